@@ -1,0 +1,3 @@
+#include "app/host/host.hpp"
+
+int main(int argc, char** argv) { return norvi::app::run(argc, argv); }

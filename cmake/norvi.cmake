@@ -1,0 +1,20 @@
+# norvi_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# A static library whose headers are included by their path from the repository root
+# ("core/json/value.hpp").
+function(norvi_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# norvi_tests(<target> SOURCES ... [DEPS ...])
+# A GoogleTest program whose tests CTest discovers.
+function(norvi_tests name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "NORVI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

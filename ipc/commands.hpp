@@ -1,0 +1,12 @@
+#pragma once
+
+#include <span>
+
+#include "ipc/dispatcher.hpp"
+
+namespace norvi::ipc {
+
+// Every command the program registers, each name once.
+std::span<const Command> command_table();
+
+}  // namespace norvi::ipc

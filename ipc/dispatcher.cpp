@@ -1,0 +1,85 @@
+#include "ipc/dispatcher.hpp"
+
+#include <array>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "ipc/commands.hpp"
+
+namespace norvi::ipc {
+
+namespace {
+
+constexpr std::size_t kShortest = 7;
+constexpr std::size_t kLongest = 36;
+
+// The registered commands grouped by the byte length of their names, built once; a lookup
+// compares the name only with the names of its own length.
+class LengthIndex {
+ public:
+  LengthIndex() {
+    for (const Command& command : command_table()) {
+      const std::size_t length = command.name.size();
+      if (length >= kShortest && length <= kLongest) groups_[length - kShortest].push_back(&command);
+    }
+  }
+
+  const Command* find(std::string_view name) const {
+    const std::size_t length = name.size();
+    if (length < kShortest || length > kLongest) return nullptr;
+    for (const Command* command : groups_[length - kShortest]) {
+      if (std::memcmp(command->name.data(), name.data(), length) == 0) return command;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::array<std::vector<const Command*>, kLongest - kShortest + 1> groups_;
+};
+
+const LengthIndex& length_index() {
+  static const LengthIndex index;
+  return index;
+}
+
+// A handler that throws still answers its call, with the failure's text.
+void run_guarded(CommandHandler handler, Invoke&& invoke, const CommandContext& context) {
+  Responder responder = invoke.responder;
+  try {
+    handler(std::move(invoke), context);
+  } catch (const std::exception& error) {
+    responder.reject(error.what());
+  } catch (...) {
+    responder.reject("unexpected failure");
+  }
+}
+
+}  // namespace
+
+const Command* find_command(std::string_view name) { return length_index().find(name); }
+
+bool invoke_handler(Invoke&& invoke, const CommandContext& context) {
+  const Command* command = find_command(invoke.request.command);
+  if (command == nullptr) return false;
+  if (command->kind == CommandKind::synchronous) {
+    run_guarded(command->handler, std::move(invoke), context);
+    return true;
+  }
+  // The task owns the call from here on; it reads its own arguments and answers later.
+  auto owned = std::make_shared<Invoke>(std::move(invoke));
+  const CommandHandler handler = command->handler;
+  const CommandContext* shared = &context;
+  context.tasks.spawn([owned, handler, shared] { run_guarded(handler, std::move(*owned), *shared); });
+  return true;
+}
+
+std::string command_not_found(std::string_view name) {
+  std::string message = "Command ";
+  message.append(name);
+  message += " not found";
+  return message;
+}
+
+}  // namespace norvi::ipc

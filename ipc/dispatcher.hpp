@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ipc/events.hpp"
+#include "ipc/invoke.hpp"
+#include "ipc/services.hpp"
+#include "ipc/task_pool.hpp"
+
+namespace norvi::ipc {
+
+enum class CommandKind { synchronous, asynchronous };
+
+// What a command's handler is given besides its call.
+struct CommandContext {
+  const Services& services;
+  EventEmitter& events;
+  TaskPool& tasks;
+};
+
+using CommandHandler = void (*)(Invoke&& invoke, const CommandContext& context);
+
+struct Command {
+  std::string_view name;
+  CommandKind kind;
+  CommandHandler handler;
+};
+
+// The registered command of exactly this name (byte for byte), or null.
+const Command* find_command(std::string_view name);
+
+// Hands a call to its command: a synchronous one runs and answers before this returns, an
+// asynchronous one is queued on the task pool and answers later (the context must outlive
+// it). Answers false, leaving the
+// call unanswered, when no command has the name.
+bool invoke_handler(Invoke&& invoke, const CommandContext& context);
+
+// The host's answer to a call whose name is not registered.
+std::string command_not_found(std::string_view name);
+
+}  // namespace norvi::ipc

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace norvi::ipc {
+
+// The product name and the build's version text, answered by `app_info`.
+struct AppInfo {
+  std::string name;
+  std::string version;
+};
+
+class AppInfoProvider {
+ public:
+  virtual ~AppInfoProvider() = default;
+  virtual AppInfo app_identity() const = 0;
+};
+
+// The application's services, built once at start-up and handed to every command.
+struct Services {
+  std::shared_ptr<const AppInfoProvider> identity;
+};
+
+}  // namespace norvi::ipc

@@ -1,0 +1,111 @@
+// Starts the real norvi binary under Xvfb with remote debugging on a free loopback port and
+// connects puppeteer-core to its web engine. Each run gets its own home, config, data and
+// cache folders.
+import { spawn } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const require = createRequire(new URL('../../ui/package.json', import.meta.url));
+const puppeteer = require('puppeteer-core');
+
+export const APP_ORIGIN = 'norvi-app://app';
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitFor(check, what, timeoutMs = 60000) {
+  const deadline = Date.now() + timeoutMs;
+  let lastError;
+  while (Date.now() < deadline) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ''}`);
+}
+
+export async function launchNorvi(binary, { args = [], env = {} } = {}) {
+  const port = await freePort();
+  const home = mkdtempSync(join(tmpdir(), 'norvi-e2e-'));
+  const dirs = {
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_RUNTIME_DIR: join(home, 'run'),
+  };
+  for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true, mode: 0o700 });
+
+  const childEnv = {
+    ...process.env,
+    ...dirs,
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+    QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
+    ...env,
+  };
+  if (process.getuid && process.getuid() === 0) childEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';
+
+  let output = '';
+  const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1600x1000x24', binary, ...args], {
+    env: childEnv,
+    stdio: ['ignore', 'pipe', 'pipe'],
+    detached: true,
+  });
+  child.stdout.on('data', (d) => (output += d));
+  child.stderr.on('data', (d) => (output += d));
+  let exited = null;
+  child.on('exit', (code, signal) => (exited = { code, signal }));
+
+  const stop = async () => {
+    if (exited === null) {
+      try {
+        process.kill(-child.pid, 'SIGTERM');
+      } catch {}
+      await waitFor(() => exited !== null, 'norvi to exit', 10000).catch(() => {
+        try {
+          process.kill(-child.pid, 'SIGKILL');
+        } catch {}
+      });
+    }
+    rmSync(home, { recursive: true, force: true });
+  };
+
+  try {
+    const browserURL = `http://127.0.0.1:${port}`;
+    await waitFor(async () => {
+      if (exited !== null) throw new Error(`norvi exited (${JSON.stringify(exited)}):\n${output}`);
+      const response = await fetch(`${browserURL}/json/version`);
+      return response.ok;
+    }, 'the web engine to listen');
+    const browser = await puppeteer.connect({ browserURL, defaultViewport: null });
+    return { browser, home, dirs, output: () => output, exited: () => exited, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+/** The page of the window whose address starts with the app origin and matches `query`. */
+export async function appPage(browser, query = '') {
+  return waitFor(async () => {
+    const pages = await browser.pages();
+    return pages.find((p) => p.url().startsWith(`${APP_ORIGIN}/index.html${query}`));
+  }, `a page of ${APP_ORIGIN}`);
+}
+
+export { waitFor };

@@ -1,0 +1,85 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { emit, inHost, invoke, invokeText, listen, resetBridgeForTests } from './bridge';
+import { installFakeHost } from '../test/fakeHost';
+
+afterEach(() => {
+  delete window.__norviHost;
+  resetBridgeForTests();
+});
+
+describe('invoke', () => {
+  it('sends the arguments as one JSON object and resolves with the value', async () => {
+    const host = installFakeHost({ echo: (args) => args });
+    await expect(invoke('echo', { root: '/tmp/a', count: 2 })).resolves.toEqual({ root: '/tmp/a', count: 2 });
+    expect(host.calls).toEqual([{ command: 'echo', argsJson: '{"root":"/tmp/a","count":2}' }]);
+  });
+
+  it('sends an empty object for a command without arguments', async () => {
+    const host = installFakeHost({ app_info: () => ({ name: 'Norvi', version: '1' }) });
+    await invoke('app_info');
+    expect(host.calls[0].argsJson).toBe('{}');
+  });
+
+  it('rejects with the native error text unchanged', async () => {
+    installFakeHost({});
+    await expect(invoke('nope')).rejects.toBe('Command nope not found');
+  });
+
+  it('hands the argument text over untouched', async () => {
+    const host = installFakeHost({ echo: (args) => args });
+    await invokeText('echo', '{"b":1,"a":[true,null]}');
+    expect(host.calls[0].argsJson).toBe('{"b":1,"a":[true,null]}');
+  });
+
+  it('a null value resolves to null', async () => {
+    installFakeHost({ nothing: () => null });
+    await expect(invoke('nothing')).resolves.toBeNull();
+  });
+
+  it('rejects when there is no host', async () => {
+    expect(inHost()).toBe(false);
+    await expect(invoke('app_info')).rejects.toBe('Norvi desktop host is not available');
+  });
+});
+
+describe('listen', () => {
+  it('delivers payloads by name until unlistened, through one connection', async () => {
+    const host = installFakeHost({});
+    const seen: unknown[] = [];
+    const stopA = await listen('workspace-refresh', (e) => seen.push(['a', e.event, e.payload]));
+    await listen('search-index-status', (e) => seen.push(['b', e.payload]));
+    expect(host.connections()).toBe(1);
+
+    host.send('workspace-refresh', 'null');
+    host.send('search-index-status', '{"state":"ready"}');
+    host.send('other', '1');
+    stopA();
+    host.send('workspace-refresh', 'null');
+
+    expect(seen).toEqual([
+      ['a', 'workspace-refresh', null],
+      ['b', { state: 'ready' }],
+    ]);
+  });
+
+  it('an emitted event comes back to the listeners of the page', async () => {
+    installFakeHost({});
+    const got = new Promise((resolve) => void listen('card-window-showing', (e) => resolve(e.payload)));
+    await emit('card-window-showing', { card: 'c1', previous: null });
+    await expect(got).resolves.toEqual({ card: 'c1', previous: null });
+  });
+
+  it('a failing handler does not stop the others', async () => {
+    const host = installFakeHost({});
+    const seen: string[] = [];
+    await listen('x', () => {
+      throw new Error('boom');
+    });
+    await listen('x', () => seen.push('second'));
+    const original = console.error;
+    console.error = () => {};
+    host.send('x', 'null');
+    console.error = original;
+    expect(seen).toEqual(['second']);
+  });
+});

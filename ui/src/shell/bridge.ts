@@ -1,0 +1,155 @@
+// The page's one way to the native side: commands by name, events in both directions and
+// app files by XHR. The host injects a QWebChannel whose object "host" carries:
+//   invoke(command, argsJson) -> one JSON text {"ok":true,"value":...} | {"ok":false,"error":"..."}
+//   emit(name, payloadJson) / emitTo(label, name, payloadJson)
+//   signal event(name, payloadJson)   ("null" when the event has no payload)
+
+export interface HostObject {
+  invoke(command: string, argsJson: string, answer: (text: string) => void): void;
+  emit(name: string, payloadJson: string): void;
+  emitTo(label: string, name: string, payloadJson: string): void;
+  event: {
+    connect(handler: (name: string, payloadJson: string) => void): void;
+    disconnect(handler: (name: string, payloadJson: string) => void): void;
+  };
+}
+
+export interface HostEvent<T = unknown> {
+  event: string;
+  payload: T;
+}
+
+export type EventHandler<T = unknown> = (event: HostEvent<T>) => void;
+export type Unlisten = () => void;
+
+declare global {
+  interface Window {
+    __norviHost?: Promise<HostObject>;
+    __norvi?: {
+      invoke: typeof invoke;
+      invokeText: typeof invokeText;
+      listen: typeof listen;
+      emit: typeof emit;
+    };
+  }
+}
+
+const NO_HOST = 'Norvi desktop host is not available';
+
+export function inHost(): boolean {
+  return typeof window !== 'undefined' && window.__norviHost !== undefined;
+}
+
+function host(): Promise<HostObject> {
+  return window.__norviHost ?? Promise.reject(NO_HOST);
+}
+
+interface Answer {
+  ok: boolean;
+  value?: unknown;
+  error?: unknown;
+}
+
+function settle(text: string): unknown {
+  let answer: Answer;
+  try {
+    answer = JSON.parse(text) as Answer;
+  } catch {
+    throw `Malformed answer from the native side: ${text}`;
+  }
+  if (answer.ok) return answer.value ?? null;
+  // The native message is what the user sees: pass it on unchanged.
+  throw typeof answer.error === 'string' ? answer.error : JSON.stringify(answer.error);
+}
+
+/** Sends the JSON text of the arguments unchanged; rejects with the native error text. */
+export async function invokeText<T = unknown>(command: string, argsJson: string): Promise<T> {
+  const h = await host();
+  const text = await new Promise<string>((resolve) => h.invoke(command, argsJson, resolve));
+  return settle(text) as T;
+}
+
+/** Invokes a native command with an object of camelCase arguments. */
+export function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  return invokeText<T>(command, JSON.stringify(args));
+}
+
+// One connection to the host's event signal serves every listener of the page.
+const listeners = new Map<string, Set<EventHandler>>();
+let connected: Promise<void> | undefined;
+
+function dispatch(name: string, payloadJson: string): void {
+  const handlers = listeners.get(name);
+  if (!handlers || handlers.size === 0) return;
+  let payload: unknown = null;
+  try {
+    payload = JSON.parse(payloadJson);
+  } catch {
+    payload = null;
+  }
+  for (const handler of [...handlers]) {
+    try {
+      handler({ event: name, payload });
+    } catch (error) {
+      console.error(error);
+    }
+  }
+}
+
+function connect(): Promise<void> {
+  connected ??= host().then((h) => h.event.connect(dispatch));
+  return connected;
+}
+
+/** Listens for a named event; resolves, once registered, to the function that stops listening. */
+export async function listen<T = unknown>(name: string, handler: EventHandler<T>): Promise<Unlisten> {
+  await connect();
+  let set = listeners.get(name);
+  if (!set) listeners.set(name, (set = new Set()));
+  const entry = handler as EventHandler;
+  set.add(entry);
+  return () => {
+    set!.delete(entry);
+  };
+}
+
+/** Emits an event to every window (this one included). */
+export async function emit(name: string, payload?: unknown): Promise<void> {
+  const h = await host();
+  h.emit(name, JSON.stringify(payload ?? null));
+}
+
+/** Emits an event to the window with the given label. */
+export async function emitTo(label: string, name: string, payload?: unknown): Promise<void> {
+  const h = await host();
+  h.emitTo(label, name, JSON.stringify(payload ?? null));
+}
+
+/**
+ * Reads a file of the app's own origin. The web engine's fetch() does not reach custom
+ * schemes, XHR does.
+ */
+export function fetchAsset(path: string, type: 'text' | 'arraybuffer' | 'json' = 'text'): Promise<unknown> {
+  return new Promise((resolve, reject) => {
+    const request = new XMLHttpRequest();
+    request.open('GET', path);
+    request.responseType = type;
+    request.onload = () => {
+      if (request.status >= 200 && request.status < 300) resolve(request.response);
+      else reject(`Could not load ${path} (status ${request.status})`);
+    };
+    request.onerror = () => reject(`Could not load ${path}`);
+    request.send();
+  });
+}
+
+/** Test entry points; grants nothing a page script could not already reach. */
+export function exposeForTests(): void {
+  if (typeof window !== 'undefined') window.__norvi = { invoke, invokeText, listen, emit };
+}
+
+/** Forgets the event connection (for tests that replace the host). */
+export function resetBridgeForTests(): void {
+  listeners.clear();
+  connected = undefined;
+}
