@@ -54,7 +54,6 @@ std::unique_ptr<ApplicationContext> build_context() {
 int run(int argc, char** argv) {
   register_app_scheme();
   QApplication::setApplicationName(QStringLiteral("Norvi"));
-  QApplication::setOrganizationName(QStringLiteral("Norvi"));
   QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);

@@ -1,0 +1,77 @@
+#include "aids/file_stems.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace norvi::aids {
+
+namespace {
+
+bool is_white_space(UChar32 c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool is_dropped(UChar32 c) {
+  constexpr std::string_view kReserved = "<>:\"/\\|?*";
+  if (c < 0x80 && kReserved.find(static_cast<char>(c)) != std::string_view::npos) return true;
+  return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+}
+
+bool is_device_name(std::string_view stem) {
+  static constexpr std::array<std::string_view, 22> kDevices{
+      "con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4", "com5", "com6", "com7",
+      "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
+  std::string lower(stem);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return std::find(kDevices.begin(), kDevices.end(), lower) != kDevices.end();
+}
+
+}  // namespace
+
+std::string sanitize_file_stem(std::string_view title) {
+  constexpr std::size_t kMaxChars = 64;
+  std::string stem;
+  std::size_t chars = 0;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(title.data());
+  const auto length = static_cast<std::int32_t>(title.size());
+  for (std::int32_t at = 0; at < length && chars < kMaxChars;) {
+    const std::int32_t start = at;
+    UChar32 c = 0;
+    U8_NEXT(bytes, at, length, c);
+    if (c < 0) continue;  // a malformed byte sequence holds no character worth keeping
+    if (is_white_space(c) || c == '-') {
+      if (!stem.empty() && stem.back() != '-') {
+        stem.push_back('-');
+        ++chars;
+      }
+      continue;
+    }
+    if (is_dropped(c)) continue;
+    stem.append(title.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
+    ++chars;
+  }
+  const auto first = stem.find_first_not_of("-.");
+  if (first == std::string::npos) return "Untitled";
+  stem = stem.substr(first, stem.find_last_not_of("-.") - first + 1);
+  if (is_device_name(stem)) stem += "-card";
+  return stem;
+}
+
+std::string path_key(std::string_view path) {
+  std::string slashes(path);
+  std::replace(slashes.begin(), slashes.end(), '\\', '/');
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(slashes);
+  text.toLower(icu::Locale::getRoot());
+  std::string key;
+  text.toUTF8String(key);
+  return key;
+}
+
+}  // namespace norvi::aids

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/json/result.hpp"
+
+namespace norvi::platform {
+
+// Writes `bytes` to a temporary file beside `target`, flushes it to disk and renames it over
+// `target`, so that readers see the old content or the new one, never a torn file. An
+// existing target keeps its permission bits. On failure the target is untouched, no
+// temporary file is left behind, and the error's message is the system's description.
+Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// The whole content of a file; the error's message is the system's description.
+Result<std::string> read_file(const std::filesystem::path& path);
+
+// The system's description of an errno value ("No such file or directory").
+std::string system_error_text(int error_number);
+
+}  // namespace norvi::platform
