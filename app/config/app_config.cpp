@@ -4,18 +4,16 @@
 #include <stdexcept>
 
 #include "app/config/build_settings.hpp"
+#include "core/json/writer.hpp"
 
 namespace norvi::app {
 
 namespace {
 
 std::string json_quote(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out + "\"";
+  std::string out;
+  json::append_json_string(out, text);
+  return out;
 }
 
 WindowEntry main_window_entry() {

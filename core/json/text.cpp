@@ -1,0 +1,69 @@
+#include "core/json/text.hpp"
+
+#include "core/json/utf8.hpp"
+
+namespace norvi::json {
+namespace {
+
+bool is_ascii_alnum(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+char ascii_lower(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+}
+
+// Calls `each(character_bytes)` for every character of `text`.
+template <typename Each>
+void for_each_char(std::string_view text, Each each) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t len = utf8_char_length(text, at);
+    each(text.substr(at, len));
+    at += len;
+  }
+}
+
+}  // namespace
+
+std::string take_chars(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t taken = 0; taken < count && at < text.size(); ++taken) {
+    at += utf8_char_length(text, at);
+  }
+  return std::string(text.substr(0, at));
+}
+
+std::string key_from_label(std::string_view label) {
+  std::string key;
+  for (unsigned char c : label) {
+    // Bytes of multi-byte characters are all >= 0x80, so they never pass this test.
+    if (is_ascii_alnum(c)) key.push_back(ascii_lower(c));
+  }
+  return key;
+}
+
+void push_ascii_lowercase(std::string_view text, std::string& out) {
+  out.reserve(out.size() + text.size());
+  for (unsigned char c : text) out.push_back(ascii_lower(c));
+}
+
+void push_id_safe_chars(std::string_view text, std::string& out) {
+  for_each_char(text, [&](std::string_view ch) {
+    unsigned char c = static_cast<unsigned char>(ch[0]);
+    if (ch.size() == 1 && (is_ascii_alnum(c) || c == '_' || c == '-')) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('-');
+    }
+  });
+}
+
+void push_slug_chars(std::string_view text, std::string& out) {
+  for_each_char(text, [&](std::string_view ch) {
+    unsigned char c = static_cast<unsigned char>(ch[0]);
+    out.push_back(ch.size() == 1 && is_ascii_alnum(c) ? ascii_lower(c) : '-');
+  });
+}
+
+}  // namespace norvi::json

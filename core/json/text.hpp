@@ -1,0 +1,31 @@
+#pragma once
+
+// Small text operations shared across the program. Texts are UTF-8; a "character" is one
+// Unicode scalar value. Nothing here normalises text or groups characters into graphemes,
+// and only ASCII letters (A-Z, a-z) and digits (0-9) count as letters and digits.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace norvi::json {
+
+// The first `count` characters of `text` (the whole text when it is shorter). Never splits a
+// character; stops walking at the count-th character without measuring the rest.
+std::string take_chars(std::string_view text, std::size_t count);
+
+// The label's ASCII letters and digits in order, A-Z lower-cased; everything else is left out.
+// The result may be empty.
+std::string key_from_label(std::string_view label);
+
+// Appends every character of `text` to `out`, A-Z lower-cased, every other character unchanged.
+void push_ascii_lowercase(std::string_view text, std::string& out);
+
+// Appends ASCII letters, digits, "_" and "-" unchanged and one "-" for every other character.
+void push_id_safe_chars(std::string_view text, std::string& out);
+
+// Appends one character per input character: ASCII letters lower-cased, digits unchanged,
+// "-" for every other character.
+void push_slug_chars(std::string_view text, std::string& out);
+
+}  // namespace norvi::json

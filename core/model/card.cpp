@@ -1,0 +1,53 @@
+#include "core/model/card.hpp"
+
+#include "core/json/text.hpp"
+#include "core/model/ids.hpp"
+#include "core/model/text_rules.hpp"
+
+#include <algorithm>
+
+namespace norvi::model {
+namespace {
+
+std::string excerpt_of(std::string_view body) {
+  // Within 4000 bytes there are at most 4000 characters: no need to count.
+  if (body.size() <= kBodyExcerptChars) return std::string(body);
+  return json::take_chars(body, kBodyExcerptChars);
+}
+
+}  // namespace
+
+Card Card::create(std::string title) {
+  Card card;
+  card.id = new_record_id();
+  card.title = std::move(title);
+  card.formatting = CardFormatting::Normal;
+  return card;
+}
+
+Card Card::with_title(std::string_view title) { return create(std::string(title)); }
+
+Card& Card::set_body(std::string new_body) & {
+  body = std::move(new_body);
+  body_excerpt = excerpt_of(body);
+  body_word_count = count_words(body);
+  return *this;
+}
+
+Card&& Card::set_body(std::string new_body) && {
+  set_body(std::move(new_body));
+  return std::move(*this);
+}
+
+void Card::refresh_body_summary() {
+  if (body.empty()) return;
+  body_excerpt = excerpt_of(body);
+  body_word_count = count_words(body);
+  std::string().swap(body);
+}
+
+void remove_card_by_id(std::vector<Card>& cards, std::string_view id) {
+  std::erase_if(cards, [&](const Card& card) { return card.id == id; });
+}
+
+}  // namespace norvi::model

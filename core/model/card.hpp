@@ -1,0 +1,57 @@
+#pragma once
+
+// A card of a project: title, field values, face style and the body's summary.
+
+#include "core/model/fields.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvi::model {
+
+enum class CardFormatting { Screenplay, Normal };
+
+// Field values keyed by field key, held in byte order of the keys.
+using CardFields = std::map<std::string, FieldValue, std::less<>>;
+
+inline constexpr std::size_t kBodyExcerptChars = 4000;
+
+struct Card {
+  std::string id;
+  std::string title;
+  CardFields fields;
+  CardFormatting formatting = CardFormatting::Normal;
+  std::optional<std::string> face_color_id;
+  std::optional<std::string> face_gradient_id;
+  std::optional<std::string> card_image;
+  // The Markdown body; empty when it is not held in memory (the summary below stays valid).
+  std::string body;
+  std::string body_excerpt;         // the first 4000 characters of the body
+  std::int64_t body_word_count = 0;  // never negative
+
+  // A card with a fresh id, the title, formatting Normal and nothing else.
+  static Card create(std::string title);
+  static Card with_title(std::string_view title);
+
+  // Sets the body and recomputes the excerpt and the word count (also for an empty body). The
+  // body stays in the card.
+  Card& set_body(std::string body) &;
+  Card&& set_body(std::string body) &&;
+
+  // After a save: recomputes the summary from a held body and drops the body. A card whose
+  // body is empty keeps its summary.
+  void refresh_body_summary();
+
+  bool operator==(const Card&) const = default;
+};
+
+// Removes every card with this id, keeping the order of the rest.
+void remove_card_by_id(std::vector<Card>& cards, std::string_view id);
+
+}  // namespace norvi::model

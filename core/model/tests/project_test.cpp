@@ -1,0 +1,237 @@
+#include "core/model/project.hpp"
+#include "core/model/text_rules.hpp"
+#include "support.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace norvi::model {
+namespace {
+
+using testing::board_names;
+using testing::column;
+using testing::kanban;
+using ::testing::ElementsAre;
+
+Board named(std::string id, std::string name) {
+  Board board = kanban(std::move(id), {});
+  board.name = std::move(name);
+  return board;
+}
+
+Project with_boards(std::vector<Board> boards) {
+  Project project;
+  project.boards = std::move(boards);
+  return project;
+}
+
+TEST(NewProject, HasTheWorkspaceDefaults) {
+  Project project = Project::create("Novel");
+  EXPECT_EQ(project.id.size(), 21u);
+  EXPECT_EQ(project.name, "Novel");
+  EXPECT_EQ(project.line_breaks, "hard");
+  EXPECT_EQ(project.page_width, "wide");
+  EXPECT_TRUE(project.industry_screenplay_typography);
+  EXPECT_TRUE(project.paragraph_indent);
+  EXPECT_FALSE(project.screenplay_mode);
+  EXPECT_FALSE(project.always_open_cards_as_tabs);
+  EXPECT_FALSE(project.default_board_id);
+  EXPECT_FALSE(project.board_order);
+}
+
+TEST(BoardOrder, WithoutAnOrderBoardsSortByNameBytes) {
+  Project project = with_boards({named("1", "beta"), named("2", "alpha"), named("3", "Alpha"),
+                                 named("4", "Zeta"), named("5", "Al")});
+  project.apply_board_order();
+  EXPECT_THAT(board_names(project), ElementsAre("Al", "Alpha", "Zeta", "alpha", "beta"));
+}
+
+TEST(BoardOrder, NamedBoardsFirstThenTheRestByName) {
+  Project project = with_boards({named("A", "A"), named("B", "B"), named("C", "C")});
+  project.board_order = std::vector<std::string>{"B", "gone", "A", "B"};
+  project.apply_board_order();
+  EXPECT_THAT(board_names(project), ElementsAre("B", "A", "C"));
+
+  project.board_order = std::vector<std::string>{"B", "A"};
+  project.push_board(named("D", "D"));
+  EXPECT_THAT(board_names(project), ElementsAre("B", "A", "C", "D"));
+  EXPECT_THAT(*project.board_order, ElementsAre("B", "A", "D"));
+  project.apply_board_order();
+  EXPECT_THAT(board_names(project), ElementsAre("B", "A", "D", "C"));
+}
+
+TEST(BoardOrder, AnEmptyOrderCountsAsNone) {
+  Project project = with_boards({named("B", "B")});
+  project.board_order = std::vector<std::string>{};
+  project.push_board(named("A", "A"));
+  EXPECT_THAT(board_names(project), ElementsAre("A", "B"));
+  EXPECT_TRUE(project.board_order->empty());
+}
+
+TEST(BoardOrder, BoardsSharingAnIdAreAllKept) {
+  Project project = with_boards({named("X", "one"), named("X", "two"), named("Y", "three")});
+  project.board_order = std::vector<std::string>{"Y", "X"};
+  project.apply_board_order();
+  EXPECT_THAT(board_names(project), ElementsAre("three", "one", "two"));
+}
+
+TEST(ReorderBoards, ChecksEveryIdBeforeChanging) {
+  struct Case {
+    std::vector<std::string> order;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"A", "A"}, "board order contains a duplicate"},
+      {{"A"}, "board order must include every board once"},
+      {{"A", "X"}, "board not found"},
+      {{"X", "X"}, "board not found"},  // the missing board is tested before the repeat
+      {{"A", "B", "B"}, "board order must include every board once"},
+  };
+  for (const Case& c : cases) {
+    Project project = with_boards({named("A", "a"), named("B", "b")});
+    const Project before = project;
+    EXPECT_EQ(project.reorder_boards(c.order).message(), c.error);
+    EXPECT_EQ(project, before);
+  }
+  Project project = with_boards({named("A", "a"), named("B", "b")});
+  EXPECT_TRUE(project.reorder_boards({"B", "A"}).ok());
+  EXPECT_THAT(board_names(project), ElementsAre("b", "a"));
+  EXPECT_THAT(*project.board_order, ElementsAre("B", "A"));
+}
+
+TEST(DefaultBoard, MustNameABoard) {
+  Project project = with_boards({named("A", "a")});
+  EXPECT_TRUE(project.set_default_board(std::nullopt).ok());
+  EXPECT_FALSE(project.default_board_id);
+  EXPECT_TRUE(project.set_default_board(std::string("A")).ok());
+  EXPECT_EQ(project.set_default_board(std::string("Z")).message(), "default board not found");
+  EXPECT_EQ(project.default_board_id, "A");
+  EXPECT_TRUE(project.set_default_board(std::nullopt).ok());
+  EXPECT_FALSE(project.default_board_id);
+}
+
+TEST(UniqueNames, CountFromTwoAndCompareExactly) {
+  Project project = with_boards({named("1", "Story"), named("2", "Story 2"),
+                                 named("3", "Timeline"), named("4", "Timeline 2"),
+                                 named("5", "timeline")});
+  EXPECT_EQ(project.unique_board_name("Story"), "Story 3");
+  EXPECT_EQ(project.unique_board_name("story"), "story");
+  EXPECT_EQ(project.unique_board_name("Notes"), "Notes");
+  EXPECT_EQ(project.unique_timeline_name(), "Timeline 3");
+  EXPECT_EQ(Project{}.unique_timeline_name(), "Timeline");
+}
+
+TEST(ProjectQueries, StoryBoardAndUnplacedCards) {
+  Project project;
+  for (const char* id : {"s", "n", "t", "free"}) project.cards.push_back(testing::card(id));
+  Board story = kanban("S", {column("c", {"s"})});
+  story.role = BoardRole::Story;
+  Board notes = kanban("N", {column("c", {"n"})});
+  notes.role = BoardRole::Notes;
+  Board plain = kanban("P", {column("c", {"n"})});
+  Board timeline = testing::timeline_board("T", {testing::card_item("t")});
+  project.boards = {story, notes, plain, timeline};
+
+  EXPECT_TRUE(project.card_on_story_board("s"));
+  EXPECT_FALSE(project.card_on_story_board("n"));
+  std::vector<std::string> unplaced;
+  for (const Card* card : project.unplaced_cards()) unplaced.push_back(card->id);
+  EXPECT_THAT(unplaced, ElementsAre("free"));
+  project.boards.clear();
+  EXPECT_EQ(project.unplaced_cards().size(), 4u);
+}
+
+TEST(PushCard, AppendsWithoutPlacing) {
+  Project project;
+  Card card = Card::create("New");
+  const std::string id = card.id;
+  EXPECT_EQ(project.push_card(card), id);
+  EXPECT_EQ(project.cards.back().title, "New");
+  EXPECT_EQ(project.cards.back().formatting, CardFormatting::Normal);
+}
+
+TEST(CardBody, ExcerptHoldsTheFirst4000Characters) {
+  struct Case {
+    std::string body;
+    std::size_t excerpt_bytes;
+  };
+  const std::string three_byte = "\u20AC";  // one character, three bytes
+  std::string body_3000_chars;
+  for (int i = 0; i < 3000; ++i) body_3000_chars += three_byte;
+  std::string body_4001_chars;
+  for (int i = 0; i < 4001; ++i) body_4001_chars += three_byte;
+  const Case cases[] = {
+      {std::string(4000, 'a'), 4000},
+      {std::string(4001, 'a'), 4000},
+      {body_3000_chars, 9000},
+      {body_4001_chars, 12000},
+  };
+  for (const Case& c : cases) {
+    Card card = Card::create("c").set_body(c.body);
+    EXPECT_EQ(card.body_excerpt.size(), c.excerpt_bytes);
+    EXPECT_EQ(card.body_excerpt, c.body.substr(0, c.excerpt_bytes));
+    EXPECT_EQ(card.body, c.body);
+  }
+}
+
+TEST(CardBody, WordsAreRunsOfNonWhiteSpace) {
+  struct Case {
+    const char* body;
+    std::int64_t words;
+  };
+  for (const Case& c : {Case{"", 0}, Case{" \t\n\u3000 ", 0}, Case{"a\u00A0b", 2},
+                        Case{"a\u200Bb", 1}, Case{"# Title", 2}, Case{"one  two\nthree", 3},
+                        Case{"a\xFF" "b c", 2}}) {
+    EXPECT_EQ(count_words(c.body), c.words) << c.body;
+  }
+}
+
+TEST(CardBody, RefreshSummarisesAndDropsTheBody) {
+  Card card = Card::create("c").set_body("one two");
+  card.body_excerpt = "stale";
+  card.refresh_body_summary();
+  EXPECT_EQ(card.body, "");
+  EXPECT_EQ(card.body_excerpt, "one two");
+  EXPECT_EQ(card.body_word_count, 2);
+  card.refresh_body_summary();  // no body held: the summary stays
+  EXPECT_EQ(card.body_excerpt, "one two");
+  EXPECT_EQ(card.body_word_count, 2);
+  card.set_body("");
+  EXPECT_EQ(card.body_excerpt, "");
+  EXPECT_EQ(card.body_word_count, 0);
+}
+
+TEST(RemoveCardById, RemovesEveryCopyOnly) {
+  std::vector<Card> cards{testing::card("a"), testing::card("b"), testing::card("a"),
+                          testing::card("c")};
+  remove_card_by_id(cards, "a");
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[0].id, "b");
+  EXPECT_EQ(cards[1].id, "c");
+}
+
+TEST(ChapterLikeNames, ReadLikeHeadings) {
+  struct Case {
+    const char* name;
+    bool chapter;
+  };
+  const Case cases[] = {
+      {"Chapter 3", true},    {"## Chapter IV", true}, {"ch. 2", true},
+      {"Cap. xii", true},     {"kap 7", true},         {"chapter x", true},
+      {"CH 4", true},         {"Chapter Dawn", true},  {" ### \u00A0Chapter 9", true},
+      {"chapter one", false}, {"Chapterhouse", false}, {"chapter", false},
+      {"Chapter   ", false},  {"ch4", false},          {"Kapitel 1", false},
+      {"", false},            {"ch", false},           {"chapter\u00A0\u00A07", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_chapter_like_name(c.name), c.chapter) << c.name;
+}
+
+TEST(TextTrim, UsesUnicodeWhiteSpace) {
+  EXPECT_EQ(trim_white_space("\u2003 a b\u3000\n"), "a b");
+  EXPECT_EQ(trim_white_space("\u200Ba"), "\u200Ba");  // zero-width space is no white space
+  EXPECT_EQ(trim_end_white_space("a \u0085"), "a");
+  EXPECT_EQ(trim_white_space("   "), "");
+}
+
+}  // namespace
+}  // namespace norvi::model

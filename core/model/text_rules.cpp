@@ -1,0 +1,131 @@
+#include "core/model/text_rules.hpp"
+
+#include "core/json/text.hpp"
+#include "core/json/utf8.hpp"
+
+#include <cstddef>
+
+namespace norvi::model {
+namespace {
+
+struct DecodedChar {
+  char32_t code = 0;
+  std::size_t length = 1;
+  bool valid = false;
+};
+
+DecodedChar decode_at(std::string_view text, std::size_t at) {
+  std::size_t length = json::utf8_valid_length(text, at);
+  if (length == 0) return DecodedChar{0, 1, false};
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  char32_t code = 0;
+  switch (length) {
+    case 1: code = byte(0); break;
+    case 2: code = ((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu); break;
+    case 3: code = ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu); break;
+    default:
+      code = ((byte(0) & 0x07u) << 18) | ((byte(1) & 0x3Fu) << 12) | ((byte(2) & 0x3Fu) << 6) |
+             (byte(3) & 0x3Fu);
+      break;
+  }
+  return DecodedChar{code, length, true};
+}
+
+bool is_white_space_at(const DecodedChar& c) { return c.valid && is_white_space(c.code); }
+
+bool is_roman_or_digit_start(std::string_view rest) {
+  rest = trim_start_white_space(rest);
+  if (rest.empty()) return false;
+  char c = rest.front();
+  if (c >= '0' && c <= '9') return true;
+  return std::string_view("cdilmvx").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool is_white_space(char32_t c) {
+  switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
+    case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+std::string_view trim_start_white_space(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    DecodedChar c = decode_at(text, at);
+    if (!is_white_space_at(c)) break;
+    at += c.length;
+  }
+  return text.substr(at);
+}
+
+std::string_view trim_end_white_space(std::string_view text) {
+  std::size_t at = 0;
+  std::size_t end = 0;
+  while (at < text.size()) {
+    DecodedChar c = decode_at(text, at);
+    at += c.length;
+    if (!is_white_space_at(c)) end = at;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  return trim_end_white_space(trim_start_white_space(text));
+}
+
+std::int64_t count_words(std::string_view text) {
+  std::int64_t words = 0;
+  bool in_word = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    DecodedChar c = decode_at(text, at);
+    at += c.length;
+    if (is_white_space_at(c)) {
+      in_word = false;
+    } else if (!in_word) {
+      in_word = true;
+      ++words;
+    }
+  }
+  return words;
+}
+
+std::string truncate_120(std::string_view line) {
+  constexpr std::size_t kLimit = 120;
+  std::string_view rest = trim_end_white_space(line);
+  std::string cut = json::take_chars(rest, kLimit);
+  if (cut.size() == rest.size()) return cut;
+  cut += "\xE2\x80\xA6";  // …
+  return cut;
+}
+
+bool is_chapter_like_name(std::string_view name) {
+  std::string_view trimmed = trim_white_space(name);
+  while (!trimmed.empty() && trimmed.front() == '#') trimmed.remove_prefix(1);
+  trimmed = trim_white_space(trimmed);
+  std::string text;
+  json::push_ascii_lowercase(trimmed, text);
+  std::string_view view = text;
+  const std::size_t n = view.size();
+
+  if (n >= 7 && view.starts_with("chapter") && is_roman_or_digit_start(view.substr(7))) {
+    return true;
+  }
+  if (n < 3) return false;
+  if (view.starts_with("ch.") || view.starts_with("ch ")) {
+    return is_roman_or_digit_start(view.substr(3));
+  }
+  if (n >= 4 && (view.starts_with("cap.") || view.starts_with("cap ") ||
+                 view.starts_with("kap.") || view.starts_with("kap "))) {
+    return is_roman_or_digit_start(view.substr(4));
+  }
+  return false;
+}
+
+}  // namespace norvi::model

@@ -1,0 +1,32 @@
+#pragma once
+
+// Text rules of the project model: Unicode white space, trimming, word counts, and the
+// short forms of lines and names that the model shows or tests.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace norvi::model {
+
+// Whether the character has the Unicode White_Space property.
+bool is_white_space(char32_t c);
+
+// The text without White_Space characters at both ends / at the start / at the end.
+std::string_view trim_white_space(std::string_view text);
+std::string_view trim_start_white_space(std::string_view text);
+std::string_view trim_end_white_space(std::string_view text);
+
+// The number of maximal runs of characters that are not White_Space. Bytes that are not
+// well-formed UTF-8 count as word characters.
+std::int64_t count_words(std::string_view text);
+
+// The first 120 characters of the line without its trailing white space, with "…"
+// appended when the line was longer.
+std::string truncate_120(std::string_view line);
+
+// Whether a board name reads like a chapter heading ("Chapter 3", "## Chapter IV", "ch. 2",
+// "Cap. xii", "kap 7").
+bool is_chapter_like_name(std::string_view name);
+
+}  // namespace norvi::model
