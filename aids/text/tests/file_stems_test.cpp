@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "aids/file_stems.hpp"
+#include "aids/text/file_stems.hpp"
 
 namespace {
 

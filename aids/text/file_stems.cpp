@@ -1,4 +1,4 @@
-#include "aids/file_stems.hpp"
+#include "aids/text/file_stems.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
