@@ -1,0 +1,22 @@
+#pragma once
+
+// Between a project in memory and the shell of its snapshots. The shell carries the project's
+// id, its settings block and the ids of its cards, boards and saved filters; the records
+// themselves are snapshot objects of their own ("card/", "board/", "filter/", "fields"), read
+// and written with the project records' declarations.
+
+#include "core/model/project.hpp"
+#include "core/records/history_records.hpp"
+
+namespace norvi::records {
+
+// The shell of a project: its id and settings, and the ids of its cards, boards and saved
+// filters in list order.
+HistoryShell history_shell_from_project(const model::Project& project);
+
+// Gives `project` the shell's id and settings block, member by member (an absent optional
+// setting of the shell leaves the project without it). The lists of cards, boards, filters and
+// fields are not touched: the caller rebuilds them from the objects the shell's id lists name.
+void apply_history_shell_settings(const HistoryShell& shell, model::Project& project);
+
+}  // namespace norvi::records

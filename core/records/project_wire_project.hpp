@@ -1,0 +1,250 @@
+#pragma once
+
+// The project as the windows receive it, the workspace state around it and the command results
+// that carry that state. Everything here is written compact and only over IPC.
+//
+//   WorkspaceState  {"kind":"no-project-open"}
+//                 | {"kind":"project-open","root":..,"project":{..},
+//                    "history":{"canUndo":..,"canRedo":..}}
+//   Project  {"id","name","defaultBoardId" (null when none),"screenplayMode",
+//             "industryScreenplayTypography","alwaysOpenCardsAsTabs","lineBreaks",
+//             "paragraphIndent","pageWidth", "commentShortcuts","colorThemeId","coverImage"
+//             (each only when present), "boardOrder" (only when present and not empty),
+//             "boards","cards","filters","fields"}
+//
+// Cards travel as summaries: an empty "body" beside "bodyExcerpt" and "bodyWordCount"
+// (`summarize_cards`).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include "core/json/record.hpp"
+#include "core/model/project.hpp"
+#include "core/records/history_records.hpp"  // HistoryAvailability
+#include "core/records/project_wire_board.hpp"
+#include "core/records/project_wire_card.hpp"
+#include "core/records/project_wire_fields.hpp"
+#include "core/records/project_wire_filter.hpp"
+#include "core/records/project_wire_timeline.hpp"
+
+namespace norvi::records {
+
+namespace workspace_state {
+struct NoProjectOpen {
+  bool operator==(const NoProjectOpen&) const = default;
+};
+struct ProjectOpen {
+  std::string root;  // the project folder as display text
+  model::Project project;
+  HistoryAvailability history;
+  bool operator==(const ProjectOpen&) const = default;
+};
+}  // namespace workspace_state
+
+// What a window learns about its project after every project command.
+struct WorkspaceState : std::variant<workspace_state::NoProjectOpen, workspace_state::ProjectOpen> {
+  using variant::variant;
+
+  bool is_open() const { return index() == 1; }
+  const workspace_state::ProjectOpen* open() const { return std::get_if<workspace_state::ProjectOpen>(this); }
+};
+
+// Replaces every card by its summary: a held body gives the excerpt (its first 4000
+// characters) and the word count and is then dropped; a card without a body keeps the summary
+// it has.
+void summarize_cards(model::Project& project);
+
+// The state of an open project as the windows receive it: the project's cards summarized.
+WorkspaceState project_open_state(std::string root, model::Project project, HistoryAvailability history);
+
+// The answer text of every command that answers the workspace state.
+std::string workspace_state_response(WorkspaceState state);
+
+// ---- Results that carry the state, and other small results and payloads
+
+struct SplitCardResult {
+  WorkspaceState state;
+  std::string source_card_id;
+  std::string new_card_id;
+  std::string original_body;
+  bool operator==(const SplitCardResult&) const = default;
+};
+
+struct TimelineApplyResult {
+  WorkspaceState state;
+  std::string board_id;
+  std::vector<model::TimelineIssue> issues;
+  bool operator==(const TimelineApplyResult&) const = default;
+};
+
+// Written as the bare word "building" or "ready".
+enum class SearchIndexStatus { Building, Ready };
+
+struct CardLeftBoardPayload {
+  std::string board;
+  std::string card;
+  bool operator==(const CardLeftBoardPayload&) const = default;
+};
+
+struct ProjectWindowInfo {
+  std::string label;
+  std::string kind;  // "main", "docs", "card", "board", "filter" or "continuous"
+  std::string title;
+  bool operator==(const ProjectWindowInfo&) const = default;
+};
+
+struct CardSearchHit {
+  std::string card;
+  std::string title;
+  std::string preview;
+  bool operator==(const CardSearchHit&) const = default;
+};
+
+struct TemplateSummary {
+  std::string id;
+  std::string name;
+  std::string group;
+  bool operator==(const TemplateSummary&) const = default;
+};
+
+// One element of the answer of `load_card_bodies`: written as the two-element array
+// [card id, body].
+struct CardBodyEntry {
+  std::string card_id;
+  std::string body;
+  bool operator==(const CardBodyEntry&) const = default;
+};
+
+}  // namespace norvi::records
+
+namespace norvi::json {
+
+template <>
+struct RecordDecl<model::Project> {
+  static constexpr std::string_view name = "Project";
+  static constexpr auto fields = std::tuple{
+      field("id", &model::Project::id),
+      field("name", &model::Project::name),
+      field("defaultBoardId", &model::Project::default_board_id).defaulted().write_null(),
+      field("screenplayMode", &model::Project::screenplay_mode).defaulted(),
+      field("industryScreenplayTypography", &model::Project::industry_screenplay_typography).defaulted(),
+      field("alwaysOpenCardsAsTabs", &model::Project::always_open_cards_as_tabs).defaulted(),
+      field("lineBreaks", &model::Project::line_breaks).defaulted(),
+      field("paragraphIndent", &model::Project::paragraph_indent).defaulted(),
+      field("pageWidth", &model::Project::page_width).defaulted(),
+      field("commentShortcuts", &model::Project::comment_shortcuts).defaulted(),
+      field("colorThemeId", &model::Project::color_theme_id).defaulted(),
+      field("coverImage", &model::Project::cover_image).defaulted(),
+      field("boardOrder", &model::Project::board_order)
+          .defaulted()
+          .omit_when([](const std::optional<std::vector<std::string>>& order) {
+            return !order || order->empty();
+          }),
+      field("boards", &model::Project::boards).defaulted(),
+      field("cards", &model::Project::cards).defaulted(),
+      field("filters", &model::Project::filters).defaulted(),
+      field("fields", &model::Project::fields).defaulted(),
+  };
+};
+
+template <>
+struct RecordDecl<records::workspace_state::ProjectOpen> {
+  static constexpr std::string_view name = "ProjectOpen";
+  static constexpr auto fields = std::tuple{
+      field("root", &records::workspace_state::ProjectOpen::root),
+      field("project", &records::workspace_state::ProjectOpen::project),
+      field("history", &records::workspace_state::ProjectOpen::history),
+  };
+};
+
+template <>
+struct TaggedDecl<records::WorkspaceState> {
+  static constexpr std::string_view name = "WorkspaceState";
+  static constexpr std::string_view tag = "kind";
+  static constexpr std::array<std::string_view, 2> spellings = {"no-project-open", "project-open"};
+  static constexpr std::array<std::string_view, 2> variant_names = {"NoProjectOpen", "ProjectOpen"};
+};
+
+template <>
+struct RecordDecl<records::SplitCardResult> {
+  static constexpr std::string_view name = "SplitCardResult";
+  static constexpr auto fields = std::tuple{
+      field("state", &records::SplitCardResult::state),
+      field("sourceCardId", &records::SplitCardResult::source_card_id),
+      field("newCardId", &records::SplitCardResult::new_card_id),
+      field("originalBody", &records::SplitCardResult::original_body),
+  };
+};
+
+template <>
+struct RecordDecl<records::TimelineApplyResult> {
+  static constexpr std::string_view name = "TimelineApplyResult";
+  static constexpr auto fields = std::tuple{
+      field("state", &records::TimelineApplyResult::state),
+      field("boardId", &records::TimelineApplyResult::board_id),
+      field("issues", &records::TimelineApplyResult::issues),
+  };
+};
+
+template <>
+struct EnumDecl<records::SearchIndexStatus> {
+  static constexpr std::array<std::string_view, 2> names = {"building", "ready"};
+};
+
+template <>
+struct RecordDecl<records::CardLeftBoardPayload> {
+  static constexpr std::string_view name = "CardLeftBoardPayload";
+  static constexpr auto fields = std::tuple{
+      field("board", &records::CardLeftBoardPayload::board),
+      field("card", &records::CardLeftBoardPayload::card),
+  };
+};
+
+template <>
+struct RecordDecl<records::ProjectWindowInfo> {
+  static constexpr std::string_view name = "ProjectWindowInfo";
+  static constexpr auto fields = std::tuple{
+      field("label", &records::ProjectWindowInfo::label),
+      field("kind", &records::ProjectWindowInfo::kind),
+      field("title", &records::ProjectWindowInfo::title),
+  };
+};
+
+template <>
+struct RecordDecl<records::CardSearchHit> {
+  static constexpr std::string_view name = "CardSearchHit";
+  static constexpr auto fields = std::tuple{
+      field("card", &records::CardSearchHit::card),
+      field("title", &records::CardSearchHit::title),
+      field("preview", &records::CardSearchHit::preview),
+  };
+};
+
+template <>
+struct RecordDecl<records::TemplateSummary> {
+  static constexpr std::string_view name = "TemplateSummary";
+  static constexpr auto fields = std::tuple{
+      field("id", &records::TemplateSummary::id),
+      field("name", &records::TemplateSummary::name),
+      field("group", &records::TemplateSummary::group),
+  };
+};
+
+// Written only; the framework writes records as objects, this one is a pair.
+template <>
+struct Codec<records::CardBodyEntry> {
+  template <class Sink>
+  static void write(Sink& sink, const records::CardBodyEntry& v) {
+    sink.begin_array();
+    sink.string(v.card_id);
+    sink.string(v.body);
+    sink.end_array();
+  }
+};
+
+}  // namespace norvi::json
