@@ -7,9 +7,7 @@ namespace norvi::ipc {
 namespace {
 
 void app_info(Invoke&& invoke, const CommandContext& context) {
-  const AppInfo info = context.services.identity->app_identity();
-  invoke.responder.resolve(R"({"name":)" + quote_json(info.name) + R"(,"version":)" + quote_json(info.version) +
-                           "}");
+  invoke.responder.resolve(records::write_app_info_compact(context.services.identity->app_identity()));
 }
 
 constexpr std::array kCommands{

@@ -3,13 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "core/records/app_preferences.hpp"
+
 namespace norvi::ipc {
 
 // The product name and the build's version text, answered by `app_info`.
-struct AppInfo {
-  std::string name;
-  std::string version;
-};
+using AppInfo = records::AppInfo;
 
 class AppInfoProvider {
  public:
