@@ -1,0 +1,253 @@
+#include "aids/text/mentions.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <map>
+#include <set>
+#include <unordered_set>
+#include <utility>
+
+#include "core/json/utf8.hpp"
+
+namespace norvi::aids {
+
+namespace {
+
+constexpr std::size_t kExcerptCharsBefore = 41;
+constexpr std::size_t kExcerptCharsAfter = 40;
+constexpr std::string_view kAliasesField = "aliases";
+constexpr std::array<std::string_view, 8> kModalWords = {"can",  "could",  "may",   "might",
+                                                         "must", "should", "will",  "would"};
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// One character at `at`: its value (U+FFFD for a malformed sequence) and its byte length
+// (1 for a malformed sequence, so a walk always advances).
+std::pair<UChar32, std::size_t> char_at(std::string_view text, std::size_t at) {
+  const std::size_t length = json::utf8_valid_length(text, at);
+  if (length == 0) return {0xFFFD, 1};
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + at);
+  UChar32 c = 0;
+  std::int32_t i = 0;
+  U8_NEXT_UNSAFE(bytes, i, c);
+  return {c, length};
+}
+
+// The start of the character that ends just before `at` (`at` > 0).
+std::size_t previous_char_start(std::string_view text, std::size_t at) {
+  std::size_t start = at - 1;
+  for (int back = 0; back < 3 && start > 0 && is_continuation(static_cast<unsigned char>(text[start])); ++back) {
+    --start;
+  }
+  // A run of stray continuation bytes counts one character per byte.
+  if (start + json::utf8_valid_length(text, start) != at) return at - 1;
+  return start;
+}
+
+bool is_white_space(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
+
+bool is_word_char(UChar32 c) {
+  return c == '_' || u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(c) & U_GC_N_MASK) != 0;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string full_lower(std::string_view text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(out);
+  return out;
+}
+
+std::size_t char_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); at += char_at(text, at).second) ++count;
+  return count;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const auto [c, length] = char_at(text, begin);
+    if (!is_white_space(c)) break;
+    begin += length;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    const std::size_t start = previous_char_start(text, end);
+    if (!is_white_space(char_at(text, start).first)) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+bool has_white_space(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto [c, length] = char_at(text, at);
+    if (is_white_space(c)) return true;
+    at += length;
+  }
+  return false;
+}
+
+bool is_modal_word(std::string_view term) {
+  if (has_white_space(term)) return false;
+  const std::string lower = ascii_lower(term);
+  return std::find(kModalWords.begin(), kModalWords.end(), lower) != kModalWords.end();
+}
+
+// The text split at white space and joined with single spaces.
+std::string collapse_white_space(std::string_view text) {
+  std::string out;
+  for (const std::string_view piece : split_at_white_space(text)) {
+    if (!out.empty()) out.push_back(' ');
+    out.append(piece);
+  }
+  return out;
+}
+
+std::string excerpt_around(std::string_view body, std::size_t begin, std::size_t end) {
+  std::size_t from = begin;
+  for (std::size_t n = 0; n < kExcerptCharsBefore && from > 0; ++n) from = previous_char_start(body, from);
+  std::size_t to = end;
+  for (std::size_t n = 0; n < kExcerptCharsAfter && to < body.size(); ++n) to += char_at(body, to).second;
+  return collapse_white_space(body.substr(from, to - from));
+}
+
+// UTF-16 code units of the character at `at` and its byte length.
+std::pair<std::uint64_t, std::size_t> utf16_units_at(std::string_view text, std::size_t at) {
+  const auto [c, length] = char_at(text, at);
+  return {c > 0xFFFF ? 2u : 1u, length};
+}
+
+struct Match {
+  std::size_t begin = 0;  // byte offsets in the body
+  std::size_t end = 0;
+  const TrackableTerm* term = nullptr;
+};
+
+}  // namespace
+
+std::vector<std::string_view> split_at_white_space(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t piece_start = std::string_view::npos;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto [c, length] = char_at(text, at);
+    if (is_white_space(c)) {
+      if (piece_start != std::string_view::npos) pieces.push_back(text.substr(piece_start, at - piece_start));
+      piece_start = std::string_view::npos;
+    } else if (piece_start == std::string_view::npos) {
+      piece_start = at;
+    }
+    at += length;
+  }
+  if (piece_start != std::string_view::npos) pieces.push_back(text.substr(piece_start));
+  return pieces;
+}
+
+std::vector<TrackableTerm> collect_trackable_terms(const model::Project& project) {
+  std::unordered_set<std::string> trackable;
+  for (const model::Board& board : project.boards) {
+    if (board.role != model::BoardRole::Notes && board.role != model::BoardRole::Tasks) continue;
+    for (std::string& id : board.card_ids_in_order()) trackable.insert(std::move(id));
+  }
+
+  std::vector<TrackableTerm> terms;
+  std::set<std::pair<std::string, std::string>> seen;  // (card id, lower-cased term)
+  const auto add = [&](const model::Card& card, std::string_view text) {
+    const std::string_view term = trim_white_space(text);
+    if (term.empty()) return;
+    if (!seen.emplace(card.id, full_lower(term)).second) return;
+    terms.push_back(TrackableTerm{card.id, std::string(term)});
+  };
+  for (const model::Card& card : project.cards) {
+    if (!trackable.contains(card.id)) continue;
+    add(card, card.title);
+    const auto aliases = card.fields.find(kAliasesField);
+    if (aliases == card.fields.end()) continue;
+    if (const auto* list = std::get_if<std::vector<std::string>>(&aliases->second)) {
+      for (const std::string& alias : *list) add(card, alias);
+    }
+  }
+
+  std::vector<std::pair<std::size_t, TrackableTerm>> keyed;
+  keyed.reserve(terms.size());
+  for (TrackableTerm& term : terms) keyed.emplace_back(char_count(term.term), std::move(term));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first > b.first;
+    return a.second.term < b.second.term;  // std::string compares bytes as unsigned
+  });
+  terms.clear();
+  for (auto& [count, term] : keyed) terms.push_back(std::move(term));
+  return terms;
+}
+
+std::vector<MentionPosting> scan_mentions(const model::Card& source, std::string_view body,
+                                          const std::vector<TrackableTerm>& terms) {
+  const std::string folded_body = ascii_lower(body);
+  std::map<std::size_t, std::size_t> taken;  // begin -> end, disjoint byte ranges
+  std::vector<Match> matches;
+
+  for (const TrackableTerm& term : terms) {
+    if (term.term.empty()) continue;
+    const std::string folded_term = ascii_lower(term.term);
+    const bool modal = is_modal_word(term.term);
+    for (std::size_t at = folded_body.find(folded_term); at != std::string::npos;
+         at = folded_body.find(folded_term, at + 1)) {
+      const std::size_t end = at + folded_term.size();
+      if (is_continuation(static_cast<unsigned char>(body[at]))) continue;
+      if (end < body.size() && is_continuation(static_cast<unsigned char>(body[end]))) continue;
+      if (at > 0 && is_word_char(char_at(body, previous_char_start(body, at)).first)) continue;
+      if (end < body.size() && is_word_char(char_at(body, end).first)) continue;
+      if (modal && !u_isUUppercase(char_at(body, at).first)) continue;
+      // The taken range with the greatest start before `end` is the only one that can overlap.
+      auto next = taken.lower_bound(end);
+      if (next != taken.begin() && std::prev(next)->second > at) continue;
+      taken.emplace(at, end);
+      matches.push_back(Match{at, end, &term});
+    }
+  }
+
+  std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) { return a.begin < b.begin; });
+
+  // One walk over the body turns byte offsets into UTF-16 offsets; the ranges are disjoint.
+  std::vector<MentionPosting> postings;
+  postings.reserve(matches.size());
+  std::size_t byte = 0;
+  std::uint64_t units = 0;
+  const auto advance_to = [&](std::size_t target) {
+    while (byte < target) {
+      const auto [count, length] = utf16_units_at(body, byte);
+      units += count;
+      byte += length;
+    }
+  };
+  for (const Match& match : matches) {
+    MentionPosting posting;
+    posting.source_card = source.id;
+    posting.trackable_card = match.term->card_id;
+    posting.term = std::string(body.substr(match.begin, match.end - match.begin));
+    advance_to(match.begin);
+    posting.start = units;
+    advance_to(match.end);
+    posting.end = units;
+    posting.excerpt = excerpt_around(body, match.begin, match.end);
+    postings.push_back(std::move(posting));
+  }
+  return postings;
+}
+
+}  // namespace norvi::aids

@@ -1,0 +1,224 @@
+#include "history/blob_store.hpp"
+
+#include <zip.h>
+
+#include <memory>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/records/history_views.hpp"
+#include "history/blob_archive.hpp"
+#include "history/history_files.hpp"
+#include "history/history_index.hpp"
+#include "platform/files.hpp"
+
+namespace norvi::history {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file itself: the content limit plus room for the archive around it.
+constexpr std::uint64_t kMaxBlobFileBytes = kMaxBlobContentBytes + (std::uint64_t{1} << 20);
+
+// Whether the file at `path` opens as a ZIP archive with at least one entry. Reads only the
+// archive's directory, not its data.
+bool blob_file_usable(const fs::path& path) {
+  int error_code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error_code);
+  if (archive == nullptr) return false;
+  const bool usable = zip_get_num_entries(archive, 0) > 0;
+  zip_discard(archive);
+  return usable;
+}
+
+HistoryError manifest_error(std::string_view id, const std::string& text) {
+  return HistoryError::Malformed(fmt::format("snapshot manifest {}: {}", id, text));
+}
+
+// Manifest blob ids become paths: the base and every object must name a blob.
+std::optional<std::string> invalid_manifest_blob(const SnapshotManifest& manifest) {
+  if (manifest.base && !is_valid_blob_id(*manifest.base)) return *manifest.base;
+  for (const auto& [name, blob] : manifest.objects) {
+    if (!is_valid_blob_id(blob)) return blob;
+  }
+  return std::nullopt;
+}
+
+// Whether a new delta against `base` keeps its chain within the limit: the base's chain reads
+// and holds fewer than 32 manifests.
+bool delta_fits(const fs::path& root, const std::string& base) {
+  std::string id = base;
+  for (std::size_t count = 0; count < kMaxManifestChainLength;) {
+    auto manifest = read_snapshot_manifest(root, id);
+    if (!manifest) return false;
+    ++count;
+    if (!manifest->base) return count < kMaxManifestChainLength;
+    id = *manifest->base;
+  }
+  return false;
+}
+
+}  // namespace
+
+fs::path blob_file_path(const fs::path& root, std::string_view blob_id) {
+  return history_blobs_dir(root) / (std::string(blob_id) + ".zip");
+}
+
+HistoryResult<std::string> write_blob(const fs::path& root, std::string_view content) {
+  std::string id = sha256_hex(content);
+  const fs::path path = blob_file_path(root, id);
+  std::error_code ec;
+  if (fs::exists(fs::status(path, ec))) {
+    if (blob_file_usable(path)) return id;
+    report_history_notice("rewrote damaged history blob " + path_text(path));
+  }
+  if (content.size() > kMaxBlobContentBytes) {
+    return HistoryError::Write(
+        fmt::format("content of {} bytes exceeds the limit of {} bytes", content.size(), kMaxBlobContentBytes));
+  }
+  auto archive = encode_blob_archive(content);
+  if (!archive) return HistoryError::Write(archive.message());
+  if (auto written = write_atomic(path, *archive); !written) return written.error();
+  return id;
+}
+
+HistoryResult<std::string> read_blob(const fs::path& root, std::string_view blob_id) {
+  if (!is_valid_blob_id(blob_id)) return HistoryError::Malformed(fmt::format("invalid blob id \"{}\"", blob_id));
+  const fs::path path = blob_file_path(root, blob_id);
+  std::error_code ec;
+  if (const auto size = fs::file_size(path, ec); !ec && size > kMaxBlobFileBytes) {
+    return HistoryError::Read(fmt::format("blob file of {} bytes exceeds the limit of {} bytes", size,
+                                          kMaxBlobFileBytes));
+  }
+  auto bytes = platform::read_file(path);
+  if (!bytes) return HistoryError::Read(bytes.message());
+  auto content = decode_blob_archive(*bytes, kMaxBlobContentBytes);
+  if (!content) return HistoryError::Read(content.message());
+  return std::move(content).value();
+}
+
+HistoryResult<SnapshotManifest> read_snapshot_manifest(const fs::path& root, std::string_view manifest_id) {
+  auto bytes = read_blob(root, manifest_id);
+  if (!bytes) return bytes.error();
+  auto manifest = records::snapshot_manifest_from_json(*bytes);
+  if (!manifest) return manifest_error(manifest_id, manifest.message());
+  if (auto version = records::check_snapshot_manifest_version(*manifest); !version) {
+    return HistoryError::Malformed(version.message());
+  }
+  if (const auto invalid = invalid_manifest_blob(*manifest)) {
+    return manifest_error(manifest_id, fmt::format("invalid blob id \"{}\"", *invalid));
+  }
+  return std::move(manifest).value();
+}
+
+HistoryResult<ObjectMap> load_manifest_chain(const fs::path& root, std::string_view manifest_id) {
+  std::vector<SnapshotManifest> chain;
+  std::string id(manifest_id);
+  for (std::size_t links = 0;; ++links) {
+    if (links > kMaxManifestBaseLinks) return HistoryError::Malformed("history manifest chain exceeds limit");
+    auto manifest = read_snapshot_manifest(root, id);
+    if (!manifest) return manifest.error();
+    chain.push_back(std::move(manifest).value());
+    if (!chain.back().base) break;
+    id = *chain.back().base;
+  }
+  ObjectMap objects = std::move(chain.back().objects);
+  for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) merge_manifest_objects(objects, *it);
+  return objects;
+}
+
+void merge_manifest_objects(ObjectMap& objects, const SnapshotManifest& manifest) {
+  for (const auto& name : manifest.removed) objects.erase(name);
+  for (const auto& [name, blob] : manifest.objects) objects.insert_or_assign(name, blob);
+}
+
+SnapshotManifest snapshot_manifest_delta(std::string_view base_id, const ObjectMap& base_objects,
+                                         const ObjectMap& objects) {
+  SnapshotManifest delta;
+  delta.version = records::kSnapshotManifestVersion;
+  delta.base = std::string(base_id);
+  for (const auto& [name, blob] : objects) {
+    const auto in_base = base_objects.find(name);
+    if (in_base == base_objects.end() || in_base->second != blob) delta.objects.emplace(name, blob);
+  }
+  for (const auto& [name, blob] : base_objects) {
+    if (!objects.contains(name)) delta.removed.push_back(name);
+  }
+  return delta;
+}
+
+HistoryResult<std::reference_wrapper<const ObjectMap>> load_snapshot_cached(const fs::path& root,
+                                                                            std::string_view manifest_id,
+                                                                            SnapshotCache& cache) {
+  if (const auto found = cache.find(std::string(manifest_id)); found != cache.end()) return std::cref(found->second);
+  auto objects = load_manifest_chain(root, manifest_id);
+  if (!objects) return objects.error();
+  const auto inserted = cache.emplace(std::string(manifest_id), std::move(objects).value()).first;
+  return std::cref(inserted->second);
+}
+
+HistoryResult<std::string> write_snapshot_objects(const fs::path& root, SnapshotObjects objects,
+                                                  const std::optional<std::string>& base) {
+  ObjectMap stored;
+  for (auto& [name, bytes] : objects) {
+    auto blob = write_blob(root, bytes);
+    if (!blob) return blob.error();
+    stored.emplace(name, std::move(blob).value());
+  }
+  objects.clear();
+  SnapshotManifest manifest;
+  if (base && delta_fits(root, *base)) {
+    auto base_objects = load_manifest_chain(root, *base);
+    if (!base_objects) return base_objects.error();
+    manifest = snapshot_manifest_delta(*base, *base_objects, stored);
+  } else {
+    manifest.objects = std::move(stored);
+  }
+  return write_blob(root, records::write_snapshot_manifest_compact(manifest));
+}
+
+HistoryResult<SnapshotObjects> materialize_snapshot_objects(const fs::path& root, std::string_view manifest_id) {
+  auto map = load_manifest_chain(root, manifest_id);
+  if (!map) return map.error();
+  SnapshotObjects objects;
+  for (const auto& [name, blob] : *map) {
+    auto bytes = read_blob(root, blob);
+    if (!bytes) return bytes.error();
+    objects.emplace(name, std::move(bytes).value());
+  }
+  return objects;
+}
+
+HistoryStatus collect_manifest_blobs(const fs::path& root, std::string_view manifest_id, std::set<std::string>& blobs) {
+  std::string id(manifest_id);
+  while (blobs.insert(id).second) {
+    auto manifest = read_snapshot_manifest(root, id);
+    if (!manifest) return manifest.error();
+    for (const auto& [name, blob] : manifest->objects) blobs.insert(blob);
+    if (!manifest->base) break;
+    id = *manifest->base;
+  }
+  return {};
+}
+
+HistoryResult<std::string> resolve_history_point(const fs::path& root, std::string_view entry_id) {
+  constexpr std::string_view kTagPrefix = records::kSnapshotEntryIdPrefix;
+  if (entry_id.starts_with(kTagPrefix)) {
+    const std::string_view tag_id = entry_id.substr(kTagPrefix.size());
+    auto tags = list_snapshot_tags(root);
+    if (!tags) return tags.error();
+    for (auto& tag : *tags) {
+      if (tag.id == tag_id) return std::move(tag.target_blob);
+    }
+    return HistoryError::Malformed(fmt::format("snapshot {} is missing", tag_id));
+  }
+  auto operation = read_operation(root, entry_id);
+  if (!operation) return operation.error();
+  return std::move(operation->after_blob);
+}
+
+}  // namespace norvi::history

@@ -1,0 +1,96 @@
+#pragma once
+
+// The content-addressed blobs of a project's history and the snapshot manifests built on them.
+//
+// A blob is "blobs"/<sha256 of the content>.zip: a ZIP archive with one Deflate entry "o"
+// (level 6, dated 1980-01-01 00:00, Unix mode 0644) holding the content. A snapshot is a
+// manifest blob (compact SnapshotManifest JSON) that maps object names to blob ids, in full or
+// as a delta against a base manifest; chains hold at most 32 manifests when written and are
+// read up to 33.
+//
+// Turning a project into snapshot objects and back is the snapshot layer's; here a snapshot is
+// its ordered map of object names to bytes.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "core/records/history_records.hpp"
+#include "history/history_error.hpp"
+
+namespace norvi::history {
+
+using records::SnapshotManifest;
+
+// Object name -> bytes: the objects of one snapshot, ascending byte order of the names.
+using SnapshotObjects = std::map<std::string, std::string>;
+// Object name -> blob id: a folded manifest chain.
+using ObjectMap = std::map<std::string, std::string>;
+// Manifest blob id -> its folded object map; made empty for one operation and dropped after.
+using SnapshotCache = std::map<std::string, ObjectMap>;
+
+// The largest content a blob holds, written or read (decompressed). Larger content is refused
+// when written, so that every stored blob can be read back; a larger entry is refused when read.
+inline constexpr std::uint64_t kMaxBlobContentBytes = std::uint64_t{1} << 30;
+// Links followed when folding a manifest chain (33 manifests), and the longest chain written.
+inline constexpr std::size_t kMaxManifestBaseLinks = 32;
+inline constexpr std::size_t kMaxManifestChainLength = 32;
+
+// The path of a blob's file (the id is not checked).
+std::filesystem::path blob_file_path(const std::filesystem::path& root, std::string_view blob_id);
+
+// Stores the content unless a readable blob of that id exists; answers the blob id. A blob file
+// that does not open as a ZIP archive with an entry (torn by a crash) is written anew.
+HistoryResult<std::string> write_blob(const std::filesystem::path& root, std::string_view content);
+
+// The content of the blob: the first entry of its archive, whatever its name. Read errors for a
+// missing or unreadable file, a damaged archive, a bad CRC or content over the size limit;
+// HistoryError::Malformed "invalid blob id \"<id>\"" for an id that is not 64 hex digits.
+HistoryResult<std::string> read_blob(const std::filesystem::path& root, std::string_view blob_id);
+
+// The manifest stored in the blob (versions 2 and 3): HistoryError::Malformed
+// "snapshot manifest <id>: <reader's text>" or "unsupported history snapshot version <n>".
+HistoryResult<SnapshotManifest> read_snapshot_manifest(const std::filesystem::path& root,
+                                                       std::string_view manifest_id);
+
+// The folded object map of the manifest and its bases; HistoryError::Malformed
+// "history manifest chain exceeds limit" past 32 base links.
+HistoryResult<ObjectMap> load_manifest_chain(const std::filesystem::path& root, std::string_view manifest_id);
+
+// Applies a manifest to a map: its "removed" names go, then its "objects" are set.
+void merge_manifest_objects(ObjectMap& objects, const SnapshotManifest& manifest);
+
+// The delta manifest (version 3) that turns the base's folded map into `objects`.
+SnapshotManifest snapshot_manifest_delta(std::string_view base_id, const ObjectMap& base_objects,
+                                         const ObjectMap& objects);
+
+// The folded map of the manifest, from the cache or folded and then kept there.
+HistoryResult<std::reference_wrapper<const ObjectMap>> load_snapshot_cached(const std::filesystem::path& root,
+                                                                            std::string_view manifest_id,
+                                                                            SnapshotCache& cache);
+
+// Stores every object and a manifest, as a delta against `base` when the base's chain can be
+// read and holds fewer than 32 manifests, else in full; answers the manifest's blob id.
+HistoryResult<std::string> write_snapshot_objects(const std::filesystem::path& root, SnapshotObjects objects,
+                                                  const std::optional<std::string>& base);
+
+// The objects a manifest records: the folded map with every blob read.
+HistoryResult<SnapshotObjects> materialize_snapshot_objects(const std::filesystem::path& root,
+                                                            std::string_view manifest_id);
+
+// Adds every blob the manifest's chain needs (manifests and objects) to `blobs`. A manifest
+// already in the set ends the walk.
+HistoryStatus collect_manifest_blobs(const std::filesystem::path& root, std::string_view manifest_id,
+                                     std::set<std::string>& blobs);
+
+// The manifest blob of a history entry: "tag:<id>" names a snapshot tag (its target blob;
+// HistoryError::Malformed "snapshot <id> is missing" when no tag has the id), anything else an
+// operation (its after blob).
+HistoryResult<std::string> resolve_history_point(const std::filesystem::path& root, std::string_view entry_id);
+
+}  // namespace norvi::history

@@ -1,0 +1,498 @@
+#include "history/history_files.hpp"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include "core/json/utf8.hpp"
+#include "core/json/writer.hpp"
+#include "core/model/ids.hpp"
+#include "core/model/text_rules.hpp"
+#include "platform/files.hpp"
+
+namespace norvi::history {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kCursorSequenceDigits = 20;
+
+std::string error_text(const std::error_code& ec) { return ec.message(); }
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// Decimal digits with an optional leading "+", accumulated without overflow.
+template <class N>
+std::optional<N> parse_unsigned_decimal(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  N value = 0;
+  const N max = ~N{0};
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const N digit = static_cast<N>(c - '0');
+    if (value > (max - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+thread_local HistoryClock* current_clock = nullptr;
+
+HistoryError invalid_id(std::string_view id) {
+  return HistoryError::Write(fmt::format("invalid history id \"{}\"", id));
+}
+
+HistoryResult<std::string> record_file_name(std::string_view origin_id, std::string_view middle,
+                                            std::string_view id) {
+  if (!is_valid_history_id(origin_id)) return invalid_id(origin_id);
+  if (!is_valid_history_id(id)) return invalid_id(id);
+  return fmt::format("{}-{}-{}.json", origin_id, middle, id);
+}
+
+HistoryResult<fs::path> timed_record_path(const fs::path& folder, std::string_view origin_id, std::string_view id) {
+  auto name = record_file_name(origin_id, unix_millis_text(unix_millis_now()), id);
+  if (!name) return name.error();
+  return folder / *name;
+}
+
+HistoryError malformed_file(const fs::path& path, const std::string& reader_message) {
+  return HistoryError::Malformed(path_text(path) + ": " + reader_message);
+}
+
+template <class T, class Parse>
+HistoryResult<T> load_record(const fs::path& path, Parse parse) {
+  auto text = platform::read_file(path);
+  if (!text) return HistoryError::Read(text.message());
+  auto record = parse(*text);
+  if (!record) return malformed_file(path, record.message());
+  return std::move(record).value();
+}
+
+std::string file_name_text(const fs::path& path) { return path_text(path.filename()); }
+
+struct CursorFile {
+  std::uint64_t sequence;
+  fs::path path;
+};
+
+// This origin's cursor files in listing order.
+HistoryResult<std::vector<CursorFile>> origin_cursor_files(std::string_view origin_id, const fs::path& root) {
+  auto entries = list_dir_entries(history_cursors_dir(root));
+  if (!entries) return entries.error();
+  std::vector<CursorFile> files;
+  for (auto& path : *entries) {
+    if (const auto sequence = cursor_file_sequence(file_name_text(path), origin_id)) {
+      files.push_back({*sequence, std::move(path)});
+    }
+  }
+  return files;
+}
+
+HistoryCursor fresh_cursor(std::string_view origin_id, std::uint64_t sequence) {
+  HistoryCursor cursor;
+  cursor.id = model::new_record_id();
+  cursor.origin_id = std::string(origin_id);
+  cursor.sequence = sequence;
+  cursor.created_at = history_timestamp_now();
+  return cursor;
+}
+
+struct FileId {
+  dev_t device;
+  ino_t inode;
+  friend auto operator<=>(const FileId&, const FileId&) = default;
+};
+
+std::string side_file_key(const fs::path& root, const fs::path& path) {
+  std::string key = path_text(path.lexically_relative(root));
+  std::replace(key.begin(), key.end(), '\\', '/');
+  return key;
+}
+
+HistoryStatus collect_below(const fs::path& root, const fs::path& path, SideFiles& files,
+                            std::set<FileId>& walked) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};  // nothing to tell: adds nothing
+  if (S_ISREG(info.st_mode)) {
+    auto bytes = platform::read_file(path);
+    if (!bytes) return HistoryError::Read(bytes.message());
+    files.insert_or_assign(side_file_key(root, path), std::move(bytes).value());
+    return {};
+  }
+  if (!S_ISDIR(info.st_mode)) return {};
+  if (!walked.insert(FileId{info.st_dev, info.st_ino}).second) return {};
+  std::error_code ec;
+  fs::directory_iterator it(path, ec);
+  if (ec) return HistoryError::Read(error_text(ec));
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return HistoryError::Read(error_text(ec));
+    if (auto status = collect_below(root, it->path(), files, walked); !status) return status;
+  }
+  if (ec) return HistoryError::Read(error_text(ec));
+  return {};
+}
+
+fs::path home_folder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    return entry->pw_dir;
+  }
+  return fs::temp_directory_path();
+}
+
+// The records of a folder's JSON files that `read` can make out, in the listing's order.
+template <class T, class Read>
+HistoryResult<std::vector<T>> readable_records(const fs::path& folder, Read read) {
+  auto paths = list_dir_entries(folder);
+  if (!paths) return paths.error();
+  std::vector<T> records;
+  for (const auto& path : *paths) {
+    if (auto record = read(path)) records.push_back(std::move(*record));
+  }
+  return records;
+}
+
+}  // namespace
+
+// --- paths ---------------------------------------------------------------------------------
+
+std::string path_text(const fs::path& path) {
+  const std::string& raw = path.native();
+  std::string text;
+  text.reserve(raw.size());
+  for (std::size_t at = 0; at < raw.size();) {
+    if (const std::size_t length = json::utf8_valid_length(raw, at); length > 0) {
+      text.append(raw, at, length);
+      at += length;
+    } else {
+      json::append_utf8(text, 0xFFFD);
+      at += json::utf8_char_length(raw, at);
+    }
+  }
+  return text;
+}
+
+fs::path history_dir(const fs::path& root) { return root / ".norvi" / "history"; }
+fs::path history_operations_dir(const fs::path& root) { return history_dir(root) / "operations"; }
+fs::path history_cursors_dir(const fs::path& root) { return history_dir(root) / "cursors"; }
+fs::path history_checkpoints_dir(const fs::path& root) { return history_dir(root) / "checkpoints"; }
+fs::path history_tags_dir(const fs::path& root) { return history_dir(root) / "tags"; }
+fs::path history_blobs_dir(const fs::path& root) { return history_dir(root) / "blobs"; }
+
+fs::path history_cache_dir() {
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && fs::path(cache).is_absolute()) {
+    return fs::path(cache) / "norvi-history";
+  }
+  return home_folder() / ".cache" / "norvi-history";
+}
+
+HistoryResult<fs::path> ensure_history_cache_dir() {
+  const fs::path dir = history_cache_dir();
+  std::error_code ec;
+  fs::create_directories(dir.parent_path(), ec);
+  if (ec) return HistoryError::Write(error_text(ec));
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    return HistoryError::Write(platform::system_error_text(errno));
+  }
+  struct stat info {};
+  if (::stat(dir.c_str(), &info) != 0) return HistoryError::Write(platform::system_error_text(errno));
+  if (!S_ISDIR(info.st_mode)) return HistoryError::Write(platform::system_error_text(ENOTDIR));
+  if (info.st_uid != ::getuid()) {
+    return HistoryError::Write(fmt::format("{} belongs to another user", path_text(dir)));
+  }
+  if ((info.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
+    return HistoryError::Write(platform::system_error_text(errno));
+  }
+  return dir;
+}
+
+// --- clock ---------------------------------------------------------------------------------
+
+UnixMillis unix_millis_now() {
+  if (current_clock != nullptr) return current_clock->now_millis();
+  const auto since_epoch = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  return since_epoch.count() < 0 ? 0 : static_cast<UnixMillis>(since_epoch.count());
+}
+
+std::string history_timestamp_now() { return unix_millis_text(unix_millis_now()); }
+
+std::string unix_millis_text(UnixMillis millis) {
+  std::string digits;
+  do {
+    digits.push_back(static_cast<char>('0' + static_cast<int>(millis % 10)));
+    millis /= 10;
+  } while (millis != 0);
+  std::reverse(digits.begin(), digits.end());
+  return digits;
+}
+
+std::optional<UnixMillis> parse_unix_millis(std::string_view text) { return parse_unsigned_decimal<UnixMillis>(text); }
+
+ScopedHistoryClock::ScopedHistoryClock(HistoryClock& clock) : previous_(current_clock) { current_clock = &clock; }
+ScopedHistoryClock::~ScopedHistoryClock() { current_clock = previous_; }
+
+// --- ids and file names --------------------------------------------------------------------
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * length);
+  for (unsigned int i = 0; i < length; ++i) {
+    hex.push_back(kHex[digest[i] >> 4]);
+    hex.push_back(kHex[digest[i] & 0x0F]);
+  }
+  return hex;
+}
+
+bool is_valid_history_id(std::string_view id) {
+  return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+}
+
+bool is_valid_blob_id(std::string_view id) {
+  return id.size() == 64 &&
+         std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+HistoryResult<fs::path> operation_file_path(const fs::path& root, std::string_view origin_id, std::string_view id) {
+  return timed_record_path(history_operations_dir(root), origin_id, id);
+}
+
+HistoryResult<fs::path> checkpoint_file_path(const fs::path& root, std::string_view origin_id, std::string_view id) {
+  return timed_record_path(history_checkpoints_dir(root), origin_id, id);
+}
+
+HistoryResult<fs::path> snapshot_tag_file_path(const fs::path& root, std::string_view tag_id) {
+  if (!is_valid_history_id(tag_id)) return invalid_id(tag_id);
+  return history_tags_dir(root) / (std::string(tag_id) + ".json");
+}
+
+HistoryResult<std::string> cursor_file_name(std::string_view origin_id, std::uint64_t sequence, std::string_view id) {
+  return record_file_name(origin_id, fmt::format("{:020}", sequence), id);
+}
+
+// --- writing -------------------------------------------------------------------------------
+
+HistoryStatus write_atomic(const fs::path& path, std::string_view bytes) {
+  if (!path.has_parent_path()) return HistoryError::Write("history path has no parent");
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  if (ec) return HistoryError::Write(error_text(ec));
+  if (auto written = platform::write_file_atomically(path, bytes); !written) {
+    return HistoryError::Write(written.message());
+  }
+  return {};
+}
+
+HistoryStatus store_history_operation(const fs::path& path, const HistoryOperation& operation) {
+  return write_atomic(path, records::write_history_operation_pretty(operation));
+}
+
+HistoryStatus store_history_cursor(const fs::path& path, const HistoryCursor& cursor) {
+  return write_atomic(path, records::write_history_cursor_pretty(cursor));
+}
+
+HistoryStatus store_history_format(const fs::path& path, const HistoryFormat& format) {
+  return write_atomic(path, records::write_history_format(format));
+}
+
+HistoryStatus store_snapshot_tag(const fs::path& path, const HistorySnapshotTag& tag) {
+  return write_atomic(path, records::write_history_snapshot_tag_pretty(tag));
+}
+
+HistoryStatus store_history_json(const fs::path& path, const json::Value& value) {
+  return write_atomic(path, json::to_pretty_text(value));
+}
+
+json::Value history_checkpoint_value(const HistoryCheckpoint& checkpoint) {
+  json::Object object;
+  object.set("createdAt", checkpoint.created_at);
+  object.set("id", checkpoint.id);
+  object.set("operationId", checkpoint.operation_id ? json::Value(*checkpoint.operation_id) : json::Value());
+  object.set("originId", checkpoint.origin_id);
+  object.set("projectBlob", checkpoint.project_blob);
+  return object;
+}
+
+// --- reading -------------------------------------------------------------------------------
+
+HistoryResult<HistoryOperation> load_history_operation(const fs::path& path) {
+  return load_record<HistoryOperation>(path, records::history_operation_from_json);
+}
+
+HistoryResult<json::Value> load_history_json(const fs::path& path) {
+  return load_record<json::Value>(path, [](std::string_view text) { return json::parse_json_value(text); });
+}
+
+std::optional<std::string> checkpoint_project_blob(const json::Value& checkpoint) {
+  const json::Value* blob = checkpoint.find("projectBlob");
+  if (blob == nullptr || !blob->is_string()) return std::nullopt;
+  return blob->as_string();
+}
+
+std::optional<HistorySnapshotTag> read_snapshot_tag_file(const fs::path& path) {
+  auto tag = load_record<HistorySnapshotTag>(path, records::history_snapshot_tag_from_json);
+  if (!tag) return std::nullopt;
+  return std::move(tag).value();
+}
+
+std::optional<std::uint32_t> read_history_format(const fs::path& root) {
+  for (const std::string_view name : {kFormatV3FileName, kFormatV2FileName}) {
+    auto format = load_record<HistoryFormat>(history_dir(root) / name, records::history_format_from_json);
+    if (format) return format->version;
+  }
+  return std::nullopt;
+}
+
+HistoryResult<std::optional<std::uint32_t>> check_history_format(const fs::path& root) {
+  std::optional<HistoryError> first_failure;
+  for (const std::string_view name : {kFormatV3FileName, kFormatV2FileName}) {
+    const fs::path path = history_dir(root) / name;
+    std::error_code ec;
+    const bool present = fs::exists(fs::symlink_status(path, ec));
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+      if (!first_failure) first_failure = HistoryError::Read(error_text(ec));
+      continue;
+    }
+    if (!present) continue;
+    auto format = load_record<HistoryFormat>(path, records::history_format_from_json);
+    if (!format) {
+      if (!first_failure) first_failure = format.error();
+      continue;
+    }
+    if (format->version != 2 && format->version != 3) {
+      return HistoryError::Malformed(fmt::format("unsupported history format version {}", format->version));
+    }
+    return std::optional<std::uint32_t>(format->version);
+  }
+  if (first_failure) return *first_failure;
+  return std::optional<std::uint32_t>();
+}
+
+// --- listing -------------------------------------------------------------------------------
+
+HistoryResult<std::vector<fs::path>> list_dir_entries(const fs::path& folder) {
+  std::vector<fs::path> paths;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return paths;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return HistoryError::Read(error_text(ec));
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    const std::string name = file_name_text(it->path());
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && std::string_view(name).substr(dot + 1) == "json") paths.push_back(it->path());
+  }
+  return paths;
+}
+
+HistoryResult<std::vector<HistoryOperation>> list_operations(const fs::path& root) {
+  auto listed = readable_records<HistoryOperation>(history_operations_dir(root), [](const fs::path& path) {
+    auto operation = load_history_operation(path);
+    return operation ? std::optional<HistoryOperation>(std::move(operation).value()) : std::nullopt;
+  });
+  if (!listed) return listed.error();
+  std::vector<HistoryOperation> operations = std::move(listed).value();
+  std::stable_sort(operations.begin(), operations.end(), [](const HistoryOperation& a, const HistoryOperation& b) {
+    return parse_unix_millis(a.created_at).value_or(0) > parse_unix_millis(b.created_at).value_or(0);
+  });
+  return operations;
+}
+
+HistoryResult<std::vector<HistorySnapshotTag>> list_snapshot_tags(const fs::path& root) {
+  return readable_records<HistorySnapshotTag>(history_tags_dir(root), read_snapshot_tag_file);
+}
+
+// --- cursor --------------------------------------------------------------------------------
+
+std::optional<std::uint64_t> cursor_file_sequence(std::string_view file_name, std::string_view origin_id) {
+  if (!ends_with(file_name, ".json")) return std::nullopt;
+  const std::string_view stem = file_name.substr(0, file_name.size() - 5);
+  const std::size_t o = origin_id.size();
+  if (stem.size() < o + kCursorSequenceDigits + 2 || stem.substr(0, o) != origin_id) return std::nullopt;
+  if (stem[o] != '-' || stem[o + kCursorSequenceDigits + 1] != '-') return std::nullopt;
+  return parse_unsigned_decimal<std::uint64_t>(stem.substr(o + 1, kCursorSequenceDigits));
+}
+
+HistoryResult<HistoryCursor> read_current_cursor(std::string_view origin_id, const fs::path& root) {
+  auto files = origin_cursor_files(origin_id, root);
+  if (!files) return files.error();
+  if (files->empty()) return fresh_cursor(origin_id, 0);
+  std::stable_sort(files->begin(), files->end(),
+                   [](const CursorFile& a, const CursorFile& b) { return a.sequence > b.sequence; });
+  const std::uint64_t greatest = files->front().sequence;
+  for (const auto& file : *files) {
+    auto cursor = load_record<HistoryCursor>(file.path, records::history_cursor_from_json);
+    if (cursor) {
+      if (file.sequence != greatest) cursor->sequence = std::max(cursor->sequence, greatest);
+      return cursor;
+    }
+    if (cursor.error().kind() == HistoryErrorKind::read) return cursor.error();
+    report_history_notice("skipped damaged history cursor " + cursor.error().message());
+  }
+  return fresh_cursor(origin_id, greatest);
+}
+
+HistoryResult<HistoryCursor> write_cursor(std::string_view origin_id, const fs::path& root,
+                                          std::uint64_t previous_sequence, std::optional<std::string> operation_id,
+                                          std::vector<std::string> redo_operation_ids,
+                                          std::optional<std::string> aligned_blob) {
+  HistoryCursor cursor = fresh_cursor(origin_id, previous_sequence + 1);
+  cursor.operation_id = std::move(operation_id);
+  cursor.redo_operation_ids = std::move(redo_operation_ids);
+  cursor.aligned_blob = std::move(aligned_blob);
+  auto name = cursor_file_name(origin_id, cursor.sequence, cursor.id);
+  if (!name) return name.error();
+  if (auto stored = store_history_cursor(history_cursors_dir(root) / *name, cursor); !stored) return stored.error();
+  auto files = origin_cursor_files(origin_id, root);
+  if (!files) return files.error();
+  for (const auto& file : *files) {
+    if (file.sequence < cursor.sequence) {
+      std::error_code ignored;
+      fs::remove(file.path, ignored);
+    }
+  }
+  return cursor;
+}
+
+// --- installation and side files -----------------------------------------------------------
+
+std::string load_origin_id() {
+  const fs::path path = history_cache_dir() / "origin-id";
+  if (auto text = platform::read_file(path)) {
+    const std::string_view trimmed = model::trim_white_space(*text);
+    if (is_valid_history_id(trimmed)) return std::string(trimmed);
+    if (!trimmed.empty()) report_history_notice("replaced invalid origin id in " + path_text(path));
+  }
+  std::string id = model::new_record_id();
+  if (ensure_history_cache_dir()) (void)write_atomic(path, id);
+  return id;
+}
+
+HistoryStatus collect_side_files(const fs::path& root, const fs::path& path, SideFiles& files) {
+  std::set<FileId> walked;
+  fs::path base = root.lexically_normal();
+  if (!base.has_filename() && base.has_relative_path()) base = base.parent_path();
+  return collect_below(base, path.lexically_normal(), files, walked);
+}
+
+}  // namespace norvi::history

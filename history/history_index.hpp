@@ -1,0 +1,70 @@
+#pragma once
+
+// The operations index: a small SQLite database per project folder in the per-user cache
+// folder ("norvi-history/indexes/<key>.sqlite") that maps operation ids to the paths of their
+// files. It is a cache of the "operations" folder: rebuilt from the files, repaired by lookups
+// that had to search the folder, and replaced when the database itself is damaged.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "history/history_error.hpp"
+#include "history/history_files.hpp"
+
+struct sqlite3;
+
+namespace norvi::history {
+
+// The first 16 hexadecimal digits of the SHA-256 of the canonical path of the project folder
+// (the path as given when it cannot be made canonical).
+std::string history_index_key(const std::filesystem::path& root);
+// The index database file of a project. Only computes the path.
+std::filesystem::path history_index_path(const std::filesystem::path& root);
+
+// One open connection; closed when destroyed. Never shared between threads.
+class HistoryIndexConnection {
+ public:
+  explicit HistoryIndexConnection(sqlite3* db);
+  ~HistoryIndexConnection();
+  HistoryIndexConnection(HistoryIndexConnection&&) noexcept;
+  HistoryIndexConnection& operator=(HistoryIndexConnection&&) noexcept;
+  HistoryIndexConnection(const HistoryIndexConnection&) = delete;
+  HistoryIndexConnection& operator=(const HistoryIndexConnection&) = delete;
+
+  sqlite3* handle() const { return db_; }
+
+ private:
+  sqlite3* db_;
+};
+
+// Opens (creating it and its folders when missing) the project's index; HistoryError::Write
+// with the system's or SQLite's text. A connection waits up to 5 s for another's lock.
+HistoryResult<HistoryIndexConnection> open_history_index(const std::filesystem::path& root);
+
+// Adds or replaces the operation's row, pointing at `path`.
+HistoryStatus insert_operation_row(const std::filesystem::path& root, const HistoryOperation& operation,
+                                   const std::filesystem::path& path);
+
+// Finds the file of an operation just stored ("...-<id>.json" in "operations") and adds its
+// row; HistoryError::Write "operation <id> file missing after write" when there is none.
+HistoryStatus index_written_operation(const std::filesystem::path& root, const HistoryOperation& operation);
+
+// The operation with that id: through the index when its row names a file in this project's
+// "operations" folder, else found in the folder (and the row repaired). HistoryError::Malformed
+// "operation <id> is missing" when neither knows it; the file's own read or malformed error
+// otherwise.
+HistoryResult<HistoryOperation> read_operation(const std::filesystem::path& root, std::string_view operation_id);
+
+// Empties the index and fills it from the operation files (unreadable files left out; of two
+// files with one id the first listed keeps the row).
+HistoryStatus rebuild_history_index(const std::filesystem::path& root);
+
+// The blob of the state a cursor stands on: its aligned blob, else its operation's after
+// blob, else none.
+HistoryResult<std::optional<std::string>> cursor_head_blob(const std::filesystem::path& root,
+                                                           const HistoryCursor& cursor);
+
+}  // namespace norvi::history

@@ -1,0 +1,373 @@
+#include "history/blob_store.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstring>
+
+#include "history/blob_archive.hpp"
+#include "history/history_files.hpp"
+#include "history/history_index.hpp"
+#include "history/tests/history_test_support.hpp"
+
+namespace norvi::history {
+namespace {
+
+using namespace testing;
+
+
+class BlobStoreTest : public testing::HistoryFolderTest {
+ protected:
+  // Stores a manifest text as a blob and answers its id.
+  std::string put_manifest(const std::string& text) {
+    auto id = write_blob(root(), text);
+    EXPECT_TRUE(id.ok()) << outcome_text(id);
+    return id.ok() ? *id : std::string();
+  }
+
+  // The number of manifests in the chain that starts at `id`.
+  std::size_t chain_length(std::string id) {
+    std::size_t length = 0;
+    for (;;) {
+      auto manifest = read_snapshot_manifest(root(), id);
+      EXPECT_TRUE(manifest.ok()) << outcome_text(manifest);
+      if (!manifest.ok()) return 0;
+      ++length;
+      if (!manifest->base) return length;
+      id = *manifest->base;
+    }
+  }
+
+  // A chain of `length` manifests: one full manifest, then deltas that each change "n".
+  std::string manual_chain(std::size_t length) {
+    const std::string blob = sha256_hex("x");
+    std::string id = put_manifest("{\"version\":3,\"objects\":{\"n\":\"" + blob + "\"}}");
+    for (std::size_t i = 1; i < length; ++i) {
+      id = put_manifest("{\"version\":3,\"base\":\"" + id + "\",\"objects\":{\"n\":\"" +
+                        sha256_hex(std::to_string(i)) + "\"}}");
+    }
+    return id;
+  }
+};
+
+// Builds an archive with the given entries (name -> data) with libzip's defaults.
+std::string archive_with(const std::vector<std::pair<std::string, std::string>>& entries,
+                         zip_int32_t method = ZIP_CM_DEFAULT) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_source_keep(buffer);
+  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  for (const auto& [name, data] : entries) {
+    zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, 0);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 0);
+  }
+  zip_close(archive);
+  zip_source_open(buffer);
+  zip_source_seek(buffer, 0, SEEK_END);
+  std::string bytes(static_cast<std::size_t>(zip_source_tell(buffer)), '\0');
+  zip_source_seek(buffer, 0, SEEK_SET);
+  zip_source_read(buffer, bytes.data(), bytes.size());
+  zip_source_close(buffer);
+  zip_source_free(buffer);
+  zip_error_fini(&error);
+  return bytes;
+}
+
+std::uint16_t u16_at(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                    (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
+
+// --- blobs -------------------------------------------------------------------------------
+
+TEST_F(BlobStoreTest, BlobRoundTripUnderItsDigest) {
+  const std::string content = "{\"id\":\"card1\",\"title\":\"Ünïcode\"}";
+  const auto id = write_blob(root(), content);
+  ASSERT_TRUE(id.ok()) << outcome_text(id);
+  EXPECT_EQ(*id, sha256_hex(content));
+  EXPECT_TRUE(fs::is_regular_file(history_blobs_dir(root()) / (*id + ".zip")));
+  EXPECT_EQ(*read_blob(root(), *id), content);
+
+  // The empty content is the digest of zero bytes and a valid archive with an empty entry.
+  const auto empty = write_blob(root(), "");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(*empty, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(*read_blob(root(), *empty), "");
+}
+
+TEST_F(BlobStoreTest, BlobArchiveHasTheOneFixedEntry) {
+  const std::string content(5000, 'a');
+  const std::string id = *write_blob(root(), content);
+  const std::string bytes = get(blob_file_path(root(), id));
+
+  int error_code = 0;
+  zip_t* archive = zip_open(blob_file_path(root(), id).c_str(), ZIP_RDONLY, &error_code);
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(zip_get_num_entries(archive, 0), 1);
+  zip_stat_t stat;
+  ASSERT_EQ(zip_stat_index(archive, 0, 0, &stat), 0);
+  EXPECT_STREQ(stat.name, "o");
+  EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE);
+  EXPECT_EQ(stat.size, content.size());
+  EXPECT_LT(stat.comp_size, 100U);
+  EXPECT_EQ(stat.encryption_method, ZIP_EM_NONE);
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  ASSERT_EQ(zip_file_get_external_attributes(archive, 0, 0, &system, &attributes), 0);
+  EXPECT_EQ(system, ZIP_OPSYS_UNIX);
+  EXPECT_EQ(attributes >> 16, static_cast<zip_uint32_t>(S_IFREG | 0644));
+  zip_discard(archive);
+
+  // The local header: signature, method 8, DOS time 0 and date 0x0021 (1980-01-01).
+  ASSERT_GT(bytes.size(), 30U);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("PK\x03\x04", 4));
+  EXPECT_EQ(u16_at(bytes, 8), 8);
+  EXPECT_EQ(u16_at(bytes, 10), 0);
+  EXPECT_EQ(u16_at(bytes, 12), 0x0021);
+  // The same content always makes the same file.
+  EXPECT_EQ(*encode_blob_archive(content), bytes);
+}
+
+TEST_F(BlobStoreTest, StoredBlobIsNotRewritten) {
+  const std::string id = *write_blob(root(), "same");
+  const fs::path path = blob_file_path(root(), id);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  ASSERT_EQ(*write_blob(root(), "same"), id);
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+TEST_F(BlobStoreTest, TornBlobIsWrittenAgain) {
+  const std::string id = sha256_hex("content");
+  for (const std::string& torn : {std::string(), encode_blob_archive("content")->substr(0, 20)}) {
+    put(blob_file_path(root(), id), torn);
+    EXPECT_FALSE(read_blob(root(), id).ok());
+    ASSERT_EQ(*write_blob(root(), "content"), id);
+    EXPECT_EQ(*read_blob(root(), id), "content");
+  }
+  EXPECT_EQ(notices().size(), 2U);
+}
+
+TEST_F(BlobStoreTest, BlobReadFailures) {
+  const std::string id = sha256_hex("whatever");
+  const fs::path path = blob_file_path(root(), id);
+  struct Case {
+    std::string what;
+    std::optional<std::string> file;
+    std::string text;
+  };
+  // A stored entry whose data no longer matches its CRC.
+  std::string bad_crc = archive_with({{"o", "abcdefgh"}}, ZIP_CM_STORE);
+  ASSERT_NE(bad_crc.find("abcdefgh"), std::string::npos);
+  bad_crc[bad_crc.find("abcdefgh")] = 'x';
+  const std::vector<Case> cases = {
+      {"missing", std::nullopt, "cannot read project history: No such file or directory"},
+      {"not a zip", "plain text", "cannot read project history: "},
+      {"no entry", std::string("PK\x05\x06", 4) + std::string(18, '\0'), "cannot read project history: "},
+      {"bad crc", bad_crc, "cannot read project history: "},
+  };
+  for (const auto& c : cases) {
+    fs::remove(path);
+    if (c.file) put(path, *c.file);
+    const auto read = read_blob(root(), id);
+    ASSERT_FALSE(read.ok()) << c.what;
+    EXPECT_EQ(read.error().kind(), HistoryErrorKind::read) << c.what;
+    EXPECT_THAT(read.error().display_text(), StartsWith(c.text)) << c.what;
+  }
+  for (const char* bad : {"../../../etc/passwd", "ABCDEF", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b85"}) {
+    EXPECT_EQ(outcome_text(read_blob(root(), bad)),
+              std::string("project history is malformed: invalid blob id \"") + bad + "\"");
+  }
+}
+
+TEST_F(BlobStoreTest, FirstEntryIsReadWhateverItsName) {
+  const std::string id = sha256_hex("n");
+  put(blob_file_path(root(), id), archive_with({{"other", "first"}, {"o", "second"}}));
+  EXPECT_EQ(*read_blob(root(), id), "first");
+}
+
+TEST_F(BlobStoreTest, DecompressedSizeIsCapped) {
+  const std::string archive = *encode_blob_archive(std::string(5000, 'z'));
+  EXPECT_EQ(decode_blob_archive(archive, 5000)->size(), 5000U);
+  const auto declared = decode_blob_archive(archive, 4999);
+  ASSERT_FALSE(declared.ok());
+  EXPECT_THAT(declared.message(), HasSubstr("exceeds the limit of 4999 bytes"));
+
+  // An archive that understates its entry's size is stopped while it is read.
+  std::string lying = archive;
+  for (std::size_t at = 0; (at = lying.find("PK", at)) != std::string::npos; ++at) {
+    if (lying.compare(at, 4, "PK\x03\x04", 4) == 0) std::memcpy(&lying[at + 22], "\x0a\x00\x00\x00", 4);
+    if (lying.compare(at, 4, "PK\x01\x02", 4) == 0) std::memcpy(&lying[at + 24], "\x0a\x00\x00\x00", 4);
+  }
+  const auto streamed = decode_blob_archive(lying, 100);
+  ASSERT_FALSE(streamed.ok());
+  EXPECT_EQ(streamed.message(), "blob entry exceeds the limit of 100 bytes");
+}
+
+// --- manifests ---------------------------------------------------------------------------
+
+TEST_F(BlobStoreTest, ManifestVersionsTwoAndThreeReadAlike) {
+  const std::string blob = sha256_hex("x");
+  const std::string objects = "\"objects\":{\"card/a\":\"" + blob + "\"}";
+  const auto v2 = read_snapshot_manifest(root(), put_manifest("{\"version\":2," + objects + "}"));
+  const auto v3 = read_snapshot_manifest(root(), put_manifest("{\"version\":3," + objects + "}\n"));
+  ASSERT_TRUE(v2.ok() && v3.ok()) << outcome_text(v2) << outcome_text(v3);
+  EXPECT_EQ(v2->objects, v3->objects);
+  EXPECT_TRUE(v2->removed.empty());
+  EXPECT_EQ(v2->base, std::nullopt);
+}
+
+TEST_F(BlobStoreTest, ManifestReadFailures) {
+  const std::string blob = sha256_hex("x");
+  struct Case {
+    std::string text;
+    std::string error;  // display text, "<id>" standing for the manifest's id
+  };
+  const std::vector<Case> cases = {
+      {"{\"version\":4,\"objects\":{}}", "project history is malformed: unsupported history snapshot version 4"},
+      {"{\"version\":3}", "project history is malformed: snapshot manifest <id>: "},
+      {"{\"objects\":{}}", "project history is malformed: snapshot manifest <id>: "},
+      {"{\"version\":3,\"objects\":{}} x", "project history is malformed: snapshot manifest <id>: "},
+      {"{\"version\":3,\"objects\":{\"a\":\"../x\"}}",
+       "project history is malformed: snapshot manifest <id>: invalid blob id \"../x\""},
+      {"{\"version\":3,\"base\":\"/etc\",\"objects\":{}}",
+       "project history is malformed: snapshot manifest <id>: invalid blob id \"/etc\""},
+  };
+  for (const auto& c : cases) {
+    const std::string id = put_manifest(c.text);
+    std::string expected = c.error;
+    if (const auto at = expected.find("<id>"); at != std::string::npos) expected.replace(at, 4, id);
+    EXPECT_THAT(outcome_text(read_snapshot_manifest(root(), id)), StartsWith(expected)) << c.text;
+  }
+  // A base given as null means none.
+  const auto null_base = read_snapshot_manifest(root(), put_manifest("{\"version\":3,\"base\":null,\"objects\":{}}"));
+  ASSERT_TRUE(null_base.ok()) << outcome_text(null_base);
+  EXPECT_EQ(null_base->base, std::nullopt);
+}
+
+TEST_F(BlobStoreTest, SnapshotsAreWrittenFullThenAsDeltas) {
+  const SnapshotObjects first = {{"card/a", "A"}, {"card/b", "B"}, {"shell", "S"}};
+  const auto full_id = write_snapshot_objects(root(), first, std::nullopt);
+  ASSERT_TRUE(full_id.ok()) << outcome_text(full_id);
+  EXPECT_EQ(*read_blob(root(), *full_id), "{\"version\":3,\"objects\":{\"card/a\":\"" + sha256_hex("A") +
+                                              "\",\"card/b\":\"" + sha256_hex("B") + "\",\"shell\":\"" +
+                                              sha256_hex("S") + "\"}}");
+
+  const SnapshotObjects second = {{"card/a", "A2"}, {"card/c", "C"}, {"shell", "S"}};
+  const auto delta_id = write_snapshot_objects(root(), second, *full_id);
+  ASSERT_TRUE(delta_id.ok()) << outcome_text(delta_id);
+  EXPECT_EQ(*read_blob(root(), *delta_id), "{\"version\":3,\"base\":\"" + *full_id + "\",\"objects\":{\"card/a\":\"" +
+                                               sha256_hex("A2") + "\",\"card/c\":\"" + sha256_hex("C") +
+                                               "\"},\"removed\":[\"card/b\"]}");
+  EXPECT_EQ(*materialize_snapshot_objects(root(), *delta_id), second);
+  EXPECT_EQ(*materialize_snapshot_objects(root(), *full_id), first);
+
+  // An unchanged state still gets a delta of its own, the same one every time.
+  const auto same = write_snapshot_objects(root(), second, *delta_id);
+  ASSERT_TRUE(same.ok());
+  EXPECT_NE(*same, *delta_id);
+  EXPECT_EQ(*read_blob(root(), *same), "{\"version\":3,\"base\":\"" + *delta_id + "\",\"objects\":{}}");
+  EXPECT_EQ(*write_snapshot_objects(root(), second, *delta_id), *same);
+}
+
+TEST_F(BlobStoreTest, ChainsNeverGrowPastThirtyTwo) {
+  std::optional<std::string> base;
+  std::vector<std::size_t> lengths;
+  for (int i = 0; i < 70; ++i) {
+    const SnapshotObjects objects = {{"shell", "S"}, {"n", std::to_string(i)}};
+    const auto id = write_snapshot_objects(root(), objects, base);
+    ASSERT_TRUE(id.ok()) << outcome_text(id);
+    lengths.push_back(chain_length(*id));
+    ASSERT_EQ(*materialize_snapshot_objects(root(), *id), objects);
+    base = *id;
+  }
+  for (std::size_t i = 0; i < lengths.size(); ++i) EXPECT_EQ(lengths[i], i % 32 + 1) << i;
+}
+
+TEST_F(BlobStoreTest, UnreadableBaseGivesAFullSnapshot) {
+  const SnapshotObjects objects = {{"shell", "S"}};
+  const auto id = write_snapshot_objects(root(), objects, sha256_hex("no such manifest"));
+  ASSERT_TRUE(id.ok()) << outcome_text(id);
+  EXPECT_EQ(read_snapshot_manifest(root(), *id)->base, std::nullopt);
+}
+
+TEST_F(BlobStoreTest, FoldingToleratesThirtyThreeManifests) {
+  const auto folded = load_manifest_chain(root(), manual_chain(33));
+  ASSERT_TRUE(folded.ok()) << outcome_text(folded);
+  EXPECT_EQ(folded->at("n"), sha256_hex("32"));
+  EXPECT_EQ(outcome_text(load_manifest_chain(root(), manual_chain(34))),
+            "project history is malformed: history manifest chain exceeds limit");
+}
+
+TEST_F(BlobStoreTest, MergeRemovesThenSets) {
+  ObjectMap objects = {{"a", "1"}, {"b", "2"}};
+  SnapshotManifest manifest;
+  manifest.objects = {{"b", "3"}, {"c", "4"}};
+  manifest.removed = {"a", "b", "zz"};
+  merge_manifest_objects(objects, manifest);
+  EXPECT_EQ(objects, (ObjectMap{{"b", "3"}, {"c", "4"}}));
+
+  // Removed by one delta, stored again by a later one.
+  const std::string full = put_manifest("{\"version\":3,\"objects\":{\"x\":\"" + sha256_hex("1") + "\"}}");
+  const std::string gone = put_manifest("{\"version\":3,\"base\":\"" + full + "\",\"objects\":{},\"removed\":[\"x\"]}");
+  const std::string back = put_manifest("{\"version\":3,\"base\":\"" + gone + "\",\"objects\":{\"x\":\"" +
+                                        sha256_hex("2") + "\"}}");
+  EXPECT_TRUE(load_manifest_chain(root(), gone)->empty());
+  EXPECT_EQ(*load_manifest_chain(root(), back), (ObjectMap{{"x", sha256_hex("2")}}));
+}
+
+TEST_F(BlobStoreTest, CacheFoldsEachManifestOnce) {
+  const std::string id = *write_snapshot_objects(root(), {{"shell", "S"}}, std::nullopt);
+  SnapshotCache cache;
+  const auto first = load_snapshot_cached(root(), id, cache);
+  ASSERT_TRUE(first.ok());
+  fs::remove_all(history_blobs_dir(root()));
+  const auto second = load_snapshot_cached(root(), id, cache);
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(&first->get(), &second->get());
+  EXPECT_EQ(second->get(), (ObjectMap{{"shell", sha256_hex("S")}}));
+
+  EXPECT_FALSE(load_snapshot_cached(root(), sha256_hex("gone"), cache).ok());
+  EXPECT_EQ(cache.size(), 1U);
+}
+
+TEST_F(BlobStoreTest, CollectingBlobsWalksTheChain) {
+  const std::string full = *write_snapshot_objects(root(), {{"a", "A"}, {"b", "B"}}, std::nullopt);
+  const std::string delta = *write_snapshot_objects(root(), {{"a", "A2"}}, full);
+  std::set<std::string> blobs;
+  ASSERT_TRUE(collect_manifest_blobs(root(), delta, blobs).ok());
+  EXPECT_EQ(blobs, (std::set<std::string>{delta, full, sha256_hex("A"), sha256_hex("A2"), sha256_hex("B")}));
+
+  // A manifest already in the set is not read again.
+  fs::remove_all(history_blobs_dir(root()));
+  std::set<std::string> seen = {delta};
+  ASSERT_TRUE(collect_manifest_blobs(root(), delta, seen).ok());
+  EXPECT_EQ(seen.size(), 1U);
+  std::set<std::string> none;
+  EXPECT_EQ(collect_manifest_blobs(root(), delta, none).error().kind(), HistoryErrorKind::read);
+}
+
+// --- history points ----------------------------------------------------------------------
+
+TEST_F(BlobStoreTest, HistoryPointsResolveToTagsAndOperations) {
+  const std::string& origin = kOrigin;
+  ASSERT_TRUE(store_snapshot_tag(*snapshot_tag_file_path(root(), "t1"), {"t1", "Draft", "1", origin, "tagged", std::nullopt}).ok());
+  records::HistoryOperation operation{"op1", origin, std::nullopt, "Move card", "before", "after", "1"};
+  ASSERT_TRUE(store_history_operation(*operation_file_path(root(), origin, "op1"), operation).ok());
+
+  EXPECT_EQ(*resolve_history_point(root(), "tag:t1"), "tagged");
+  EXPECT_EQ(*resolve_history_point(root(), "op1"), "after");
+  EXPECT_EQ(outcome_text(resolve_history_point(root(), "tag:")), "project history is malformed: snapshot  is missing");
+  EXPECT_EQ(outcome_text(resolve_history_point(root(), "tag:zz")), "project history is malformed: snapshot zz is missing");
+  EXPECT_EQ(outcome_text(resolve_history_point(root(), "TAG:t1")),
+            "project history is malformed: operation TAG:t1 is missing");
+}
+
+}  // namespace
+}  // namespace norvi::history

@@ -1,0 +1,181 @@
+#include "history/history_index.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include "history/tests/history_test_support.hpp"
+
+namespace norvi::history {
+namespace {
+
+using namespace testing;
+
+
+
+class HistoryIndexTest : public testing::HistoryFolderTest {
+ protected:
+  // Stores an operation under its usual name and answers its path.
+  fs::path store(const std::string& id, const std::string& after = "after", const std::string& name_id = "") {
+    records::HistoryOperation operation{id, kOrigin, "parent", "Move card", "before", after, "1700000000000"};
+    const fs::path path = *operation_file_path(root(), kOrigin, name_id.empty() ? id : name_id);
+    EXPECT_TRUE(store_history_operation(path, operation).ok());
+    return path;
+  }
+
+  // The rows of the index as "id=path", or the SQLite error text.
+  std::vector<std::string> rows() {
+    std::vector<std::string> out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(history_index_path(root()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      return {"cannot open"};
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT id, path FROM operations ORDER BY id", -1, &stmt, nullptr) != SQLITE_OK) {
+      out.push_back(sqlite3_errmsg(db));
+    } else {
+      while (sqlite3_step(stmt) == SQLITE_ROW) {
+        out.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + "=" +
+                      reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+      }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+  }
+};
+
+TEST_F(HistoryIndexTest, IndexLivesInThePrivateCacheFolderUnderTheFolderKey) {
+  const std::string key = history_index_key(root());
+  EXPECT_EQ(key, sha256_hex(fs::canonical(root()).string()).substr(0, 16));
+  EXPECT_EQ(history_index_path(root()), base() / "cache" / "norvi-history" / "indexes" / (key + ".sqlite"));
+
+  // Two paths to one folder share the index; another folder has its own.
+  fs::create_directory_symlink(root(), base() / "alias");
+  EXPECT_EQ(history_index_key(base() / "alias"), key);
+  EXPECT_EQ(history_index_key(root() / "." / ".." / "project"), key);
+  EXPECT_NE(history_index_key(base() / "elsewhere"), key);
+  EXPECT_EQ(history_index_key(base() / "elsewhere"), sha256_hex((base() / "elsewhere").string()).substr(0, 16));
+
+  ASSERT_TRUE(open_history_index(root()).ok());
+  struct stat info {};
+  ASSERT_EQ(::stat((base() / "cache" / "norvi-history").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700U);
+}
+
+TEST_F(HistoryIndexTest, FirstLookupWithoutIndexAnswersFromTheFolderAndAddsTheRow) {
+  const fs::path path = store("op1");
+  EXPECT_FALSE(fs::exists(history_index_path(root())));
+  const auto operation = read_operation(root(), "op1");
+  ASSERT_TRUE(operation.ok()) << outcome_text(operation);
+  EXPECT_EQ(operation->after_blob, "after");
+  EXPECT_THAT(rows(), ElementsAre("op1=" + path.string()));
+}
+
+TEST_F(HistoryIndexTest, StaleRowIsRepairedFromTheFolder) {
+  const fs::path path = store("op1");
+  records::HistoryOperation operation = *load_history_operation(path);
+  ASSERT_TRUE(insert_operation_row(root(), operation, history_operations_dir(root()) / "gone-op1.json").ok());
+  ASSERT_TRUE(read_operation(root(), "op1").ok());
+  EXPECT_THAT(rows(), ElementsAre("op1=" + path.string()));
+}
+
+TEST_F(HistoryIndexTest, RowOutsideTheOperationsFolderIsNotFollowed) {
+  const fs::path path = store("op1", "real");
+  records::HistoryOperation planted{"op1", kOrigin, std::nullopt, "L", "b", "planted", "1"};
+  const fs::path elsewhere = base() / "planted-op1.json";
+  ASSERT_TRUE(store_history_operation(elsewhere, planted).ok());
+  ASSERT_TRUE(insert_operation_row(root(), planted, elsewhere).ok());
+  EXPECT_EQ(read_operation(root(), "op1")->after_blob, "real");
+  EXPECT_THAT(rows(), ElementsAre("op1=" + path.string()));
+}
+
+TEST_F(HistoryIndexTest, RowNamingAnotherOperationsFileIsAnsweredAsFound) {
+  store("op1", "one");
+  const fs::path other = store("op2", "two");
+  records::HistoryOperation operation = *load_history_operation(other);
+  operation.id = "op1";
+  ASSERT_TRUE(insert_operation_row(root(), operation, other).ok());
+  EXPECT_EQ(read_operation(root(), "op1")->after_blob, "two");
+}
+
+TEST_F(HistoryIndexTest, LookupFailures) {
+  EXPECT_EQ(outcome_text(read_operation(root(), "nope")), "project history is malformed: operation nope is missing");
+
+  const fs::path torn = history_operations_dir(root()) / (kOrigin + "-1-bad.json");
+  put(torn, "{\"id\":\"bad\",\"originId\"");
+  ASSERT_TRUE(rebuild_history_index(root()).ok());
+  EXPECT_TRUE(rows().empty());
+  const auto read = read_operation(root(), "bad");
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().kind(), HistoryErrorKind::malformed);
+  EXPECT_THAT(read.error().message(), StartsWith(torn.string() + ": "));
+
+  records::HistoryOperation unwritten{"ghost", kOrigin, std::nullopt, "L", "b", "a", "1"};
+  EXPECT_EQ(outcome_text(index_written_operation(root(), unwritten)),
+            "cannot write project history: operation ghost file missing after write");
+}
+
+TEST_F(HistoryIndexTest, RebuildFillsTheTableFromTheFiles) {
+  const fs::path one = store("op1");
+  const fs::path two = store("op2");
+  // Two files holding one id: the first listed keeps the row.
+  const fs::path dup_a = store("dup", "a", "dupA");
+  const fs::path dup_b = store("dup", "b", "dupB");
+  ASSERT_TRUE(rebuild_history_index(root()).ok());
+  fs::path first_dup;
+  for (const auto& path : *list_dir_entries(history_operations_dir(root()))) {
+    if (path == dup_a || path == dup_b) {
+      first_dup = path;
+      break;
+    }
+  }
+  EXPECT_THAT(rows(), ElementsAre("dup=" + first_dup.string(), "op1=" + one.string(), "op2=" + two.string()));
+
+  // A rebuild drops rows whose files are gone.
+  fs::remove(two);
+  ASSERT_TRUE(rebuild_history_index(root()).ok());
+  EXPECT_EQ(rows().size(), 2U);
+
+  // A single insert replaces: the last written file wins.
+  ASSERT_TRUE(index_written_operation(root(), *load_history_operation(one)).ok());
+  ASSERT_TRUE(insert_operation_row(root(), *load_history_operation(dup_b), dup_b).ok());
+  EXPECT_THAT(rows(), ElementsAre("dup=" + dup_b.string(), "op1=" + one.string()));
+}
+
+TEST_F(HistoryIndexTest, DamagedIndexIsReplaced) {
+  const fs::path one = store("op1");
+  fs::create_directories(history_index_path(root()).parent_path());
+  put(history_index_path(root()), std::string(4096, 'G'));
+  EXPECT_EQ(read_operation(root(), "op1")->id, "op1");  // reading never needs the index
+  ASSERT_TRUE(rebuild_history_index(root()).ok());
+  EXPECT_THAT(rows(), ElementsAre("op1=" + one.string()));
+  EXPECT_THAT(notices().back(), HasSubstr("replaced damaged history index"));
+}
+
+TEST_F(HistoryIndexTest, IndexThatCannotBeOpenedFailsWritesButNotReads) {
+  const fs::path one = store("op1");
+  fs::create_directories(history_index_path(root()));  // a folder where the database should be
+  EXPECT_EQ(read_operation(root(), "op1")->id, "op1");
+  const auto rebuilt = rebuild_history_index(root());
+  ASSERT_FALSE(rebuilt.ok());
+  EXPECT_EQ(rebuilt.error().kind(), HistoryErrorKind::write);
+}
+
+TEST_F(HistoryIndexTest, CursorHeadBlob) {
+  store("op1", "after-state");
+  records::HistoryCursor cursor{"c", kOrigin, 1, std::nullopt, {}, std::nullopt, "1"};
+  EXPECT_EQ(*cursor_head_blob(root(), cursor), std::nullopt);
+  cursor.operation_id = "op1";
+  EXPECT_EQ(*cursor_head_blob(root(), cursor), "after-state");
+  cursor.aligned_blob = "aligned";
+  EXPECT_EQ(*cursor_head_blob(root(), cursor), "aligned");
+  cursor.aligned_blob.reset();
+  cursor.operation_id = "missing";
+  EXPECT_EQ(outcome_text(cursor_head_blob(root(), cursor)), "project history is malformed: operation missing is missing");
+}
+
+}  // namespace
+}  // namespace norvi::history

@@ -1,0 +1,121 @@
+#include "store/card_file.hpp"
+
+#include "core/model/text_rules.hpp"
+#include "core/records/project_file_card.hpp"
+#include "core/records/yaml.hpp"
+#include "store/store_files.hpp"
+
+namespace norvi::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kFence = "---";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kNotFenced = "expected YAML frontmatter fenced by --- lines";
+
+std::string_view strip_line_ends(std::string_view text) {
+  while (!text.empty() && (text.front() == '\r' || text.front() == '\n')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+  return text;
+}
+
+// The body as stored: no leading or trailing line ends, no trailing white space.
+std::string_view trim_body(std::string_view body) {
+  return model::trim_end_white_space(strip_line_ends(body));
+}
+
+bool is_fence(std::string_view line) { return model::trim_end_white_space(line) == kFence; }
+
+// Reads one line at `at`: the text up to the next LF without it and without one CR before it;
+// `at` moves past the LF, or to npos after the last line.
+std::string_view next_line(std::string_view text, std::size_t& at) {
+  const std::size_t end = text.find('\n', at);
+  std::string_view line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+  if (end == std::string_view::npos) {
+    at = std::string_view::npos;
+    return line;
+  }
+  at = end + 1;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+}  // namespace
+
+std::string join_card_file(std::string_view frontmatter, std::string_view body) {
+  std::string text;
+  const std::string_view yaml = model::trim_end_white_space(frontmatter);
+  const std::string_view kept = trim_body(body);
+  text.reserve(yaml.size() + kept.size() + 16);
+  text.append(kFence).append("\n").append(yaml).append("\n").append(kFence).append("\n");
+  if (!kept.empty()) text.append("\n").append(kept).append("\n");
+  return text;
+}
+
+std::optional<CardFileParts> split_card_file(std::string_view text) {
+  while (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  if (text.empty()) return std::nullopt;
+
+  std::size_t at = 0;
+  if (!is_fence(next_line(text, at)) || at == std::string_view::npos) return std::nullopt;
+
+  CardFileParts parts;
+  bool closed = false;
+  while (at != std::string_view::npos) {
+    std::string_view line = next_line(text, at);
+    if (is_fence(line)) {
+      closed = true;
+      break;
+    }
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    parts.frontmatter.append(line).append("\n");
+  }
+  if (!closed) return std::nullopt;
+
+  // The rest with CR LF read as LF.
+  std::string body;
+  if (at != std::string_view::npos) {
+    const std::string_view rest = text.substr(at);
+    body.reserve(rest.size());
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      if (rest[i] == '\r' && i + 1 < rest.size() && rest[i + 1] == '\n') continue;
+      body.push_back(rest[i]);
+    }
+  }
+  parts.body = std::string(trim_body(body));
+  return parts;
+}
+
+StoreResult<CardDocument> read_card_file(const fs::path& path) {
+  StoreResult<std::string> text = read_utf8_file(path);
+  if (!text) return text.error();
+  std::optional<CardFileParts> parts = split_card_file(*text);
+  if (!parts) return ProjectStoreError::invalid("a card file", path, std::string(kNotFenced));
+  Result<json::Value> frontmatter = yaml::parse_yaml_value(parts->frontmatter);
+  if (!frontmatter) return ProjectStoreError::invalid("YAML frontmatter", path, frontmatter.message());
+  return CardDocument{std::move(frontmatter).value(), std::move(parts->body)};
+}
+
+std::optional<std::string> read_card_file_id(const fs::path& path) {
+  StoreResult<CardDocument> document = read_card_file(path);
+  if (!document) return std::nullopt;
+  const json::Value* id = document->frontmatter.find("id");
+  if (id == nullptr || !id->is_string()) return std::nullopt;
+  return id->as_string();
+}
+
+StoreResult<std::string> card_file_text(const fs::path& path, const model::Card& card) {
+  Result<std::string> yaml = records::write_card_frontmatter(records::frontmatter_from_card(card));
+  if (!yaml) return ProjectStoreError::invalid("card frontmatter", path, yaml.message());
+  return join_card_file(*yaml, card.body);
+}
+
+StoreStatus write_card_file(const fs::path& path, const model::Card& card) {
+  StoreResult<std::string> text = card_file_text(path, card);
+  if (!text) return text.error();
+  return write_text_file(path, *text);
+}
+
+}  // namespace norvi::store

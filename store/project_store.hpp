@@ -1,0 +1,195 @@
+#pragma once
+
+// The project store: the one component that reads and writes a project folder's project files
+// (".norvi/project.json", ".norvi/fields.json", "boards", "filters", "cards") and its search
+// index (".norvi/search.sqlite"). It keeps no state between calls and takes no lock; every
+// operation takes the project's root folder first. The workspace orders the changes of one
+// project.
+//
+// Files are replaced whole through a temporary file in the same folder and a rename, so a
+// reader sees the old content or the new one, never a torn file. Every path the store builds
+// stays inside the project root: a "boards", "filters", "cards" or ".norvi" entry that is a
+// symbolic link leading out of the root, or a file where a folder should be, is refused with
+// an access error and nothing is written.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "aids/text/mentions.hpp"                 // MentionPosting
+#include "core/model/project.hpp"
+#include "core/model/project_folder.hpp"          // ProjectOpenError, ProjectLoader
+#include "core/records/project_wire_project.hpp"  // CardSearchHit
+#include "core/records/side_mentions.hpp"         // MentionDismissal
+#include "platform/trash.hpp"
+#include "store/store_documents.hpp"
+
+namespace norvi::store {
+
+// The error of every store operation; `text()` is what the user finally sees.
+class ProjectStoreError {
+ public:
+  enum class Kind { NotAProject, Access, Invalid, Migration };
+
+  // "{root} is not a Norvi project (no .norvi/project.json)"
+  static ProjectStoreError not_a_project(std::filesystem::path root);
+  // "cannot access {path}: {message}"
+  static ProjectStoreError access(std::filesystem::path path, std::string message);
+  // "{path} is not valid {what}: {detail}"; what is one of "JSON", "YAML frontmatter",
+  // "a card file", "a Norvi manifest", "a board file", "card frontmatter".
+  static ProjectStoreError invalid(std::string what, std::filesystem::path path, std::string detail);
+  // The format migration's own text.
+  static ProjectStoreError migration(std::string text);
+  // An index error of the search index ("cannot access <index or .norvi path>: <text>") taken
+  // back apart into its path and message.
+  static ProjectStoreError from_index_error(const std::filesystem::path& root, const Error& error);
+
+  Kind kind() const { return kind_; }
+  const std::filesystem::path& path() const { return path_; }  // empty for Migration
+  const std::string& what() const { return what_; }            // Invalid only
+  const std::string& message() const { return message_; }      // OS text, detail or migration text
+
+  std::string text() const;
+  Error to_error() const { return Error{text()}; }
+  model::ProjectOpenError to_open_error() const;
+
+  friend bool operator==(const ProjectStoreError&, const ProjectStoreError&) = default;
+
+ private:
+  ProjectStoreError(Kind kind, std::filesystem::path path, std::string what, std::string message)
+      : kind_(kind), path_(std::move(path)), what_(std::move(what)), message_(std::move(message)) {}
+
+  Kind kind_;
+  std::filesystem::path path_;
+  std::string what_;
+  std::string message_;
+};
+
+// A value or a ProjectStoreError.
+template <typename T>
+class [[nodiscard]] StoreResult {
+ public:
+  StoreResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  StoreResult(ProjectStoreError error) : state_(std::in_place_index<1>, std::move(error)) {}
+
+  bool ok() const { return state_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+  T& value() & { return std::get<0>(state_); }
+  const T& value() const& { return std::get<0>(state_); }
+  T&& value() && { return std::get<0>(std::move(state_)); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+
+  const ProjectStoreError& error() const { return std::get<1>(state_); }
+  std::string message() const { return error().text(); }
+  // The same outcome with the error as its text.
+  Result<T> to_result() && {
+    if (ok()) return std::move(*this).value();
+    return error().to_error();
+  }
+
+ private:
+  std::variant<T, ProjectStoreError> state_;
+};
+
+template <>
+class [[nodiscard]] StoreResult<void> {
+ public:
+  StoreResult() = default;
+  StoreResult(ProjectStoreError error) : error_(std::move(error)) {}
+
+  bool ok() const { return !error_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  const ProjectStoreError& error() const { return *error_; }
+  std::string message() const { return error_->text(); }
+  Status to_result() && {
+    if (ok()) return {};
+    return error_->to_error();
+  }
+
+ private:
+  std::optional<ProjectStoreError> error_;
+};
+
+using StoreStatus = StoreResult<void>;
+
+// Called between card file writes of a whole-project write with (cards done, cards in all,
+// label). It cannot stop the write. An empty function means no progress is reported.
+using ProgressSink = std::function<void(std::uint32_t done, std::uint32_t total, std::string_view label)>;
+
+// The store's operations, in their fixed order.
+class ProjectStore {
+ public:
+  virtual ~ProjectStore() = default;
+
+  // 0: the folder read into a project; an older format is migrated and the folder rewritten
+  // and reindexed; otherwise makes sure the index has its mention postings.
+  virtual StoreResult<model::Project> load_project(const std::filesystem::path& root) const = 0;
+  // 1: the current file of that card.
+  virtual StoreResult<CardDocument> read_card(const std::filesystem::path& root,
+                                              std::string_view card_id) const = 0;
+  // 2: fills every empty card body of `project` from the folder (a whole load); on failure the
+  // project is unchanged.
+  virtual StoreStatus hydrate_card_bodies(const std::filesystem::path& root,
+                                          model::Project& project) const = 0;
+  // 3: writes every file of the project, then rebuilds the whole index.
+  virtual StoreStatus write_project(const std::filesystem::path& root,
+                                    const model::Project& project) const = 0;
+  // 4: writes every file of the project, reporting progress; no index work.
+  virtual StoreStatus write_project_with_progress(const std::filesystem::path& root,
+                                                  const model::Project& project,
+                                                  const ProgressSink& progress) const = 0;
+  // 5: the full rebuild of the full-text rows and mention postings.
+  virtual StoreStatus rebuild_index(const std::filesystem::path& root,
+                                    const model::Project& project) const = 0;
+  // 6: whether the index holds "mentions_built"; never fails.
+  virtual bool index_ready(const std::filesystem::path& root) const = 0;
+  // 7: writes what changed between the two projects and updates the index rows.
+  virtual StoreStatus save_changes(const std::filesystem::path& root, const model::Project& before,
+                                   const model::Project& after) const = 0;
+  // 8, 9: the card's file to the recycle bin / removed for good; its index rows removed.
+  virtual StoreStatus trash_card_files(const std::filesystem::path& root,
+                                       std::string_view card_id) const = 0;
+  virtual StoreStatus delete_card_files(const std::filesystem::path& root,
+                                        std::string_view card_id) const = 0;
+  // 10, 11: removed for good.
+  virtual StoreStatus delete_board_file(const std::filesystem::path& root,
+                                        std::string_view board_id) const = 0;
+  virtual StoreStatus delete_filter_file(const std::filesystem::path& root,
+                                         std::string_view filter_id) const = 0;
+  // 12, 13: to the recycle bin.
+  virtual StoreStatus trash_board_file(const std::filesystem::path& root,
+                                       std::string_view board_id) const = 0;
+  virtual StoreStatus trash_filter_file(const std::filesystem::path& root,
+                                        std::string_view filter_id) const = 0;
+  // 14-18: the index queries and the author's dismissals.
+  virtual StoreResult<std::vector<records::CardSearchHit>> search_cards(
+      const std::filesystem::path& root, std::string_view query) const = 0;
+  virtual StoreResult<std::vector<aids::MentionPosting>> mentions_for_source(
+      const std::filesystem::path& root, std::string_view card_id) const = 0;
+  virtual StoreResult<std::vector<aids::MentionPosting>> appears_in(
+      const std::filesystem::path& root, std::string_view card_id) const = 0;
+  virtual StoreStatus dismiss_mention(const std::filesystem::path& root,
+                                      const records::MentionDismissal& dismissal) const = 0;
+  virtual StoreStatus undismiss_mention(const std::filesystem::path& root,
+                                        const records::MentionDismissal& dismissal) const = 0;
+};
+
+// The store on the real file system; trashing goes through `trash`. `log`, when given,
+// receives a line for the diagnostic log (an unreadable field catalogue kept aside).
+std::shared_ptr<ProjectStore> make_project_store(std::shared_ptr<platform::Trash> trash,
+                                                 std::function<void(std::string_view)> log = {});
+
+// `load_project` in the form the tutorial seeding takes.
+model::ProjectLoader project_loader(std::shared_ptr<const ProjectStore> store);
+
+}  // namespace norvi::store

@@ -1,0 +1,688 @@
+#include "store/search_index.hpp"
+
+#include <sqlite3.h>
+
+#include <fmt/format.h>
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace norvi::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kIndexFolder = ".norvi";
+constexpr std::string_view kIndexFile = "search.sqlite";
+constexpr std::string_view kJournalSuffix = "-journal";
+constexpr std::string_view kCorruptSuffix = ".corrupt";
+constexpr std::string_view kMetaKey = "mentions_built";
+constexpr int kBusyTimeoutMs = 5000;
+
+// The schema, run as one batch on every open; every statement leaves an existing file as it is.
+constexpr std::string_view kSchema =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS cards_fts USING fts5(card UNINDEXED, title, body);\n"
+    "             CREATE TABLE IF NOT EXISTS mention_postings (\n"
+    "               source_card TEXT NOT NULL,\n"
+    "               trackable_card TEXT NOT NULL,\n"
+    "               term TEXT NOT NULL,\n"
+    "               start INTEGER NOT NULL,\n"
+    "               end INTEGER NOT NULL,\n"
+    "               excerpt TEXT NOT NULL,\n"
+    "               PRIMARY KEY (source_card, trackable_card, term, start, end)\n"
+    "             );\n"
+    "             CREATE INDEX IF NOT EXISTS mention_postings_trackable\n"
+    "               ON mention_postings(trackable_card);\n"
+    "             CREATE TABLE IF NOT EXISTS mention_dismissals (\n"
+    "               source_card TEXT NOT NULL,\n"
+    "               trackable_card TEXT NOT NULL,\n"
+    "               term TEXT NOT NULL,\n"
+    "               start INTEGER NOT NULL,\n"
+    "               end INTEGER NOT NULL,\n"
+    "               PRIMARY KEY (source_card, trackable_card, term, start, end)\n"
+    "             );\n"
+    "             CREATE TABLE IF NOT EXISTS norvi_index_meta (\n"
+    "               key TEXT PRIMARY KEY,\n"
+    "               value TEXT NOT NULL\n"
+    "             );";
+static_assert(kSchema.size() == 1087);
+
+constexpr std::string_view kInsertCardRow = "INSERT INTO cards_fts (card, title, body) VALUES (?1, ?2, ?3)";
+constexpr std::string_view kDeleteCardRow = "DELETE FROM cards_fts WHERE card = ?1";
+constexpr std::string_view kDeleteSourcePostings = "DELETE FROM mention_postings WHERE source_card = ?1";
+constexpr std::string_view kInsertPosting =
+    "INSERT OR REPLACE INTO mention_postings\n"
+    "             (source_card, trackable_card, term, start, end, excerpt)\n"
+    "             VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr std::string_view kWriteMeta = "INSERT OR REPLACE INTO norvi_index_meta (key, value) VALUES (?1, ?2)";
+constexpr std::string_view kReadMeta = "SELECT value FROM norvi_index_meta WHERE key = ?1";
+constexpr std::string_view kSearch =
+    "SELECT card, title, snippet(cards_fts, 2, '<mark>', '</mark>', '\xE2\x80\xA6', 16) FROM cards_fts "
+    "WHERE cards_fts MATCH ? ORDER BY rank LIMIT 30";
+constexpr std::string_view kDismiss =
+    "INSERT OR IGNORE INTO mention_dismissals\n"
+    "                 (source_card, trackable_card, term, start, end)\n"
+    "                 VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr std::string_view kUndismiss =
+    "DELETE FROM mention_dismissals\n"
+    "                 WHERE source_card = ?1 AND trackable_card = ?2\n"
+    "                   AND term = ?3 AND start = ?4 AND end = ?5";
+constexpr std::string_view kPurgeStatements[] = {
+    "DELETE FROM cards_fts WHERE card = ?1",
+    "DELETE FROM mention_postings WHERE source_card = ?1 OR trackable_card = ?1",
+    "DELETE FROM mention_dismissals WHERE source_card = ?1 OR trackable_card = ?1",
+};
+
+std::string mention_query(std::string_view filter) {
+  return fmt::format(
+      "SELECT p.source_card, p.trackable_card, p.term, p.start, p.end, p.excerpt\n"
+      "         FROM mention_postings p\n"
+      "         WHERE {}\n"
+      "           AND NOT EXISTS (\n"
+      "             SELECT 1 FROM mention_dismissals d\n"
+      "             WHERE d.source_card = p.source_card\n"
+      "               AND d.trackable_card = p.trackable_card\n"
+      "               AND d.term = p.term AND d.start = p.start AND d.end = p.end\n"
+      "           )\n"
+      "         ORDER BY p.source_card, p.start",
+      filter);
+}
+
+Error access_error(const fs::path& path, std::string_view message) {
+  return make_error(fmt::format("cannot access {}: {}", path.string(), message));
+}
+
+// A failure of an index step: the index error, and whether the engine found the file damaged
+// (not a database, or corrupt), in which case the file can be set aside and built anew.
+struct Failure {
+  Error error;
+  bool damaged = false;
+};
+using Outcome = std::optional<Failure>;  // none: success
+
+bool is_damage_code(int code) {
+  const int primary = code & 0xFF;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+Failure failure_of(const SearchIndexConnection& index) {
+  return Failure{index.error(), is_damage_code(sqlite3_extended_errcode(index.handle()))};
+}
+
+// A failure of a step that produced its own error text (a column of the wrong type, say); it
+// counts as damage when the engine's last code on the connection says so.
+Failure failure_with(const SearchIndexConnection& index, Error error) {
+  return Failure{std::move(error), is_damage_code(sqlite3_extended_errcode(index.handle()))};
+}
+
+Failure plain_failure(Error error) { return Failure{std::move(error), false}; }
+
+Status to_status(Outcome outcome) {
+  if (outcome) return outcome->error;
+  return {};
+}
+
+// ---- Paths
+
+// Whether `path` (which may not exist yet) resolves, links followed, inside `root`.
+bool resolves_inside(const fs::path& root, const fs::path& path) {
+  std::error_code ec;
+  const fs::path real_root = fs::weakly_canonical(root, ec);
+  if (ec) return false;
+  const fs::path real_path = fs::weakly_canonical(path, ec);
+  if (ec) return false;
+  const fs::path relative = real_path.lexically_relative(real_root);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+fs::path absolute_root(const fs::path& root) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(root, ec);
+  return ec ? root : absolute;
+}
+
+fs::path with_suffix(const fs::path& path, std::string_view suffix) {
+  fs::path out = path;
+  out += std::string(suffix);
+  return out;
+}
+
+// ---- Statements
+
+class Statement {
+ public:
+  Statement() = default;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+  ~Statement() { sqlite3_finalize(stmt_); }
+
+  // Prepares `sql`, which must have exactly `parameters` parameters.
+  static Result<Statement> prepare(SearchIndexConnection& index, std::string_view sql, int parameters) {
+    Statement statement;
+    if (sqlite3_prepare_v2(index.handle(), sql.data(), static_cast<int>(sql.size()), &statement.stmt_,
+                           nullptr) != SQLITE_OK) {
+      return index.error();
+    }
+    if (sqlite3_bind_parameter_count(statement.stmt_) != parameters) {
+      return access_error(index.path(), fmt::format("statement expects {} parameters, not {}", parameters,
+                                                    sqlite3_bind_parameter_count(statement.stmt_)));
+    }
+    return statement;
+  }
+
+  // The text must outlive the next step.
+  bool bind(int at, std::string_view text) {
+    return sqlite3_bind_text64(stmt_, at, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK;
+  }
+  bool bind(int at, std::uint64_t number) {
+    return sqlite3_bind_int64(stmt_, at, static_cast<sqlite3_int64>(number)) == SQLITE_OK;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int step() { return sqlite3_step(stmt_); }
+  // Runs a statement that answers no rows and makes it ready for the next bindings.
+  bool execute() {
+    const int rc = step();
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    return rc == SQLITE_DONE;
+  }
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+template <class... Values>
+bool bind_all(Statement& statement, const Values&... values) {
+  [[maybe_unused]] int at = 0;
+  return (statement.bind(++at, values) && ...);
+}
+
+// Prepares, binds and runs one statement without rows.
+Outcome execute(SearchIndexConnection& index, std::string_view sql, int parameters, const auto&... values) {
+  auto statement = Statement::prepare(index, sql, parameters);
+  if (!statement) return failure_with(index, statement.error());
+  if (!bind_all(*statement, values...) || !statement->execute()) return failure_of(index);
+  return std::nullopt;
+}
+
+Outcome execute_batch(SearchIndexConnection& index, std::string_view sql) {
+  if (sqlite3_exec(index.handle(), std::string(sql).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return failure_of(index);
+  }
+  return std::nullopt;
+}
+
+// Runs `body` inside "BEGIN IMMEDIATE" ... "COMMIT"; a failure rolls back while the connection is
+// still inside the transaction (a failing rollback is ignored) and answers the first failure.
+// The write lock is taken at the start, while the connection holds no other lock, so a writer
+// that finds another one at work waits for it (up to the busy timeout). A deferred transaction
+// would first take a read lock (the full-text table reads its own tables before it writes)
+// and then fail at once with "database is locked" instead of waiting.
+template <class Body>
+Outcome in_transaction(SearchIndexConnection& index, Body&& body) {
+  Outcome outcome = execute_batch(index, "BEGIN IMMEDIATE");
+  if (outcome) return outcome;
+  outcome = body();
+  if (!outcome) outcome = execute_batch(index, "COMMIT");
+  if (outcome && sqlite3_get_autocommit(index.handle()) == 0) {
+    sqlite3_exec(index.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  return outcome;
+}
+
+Result<std::string> column_text(SearchIndexConnection& index, sqlite3_stmt* row, int column) {
+  if (sqlite3_column_type(row, column) != SQLITE_TEXT) {
+    return access_error(index.path(), fmt::format("column {} does not hold text", column));
+  }
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
+}
+
+Result<std::uint64_t> column_offset(SearchIndexConnection& index, sqlite3_stmt* row, int column) {
+  const sqlite3_int64 value = sqlite3_column_int64(row, column);
+  if (sqlite3_column_type(row, column) != SQLITE_INTEGER || value < 0) {
+    return access_error(index.path(), fmt::format("column {} does not hold an offset", column));
+  }
+  return static_cast<std::uint64_t>(value);
+}
+
+// Reads text columns `first`, `first + 1`, ... into `targets`.
+Status read_text_columns(SearchIndexConnection& index, sqlite3_stmt* row, int first,
+                         std::initializer_list<std::string*> targets) {
+  int column = first;
+  for (std::string* target : targets) {
+    auto text = column_text(index, row, column++);
+    if (!text) return text.error();
+    *target = std::move(text).value();
+  }
+  return {};
+}
+
+// Steps through every row of a prepared query, reading each with `read_row`; all rows or the
+// first failure.
+template <class T, class ReadRow>
+Result<std::vector<T>> collect_rows(SearchIndexConnection& index, Statement& query, ReadRow&& read_row) {
+  std::vector<T> rows;
+  for (;;) {
+    const int rc = query.step();
+    if (rc == SQLITE_DONE) return rows;
+    if (rc != SQLITE_ROW) return index.error();
+    Result<T> row = read_row(index, query.get());
+    if (!row) return row.error();
+    rows.push_back(std::move(row).value());
+  }
+}
+
+// ---- Opening
+
+enum class OpenMode { CreateWithSchema, ExistingOnly };
+
+// Opens `open_path` (absolute, so it never reads as a "file:" URI); errors name `path`, the
+// index path as the caller spelled the root.
+Result<SearchIndexConnection> open_connection(const fs::path& path, const fs::path& open_path, OpenMode mode,
+                                              bool* damaged) {
+  sqlite3* db = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  if (mode == OpenMode::CreateWithSchema) flags |= SQLITE_OPEN_CREATE;
+  const int rc = sqlite3_open_v2(open_path.string().c_str(), &db, flags, nullptr);
+  SearchIndexConnection index(db, path);
+  if (rc != SQLITE_OK) {
+    if (damaged) *damaged = is_damage_code(rc);
+    if (db == nullptr) return access_error(path, sqlite3_errstr(rc));
+    return index.error();
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  if (mode == OpenMode::CreateWithSchema) {
+    Outcome failed = execute_batch(index, kSchema);
+    // Creating the tables in a new file while another connection writes can trip over the same
+    // read-then-write lock upgrade; run the script again holding the write lock from the start.
+    if (failed && (sqlite3_errcode(db) & 0xFF) == SQLITE_BUSY) {
+      failed = in_transaction(index, [&] { return execute_batch(index, kSchema); });
+    }
+    if (failed) {
+      if (damaged) *damaged = failed->damaged;
+      return failed->error;
+    }
+  }
+  return index;
+}
+
+Result<SearchIndexConnection> open_index(const fs::path& root, bool* damaged) {
+  const fs::path absolute = absolute_root(root);
+  const fs::path folder = root / kIndexFolder;
+  const fs::path path = search_index_path(root);
+  std::error_code ec;
+  fs::create_directories(absolute / kIndexFolder, ec);
+  if (ec) return access_error(folder, ec.message());
+  const fs::path open_path = search_index_path(absolute);
+  if (!resolves_inside(absolute, open_path)) return access_error(path, "the index lies outside the project folder");
+  return open_connection(path, open_path, OpenMode::CreateWithSchema, damaged);
+}
+
+// Moves a damaged index file (and its journal) aside as "<name>.corrupt", so the next open
+// starts a new file.
+Outcome set_aside_damaged_index(const fs::path& root) {
+  const fs::path path = search_index_path(absolute_root(root));
+  for (const fs::path& file : {path, with_suffix(path, kJournalSuffix)}) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) continue;
+    fs::rename(file, with_suffix(file, kCorruptSuffix), ec);
+    if (ec) return plain_failure(access_error(file, ec.message()));
+  }
+  return std::nullopt;
+}
+
+// Opens the index and runs `work` on it; the connection closes when it ends.
+template <class Work>
+Outcome with_index(const fs::path& root, Work&& work) {
+  bool damaged = false;
+  auto index = open_index(root, &damaged);
+  if (!index) return Failure{index.error(), damaged};
+  return work(*index);
+}
+
+// Runs `attempt`; when it failed on a damaged file, sets the file aside and runs `recover`.
+template <class Attempt, class Recover>
+Status recovering(const fs::path& root, Attempt&& attempt, Recover&& recover) {
+  Outcome outcome = attempt();
+  if (!outcome || !outcome->damaged) return to_status(std::move(outcome));
+  if (Outcome aside = set_aside_damaged_index(root)) return aside->error;
+  return to_status(recover());
+}
+
+// ---- Writing rows
+
+// Inserts the postings of cards, with the statement prepared and the terms built once.
+class PostingWriter {
+ public:
+  static Result<PostingWriter> prepare(SearchIndexConnection& index, const model::Project& project) {
+    auto insert = Statement::prepare(index, kInsertPosting, 6);
+    if (!insert) return insert.error();
+    return PostingWriter(index, std::move(insert).value(), aids::collect_trackable_terms(project));
+  }
+
+  Outcome insert(const model::Card& card) {
+    for (const MentionPosting& posting : aids::scan_mentions(card, card.body, terms_)) {
+      if (!bind_all(insert_, posting.source_card, posting.trackable_card, posting.term, posting.start, posting.end,
+                    posting.excerpt) ||
+          !insert_.execute()) {
+        return failure_of(*index_);
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  PostingWriter(SearchIndexConnection& index, Statement insert, std::vector<aids::TrackableTerm> terms)
+      : index_(&index), insert_(std::move(insert)), terms_(std::move(terms)) {}
+
+  SearchIndexConnection* index_;
+  Statement insert_;
+  std::vector<aids::TrackableTerm> terms_;
+};
+
+Outcome insert_postings(SearchIndexConnection& index, const model::Project& project,
+                        const std::vector<const model::Card*>& cards) {
+  auto writer = PostingWriter::prepare(index, project);
+  if (!writer) return failure_with(index, writer.error());
+  for (const model::Card* card : cards) {
+    if (Outcome failed = writer->insert(*card)) return failed;
+  }
+  return std::nullopt;
+}
+
+std::vector<const model::Card*> all_cards(const model::Project& project) {
+  std::vector<const model::Card*> cards;
+  cards.reserve(project.cards.size());
+  for (const model::Card& card : project.cards) cards.push_back(&card);
+  return cards;
+}
+
+Outcome write_meta(SearchIndexConnection& index) {
+  return execute(index, kWriteMeta, 2, kMetaKey, std::string_view("1"));
+}
+
+Outcome rebuild_tables_once(const fs::path& root, const model::Project& project) {
+  return with_index(root, [&](SearchIndexConnection& index) {
+    return in_transaction(index, [&]() -> Outcome {
+      if (Outcome failed = execute_batch(index, "DELETE FROM cards_fts")) return failed;
+      if (Outcome failed = execute_batch(index, "DELETE FROM mention_postings")) return failed;
+      auto insert = Statement::prepare(index, kInsertCardRow, 3);
+      if (!insert) return failure_with(index, insert.error());
+      for (const model::Card& card : project.cards) {
+        if (!bind_all(*insert, card.id, card.title, card.body) || !insert->execute()) return failure_of(index);
+      }
+      if (Outcome failed = insert_postings(index, project, all_cards(project))) return failed;
+      return write_meta(index);
+    });
+  });
+}
+
+Outcome rebuild_postings_once(const fs::path& root, const model::Project& project) {
+  return with_index(root, [&](SearchIndexConnection& index) {
+    return in_transaction(index, [&]() -> Outcome {
+      if (Outcome failed = execute_batch(index, "DELETE FROM mention_postings")) return failed;
+      if (Outcome failed = insert_postings(index, project, all_cards(project))) return failed;
+      return write_meta(index);
+    });
+  });
+}
+
+Result<bool> read_meta(SearchIndexConnection& index) {
+  auto query = Statement::prepare(index, kReadMeta, 1);
+  if (!query) return query.error();
+  if (!query->bind(1, kMetaKey)) return index.error();
+  const int rc = query->step();
+  if (rc == SQLITE_DONE) return false;
+  if (rc != SQLITE_ROW) return index.error();
+  auto value = column_text(index, query->get(), 0);
+  if (!value) return value.error();
+  return true;
+}
+
+// What the check on load has to do, decided on its first connection.
+enum class LoadCheck { Done, RebuildPostings };
+
+Outcome check_once(const fs::path& root, LoadCheck& next) {
+  next = LoadCheck::Done;
+  return with_index(root, [&](SearchIndexConnection& index) -> Outcome {
+    auto built = read_meta(index);
+    if (!built) return failure_with(index, built.error());
+    if (*built) return std::nullopt;
+    auto count = Statement::prepare(index, "SELECT COUNT(*) FROM mention_postings", 0);
+    if (!count) return failure_with(index, count.error());
+    if (count->step() != SQLITE_ROW) return failure_of(index);
+    if (sqlite3_column_int64(count->get(), 0) < 1) {
+      next = LoadCheck::RebuildPostings;
+      return std::nullopt;
+    }
+    return in_transaction(index, [&] { return write_meta(index); });
+  });
+}
+
+Outcome update_once(const fs::path& root, const model::Project& after, const model::Project& before) {
+  return with_index(root, [&](SearchIndexConnection& index) {
+    return in_transaction(index, [&]() -> Outcome {
+      auto remove = Statement::prepare(index, kDeleteCardRow, 1);
+      if (!remove) return failure_with(index, remove.error());
+      auto insert = Statement::prepare(index, kInsertCardRow, 3);
+      if (!insert) return failure_with(index, insert.error());
+      std::vector<const model::Card*> new_bodies;  // new cards and cards whose body changed
+      for (const model::Card& card : after.cards) {
+        const model::Card* earlier = before.card_by_id(card.id);
+        if (earlier && *earlier == card) continue;
+        if (!earlier || earlier->body != card.body) new_bodies.push_back(&card);
+        if (!bind_all(*remove, card.id) || !remove->execute()) return failure_of(index);
+        if (!bind_all(*insert, card.id, card.title, card.body) || !insert->execute()) return failure_of(index);
+      }
+      std::vector<const model::Card*> gone;
+      for (const model::Card& card : before.cards) {
+        if (after.card_by_id(card.id)) continue;
+        gone.push_back(&card);
+        if (!bind_all(*remove, card.id) || !remove->execute()) return failure_of(index);
+      }
+
+      if (aids::collect_trackable_terms(before) != aids::collect_trackable_terms(after)) {
+        if (Outcome failed = execute_batch(index, "DELETE FROM mention_postings")) return failed;
+        return insert_postings(index, after, all_cards(after));
+      }
+      auto remove_postings = Statement::prepare(index, kDeleteSourcePostings, 1);
+      if (!remove_postings) return failure_with(index, remove_postings.error());
+      auto writer = PostingWriter::prepare(index, after);
+      if (!writer) return failure_with(index, writer.error());
+      for (const model::Card* card : new_bodies) {
+        if (!bind_all(*remove_postings, card->id) || !remove_postings->execute()) return failure_of(index);
+        if (Outcome failed = writer->insert(*card)) return failed;
+      }
+      for (const model::Card* card : gone) {
+        if (!bind_all(*remove_postings, card->id) || !remove_postings->execute()) return failure_of(index);
+      }
+      return std::nullopt;
+    });
+  });
+}
+
+// Opens the index and runs a query of one text parameter, reading every row with `read_row`.
+template <class T, class ReadRow>
+Result<std::vector<T>> run_query(const fs::path& root, std::string_view sql, std::string_view parameter,
+                                 ReadRow&& read_row) {
+  auto index = open_index(root, nullptr);
+  if (!index) return index.error();
+  auto query = Statement::prepare(*index, sql, 1);
+  if (!query) return query.error();
+  if (!query->bind(1, parameter)) return index->error();
+  return collect_rows<T>(*index, *query, read_row);
+}
+
+Result<MentionPosting> read_mention_posting_row(SearchIndexConnection& index, sqlite3_stmt* row) {
+  MentionPosting posting;
+  if (Status read = read_text_columns(index, row, 0, {&posting.source_card, &posting.trackable_card, &posting.term});
+      !read) {
+    return read.error();
+  }
+  auto start = column_offset(index, row, 3);
+  if (!start) return start.error();
+  auto end = column_offset(index, row, 4);
+  if (!end) return end.error();
+  posting.start = *start;
+  posting.end = *end;
+  if (Status read = read_text_columns(index, row, 5, {&posting.excerpt}); !read) return read.error();
+  return posting;
+}
+
+Result<CardSearchHit> read_search_hit_row(SearchIndexConnection& index, sqlite3_stmt* row) {
+  CardSearchHit hit;
+  if (Status read = read_text_columns(index, row, 0, {&hit.card, &hit.title, &hit.preview}); !read) {
+    return read.error();
+  }
+  return hit;
+}
+
+Result<std::vector<MentionPosting>> query_mentions(const fs::path& root, std::string_view filter,
+                                                   std::string_view card_id) {
+  return run_query<MentionPosting>(root, mention_query(filter), card_id, read_mention_posting_row);
+}
+
+Status write_dismissal(const fs::path& root, std::string_view sql, const MentionDismissal& dismissal) {
+  return to_status(with_index(root, [&](SearchIndexConnection& index) {
+    return execute(index, sql, 5, dismissal.source_card, dismissal.trackable_card, dismissal.term, dismissal.start,
+                   dismissal.end);
+  }));
+}
+
+}  // namespace
+
+// ---- Connection
+
+SearchIndexConnection::SearchIndexConnection(sqlite3* db, fs::path path) : db_(db), path_(std::move(path)) {}
+SearchIndexConnection::SearchIndexConnection(SearchIndexConnection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)) {}
+SearchIndexConnection& SearchIndexConnection::operator=(SearchIndexConnection&& other) noexcept {
+  if (this != &other) {
+    sqlite3_close_v2(db_);
+    db_ = std::exchange(other.db_, nullptr);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+SearchIndexConnection::~SearchIndexConnection() { sqlite3_close_v2(db_); }
+
+Error SearchIndexConnection::error() const {
+  return access_error(path_, db_ ? sqlite3_errmsg(db_) : "no database connection");
+}
+
+fs::path search_index_path(const fs::path& root) { return root / kIndexFolder / kIndexFile; }
+
+Result<SearchIndexConnection> open_search_index(const fs::path& root) { return open_index(root, nullptr); }
+
+// ---- Maintenance
+
+Status rebuild_search_index_tables(const fs::path& root, const model::Project& project) {
+  const auto attempt = [&] { return rebuild_tables_once(root, project); };
+  return recovering(root, attempt, attempt);
+}
+
+Status rebuild_index(const fs::path& root, const model::Project& project) {
+  return rebuild_search_index_tables(root, project);
+}
+
+Status rebuild_mention_postings(const fs::path& root, const model::Project& project) {
+  // A new file has no full-text rows either, so recovery rebuilds everything.
+  return recovering(
+      root, [&] { return rebuild_postings_once(root, project); },
+      [&] { return rebuild_tables_once(root, project); });
+}
+
+Status check_mentions_built(const fs::path& root, const model::Project& project) {
+  LoadCheck next = LoadCheck::Done;
+  Status checked = recovering(
+      root, [&] { return check_once(root, next); }, [&] { return rebuild_tables_once(root, project); });
+  if (!checked || next == LoadCheck::Done) return checked;
+  return rebuild_mention_postings(root, project);
+}
+
+Status update_index_for_changes(const fs::path& root, const model::Project& after, const model::Project& before) {
+  return recovering(
+      root, [&] { return update_once(root, after, before); }, [&] { return rebuild_tables_once(root, after); });
+}
+
+Status purge_card_from_index(const fs::path& root, std::string_view card_id) {
+  return to_status(with_index(root, [&](SearchIndexConnection& index) {
+    return in_transaction(index, [&]() -> Outcome {
+      for (const std::string_view sql : kPurgeStatements) {
+        if (Outcome failed = execute(index, sql, 1, card_id)) return failed;
+      }
+      return std::nullopt;
+    });
+  }));
+}
+
+Status insert_mention_postings(SearchIndexConnection& index, const model::Project& project,
+                               const std::vector<const model::Card*>& cards) {
+  return to_status(insert_postings(index, project, cards));
+}
+
+Status write_index_meta(SearchIndexConnection& index) { return to_status(write_meta(index)); }
+
+Result<bool> read_index_meta(SearchIndexConnection& index) { return read_meta(index); }
+
+// ---- Queries
+
+bool index_ready(const fs::path& root) {
+  const fs::path absolute = absolute_root(root);
+  const fs::path path = search_index_path(absolute);
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec) || !resolves_inside(absolute, path)) return false;
+  auto index = open_connection(path, path, OpenMode::ExistingOnly, nullptr);
+  if (!index) return false;
+  auto built = read_meta(*index);
+  return built.ok() && *built;
+}
+
+std::vector<std::string> collect_search_terms(std::string_view query) {
+  std::vector<std::string> terms;
+  for (const std::string_view word : aids::split_at_white_space(query)) {
+    std::string term = "\"";
+    for (const char c : word) {
+      if (c == '"') term.push_back('"');
+      term.push_back(c);
+    }
+    term += "\"*";
+    terms.push_back(std::move(term));
+  }
+  return terms;
+}
+
+std::string search_match_expression(std::string_view query) {
+  return fmt::format("{}", fmt::join(collect_search_terms(query), " AND "));
+}
+
+Result<std::vector<CardSearchHit>> search_cards(const fs::path& root, std::string_view query) {
+  const std::string match = search_match_expression(query);
+  if (match.empty()) return std::vector<CardSearchHit>{};
+  return run_query<CardSearchHit>(root, kSearch, match, read_search_hit_row);
+}
+
+Result<std::vector<MentionPosting>> mentions_for_source(const fs::path& root, std::string_view card_id) {
+  return query_mentions(root, "p.source_card = ?1", card_id);
+}
+
+Result<std::vector<MentionPosting>> appears_in(const fs::path& root, std::string_view card_id) {
+  return query_mentions(root, "p.trackable_card = ?1 AND p.source_card <> p.trackable_card", card_id);
+}
+
+Status dismiss_mention(const fs::path& root, const MentionDismissal& dismissal) {
+  return write_dismissal(root, kDismiss, dismissal);
+}
+
+Status undismiss_mention(const fs::path& root, const MentionDismissal& dismissal) {
+  return write_dismissal(root, kUndismiss, dismissal);
+}
+
+}  // namespace norvi::store

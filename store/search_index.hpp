@@ -1,0 +1,138 @@
+#pragma once
+
+// The project's search index, ".norvi/search.sqlite": the full-text rows of the cards, the
+// mention postings of trackable cards and the mentions the author dismissed.
+//
+// No connection is kept between calls: every operation opens the file, works and closes it.
+// Operations on one project may run at once on different threads (the indexing worker's full
+// rebuild beside a save); SQLite's file locks serialise their writes, each connection waits up
+// to 5000 ms on a locked database, and every write transaction takes the write lock before its
+// first statement, so two writers queue instead of deadlocking.
+//
+// Every failure answers the index error, whose message reads
+//   "cannot access <root>/.norvi/search.sqlite: <the database engine's text>"
+// (or, when the ".norvi" folder cannot be created, "cannot access <root>/.norvi: <system text>").
+// A failed rebuild or update leaves the database as it was before its transaction.
+//
+// An index file that is not a database or is damaged is derived data: the rebuilds and the
+// check on load set it aside as "search.sqlite.corrupt" (the latest one) and start a new file,
+// so such a file never keeps a project from opening. Its dismissals are lost with it.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "aids/text/mentions.hpp"
+#include "core/json/result.hpp"
+#include "core/model/card.hpp"
+#include "core/model/project.hpp"
+#include "core/records/project_wire_project.hpp"  // CardSearchHit
+#include "core/records/side_mentions.hpp"         // MentionDismissal
+
+struct sqlite3;
+
+namespace norvi::store {
+
+using aids::MentionPosting;
+using records::CardSearchHit;
+using records::MentionDismissal;
+
+// "<root>/.norvi/search.sqlite".
+std::filesystem::path search_index_path(const std::filesystem::path& root);
+
+// At most this many hits come back from `search_cards`.
+inline constexpr int kMaxSearchHits = 30;
+
+// One open connection to a project's index; closes it when destroyed. Move-only.
+class SearchIndexConnection {
+ public:
+  SearchIndexConnection(sqlite3* db, std::filesystem::path path);
+  SearchIndexConnection(SearchIndexConnection&&) noexcept;
+  SearchIndexConnection& operator=(SearchIndexConnection&&) noexcept;
+  SearchIndexConnection(const SearchIndexConnection&) = delete;
+  SearchIndexConnection& operator=(const SearchIndexConnection&) = delete;
+  ~SearchIndexConnection();
+
+  sqlite3* handle() const { return db_; }
+  const std::filesystem::path& path() const { return path_; }
+  // The index error for the connection's last failure ("cannot access <path>: <text>").
+  Error error() const;
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::filesystem::path path_;
+};
+
+// ---- Opening
+
+// Creates "<root>/.norvi" when missing, opens (creating) "search.sqlite" read-write and runs
+// the schema script, which changes nothing in an existing file. Refuses an index path that
+// resolves outside the project root (a ".norvi" or "search.sqlite" that links elsewhere).
+Result<SearchIndexConnection> open_search_index(const std::filesystem::path& root);
+
+// ---- Maintenance (called by the project store)
+
+// Full rebuild, one transaction: every card's full-text row and every mention posting from
+// `project` (bodies loaded), then the "mentions_built" key. Dismissals are kept.
+Status rebuild_search_index_tables(const std::filesystem::path& root, const model::Project& project);
+
+// `ProjectStore::rebuild_index`: the full rebuild above.
+Status rebuild_index(const std::filesystem::path& root, const model::Project& project);
+
+// Replaces the mention postings alone and sets "mentions_built"; the full-text rows stay.
+Status rebuild_mention_postings(const std::filesystem::path& root, const model::Project& project);
+
+// Run after a load that migrated nothing: nothing when "mentions_built" is set; otherwise
+// rebuilds the postings when there are none, or only sets the key when some exist. A damaged
+// index file is set aside and rebuilt whole from `project`.
+Status check_mentions_built(const std::filesystem::path& root, const model::Project& project);
+
+// Run by a save after its files are written, one transaction: the full-text rows of the cards
+// that are new, changed or gone, and the postings of the cards whose bodies changed (all
+// postings when the trackable terms changed). The meta key and dismissals are not touched.
+Status update_index_for_changes(const std::filesystem::path& root, const model::Project& after,
+                                const model::Project& before);
+
+// Removes the card's full-text row, its postings (as source or as trackable card) and its
+// dismissals, in one transaction.
+Status purge_card_from_index(const std::filesystem::path& root, std::string_view card_id);
+
+// Inserts (or replaces) the postings of `cards` found with the terms of `project`.
+Status insert_mention_postings(SearchIndexConnection& index, const model::Project& project,
+                               const std::vector<const model::Card*>& cards);
+
+// Sets "mentions_built" to "1".
+Status write_index_meta(SearchIndexConnection& index);
+// Whether "mentions_built" is present.
+Result<bool> read_index_meta(SearchIndexConnection& index);
+
+// ---- Queries (called by the project store)
+
+// Whether the index holds "mentions_built". Never creates a folder or a file and never fails:
+// a missing, unreadable or damaged index answers false.
+bool index_ready(const std::filesystem::path& root);
+
+// Every white-space-separated word of the query as an FTS5 prefix string: the word between
+// double quotes, each double quote in it doubled, followed by "*".
+std::vector<std::string> collect_search_terms(std::string_view query);
+// The words above joined by " AND " (the text bound to MATCH; never part of the SQL).
+std::string search_match_expression(std::string_view query);
+
+// At most 30 hits, best first, each with a body snippet whose matched words stand between
+// "<mark>" and "</mark>". A blank query answers nothing without opening the index.
+Result<std::vector<CardSearchHit>> search_cards(const std::filesystem::path& root, std::string_view query);
+
+// The postings found in that card's body, dismissed ones left out, ordered by source, start.
+Result<std::vector<MentionPosting>> mentions_for_source(const std::filesystem::path& root,
+                                                        std::string_view card_id);
+// The postings of that trackable card in other cards' bodies, dismissed ones left out.
+Result<std::vector<MentionPosting>> appears_in(const std::filesystem::path& root, std::string_view card_id);
+
+// Hides a mention (again: no change) / shows it again (never hidden: no change).
+Status dismiss_mention(const std::filesystem::path& root, const MentionDismissal& dismissal);
+Status undismiss_mention(const std::filesystem::path& root, const MentionDismissal& dismissal);
+
+}  // namespace norvi::store

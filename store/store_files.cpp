@@ -1,0 +1,244 @@
+#include "store/store_files.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+
+#include "aids/text/file_stems.hpp"
+#include "core/json/text.hpp"
+#include "core/json/utf8.hpp"
+#include "platform/files.hpp"
+
+namespace norvi::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
+constexpr std::string_view kLeadsOutside = "the folder leads outside the project folder";
+
+bool valid_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = json::utf8_valid_length(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Whether `inner` is `outer` or lies below it, component by component.
+bool is_within(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+fs::path resolved_or_absolute(const fs::path& path) {
+  std::error_code ec;
+  fs::path resolved = fs::weakly_canonical(path, ec);
+  if (!ec) return resolved;
+  return fs::absolute(path, ec).lexically_normal();
+}
+
+}  // namespace
+
+fs::path manifest_path(const fs::path& root) { return root / kNorviFolder / "project.json"; }
+fs::path fields_path(const fs::path& root) { return root / kNorviFolder / "fields.json"; }
+
+fs::path board_file_path(const fs::path& root, std::string_view stem) {
+  return root / kBoardsFolder / (std::string(stem) + ".json");
+}
+fs::path filter_file_path(const fs::path& root, std::string_view stem) {
+  return root / kFiltersFolder / (std::string(stem) + ".json");
+}
+fs::path card_file_path(const fs::path& root, std::string_view stem) {
+  return root / kCardsFolder / (std::string(stem) + ".md");
+}
+
+ProjectStoreError io_error_at_path(const fs::path& path, std::string message) {
+  return ProjectStoreError::access(path, std::move(message));
+}
+
+StoreResult<fs::path> project_folder(const fs::path& root, std::string_view name) {
+  fs::path folder = root / name;
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(folder, ec);
+  if (ec) return folder;  // the operation on the folder reports why it cannot be reached
+  if (!is_within(resolved, resolved_or_absolute(root))) {
+    return io_error_at_path(folder, std::string(kLeadsOutside));
+  }
+  return folder;
+}
+
+StoreStatus ensure_project_folders(const fs::path& root) {
+  for (std::string_view name : {kNorviFolder, kBoardsFolder, kFiltersFolder, kCardsFolder}) {
+    StoreResult<fs::path> folder = project_folder(root, name);
+    if (!folder) return folder.error();
+    std::error_code ec;
+    fs::create_directories(*folder, ec);
+    if (ec) return io_error_at_path(*folder, ec.message());
+    if (!fs::is_directory(*folder, ec)) {
+      return io_error_at_path(*folder, platform::system_error_text(ENOTDIR));
+    }
+  }
+  return {};
+}
+
+StoreResult<std::string> read_utf8_file(const fs::path& path) {
+  Result<std::string> bytes = platform::read_file(path);
+  if (!bytes) return io_error_at_path(path, bytes.message());
+  if (!valid_utf8(*bytes)) return io_error_at_path(path, std::string(kNotUtf8));
+  return std::move(bytes).value();
+}
+
+StoreResult<json::Value> read_json_document(const fs::path& path) {
+  StoreResult<std::string> text = read_utf8_file(path);
+  if (!text) return text.error();
+  Result<json::Value> value = json::parse_json_value(*text);
+  if (!value) return ProjectStoreError::invalid("JSON", path, value.message());
+  return std::move(value).value();
+}
+
+std::optional<std::string> read_entity_id(const fs::path& path) {
+  StoreResult<json::Value> document = read_json_document(path);
+  if (!document) return std::nullopt;
+  const json::Value* id = document->find("id");
+  if (id == nullptr || !id->is_string()) return std::nullopt;
+  return id->as_string();
+}
+
+StoreStatus write_text_file(const fs::path& path, std::string_view text) {
+  if (Status written = platform::write_file_atomically(path, text); !written) {
+    return io_error_at_path(path, written.message());
+  }
+  return {};
+}
+
+StoreResult<StemPaths> list_entity_files(const fs::path& folder, std::string_view extension) {
+  StemPaths files;
+  std::error_code ec;
+  fs::directory_iterator entries(folder, ec);
+  if (ec == std::errc::no_such_file_or_directory) return files;
+  if (ec) return io_error_at_path(folder, ec.message());
+  for (const fs::directory_iterator end; entries != end; entries.increment(ec)) {
+    if (ec) return io_error_at_path(folder, ec.message());
+    const fs::path& path = entries->path();
+    const std::string name = path.filename().string();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name == "..") continue;
+    const std::string_view stem = std::string_view(name).substr(0, dot);
+    if (!ascii_iequal(std::string_view(name).substr(dot + 1), extension)) continue;
+    if (!valid_utf8(stem) || stem.front() == '.') continue;
+    std::error_code kind_ec;
+    if (!fs::is_regular_file(path, kind_ec)) continue;
+    files[std::string(stem)] = path;
+  }
+  if (ec) return io_error_at_path(folder, ec.message());
+  return files;
+}
+
+IdPaths ids_of_listed_files(const StemPaths& files, IdReader read_id) {
+  IdPaths by_id;
+  for (const auto& [stem, path] : files) {
+    if (std::optional<std::string> id = read_id(path)) by_id[std::move(*id)] = path;
+  }
+  return by_id;
+}
+
+StoreResult<IdPaths> entity_files_by_id(const fs::path& folder, std::string_view extension,
+                                        IdReader read_id) {
+  StoreResult<StemPaths> files = list_entity_files(folder, extension);
+  if (!files) return files.error();
+  return ids_of_listed_files(*files, read_id);
+}
+
+std::string stem_key(std::string_view stem) { return aids::path_key(stem); }
+
+namespace {
+
+// base, "-", the first six characters of the id (kept to letters, digits, "-" and "_").
+std::string id_suffixed(const StemEntry& entry) {
+  std::string stem = entry.base + "-";
+  json::push_id_safe_chars(json::take_chars(entry.id, 6), stem);
+  return stem;
+}
+
+std::string first_free(const std::string& suffixed, const std::set<std::string>& taken) {
+  for (unsigned long n = 2;; ++n) {
+    std::string candidate = suffixed + "-" + std::to_string(n);
+    if (taken.count(stem_key(candidate)) == 0) return candidate;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> assign_file_stems(const std::vector<StemEntry>& entries,
+                                           const std::set<std::string>& reserved) {
+  std::unordered_map<std::string, std::size_t> counts;
+  counts.reserve(entries.size());
+  std::vector<std::string> keys;
+  keys.reserve(entries.size());
+  for (const StemEntry& entry : entries) ++counts[keys.emplace_back(stem_key(entry.base))];
+
+  std::set<std::string> taken = reserved;
+  std::vector<std::string> stems;
+  stems.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const StemEntry& entry = entries[i];
+    std::string candidate = counts[keys[i]] == 1 ? entry.base : id_suffixed(entry);
+    if (taken.count(stem_key(candidate)) != 0) candidate = first_free(id_suffixed(entry), taken);
+    taken.insert(stem_key(candidate));
+    stems.push_back(std::move(candidate));
+  }
+  return stems;
+}
+
+std::string free_suffixed_stem(const StemEntry& entry, const std::set<std::string>& taken) {
+  std::string suffixed = id_suffixed(entry);
+  if (taken.count(stem_key(suffixed)) == 0) return suffixed;
+  return first_free(suffixed, taken);
+}
+
+std::optional<FileIdentity> file_identity(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+void WrittenFiles::add(const fs::path& path) {
+  if (std::optional<FileIdentity> identity = file_identity(path)) identities_.insert(*identity);
+}
+
+StoreStatus remove_stale_file(const std::optional<fs::path>& previous, const fs::path& written,
+                              const WrittenFiles& pass) {
+  if (!previous || previous->lexically_normal() == written.lexically_normal()) return {};
+  const std::optional<FileIdentity> old_file = file_identity(*previous);
+  const std::optional<FileIdentity> new_file = file_identity(written);
+  // Unresolvable paths are left alone: a vanished previous file needs no removal, and a
+  // written file that cannot be found must not cost the only other copy.
+  if (!old_file || !new_file || *old_file == *new_file || pass.holds(*old_file)) return {};
+  std::error_code ec;
+  fs::remove(*previous, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    return io_error_at_path(*previous, ec.message());
+  }
+  return {};
+}
+
+}  // namespace norvi::store

@@ -1,0 +1,119 @@
+#pragma once
+
+// The small file routines every part of the project store shares: the folder layout, listing
+// entity files by stem and by the id inside them, reading text and JSON documents, writing a
+// file whole, file stems, and removing an entity's previous file after a rename.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/json/value.hpp"
+#include "store/project_store.hpp"
+
+namespace norvi::store {
+
+// Entity folders and their file extensions.
+inline constexpr std::string_view kBoardsFolder = "boards";
+inline constexpr std::string_view kFiltersFolder = "filters";
+inline constexpr std::string_view kCardsFolder = "cards";
+inline constexpr std::string_view kNorviFolder = ".norvi";
+inline constexpr std::string_view kJsonExtension = "json";
+inline constexpr std::string_view kCardExtension = "md";
+
+// The format version every write states in the manifest.
+inline constexpr std::uint32_t kProjectFormatVersion = 6;
+
+std::filesystem::path manifest_path(const std::filesystem::path& root);  // .norvi/project.json
+std::filesystem::path fields_path(const std::filesystem::path& root);    // .norvi/fields.json
+std::filesystem::path board_file_path(const std::filesystem::path& root, std::string_view stem);
+std::filesystem::path filter_file_path(const std::filesystem::path& root, std::string_view stem);
+std::filesystem::path card_file_path(const std::filesystem::path& root, std::string_view stem);
+
+// The `Access` error for a failed file-system operation on `path`.
+ProjectStoreError io_error_at_path(const std::filesystem::path& path, std::string message);
+
+// root/name, refused with `Access` when it resolves outside the root (a link leading out of
+// the project folder). Missing folders are fine.
+StoreResult<std::filesystem::path> project_folder(const std::filesystem::path& root,
+                                                  std::string_view name);
+
+// Creates ".norvi", "boards", "filters" and "cards" in that order when missing; a failure (a
+// file in the way, a folder leading outside the root) is `Access` for that folder.
+StoreStatus ensure_project_folders(const std::filesystem::path& root);
+
+// The whole file as UTF-8 text; `Access` when it cannot be read or is not UTF-8 ("stream did
+// not contain valid UTF-8").
+StoreResult<std::string> read_utf8_file(const std::filesystem::path& path);
+
+// A file parsed as one JSON value; `Access` as above, `Invalid` "JSON" for a parse failure.
+StoreResult<json::Value> read_json_document(const std::filesystem::path& path);
+
+// The top-level string "id" of a JSON file, or none; never fails.
+std::optional<std::string> read_entity_id(const std::filesystem::path& path);
+
+// Replaces the file whole (temporary file and rename); `Access` for the path on failure.
+StoreStatus write_text_file(const std::filesystem::path& path, std::string_view text);
+
+using StemPaths = std::map<std::string, std::filesystem::path>;  // stem -> path, stem byte order
+using IdPaths = std::map<std::string, std::filesystem::path>;    // entity id -> path
+using IdReader = std::optional<std::string> (*)(const std::filesystem::path&);
+
+// The regular files directly inside `folder` whose extension equals `extension` ignoring ASCII
+// case and whose stem is UTF-8 and does not begin with ".". A missing folder lists nothing.
+StoreResult<StemPaths> list_entity_files(const std::filesystem::path& folder, std::string_view extension);
+
+// The files of a folder by the id inside them; of two files claiming one id the one with the
+// greater stem wins; files without a readable id are left out.
+IdPaths ids_of_listed_files(const StemPaths& files, IdReader read_id);
+StoreResult<IdPaths> entity_files_by_id(const std::filesystem::path& folder, std::string_view extension,
+                                        IdReader read_id);
+
+// One entity's stem entry: its id and the sanitised base stem of its title or name.
+struct StemEntry {
+  std::string id;
+  std::string base;
+};
+
+// One stem per entry, in order: the base stem when no other entry has it, else the base stem,
+// "-" and the first six characters of the id, then "-2", "-3"... while the candidate is taken.
+// Stems are compared without regard to letter case, so that two entities never share a file
+// on a volume that ignores case. `reserved` holds further taken stems (in `stem_key` form).
+std::vector<std::string> assign_file_stems(const std::vector<StemEntry>& entries,
+                                           const std::set<std::string>& reserved = {});
+// The first of base-id, base-id-2, base-id-3... whose `stem_key` is not in `taken`.
+std::string free_suffixed_stem(const StemEntry& entry, const std::set<std::string>& taken);
+// The form in which stems are compared: fully lower-cased.
+std::string stem_key(std::string_view stem);
+
+// The identity of a file on its volume (links followed), or none when it cannot be resolved.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
+
+// The files written by one save or whole-project write, so that no later step removes one.
+class WrittenFiles {
+ public:
+  void add(const std::filesystem::path& path);
+  bool holds(const FileIdentity& identity) const { return identities_.count(identity) != 0; }
+
+ private:
+  std::set<FileIdentity> identities_;
+};
+
+// Removes an entity's previous file after its file was written at `written`: only when both
+// paths resolve, name different files, and the previous file is none of the files written in
+// the same pass. A previous file that is already gone is not a failure. Removal is for good.
+StoreStatus remove_stale_file(const std::optional<std::filesystem::path>& previous,
+                              const std::filesystem::path& written, const WrittenFiles& pass);
+
+}  // namespace norvi::store

@@ -1,0 +1,179 @@
+#include "store/store_load.hpp"
+
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+
+#include "core/model/text_rules.hpp"
+#include "core/records/project_file_board.hpp"
+#include "core/records/project_file_card.hpp"
+#include "core/records/project_file_fields.hpp"
+#include "core/records/project_file_filter.hpp"
+#include "core/records/project_file_manifest.hpp"
+#include "platform/files.hpp"
+#include "store/card_file.hpp"
+#include "store/migrations.hpp"
+#include "store/search_index.hpp"
+#include "store/store_fields.hpp"
+#include "store/store_files.hpp"
+
+namespace norvi::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps the current catalogue file beside itself as "fields.json.corrupt" (the latest one),
+// unless an identical copy is there already.
+void keep_unreadable_fields(const fs::path& root, const StoreLog& log) {
+  const fs::path path = fields_path(root);
+  Result<std::string> bytes = platform::read_file(path);
+  if (!bytes) return;
+  fs::path corrupt = path;
+  corrupt += ".corrupt";
+  if (Result<std::string> kept = platform::read_file(corrupt); kept && *kept == *bytes) return;
+  Status written = platform::write_file_atomically(corrupt, *bytes);
+  if (log) {
+    log(written ? "project store: " + path.string() + " is not a field catalogue; kept a copy as " +
+                      corrupt.string()
+                : "project store: " + path.string() + " is not a field catalogue; keeping a copy failed: " +
+                      written.message());
+  }
+}
+
+StoreStatus index_status(const fs::path& root, Status status) {
+  if (!status) return ProjectStoreError::from_index_error(root, status.error());
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string> timeline_problem(const model::Board& board) {
+  if (!board.timeline) return std::nullopt;
+  std::set<std::string_view> labels;
+  std::set<std::string_view> cards;
+  for (const model::TimelineItem& item : board.timeline->items) {
+    if (const auto* label = std::get_if<model::TimelineLabel>(&item)) {
+      if (label->id.empty() || !labels.insert(label->id).second) {
+        return "timeline label ids must be non-empty and unique";
+      }
+      if (model::trim_white_space(label->text).empty()) return "timeline label text is required";
+    } else if (const auto* card = std::get_if<model::TimelineCardItem>(&item)) {
+      if (!cards.insert(card->card_id).second) return "a card can occur only once on a timeline";
+    }
+  }
+  return std::nullopt;
+}
+
+StoreResult<model::Project> decode_project_documents(const fs::path& root, ProjectDocuments documents,
+                                                     bool* fields_unreadable) {
+  Result<records::ManifestDto> manifest = records::manifest_from_value(documents.manifest);
+  if (!manifest) return ProjectStoreError::invalid("a Norvi manifest", manifest_path(root), manifest.message());
+  model::Project project = model::Project::create(manifest->name);
+  records::apply_manifest(*manifest, project);
+
+  Result<records::FieldsCatalogDto> catalog = records::fields_catalog_from_value(documents.fields);
+  if (catalog) project.fields = std::move(catalog->fields);
+  if (fields_unreadable != nullptr) *fields_unreadable = !catalog.ok();
+
+  for (auto& [stem, value] : documents.boards) {
+    Result<records::BoardDto> dto = records::board_dto_from_value(value);
+    if (!dto) return ProjectStoreError::invalid("a board file", board_file_path(root, stem), dto.message());
+    merge_field_schemas(project.fields, dto->field_schemas);
+    model::Board board = records::board_from_dto(std::move(dto).value());
+    if (board.is_timeline()) {
+      board.sections.reset();
+    } else if (!board.sections) {
+      std::vector<std::string> column_ids;
+      column_ids.reserve(board.columns.size());
+      for (const model::Column& column : board.columns) column_ids.push_back(column.id);
+      board.sections = model::SectionNode::columns_root(std::move(column_ids));
+    }
+    if (std::optional<std::string> problem = timeline_problem(board)) {
+      return ProjectStoreError::access(board_file_path(root, stem), std::move(*problem));
+    }
+    project.boards.push_back(std::move(board));
+  }
+  project.apply_board_order();
+
+  for (auto& [stem, value] : documents.filters) {
+    Result<records::FilterDto> dto = records::filter_dto_from_value(value);
+    if (dto) project.filters.push_back(records::saved_filter_from_dto(std::move(dto).value()));
+  }
+
+  project.cards.reserve(documents.cards.size());
+  for (auto& [stem, document] : documents.cards) {
+    Result<records::CardFrontmatterDto> frontmatter = records::card_frontmatter_from_value(document.frontmatter);
+    if (!frontmatter) {
+      return ProjectStoreError::invalid("card frontmatter", card_file_path(root, stem), frontmatter.message());
+    }
+    model::Card card = records::card_from_file(std::move(frontmatter).value(), std::move(document.body));
+    normalize_card_fields(project.fields, card.fields);
+    project.cards.push_back(std::move(card));
+  }
+  return project;
+}
+
+StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& log) {
+  StoreResult<ProjectDocuments> documents = read_project_documents(root);
+  if (!documents) return documents.error();
+  MigrationRun run = run_migrations(*documents);
+  if (const MigrationError* failed = std::get_if<MigrationError>(&run)) {
+    return ProjectStoreError::migration(failed->text());
+  }
+  const bool migrated = !std::get<std::vector<std::string>>(run).empty();
+  if (migrated) {
+    // The folder is rewritten in the current form (manifest last) and read again.
+    StoreResult<std::vector<std::string>> rewritten = migrate_project_folder(root);
+    if (!rewritten) return rewritten.error();
+    documents = read_project_documents(root);
+    if (!documents) return documents.error();
+    MigrationRun again = run_migrations(*documents);
+    if (const MigrationError* failed = std::get_if<MigrationError>(&again)) {
+      return ProjectStoreError::migration(failed->text());
+    }
+  }
+
+  bool fields_unreadable = false;
+  StoreResult<model::Project> project =
+      decode_project_documents(root, std::move(documents).value(), &fields_unreadable);
+  if (!project) return project;
+  if (fields_unreadable && !migrated) keep_unreadable_fields(root, log);
+
+  if (migrated) {
+    if (StoreStatus built = index_status(root, rebuild_search_index_tables(root, *project)); !built) {
+      return built.error();
+    }
+  } else if (StoreStatus checked = index_status(root, check_mentions_built(root, *project)); !checked) {
+    return checked.error();
+  }
+  return project;
+}
+
+StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_id) {
+  StoreResult<fs::path> folder = project_folder(root, kCardsFolder);
+  if (!folder) return folder.error();
+  StoreResult<IdPaths> files = entity_files_by_id(*folder, kCardExtension, &read_card_file_id);
+  if (!files) return files.error();
+  auto found = files->find(std::string(card_id));
+  if (found == files->end()) {
+    return io_error_at_path(*folder, "card " + std::string(card_id) + " has no markdown file");
+  }
+  return read_card_file(found->second);
+}
+
+StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project, const StoreLog& log) {
+  StoreResult<model::Project> loaded = load_project(root, log);
+  if (!loaded) return loaded.error();
+  std::unordered_map<std::string, std::string> bodies;
+  for (model::Card& card : loaded->cards) bodies[card.id] = std::move(card.body);
+  for (model::Card& card : project.cards) {
+    if (!card.body.empty()) continue;
+    if (auto found = bodies.find(card.id); found != bodies.end()) card.body = found->second;
+  }
+  return {};
+}
+
+}  // namespace norvi::store

@@ -1,0 +1,42 @@
+#pragma once
+
+// Reading a project folder into the model: loading (with the format upgrade and the index
+// check), decoding the documents, reading one card, and putting dropped card bodies back.
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "core/model/project.hpp"
+#include "store/project_store.hpp"
+#include "store/store_documents.hpp"
+
+namespace norvi::store {
+
+// A line for the diagnostic log; an empty function logs nothing.
+using StoreLog = std::function<void(std::string_view line)>;
+
+// Reads, upgrades when older (rewriting the folder and rebuilding the index), decodes. A field
+// catalogue that is JSON but no catalogue loads as no fields and is first kept beside itself as
+// "fields.json.corrupt", so that no later write replaces the only copy.
+StoreResult<model::Project> load_project(const std::filesystem::path& root, const StoreLog& log = {});
+
+// The project of the documents; `root` only names files in errors. `fields_unreadable`, when
+// given, tells whether the catalogue could not be read (the project then has no fields).
+StoreResult<model::Project> decode_project_documents(const std::filesystem::path& root,
+                                                     ProjectDocuments documents,
+                                                     bool* fields_unreadable = nullptr);
+
+// The board's timeline items checked in order: the first problem's text, or none.
+std::optional<std::string> timeline_problem(const model::Board& board);
+
+// The current file of the card; `Access` "card {} has no markdown file" for the "cards" folder
+// when no file carries the id.
+StoreResult<CardDocument> read_card(const std::filesystem::path& root, std::string_view card_id);
+
+// Fills every empty body of `project` from a fresh load of the folder; on failure the project
+// is unchanged.
+StoreStatus hydrate_card_bodies(const std::filesystem::path& root, model::Project& project,
+                                const StoreLog& log = {});
+
+}  // namespace norvi::store

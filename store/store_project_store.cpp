@@ -1,0 +1,116 @@
+#include <utility>
+
+#include "store/project_store.hpp"
+#include "store/search_index.hpp"
+#include "store/store_load.hpp"
+#include "store/store_writes.hpp"
+
+namespace norvi::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+StoreStatus from_index(const fs::path& root, Status status) {
+  if (!status) return ProjectStoreError::from_index_error(root, status.error());
+  return {};
+}
+
+template <typename T>
+StoreResult<T> from_index(const fs::path& root, Result<T> result) {
+  if (!result) return ProjectStoreError::from_index_error(root, result.error());
+  return std::move(result).value();
+}
+
+class FolderProjectStore final : public ProjectStore {
+ public:
+  FolderProjectStore(std::shared_ptr<platform::Trash> trash, StoreLog log)
+      : trash_(std::move(trash)), log_(std::move(log)) {}
+
+  StoreResult<model::Project> load_project(const fs::path& root) const override {
+    return store::load_project(root, log_);
+  }
+  StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_id) const override {
+    return store::read_card(root, card_id);
+  }
+  StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project) const override {
+    return store::hydrate_card_bodies(root, project, log_);
+  }
+  StoreStatus write_project(const fs::path& root, const model::Project& project) const override {
+    StoreResult<WrittenProject> written = write_project_files(root, project, {});
+    if (!written) return written.error();
+    return from_index(root, rebuild_search_index_tables(root, project));
+  }
+  StoreStatus write_project_with_progress(const fs::path& root, const model::Project& project,
+                                          const ProgressSink& progress) const override {
+    StoreResult<WrittenProject> written = write_project_files(root, project, progress);
+    if (!written) return written.error();
+    return {};
+  }
+  StoreStatus rebuild_index(const fs::path& root, const model::Project& project) const override {
+    return from_index(root, store::rebuild_index(root, project));
+  }
+  bool index_ready(const fs::path& root) const override { return store::index_ready(root); }
+  StoreStatus save_changes(const fs::path& root, const model::Project& before,
+                           const model::Project& after) const override {
+    return store::save_changes(root, before, after);
+  }
+  StoreStatus trash_card_files(const fs::path& root, std::string_view card_id) const override {
+    return remove_card_file(root, card_id, Removal::Trash, trash_.get());
+  }
+  StoreStatus delete_card_files(const fs::path& root, std::string_view card_id) const override {
+    return remove_card_file(root, card_id, Removal::Delete, trash_.get());
+  }
+  StoreStatus delete_board_file(const fs::path& root, std::string_view board_id) const override {
+    return remove_board_file(root, board_id, Removal::Delete, trash_.get());
+  }
+  StoreStatus delete_filter_file(const fs::path& root, std::string_view filter_id) const override {
+    return remove_filter_file(root, filter_id, Removal::Delete, trash_.get());
+  }
+  StoreStatus trash_board_file(const fs::path& root, std::string_view board_id) const override {
+    return remove_board_file(root, board_id, Removal::Trash, trash_.get());
+  }
+  StoreStatus trash_filter_file(const fs::path& root, std::string_view filter_id) const override {
+    return remove_filter_file(root, filter_id, Removal::Trash, trash_.get());
+  }
+  StoreResult<std::vector<records::CardSearchHit>> search_cards(const fs::path& root,
+                                                                std::string_view query) const override {
+    return from_index(root, store::search_cards(root, query));
+  }
+  StoreResult<std::vector<aids::MentionPosting>> mentions_for_source(const fs::path& root,
+                                                                     std::string_view card_id) const override {
+    return from_index(root, store::mentions_for_source(root, card_id));
+  }
+  StoreResult<std::vector<aids::MentionPosting>> appears_in(const fs::path& root,
+                                                            std::string_view card_id) const override {
+    return from_index(root, store::appears_in(root, card_id));
+  }
+  StoreStatus dismiss_mention(const fs::path& root, const records::MentionDismissal& dismissal) const override {
+    return from_index(root, store::dismiss_mention(root, dismissal));
+  }
+  StoreStatus undismiss_mention(const fs::path& root,
+                                const records::MentionDismissal& dismissal) const override {
+    return from_index(root, store::undismiss_mention(root, dismissal));
+  }
+
+ private:
+  std::shared_ptr<platform::Trash> trash_;
+  StoreLog log_;
+};
+
+}  // namespace
+
+std::shared_ptr<ProjectStore> make_project_store(std::shared_ptr<platform::Trash> trash,
+                                                 std::function<void(std::string_view)> log) {
+  return std::make_shared<FolderProjectStore>(std::move(trash), std::move(log));
+}
+
+model::ProjectLoader project_loader(std::shared_ptr<const ProjectStore> store) {
+  return [store = std::move(store)](const fs::path& folder) -> std::variant<model::Project, model::ProjectOpenError> {
+    StoreResult<model::Project> loaded = store->load_project(folder);
+    if (!loaded) return loaded.error().to_open_error();
+    return std::move(loaded).value();
+  };
+}
+
+}  // namespace norvi::store

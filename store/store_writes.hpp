@@ -1,0 +1,55 @@
+#pragma once
+
+// Writing project files: the saved JSON files, saving the changes between two projects, whole
+// project writes, and taking one entity's file out of the folder.
+
+#include <filesystem>
+#include <string_view>
+
+#include "core/model/project.hpp"
+#include "platform/trash.hpp"
+#include "store/project_store.hpp"
+#include "store/store_files.hpp"
+
+namespace norvi::store {
+
+// ".norvi/project.json" with "schemaVersion" 6 / ".norvi/fields.json", pretty, one final LF.
+StoreStatus write_manifest_file(const std::filesystem::path& root, const model::Project& project);
+StoreStatus write_fields_file(const std::filesystem::path& root, const model::Project& project);
+
+// Writes what differs between `before` and `after` (manifest, field catalogue, then the board,
+// filter and card files that are new or changed, under their title-derived names, removing a
+// renamed entity's previous file), then updates the index rows in one transaction.
+StoreStatus save_changes(const std::filesystem::path& root, const model::Project& before,
+                         const model::Project& after);
+
+// The files a whole-project write put down, per kind: entity id -> path.
+struct WrittenProject {
+  IdPaths boards;
+  IdPaths filters;
+  IdPaths cards;
+};
+
+// Writes every file of the project whatever is there already.
+StoreResult<WrittenProject> write_project_files(const std::filesystem::path& root,
+                                                const model::Project& project,
+                                                const ProgressSink& progress);
+// Every card file, with progress after each card.
+StoreResult<IdPaths> write_cards_files(const std::filesystem::path& root,
+                                       const std::vector<model::Card>& cards,
+                                       const ProgressSink& progress);
+
+// How an entity's file leaves the folder. Trashing without a recycle bin (null) fails.
+enum class Removal { Trash, Delete };
+
+// The card's file (found by the id inside it) to the recycle bin or removed for good, then
+// its index rows purged.
+StoreStatus remove_card_file(const std::filesystem::path& root, std::string_view card_id,
+                             Removal removal, platform::Trash* trash);
+// The same for a board or filter file; no index work.
+StoreStatus remove_board_file(const std::filesystem::path& root, std::string_view board_id,
+                              Removal removal, platform::Trash* trash);
+StoreStatus remove_filter_file(const std::filesystem::path& root, std::string_view filter_id,
+                               Removal removal, platform::Trash* trash);
+
+}  // namespace norvi::store

@@ -1,0 +1,107 @@
+#include "store/card_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include "store/tests/store_test_support.hpp"
+
+namespace norvi::store {
+namespace {
+
+using testing::file_text;
+using testing::make_card;
+using testing::put_file;
+using testing::TempFolder;
+namespace fs = std::filesystem;
+
+struct SplitCase {
+  const char* name;
+  std::string text;
+  std::optional<CardFileParts> parts;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+class SplitCardFile : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitCardFile, CutsFrontMatterAndBody) { EXPECT_EQ(split_card_file(GetParam().text), GetParam().parts); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SplitCardFile,
+    ::testing::Values(
+        SplitCase{"plain", "---\nid: a\n---\n\nBody\n", CardFileParts{"id: a\n", "Body"}},
+        SplitCase{"byte_order_marks", "\xEF\xBB\xBF\xEF\xBB\xBF---\nid: a\n---\nBody", CardFileParts{"id: a\n", "Body"}},
+        SplitCase{"crlf", "---\r\nid: a\r\ntitle: T\r\n---\r\n\r\nOne\r\nTwo\r\n",
+                  CardFileParts{"id: a\ntitle: T\n", "One\nTwo"}},
+        SplitCase{"fence_with_trailing_blanks", "---  \t\nid: a\n--- \nBody", CardFileParts{"id: a\n", "Body"}},
+        SplitCase{"nothing_after_closing_fence", "---\nid: a\n---", CardFileParts{"id: a\n", ""}},
+        SplitCase{"adjacent_fences", "---\n---\nBody", CardFileParts{"", "Body"}},
+        SplitCase{"later_fence_is_body", "---\nid: a\n---\n---\nmore\n---\n", CardFileParts{"id: a\n", "---\nmore\n---"}},
+        SplitCase{"leading_spaces_of_body_kept", "---\nid: a\n---\n\n\n  indented  \n\n",
+                  CardFileParts{"id: a\n", "  indented"}},
+        SplitCase{"only_fence", "---", std::nullopt},
+        SplitCase{"only_fence_line", "---\n", std::nullopt},
+        SplitCase{"unclosed", "---\nid: a\nbody\n", std::nullopt},
+        SplitCase{"indented_fence", " ---\nid: a\n---\n", std::nullopt},
+        SplitCase{"no_fence", "# Title\n", std::nullopt},
+        SplitCase{"only_marks", "\xEF\xBB\xBF", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JoinCardFile, FramesTheBodyOrEndsAfterTheFence) {
+  EXPECT_EQ(join_card_file("id: a\n\n", "\r\n\nBody  \n\n"), "---\nid: a\n---\n\nBody\n");
+  EXPECT_EQ(join_card_file("id: a\n", " \n"), "---\nid: a\n---\n");
+  EXPECT_EQ(join_card_file("id: a", "  lead\ntrail \t"), "---\nid: a\n---\n\n  lead\ntrail\n");
+}
+
+TEST(CardFile, WrittenCardReadsBackWithItsBody) {
+  TempFolder temp;
+  const fs::path path = temp.path() / "Ghost.md";
+  model::Card card = make_card("Ab3dE9xxxxxxxxxxxxxxx", "Ghost", "---\nnot a fence of the front matter\n\n  Tail ");
+  card.fields["status"] = std::string("draft");
+  card.fields["words"] = 2.5;
+  ASSERT_TRUE(write_card_file(path, card));
+
+  StoreResult<CardDocument> read = read_card_file(path);
+  ASSERT_TRUE(read) << read.message();
+  EXPECT_EQ(read->body, "---\nnot a fence of the front matter\n\n  Tail");
+  EXPECT_EQ(read_card_file_id(path), card.id);
+  EXPECT_EQ(*read->frontmatter.find("title"), json::Value("Ghost"));
+
+  ASSERT_TRUE(write_card_file(path, make_card("Ab3dE9xxxxxxxxxxxxxxx", "Ghost")));
+  const std::string empty_body = file_text(path);
+  EXPECT_EQ(empty_body.substr(empty_body.size() - 5), "\n---\n");
+}
+
+TEST(CardFile, TitlesThatLookLikeFencesStayInsideTheFrontMatter) {
+  TempFolder temp;
+  const fs::path path = temp.path() / "x.md";
+  ASSERT_TRUE(write_card_file(path, make_card("id1", "---", "body")));
+  StoreResult<CardDocument> read = read_card_file(path);
+  ASSERT_TRUE(read) << read.message();
+  EXPECT_EQ(*read->frontmatter.find("title"), json::Value("---"));
+  EXPECT_EQ(read->body, "body");
+}
+
+TEST(CardFile, ReadingFailuresNameTheFile) {
+  TempFolder temp;
+  const fs::path unfenced = temp.path() / "unfenced.md";
+  put_file(unfenced, "---\nid: a\n");
+  EXPECT_EQ(read_card_file(unfenced).message(),
+            unfenced.string() + " is not valid a card file: expected YAML frontmatter fenced by --- lines");
+
+  const fs::path bad_yaml = temp.path() / "bad.md";
+  put_file(bad_yaml, "---\nid: [a\n---\n");
+  const std::string message = read_card_file(bad_yaml).message();
+  EXPECT_EQ(message.rfind(bad_yaml.string() + " is not valid YAML frontmatter: ", 0), 0u) << message;
+
+  const fs::path latin1 = temp.path() / "latin1.md";
+  put_file(latin1, "---\nid: caf\xE9\n---\n");
+  EXPECT_EQ(read_card_file(latin1).message(),
+            "cannot access " + latin1.string() + ": stream did not contain valid UTF-8");
+
+  for (const fs::path& path : {unfenced, bad_yaml, latin1, temp.path() / "missing.md"}) {
+    EXPECT_EQ(read_card_file_id(path), std::nullopt) << path;
+  }
+}
+
+}  // namespace
+}  // namespace norvi::store

@@ -1,0 +1,386 @@
+#include "store/search_index.hpp"
+
+#include "store/tests/store_test_support.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace norvi::store {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+using testing::TempFolder;
+
+model::Card card(std::string id, std::string title, std::string body, std::vector<std::string> aliases = {}) {
+  model::Card c;
+  c.id = std::move(id);
+  c.title = std::move(title);
+  if (!aliases.empty()) c.fields["aliases"] = aliases;
+  c.set_body(std::move(body));
+  return c;
+}
+
+model::Board board(std::string id, std::optional<model::BoardRole> role, std::vector<std::string> card_ids) {
+  model::Board b;
+  b.id = std::move(id);
+  b.name = b.id;
+  b.role = role;
+  model::Column column;
+  column.id = b.id + "-col";
+  for (auto& card_id : card_ids) column.placements.push_back(model::Placement{std::move(card_id)});
+  b.columns.push_back(std::move(column));
+  return b;
+}
+
+// Mina is trackable (on the notes board); the chapters mention her.
+model::Project story_project() {
+  model::Project project;
+  project.id = "p";
+  project.name = "Story";
+  project.cards = {
+      card("mina", "Mina", "Mina writes to herself.", {"Miss Mina"}),
+      card("ch1", "Chapter One", "Miss Mina smiled. Then Mina left."),
+      card("ch2", "Chapter Two", "Nobody came."),
+  };
+  project.boards = {board("notes", model::BoardRole::Notes, {"mina"}),
+                    board("story", model::BoardRole::Story, {"ch1", "ch2"})};
+  return project;
+}
+
+MentionDismissal dismissal_of(const MentionPosting& p) {
+  return MentionDismissal{p.source_card, p.trackable_card, p.term, p.start, p.end};
+}
+
+std::vector<std::string> hit_cards(const std::vector<CardSearchHit>& hits) {
+  std::vector<std::string> ids;
+  for (const auto& hit : hits) ids.push_back(hit.card);
+  return ids;
+}
+
+std::vector<std::string> mention_terms(const std::vector<MentionPosting>& postings) {
+  std::vector<std::string> out;
+  for (const auto& p : postings) out.push_back(p.source_card + ":" + p.term + "@" + std::to_string(p.start));
+  return out;
+}
+
+// One integer answered by a query on the project's index.
+std::int64_t count(const fs::path& root, const std::string& sql) {
+  auto index = open_search_index(root);
+  EXPECT_TRUE(index.ok()) << index.message();
+  sqlite3_stmt* stmt = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(index->handle(), sql.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  const std::int64_t value = sqlite3_column_int64(stmt, 0);
+  sqlite3_finalize(stmt);
+  return value;
+}
+
+class SearchIndexTest : public ::testing::Test {
+ protected:
+  fs::path root() const { return folder_.path(); }
+  void build(const model::Project& project) { ASSERT_TRUE(rebuild_index(root(), project).ok()); }
+
+  TempFolder folder_;
+};
+
+// ---- Readiness and rebuilds
+
+TEST_F(SearchIndexTest, IndexReadyIsFalseWithoutAnIndexAndCreatesNothing) {
+  EXPECT_FALSE(index_ready(root()));
+  EXPECT_FALSE(fs::exists(root() / ".norvi"));
+  fs::create_directory(root() / ".norvi");
+  EXPECT_FALSE(index_ready(root()));
+  EXPECT_FALSE(fs::exists(search_index_path(root())));
+  // An index whose key was never written is not ready either.
+  ASSERT_TRUE(open_search_index(root()).ok());
+  EXPECT_FALSE(index_ready(root()));
+}
+
+TEST_F(SearchIndexTest, RebuildOfAnEmptyProjectLeavesEmptyTablesAndIsReady) {
+  build(model::Project{});
+  EXPECT_TRUE(index_ready(root()));
+  EXPECT_EQ(count(root(), "SELECT COUNT(*) FROM cards_fts"), 0);
+  EXPECT_EQ(count(root(), "SELECT COUNT(*) FROM mention_postings"), 0);
+}
+
+TEST_F(SearchIndexTest, RebuildReplacesRowsAndKeepsDismissals) {
+  build(story_project());
+  auto mentions = mentions_for_source(root(), "ch1");
+  ASSERT_TRUE(mentions.ok()) << mentions.message();
+  ASSERT_THAT(mention_terms(*mentions), ElementsAre("ch1:Miss Mina@0", "ch1:Mina@23"));
+  ASSERT_TRUE(dismiss_mention(root(), dismissal_of((*mentions)[1])).ok());
+
+  build(story_project());
+  EXPECT_EQ(count(root(), "SELECT COUNT(*) FROM cards_fts"), 3);
+  EXPECT_THAT(mention_terms(mentions_for_source(root(), "ch1").value()), ElementsAre("ch1:Miss Mina@0"));
+  EXPECT_EQ(count(root(), "SELECT COUNT(*) FROM mention_dismissals"), 1);
+}
+
+TEST_F(SearchIndexTest, CheckOnLoadRebuildsMissingPostingsOrOnlySetsTheKey) {
+  ASSERT_TRUE(open_search_index(root()).ok());
+  ASSERT_TRUE(check_mentions_built(root(), story_project()).ok());
+  EXPECT_TRUE(index_ready(root()));
+  EXPECT_EQ(count(root(), "SELECT COUNT(*) FROM mention_postings"), 3);
+
+  // Postings present without the key: the key is set, the postings are kept as they are.
+  TempFolder other;
+  {
+    auto index = open_search_index(other.path());
+    ASSERT_TRUE(index.ok());
+    ASSERT_EQ(sqlite3_exec(index->handle(),
+                           "INSERT INTO mention_postings VALUES ('x', 'y', 'stale', 1, 2, 'stale')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+  }
+  ASSERT_TRUE(check_mentions_built(other.path(), story_project()).ok());
+  EXPECT_TRUE(index_ready(other.path()));
+  EXPECT_THAT(mention_terms(mentions_for_source(other.path(), "x").value()), ElementsAre("x:stale@1"));
+  EXPECT_EQ(count(other.path(), "SELECT COUNT(*) FROM mention_postings"), 1);
+}
+
+// ---- Damaged or misplaced index files
+
+TEST_F(SearchIndexTest, DamagedIndexFileIsSetAsideAndRebuilt) {
+  fs::create_directory(root() / ".norvi");
+  {
+    std::ofstream(search_index_path(root()), std::ios::binary) << std::string(4096, 'x');
+  }
+  EXPECT_FALSE(index_ready(root()));
+  // Queries report the engine's complaint with the index path.
+  auto refused = search_cards(root(), "Mina");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_THAT(refused.message(), HasSubstr("cannot access " + search_index_path(root()).string() + ": "));
+
+  ASSERT_TRUE(check_mentions_built(root(), story_project()).ok());
+  EXPECT_TRUE(index_ready(root()));
+  EXPECT_THAT(hit_cards(search_cards(root(), "nobody").value()), ElementsAre("ch2"));
+  EXPECT_EQ(fs::file_size(root() / ".norvi" / "search.sqlite.corrupt"), 4096u);
+
+  // The worker's rebuild recovers the same way.
+  {
+    std::ofstream(search_index_path(root()), std::ios::binary | std::ios::trunc) << "not a database at all";
+  }
+  ASSERT_TRUE(rebuild_index(root(), story_project()).ok());
+  EXPECT_TRUE(index_ready(root()));
+  EXPECT_EQ(count(root(), "SELECT COUNT(*) FROM cards_fts"), 3);
+}
+
+TEST_F(SearchIndexTest, IndexOutsideTheProjectIsRefused) {
+  TempFolder elsewhere;
+  fs::create_directory_symlink(elsewhere.path(), root() / ".norvi");
+  auto opened = open_search_index(root());
+  ASSERT_FALSE(opened.ok());
+  EXPECT_THAT(opened.message(), HasSubstr("cannot access " + search_index_path(root()).string() + ": "));
+  EXPECT_FALSE(rebuild_index(root(), story_project()).ok());
+  EXPECT_FALSE(fs::exists(elsewhere.path() / "search.sqlite"));
+  EXPECT_FALSE(index_ready(root()));
+}
+
+TEST_F(SearchIndexTest, NorviFolderThatIsAFileGivesTheFolderError) {
+  { std::ofstream(root() / ".norvi") << "file"; }
+  auto opened = open_search_index(root());
+  ASSERT_FALSE(opened.ok());
+  EXPECT_THAT(opened.message(), HasSubstr("cannot access " + (root() / ".norvi").string() + ": "));
+}
+
+// ---- Search
+
+TEST_F(SearchIndexTest, SearchMatchesWordPrefixesInTitleOrBodyWithMarkedSnippets) {
+  model::Project project;
+  project.cards = {card("a", "Harbour lights", "The ferry leaves at dawn."),
+                   card("b", "Station", "A harbourmaster waits for the FERRYMAN."),
+                   card("c", "Ferry", "Nothing else here."), card("d", "Unrelated", "Birds.")};
+  build(project);
+
+  auto two_words = search_cards(root(), "  harb   FERRY ");
+  ASSERT_TRUE(two_words.ok()) << two_words.message();
+  EXPECT_THAT(hit_cards(*two_words), ::testing::UnorderedElementsAre("a", "b"));
+  for (const auto& hit : *two_words) {
+    if (hit.card == "b") {
+      EXPECT_EQ(hit.title, "Station");
+      EXPECT_EQ(hit.preview, "A <mark>harbourmaster</mark> waits for the <mark>FERRYMAN</mark>.");
+    }
+  }
+  // Found only in the title: still a hit.
+  EXPECT_THAT(hit_cards(search_cards(root(), "ferry nothing").value()), ElementsAre("c"));
+  EXPECT_THAT(search_cards(root(), "zebra").value(), IsEmpty());
+}
+
+TEST_F(SearchIndexTest, SearchWordsAreQuotedSoNoTextBreaksTheQuery) {
+  EXPECT_EQ(search_match_expression(R"(a 12" b"c)"), R"("a"* AND "12"""* AND "b""c"*)");
+  model::Project project;
+  project.cards = {card("m", "Measure", R"(The board is 12" long.)"), card("q", "Other", "OR NOT AND NEAR")};
+  build(project);
+  for (const char* query : {R"(12")", "\"", "OR", "NOT", "AND", "NEAR(", "*", "-", "col:x", "\"\"\" )("}) {
+    auto hits = search_cards(root(), query);
+    EXPECT_TRUE(hits.ok()) << query << ": " << hits.message();
+  }
+  EXPECT_THAT(hit_cards(search_cards(root(), R"(12")").value()), ElementsAre("m"));
+  EXPECT_THAT(hit_cards(search_cards(root(), "not and").value()), ElementsAre("q"));
+}
+
+TEST_F(SearchIndexTest, BlankQueryAnswersNothingWithoutOpeningTheIndex) {
+  auto hits = search_cards(root(), " \t\n ");
+  ASSERT_TRUE(hits.ok());
+  EXPECT_THAT(*hits, IsEmpty());
+  EXPECT_FALSE(fs::exists(root() / ".norvi"));
+}
+
+TEST_F(SearchIndexTest, SearchAnswersAtMostThirtyHits) {
+  model::Project project;
+  for (int i = 0; i < 35; ++i) project.cards.push_back(card("c" + std::to_string(i), "Card", "lantern"));
+  build(project);
+  EXPECT_THAT(search_cards(root(), "lant").value(), SizeIs(kMaxSearchHits));
+}
+
+// ---- Mentions and dismissals
+
+TEST_F(SearchIndexTest, MentionListsKeepOrLeaveOutSelfMentionsAndDismissals) {
+  build(story_project());
+  auto own = mentions_for_source(root(), "mina");
+  ASSERT_TRUE(own.ok());
+  EXPECT_THAT(mention_terms(*own), ElementsAre("mina:Mina@0"));
+  auto appears = appears_in(root(), "mina");
+  ASSERT_TRUE(appears.ok());
+  ASSERT_THAT(mention_terms(*appears), ElementsAre("ch1:Miss Mina@0", "ch1:Mina@23"));
+  EXPECT_EQ((*appears)[0].excerpt, "Miss Mina smiled. Then Mina left.");
+  EXPECT_EQ((*appears)[1].end, 27u);
+
+  const MentionDismissal hidden = dismissal_of((*appears)[0]);
+  ASSERT_TRUE(dismiss_mention(root(), hidden).ok());
+  ASSERT_TRUE(dismiss_mention(root(), hidden).ok());
+  EXPECT_THAT(mention_terms(appears_in(root(), "mina").value()), ElementsAre("ch1:Mina@23"));
+  EXPECT_THAT(mention_terms(mentions_for_source(root(), "ch1").value()), ElementsAre("ch1:Mina@23"));
+
+  ASSERT_TRUE(undismiss_mention(root(), hidden).ok());
+  ASSERT_TRUE(undismiss_mention(root(), hidden).ok());
+  EXPECT_THAT(appears_in(root(), "mina").value(), SizeIs(2));
+  EXPECT_EQ(count(root(), "SELECT COUNT(*) FROM mention_dismissals"), 0);
+}
+
+// ---- Saves and removals
+
+TEST_F(SearchIndexTest, SaveUpdatesChangedCardsAndPostings) {
+  const model::Project before = story_project();
+  build(before);
+
+  model::Project after = before;
+  after.card_by_id("ch2")->set_body("Mina came back.");
+  after.card_by_id("ch1")->title = "Chapter First";  // title only: postings stay
+  model::remove_card_by_id(after.cards, "mina");
+  after.cards.push_back(card("mina2", "Mina", "Mina again."));
+  after.boards[0] = board("notes", model::BoardRole::Notes, {"mina2"});
+  ASSERT_TRUE(update_index_for_changes(root(), after, before).ok());
+
+  EXPECT_THAT(hit_cards(search_cards(root(), "first").value()), ElementsAre("ch1"));
+  EXPECT_THAT(hit_cards(search_cards(root(), "herself").value()), IsEmpty());
+  EXPECT_EQ(count(root(), "SELECT COUNT(*) FROM cards_fts"), 3);
+  // The terms changed (the trackable card was replaced): every posting was found again, and the
+  // old card's alias "Miss Mina" is no longer a term.
+  EXPECT_THAT(mention_terms(appears_in(root(), "mina2").value()),
+              ElementsAre("ch1:Mina@5", "ch1:Mina@23", "ch2:Mina@0"));
+  EXPECT_THAT(appears_in(root(), "mina").value(), IsEmpty());
+  EXPECT_EQ(count(root(), "SELECT COUNT(*) FROM mention_postings WHERE term = 'Miss Mina'"), 0);
+}
+
+TEST_F(SearchIndexTest, SaveWithTheSameTermsReplacesOnlyTheEditedCardsPostings) {
+  const model::Project before = story_project();
+  build(before);
+  // A marker row under ch1 shows whether ch1's postings were rewritten.
+  {
+    auto index = open_search_index(root());
+    ASSERT_EQ(sqlite3_exec(index->handle(), "INSERT INTO mention_postings VALUES ('ch1','mina','marker',90,91,'m')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  model::Project after = before;
+  after.card_by_id("ch2")->set_body("Then Mina.");
+  ASSERT_TRUE(update_index_for_changes(root(), after, before).ok());
+  EXPECT_THAT(mention_terms(mentions_for_source(root(), "ch2").value()), ElementsAre("ch2:Mina@5"));
+  EXPECT_EQ(count(root(), "SELECT COUNT(*) FROM mention_postings WHERE term = 'marker'"), 1);
+
+  model::Project later = after;
+  later.card_by_id("ch1")->set_body("Quiet.");
+  ASSERT_TRUE(update_index_for_changes(root(), later, after).ok());
+  EXPECT_THAT(mentions_for_source(root(), "ch1").value(), IsEmpty());
+}
+
+TEST_F(SearchIndexTest, PurgeRemovesTheCardsRowsPostingsAndDismissals) {
+  build(story_project());
+  auto appears = appears_in(root(), "mina").value();
+  ASSERT_TRUE(dismiss_mention(root(), dismissal_of(appears[0])).ok());
+  ASSERT_TRUE(dismiss_mention(root(), MentionDismissal{"ch2", "other", "x", 0, 1}).ok());
+
+  ASSERT_TRUE(purge_card_from_index(root(), "mina").ok());
+  EXPECT_EQ(count(root(), "SELECT COUNT(*) FROM cards_fts WHERE card = 'mina'"), 0);
+  EXPECT_EQ(count(root(), "SELECT COUNT(*) FROM mention_postings"), 0);
+  EXPECT_EQ(count(root(), "SELECT COUNT(*) FROM mention_dismissals"), 1);
+  EXPECT_EQ(count(root(), "SELECT COUNT(*) FROM cards_fts"), 2);
+}
+
+// ---- Concurrency
+
+// A worker's full rebuild and a run of saves on the same index, on a new file and on one already
+// built: every operation succeeds (writers wait for each other), and the index ends with the
+// one state both lead to.
+class SearchIndexRaceTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SearchIndexRaceTest, RebuildRacingSavesLosesNothing) {
+  TempFolder folder;
+  const fs::path root = folder.path();
+  std::vector<model::Project> states{story_project()};
+  for (int i = 0; i < 30; ++i) {
+    model::Project next = states.back();
+    next.card_by_id("ch2")->set_body("Mina step " + std::to_string(i));
+    next.cards.push_back(card("extra" + std::to_string(i), "Extra", "Miss Mina " + std::to_string(i)));
+    states.push_back(std::move(next));
+  }
+  if (GetParam()) {
+    ASSERT_TRUE(rebuild_index(root, states.front()).ok());
+  }
+  const model::Project& final_state = states.back();
+
+  std::vector<std::string> errors_a;
+  std::vector<std::string> errors_b;
+  std::thread worker([&] {
+    for (int i = 0; i < 10; ++i) {
+      if (auto done = rebuild_index(root, final_state); !done) errors_a.push_back(done.message());
+    }
+  });
+  std::thread saver([&] {
+    for (std::size_t i = 1; i < states.size(); ++i) {
+      if (auto done = update_index_for_changes(root, states[i], states[i - 1]); !done) {
+        errors_b.push_back(done.message());
+      }
+    }
+  });
+  worker.join();
+  saver.join();
+  EXPECT_THAT(errors_a, IsEmpty());
+  EXPECT_THAT(errors_b, IsEmpty());
+
+  const auto cards = static_cast<std::int64_t>(final_state.cards.size());
+  EXPECT_EQ(count(root, "SELECT COUNT(*) FROM cards_fts"), cards);
+  EXPECT_EQ(count(root, "SELECT COUNT(DISTINCT card) FROM cards_fts"), cards);
+  EXPECT_THAT(mention_terms(mentions_for_source(root, "ch2").value()), ElementsAre("ch2:Mina@0"));
+  EXPECT_THAT(appears_in(root, "mina").value(), SizeIs(2 + 1 + 30));
+  EXPECT_TRUE(index_ready(root));
+}
+
+INSTANTIATE_TEST_SUITE_P(NewAndBuiltIndex, SearchIndexRaceTest, ::testing::Bool());
+
+}  // namespace
+}  // namespace norvi::store

@@ -1,0 +1,230 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "store/card_file.hpp"
+#include "store/search_index.hpp"
+#include "store/store_files.hpp"
+#include "store/store_writes.hpp"
+#include "store/tests/store_test_support.hpp"
+
+namespace norvi::store {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using testing::make_board;
+using testing::make_card;
+using testing::names_in;
+namespace fs = std::filesystem;
+
+// Ids of 21 characters whose first six tell them apart.
+constexpr const char* kGhostId = "Ab3dE9aaaaaaaaaaaaaaa";
+constexpr const char* kHarborId = "Qx7LmPbbbbbbbbbbbbbbb";
+constexpr const char* kMinaId = "Mina00ccccccccccccccc";
+
+class SaveChanges : public testing::ProjectFolderTest {
+ protected:
+  void SetUp() override {
+    ProjectFolderTest::SetUp();
+    base_ = model::Project::create("Harbor Lights");
+    base_.id = "proj";
+    base_.fields.push_back({"status", "Status", model::FieldKind::text()});
+    base_.boards.push_back(make_board("board-plot", "Plot", {kGhostId, kHarborId}));
+    base_.filters.push_back({"filter-1", "Drafts", {}});
+    base_.cards.push_back(make_card(kGhostId, "Ghost", "The keeper saw a light."));
+    base_.cards.push_back(make_card(kHarborId, "Harbor", "Boats came in."));
+    ASSERT_TRUE(store_->write_project(root_, base_));
+    testing::age_files(root_);
+  }
+
+  // Saves `after` against the base project and answers the files written.
+  std::set<std::string> save(const model::Project& after) {
+    StoreStatus saved = store_->save_changes(root_, base_, after);
+    EXPECT_TRUE(saved) << saved.message();
+    return testing::written_files(root_);
+  }
+
+  model::Card& card(model::Project& project, std::string_view id) { return *project.card_by_id(id); }
+
+  model::Project base_;
+};
+
+TEST_F(SaveChanges, WritesOnlyTheChangedCard) {
+  model::Project after = base_;
+  card(after, kGhostId).fields["status"] = std::string("draft");
+  EXPECT_THAT(save(after), ElementsAre("cards/Ghost.md"));
+  EXPECT_THAT(text("cards/Ghost.md"), HasSubstr("status: draft"));
+  EXPECT_THAT(save(base_), ElementsAre("cards/Ghost.md"));  // and back
+  testing::age_files(root_);
+  EXPECT_THAT(save(base_), IsEmpty());
+}
+
+TEST_F(SaveChanges, ManifestAndCatalogueOnlyWhenTheyDiffer) {
+  model::Project after = base_;
+  after.cover_image = "cover.png";
+  EXPECT_THAT(save(after), ElementsAre(".norvi/project.json"));
+  EXPECT_THAT(text(".norvi/project.json"), HasSubstr("\"coverImage\": \"cover.png\""));
+  EXPECT_THAT(text(".norvi/project.json"), HasSubstr("\"schemaVersion\": 6"));
+  EXPECT_EQ(text(".norvi/project.json").back(), '\n');
+
+  testing::age_files(root_);
+  model::Project relabelled = base_;
+  relabelled.fields[0].label = "State";
+  EXPECT_THAT(save(relabelled), ElementsAre(".norvi/fields.json"));
+}
+
+TEST_F(SaveChanges, RenameWritesTheNewFileThenRemovesTheOld) {
+  model::Project after = base_;
+  card(after, kGhostId).title = "Lantern";
+  after.boards[0].name = "Story";
+  after.filters[0].name = "Ready";
+  EXPECT_THAT(save(after), ElementsAre("boards/Story.json", "cards/Lantern.md", "filters/Ready.json"));
+  EXPECT_THAT(names_in(at("cards")), ElementsAre("Harbor.md", "Lantern.md"));
+  EXPECT_THAT(names_in(at("boards")), ElementsAre("Story.json"));
+  EXPECT_THAT(names_in(at("filters")), ElementsAre("Ready.json"));
+}
+
+TEST_F(SaveChanges, FailedWriteKeepsThePreviousFile) {
+  fs::create_directories(at("cards/Lantern.md"));  // a folder where the new file should go
+  model::Project after = base_;
+  card(after, kGhostId).title = "Lantern";
+  StoreStatus saved = store_->save_changes(root_, base_, after);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().kind(), ProjectStoreError::Kind::Access);
+  EXPECT_THAT(saved.message(), HasSubstr("cannot access " + at("cards/Lantern.md").string() + ": "));
+  EXPECT_THAT(text("cards/Ghost.md"), HasSubstr("The keeper saw a light."));
+}
+
+TEST_F(SaveChanges, SwappedAndChainedTitlesLoseNoFile) {
+  model::Project swapped = base_;
+  card(swapped, kGhostId).title = "Harbor";
+  card(swapped, kHarborId).title = "Ghost";
+  save(swapped);
+  EXPECT_THAT(names_in(at("cards")), ElementsAre("Ghost.md", "Harbor.md"));
+  EXPECT_EQ(read_card_file_id(at("cards/Harbor.md")), kGhostId);
+  EXPECT_EQ(read_card_file_id(at("cards/Ghost.md")), kHarborId);
+  EXPECT_EQ(load().cards.size(), 2u);
+
+  // A chain: Ghost -> Harbor -> Mina, with a third card taking Ghost.
+  model::Project three = swapped;
+  three.cards.push_back(make_card(kMinaId, "Mina", "She rowed out."));
+  ASSERT_TRUE(store_->save_changes(root_, swapped, three));
+  model::Project chained = three;
+  card(chained, kGhostId).title = "Ghost";   // file Harbor.md -> Ghost.md
+  card(chained, kHarborId).title = "Mina";   // file Ghost.md -> Mina.md
+  card(chained, kMinaId).title = "Harbor";   // file Mina.md -> Harbor.md
+  ASSERT_TRUE(store_->save_changes(root_, three, chained));
+  EXPECT_THAT(names_in(at("cards")), ElementsAre("Ghost.md", "Harbor.md", "Mina.md"));
+  EXPECT_EQ(read_card_file_id(at("cards/Ghost.md")), kGhostId);
+  EXPECT_EQ(read_card_file_id(at("cards/Mina.md")), kHarborId);
+  EXPECT_EQ(read_card_file_id(at("cards/Harbor.md")), kMinaId);
+  EXPECT_THAT(text("cards/Harbor.md"), HasSubstr("She rowed out."));
+}
+
+TEST_F(SaveChanges, StemsThatDifferOnlyInCaseGetFilesOfTheirOwn) {
+  model::Project after = base_;
+  after.cards.push_back(make_card(kMinaId, "ghost", "lower case"));
+  EXPECT_THAT(save(after), ElementsAre("cards/ghost-Mina00.md"));
+  // The existing card keeps its file until it changes itself, then takes its suffixed name.
+  testing::age_files(root_);
+  model::Project edited = after;
+  card(edited, kGhostId).body = "Changed.";
+  ASSERT_TRUE(store_->save_changes(root_, after, edited));
+  EXPECT_THAT(names_in(at("cards")), ElementsAre("Ghost-Ab3dE9.md", "Harbor.md", "ghost-Mina00.md"));
+
+  // A card whose title changes only in letter case moves to that spelling.
+  model::Project recased = base_;
+  card(recased, kHarborId).title = "HARBOR";
+  ASSERT_TRUE(store_->save_changes(root_, edited, recased));
+  EXPECT_EQ(names_in(at("cards")).count("HARBOR.md"), 1u);
+  EXPECT_EQ(names_in(at("cards")).count("Harbor.md"), 0u);
+}
+
+TEST_F(SaveChanges, UnusableTitlesBecomeUntitled) {
+  model::Project after = base_;
+  after.cards.push_back(make_card(kMinaId, "???", "one"));
+  after.cards.push_back(make_card("Zz9zz9ddddddddddddddd", "<>:", "two"));
+  EXPECT_THAT(save(after), ElementsAre("cards/Untitled-Mina00.md", "cards/Untitled-Zz9zz9.md"));
+}
+
+TEST_F(SaveChanges, TitleTakingAStrangersFileNameNeverOverwritesIt) {
+  testing::put_file(at("cards/Lantern.md"), "---\nid: written-by-hand\ntitle: Notes\n---\n\nKeep me.\n");
+  testing::put_file(at("cards/Beacon.md"), "no front matter at all\n");
+  model::Project after = base_;
+  card(after, kGhostId).title = "Lantern";
+  card(after, kHarborId).title = "Beacon";
+  save(after);
+  EXPECT_THAT(text("cards/Lantern.md"), HasSubstr("Keep me."));
+  EXPECT_EQ(text("cards/Beacon.md"), "no front matter at all\n");
+  EXPECT_EQ(read_card_file_id(at("cards/Lantern-Ab3dE9.md")), kGhostId);
+  EXPECT_EQ(read_card_file_id(at("cards/Beacon-Qx7LmP.md")), kHarborId);
+  EXPECT_EQ(names_in(at("cards")).count("Ghost.md"), 0u);
+}
+
+TEST_F(SaveChanges, PreviousFileAlreadyGoneIsNoFailure) {
+  fs::remove(at("cards/Ghost.md"));
+  model::Project after = base_;
+  card(after, kGhostId).title = "Lantern";
+  EXPECT_THAT(save(after), ElementsAre("cards/Lantern.md"));
+}
+
+TEST_F(SaveChanges, ACardWhoseBodyWasDroppedKeepsItsBodyOnDisk) {
+  model::Project before = base_;
+  card(before, kGhostId).refresh_body_summary();
+  model::Project after = before;
+  card(after, kGhostId).title = "Lantern";
+  ASSERT_TRUE(store_->save_changes(root_, before, after));
+  EXPECT_THAT(text("cards/Lantern.md"), HasSubstr("The keeper saw a light."));
+}
+
+TEST_F(SaveChanges, RemovedCardKeepsItsFileAndLeavesTheIndex) {
+  model::Project after = base_;
+  model::remove_card_by_id(after.cards, kHarborId);
+  EXPECT_THAT(save(after), IsEmpty());
+  EXPECT_TRUE(fs::exists(at("cards/Harbor.md")));
+  StoreResult<std::vector<records::CardSearchHit>> hits = store_->search_cards(root_, "boats");
+  ASSERT_TRUE(hits) << hits.message();
+  EXPECT_THAT(*hits, IsEmpty());
+}
+
+TEST_F(SaveChanges, MissingBoardsFolderIsMadeAgainWithOnlyTheChangedBoard) {
+  fs::remove_all(at("boards"));
+  model::Project before = base_;
+  before.boards.push_back(make_board("board-two", "Second"));
+  model::Project after = before;
+  after.boards[1].name = "Later";
+  ASSERT_TRUE(store_->save_changes(root_, before, after));
+  EXPECT_THAT(names_in(at("boards")), ElementsAre("Later.json"));
+}
+
+TEST(AssignFileStems, SuffixesSharedStemsAndCountsPastTakenOnes) {
+  const std::vector<StemEntry> entries = {
+      {kGhostId, "Ghost"}, {kHarborId, "Ghost"}, {kMinaId, "Harbor"}, {"Zz9zz9ddddddddddddddd", "Ghost-Ab3dE9"},
+      {"Ab3dE9eeeeeeeeeeeeeee", "Ghost"}};
+  EXPECT_THAT(assign_file_stems(entries),
+              ElementsAre("Ghost-Ab3dE9", "Ghost-Qx7LmP", "Harbor", "Ghost-Ab3dE9-Zz9zz9-2", "Ghost-Ab3dE9-2"));
+  EXPECT_THAT(assign_file_stems({{"../../x", "A"}, {"../../y", "A"}}), ElementsAre("A-------", "A--------2"));
+}
+
+}  // namespace
+}  // namespace norvi::store
+
+namespace norvi::store {
+namespace {
+
+TEST_F(SaveChanges, IndexFailureIsTheIndexErrorAfterTheFilesAreWritten) {
+  fs::remove_all(at(".norvi/search.sqlite"));
+  fs::create_directories(at(".norvi/search.sqlite"));  // a folder where the database should be
+  model::Project after = base_;
+  card(after, kGhostId).body = "Rewritten.";
+  StoreStatus saved = store_->save_changes(root_, base_, after);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().kind(), ProjectStoreError::Kind::Access);
+  EXPECT_EQ(saved.error().path(), search_index_path(root_));
+  EXPECT_EQ(saved.message().rfind("cannot access " + search_index_path(root_).string() + ": ", 0), 0u);
+  EXPECT_THAT(text("cards/Ghost.md"), HasSubstr("Rewritten."));
+}
+
+}  // namespace
+}  // namespace norvi::store

@@ -1,0 +1,169 @@
+#pragma once
+
+// Real temporary project folders for the project store's tests.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/model/project.hpp"
+#include "platform/trash.hpp"
+#include "store/project_store.hpp"
+
+namespace norvi::store::testing {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::string_view kManifestV6 =
+    "{\"schemaVersion\": 6, \"projectId\": \"proj\", \"name\": \"Harbor Lights\"}\n";
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "norvi-store-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+inline void put_file(const fs::path& path, std::string_view text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+inline std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The names of the files directly inside a folder, sorted.
+inline std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A card with its body held.
+inline model::Card make_card(std::string id, std::string title, std::string body = "") {
+  model::Card card;
+  card.id = std::move(id);
+  card.title = std::move(title);
+  card.set_body(std::move(body));
+  return card;
+}
+
+inline model::Board make_board(std::string id, std::string name, std::vector<std::string> card_ids = {}) {
+  model::Board board;
+  board.id = std::move(id);
+  board.name = std::move(name);
+  model::Column column;
+  column.id = board.id + "-c1";
+  column.name = "Draft";
+  for (std::string& card_id : card_ids) column.placements.push_back(model::Placement{std::move(card_id)});
+  board.columns.push_back(std::move(column));
+  board.sections = model::SectionNode::columns_root({board.columns.front().id});
+  return board;
+}
+
+// A trash that records what it was given and moves the files to a folder of its own.
+class RecordingTrash final : public platform::Trash {
+ public:
+  explicit RecordingTrash(fs::path bin) : bin_(std::move(bin)) { fs::create_directories(bin_); }
+  Status move_to_trash(const fs::path& file) override {
+    given.push_back(file);
+    std::error_code ec;
+    fs::rename(file, bin_ / file.filename(), ec);
+    if (ec) return make_error(ec.message());
+    return {};
+  }
+  std::vector<fs::path> given;
+
+ private:
+  fs::path bin_;
+};
+
+// A project folder with a current manifest and a store over it.
+class ProjectFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = temp_.path() / "Harbor Lights";
+    put_file(root_ / ".norvi" / "project.json", kManifestV6);
+  }
+  fs::path at(std::string_view relative) const { return root_ / relative; }
+  void put(std::string_view relative, std::string_view text) const { put_file(at(relative), text); }
+  std::string text(std::string_view relative) const { return file_text(at(relative)); }
+
+  model::Project load() {
+    StoreResult<model::Project> loaded = store_->load_project(root_);
+    EXPECT_TRUE(loaded) << loaded.message();
+    return loaded ? std::move(loaded).value() : model::Project{};
+  }
+  std::string load_failure() {
+    StoreResult<model::Project> loaded = store_->load_project(root_);
+    EXPECT_FALSE(loaded);
+    return loaded ? std::string() : loaded.message();
+  }
+
+  TempFolder temp_;
+  fs::path root_;
+  std::shared_ptr<RecordingTrash> trash_ = std::make_shared<RecordingTrash>(temp_.path() / "bin");
+  std::shared_ptr<ProjectStore> store_ = make_project_store(trash_);
+};
+
+}  // namespace norvi::store::testing
+
+namespace norvi::store::testing {
+
+// Every file under the root (relative paths), the search index left out.
+inline std::set<std::string> project_files(const fs::path& root) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = fs::relative(entry.path(), root).generic_string();
+    if (relative.rfind(".norvi/search.sqlite", 0) == 0) continue;
+    files.insert(relative);
+  }
+  return files;
+}
+
+// Sets every project file's modification time far into the past.
+inline void age_files(const fs::path& root) {
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+  for (const std::string& file : project_files(root)) fs::last_write_time(root / file, old);
+}
+
+// The project files written since `age_files`.
+inline std::set<std::string> written_files(const fs::path& root) {
+  const auto recent = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  std::set<std::string> written;
+  for (const std::string& file : project_files(root)) {
+    if (fs::last_write_time(root / file) > recent) written.insert(file);
+  }
+  return written;
+}
+
+}  // namespace norvi::store::testing
