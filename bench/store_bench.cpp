@@ -1,0 +1,116 @@
+// The project store on synthetic projects of 50 and 5,000 cards (200 words each, so the
+// larger one holds a million words): opening, saving one edited card, rebuilding the search
+// index and a two-word search, beside reading the same files' bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "bench/synthetic_project.hpp"
+#include "platform/files.hpp"
+#include "store/project_store.hpp"
+
+namespace {
+
+using namespace norvi;
+constexpr std::size_t kWordsPerCard = 200;
+
+struct Fixture {
+  std::unique_ptr<bench::TempFolder> folder;
+  std::shared_ptr<store::ProjectStore> store;
+  model::Project project;  // as loaded
+};
+
+// One written project per size, kept for the whole run.
+Fixture& fixture(std::size_t cards) {
+  static std::map<std::size_t, Fixture> fixtures;
+  auto it = fixtures.find(cards);
+  if (it != fixtures.end()) return it->second;
+  Fixture f;
+  f.folder = std::make_unique<bench::TempFolder>("norvi-store-bench");
+  f.store = store::make_project_store(nullptr);
+  const model::Project project = bench::synthetic_project(cards, kWordsPerCard);
+  if (auto written = f.store->write_project(f.folder->path(), project); !written) {
+    std::fprintf(stderr, "writing the synthetic project failed: %s\n", written.message().c_str());
+    std::exit(1);
+  }
+  auto loaded = f.store->load_project(f.folder->path());
+  if (!loaded) {
+    std::fprintf(stderr, "loading the synthetic project failed: %s\n", loaded.message().c_str());
+    std::exit(1);
+  }
+  f.project = std::move(loaded.value());
+  return fixtures.emplace(cards, std::move(f)).first->second;
+}
+
+void ReadProjectBytes(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    for (const auto& item : std::filesystem::recursive_directory_iterator(f.folder->path())) {
+      if (!item.is_regular_file() || item.path().extension() == ".sqlite") continue;
+      auto content = platform::read_file(item.path());
+      bytes += content ? content->size() : 0;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+void OpenProject(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto loaded = f.store->load_project(f.folder->path());
+    if (!loaded) state.SkipWithError(loaded.message().c_str());
+    benchmark::DoNotOptimize(loaded);
+  }
+}
+
+void SaveOneEditedCard(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+  model::Project before = f.project;
+  std::size_t round = 0;
+  for (auto _ : state) {
+    model::Project after = before;
+    model::Card& card = after.cards[after.cards.size() / 2];
+    card.set_body(bench::synthetic_body(kWordsPerCard, 100000 + round++));
+    auto saved = f.store->save_changes(f.folder->path(), before, after);
+    if (!saved) state.SkipWithError(saved.message().c_str());
+    state.PauseTiming();
+    for (auto& c : after.cards) c.refresh_body_summary();
+    before = std::move(after);
+    state.ResumeTiming();
+  }
+}
+
+void RebuildIndex(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+  model::Project project = f.project;
+  if (auto hydrated = f.store->hydrate_card_bodies(f.folder->path(), project); !hydrated) {
+    state.SkipWithError(hydrated.message().c_str());
+  }
+  for (auto _ : state) {
+    auto rebuilt = f.store->rebuild_index(f.folder->path(), project);
+    if (!rebuilt) state.SkipWithError(rebuilt.message().c_str());
+  }
+}
+
+void SearchTwoWords(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto hits = f.store->search_cards(f.folder->path(), "silver lantern");
+    if (!hits) state.SkipWithError(hits.message().c_str());
+    benchmark::DoNotOptimize(hits);
+  }
+}
+
+#define NORVI_STORE_BENCH(name) BENCHMARK(name)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond)
+NORVI_STORE_BENCH(ReadProjectBytes);
+NORVI_STORE_BENCH(OpenProject);
+NORVI_STORE_BENCH(SaveOneEditedCard);
+NORVI_STORE_BENCH(RebuildIndex);
+NORVI_STORE_BENCH(SearchTwoWords);
+
+}  // namespace
+
+BENCHMARK_MAIN();
