@@ -40,46 +40,11 @@ class HistoryError {
   std::string message_;
 };
 
+inline std::string error_text(const HistoryError& error) { return error.display_text(); }
+
 // A value or a HistoryError.
 template <typename T>
-class [[nodiscard]] HistoryResult {
- public:
-  HistoryResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  HistoryResult(HistoryError error) : state_(std::in_place_index<1>, std::move(error)) {}
-
-  bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-
-  T& value() & { return std::get<0>(state_); }
-  const T& value() const& { return std::get<0>(state_); }
-  // A temporary result hands its value out by value, so that it can outlive the result
-  // (`for (auto& x : *list())` stays valid).
-  T value() && { return std::get<0>(std::move(state_)); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-  T operator*() && { return std::move(*this).value(); }
-
-  const HistoryError& error() const { return std::get<1>(state_); }
-
- private:
-  std::variant<T, HistoryError> state_;
-};
-
-template <>
-class [[nodiscard]] HistoryResult<void> {
- public:
-  HistoryResult() = default;
-  HistoryResult(HistoryError error) : error_(std::move(error)) {}
-
-  bool ok() const { return !error_.has_value(); }
-  explicit operator bool() const { return ok(); }
-  const HistoryError& error() const { return *error_; }
-
- private:
-  std::optional<HistoryError> error_;
-};
+using HistoryResult = Result<T, HistoryError>;
 
 using HistoryStatus = HistoryResult<void>;
 

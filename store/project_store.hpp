@@ -72,54 +72,11 @@ class ProjectStoreError {
   std::string message_;
 };
 
+inline std::string error_text(const ProjectStoreError& error) { return error.text(); }
+
 // A value or a ProjectStoreError.
 template <typename T>
-class [[nodiscard]] StoreResult {
- public:
-  StoreResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  StoreResult(ProjectStoreError error) : state_(std::in_place_index<1>, std::move(error)) {}
-
-  bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() & { return std::get<0>(state_); }
-  const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-
-  const ProjectStoreError& error() const { return std::get<1>(state_); }
-  std::string message() const { return error().text(); }
-  // The same outcome with the error as its text.
-  Result<T> to_result() && {
-    if (ok()) return std::move(*this).value();
-    return error().to_error();
-  }
-
- private:
-  std::variant<T, ProjectStoreError> state_;
-};
-
-template <>
-class [[nodiscard]] StoreResult<void> {
- public:
-  StoreResult() = default;
-  StoreResult(ProjectStoreError error) : error_(std::move(error)) {}
-
-  bool ok() const { return !error_.has_value(); }
-  explicit operator bool() const { return ok(); }
-  const ProjectStoreError& error() const { return *error_; }
-  std::string message() const { return error_->text(); }
-  Status to_result() && {
-    if (ok()) return {};
-    return error_->to_error();
-  }
-
- private:
-  std::optional<ProjectStoreError> error_;
-};
-
+using StoreResult = Result<T, ProjectStoreError>;
 using StoreStatus = StoreResult<void>;
 
 // Called between card file writes of a whole-project write with (cards done, cards in all,

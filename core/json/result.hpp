@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -15,45 +16,62 @@ struct Error {
 
 inline Error make_error(std::string message) { return Error{std::move(message)}; }
 
-// A value or an Error (std::expected is not available with the project's compiler).
-template <typename T>
+// The text of a failure. Layers with a failure type of their own (kind, path, reason) give an
+// `error_text` overload beside it, found by argument-dependent lookup.
+inline const std::string& error_text(const Error& error) { return error.message; }
+
+// A value or a failure E (std::expected is not available with the project's compiler).
+template <typename T, typename E = Error>
 class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+  Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
   T& value() & { return std::get<0>(state_); }
   const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
+  // A temporary result hands its value out by value, so that it can outlive the result
+  // (`for (auto& x : *list())` stays valid).
+  T value() && { return std::get<0>(std::move(state_)); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
+  T operator*() && { return std::move(*this).value(); }
 
-  const Error& error() const { return std::get<1>(state_); }
-  const std::string& message() const { return error().message; }
+  const E& error() const { return std::get<1>(state_); }
+  std::string message() const { return error_text(error()); }
+
+  // The same outcome with the failure as its text.
+  Result<T> to_result() && {
+    if (ok()) return std::move(*this).value();
+    return make_error(message());
+  }
 
  private:
-  std::variant<T, Error> state_;
+  std::variant<T, E> state_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <typename E>
+class [[nodiscard]] Result<void, E> {
  public:
   Result() = default;
-  Result(Error error) : error_(std::move(error)), failed_(true) {}
+  Result(E error) : error_(std::move(error)) {}
 
-  bool ok() const { return !failed_; }
+  bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
-  const Error& error() const { return error_; }
-  const std::string& message() const { return error_.message; }
+  const E& error() const { return *error_; }
+  std::string message() const { return error_text(*error_); }
+
+  Result<void> to_result() && {
+    if (ok()) return {};
+    return make_error(message());
+  }
 
  private:
-  Error error_;
-  bool failed_ = false;
+  std::optional<E> error_;
 };
 
 using Status = Result<void>;
