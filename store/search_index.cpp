@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <system_error>
 #include <utility>
 
@@ -473,9 +475,18 @@ Outcome update_once(const fs::path& root, const model::Project& after, const mod
       if (!remove) return failure_with(index, remove.error());
       auto insert = Statement::prepare(index, kInsertCardRow, 3);
       if (!insert) return failure_with(index, insert.error());
+      // Looked up by id once per card, not by walking the other project's cards.
+      std::unordered_map<std::string_view, const model::Card*> earlier_cards;
+      earlier_cards.reserve(before.cards.size());
+      for (const model::Card& card : before.cards) earlier_cards.emplace(card.id, &card);
+      std::unordered_set<std::string_view> later_ids;
+      later_ids.reserve(after.cards.size());
+      for (const model::Card& card : after.cards) later_ids.insert(card.id);
+
       std::vector<const model::Card*> new_bodies;  // new cards and cards whose body changed
       for (const model::Card& card : after.cards) {
-        const model::Card* earlier = before.card_by_id(card.id);
+        const auto found = earlier_cards.find(card.id);
+        const model::Card* earlier = found == earlier_cards.end() ? nullptr : found->second;
         if (earlier && *earlier == card) continue;
         if (!earlier || earlier->body != card.body) new_bodies.push_back(&card);
         if (!bind_all(*remove, card.id) || !remove->execute()) return failure_of(index);
@@ -483,7 +494,7 @@ Outcome update_once(const fs::path& root, const model::Project& after, const mod
       }
       std::vector<const model::Card*> gone;
       for (const model::Card& card : before.cards) {
-        if (after.card_by_id(card.id)) continue;
+        if (later_ids.count(card.id) != 0) continue;
         gone.push_back(&card);
         if (!bind_all(*remove, card.id) || !remove->execute()) return failure_of(index);
       }

@@ -73,20 +73,71 @@ using AfterEach = std::function<void(std::size_t, const Entity&, const fs::path&
 
 // Writes the entities of `all` that `changed` marks, under the stems of all of them, and
 // removes each one's previous file. Answers entity id -> written path.
+// The file each entity had before the pass. An entity of `before` is first looked for under
+// the stem it had there, and that file is taken when it carries the entity's id; any other
+// entity, or one not found so, makes the pass read the id of every listed file (once), so a
+// save of one card does not read the whole folder.
+class PreviousFiles {
+ public:
+  PreviousFiles(const StemPaths& listed, IdReader read_id, std::unordered_map<std::string, std::string> stems)
+      : listed_(listed), read_id_(read_id), stems_(std::move(stems)) {}
+
+  std::optional<fs::path> find(const std::string& id) {
+    if (auto known = confirmed_.find(id); known != confirmed_.end()) return known->second;
+    if (!scanned_) {
+      if (auto stem = stems_.find(id); stem != stems_.end()) {
+        if (auto file = listed_.find(stem->second); file != listed_.end()) {
+          if (std::optional<std::string> carried = read_id_(file->second); carried && *carried == id) {
+            confirmed_.emplace(id, file->second);
+            return file->second;
+          }
+        }
+      }
+      all_ = ids_of_listed_files(listed_, read_id_);
+      scanned_ = true;
+    }
+    if (auto found = all_.find(id); found != all_.end()) return found->second;
+    return std::nullopt;
+  }
+
+ private:
+  const StemPaths& listed_;
+  IdReader read_id_;
+  std::unordered_map<std::string, std::string> stems_;  // entity id -> its stem before the pass
+  std::unordered_map<std::string, fs::path> confirmed_;
+  IdPaths all_;
+  bool scanned_ = false;
+};
+
+template <class Entity>
+std::vector<StemEntry> stem_entries(const std::vector<Entity>& entities) {
+  std::vector<StemEntry> entries;
+  entries.reserve(entities.size());
+  for (const Entity& entity : entities) {
+    entries.push_back({entity.id, aids::sanitize_file_stem(EntityKind<Entity>::base(entity))});
+  }
+  return entries;
+}
+
 template <class Entity>
 StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<Entity>& all,
                                        const std::vector<bool>& changed,
-                                       const AfterEach<Entity>& after_each = {}) {
+                                       const AfterEach<Entity>& after_each = {},
+                                       const std::vector<Entity>* before = nullptr) {
   using Kind = EntityKind<Entity>;
   StoreResult<fs::path> folder = project_folder(root, Kind::folder);
   if (!folder) return folder.error();
   StoreResult<StemPaths> listed = list_entity_files(*folder, Kind::extension);
   if (!listed) return listed.error();
-  const IdPaths existing = ids_of_listed_files(*listed, Kind::read_id);
+  std::unordered_map<std::string, std::string> stems_before;
+  if (before != nullptr) {
+    const std::vector<StemEntry> earlier = stem_entries(*before);
+    const std::vector<std::string> earlier_stems = assign_file_stems(earlier);
+    for (std::size_t i = 0; i < earlier.size(); ++i) stems_before.emplace(earlier[i].id, earlier_stems[i]);
+  }
+  PreviousFiles existing(*listed, Kind::read_id, std::move(stems_before));
 
-  std::vector<StemEntry> entries;
-  entries.reserve(all.size());
-  for (const Entity& entity : all) entries.push_back({entity.id, aids::sanitize_file_stem(Kind::base(entity))});
+  const std::vector<StemEntry> entries = stem_entries(all);
   std::vector<std::string> stems = assign_file_stems(entries);
 
   // A file that belongs to no entity written here (an unchanged entity under another name, a
@@ -95,7 +146,7 @@ StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<E
   std::set<fs::path> rewritten;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (!changed[i]) continue;
-    if (auto found = existing.find(all[i].id); found != existing.end()) rewritten.insert(found->second);
+    if (std::optional<fs::path> found = existing.find(all[i].id)) rewritten.insert(*found);
   }
   std::set<std::string> taken;
   for (const std::string& stem : stems) taken.insert(stem_key(stem));
@@ -115,9 +166,9 @@ StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<E
   if constexpr (std::is_same_v<Entity, model::Card>) {
     for (std::size_t i = 0; i < all.size(); ++i) {
       if (!changed[i] || !body_not_held(all[i])) continue;
-      auto found = existing.find(all[i].id);
-      if (found == existing.end()) continue;
-      StoreResult<CardDocument> document = read_card_file(found->second);
+      std::optional<fs::path> found = existing.find(all[i].id);
+      if (!found) continue;
+      StoreResult<CardDocument> document = read_card_file(*found);
       if (!document) return document.error();
       held_bodies.emplace(i, std::move(document->body));
     }
@@ -143,8 +194,7 @@ StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<E
     if (!text) return text.error();
     if (StoreStatus saved = write_text_file(path, *text); !saved) return saved.error();
     pass.add(path);
-    std::optional<fs::path> previous;
-    if (auto found = existing.find(entity.id); found != existing.end()) previous = found->second;
+    const std::optional<fs::path> previous = existing.find(entity.id);
     if (StoreStatus removed = remove_stale_file(previous, path, pass); !removed) return removed.error();
     written[entity.id] = path;
     if (after_each) after_each(++count, entity, path);
@@ -172,7 +222,7 @@ template <class Entity>
 StoreStatus save_kind(const fs::path& root, const std::vector<Entity>& after, const std::vector<Entity>& before) {
   const std::vector<bool> changed = changed_since(after, before);
   if (std::find(changed.begin(), changed.end(), true) == changed.end()) return {};
-  StoreResult<IdPaths> written = write_entity_pass(root, after, changed);
+  StoreResult<IdPaths> written = write_entity_pass(root, after, changed, {}, &before);
   if (!written) return written.error();
   return {};
 }
