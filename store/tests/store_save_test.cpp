@@ -85,6 +85,20 @@ TEST_F(SaveChanges, RenameWritesTheNewFileThenRemovesTheOld) {
   EXPECT_THAT(names_in(at("filters")), ElementsAre("Ready.json"));
 }
 
+TEST_F(SaveChanges, ARenameFindsAFileTheAuthorRenamedByHand) {
+  // The card's file is no longer under the stem its title gives, and another file holds the
+  // stem the card had: the save must still find the card's own file by its id.
+  fs::rename(at("cards/Ghost.md"), at("cards/Keeper notes.md"));
+  testing::put_file(at("cards/Ghost.md"), "just a note the author keeps\n");
+  testing::age_files(root_);
+  model::Project after = base_;
+  card(after, kGhostId).title = "Lantern";
+  EXPECT_THAT(save(after), ElementsAre("cards/Lantern.md"));
+  EXPECT_THAT(names_in(at("cards")), ElementsAre("Ghost.md", "Harbor.md", "Lantern.md"));
+  EXPECT_EQ(text("cards/Ghost.md"), "just a note the author keeps\n");
+  EXPECT_THAT(text("cards/Lantern.md"), HasSubstr("The keeper saw a light."));
+}
+
 TEST_F(SaveChanges, FailedWriteKeepsThePreviousFile) {
   fs::create_directories(at("cards/Lantern.md"));  // a folder where the new file should go
   model::Project after = base_;
