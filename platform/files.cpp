@@ -58,6 +58,24 @@ std::string system_error_text(int error_number) {
   return text != nullptr ? std::string(text) : std::string("error ") + std::to_string(error_number);
 }
 
+bool path_within(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+bool resolves_inside(const std::filesystem::path& path, const std::filesystem::path& root) {
+  std::error_code ec;
+  const std::filesystem::path real_path = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return false;
+  const std::filesystem::path real_root = std::filesystem::weakly_canonical(root, ec);
+  if (ec) return false;
+  return path_within(real_path, real_root);
+}
+
 Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   struct stat existing {};

@@ -17,6 +17,14 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
 // The whole content of a file; the error's message is the system's description.
 Result<std::string> read_file(const std::filesystem::path& path);
 
+// Whether `inner` is `outer` or lies below it, compared component by component (a trailing
+// separator of `outer` is ignored). Nothing is resolved.
+bool path_within(const std::filesystem::path& inner, const std::filesystem::path& outer);
+
+// Whether `path` (which may not exist yet) is `root` or lies below it once symbolic links are
+// resolved as far as each exists; false when either cannot be resolved.
+bool resolves_inside(const std::filesystem::path& path, const std::filesystem::path& root);
+
 // The system's description of an errno value ("No such file or directory").
 std::string system_error_text(int error_number);
 

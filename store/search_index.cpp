@@ -1,5 +1,7 @@
 #include "store/search_index.hpp"
 
+#include "platform/files.hpp"
+
 #include <sqlite3.h>
 
 #include <fmt/format.h>
@@ -129,17 +131,6 @@ Status to_status(Outcome outcome) {
 }
 
 // ---- Paths
-
-// Whether `path` (which may not exist yet) resolves, links followed, inside `root`.
-bool resolves_inside(const fs::path& root, const fs::path& path) {
-  std::error_code ec;
-  const fs::path real_root = fs::weakly_canonical(root, ec);
-  if (ec) return false;
-  const fs::path real_path = fs::weakly_canonical(path, ec);
-  if (ec) return false;
-  const fs::path relative = real_path.lexically_relative(real_root);
-  return !relative.empty() && *relative.begin() != "..";
-}
 
 fs::path absolute_root(const fs::path& root) {
   std::error_code ec;
@@ -323,7 +314,7 @@ Result<SearchIndexConnection> open_index(const fs::path& root, bool* damaged) {
   fs::create_directories(absolute / kIndexFolder, ec);
   if (ec) return access_error(folder, ec.message());
   const fs::path open_path = search_index_path(absolute);
-  if (!resolves_inside(absolute, open_path)) return access_error(path, "the index lies outside the project folder");
+  if (!platform::resolves_inside(open_path, absolute)) return access_error(path, "the index lies outside the project folder");
   return open_connection(path, open_path, OpenMode::CreateWithSchema, damaged);
 }
 
@@ -649,7 +640,7 @@ bool index_ready(const fs::path& root) {
   const fs::path absolute = absolute_root(root);
   const fs::path path = search_index_path(absolute);
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec) || !resolves_inside(absolute, path)) return false;
+  if (!fs::is_regular_file(path, ec) || !platform::resolves_inside(path, absolute)) return false;
   auto index = open_connection(path, path, OpenMode::ExistingOnly, nullptr);
   if (!index) return false;
   auto built = read_meta(*index);

@@ -39,16 +39,6 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Whether `inner` is `outer` or lies below it, component by component.
-bool is_within(const fs::path& inner, const fs::path& outer) {
-  auto i = inner.begin();
-  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-    if (o->empty()) continue;  // a trailing separator
-    if (i == inner.end() || *i != *o) return false;
-  }
-  return true;
-}
-
 fs::path resolved_or_absolute(const fs::path& path) {
   std::error_code ec;
   fs::path resolved = fs::weakly_canonical(path, ec);
@@ -80,7 +70,7 @@ StoreResult<fs::path> project_folder(const fs::path& root, std::string_view name
   std::error_code ec;
   const fs::path resolved = fs::weakly_canonical(folder, ec);
   if (ec) return folder;  // the operation on the folder reports why it cannot be reached
-  if (!is_within(resolved, resolved_or_absolute(root))) {
+  if (!platform::path_within(resolved, resolved_or_absolute(root))) {
     return io_error_at_path(folder, std::string(kLeadsOutside));
   }
   return folder;

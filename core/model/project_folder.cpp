@@ -1,5 +1,7 @@
 #include "core/model/project_folder.hpp"
 
+#include "platform/files.hpp"
+
 #include "core/json/text.hpp"
 #include "core/json/value.hpp"
 #include "core/json/writer.hpp"
@@ -48,17 +50,6 @@ bool path_taken(const fs::path& path) {
 
 std::string shown(const fs::path& path) { return path.string(); }
 
-// Whether `path` lies in `folder` (or is it), links resolved as far as they exist.
-bool is_inside(const fs::path& path, const fs::path& folder) {
-  std::error_code ec;
-  const fs::path inner = fs::weakly_canonical(path, ec);
-  if (ec) return false;
-  const fs::path outer = fs::weakly_canonical(folder, ec);
-  if (ec) return false;
-  return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first ==
-         outer.end();
-}
-
 std::optional<fs::path> executable_dir() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -85,25 +76,11 @@ Result<std::string> read_whole_file(const fs::path& path) {
   return content.str();
 }
 
-// Writes beside the target and renames over it, so that no reader sees half a file.
+// Writes beside the target, flushes and renames over it, so that no reader sees half a file.
 Status replace_file(const fs::path& path, std::string_view content) {
-  fs::path temporary = path;
-  temporary += ".tmp-" + new_record_id();
-  auto failure = [&](const std::string& reason) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return make_error(fmt::format("write {}: {}", shown(path), reason));
-  };
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return failure(std::error_code(errno, std::generic_category()).message());
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    if (!out) return failure("write failed");
+  if (Status written = platform::write_file_atomically(path, content); !written) {
+    return make_error(fmt::format("write {}: {}", shown(path), written.message()));
   }
-  std::error_code ec;
-  fs::rename(temporary, path, ec);
-  if (ec) return failure(ec.message());
   return {};
 }
 
@@ -231,7 +208,7 @@ Result<Project> seed_tutorial_project(const fs::path& seed, const fs::path& targ
         "tutorial seed is not a Norvi project (missing .norvi/project.json): {}", shown(seed)));
   }
   if (path_taken(target)) return make_error(fmt::format("{} already exists", shown(target)));
-  if (is_inside(target, seed)) {
+  if (platform::resolves_inside(target, seed)) {
     return make_error(fmt::format("{} is inside the tutorial seed {}", shown(target), shown(seed)));
   }
 
