@@ -1,0 +1,76 @@
+#pragma once
+
+// The write side of a project's history, as the workspace sees it: every change is recorded as
+// one labelled operation between two snapshots, and this installation's cursor moves with undo
+// and redo. The one implementation is ProjectHistoryStore (history/project_history_store.hpp),
+// which keeps no state but the installation's origin id; every call reads the folder afresh.
+//
+// Calls for one project must not overlap: the workspace makes them under its history write lock.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/model/project.hpp"
+#include "core/records/history_records.hpp"
+#include "history/history_error.hpp"
+
+namespace norvi::history {
+
+using records::HistoryAvailability;
+
+// Project-relative path with "/" separators -> file bytes, ascending byte order of the paths.
+using SideFiles = std::map<std::string, std::string>;
+
+// One recorded state: the whole project (cards with the bodies they hold) and the bytes of
+// every file below "attachments" and ".norvi/comments".
+struct ProjectSnapshot {
+  model::Project project;
+  SideFiles side_files;
+
+  friend bool operator==(const ProjectSnapshot&, const ProjectSnapshot&) = default;
+};
+
+class HistoryRecorder {
+ public:
+  virtual ~HistoryRecorder() = default;
+
+  // Prepares the history folder for the given state: resets a folder of unknown format only
+  // when its marker can be read, creates the folders and the format file, snapshots the
+  // project, writes the first checkpoint when there is none and rebuilds the index.
+  virtual HistoryStatus ensure_history(const std::filesystem::path& root, const model::Project& project) = 0;
+  // Records one "External project changes" step when the project as loaded from disk differs
+  // from the state the cursor names; otherwise only aligns the cursor.
+  virtual HistoryStatus record_external_changes(const std::filesystem::path& root,
+                                                const model::Project& project) = 0;
+  // A copy of the project and the bytes of its side files.
+  virtual HistoryResult<ProjectSnapshot> snapshot_project(const std::filesystem::path& root,
+                                                          const model::Project& project) = 0;
+  // Appends one operation with the label (or merges it into the cursor's operation) and moves
+  // the cursor to it; answers canUndo true, canRedo false.
+  virtual HistoryResult<HistoryAvailability> record_operation(const std::filesystem::path& root,
+                                                              std::string_view label, ProjectSnapshot before,
+                                                              ProjectSnapshot after) = 0;
+  // Snapshots both projects and records them as record_operation does.
+  virtual HistoryResult<HistoryAvailability> record_change(const std::filesystem::path& root,
+                                                           std::string_view label,
+                                                           const model::Project& before,
+                                                           const model::Project& after) = 0;
+  // The undo and redo flags of the cursor; both false without a history folder.
+  virtual HistoryResult<HistoryAvailability> history_status(const std::filesystem::path& root) = 0;
+  // The state before the cursor's operation (side files already restored), the current
+  // settings carried over; none when there is nothing to undo. The caller writes the project.
+  virtual HistoryResult<std::optional<model::Project>> undo(const std::filesystem::path& root,
+                                                            const model::Project& current) = 0;
+  // The state after the first operation of the redo list, as undo; none when it is empty.
+  virtual HistoryResult<std::optional<model::Project>> redo(const std::filesystem::path& root,
+                                                            const model::Project& current) = 0;
+  // A checkpoint of the given state.
+  virtual HistoryStatus write_checkpoint(const std::filesystem::path& root, const model::Project& project) = 0;
+  // Records, without an undo step, that the saved project is the history's current state.
+  virtual HistoryStatus align_cursor(const std::filesystem::path& root, const model::Project& project) = 0;
+};
+
+}  // namespace norvi::history
