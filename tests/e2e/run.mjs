@@ -1,6 +1,7 @@
 // End-to-end tests of the real application. Usage: node tests/e2e/run.mjs <path to norvi>
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import assert from 'node:assert/strict';
 import { APP_ORIGIN, appPage, launchNorvi } from './harness.mjs';
 
@@ -106,6 +107,15 @@ test('the content security policy refuses inline scripts', async ({ page }) => {
   assert.equal(ran, false);
 });
 
+// Every "*.e2e.mjs" module beside this file adds its tests: it exports
+// `register(test, { binary, artifacts })`. A test body receives { page, app, binary, artifacts };
+// tests that need processes of their own start them with launchNorvi.
+const here = dirname(fileURLToPath(import.meta.url));
+for (const file of readdirSync(here).filter((f) => f.endsWith('.e2e.mjs')).sort()) {
+  const module = await import(pathToFileURL(join(here, file)).href);
+  module.register(test, { binary, artifacts });
+}
+
 let passed = 0;
 let failed = 0;
 let app;
@@ -114,7 +124,7 @@ try {
   const page = await appPage(app.browser);
   for (const { name, body } of tests) {
     try {
-      await body({ page, app });
+      await body({ page, app, binary, artifacts });
       passed++;
       console.log(`ok - ${name}`);
     } catch (error) {
