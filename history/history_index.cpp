@@ -226,7 +226,11 @@ HistoryStatus rebuild_history_index(const fs::path& root) {
     Statement insert(db, kInsertOrIgnore);
     for (const auto& path : *paths) {
       auto operation = load_history_operation(path);
-      if (!operation) continue;
+      if (!operation) {
+        report_history_notice("left an unreadable history operation out of the index: " +
+                              operation.error().message());
+        continue;
+      }
       if (auto failure = insert_row(db, insert, *operation, path_text(path))) {
         (void)exec(db, "COMMIT");
         return failure;

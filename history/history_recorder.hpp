@@ -37,9 +37,10 @@ class HistoryRecorder {
  public:
   virtual ~HistoryRecorder() = default;
 
-  // Prepares the history folder for the given state: resets a folder of unknown format only
-  // when its marker can be read, creates the folders and the format file, snapshots the
-  // project, writes the first checkpoint when there is none and rebuilds the index.
+  // Prepares the history folder for the given state: creates the folders and the format file,
+  // snapshots the project, writes the first checkpoint when there is none and rebuilds the
+  // index. A folder whose format marker cannot be read or names an unknown version is never
+  // replaced: the call fails with a HistoryError and leaves every file as it is.
   virtual HistoryStatus ensure_history(const std::filesystem::path& root, const model::Project& project) = 0;
   // Records one "External project changes" step when the project as loaded from disk differs
   // from the state the cursor names; otherwise only aligns the cursor.

@@ -48,4 +48,6 @@ void apply_history_shell_settings(const HistoryShell& shell, model::Project& pro
   copy_settings(shell, project);
 }
 
+void copy_history_settings(const model::Project& from, model::Project& to) { copy_settings(from, to); }
+
 }  // namespace norvi::records

@@ -19,4 +19,9 @@ HistoryShell history_shell_from_project(const model::Project& project);
 // fields are not touched: the caller rebuilds them from the objects the shell's id lists name.
 void apply_history_shell_settings(const HistoryShell& shell, model::Project& project);
 
+// Copies the settings block (the shell's settings: name, default board, the layout flags,
+// comment shortcuts, colour theme, cover image and board order) from one project to another;
+// the id and the lists stay.
+void copy_history_settings(const model::Project& from, model::Project& to);
+
 }  // namespace norvi::records

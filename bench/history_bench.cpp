@@ -1,0 +1,169 @@
+// The history recorder on synthetic projects of 50 and 5,000 cards (200 words each, so the
+// larger one holds a million words), each with a history of 0 or 1,000 operations: recording
+// one card edit (record_change), undoing one step, and the history preparation every recording
+// runs first (ensure_history).
+//
+// The history of 1,000 operations is laid down once per fixture the way the recorder leaves
+// it (a full snapshot before each step, the state after it as a delta, one operation file each,
+// the cursor on the last), through the blob store directly, so that the setup does not take
+// the thousand full recordings' time.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "bench/synthetic_project.hpp"
+#include "core/json/read.hpp"
+#include "core/model/ids.hpp"
+#include "core/records/project_wire_card.hpp"
+#include "history/blob_store.hpp"
+#include "history/history_files.hpp"
+#include "history/project_history_store.hpp"
+#include "history/snapshot_objects.hpp"
+
+namespace {
+
+using namespace norvi;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kWordsPerCard = 200;
+const std::string kOrigin = "bench_origin_AAAAAAAA";
+
+[[noreturn]] void fail(const char* what, const std::string& message) {
+  std::fprintf(stderr, "%s failed: %s\n", what, message.c_str());
+  std::exit(1);
+}
+
+template <class R>
+void check(const char* what, const R& result) {
+  if (!result) fail(what, result.error().display_text());
+}
+
+struct Fixture {
+  std::unique_ptr<bench::TempFolder> folder;
+  fs::path root;
+  std::unique_ptr<history::ProjectHistoryStore> store;
+  model::Project project;  // the state the cursor names
+  std::size_t edits = 0;   // card edits made so far, to vary the next one
+};
+
+// The project with one more card edited: a new body on the next card in turn.
+model::Project edited(const Fixture& f) {
+  model::Project next = f.project;
+  model::Card& card = next.cards[f.edits % next.cards.size()];
+  card.set_body(bench::synthetic_body(kWordsPerCard, next.cards.size() + f.edits));
+  return next;
+}
+
+std::string edit_label(const Fixture& f) {
+  return "Edit card · " + f.project.cards[f.edits % f.project.cards.size()].title;
+}
+
+// Lays down `operations` card edits as the recorder stores them and puts the cursor on the last.
+void lay_down_history(Fixture& f, std::size_t operations) {
+  history::SnapshotObjects objects = history::snapshot_objects({f.project, {}});
+  history::ObjectMap map;
+  for (const auto& [name, bytes] : objects) map.emplace(name, history::sha256_hex(bytes));
+  check("storing the first state", history::write_snapshot_objects(f.root, std::move(objects), std::nullopt));
+
+  std::optional<std::string> parent;
+  std::uint64_t sequence = history::read_current_cursor(kOrigin, f.root)->sequence;
+  for (std::size_t i = 0; i < operations; ++i) {
+    records::SnapshotManifest full;
+    full.objects = map;
+    auto before = history::write_blob(f.root, records::write_snapshot_manifest_compact(full));
+    check("storing a state before", before);
+
+    const std::string label = edit_label(f);
+    f.project = edited(f);
+    ++f.edits;
+    const model::Card& card = f.project.cards[(f.edits - 1) % f.project.cards.size()];
+    auto card_blob = history::write_blob(f.root, json::to_compact(card));
+    check("storing a card", card_blob);
+    const std::string name = std::string(history::kCardObjectPrefix) + card.id;
+    map[name] = *card_blob;
+    records::SnapshotManifest delta;
+    delta.base = *before;
+    delta.objects.emplace(name, *card_blob);
+    auto after = history::write_blob(f.root, records::write_snapshot_manifest_compact(delta));
+    check("storing a state after", after);
+
+    records::HistoryOperation operation{model::new_record_id(), kOrigin, parent, label, *before, *after,
+                                        history::history_timestamp_now()};
+    auto path = history::operation_file_path(f.root, kOrigin, operation.id);
+    check("naming an operation", path);
+    check("storing an operation", history::store_history_operation(*path, operation));
+    parent = operation.id;
+  }
+  if (parent) {
+    check("moving the cursor", history::write_cursor(kOrigin, f.root, sequence, parent, {}, std::nullopt));
+  }
+  check("re-indexing", f.store->ensure_history(f.root, f.project));
+}
+
+// One project and history per (cards, operations), kept for the whole run.
+Fixture& fixture(std::size_t cards, std::size_t operations) {
+  static std::map<std::pair<std::size_t, std::size_t>, Fixture> fixtures;
+  static bench::TempFolder cache("norvi-history-bench-cache");
+  ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+  const auto key = std::make_pair(cards, operations);
+  if (auto it = fixtures.find(key); it != fixtures.end()) return it->second;
+  Fixture f;
+  f.folder = std::make_unique<bench::TempFolder>("norvi-history-bench");
+  f.root = f.folder->path();
+  f.store = std::make_unique<history::ProjectHistoryStore>(kOrigin);
+  f.project = bench::synthetic_project(cards, kWordsPerCard);
+  check("preparing the history", f.store->ensure_history(f.root, f.project));
+  lay_down_history(f, operations);
+  return fixtures.emplace(key, std::move(f)).first->second;
+}
+
+void RecordCardEdit(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    model::Project after = edited(f);
+    const std::string label = edit_label(f);
+    state.ResumeTiming();
+    auto recorded = f.store->record_change(f.root, label, f.project, after);
+    state.PauseTiming();
+    check("recording", recorded);
+    f.project = std::move(after);
+    ++f.edits;
+    state.ResumeTiming();
+  }
+}
+
+void UndoOneStep(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+  for (auto _ : state) {
+    auto undone = f.store->undo(f.root, f.project);
+    state.PauseTiming();
+    check("undoing", undone);
+    if (!*undone) fail("undoing", "nothing to undo");
+    auto redone = f.store->redo(f.root, **undone);
+    check("redoing", redone);
+    state.ResumeTiming();
+  }
+}
+
+// The step every recording, alignment and checkpoint starts with: one full snapshot of the
+// project and the rebuild of the operations index.
+void EnsureHistory(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+  for (auto _ : state) check("ensuring the history", f.store->ensure_history(f.root, f.project));
+}
+
+}  // namespace
+
+BENCHMARK(EnsureHistory)->ArgNames({"cards", "ops"})->Args({50, 0})->Args({50, 1000})->Args({5000, 0})
+    ->Args({5000, 1000})->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordCardEdit)->ArgNames({"cards", "ops"})->Args({50, 0})->Args({50, 1000})->Args({5000, 0})
+    ->Args({5000, 1000})->Unit(benchmark::kMillisecond);
+BENCHMARK(UndoOneStep)->ArgNames({"cards", "ops"})->Args({50, 1000})->Args({5000, 1000})
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

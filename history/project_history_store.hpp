@@ -1,0 +1,45 @@
+#pragma once
+
+// The history recorder the workspace uses: operations, cursors, checkpoints and content
+// addressed blobs below ".norvi/history", with the operations index in the per-user cache.
+// The object keeps no state but the installation's origin id; every call reads the folder
+// afresh, so a new object of the same origin continues where an earlier one stopped.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/model/project.hpp"
+#include "history/history_recorder.hpp"
+
+namespace norvi::history {
+
+class ProjectHistoryStore final : public HistoryRecorder {
+ public:
+  explicit ProjectHistoryStore(std::string origin_id);
+
+  const std::string& origin_id() const { return origin_id_; }
+
+  HistoryStatus ensure_history(const std::filesystem::path& root, const model::Project& project) override;
+  HistoryStatus record_external_changes(const std::filesystem::path& root, const model::Project& project) override;
+  HistoryResult<ProjectSnapshot> snapshot_project(const std::filesystem::path& root,
+                                                  const model::Project& project) override;
+  HistoryResult<HistoryAvailability> record_operation(const std::filesystem::path& root, std::string_view label,
+                                                      ProjectSnapshot before, ProjectSnapshot after) override;
+  HistoryResult<HistoryAvailability> record_change(const std::filesystem::path& root, std::string_view label,
+                                                   const model::Project& before,
+                                                   const model::Project& after) override;
+  HistoryResult<HistoryAvailability> history_status(const std::filesystem::path& root) override;
+  HistoryResult<std::optional<model::Project>> undo(const std::filesystem::path& root,
+                                                    const model::Project& current) override;
+  HistoryResult<std::optional<model::Project>> redo(const std::filesystem::path& root,
+                                                    const model::Project& current) override;
+  HistoryStatus write_checkpoint(const std::filesystem::path& root, const model::Project& project) override;
+  HistoryStatus align_cursor(const std::filesystem::path& root, const model::Project& project) override;
+
+ private:
+  std::string origin_id_;
+};
+
+}  // namespace norvi::history

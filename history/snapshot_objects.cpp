@@ -1,0 +1,199 @@
+#include "history/snapshot_objects.hpp"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/json/read.hpp"
+#include "core/records/history_records.hpp"
+#include "core/records/history_shell_project.hpp"
+#include "core/records/project_wire_board.hpp"
+#include "core/records/project_wire_card.hpp"
+#include "core/records/project_wire_fields.hpp"
+#include "core/records/project_wire_filter.hpp"
+#include "history/history_files.hpp"
+#include "platform/files.hpp"
+
+namespace norvi::history {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One kind of record kept as an object of its own per id: its name prefix and its list.
+template <class Item>
+void add_record_objects(SnapshotObjects& objects, std::string_view prefix, const std::vector<Item>& items) {
+  for (const Item& item : items) objects.insert_or_assign(std::string(prefix) + item.id, json::to_compact(item));
+}
+
+// The records the shell lists, each read from its object, in the shell's order.
+template <class Item>
+Status read_record_objects(const SnapshotObjects& objects, std::string_view prefix,
+                           const std::vector<std::string>& ids, std::vector<Item>& out) {
+  out.reserve(ids.size());
+  for (const std::string& id : ids) {
+    const std::string name = std::string(prefix) + id;
+    const auto found = objects.find(name);
+    if (found == objects.end()) return make_error(fmt::format("history snapshot missing {}", name));
+    auto item = json::from_text<Item>(found->second);
+    if (!item) return item.error();
+    out.push_back(std::move(item).value());
+  }
+  return {};
+}
+
+HistoryError invalid_key(std::string_view key) {
+  return HistoryError::Malformed(fmt::format("invalid side file key \"{}\"", key));
+}
+
+bool key_in_side_file_area(std::string_view key) {
+  for (const std::string_view folder : {kAttachmentsFolder, kCommentsFolder}) {
+    if (key.size() > folder.size() && key.starts_with(folder) && key[folder.size()] == '/') return true;
+  }
+  return false;
+}
+
+// Every "/"-separated segment is a plain name.
+bool key_segments_plain(std::string_view key) {
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(key.find('/', start), key.size());
+    const std::string_view segment = key.substr(start, end - start);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (end == key.size()) return true;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+SnapshotObjects snapshot_objects(const ProjectSnapshot& snapshot) {
+  const model::Project& project = snapshot.project;
+  SnapshotObjects objects;
+  add_record_objects(objects, kCardObjectPrefix, project.cards);
+  add_record_objects(objects, kBoardObjectPrefix, project.boards);
+  add_record_objects(objects, kFilterObjectPrefix, project.filters);
+  objects.insert_or_assign(std::string(kFieldsObjectName), json::to_compact(project.fields));
+  objects.insert_or_assign(std::string(kShellObjectName),
+                           records::write_history_shell_compact(records::history_shell_from_project(project)));
+  for (const auto& [key, bytes] : snapshot.side_files) {
+    objects.insert_or_assign(std::string(kSideFileObjectPrefix) + key, bytes);
+  }
+  return objects;
+}
+
+std::uint64_t snapshot_objects_size(const SnapshotObjects& objects) {
+  std::uint64_t size = 0;
+  for (const auto& [name, bytes] : objects) size += bytes.size();
+  return size;
+}
+
+std::uint64_t snapshot_size(const ProjectSnapshot& snapshot) { return snapshot_objects_size(snapshot_objects(snapshot)); }
+
+std::optional<std::string> side_file_key_of_object(std::string_view object_name) {
+  if (!object_name.starts_with(kSideFileObjectPrefix)) return std::nullopt;
+  while (object_name.starts_with(kSideFileObjectPrefix)) object_name.remove_prefix(kSideFileObjectPrefix.size());
+  return std::string(object_name);
+}
+
+Result<ProjectSnapshot> project_from_snapshot(SnapshotObjects objects) {
+  const auto shell_object = objects.find(std::string(kShellObjectName));
+  if (shell_object == objects.end()) return make_error("history snapshot missing shell");
+  auto shell = records::history_shell_from_json(shell_object->second);
+  if (!shell) return shell.error();
+
+  ProjectSnapshot snapshot;
+  model::Project& project = snapshot.project;
+  if (const auto fields = objects.find(std::string(kFieldsObjectName)); fields != objects.end()) {
+    auto list = json::from_text<std::vector<model::FieldSchema>>(fields->second);
+    if (!list) return list.error();
+    project.fields = std::move(list).value();
+  }
+  if (auto read = read_record_objects(objects, kCardObjectPrefix, shell->card_ids, project.cards); !read) {
+    return read.error();
+  }
+  if (auto read = read_record_objects(objects, kBoardObjectPrefix, shell->board_ids, project.boards); !read) {
+    return read.error();
+  }
+  if (auto read = read_record_objects(objects, kFilterObjectPrefix, shell->filter_ids, project.filters); !read) {
+    return read.error();
+  }
+  // "aux/" names sort together; the first name past them ends the side files.
+  for (auto it = objects.lower_bound(std::string(kSideFileObjectPrefix));
+       it != objects.end() && it->first.starts_with(kSideFileObjectPrefix); ++it) {
+    snapshot.side_files.insert_or_assign(*side_file_key_of_object(it->first), std::move(it->second));
+  }
+  records::apply_history_shell_settings(*shell, project);
+  return snapshot;
+}
+
+void apply_history_shell(const model::Project& source, model::Project& destination) {
+  records::copy_history_settings(source, destination);
+  for (model::Board& board : destination.boards) {
+    if (const model::Board* same = source.board_by_id(board.id)) board.settings = same->settings;
+  }
+}
+
+bool history_shell_matches(const ProjectSnapshot& recorded, const ProjectSnapshot& current) {
+  if (recorded.side_files != current.side_files) return false;
+  model::Project copy = recorded.project;
+  apply_history_shell(current.project, copy);
+  return copy == current.project;
+}
+
+HistoryStatus check_side_file_key(const fs::path& root, std::string_view key) {
+  if (!key_in_side_file_area(key) || !key_segments_plain(key)) return invalid_key(key);
+  if (!platform::resolves_inside(root / fs::path(std::string(key)), root)) return invalid_key(key);
+  return {};
+}
+
+HistoryStatus restore_side_files(const fs::path& root, SideFiles files, const SideFileKeys& replaced) {
+  for (const auto& [key, bytes] : files) {
+    if (auto checked = check_side_file_key(root, key); !checked) return checked;
+  }
+  for (const std::string& key : replaced) {
+    if (files.contains(key)) continue;
+    if (auto checked = check_side_file_key(root, key); !checked) return checked;
+  }
+  for (const std::string& key : replaced) {
+    if (files.contains(key)) continue;
+    const fs::path path = root / fs::path(key);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (!fs::exists(status) || fs::is_directory(status)) continue;
+    if (!fs::remove(path, ec) && ec) return HistoryError::Write(ec.message());
+  }
+  for (auto& [key, bytes] : files) {
+    if (auto written = write_atomic(root / fs::path(key), bytes); !written) return written;
+  }
+  return {};
+}
+
+HistoryResult<std::string> write_snapshot(const fs::path& root, ProjectSnapshot snapshot,
+                                          const std::optional<std::string>& base) {
+  SnapshotObjects objects = snapshot_objects(snapshot);
+  snapshot = {};
+  return write_snapshot_objects(root, std::move(objects), base);
+}
+
+HistoryResult<ProjectSnapshot> materialize_snapshot(const fs::path& root, std::string_view manifest_id) {
+  auto objects = materialize_snapshot_objects(root, manifest_id);
+  if (!objects) return objects.error();
+  auto snapshot = project_from_snapshot(std::move(objects).value());
+  if (!snapshot) return HistoryError::Malformed(snapshot.message());
+  return std::move(snapshot).value();
+}
+
+HistoryResult<SideFileKeys> snapshot_side_file_keys(const fs::path& root, std::string_view manifest_id) {
+  auto map = load_manifest_chain(root, manifest_id);
+  if (!map) return map.error();
+  SideFileKeys keys;
+  for (const auto& [name, blob] : *map) {
+    if (auto key = side_file_key_of_object(name)) keys.insert(std::move(*key));
+  }
+  return keys;
+}
+
+}  // namespace norvi::history

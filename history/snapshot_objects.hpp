@@ -1,0 +1,93 @@
+#pragma once
+
+// One recorded project state (ProjectSnapshot) as the named objects of the blob store, and back:
+//
+//   "card/<id>"    the card's compact JSON, body included
+//   "board/<id>"   the board's compact JSON
+//   "filter/<id>"  the saved filter's compact JSON
+//   "fields"       the field catalogue as a compact JSON array
+//   "shell"        the HistoryShell: id, settings block, the ids of cards, boards and filters
+//   "aux/<key>"    a side file's bytes (keys below "attachments/" and ".norvi/comments/")
+//
+// with the rules that let undo and redo leave settings alone, and the writing of a snapshot's
+// side files back into the project folder.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "core/json/result.hpp"
+#include "core/model/project.hpp"
+#include "history/blob_store.hpp"
+#include "history/history_error.hpp"
+#include "history/history_recorder.hpp"
+
+namespace norvi::history {
+
+inline constexpr std::string_view kShellObjectName = "shell";
+inline constexpr std::string_view kFieldsObjectName = "fields";
+inline constexpr std::string_view kCardObjectPrefix = "card/";
+inline constexpr std::string_view kBoardObjectPrefix = "board/";
+inline constexpr std::string_view kFilterObjectPrefix = "filter/";
+inline constexpr std::string_view kSideFileObjectPrefix = "aux/";
+
+// The folders of the project whose files a snapshot carries, in this order.
+inline constexpr std::string_view kAttachmentsFolder = "attachments";
+inline constexpr std::string_view kCommentsFolder = ".norvi/comments";
+
+// The objects of a snapshot. Of two records with one id the later in the project's list is
+// kept. The JSON writers cannot fail, so neither can this.
+SnapshotObjects snapshot_objects(const ProjectSnapshot& snapshot);
+
+// The byte count of every object content (names not counted): what the recorder compares to
+// tell a large change.
+std::uint64_t snapshot_size(const ProjectSnapshot& snapshot);
+std::uint64_t snapshot_objects_size(const SnapshotObjects& objects);
+
+// Rebuilds the project and its side files from the objects the shell lists, in the shell's
+// order. Errors: "history snapshot missing shell", "history snapshot missing <name>" or the
+// JSON reader's text.
+Result<ProjectSnapshot> project_from_snapshot(SnapshotObjects objects);
+
+// Side-file keys alone.
+using SideFileKeys = std::set<std::string>;
+
+// The side-file key of an "aux/" object name (every leading "aux/" removed), or none for an
+// object of another kind.
+std::optional<std::string> side_file_key_of_object(std::string_view object_name);
+
+// Gives `destination` the settings block of `source`, and each of its boards the settings of
+// the first same-id board of `source`. The id and the lists stay the destination's.
+void apply_history_shell(const model::Project& source, model::Project& destination);
+
+// Whether the recorded state equals the current one once the recorded state takes the current
+// settings block and board settings: equal side files and equal projects otherwise.
+bool history_shell_matches(const ProjectSnapshot& recorded, const ProjectSnapshot& current);
+
+// Whether a side-file key may become a path below `root`: it begins with "attachments/" or
+// ".norvi/comments/", has no empty, "." or ".." segment and no root, and resolves inside the
+// root (symbolic links included). HistoryError::Malformed "invalid side file key \"<key>\"".
+HistoryStatus check_side_file_key(const std::filesystem::path& root, std::string_view key);
+
+// Puts a snapshot's side files back into the project folder: every file of `files` is written
+// (atomically), and every key of `replaced` (the side files of the state the project leaves)
+// that `files` lacks is deleted. Files that neither names, such as attachments added by hand
+// since, stay. Every key is checked before anything changes.
+HistoryStatus restore_side_files(const std::filesystem::path& root, SideFiles files,
+                                 const SideFileKeys& replaced);
+
+// Stores the snapshot's objects and a manifest, as a delta against `base` where the chain rule
+// allows; answers the manifest's blob id.
+HistoryResult<std::string> write_snapshot(const std::filesystem::path& root, ProjectSnapshot snapshot,
+                                          const std::optional<std::string>& base);
+
+// The state a manifest records; a snapshot that does not rebuild is HistoryError::Malformed.
+HistoryResult<ProjectSnapshot> materialize_snapshot(const std::filesystem::path& root, std::string_view manifest_id);
+
+// The side-file keys a manifest records (from its object names; no blob is read).
+HistoryResult<SideFileKeys> snapshot_side_file_keys(const std::filesystem::path& root, std::string_view manifest_id);
+
+}  // namespace norvi::history

@@ -1,0 +1,556 @@
+#include "history/project_history_store.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+
+#include "history/blob_store.hpp"
+#include "history/history_files.hpp"
+#include "history/history_index.hpp"
+#include "history/snapshot_objects.hpp"
+#include "history/tests/history_test_support.hpp"
+#include "history/tests/project_test_support.hpp"
+
+namespace norvi::history {
+namespace {
+
+using namespace testing;
+using ::testing::Contains;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+constexpr UnixMillis kStart = 1'700'000'000'000;
+
+class ProjectHistoryStoreTest : public testing::HistoryFolderTest {
+ protected:
+  void SetUp() override {
+    HistoryFolderTest::SetUp();
+    scoped_clock_.emplace(clock_);
+  }
+  void TearDown() override {
+    scoped_clock_.reset();
+    HistoryFolderTest::TearDown();
+  }
+
+  void ensure(const model::Project& project) { ASSERT_EQ(outcome_text(store_.ensure_history(root(), project)), "ok"); }
+
+  void record(std::string_view label, const model::Project& before, const model::Project& after) {
+    auto flags = store_.record_change(root(), label, before, after);
+    ASSERT_EQ(outcome_text(flags), "ok");
+    EXPECT_EQ(*flags, (HistoryAvailability{true, false}));
+  }
+
+  HistoryAvailability status() {
+    auto flags = store_.history_status(root());
+    EXPECT_EQ(outcome_text(flags), "ok");
+    return flags.ok() ? *flags : HistoryAvailability{};
+  }
+
+  HistoryCursor cursor() {
+    auto current = read_current_cursor(kOrigin, root());
+    EXPECT_EQ(outcome_text(current), "ok");
+    return current.ok() ? *current : HistoryCursor{};
+  }
+
+  HistoryOperation operation(std::string_view id) {
+    auto read = read_operation(root(), id);
+    EXPECT_EQ(outcome_text(read), "ok");
+    return read.ok() ? *read : HistoryOperation{};
+  }
+
+  // The operation the cursor stands on.
+  HistoryOperation current_operation() { return operation(cursor().operation_id.value_or("none")); }
+
+  std::size_t operation_count() { return list_dir_entries(history_operations_dir(root()))->size(); }
+
+  std::vector<json::Value> checkpoints() {
+    std::vector<json::Value> out;
+    for (const auto& path : *list_dir_entries(history_checkpoints_dir(root()))) out.push_back(*load_history_json(path));
+    return out;
+  }
+
+  // The checkpoints' operation ids (empty for null), in creation order.
+  std::vector<std::string> checkpoint_operations() {
+    auto all = checkpoints();
+    std::stable_sort(all.begin(), all.end(), [](const json::Value& a, const json::Value& b) {
+      return a.find("createdAt")->as_string() < b.find("createdAt")->as_string();
+    });
+    std::vector<std::string> ids;
+    for (const auto& checkpoint : all) {
+      const json::Value* id = checkpoint.find("operationId");
+      ids.push_back(id->is_string() ? id->as_string() : "");
+    }
+    return ids;
+  }
+
+  model::Project project_at(const std::string& blob) {
+    auto snapshot = materialize_snapshot(root(), blob);
+    EXPECT_EQ(outcome_text(snapshot), "ok");
+    return snapshot.ok() ? snapshot->project : model::Project{};
+  }
+
+  std::optional<model::Project> undo(const model::Project& current) {
+    auto restored = store_.undo(root(), current);
+    EXPECT_EQ(outcome_text(restored), "ok");
+    return restored.ok() ? *restored : std::nullopt;
+  }
+
+  std::optional<model::Project> redo(const model::Project& current) {
+    auto restored = store_.redo(root(), current);
+    EXPECT_EQ(outcome_text(restored), "ok");
+    return restored.ok() ? *restored : std::nullopt;
+  }
+
+  std::size_t chain_length(std::string id) {
+    for (std::size_t length = 1;; ++length) {
+      auto manifest = read_snapshot_manifest(root(), id);
+      if (!manifest.ok() || !manifest->base) return length;
+      id = *manifest->base;
+    }
+  }
+
+  // The blob a full snapshot of the project with the side files now on disk is stored as.
+  std::string full_blob(const model::Project& project) {
+    auto snapshot = store_.snapshot_project(root(), project);
+    auto blob = write_snapshot(root(), *snapshot, std::nullopt);
+    EXPECT_EQ(outcome_text(blob), "ok");
+    return blob.ok() ? *blob : std::string();
+  }
+
+  // Stores an operation of another installation between two blobs and answers its id.
+  std::string plant_operation(const std::string& id, const std::string& before, const std::string& after) {
+    HistoryOperation planted{id, kOther, std::nullopt, "Move card", before, after, "1"};
+    EXPECT_TRUE(store_history_operation(*operation_file_path(root(), kOther, id), planted).ok());
+    return id;
+  }
+
+  FixedClock clock_{kStart};
+  ProjectHistoryStore store_{kOrigin};
+
+ private:
+  std::optional<ScopedHistoryClock> scoped_clock_;
+};
+
+TEST_F(ProjectHistoryStoreTest, FirstEnsureLaysOutTheFolder) {
+  EXPECT_EQ(status(), (HistoryAvailability{false, false}));
+  EXPECT_FALSE(fs::exists(history_dir(root())));
+
+  const model::Project project = sample_project();
+  ensure(project);
+  EXPECT_THAT(names_in(history_dir(root())), ElementsAre("blobs", "checkpoints", "cursors", "format-v3.json",
+                                                         "operations"));
+  EXPECT_EQ(get(history_dir(root()) / "format-v3.json"), "{\n  \"version\": 3\n}");
+  EXPECT_THAT(names_in(history_cursors_dir(root())), IsEmpty());
+  ASSERT_THAT(checkpoints(), SizeIs(1));
+  const json::Value first = checkpoints()[0];
+  EXPECT_TRUE(first.find("operationId")->is_null());
+  EXPECT_EQ(first.find("originId")->as_string(), kOrigin);
+  EXPECT_EQ(project_at(first.find("projectBlob")->as_string()), project);
+  EXPECT_TRUE(fs::exists(history_index_path(root())));
+  EXPECT_EQ(status(), (HistoryAvailability{false, false}));
+
+  // Once more: no second checkpoint.
+  ensure(project);
+  EXPECT_THAT(checkpoints(), SizeIs(1));
+}
+
+TEST_F(ProjectHistoryStoreTest, EnsureKeepsAHistoryItCannotRead) {
+  struct Case {
+    std::string marker;
+    std::string outcome;
+  };
+  const std::vector<Case> cases = {
+      {"{\"version\": 4}", "project history is malformed: unsupported history format version 4"},
+      {"{\"vers", "project history is malformed: "},
+  };
+  for (const auto& c : cases) {
+    put(history_dir(root()) / "format-v3.json", c.marker);
+    put(history_operations_dir(root()) / "kept.json", "{}");
+    put(history_blobs_dir(root()) / "kept.zip", "zip");
+    const auto ensured = store_.ensure_history(root(), sample_project());
+    EXPECT_THAT(outcome_text(ensured), StartsWith(c.outcome)) << c.marker;
+    EXPECT_EQ(get(history_dir(root()) / "format-v3.json"), c.marker);
+    EXPECT_TRUE(fs::exists(history_operations_dir(root()) / "kept.json"));
+    EXPECT_TRUE(fs::exists(history_blobs_dir(root()) / "kept.zip"));
+    // Recording stops with the same error and writes nothing.
+    EXPECT_FALSE(store_.record_change(root(), "Move card", sample_project(), sample_project()).ok());
+    EXPECT_THAT(names_in(history_cursors_dir(root())), IsEmpty());
+  }
+}
+
+TEST_F(ProjectHistoryStoreTest, EnsureUpgradesFormatTwoAndAdoptsAFolderWithoutMarker) {
+  put(history_dir(root()) / "format-v2.json", "{\"version\":2}");
+  ensure(sample_project());
+  EXPECT_EQ(get(history_dir(root()) / "format-v3.json"), "{\n  \"version\": 3\n}");
+  EXPECT_EQ(get(history_dir(root()) / "format-v2.json"), "{\"version\":2}");
+
+  // A folder left without its marker (a first run cut short) keeps its files and gets one.
+  const fs::path other = base() / "other";
+  put(history_operations_dir(other) / "left.json", "{}");
+  ASSERT_EQ(outcome_text(store_.ensure_history(other, sample_project())), "ok");
+  EXPECT_TRUE(fs::exists(history_dir(other) / "format-v3.json"));
+  EXPECT_TRUE(fs::exists(history_operations_dir(other) / "left.json"));
+}
+
+TEST_F(ProjectHistoryStoreTest, UndoAndRedoSurviveARestart) {
+  const model::Project p0 = sample_project();
+  const model::Project p1 = with_body(p0, "card-a", "Edited once.\n");
+  model::Project p2 = p1;
+  std::swap(p2.boards[0].columns[0].placements[0], p2.boards[0].columns[0].placements[1]);
+  ensure(p0);
+  record("Edit card · First", p0, p1);
+  EXPECT_FALSE(current_operation().parent_id);
+  EXPECT_EQ(cursor().sequence, 1u);
+  const std::string first_id = *cursor().operation_id;
+  record("Move card", p1, p2);
+  EXPECT_EQ(current_operation().parent_id, first_id);
+
+  EXPECT_EQ(undo(p2), p1);
+  EXPECT_EQ(status(), (HistoryAvailability{true, true}));
+  const std::uint64_t after_undo = cursor().sequence;
+  EXPECT_EQ(redo(p1), p2);
+  EXPECT_EQ(status(), (HistoryAvailability{true, false}));
+  EXPECT_EQ(cursor().sequence, after_undo + 1);
+  EXPECT_EQ(undo(p2), p1);
+
+  // Another store object of the same installation continues where this one stopped.
+  ProjectHistoryStore restarted(kOrigin);
+  EXPECT_EQ(*restarted.history_status(root()), (HistoryAvailability{true, true}));
+  auto back = restarted.undo(root(), p1);
+  ASSERT_EQ(outcome_text(back), "ok");
+  EXPECT_EQ(*back, p0);
+  EXPECT_EQ(*restarted.history_status(root()), (HistoryAvailability{false, true}));
+  EXPECT_EQ(cursor().redo_operation_ids.size(), 2u);
+
+  // Nothing to undo at the root: none, and no cursor is written.
+  const std::vector<std::string> cursor_files = names_in(history_cursors_dir(root()));
+  auto nothing = restarted.undo(root(), p0);
+  ASSERT_EQ(outcome_text(nothing), "ok");
+  EXPECT_FALSE(*nothing);
+  EXPECT_EQ(names_in(history_cursors_dir(root())), cursor_files);
+
+  // Another installation has a cursor of its own, at the root.
+  ProjectHistoryStore other(kOther);
+  EXPECT_EQ(*other.history_status(root()), (HistoryAvailability{false, false}));
+
+  // A new step drops the redo list; redo then has nothing to do.
+  EXPECT_EQ(*restarted.redo(root(), p0), p1);
+  const model::Project p3 = with_body(p1, "card-b", "A new branch.\n");
+  ASSERT_EQ(outcome_text(restarted.record_change(root(), "Edit card · Second", p1, p3)), "ok");
+  EXPECT_EQ(*restarted.history_status(root()), (HistoryAvailability{true, false}));
+  auto no_redo = restarted.redo(root(), p3);
+  ASSERT_EQ(outcome_text(no_redo), "ok");
+  EXPECT_FALSE(*no_redo);
+}
+
+TEST_F(ProjectHistoryStoreTest, StepsMergeWithinTheTimeWindow) {
+  struct Case {
+    std::string first;
+    std::string second;
+    UnixMillis gap;
+    bool merged;
+  };
+  const std::vector<Case> cases = {
+      {"Edit card · First", "Edit card · First", 600'000, true},
+      {"Edit card · First", "Edit card · First", 600'001, false},
+      {"Create card", "Edit card · First", 1'000, true},
+      {"New card", "Edit card field", 1'000, true},
+      {"Edit card · First", "Edit card · Second", 1'000, false},
+      {"Split card", "Split card", 1'000, true},
+      {"Move card", "Move card", 1'000, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string what = c.first + " then " + c.second + " after " + unix_millis_text(c.gap);
+    const fs::path folder = base() / ("merge-" + std::to_string(n++));
+    const model::Project p0 = sample_project();
+    const model::Project p1 = with_body(p0, "card-a", "One.\n");
+    const model::Project p2 = with_body(p1, "card-a", "Two.\n");
+    clock_.set(kStart);
+    ASSERT_TRUE(store_.ensure_history(folder, p0).ok());
+    ASSERT_TRUE(store_.record_change(folder, c.first, p0, p1).ok());
+    const HistoryOperation first = *read_operation(folder, *read_current_cursor(kOrigin, folder)->operation_id);
+    clock_.set(kStart + c.gap);
+    ASSERT_TRUE(store_.record_change(folder, c.second, p1, p2).ok());
+    const HistoryOperation second = *read_operation(folder, *read_current_cursor(kOrigin, folder)->operation_id);
+
+    EXPECT_EQ(second.label, c.second) << what;
+    EXPECT_EQ(list_dir_entries(history_operations_dir(folder))->size(), 2u) << what;
+    if (c.merged) {
+      EXPECT_EQ(second.before_blob, first.before_blob) << what;
+      EXPECT_EQ(second.parent_id, first.parent_id) << what;
+      EXPECT_EQ(*store_.undo(folder, p2), p0) << what;
+    } else {
+      EXPECT_EQ(second.parent_id, first.id) << what;
+      EXPECT_EQ(*store_.undo(folder, p2), p1) << what;
+    }
+    // Only the time gap writes a checkpoint here, of the state before the second step.
+    const auto written = list_dir_entries(history_checkpoints_dir(folder))->size();
+    EXPECT_EQ(written, c.gap > 600'000 ? 2u : 1u) << what;
+  }
+}
+
+TEST_F(ProjectHistoryStoreTest, ATimeThatIsNotANumberOpensNoGap) {
+  const model::Project p0 = sample_project();
+  ensure(p0);
+  const std::string state = full_blob(p0);
+  HistoryOperation dated{"dated", kOrigin, std::nullopt, "Edit card · First", state, state, "2023-11-14T22:13:20Z"};
+  ASSERT_TRUE(store_history_operation(*operation_file_path(root(), kOrigin, "dated"), dated).ok());
+  ASSERT_TRUE(write_cursor(kOrigin, root(), 0, std::string("dated"), {}, std::nullopt).ok());
+  clock_.set(kStart + 3'600'000);
+  record("Edit card · First", p0, with_body(p0, "card-a", "Later.\n"));
+  EXPECT_EQ(current_operation().before_blob, state);  // merged
+  EXPECT_THAT(checkpoints(), SizeIs(1));
+}
+
+TEST_F(ProjectHistoryStoreTest, ASizeJumpWritesACheckpointOfTheStateBefore) {
+  const model::Project p = sample_project();
+  ensure(p);
+  for (const std::size_t grown : {std::size_t{1'000'000}, std::size_t{1'000'001}}) {
+    const std::string standing_on = cursor().operation_id.value_or("");
+    const ProjectSnapshot before{p, {}};
+    const ProjectSnapshot after{p, {{"attachments/big.bin", std::string(grown, 'x')}}};
+    ASSERT_EQ(outcome_text(store_.record_operation(root(), "Attach file", before, after)), "ok");
+    if (grown == 1'000'000) {
+      EXPECT_THAT(checkpoints(), SizeIs(1));
+    } else {
+      // The checkpoint names the operation the cursor stood on while it was written.
+      EXPECT_THAT(checkpoint_operations(), ElementsAre("", standing_on));
+    }
+    clock_.set(clock_.now_millis() + 1);
+  }
+}
+
+TEST_F(ProjectHistoryStoreTest, EveryHundredthOperationFileWritesACheckpoint) {
+  const model::Project p0 = sample_project();
+  ensure(p0);
+  const std::string state = full_blob(p0);
+  for (int i = 0; i < 98; ++i) plant_operation("planted" + std::to_string(i), state, state);
+  const model::Project p1 = with_body(p0, "card-a", "Ninety-nine.\n");
+  record("Move card", p0, p1);
+  EXPECT_THAT(checkpoints(), SizeIs(1));
+  clock_.set(kStart + 1);
+  const model::Project p2 = with_body(p1, "card-a", "One hundred.\n");
+  record("Move card", p1, p2);
+  EXPECT_EQ(operation_count(), 100u);
+  const std::string hundredth = *cursor().operation_id;
+  EXPECT_THAT(checkpoint_operations(), ElementsAre("", hundredth));
+  for (const auto& checkpoint : checkpoints()) {
+    if (checkpoint.find("operationId")->is_string()) {
+      EXPECT_EQ(project_at(checkpoint.find("projectBlob")->as_string()), p2);
+    }
+  }
+}
+
+TEST_F(ProjectHistoryStoreTest, MergedEditsKeepManifestChainsWithinThirtyTwo) {
+  const model::Project p0 = sample_project();
+  ensure(p0);
+  model::Project previous = p0;
+  std::vector<std::size_t> lengths;
+  for (int i = 1; i <= 40; ++i) {
+    const model::Project next = with_body(previous, "card-a", "Revision " + std::to_string(i) + ".\n");
+    record("Edit card · First", previous, next);
+    lengths.push_back(chain_length(current_operation().after_blob));
+    previous = next;
+  }
+  std::vector<std::size_t> expected;
+  for (std::size_t l = 2; l <= 32; ++l) expected.push_back(l);
+  for (std::size_t l = 1; l <= 9; ++l) expected.push_back(l);
+  EXPECT_EQ(lengths, expected);
+  EXPECT_EQ(project_at(current_operation().after_blob), previous);
+  EXPECT_EQ(undo(previous), p0);
+}
+
+TEST_F(ProjectHistoryStoreTest, AnOutsideEditIsRecordedOnOpen) {
+  const model::Project p0 = sample_project();
+  const model::Project p1 = with_body(p0, "card-a", "Saved by the program.\n");
+  ensure(p0);
+  record("Edit card · First", p0, p1);
+  const std::string recorded_id = *cursor().operation_id;
+
+  // Reopened unchanged: the after-state is a delta, so the cursor learns the full blob of it.
+  ProjectHistoryStore reopened(kOrigin);
+  ASSERT_EQ(outcome_text(reopened.ensure_history(root(), p1)), "ok");
+  ASSERT_EQ(outcome_text(reopened.record_external_changes(root(), p1)), "ok");
+  EXPECT_EQ(operation_count(), 1u);
+  EXPECT_EQ(cursor().operation_id, recorded_id);
+  EXPECT_EQ(cursor().aligned_blob, full_blob(p1));
+  const std::uint64_t aligned_at = cursor().sequence;
+  ASSERT_EQ(outcome_text(reopened.record_external_changes(root(), p1)), "ok");
+  EXPECT_EQ(cursor().sequence, aligned_at);
+
+  // Edited by another program: one step from the cursor's state to the disk state.
+  const model::Project outside = with_body(p1, "card-b", "Typed in another editor.\n");
+  ASSERT_EQ(outcome_text(reopened.ensure_history(root(), outside)), "ok");
+  ASSERT_EQ(outcome_text(reopened.record_external_changes(root(), outside)), "ok");
+  EXPECT_EQ(operation_count(), 2u);
+  const HistoryOperation external = current_operation();
+  EXPECT_EQ(external.label, "External project changes");
+  EXPECT_EQ(external.parent_id, recorded_id);
+  EXPECT_EQ(project_at(external.before_blob), p1);
+  EXPECT_EQ(project_at(external.after_blob), outside);
+  EXPECT_EQ(status(), (HistoryAvailability{true, false}));
+  EXPECT_EQ(undo(outside), p1);
+}
+
+TEST_F(ProjectHistoryStoreTest, OpeningOnAKnownStateMovesTheCursorThere) {
+  const model::Project p0 = sample_project();
+  const model::Project known = with_body(p0, "card-a", "Known.\n");
+  ensure(p0);
+  plant_operation("known", full_blob(p0), full_blob(known));
+  ASSERT_EQ(outcome_text(store_.record_external_changes(root(), known)), "ok");
+  EXPECT_EQ(operation_count(), 1u);
+  EXPECT_EQ(cursor().operation_id, "known");
+  EXPECT_THAT(cursor().redo_operation_ids, IsEmpty());
+  EXPECT_FALSE(cursor().aligned_blob);
+
+  // At the root, a settings-only difference from the first checkpoint aligns the cursor.
+  const fs::path fresh = base() / "fresh";
+  ASSERT_TRUE(store_.ensure_history(fresh, p0).ok());
+  model::Project themed = p0;
+  themed.color_theme_id = "dusk";
+  ASSERT_EQ(outcome_text(store_.record_external_changes(fresh, themed)), "ok");
+  const HistoryCursor at_root = *read_current_cursor(kOrigin, fresh);
+  EXPECT_FALSE(at_root.operation_id);
+  EXPECT_TRUE(at_root.aligned_blob);
+  EXPECT_THAT(*list_dir_entries(history_operations_dir(fresh)), IsEmpty());
+}
+
+TEST_F(ProjectHistoryStoreTest, SettingsChangesAlignTheCursorAndSurviveUndo) {
+  const model::Project p0 = sample_project();
+  model::Project p1 = p0;
+  p1.boards[0].name = "Plot, renamed";
+  ensure(p0);
+
+  // At the root nothing is aligned.
+  model::Project themed = p0;
+  themed.color_theme_id = "dusk";
+  ASSERT_EQ(outcome_text(store_.align_cursor(root(), themed)), "ok");
+  EXPECT_THAT(names_in(history_cursors_dir(root())), IsEmpty());
+
+  record("Rename board", p0, p1);
+  model::Project current = p1;
+  current.color_theme_id = "dusk";
+  current.boards[0].settings.card_face_fields = {"mood"};
+  ASSERT_EQ(outcome_text(store_.align_cursor(root(), current)), "ok");
+  EXPECT_EQ(cursor().aligned_blob, full_blob(current));
+  const std::uint64_t aligned_at = cursor().sequence;
+  ASSERT_EQ(outcome_text(store_.align_cursor(root(), current)), "ok");
+  EXPECT_EQ(cursor().sequence, aligned_at);
+
+  // A change beyond settings is left for the check on opening.
+  const model::Project edited = with_body(current, "card-a", "Not a setting.\n");
+  ASSERT_EQ(outcome_text(store_.align_cursor(root(), edited)), "ok");
+  EXPECT_EQ(cursor().sequence, aligned_at);
+
+  const auto restored = undo(current);
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(restored->boards[0].name, "Plot");
+  EXPECT_EQ(restored->color_theme_id, "dusk");
+  EXPECT_EQ(restored->boards[0].settings.card_face_fields, std::vector<std::string>{"mood"});
+  EXPECT_FALSE(cursor().aligned_blob);
+}
+
+TEST_F(ProjectHistoryStoreTest, UndoRestoresSideFilesAndLeavesHandAddedOnes) {
+  const model::Project p0 = sample_project();
+  put(root() / ".norvi" / "comments" / "card-a.json", "[\"before\"]");
+  ensure(p0);
+  auto before = store_.snapshot_project(root(), p0);
+  ASSERT_TRUE(before.ok());
+  put(root() / "attachments" / "photo.png", "photo");
+  put(root() / ".norvi" / "comments" / "card-a.json", "[\"after\"]");
+  const model::Project p1 = with_body(p0, "card-a", "![](attachments/photo.png)\n");
+  auto after = store_.snapshot_project(root(), p1);
+  ASSERT_TRUE(after.ok());
+  ASSERT_EQ(outcome_text(store_.record_operation(root(), "Attach file", *before, *after)), "ok");
+
+  put(root() / "attachments" / "by-hand.txt", "added by hand");
+  EXPECT_EQ(undo(p1), p0);
+  EXPECT_THAT(names_in(root() / "attachments"), ElementsAre("by-hand.txt"));
+  EXPECT_EQ(get(root() / ".norvi" / "comments" / "card-a.json"), "[\"before\"]");
+
+  EXPECT_EQ(redo(p0), p1);
+  EXPECT_THAT(names_in(root() / "attachments"), ElementsAre("by-hand.txt", "photo.png"));
+  EXPECT_EQ(get(root() / "attachments" / "photo.png"), "photo");
+  EXPECT_EQ(get(root() / ".norvi" / "comments" / "card-a.json"), "[\"after\"]");
+}
+
+TEST_F(ProjectHistoryStoreTest, UndoRefusesASideFileKeyOutsideItsArea) {
+  const model::Project p0 = sample_project();
+  ensure(p0);
+  SnapshotObjects objects = snapshot_objects({p0, {}});
+  objects.emplace("aux/attachments/../../escape.txt", "planted");
+  auto bad = write_snapshot_objects(root(), objects, std::nullopt);
+  ASSERT_TRUE(bad.ok());
+  plant_operation("planted", *bad, full_blob(p0));
+  ASSERT_TRUE(write_cursor(kOrigin, root(), 0, std::string("planted"), {}, std::nullopt).ok());
+
+  const auto refused = store_.undo(root(), p0);
+  EXPECT_EQ(outcome_text(refused),
+            "project history is malformed: invalid side file key \"attachments/../../escape.txt\"");
+  EXPECT_FALSE(fs::exists(base() / "escape.txt"));
+  EXPECT_EQ(cursor().operation_id, "planted");
+  EXPECT_EQ(cursor().sequence, 1u);
+}
+
+TEST_F(ProjectHistoryStoreTest, TheIndexIsRebuiltFromTheFolder) {
+  const model::Project p0 = sample_project();
+  ensure(p0);
+  const model::Project p1 = with_body(p0, "card-a", "One.\n");
+  const model::Project p2 = with_body(p1, "card-b", "Two.\n");
+  record("Move card", p0, p1);
+  record("Move card", p1, p2);
+
+  auto index_rows = [&] {
+    sqlite3* db = nullptr;
+    int rows = -1;
+    if (sqlite3_open_v2(history_index_path(root()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT count(*) FROM operations", -1, &stmt, nullptr) == SQLITE_OK &&
+          sqlite3_step(stmt) == SQLITE_ROW) {
+        rows = sqlite3_column_int(stmt, 0);
+      }
+      sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return rows;
+  };
+  EXPECT_EQ(index_rows(), 2);
+  fs::remove(history_index_path(root()));
+  ProjectHistoryStore reopened(kOrigin);
+  ASSERT_EQ(outcome_text(reopened.ensure_history(root(), p2)), "ok");
+  EXPECT_EQ(index_rows(), 2);
+  EXPECT_EQ(*reopened.undo(root(), p2), p1);
+}
+
+TEST_F(ProjectHistoryStoreTest, ATornOperationFileBlocksNeitherSavingNorOpening) {
+  const model::Project p0 = sample_project();
+  const model::Project p1 = with_body(p0, "card-a", "One.\n");
+  const model::Project p2 = with_body(p1, "card-a", "Two.\n");
+  ensure(p0);
+  record("Edit card · First", p0, p1);
+  const std::string torn_id = *cursor().operation_id;
+  const fs::path torn = (*list_dir_entries(history_operations_dir(root())))[0];
+  const std::string whole = get(torn);
+  put(torn, whole.substr(0, whole.size() / 2));
+
+  // Opening: the torn file is reported and skipped; nothing is recorded.
+  ASSERT_EQ(outcome_text(store_.record_external_changes(root(), p1)), "ok");
+  EXPECT_THAT(notices(), Contains(HasSubstr("unreadable")));
+
+  // Saving: a new step whose parent is the torn operation (not merged with it).
+  record("Edit card · First", p1, p2);
+  const HistoryOperation second = current_operation();
+  EXPECT_EQ(second.parent_id, torn_id);
+  EXPECT_EQ(project_at(second.before_blob), p1);
+  EXPECT_EQ(undo(p2), p1);
+  // The undo after it needs the torn operation and says so.
+  const auto blocked = store_.undo(root(), p1);
+  ASSERT_FALSE(blocked.ok());
+  EXPECT_EQ(blocked.error().kind(), HistoryErrorKind::malformed);
+}
+
+}  // namespace
+}  // namespace norvi::history
