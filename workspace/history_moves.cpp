@@ -1,0 +1,163 @@
+// Undo, redo and history groups.
+
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_internal.hpp"
+
+namespace norvi::workspace {
+
+namespace fs = std::filesystem;
+using detail::Guard;
+using detail::guarded;
+
+namespace detail {
+
+namespace {
+
+// Removes the file of every entity of `before` whose id `after` lacks, through `remove`.
+template <class Entity, class Remove>
+bool remove_missing(const std::vector<Entity>& before, const std::vector<Entity>& after, bool strict,
+                    WorkspaceStatus& first, Remove&& remove) {
+  std::unordered_set<std::string_view> kept;
+  for (const Entity& entity : after) kept.insert(entity.id);
+  for (const Entity& entity : before) {
+    if (kept.count(entity.id) != 0) continue;
+    store::StoreStatus removed = remove(entity);
+    if (removed) continue;
+    if (first) first = removed.error();
+    if (strict) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+WorkspaceStatus reconcile_files_after_history_move(const store::ProjectStore& store, const fs::path& root,
+                                                   const model::Project& before, const model::Project& after,
+                                                   bool strict) {
+  WorkspaceStatus first;
+  const bool cards = remove_missing(before.cards, after.cards, strict, first, [&](const model::Card& card) {
+    return store.delete_card_files(root, card.id);
+  });
+  if (!cards) return first;
+  const bool boards = remove_missing(before.boards, after.boards, strict, first, [&](const model::Board& board) {
+    return store.delete_board_file(root, board.id);
+  });
+  if (!boards) return first;
+  (void)remove_missing(before.filters, after.filters, strict, first, [&](const model::SavedFilter& filter) {
+    return store.delete_filter_file(root, filter.id);
+  });
+  return first;
+}
+
+}  // namespace detail
+
+WorkspaceResult<WorkspaceState> Workspace::undo_project(std::string_view window) {
+  return move_through_history(window, /*forward=*/false);
+}
+
+WorkspaceResult<WorkspaceState> Workspace::redo_project(std::string_view window) {
+  return move_through_history(window, /*forward=*/true);
+}
+
+WorkspaceResult<WorkspaceState> Workspace::move_through_history(std::string_view window, bool forward) {
+  return guarded([&]() -> WorkspaceResult<WorkspaceState> {
+    Guard history_write = history_write_lock_.lock();
+    Guard lock = workspace_lock_.lock();
+    ProjectSession* session = find_session(window);
+    if (session == nullptr) return WorkspaceError::no_project_open();
+    const fs::path root = session->root;
+    model::Project current = session->project;
+    if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, current); !hydrated) return hydrated.error();
+
+    history::HistoryResult<std::optional<model::Project>> moved =
+        forward ? recorder_->redo(root, current) : recorder_->undo(root, current);
+    if (!moved) return moved.error();
+    if (!moved->has_value()) return open_state(*session);
+    model::Project restored = std::move(**moved);
+    note_folder_written(root);
+
+    // A failed write leaves the folder as the session shows it: the current project again.
+    auto put_back = [&] {
+      WorkspaceStatus rewritten;
+      if (store::StoreStatus written = store_->write_project(root, current); !written) rewritten = written.error();
+      WorkspaceStatus removed =
+          detail::reconcile_files_after_history_move(*store_, root, restored, current, /*strict=*/false);
+      if (!rewritten || !removed) {
+        log_line("could not put back the files of " + root.string() + ": " +
+                 (!rewritten ? rewritten.message() : removed.message()));
+      }
+    };
+    if (store::StoreStatus written = store_->write_project(root, restored); !written) {
+      put_back();
+      return written.error();
+    }
+    if (WorkspaceStatus removed = detail::reconcile_files_after_history_move(*store_, root, session->project, restored);
+        !removed) {
+      put_back();
+      return removed.error();
+    }
+
+    records::summarize_cards(restored);
+    session->project = std::move(restored);
+    WorkspaceState state = open_state(*session);
+    const model::Project shown = session->project;
+    update_sessions_for_root(root, shown);
+    return state;
+  });
+}
+
+WorkspaceStatus Workspace::begin_project_history_group(std::string_view window, std::string_view label) {
+  return guarded([&]() -> WorkspaceStatus {
+    Guard history_write = history_write_lock_.lock();
+    Guard lock = workspace_lock_.lock();
+    const ProjectSession* session = find_session(window);
+    if (session == nullptr) return WorkspaceError::no_project_open();
+    model::Project copy = session->project;
+    if (store::StoreStatus hydrated = store_->hydrate_card_bodies(session->root, copy); !hydrated) {
+      return hydrated.error();
+    }
+    history::HistoryResult<history::ProjectSnapshot> snapshot = recorder_->snapshot_project(session->root, copy);
+    if (!snapshot) return snapshot.error();
+    Guard groups = history_group_lock_.lock();
+    history_groups_.insert_or_assign(std::string(window), HistoryGroup{std::string(label), std::move(snapshot).value()});
+    return {};
+  });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::end_project_history_group(std::string_view window) {
+  return guarded([&]() -> WorkspaceResult<WorkspaceState> {
+    std::optional<HistoryGroup> group;
+    {
+      Guard groups = history_group_lock_.lock();
+      auto found = history_groups_.find(window);
+      if (found != history_groups_.end()) {
+        group = std::move(found->second);
+        history_groups_.erase(found);
+      }
+    }
+    Guard history_write = history_write_lock_.lock();
+    Guard lock = workspace_lock_.lock();
+    const ProjectSession* session = find_session(window);
+    if (session == nullptr) return WorkspaceError::no_project_open();
+    if (!group) return open_state(*session);
+    model::Project copy = session->project;
+    if (store::StoreStatus hydrated = store_->hydrate_card_bodies(session->root, copy); !hydrated) {
+      return hydrated.error();
+    }
+    history::HistoryResult<history::ProjectSnapshot> now = recorder_->snapshot_project(session->root, copy);
+    if (!now) return now.error();
+    if (!(group->snapshot == *now)) {
+      history::HistoryResult<records::HistoryAvailability> recorded =
+          recorder_->record_operation(session->root, group->label, std::move(group->snapshot), std::move(now).value());
+      if (!recorded) return recorded.error();
+    }
+    return open_state(*session);
+  });
+}
+
+}  // namespace norvi::workspace

@@ -1,0 +1,59 @@
+#pragma once
+
+// Path rules of the workspace: comparing folders by their components, telling whether a name
+// is taken, checking names and stored paths before they become paths, and building a new
+// folder beside its place before it is renamed there.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json/result.hpp"
+
+namespace norvi::workspace {
+
+// A text that two paths share exactly when `same_path` holds for them: the prefix (drive, UNC
+// share or verbatim form), whether there is a root, and the components without empty and "."
+// ones. "\" and "/" both separate.
+std::string path_key(std::string_view path);
+
+// Whether the file system reports anything (a file, a folder, a dangling link) at the path; a
+// failed inquiry counts as nothing.
+bool path_taken(const std::filesystem::path& path);
+
+// A relative path from outside ("attachments/cover.png", "a\b"): no root, no drive, no ".."
+// and no empty component; "\" and "/" both separate. Answers it with "/" separators, or none.
+std::optional<std::filesystem::path> checked_relative_path(std::string_view text);
+
+// 1+ ASCII letters, digits, "-" and "_": safe as a part of a file name.
+bool is_file_name_part(std::string_view text);
+
+// Equal texts when ASCII letters are taken without their case (same length in bytes; every
+// other byte equal).
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+// The text after the last "\" or "/".
+std::string_view final_component(std::string_view text);
+
+// A folder built beside its final place (a hidden sibling) and renamed there when complete. The
+// sibling is removed when the object goes away uncommitted, so a failure leaves nothing.
+class StagingFolder {
+ public:
+  explicit StagingFolder(std::filesystem::path target);
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+  ~StagingFolder();
+
+  const std::filesystem::path& path() const { return staging_; }
+  // Renames the sibling to the target, never replacing anything there: "{target} already
+  // exists" when something appeared meanwhile, else the rename's error.
+  Status commit();
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path staging_;
+  bool committed_ = false;
+};
+
+}  // namespace norvi::workspace

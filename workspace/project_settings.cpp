@@ -1,0 +1,154 @@
+// The project-wide settings, screenplay mode and the cover image: settings-like changes, saved
+// with the history cursor aligned instead of an undo step.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/model/project_folder.hpp"
+#include "core/model/text_rules.hpp"
+#include "platform/files.hpp"
+#include "workspace/paths.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_internal.hpp"
+
+namespace norvi::workspace {
+
+namespace fs = std::filesystem;
+using detail::Guard;
+using detail::guarded;
+
+namespace {
+
+constexpr std::string_view kAttachments = "attachments";
+
+// "attachments/cover.<extension>" for the picked file's name.
+WorkspaceResult<std::string> cover_path_for(std::string_view file_name) {
+  std::string_view name = final_component(file_name);
+  if (name.empty()) name = "cover.png";
+  const std::size_t dot = name.rfind('.');
+  const std::string_view extension = (dot == std::string_view::npos || dot == 0) ? std::string_view() : name.substr(dot + 1);
+  const std::string kind = model::normalize_image_extension(extension.empty() ? std::string_view("png") : extension);
+  // The extension becomes part of a file name.
+  if (!is_file_name_part(kind)) {
+    return WorkspaceError::message(
+        fmt::format("the cover file's extension \"{}\" can hold only letters, digits, \"-\" and \"_\"", kind));
+  }
+  return fmt::format("{}/cover.{}", kAttachments, kind);
+}
+
+// A stored cover path as a file below the project's attachments folder, or none when it points
+// anywhere else (outside the project, or at a project file).
+std::optional<fs::path> removable_cover_file(const fs::path& root, std::string_view stored) {
+  const std::optional<fs::path> relative = checked_relative_path(stored);
+  if (!relative) return std::nullopt;
+  const fs::path file = root / *relative;
+  const fs::path attachments = root / kAttachments;
+  if (relative->begin()->string() != kAttachments || !platform::resolves_inside(file, attachments)) return std::nullopt;
+  return file;
+}
+
+void remove_cover_file(const fs::path& root, std::string_view stored) {
+  if (std::optional<fs::path> file = removable_cover_file(root, stored)) {
+    std::error_code ignored;
+    fs::remove(*file, ignored);
+  }
+}
+
+bool same_cover_path(std::string_view a, std::string_view b) {
+  std::string left(a);
+  std::replace(left.begin(), left.end(), '\\', '/');
+  return left == b;
+}
+
+}  // namespace
+
+WorkspaceResult<Workspace::CoverOfWindow> Workspace::cover_of_window(std::string_view window) {
+  Guard lock = workspace_lock_.lock();
+  const ProjectSession* session = find_session(window);
+  if (session == nullptr) return WorkspaceError::no_project_open();
+  return CoverOfWindow{session->root, session->project.cover_image};
+}
+
+WorkspaceResult<WorkspaceState> Workspace::update_project_settings(
+    std::string_view window, std::string_view name, const std::optional<std::string>& default_board_id,
+    bool always_open_cards_as_tabs, bool industry_screenplay_typography, std::string_view line_breaks,
+    bool paragraph_indent, std::string_view page_width, const std::optional<std::string>& color_theme_id,
+    std::optional<bool> comment_shortcuts) {
+  const std::string_view trimmed_name = model::trim_white_space(name);
+  if (trimmed_name.empty()) return WorkspaceError::message("Project name is required");
+  const std::string breaks = line_breaks == "markdown" ? "markdown" : "hard";
+  const std::string width = (page_width == "full" || page_width == "narrow") ? std::string(page_width) : "wide";
+  std::optional<std::string> theme;
+  if (color_theme_id) {
+    const std::string_view trimmed_theme = model::trim_white_space(*color_theme_id);
+    if (!trimmed_theme.empty()) theme = std::string(trimmed_theme);
+  }
+  return run_aligned_change(window, [&](model::Project& project) -> WorkspaceStatus {
+    if (Status chosen = project.set_default_board(default_board_id); !chosen) return chosen.error();
+    project.name = std::string(trimmed_name);
+    project.always_open_cards_as_tabs = always_open_cards_as_tabs;
+    project.industry_screenplay_typography = industry_screenplay_typography;
+    project.line_breaks = breaks;
+    project.paragraph_indent = paragraph_indent;
+    project.page_width = width;
+    project.color_theme_id = theme;
+    project.comment_shortcuts = comment_shortcuts;
+    return {};
+  });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::set_screenplay_mode(std::string_view window, bool enabled) {
+  return run_aligned_change(window, [&](model::Project& project) -> WorkspaceStatus {
+    project.screenplay_mode = enabled;
+    return {};
+  });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::set_project_cover(std::string_view window, std::string_view file_name,
+                                                             std::span<const std::uint8_t> bytes) {
+  return guarded([&]() -> WorkspaceResult<WorkspaceState> {
+    WorkspaceResult<std::string> cover = cover_path_for(file_name);
+    if (!cover) return cover.error();
+    WorkspaceResult<CoverOfWindow> current = cover_of_window(window);
+    if (!current) return current.error();
+    const fs::path& root = current->root;
+
+    const fs::path attachments = root / kAttachments;
+    std::error_code ec;
+    fs::create_directories(attachments, ec);
+    if (ec) return WorkspaceError::message(ec.message());
+    if (!platform::resolves_inside(attachments, root)) {
+      return WorkspaceError::message(fmt::format("{} lies outside the project folder", attachments.string()));
+    }
+    if (current->cover && !same_cover_path(*current->cover, *cover)) remove_cover_file(root, *current->cover);
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (Status written = platform::write_file_atomically(root / *checked_relative_path(*cover), content); !written) {
+      return written.error();
+    }
+
+    return run_aligned_change(window, [&](model::Project& project) -> WorkspaceStatus {
+      project.cover_image = *cover;
+      return {};
+    });
+  });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::clear_project_cover(std::string_view window) {
+  return guarded([&]() -> WorkspaceResult<WorkspaceState> {
+    WorkspaceResult<CoverOfWindow> current = cover_of_window(window);
+    if (!current) return current.error();
+    if (current->cover) remove_cover_file(current->root, *current->cover);
+    return run_aligned_change(window, [](model::Project& project) -> WorkspaceStatus {
+      project.cover_image.reset();
+      return {};
+    });
+  });
+}
+
+}  // namespace norvi::workspace

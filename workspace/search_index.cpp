@@ -1,0 +1,191 @@
+// The search-index status of each project folder, the rebuild the index worker runs, the
+// queries of the index, and card bodies read from their files.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "workspace/paths.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_internal.hpp"
+
+namespace norvi::workspace {
+
+namespace fs = std::filesystem;
+using detail::Guard;
+using detail::guarded;
+
+void Workspace::set_index_status(const fs::path& root, SearchIndexStatus status) {
+  Guard lock = index_lock_.lock();
+  index_states_[path_key(root.native())] = status;
+}
+
+std::optional<SearchIndexStatus> Workspace::recorded_index_status(const fs::path& root) {
+  Guard lock = index_lock_.lock();
+  auto found = index_states_.find(path_key(root.native()));
+  if (found == index_states_.end()) return std::nullopt;
+  return found->second;
+}
+
+void Workspace::note_folder_written(const fs::path& root) {
+  Guard lock = index_lock_.lock();
+  ++folder_writes_[path_key(root.native())];
+}
+
+std::uint64_t Workspace::folder_writes(const fs::path& root) {
+  Guard lock = index_lock_.lock();
+  auto found = folder_writes_.find(path_key(root.native()));
+  return found == folder_writes_.end() ? 0 : found->second;
+}
+
+WorkspaceResult<SearchIndexStatus> Workspace::search_index_status(std::string_view window) {
+  return guarded([&]() -> WorkspaceResult<SearchIndexStatus> {
+    Guard lock = workspace_lock_.lock();
+    const ProjectSession* session = find_session(window);
+    if (session == nullptr) return WorkspaceError::no_project_open();
+    if (std::optional<SearchIndexStatus> recorded = recorded_index_status(session->root)) return *recorded;
+    return store_->index_ready(session->root) ? SearchIndexStatus::Ready : SearchIndexStatus::Building;
+  });
+}
+
+// The rebuild works from a copy without the workspace lock. A change saved meanwhile may have
+// had its index rows replaced by the copy's older ones; the folder's write count tells, and then
+// the index is rebuilt once more from the current project, this time under the workspace lock so
+// that no save can come between.
+WorkspaceStatus Workspace::rebuild_search_index(std::string_view window) {
+  return guarded([&]() -> WorkspaceStatus {
+    fs::path root;
+    model::Project copy;
+    std::uint64_t writes_seen = 0;
+    {
+      Guard lock = workspace_lock_.lock();
+      const ProjectSession* session = find_session(window);
+      if (session == nullptr) return WorkspaceError::no_project_open();
+      root = session->root;
+      copy = session->project;
+      writes_seen = folder_writes(root);
+    }
+    if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, copy); !hydrated) return hydrated.error();
+    set_index_status(root, SearchIndexStatus::Building);
+    if (store::StoreStatus rebuilt = store_->rebuild_index(root, copy); !rebuilt) return rebuilt.error();
+
+    Guard lock = workspace_lock_.lock();
+    if (folder_writes(root) != writes_seen) {
+      const ProjectSession* session = find_session(window);
+      if (session == nullptr || !same_path(session->root, root)) {
+        session = nullptr;
+        for (const auto& [label, other] : sessions_) {
+          if (same_path(other.root, root)) {
+            session = &other;
+            break;
+          }
+        }
+      }
+      store::StoreResult<model::Project> current =
+          session != nullptr ? store::StoreResult<model::Project>(session->project) : store_->load_project(root);
+      if (!current) return current.error();
+      if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, *current); !hydrated) return hydrated.error();
+      if (store::StoreStatus rebuilt = store_->rebuild_index(root, *current); !rebuilt) return rebuilt.error();
+    }
+    set_index_status(root, SearchIndexStatus::Ready);
+    return {};
+  });
+}
+
+WorkspaceStatus Workspace::refuse_while_building(std::string_view window) {
+  WorkspaceResult<SearchIndexStatus> status = search_index_status(window);
+  if (!status) return status.error();
+  if (*status == SearchIndexStatus::Building) return WorkspaceError::message(std::string(kIndexNotReadyText));
+  return {};
+}
+
+namespace {
+
+// The answer of an index query, once the index of the window's project is ready.
+template <class T, class Query>
+WorkspaceResult<T> when_ready(const WorkspaceStatus& ready, const WorkspaceResult<fs::path>& root, Query&& query) {
+  if (!ready) return ready.error();
+  if (!root) return root.error();
+  store::StoreResult<T> answer = query(*root);
+  if (!answer) return answer.error();
+  return std::move(answer).value();
+}
+
+}  // namespace
+
+WorkspaceResult<std::vector<CardSearchHit>> Workspace::search_cards(std::string_view window, std::string_view query) {
+  return when_ready<std::vector<CardSearchHit>>(
+      refuse_while_building(window), project_root_for_window(window),
+      [&](const fs::path& root) { return store_->search_cards(root, query); });
+}
+
+WorkspaceResult<std::vector<aids::MentionPosting>> Workspace::mentions_for_source(std::string_view window,
+                                                                                  std::string_view source) {
+  return when_ready<std::vector<aids::MentionPosting>>(
+      refuse_while_building(window), project_root_for_window(window),
+      [&](const fs::path& root) { return store_->mentions_for_source(root, source); });
+}
+
+WorkspaceResult<std::vector<aids::MentionPosting>> Workspace::appears_in(std::string_view window,
+                                                                         std::string_view trackable) {
+  return when_ready<std::vector<aids::MentionPosting>>(
+      refuse_while_building(window), project_root_for_window(window),
+      [&](const fs::path& root) { return store_->appears_in(root, trackable); });
+}
+
+WorkspaceStatus Workspace::dismiss_mention(std::string_view window, const records::MentionDismissal& dismissal) {
+  WorkspaceResult<fs::path> root = project_root_for_window(window);
+  if (!root) return root.error();
+  if (store::StoreStatus done = store_->dismiss_mention(*root, dismissal); !done) return done.error();
+  return {};
+}
+
+WorkspaceStatus Workspace::undismiss_mention(std::string_view window, const records::MentionDismissal& dismissal) {
+  WorkspaceResult<fs::path> root = project_root_for_window(window);
+  if (!root) return root.error();
+  if (store::StoreStatus done = store_->undismiss_mention(*root, dismissal); !done) return done.error();
+  return {};
+}
+
+namespace {
+
+// The card's body held in memory, else its file's.
+WorkspaceResult<std::string> read_card_body_from_disk(const store::ProjectStore& store, const ProjectSession& session,
+                                                      std::string_view card_id) {
+  const model::Card* card = session.project.card_by_id(card_id);
+  if (card == nullptr) return WorkspaceError::message("card not found");
+  if (!card->body.empty()) return card->body;
+  store::StoreResult<store::CardDocument> document = store.read_card(session.root, card_id);
+  if (!document) return document.error();
+  return std::move(document->body);
+}
+
+}  // namespace
+
+WorkspaceResult<std::string> Workspace::load_card_body(std::string_view window, std::string_view card) {
+  return guarded([&]() -> WorkspaceResult<std::string> {
+    Guard lock = workspace_lock_.lock();
+    const ProjectSession* session = find_session(window);
+    if (session == nullptr) return WorkspaceError::no_project_open();
+    return read_card_body_from_disk(*store_, *session, card);
+  });
+}
+
+WorkspaceResult<std::vector<CardBodyEntry>> Workspace::load_card_bodies(std::string_view window,
+                                                                        const std::vector<std::string>& cards) {
+  return guarded([&]() -> WorkspaceResult<std::vector<CardBodyEntry>> {
+    Guard lock = workspace_lock_.lock();
+    const ProjectSession* session = find_session(window);
+    if (session == nullptr) return WorkspaceError::no_project_open();
+    std::vector<CardBodyEntry> bodies;
+    bodies.reserve(cards.size());
+    for (const std::string& card : cards) {
+      WorkspaceResult<std::string> body = read_card_body_from_disk(*store_, *session, card);
+      if (!body) return body.error();
+      bodies.push_back({card, std::move(body).value()});
+    }
+    return bodies;
+  });
+}
+
+}  // namespace norvi::workspace

@@ -1,0 +1,149 @@
+#include "workspace/side_files.hpp"
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/json/read.hpp"
+#include "core/json/writer.hpp"
+#include "platform/files.hpp"
+#include "workspace/paths.hpp"
+#include "workspace/workspace.hpp"
+
+namespace norvi::workspace {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSideFolder = ".norvi";
+
+// Moves an unreadable file aside so that the write about to replace it keeps a copy.
+void keep_unreadable(const fs::path& file, const SideFileCheck& readable, platform::DiagnosticLog* log) {
+  if (!readable) return;
+  Result<std::string> current = platform::read_file(file);
+  if (!current || readable(*current)) return;
+  fs::path corrupt = file;
+  corrupt += ".corrupt";
+  std::error_code ec;
+  fs::rename(file, corrupt, ec);
+  if (log != nullptr) {
+    if (ec) {
+      (void)log->append_log_line(fmt::format("side file {} is unreadable and could not be kept aside: {}",
+                                             file.string(), ec.message()));
+    } else {
+      (void)log->append_log_line(fmt::format("side file {} was unreadable; kept as {}", file.string(),
+                                             corrupt.filename().string()));
+    }
+  }
+}
+
+}  // namespace
+
+fs::path side_file_path(const fs::path& root, std::string_view name) {
+  return root / kSideFolder / std::string(name);
+}
+
+store::StoreResult<std::optional<std::string>> read_side_file(const fs::path& root, std::string_view name) {
+  const fs::path file = side_file_path(root, name);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(file, ec))) {
+    if (!ec || ec == std::errc::no_such_file_or_directory) return std::optional<std::string>{};
+  }
+  if (!platform::resolves_inside(file, root)) {
+    return store::ProjectStoreError::access(file, "the file lies outside the project folder");
+  }
+  Result<std::string> text = platform::read_file(file);
+  if (!text) return store::ProjectStoreError::access(file, text.error().message);
+  return std::optional<std::string>(std::move(text).value());
+}
+
+store::StoreStatus write_side_file(const fs::path& root, std::string_view name, std::string_view text,
+                                   const SideFileCheck& readable, platform::DiagnosticLog* log) {
+  const fs::path file = side_file_path(root, name);
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) return store::ProjectStoreError::access(file, ec.message());
+  if (!platform::resolves_inside(file, root)) {
+    return store::ProjectStoreError::access(file, "the file lies outside the project folder");
+  }
+  keep_unreadable(file, readable, log);
+  if (Status written = platform::write_file_atomically(file, text); !written) {
+    return store::ProjectStoreError::access(file, written.error().message);
+  }
+  return {};
+}
+
+// ---- UI session
+
+store::StoreResult<json::Value> read_ui_session(const fs::path& root) {
+  store::StoreResult<std::optional<std::string>> text = read_side_file(root, kUiSessionFile);
+  if (!text) return text.error();
+  if (!text->has_value()) return json::Value(json::Object{});
+  Result<json::Value> parsed = json::parse_json_value(**text);
+  if (!parsed || !parsed->is_object()) return json::Value(json::Object{});
+  return std::move(parsed).value();
+}
+
+store::StoreStatus write_ui_session(const fs::path& root, const json::Value& document, platform::DiagnosticLog* log) {
+  const SideFileCheck parses = [](std::string_view text) { return json::parse_json_value(text).ok(); };
+  return write_side_file(root, kUiSessionFile, json::to_pretty_text(document), parses, log);
+}
+
+void write_initial_ui_session(const fs::path& root, const model::Project& project, platform::DiagnosticLog* log) {
+  std::string board;
+  if (project.default_board_id) {
+    board = *project.default_board_id;
+  } else if (!project.boards.empty()) {
+    board = project.boards.front().id;
+  } else {
+    return;
+  }
+  json::Object selection;
+  selection.set("id", json::Value(std::move(board)));
+  selection.set("kind", json::Value("board"));
+  json::Object document;
+  document.set("lastSelection", json::Value(std::move(selection)));
+  document.set("recentOpenedCardIds", json::Value(json::Array{}));
+  document.set("sessions", json::Value(json::Object{}));
+  (void)write_ui_session(root, json::Value(std::move(document)), log);
+}
+
+// ---- Word counts
+
+store::StoreStatus write_word_count_state(const fs::path& root, const records::WordCountState& state,
+                                          platform::DiagnosticLog* log) {
+  const SideFileCheck reads = [](std::string_view text) { return records::parse_word_count_state_json(text).ok(); };
+  return write_side_file(root, kWordCountFile, json::to_pretty(state), reads, log);
+}
+
+std::vector<std::string> default_manuscript_board_ids(const std::vector<model::Board>& boards) {
+  for (const model::Board& board : boards) {
+    if (equals_ignoring_ascii_case(board.name, "story")) return {board.id};
+  }
+  if (boards.empty()) return {};
+  return {boards.front().id};
+}
+
+// ---- The workspace's operations on the session document
+
+WorkspaceResult<json::Value> Workspace::get_board_sessions(std::string_view window) {
+  WorkspaceResult<fs::path> root = project_root_for_window(window);
+  if (!root) return root.error();
+  store::StoreResult<json::Value> document = read_ui_session(*root);
+  if (!document) return document.error();
+  return std::move(document).value();
+}
+
+WorkspaceStatus Workspace::set_board_sessions(std::string_view window, const json::Value& document) {
+  WorkspaceResult<fs::path> root = project_root_for_window(window);
+  if (!root) return root.error();
+  if (store::StoreStatus written = write_ui_session(*root, document, diagnostics_.get()); !written) {
+    return written.error();
+  }
+  return {};
+}
+
+}  // namespace norvi::workspace

@@ -1,0 +1,276 @@
+// The change road: sharing between windows, unchanged results, refusals, failed saves and
+// failed history entries, and poisoned locks.
+
+#include <sys/stat.h>
+
+#include <future>
+#include <thread>
+
+#include "workspace/tests/workspace_test_support.hpp"
+
+namespace norvi::workspace {
+namespace {
+
+using namespace testing;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+ino_t inode_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_ino;
+}
+
+// The inode of every file of the project folder outside the history: a rewritten file gets a
+// new one.
+std::map<std::string, ino_t> project_files(const fs::path& root) {
+  std::map<std::string, ino_t> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string relative = fs::relative(entry.path(), root).string();
+    if (!entry.is_regular_file() || relative.starts_with(".norvi/history")) continue;
+    files[relative] = inode_of(entry.path());
+  }
+  return files;
+}
+
+TEST_F(WorkspaceTest, WindowsOnOneFolderShareEveryChange) {
+  const fs::path root = create("Novel");
+  // A second project window opened the folder under another spelling, and a board window was
+  // opened from the first.
+  ASSERT_EQ(outcome(workspace_->open_project_session("project-aaaaaaaaaa", root.string() + "//./")), "ok");
+  const std::string board = project_of("main").boards.front().id;
+  ASSERT_EQ(outcome(workspace_->board_window_session("main", "board-" + board, board)), "ok");
+
+  ASSERT_EQ(outcome(add_card("main", "Opening", "It was a dark and stormy night.")), "ok");
+  ASSERT_EQ(outcome(rename_first_board("project-aaaaaaaaaa", "Plot")), "ok");
+
+  for (const std::string& window : std::vector<std::string>{"main", "project-aaaaaaaaaa", "board-" + board}) {
+    SCOPED_TRACE(window);
+    const model::Project shown = project_of(window);
+    EXPECT_THAT(card_titles(shown), ElementsAre("Opening"));
+    EXPECT_EQ(shown.boards.front().name, "Plot");
+    // Sessions and states carry summaries, never bodies.
+    EXPECT_EQ(shown.cards.front().body, "");
+    EXPECT_EQ(shown.cards.front().body_excerpt, "It was a dark and stormy night.");
+    EXPECT_EQ(shown.cards.front().body_word_count, 7);
+  }
+  const model::Project saved = on_disk(root);
+  EXPECT_EQ(saved.boards.front().name, "Plot");
+  EXPECT_EQ(saved.cards.front().body, "It was a dark and stormy night.");
+  EXPECT_EQ(log_->saves(), 2);
+  EXPECT_TRUE(history_of("main").can_undo);
+}
+
+TEST_F(WorkspaceTest, AnUnchangedResultSavesAndRecordsNothing) {
+  const fs::path root = create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "Opening", "Words.")), "ok");
+  const WorkspaceState before = workspace_->session_for_window("main");
+  const auto files = project_files(root);
+  const int saves = log_->saves();
+
+  WorkspaceResult<WorkspaceState> same = rename_first_board("main", project_of("main").boards.front().name);
+  ASSERT_EQ(outcome(same), "ok");
+  EXPECT_EQ(records::workspace_state_response(*same), records::workspace_state_response(before));
+  EXPECT_EQ(project_files(root), files);
+  EXPECT_EQ(log_->saves(), saves);
+  // One undo step (the card), none for the unchanged rename.
+  ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
+  EXPECT_FALSE(history_of("main").can_undo);
+}
+
+TEST_F(WorkspaceTest, ARefusingRuleLeavesTheSessionAsItWas) {
+  const fs::path root = create("Novel");
+  const model::Project before = project_of("main");
+  WorkspaceResult<WorkspaceState> refused =
+      workspace_->run_change("main", "Rename board", [](model::Project& project) -> WorkspaceStatus {
+        project.boards.front().name = "Half done";
+        project.cards.push_back(model::Card::with_title("Stray"));
+        return Error{"board not found"};
+      });
+  EXPECT_EQ(outcome(refused), "board not found");
+  EXPECT_EQ(project_of("main"), before);
+  EXPECT_EQ(on_disk(root).boards.front().name, before.boards.front().name);
+  EXPECT_FALSE(history_of("main").can_undo);
+}
+
+// A failed save puts the files written so far back and keeps the previous project everywhere.
+TEST_F(WorkspaceTest, AFailedSavePutsTheFilesBack) {
+  const fs::path root = create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "Opening", "The first body.")), "ok");
+  ASSERT_EQ(outcome(workspace_->open_project_session("project-bbbbbbbbbb", root)), "ok");
+  const model::Project before = project_of("main");
+  const std::vector<std::string> files_before = names_in(root / "cards");
+
+  store_->fail_saves = true;
+  WorkspaceResult<WorkspaceState> failed =
+      workspace_->run_change("main", "Edit card \u00b7 Renamed", [](model::Project& project) -> WorkspaceStatus {
+        model::Card& card = project.cards.front();
+        card.title = "Renamed";  // a new file name
+        card.set_body("A second body.");
+        model::Card extra = model::Card::with_title("Extra");
+        extra.set_body("More.");
+        project.boards.front().append_card_to_column(extra.id, project.boards.front().columns.front().id);
+        project.cards.push_back(std::move(extra));
+        project.boards.front().name = "Changed";
+        return {};
+      });
+  store_->fail_saves = false;
+
+  EXPECT_EQ(outcome(failed), "cannot access " + (root / "cards").string() + ": No space left on device");
+  EXPECT_EQ(project_of("main"), before);
+  EXPECT_EQ(project_of("project-bbbbbbbbbb"), before);
+  EXPECT_EQ(names_in(root / "cards"), files_before);
+  const model::Project saved = on_disk(root);
+  EXPECT_THAT(card_titles(saved), ElementsAre("Opening"));
+  EXPECT_EQ(saved.cards.front().body, "The first body.");
+  EXPECT_EQ(saved.boards.front().name, before.boards.front().name);
+  EXPECT_THAT(log_->lines(), ::testing::Contains(HasSubstr("save failed: cannot access")));
+
+  // The history holds only the card's creation: one undo empties the project.
+  ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
+  EXPECT_TRUE(project_of("main").cards.empty());
+  EXPECT_FALSE(history_of("main").can_undo);
+}
+
+TEST_F(WorkspaceTest, AFailedHistoryEntryRollsTheChangeBackInEveryWindow) {
+  const fs::path root = create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "Opening", "Body.")), "ok");
+  ASSERT_EQ(outcome(workspace_->open_project_session("project-bbbbbbbbbb", root)), "ok");
+  const model::Project before = project_of("main");
+  const std::vector<std::string> files_before = names_in(root / "cards");
+
+  recorder_->fail_record_change = true;
+  WorkspaceResult<WorkspaceState> failed = add_card("main", "Doomed", "Never kept.");
+  recorder_->fail_record_change = false;
+
+  EXPECT_EQ(outcome(failed), "cannot write project history: disk quota exceeded");
+  EXPECT_EQ(project_of("main"), before);
+  EXPECT_EQ(project_of("project-bbbbbbbbbb"), before);
+  EXPECT_EQ(names_in(root / "cards"), files_before);
+  EXPECT_THAT(card_titles(on_disk(root)), ElementsAre("Opening"));
+  ASSERT_EQ(outcome(real_store_->search_cards(root, "Never")), "ok");
+  EXPECT_TRUE(real_store_->search_cards(root, "Never")->empty());
+}
+
+TEST_F(WorkspaceTest, AFailedHistoryEntryKeepsAChangeThatCameAfterIt) {
+  const fs::path root = create("Novel");
+  ASSERT_EQ(outcome(workspace_->open_project_session("project-bbbbbbbbbb", root)), "ok");
+
+  std::promise<void> other_saved;
+  std::thread other;
+  recorder_->fail_record_change = true;
+  recorder_->while_failing = [&] {
+    // Between this change's save and its failing entry, another window saves a change.
+    recorder_->fail_record_change = false;
+    store_->after_save = [&] { other_saved.set_value(); };
+    other = std::thread([&] { EXPECT_EQ(outcome(add_card("project-bbbbbbbbbb", "Later", "Kept.")), "ok"); });
+    other_saved.get_future().wait();
+  };
+  WorkspaceResult<WorkspaceState> failed = add_card("main", "First", "Also kept.");
+  other.join();
+  store_->after_save = nullptr;
+
+  EXPECT_EQ(outcome(failed), "cannot write project history: disk quota exceeded");
+  EXPECT_THAT(card_titles(project_of("main")), ElementsAre("First", "Later"));
+  EXPECT_THAT(card_titles(project_of("project-bbbbbbbbbb")), ElementsAre("First", "Later"));
+  EXPECT_THAT(card_titles(on_disk(root)), ::testing::UnorderedElementsAre("First", "Later"));
+}
+
+TEST_F(WorkspaceTest, ASettingsChangeMovesTheCursorWithoutAnUndoStep) {
+  const fs::path root = create("Novel");
+  ASSERT_EQ(outcome(workspace_->set_screenplay_mode("main", true)), "ok");
+  EXPECT_FALSE(history_of("main").can_undo);
+  EXPECT_TRUE(on_disk(root).screenplay_mode);
+
+  // The cursor names the saved state, so reopening finds no change made outside the program.
+  workspace_->close_project_session("main");
+  workspace_ = make_workspace();
+  ASSERT_EQ(outcome(workspace_->open_project_session("main", root)), "ok");
+  EXPECT_FALSE(history_of("main").can_undo);
+
+  // A failed alignment does not fail the change.
+  recorder_->fail_align = true;
+  WorkspaceResult<WorkspaceState> changed = workspace_->set_screenplay_mode("main", false);
+  recorder_->fail_align = false;
+  ASSERT_EQ(outcome(changed), "ok");
+  EXPECT_FALSE(open_state(*changed).project.screenplay_mode);
+  EXPECT_FALSE(on_disk(root).screenplay_mode);
+}
+
+TEST_F(WorkspaceTest, AChangeInsideAGroupIsSharedAtOnceAndRecordedAtItsEnd) {
+  const fs::path root = create("Novel");
+  ASSERT_EQ(outcome(workspace_->open_project_session("project-bbbbbbbbbb", root)), "ok");
+  ASSERT_EQ(outcome(workspace_->begin_project_history_group("main", "Bulk edit")), "ok");
+  ASSERT_EQ(outcome(add_card("main", "One", "1")), "ok");
+  EXPECT_THAT(card_titles(project_of("project-bbbbbbbbbb")), ElementsAre("One"));
+  EXPECT_THAT(card_titles(on_disk(root)), ElementsAre("One"));
+  EXPECT_FALSE(history_of("main").can_undo);
+  // Another window's change is recorded on its own.
+  ASSERT_EQ(outcome(rename_first_board("project-bbbbbbbbbb", "Plot")), "ok");
+  EXPECT_TRUE(history_of("main").can_undo);
+}
+
+TEST_F(WorkspaceTest, EveryProjectOperationNeedsASession) {
+  create("Novel");
+  const std::vector<std::pair<std::string, std::function<std::string()>>> operations{
+      {"run_change", [&] { return outcome(rename_first_board("nowhere", "X")); }},
+      {"run_aligned_change", [&] { return outcome(workspace_->set_screenplay_mode("nowhere", true)); }},
+      {"undo", [&] { return outcome(workspace_->undo_project("nowhere")); }},
+      {"redo", [&] { return outcome(workspace_->redo_project("nowhere")); }},
+      {"begin group", [&] { return outcome(workspace_->begin_project_history_group("nowhere", "G")); }},
+      {"end group", [&] { return outcome(workspace_->end_project_history_group("nowhere")); }},
+      {"index status", [&] { return outcome(workspace_->search_index_status("nowhere")); }},
+      {"rebuild", [&] { return outcome(workspace_->rebuild_search_index("nowhere")); }},
+      {"search", [&] { return outcome(workspace_->search_cards("nowhere", "x")); }},
+      {"card body", [&] { return outcome(workspace_->load_card_body("nowhere", "x")); }},
+      {"get sessions", [&] { return outcome(workspace_->get_board_sessions("nowhere")); }},
+      {"set sessions", [&] { return outcome(workspace_->set_board_sessions("nowhere", json::Value())); }},
+      {"save template", [&] { return outcome(workspace_->save_as_template("nowhere", "T")); }},
+      {"cover", [&] { return outcome(workspace_->set_project_cover("nowhere", "a.png", {})); }},
+      {"clear cover", [&] { return outcome(workspace_->clear_project_cover("nowhere")); }},
+      {"card window", [&] { return outcome(workspace_->card_window_session("nowhere", "card-x", "x")); }},
+      {"settings", [&] {
+         return outcome(workspace_->update_project_settings("nowhere", "N", std::nullopt, false, true, "hard", true,
+                                                            "wide", std::nullopt, std::nullopt));
+       }},
+  };
+  for (const auto& [name, run] : operations) EXPECT_EQ(run(), "no project is open in this window") << name;
+  EXPECT_EQ(records::workspace_state_response(workspace_->session_for_window("nowhere")),
+            "{\"kind\":\"no-project-open\"}");
+  workspace_->close_project_session("nowhere");
+}
+
+TEST_F(WorkspaceTest, AHolderThatFailedPoisonsTheWorkspaceLock) {
+  create("Novel");
+  store_->throw_on_hydrate = true;
+  EXPECT_THROW((void)add_card("main", "Card", "Body"), std::runtime_error);
+  store_->throw_on_hydrate = false;
+  EXPECT_EQ(outcome(add_card("main", "Card", "Body")), "workspace lock poisoned");
+  EXPECT_EQ(outcome(workspace_->search_index_status("main")), "workspace lock poisoned");
+  EXPECT_THROW(workspace_->session_for_window("main"), PoisonedLock);
+}
+
+TEST(PoisoningMutex, OnlyAHolderLeftByAnExceptionPoisons) {
+  PoisoningMutex mutex("history group lock poisoned");
+  {
+    PoisoningMutex::Guard guard = mutex.lock();
+    guard.unlock();
+  }
+  { PoisoningMutex::Guard guard = mutex.lock(); }
+  EXPECT_FALSE(mutex.poisoned());
+  try {
+    PoisoningMutex::Guard guard = mutex.lock();
+    throw std::logic_error("holder failed");
+  } catch (const std::logic_error&) {
+  }
+  EXPECT_TRUE(mutex.poisoned());
+  try {
+    (void)mutex.lock();
+    ADD_FAILURE() << "locking a poisoned mutex succeeded";
+  } catch (const PoisonedLock& poisoned) {
+    EXPECT_STREQ(poisoned.what(), "history group lock poisoned");
+  }
+}
+
+}  // namespace
+}  // namespace norvi::workspace

@@ -1,0 +1,118 @@
+// The search-index status, the rebuild (also while a save lands), the index queries and card
+// bodies.
+
+#include <future>
+#include <thread>
+
+#include "workspace/tests/workspace_test_support.hpp"
+
+namespace norvi::workspace {
+namespace {
+
+using namespace testing;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+std::string status_text(const WorkspaceResult<SearchIndexStatus>& status) {
+  if (!status) return status.message();
+  return *status == SearchIndexStatus::Ready ? "ready" : "building";
+}
+
+TEST_F(WorkspaceTest, TheIndexStatusGoesFromBuildingToReady) {
+  const fs::path root = create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "Lighthouse", "A keeper climbs the stairs.")), "ok");
+  ASSERT_EQ(outcome(workspace_->open_project_session("project-bbbbbbbbbb", root)), "ok");
+  // A project opened with a complete index is ready at once.
+  EXPECT_EQ(status_text(workspace_->search_index_status("project-bbbbbbbbbb")), "ready");
+
+  // As after an import: the index is marked as being built.
+  workspace_->set_index_status(root, SearchIndexStatus::Building);
+  EXPECT_EQ(status_text(workspace_->search_index_status("main")), "building");
+  EXPECT_EQ(status_text(workspace_->search_index_status("project-bbbbbbbbbb")), "building");
+  const std::string card = project_of("main").cards.front().id;
+  EXPECT_EQ(outcome(workspace_->search_cards("main", "keeper")), "INDEX_NOT_READY");
+  EXPECT_EQ(outcome(workspace_->mentions_for_source("main", card)), "INDEX_NOT_READY");
+  EXPECT_EQ(outcome(workspace_->appears_in("main", card)), "INDEX_NOT_READY");
+  // Reading bodies needs no index.
+  EXPECT_EQ(outcome(workspace_->load_card_body("main", card)), "ok");
+
+  // A failed rebuild leaves the status building.
+  store_->fail_rebuilds = true;
+  EXPECT_EQ(outcome(workspace_->rebuild_search_index("main")),
+            "cannot access " + (root / ".norvi/search.sqlite").string() + ": database is locked");
+  store_->fail_rebuilds = false;
+  EXPECT_EQ(status_text(workspace_->search_index_status("main")), "building");
+
+  ASSERT_EQ(outcome(workspace_->rebuild_search_index("main")), "ok");
+  EXPECT_EQ(status_text(workspace_->search_index_status("project-bbbbbbbbbb")), "ready");
+  WorkspaceResult<std::vector<CardSearchHit>> hits = workspace_->search_cards("main", "keeper");
+  ASSERT_EQ(outcome(hits), "ok");
+  ASSERT_THAT(*hits, SizeIs(1));
+  EXPECT_EQ(hits->front().card, card);
+  EXPECT_EQ(outcome(workspace_->mentions_for_source("main", card)), "ok");
+}
+
+// The worker rebuilds from a copy taken before a change was saved; the change's rows survive.
+TEST_F(WorkspaceTest, ARebuildRacingASaveKeepsTheNewerRows) {
+  const fs::path root = create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "Original", "Ancient words about a castle.")), "ok");
+
+  std::promise<void> started;
+  std::promise<void> resume;
+  std::shared_future<void> resumed = resume.get_future().share();
+  std::atomic<int> rebuilds{0};
+  store_->before_rebuild = [&] {
+    if (rebuilds++ == 0) {
+      started.set_value();
+      resumed.wait();
+    }
+  };
+  std::thread worker([&] { EXPECT_EQ(outcome(workspace_->rebuild_search_index("main")), "ok"); });
+  started.get_future().wait();
+  ASSERT_EQ(outcome(workspace_->run_change("main", "Edit card \u00b7 Zeppelin",
+                                           [](model::Project& project) -> WorkspaceStatus {
+                                             project.cards.front().title = "Zeppelin";
+                                             project.cards.front().set_body("An airship over the harbour.");
+                                             return {};
+                                           })),
+            "ok");
+  resume.set_value();
+  worker.join();
+  store_->before_rebuild = nullptr;
+
+  EXPECT_EQ(rebuilds.load(), 2);
+  EXPECT_EQ(status_text(workspace_->search_index_status("main")), "ready");
+  EXPECT_THAT(*workspace_->search_cards("main", "airship"), SizeIs(1));
+  EXPECT_THAT(*workspace_->search_cards("main", "Zeppelin"), SizeIs(1));
+  EXPECT_THAT(*workspace_->search_cards("main", "castle"), IsEmpty());
+}
+
+TEST_F(WorkspaceTest, ARebuildWithoutARaceRunsOnce) {
+  create("Novel");
+  std::atomic<int> rebuilds{0};
+  store_->before_rebuild = [&] { ++rebuilds; };
+  ASSERT_EQ(outcome(workspace_->rebuild_search_index("main")), "ok");
+  store_->before_rebuild = nullptr;
+  EXPECT_EQ(rebuilds.load(), 1);
+}
+
+TEST_F(WorkspaceTest, CardBodiesComeFromMemoryOrFromTheirFiles) {
+  create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "First", "The first body.")), "ok");
+  ASSERT_EQ(outcome(add_card("main", "Second", "The second body.")), "ok");
+  const model::Project project = project_of("main");
+  const std::string first = project.cards[0].id;
+  const std::string second = project.cards[1].id;
+
+  WorkspaceResult<std::vector<CardBodyEntry>> bodies = workspace_->load_card_bodies("main", {second, first, second});
+  ASSERT_EQ(outcome(bodies), "ok");
+  EXPECT_THAT(*bodies, ElementsAre(CardBodyEntry{second, "The second body."}, CardBodyEntry{first, "The first body."},
+                                   CardBodyEntry{second, "The second body."}));
+  EXPECT_EQ(outcome(workspace_->load_card_bodies("main", {first, "missing", second})), "card not found");
+  EXPECT_THAT(*workspace_->load_card_bodies("main", {}), IsEmpty());
+  EXPECT_EQ(outcome(workspace_->load_card_body("main", "missing")), "card not found");
+}
+
+}  // namespace
+}  // namespace norvi::workspace

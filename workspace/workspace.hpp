@@ -1,0 +1,341 @@
+#pragma once
+
+// The workspace: the one service every project command passes through. It keeps one project
+// session per window label and runs every change along one road: reload the card bodies, apply
+// the rule to a copy, compare, save what changed, hand the new project to every window of the
+// folder, and record one labelled history entry (or, for settings-like changes, align the
+// history cursor instead).
+//
+// Locks, and the order in which two are held:
+//   history write lock  (serialises every call into the history recorder that writes)
+//     -> workspace lock (the session map and every project in it)
+//          -> history group lock (the open history groups)
+//          -> index-state lock  (the search-index status of each project folder)
+// A lock whose holder left by an exception is poisoned: later lockers stop with the lock's
+// message ("workspace lock poisoned", "history group lock poisoned", "history write lock
+// poisoned"). Operations that answer a result answer that message as a Message error; the three
+// operations that never fail (`session_for_window`, `project_window_for`,
+// `close_project_session`) throw `PoisonedLock` (a std::runtime_error whose what() is the
+// message).
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "aids/text/mentions.hpp"
+#include "core/json/result.hpp"
+#include "core/json/value.hpp"
+#include "core/model/project.hpp"
+#include "core/records/project_wire_project.hpp"
+#include "core/records/side_mentions.hpp"
+#include "history/history_error.hpp"
+#include "history/history_recorder.hpp"
+#include "platform/diagnostic_log.hpp"
+#include "platform/folders.hpp"
+#include "store/project_store.hpp"
+#include "workspace/poisoning_mutex.hpp"
+
+namespace norvi::workspace {
+
+using records::CardBodyEntry;
+using records::CardSearchHit;
+using records::SearchIndexStatus;
+using records::TemplateSummary;
+using records::WorkspaceState;
+
+inline constexpr std::string_view kNoProjectOpenText = "no project is open in this window";
+inline constexpr std::string_view kIndexNotReadyText = "INDEX_NOT_READY";
+
+// ---- Errors
+
+// The error of every workspace operation; `text()` is what the command answers.
+class WorkspaceError {
+ public:
+  enum class Kind { Store, History, NoProjectOpen, Message };
+
+  // Store and history errors convert implicitly, so that their results pass straight through.
+  WorkspaceError(store::ProjectStoreError error) : error_(std::move(error)) {}
+  WorkspaceError(history::HistoryError error) : error_(std::move(error)) {}
+  static WorkspaceError no_project_open() { return WorkspaceError(NoProjectOpenTag{}); }
+  static WorkspaceError message(std::string text) { return WorkspaceError(std::move(text)); }
+  // A rule's own failure (the model's Error) as a Message error.
+  static WorkspaceError from(const Error& error) { return message(error.message); }
+
+  Kind kind() const { return static_cast<Kind>(error_.index()); }
+  const store::ProjectStoreError* store_error() const { return std::get_if<store::ProjectStoreError>(&error_); }
+  const history::HistoryError* history_error() const { return std::get_if<history::HistoryError>(&error_); }
+
+  // The store's or the history's own text, "no project is open in this window", or the message.
+  std::string text() const;
+  Error to_error() const { return Error{text()}; }
+
+  friend bool operator==(const WorkspaceError&, const WorkspaceError&) = default;
+
+ private:
+  struct NoProjectOpenTag {
+    friend bool operator==(const NoProjectOpenTag&, const NoProjectOpenTag&) = default;
+  };
+  explicit WorkspaceError(NoProjectOpenTag tag) : error_(tag) {}
+  explicit WorkspaceError(std::string text) : error_(std::move(text)) {}
+
+  std::variant<store::ProjectStoreError, history::HistoryError, NoProjectOpenTag, std::string> error_;
+};
+
+inline std::string error_text(const WorkspaceError& error) { return error.text(); }
+
+// A value or a WorkspaceError. Store and history errors, and the model's Error (as a Message
+// error), convert to a failed result directly.
+template <typename T>
+class [[nodiscard]] WorkspaceResult : public Result<T, WorkspaceError> {
+  using Base = Result<T, WorkspaceError>;
+
+ public:
+  using Base::Base;
+  WorkspaceResult(store::ProjectStoreError error) : Base(WorkspaceError(std::move(error))) {}
+  WorkspaceResult(history::HistoryError error) : Base(WorkspaceError(std::move(error))) {}
+  WorkspaceResult(Error error) : Base(WorkspaceError::from(error)) {}
+};
+
+template <>
+class [[nodiscard]] WorkspaceResult<void> : public Result<void, WorkspaceError> {
+  using Base = Result<void, WorkspaceError>;
+
+ public:
+  WorkspaceResult() = default;
+  using Base::Base;
+  WorkspaceResult(store::ProjectStoreError error) : Base(WorkspaceError(std::move(error))) {}
+  WorkspaceResult(history::HistoryError error) : Base(WorkspaceError(std::move(error))) {}
+  WorkspaceResult(Error error) : Base(WorkspaceError::from(error)) {}
+};
+
+using WorkspaceStatus = WorkspaceResult<void>;
+
+// A model rule's status as a workspace status (its failure as a Message error).
+WorkspaceStatus from_status(const Status& status);
+
+// The display text of a store error, exactly as the store renders it.
+std::string store_error_text(const store::ProjectStoreError& error);
+
+// ---- Sessions, groups and the shared functions
+
+struct ProjectSession {
+  std::filesystem::path root;  // normalised when the project was opened
+  model::Project project;      // cards hold summaries only between operations
+};
+
+struct HistoryGroup {
+  std::string label;
+  history::ProjectSnapshot snapshot;  // the window's project when the group began
+};
+
+// Field-by-field equality of two projects; lists compare in order.
+bool project_equals(const model::Project& a, const model::Project& b);
+
+// Equality of two paths by their components under the Windows rules: "\" and "/" both
+// separate, repeated separators, "." components and a trailing separator do not count, the
+// drive or UNC prefix and the root must match, names compare exactly.
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// The folder resolved through the file system (kept as given when that fails), verbatim
+// prefixes rewritten ("\\?\UNC\" to "\\", "\\?\C:" to "C:").
+std::filesystem::path normalize_project_root(const std::filesystem::path& path);
+
+// The root as the windows see it: its text, bytes that are not UTF-8 replaced by U+FFFD.
+std::string root_display_text(const std::filesystem::path& root);
+
+// A session whose cards hold summaries only.
+ProjectSession new_project_session(std::filesystem::path root, model::Project project);
+
+// The current time as "2026-01-12T09:30:05.042Z" (UTC; the epoch when the clock reads earlier).
+std::string now_timestamp();
+
+// The project-name rule: trimmed of Unicode white space; empty fails with "Project name is
+// required" ("Template name is required"); any of < > : " / \ | ? * fails with "project name
+// cannot contain filesystem punctuation" ("template name ..."). Answers the trimmed name.
+enum class NameUse { Project, Template };
+WorkspaceResult<std::string> check_project_name(std::string_view name, NameUse use = NameUse::Project);
+
+// ---- The service
+
+class Workspace {
+ public:
+  Workspace(std::shared_ptr<store::ProjectStore> store, std::shared_ptr<history::HistoryRecorder> recorder);
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  // Start-up attaches these once, before the workspace is shared. Without diagnostics nothing is
+  // logged; without folders the user templates cannot be found ("could not locate the Norvi
+  // data folder").
+  void attach_diagnostics(std::shared_ptr<platform::DiagnosticLog> diagnostics);
+  void attach_app_folders(std::shared_ptr<const platform::AppFolderProvider> folders);
+
+  // ---- Sessions and windows
+
+  // The window's state; the no-project state when it has no session. Never an error.
+  WorkspaceState session_for_window(std::string_view window);
+  WorkspaceResult<WorkspaceState> open_project_session(std::string_view window, const std::filesystem::path& root);
+  // The label of a window showing that folder: "main", else the first "project-" window, else
+  // the first that is neither a board nor a card window, else the first. Never an error.
+  std::optional<std::string> project_window_for(const std::filesystem::path& root);
+  // Ends the window's session: an open history group is recorded and a checkpoint written.
+  // Never an error; a window without a session is left alone.
+  void close_project_session(std::string_view window);
+  // An auxiliary window gets a copy of its opener's session.
+  WorkspaceResult<WorkspaceState> board_window_session(std::string_view window, std::string_view new_window,
+                                                       std::string_view board);
+  WorkspaceResult<WorkspaceState> filter_window_session(std::string_view window, std::string_view new_window,
+                                                        std::string_view filter);
+  WorkspaceResult<WorkspaceState> continuous_window_session(std::string_view window, std::string_view new_window);
+  WorkspaceResult<WorkspaceState> card_window_session(std::string_view window, std::string_view new_window,
+                                                      std::string_view card);
+
+  // ---- Undo, redo and history groups
+
+  WorkspaceResult<WorkspaceState> undo_project(std::string_view window);
+  WorkspaceResult<WorkspaceState> redo_project(std::string_view window);
+  WorkspaceStatus begin_project_history_group(std::string_view window, std::string_view label);
+  WorkspaceResult<WorkspaceState> end_project_history_group(std::string_view window);
+
+  // ---- New projects and templates
+
+  // The new folder is parent/<trimmed name>; the project opens in the window.
+  WorkspaceResult<WorkspaceState> create_project(std::string_view window, const std::filesystem::path& parent,
+                                                 std::string_view name,
+                                                 const std::optional<std::string>& template_id);
+  WorkspaceResult<WorkspaceState> create_tutorial_project(std::string_view window,
+                                                          const std::filesystem::path& parent,
+                                                          std::string_view name,
+                                                          const std::filesystem::path& seed);
+  // Takes no window.
+  WorkspaceResult<std::vector<TemplateSummary>> list_templates();
+  WorkspaceStatus save_as_template(std::string_view window, std::string_view name);
+
+  // ---- The user interface's session document (".norvi/ui-session.json")
+
+  WorkspaceResult<json::Value> get_board_sessions(std::string_view window);
+  WorkspaceStatus set_board_sessions(std::string_view window, const json::Value& document);
+
+  // ---- Project settings, cover and screenplay mode (saved with the history cursor aligned)
+
+  WorkspaceResult<WorkspaceState> update_project_settings(
+      std::string_view window, std::string_view name, const std::optional<std::string>& default_board_id,
+      bool always_open_cards_as_tabs, bool industry_screenplay_typography, std::string_view line_breaks,
+      bool paragraph_indent, std::string_view page_width, const std::optional<std::string>& color_theme_id,
+      std::optional<bool> comment_shortcuts);
+  WorkspaceResult<WorkspaceState> set_screenplay_mode(std::string_view window, bool enabled);
+  WorkspaceResult<WorkspaceState> set_project_cover(std::string_view window, std::string_view file_name,
+                                                    std::span<const std::uint8_t> bytes);
+  WorkspaceResult<WorkspaceState> clear_project_cover(std::string_view window);
+
+  // ---- Search index status, index queries and card bodies
+
+  WorkspaceResult<SearchIndexStatus> search_index_status(std::string_view window);
+  // Rebuilds the window's project index from a copy (the index worker's call). A change saved
+  // while the rebuild runs is not lost: the rebuild is repeated from the current project.
+  WorkspaceStatus rebuild_search_index(std::string_view window);
+  // These four refuse with "INDEX_NOT_READY" while the index is being built.
+  WorkspaceResult<std::vector<CardSearchHit>> search_cards(std::string_view window, std::string_view query);
+  WorkspaceResult<std::vector<aids::MentionPosting>> mentions_for_source(std::string_view window,
+                                                                         std::string_view source);
+  WorkspaceResult<std::vector<aids::MentionPosting>> appears_in(std::string_view window, std::string_view trackable);
+  // No readiness test.
+  WorkspaceStatus dismiss_mention(std::string_view window, const records::MentionDismissal& dismissal);
+  WorkspaceStatus undismiss_mention(std::string_view window, const records::MentionDismissal& dismissal);
+  // The body held in memory, else the card file's ("card not found" for an unknown id).
+  WorkspaceResult<std::string> load_card_body(std::string_view window, std::string_view card);
+  WorkspaceResult<std::vector<CardBodyEntry>> load_card_bodies(std::string_view window,
+                                                               const std::vector<std::string>& cards);
+
+  // ---- The change road, for the operations of this library
+
+  // A rule changes the project it is given (card bodies loaded) or refuses; a refusal leaves the
+  // session as it was, whatever the rule did to its copy.
+  using ChangeRule = std::function<WorkspaceStatus(model::Project& project)>;
+
+  // The recording form: the change becomes one history entry labelled `history_label` (or part
+  // of the window's open group). Answers the new state.
+  WorkspaceResult<WorkspaceState> run_change(std::string_view window, std::string_view history_label,
+                                             const ChangeRule& rule);
+  // The aligning form of settings-like changes: saved and shared, the cursor aligned, no undo
+  // step. Answers the state computed before the alignment.
+  WorkspaceResult<WorkspaceState> run_aligned_change(std::string_view window, const ChangeRule& rule);
+
+  // A copy of the window's project root.
+  WorkspaceResult<std::filesystem::path> project_root_for_window(std::string_view window);
+  // Saves the change between the two projects, logging the outcome to the diagnostics.
+  WorkspaceStatus save_project_changes(const std::filesystem::path& root, const model::Project& before,
+                                       const model::Project& after);
+  // Records the index status of a project folder.
+  void set_index_status(const std::filesystem::path& root, SearchIndexStatus status);
+
+ private:
+  using SessionMap = std::map<std::string, ProjectSession, std::less<>>;
+
+  // The state of a session; the caller holds the workspace lock.
+  WorkspaceState open_state(const ProjectSession& session) const;
+  // The session of a window, or nullptr; the caller holds the workspace lock.
+  ProjectSession* find_session(std::string_view window);
+  // Gives every session of the folder a copy of the project; the caller holds the workspace lock.
+  void update_sessions_for_root(const std::filesystem::path& root, const model::Project& project);
+  // Stores a new session under the label.
+  void store_session(std::string_view window, ProjectSession session);
+  // The steps both forms of the road share, up to a saved change that every session of the
+  // folder holds: the state when the result is unchanged, else the change.
+  struct SavedChange;
+  using RoadOutcome = std::variant<WorkspaceState, SavedChange>;
+  WorkspaceResult<RoadOutcome> apply_and_save(std::string_view window, const ChangeRule& rule, bool aligned);
+  // Puts the folder back from `written` to `wanted` (files of entities only `written` has are
+  // deleted); `strict` stops at the first failure, otherwise every step is tried.
+  WorkspaceStatus restore_files(const std::filesystem::path& root, const model::Project& written,
+                                const model::Project& wanted, bool strict);
+  WorkspaceResult<WorkspaceState> move_through_history(std::string_view window, bool forward);
+  WorkspaceResult<WorkspaceState> auxiliary_session(std::string_view window, std::string_view new_window,
+                                                    const std::function<WorkspaceStatus(const model::Project&)>& check);
+  // The session and root of a new project stored under the window.
+  WorkspaceResult<WorkspaceState> open_new_project(std::string_view window, const std::filesystem::path& root,
+                                                   const model::Project& project);
+  // The window's root and the cover image its project names.
+  struct CoverOfWindow {
+    std::filesystem::path root;
+    std::optional<std::string> cover;
+  };
+  WorkspaceResult<CoverOfWindow> cover_of_window(std::string_view window);
+  WorkspaceResult<std::filesystem::path> user_templates_folder() const;
+  WorkspaceResult<model::Project> template_project(std::string_view template_id, std::string_view name) const;
+  std::optional<SearchIndexStatus> recorded_index_status(const std::filesystem::path& root);
+  // Counts the writes into a folder's project files and index, so that a rebuild from an older
+  // copy can tell that it raced a save.
+  void note_folder_written(const std::filesystem::path& root);
+  std::uint64_t folder_writes(const std::filesystem::path& root);
+  WorkspaceStatus refuse_while_building(std::string_view window);
+  void log_line(std::string_view line) const;
+
+  std::shared_ptr<store::ProjectStore> store_;
+  std::shared_ptr<history::HistoryRecorder> recorder_;
+  std::map<std::string, HistoryGroup, std::less<>> history_groups_;
+  SessionMap sessions_;
+  std::shared_ptr<platform::DiagnosticLog> diagnostics_;
+  std::shared_ptr<const platform::AppFolderProvider> app_folders_;
+  std::map<std::string, SearchIndexStatus> index_states_;  // keyed by path_key of the root
+  std::map<std::string, std::uint64_t> folder_writes_;     // keyed by path_key, under the index lock
+
+  PoisoningMutex workspace_lock_{"workspace lock poisoned"};
+  PoisoningMutex history_group_lock_{"history group lock poisoned"};
+  PoisoningMutex history_write_lock_{"history write lock poisoned"};
+  PoisoningMutex index_lock_{"workspace lock poisoned"};  // index states and write counts
+};
+
+std::shared_ptr<Workspace> new_workspace(std::shared_ptr<store::ProjectStore> store,
+                                         std::shared_ptr<history::HistoryRecorder> recorder);
+
+}  // namespace norvi::workspace
