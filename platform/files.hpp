@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <system_error>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,11 @@ bool resolves_inside(const std::filesystem::path& path, const std::filesystem::p
 
 // The system's description of an errno value ("No such file or directory").
 std::string system_error_text(int error_number);
+
+// Whether anything (a file, a folder, a link, even a dangling one) is at the path.
+bool path_taken(const std::filesystem::path& path);
+
+// Moves `from` to `to` unless something already exists at `to` (never replaces it).
+std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace norvi::platform

@@ -1,7 +1,5 @@
 #include "workspace/paths.hpp"
 
-#include <fcntl.h>
-#include <stdio.h>
 
 #include <cerrno>
 #include <system_error>
@@ -73,17 +71,6 @@ std::string take_prefix(std::string_view& rest, bool& implied_root) {
   return {};
 }
 
-std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
-#if defined(__linux__)
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) return std::error_code(errno, std::generic_category());
-#endif
-  if (path_taken(to)) return std::make_error_code(std::errc::file_exists);
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  return ec;
-}
-
 }  // namespace
 
 std::string path_key(std::string_view path) {
@@ -102,13 +89,6 @@ std::string path_key(std::string_view path) {
     key.append(component);
   }
   return key;
-}
-
-bool path_taken(const fs::path& path) {
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(path, ec);
-  if (ec) return false;
-  return status.type() != fs::file_type::not_found;
 }
 
 std::optional<fs::path> checked_relative_path(std::string_view text) {

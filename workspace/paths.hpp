@@ -11,6 +11,8 @@
 
 #include "core/json/result.hpp"
 
+#include "platform/files.hpp"
+
 namespace norvi::workspace {
 
 // A text that two paths share exactly when `same_path` holds for them: the prefix (drive, UNC
@@ -18,9 +20,8 @@ namespace norvi::workspace {
 // ones. "\" and "/" both separate.
 std::string path_key(std::string_view path);
 
-// Whether the file system reports anything (a file, a folder, a dangling link) at the path; a
-// failed inquiry counts as nothing.
-bool path_taken(const std::filesystem::path& path);
+using platform::path_taken;
+using platform::rename_no_replace;
 
 // A relative path from outside ("attachments/cover.png", "a\b"): no root, no drive, no ".."
 // and no empty component; "\" and "/" both separate. Answers it with "/" separators, or none.

@@ -19,13 +19,15 @@
 #include <system_error>
 
 #if defined(__linux__)
-#include <fcntl.h>
 #endif
 
 namespace norvi::model {
 namespace fs = std::filesystem;
 
 namespace {
+
+using platform::path_taken;
+using platform::rename_no_replace;
 
 constexpr std::string_view kTutorialFolderName = "Getting Started Tutorial";
 
@@ -42,12 +44,6 @@ bool is_skipped_name(std::string_view name) {
 }
 
 // Whether the file system has metadata for the path (a dangling link counts as taken).
-bool path_taken(const fs::path& path) {
-  std::error_code ec;
-  fs::file_status status = fs::symlink_status(path, ec);
-  return !ec && status.type() != fs::file_type::not_found && status.type() != fs::file_type::none;
-}
-
 std::string shown(const fs::path& path) { return path.string(); }
 
 std::optional<fs::path> executable_dir() {
@@ -82,18 +78,6 @@ Status replace_file(const fs::path& path, std::string_view content) {
     return make_error(fmt::format("write {}: {}", shown(path), written.message()));
   }
   return {};
-}
-
-// Moves `from` to `to` unless something already exists at `to`.
-std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
-#if defined(__linux__)
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) return std::error_code(errno, std::generic_category());
-#endif
-  if (path_taken(to)) return std::make_error_code(std::errc::file_exists);
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  return ec;
 }
 
 Status copy_tree(const fs::path& source, const fs::path& target) {
