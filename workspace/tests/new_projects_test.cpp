@@ -184,7 +184,10 @@ TEST_F(WorkspaceTest, TheTemplateListHasTheShippedTemplatesAndTheUsersLoadableOn
 TEST_F(WorkspaceTest, TheTutorialIsACleanCopyOfTheSeed) {
   const fs::path seed = tutorial_seed();
   ASSERT_TRUE(model::has_project_manifest(seed)) << seed;
-  const model::Project seed_project = on_disk(seed);
+  // Loading builds a search index, so the seed is read from a copy and never opened itself.
+  const fs::path seed_copy = base_ / "seed-copy";
+  fs::copy(seed, seed_copy, fs::copy_options::recursive);
+  const model::Project seed_project = on_disk(seed_copy);
 
   WorkspaceResult<WorkspaceState> made =
       workspace_->create_tutorial_project("main", projects(), "Getting Started Tutorial", seed);
