@@ -2,20 +2,262 @@
 
 #include <array>
 
+#include "ipc/app_commands.hpp"
+#include "ipc/index_commands.hpp"
+#include "ipc/log_commands.hpp"
+#include "ipc/project_commands.hpp"
+#include "ipc/project_opening.hpp"
+#include "ipc/window_commands.hpp"
+
 namespace norvi::ipc {
 
 namespace {
 
-void app_info(Invoke&& invoke, const CommandContext& context) {
-  invoke.responder.resolve(records::write_app_info_compact(context.services.identity->app_identity()));
-}
+constexpr CommandKind sync = CommandKind::synchronous;
+constexpr CommandKind async = CommandKind::asynchronous;
+
+// A registered name whose subsystem is not built yet, or whose handler is not bound yet.
+constexpr Command pending(std::string_view name, CommandKind kind) { return Command{name, kind, unavailable_command}; }
 
 constexpr std::array kCommands{
-    Command{"app_info", CommandKind::synchronous, &app_info},
+    // Project session, history steps, settings, templates, index status, interface session.
+    Command{"begin_project_history_group", sync, begin_project_history_group_command},
+    Command{"end_project_history_group", sync, end_project_history_group_command},
+    Command{"close_project", sync, close_project_command},
+    Command{"undo_project", sync, undo_project_command},
+    Command{"redo_project", sync, redo_project_command},
+    Command{"update_project_settings", sync, update_project_settings_command},
+    Command{"set_project_cover", sync, set_project_cover_command},
+    Command{"clear_project_cover", sync, clear_project_cover_command},
+    Command{"set_screenplay_mode", sync, set_screenplay_mode_command},
+    Command{"list_templates", sync, list_templates_command},
+    Command{"save_as_template", sync, save_as_template_command},
+    Command{"existing_tutorial_project", sync, existing_tutorial_project_command},
+    Command{"search_index_status", sync, search_index_status_command},
+    Command{"get_board_sessions", sync, get_board_sessions_command},
+    Command{"set_board_sessions", sync, set_board_sessions_command},
+
+    // Boards, sections, columns and saved filters.
+    pending("add_column", sync),
+    pending("add_section", sync),
+    pending("apply_kanban_layout", sync),
+    pending("create_board", sync),
+    pending("create_filter", sync),
+    pending("delete_board", sync),
+    pending("delete_column", sync),
+    pending("delete_filter", sync),
+    pending("delete_section", sync),
+    pending("insert_child_section", sync),
+    pending("insert_section", sync),
+    pending("rename_board", sync),
+    pending("rename_column", sync),
+    pending("rename_filter", sync),
+    pending("rename_section", sync),
+    pending("reorder_boards", sync),
+    pending("reorder_column", sync),
+    pending("reset_board_order", sync),
+    pending("update_board_role", sync),
+    pending("update_board_settings", sync),
+    pending("update_filter", sync),
+
+    // Timelines.
+    pending("add_timeline_label", sync),
+    pending("create_card_on_timeline", sync),
+    pending("create_timeline", sync),
+    pending("move_timeline_card", sync),
+    pending("move_timeline_period", sync),
+    pending("place_card_on_timeline", sync),
+    pending("rename_timeline_label", sync),
+    pending("update_timeline_view", sync),
+
+    // Cards and fields.
+    pending("clear_card_image", sync),
+    pending("create_card", sync),
+    pending("create_project_field", sync),
+    Command{"load_card_bodies", sync, load_card_bodies_command},
+    Command{"load_card_body", sync, load_card_body_command},
+    pending("move_card_to_board", sync),
+    pending("open_attachment_externally", sync),
+    pending("place_card", sync),
+    pending("read_file_bytes", sync),
+    pending("rename_project_field", sync),
+    pending("set_card_image", sync),
+    pending("split_card", sync),
+    pending("store_card_attachment", sync),
+    pending("trash_card", sync),
+    pending("undo_split_card", sync),
+    pending("unplace_card", sync),
+    pending("update_card_face_style", sync),
+    pending("update_card_field", sync),
+    pending("update_card_formatting", sync),
+
+    // Windows.
+    Command{"board_window_is_open", sync, board_window_is_open_command},
+    Command{"card_window_is_open", sync, card_window_is_open_command},
+    Command{"close_all_auxiliary_windows", sync, close_all_auxiliary_windows_command},
+    Command{"close_all_card_windows", sync, close_all_card_windows_command},
+    Command{"close_card_window", sync, close_card_window_command},
+    Command{"close_project_window", sync, close_project_window_command},
+    Command{"continuous_window_is_open", sync, continuous_window_is_open_command},
+    Command{"filter_window_is_open", sync, filter_window_is_open_command},
+    Command{"focus_project_window", sync, focus_project_window_command},
+    Command{"list_project_windows", sync, list_project_windows_command},
+    Command{"minimize_all_windows", sync, minimize_all_windows_command},
+    Command{"rebind_card_window", sync, rebind_card_window_command},
+    Command{"reset_windows", sync, reset_windows_command},
+
+    // Project history.
+    pending("compare_history", sync),
+    pending("create_snapshot_tag", sync),
+    pending("diff_history_file", sync),
+    pending("duplicate_project_from_history", sync),
+    pending("restore_card_from_history", sync),
+
+    // Writing aids.
+    Command{"appears_in", sync, appears_in_command},
+    Command{"dismiss_mention", sync, dismiss_mention_command},
+    pending("find_in_project", sync),
+    pending("flag_import_day", sync),
+    pending("get_project_expansions_state", sync),
+    pending("get_spelling_state", sync),
+    pending("get_word_count_snapshot", sync),
+    pending("get_word_count_state", sync),
+    pending("ignore_spelling_word", sync),
+    pending("import_writing_history", sync),
+    pending("learn_spelling_word", sync),
+    Command{"mentions_for_source", sync, mentions_for_source_command},
+    pending("replace_in_project", sync),
+    Command{"search_cards", sync, search_cards_command},
+    pending("set_grammar_highlighting_state", sync),
+    pending("set_project_expansions_state", sync),
+    pending("set_spelling_state", sync),
+    pending("set_word_count_settings", sync),
+    pending("set_writing_goals", sync),
+    Command{"undismiss_mention", sync, undismiss_mention_command},
+
+    // Inline comments.
+    pending("create_inline_comment", sync),
+    pending("get_inline_comments_meta", sync),
+    pending("list_inline_comments", sync),
+    pending("update_inline_comment", sync),
+
+    // AI providers, chat runs, tool approvals and project memory.
+    pending("confirm_ai_tool_mutation", sync),
+    pending("get_project_memory_summary", sync),
+    pending("run_project_memory_pass", sync),
+    pending("save_ai_provider", sync),
+    pending("start_ai_chat", sync),
+    pending("start_ai_oauth", sync),
+
+    // Conversations.
+    pending("append_conversation_message", sync),
+    pending("append_conversation_tool_call", sync),
+    pending("create_conversation", sync),
+    pending("delete_conversation", sync),
+    pending("ensure_timeline_conversation", sync),
+    pending("get_conversation", sync),
+    pending("list_conversations", sync),
+    pending("rename_conversation", sync),
+    pending("update_conversation_tool_call", sync),
+
+    // Publishing.
+    pending("preview_publish_html", sync),
+    pending("publish_board", sync),
+
+    // Preferences, recent projects, usage events and system services.
+    pending("choose_open_file", sync),
+    Command{"get_app_preferences", sync, get_app_preferences_command},
+    Command{"get_last_project_path", sync, get_last_project_path_command},
+    Command{"linux_updater_platform_key", sync, linux_updater_platform_key_command},
+    Command{"list_recent_projects", sync, list_recent_projects_command},
+    Command{"record_app_event", sync, record_app_event_command},
+    Command{"record_new_project_parent", sync, record_new_project_parent_command},
+    Command{"record_project_opened", sync, record_project_opened_command},
+    Command{"set_app_preferences", sync, set_app_preferences_command},
+
+    // Answered by their wrapper through the service concerned.
+    pending("ai_providers", sync),
+    Command{"app_info", sync, app_info_command},
+    Command{"append_diagnostic_log", sync, append_diagnostic_log_command},
+    pending("cancel_ai_chat", sync),
+    pending("cancel_ai_tool_mutation", sync),
+    pending("cancel_analyze_story", sync),
+    pending("cancel_generate_outline", sync),
+    pending("cancel_generate_timeline", sync),
+    pending("disconnect_ai_provider", sync),
+    Command{"log_update_install_failure", sync, log_update_install_failure_command},
+    Command{"suggest_tutorial_project_name", sync, suggest_tutorial_project_name_command},
+    Command{"workspace_state", sync, workspace_state_command},
+
+    // Answered by their wrapper through a system service or its own check.
+    Command{"documentation_window_is_open", sync, documentation_window_is_open_command},
+    Command{"get_shortcut_overrides", sync, get_shortcut_overrides_command},
+    Command{"list_system_fonts", sync, list_system_fonts_command},
+    Command{"open_external_url", sync, open_external_url_command},
+
+    // Answered by the dispatcher itself.
+    pending("get_grammar_highlighting_state", sync),
+    Command{"suggested_new_project_parent", sync, suggested_new_project_parent_command},
+    pending("confirm_generate_timeline_apply", sync),
+    pending("update_conversation_model_context", sync),
+    pending("migrate_inline_comments_on_split", sync),
+
+    // Asynchronous: projects, windows, telemetry and issue reports.
+    Command{"create_project", async, create_project_command},
+    Command{"create_tutorial_project", async, create_tutorial_project_command},
+    Command{"exit_app", async, exit_app_command},
+    Command{"flush_telemetry", async, flush_telemetry_command},
+    Command{"open_or_focus_board_window", async, open_or_focus_board_window_command},
+    Command{"open_or_focus_card_window", async, open_or_focus_card_window_command},
+    Command{"open_or_focus_continuous_window", async, open_or_focus_continuous_window_command},
+    Command{"open_or_focus_documentation_window", async, open_or_focus_documentation_window_command},
+    Command{"open_or_focus_filter_window", async, open_or_focus_filter_window_command},
+    Command{"open_or_focus_project_history_window", async, open_or_focus_project_history_window_command},
+    Command{"open_project", async, open_project_command},
+    Command{"submit_issue_report", async, submit_issue_report_command},
+
+    // Asynchronous: cards.
+    pending("move_card", async),
+    pending("persist_card_draft", async),
+    pending("update_card", async),
+
+    // Asynchronous: history listing and search.
+    pending("list_history_timeline", async),
+    pending("search_history", async),
+
+    // Asynchronous: grammar.
+    pending("tag_grammar_text", async),
+
+    // Asynchronous: imports.
+    pending("apply_import_file", async),
+    pending("apply_import_new_project", async),
+    pending("preview_import_file", async),
+    pending("preview_import_new_project", async),
+
+    // Asynchronous: AI sign-in and models.
+    pending("complete_ai_oauth", async),
+    pending("recommended_models", async),
+
+    // Asynchronous: AI chat and completion.
+    pending("ai_chat", async),
+    pending("ai_complete", async),
+
+    // Asynchronous: AI story jobs.
+    pending("apply_generated_board", async),
+    pending("start_analyze_story", async),
+    pending("start_generate_outline", async),
+    pending("start_generate_timeline", async),
 };
+
+static_assert(kCommands.size() == 182);
 
 }  // namespace
 
 std::span<const Command> command_table() { return kCommands; }
+
+void unavailable_command(Invoke&& invoke, const CommandContext&) {
+  Responder responder = std::move(invoke.responder);
+  responder.reject("Command " + invoke.request.command + " is not available in this build");
+}
 
 }  // namespace norvi::ipc

@@ -63,15 +63,23 @@ const Command* find_command(std::string_view name) { return length_index().find(
 bool invoke_handler(Invoke&& invoke, const CommandContext& context) {
   const Command* command = find_command(invoke.request.command);
   if (command == nullptr) return false;
+  // Each call gets its own context carrying the calling window's label from the request.
+  CommandContext call_context = context;
+  call_context.window_label = invoke.request.window_label;
+  call_context.command = command->name;
   if (command->kind == CommandKind::synchronous) {
-    run_guarded(command->handler, std::move(invoke), context);
+    run_guarded(command->handler, std::move(invoke), call_context);
     return true;
   }
-  // The task owns the call from here on; it reads its own arguments and answers later.
-  auto owned = std::make_shared<Invoke>(std::move(invoke));
+  // The task owns the call and its context from here on; it reads its own arguments and
+  // answers later.
+  struct Call {
+    Invoke invoke;
+    CommandContext context;
+  };
+  auto owned = std::make_shared<Call>(Call{std::move(invoke), std::move(call_context)});
   const CommandHandler handler = command->handler;
-  const CommandContext* shared = &context;
-  context.tasks.spawn([owned, handler, shared] { run_guarded(handler, std::move(*owned), *shared); });
+  context.tasks.spawn([owned, handler] { run_guarded(handler, std::move(owned->invoke), owned->context); });
   return true;
 }
 

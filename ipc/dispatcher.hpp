@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "ipc/app_handle.hpp"
 #include "ipc/events.hpp"
 #include "ipc/invoke.hpp"
 #include "ipc/services.hpp"
@@ -12,11 +13,19 @@ namespace norvi::ipc {
 
 enum class CommandKind { synchronous, asynchronous };
 
-// What a command's handler is given besides its call.
+// What a command's handler is given besides its call. The host builds one for the process
+// (without a window label); the dispatcher hands each call its own copy carrying the label of
+// the calling window from the call's request.
 struct CommandContext {
   const Services& services;
   EventEmitter& events;
   TaskPool& tasks;
+  // The application and its windows; null only where no host runs (some tests).
+  AppHandle* app = nullptr;
+  // The label of the window that sent the call.
+  std::string window_label = {};
+  // The command's registered name.
+  std::string_view command = {};
 };
 
 using CommandHandler = void (*)(Invoke&& invoke, const CommandContext& context);

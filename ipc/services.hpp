@@ -5,7 +5,21 @@
 
 #include "core/records/app_preferences.hpp"
 
+namespace norvi::workspace {
+class Workspace;
+}
+namespace norvi::store {
+class ProjectStore;
+}
+namespace norvi::history {
+class ProjectHistoryStore;
+}
+
 namespace norvi::ipc {
+
+class PreferencesStore;
+class RecentsStore;
+class Diagnostics;
 
 // The product name and the build's version text, answered by `app_info`.
 using AppInfo = records::AppInfo;
@@ -16,9 +30,19 @@ class AppInfoProvider {
   virtual AppInfo app_identity() const = 0;
 };
 
-// The application's services, built once at start-up and handed to every command.
+// The application's services, built once at start-up and handed to every command. The record
+// is never changed once the host runs; each member guards its own state. The workspace, the
+// record and the history share one store and one history object. A member left empty makes
+// the commands that need it answer "state not managed for field `<member>` ...".
 struct Services {
-  std::shared_ptr<const AppInfoProvider> identity;
+  std::shared_ptr<const AppInfoProvider> identity = nullptr;
+  std::shared_ptr<workspace::Workspace> workspace = nullptr;
+  std::shared_ptr<store::ProjectStore> store = nullptr;
+  // The history browser: the history store the workspace records with.
+  std::shared_ptr<history::ProjectHistoryStore> history = nullptr;
+  std::shared_ptr<PreferencesStore> preferences = nullptr;
+  std::shared_ptr<RecentsStore> recents = nullptr;
+  std::shared_ptr<Diagnostics> diagnostics = nullptr;
 };
 
 }  // namespace norvi::ipc

@@ -2,9 +2,14 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCloseEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QPromise>
+#include <QScreen>
 #include <QThread>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -13,8 +18,11 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
-
 #include <algorithm>
+#include <cmath>
+
+#include "ipc/window_commands.hpp"
+#include "platform/qt/qt_services.hpp"
 
 namespace norvi::app {
 
@@ -26,13 +34,15 @@ bool is_app_url(const QUrl& url) {
   return url.scheme() == QLatin1String(kAppScheme) && url.host() == QLatin1String(kAppHost);
 }
 
+// The address of a page: the path inside the assets and the query after "?", taken as
+// written (the openers percent-encode what they put into it).
 QUrl page_url(const std::string& page) {
   QUrl url;
   url.setScheme(kAppScheme);
   url.setHost(kAppHost);
   const auto query = page.find('?');
   url.setPath(to_qt("/" + page.substr(0, query)));
-  if (query != std::string::npos) url.setQuery(to_qt(page.substr(query + 1)));
+  if (query != std::string::npos) url.setQuery(to_qt(page.substr(query + 1)), QUrl::StrictMode);
   return url;
 }
 
@@ -61,6 +71,10 @@ QWebEngineScript bridge_script() {
   return script;
 }
 
+Error no_window(const std::string& label) { return make_error("no window is labelled " + label); }
+
+int logical(double pixels) { return static_cast<int>(std::lround(pixels)); }
+
 }  // namespace
 
 void register_app_scheme() {
@@ -69,6 +83,20 @@ void register_app_scheme() {
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
                   QWebEngineUrlScheme::LocalAccessAllowed);
   QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+ipc::WindowDescription description_from_entry(const WindowEntry& entry) {
+  ipc::WindowDescription window = ipc::describe_window(ipc::WindowKind::main, entry.label, entry.page, entry.title);
+  window.width = entry.inner_size.width;
+  window.height = entry.inner_size.height;
+  window.min_width = entry.minimum_inner_size.width;
+  window.min_height = entry.minimum_inner_size.height;
+  window.decorations = entry.decorations;
+  window.resizable = entry.resizable;
+  window.window_buttons = entry.minimizable || entry.maximizable || entry.closable;
+  window.shell_drag_drop = entry.native_drag_and_drop;
+  window.clipboard = true;
+  return window;
 }
 
 // --- serving the assets -------------------------------------------------------------------
@@ -134,13 +162,44 @@ void HostBridge::emitTo(const QString& label, const QString& name, const QString
   host_.emit_to(label.toStdString(), name.toStdString(), payloadJson.toStdString());
 }
 
+// --- the views ----------------------------------------------------------------------------
+
+HostView::HostView(Host& host, std::string label, bool closable_by_user)
+    : host_(host), label_(std::move(label)), closable_by_user_(closable_by_user) {
+  setAttribute(Qt::WA_DeleteOnClose);
+}
+
+bool HostView::close_from_program() {
+  closing_from_program_ = true;
+  const bool closed = close();
+  closing_from_program_ = false;
+  return closed;
+}
+
+void HostView::closeEvent(QCloseEvent* event) {
+  if (!closable_by_user_ && !closing_from_program_) {
+    event->ignore();
+    return;
+  }
+  host_.window_closing(this);
+  event->accept();
+  host_.window_closed(this);
+}
+
+bool HostView::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) host_.window_activated(this);
+  return QWebEngineView::event(event);
+}
+
 // --- the host -----------------------------------------------------------------------------
 
-Host::Host(const ApplicationContext& context, ipc::Services services)
+Host::Host(const ApplicationContext& context, ipc::Services services,
+           std::shared_ptr<platform::WindowStateStore> window_state)
     : context_(context),
       services_(std::move(services)),
+      window_state_(std::move(window_state)),
       tasks_(std::max(2u, std::thread::hardware_concurrency())),
-      command_context_{services_, *this, tasks_} {
+      command_context_{services_, *this, tasks_, this} {
   profile_ = new QWebEngineProfile(QStringLiteral("norvi"), this);
   profile_->scripts()->insert(bridge_script());
   scheme_handler_ = new AppSchemeHandler(*context_.assets, this);
@@ -148,92 +207,314 @@ Host::Host(const ApplicationContext& context, ipc::Services services)
 }
 
 Host::~Host() {
-  // Pages go before the profile they belong to.
-  auto windows = std::move(windows_);
-  windows_.clear();
-  for (auto& [label, window] : windows) delete window.view.data();
+  // Tasks waiting for the main thread give up; the pool then finishes its tasks and stops.
+  {
+    std::lock_guard lock(waiting_mutex_);
+    ending_ = true;
+  }
+  waiting_.notify_all();
+  // Pages go before the profile they belong to; their windows' events are no longer handled.
+  auto views = std::move(views_);
+  views_.clear();
+  for (auto& [label, view] : views) {
+    if (view) {
+      view->disconnect();
+      delete view.data();
+    }
+  }
 }
 
-Status Host::create_window(const WindowEntry& entry) {
-  if (windows_.count(entry.label) != 0) return make_error("a window labelled " + entry.label + " already exists");
-  auto* view = new QWebEngineView();
-  view->setAttribute(Qt::WA_DeleteOnClose);
+template <class R>
+R Host::on_main(std::function<R()> work, R fallback) const {
+  if (QThread::currentThread() == thread()) return work();
+  struct Call {
+    std::optional<R> result;
+  };
+  auto call = std::make_shared<Call>();
+  QMetaObject::invokeMethod(
+      const_cast<Host*>(this),
+      [this, call, work = std::move(work)] {
+        R result = work();
+        {
+          std::lock_guard lock(waiting_mutex_);
+          call->result = std::move(result);
+        }
+        waiting_.notify_all();
+      },
+      Qt::QueuedConnection);
+  std::unique_lock lock(waiting_mutex_);
+  waiting_.wait(lock, [&] { return call->result.has_value() || ending_; });
+  if (!call->result) return fallback;
+  return std::move(*call->result);
+}
+
+HostView* Host::find(const std::string& label) const {
+  auto it = views_.find(label);
+  return it == views_.end() ? nullptr : it->second.data();
+}
+
+Status Host::on_window(const std::string& label, std::function<Status(HostView&)> request) {
+  return on_main<Status>(
+      [this, label, request = std::move(request)]() -> Status {
+        HostView* view = find(label);
+        if (view == nullptr) return no_window(label);
+        return request(*view);
+      },
+      make_error("the application is closing"));
+}
+
+Status Host::open_window(const ipc::WindowDescription& window) {
+  if (find(window.label) != nullptr) return make_error("a window labelled " + window.label + " already exists");
+  auto* view = new HostView(*this, window.label, window.window_buttons);
   auto* page = new AppPage(profile_, view);
-  page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, entry.javascript);
+  page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
   page->settings()->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
+  page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, window.clipboard);
+  page->settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, window.clipboard);
   view->setPage(page);
 
   auto* channel = new QWebChannel(page);
-  auto* bridge = new HostBridge(*this, to_qt(entry.label), page);
+  auto* bridge = new HostBridge(*this, to_qt(window.label), page);
   channel->registerObject(QStringLiteral("host"), bridge);
   page->setWebChannel(channel);
 
-  view->setWindowTitle(to_qt(entry.title));
   Qt::WindowFlags flags = Qt::Window;
-  if (!entry.decorations) flags |= Qt::FramelessWindowHint;
-  if (entry.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+  if (!window.decorations) flags |= Qt::FramelessWindowHint;
+  if (!window.window_buttons) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   view->setWindowFlags(flags);
-  view->setMinimumSize(entry.minimum_inner_size.width, entry.minimum_inner_size.height);
-  if (entry.maximum_inner_size) {
-    view->setMaximumSize(entry.maximum_inner_size->width, entry.maximum_inner_size->height);
+  view->setWindowTitle(to_qt(window.title));
+  if (window.min_width && window.min_height)
+    view->setMinimumSize(logical(*window.min_width), logical(*window.min_height));
+  if (window.resizable) {
+    view->resize(logical(window.width), logical(window.height));
+  } else {
+    view->setFixedSize(logical(window.width), logical(window.height));
   }
-  view->resize(entry.inner_size.width, entry.inner_size.height);
-  view->setAcceptDrops(true);
+  if (window.position) view->move(logical(window.position->x), logical(window.position->y));
+  // With the shell's handling on, drops do not reach the page.
+  view->setAcceptDrops(!window.shell_drag_drop);
 
-  const std::string label = entry.label;
-  QObject::connect(view, &QObject::destroyed, this, [this, label] { forget(label); });
-  windows_[label] = HostWindow{view, bridge};
-  view->load(page_url(entry.page));
-  if (entry.visible) {
-    if (entry.maximized) {
-      view->showMaximized();
-    } else {
-      view->show();
+  views_[window.label] = view;
+  bridges_[window.label] = bridge;
+  const std::string label = window.label;
+  QObject::connect(view, &QObject::destroyed, this, [this, label, view] {
+    // A window destroyed without being closed (closed windows are gone from the map already).
+    auto it = views_.find(label);
+    if (it != views_.end() && (it->second == nullptr || it->second.data() == view)) {
+      views_.erase(it);
+      bridges_.erase(label);
+      ipc::on_window_destroyed(services_, label);
     }
-  }
+  });
+  view->load(page_url(window.address));
+  restore_placement(*view, window);
+  view->raise();
+  view->activateWindow();
   return {};
 }
 
-QWebEngineView* Host::window(const std::string& label) const {
-  auto it = windows_.find(label);
-  return it == windows_.end() ? nullptr : it->second.view.data();
+void Host::restore_placement(HostView& view, const ipc::WindowDescription& window) {
+  const std::optional<platform::WindowPlacement> placement =
+      window_state_ ? window_state_->placement(window.label) : std::nullopt;
+  if (!placement) {
+    view.show();
+    return;
+  }
+  if (window.resizable) view.resize(placement->width, placement->height);
+  // The position only when it lies on one of the screens as they are now.
+  const QRect wanted(placement->x, placement->y, view.width(), view.height());
+  const auto screens = QGuiApplication::screens();
+  const bool on_screen = std::any_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
+    return screen->availableGeometry().intersects(wanted);
+  });
+  if (on_screen) view.move(placement->x, placement->y);
+  if (placement->maximized && window.resizable) {
+    view.showMaximized();
+  } else {
+    view.show();
+  }
 }
 
-void Host::forget(const std::string& label) { windows_.erase(label); }
+void Host::remember_placement(HostView& view) {
+  if (!window_state_) return;
+  const bool maximized = view.isMaximized();
+  QRect normal = (maximized || view.isFullScreen()) ? view.normalGeometry() : view.geometry();
+  if (normal.isEmpty()) normal = view.geometry();
+  (void)window_state_->remember(view.label(), {normal.x(), normal.y(), normal.width(), normal.height(), maximized});
+}
+
+void Host::remember_all_placements() {
+  for (auto& [label, view] : views_) {
+    if (view) remember_placement(*view);
+  }
+}
+
+void Host::window_closing(HostView* view) { remember_placement(*view); }
+
+void Host::window_closed(HostView* view) {
+  // The window is gone for everyone from here on, though Qt deletes it a little later.
+  const std::string label = view->label();
+  auto it = views_.find(label);
+  if (it == views_.end() || it->second.data() != view) return;
+  views_.erase(it);
+  bridges_.erase(label);
+  ipc::on_window_destroyed(services_, label);
+}
+
+void Host::window_activated(HostView* view) {
+  if (find(view->label()) == view) ipc::on_window_focused(services_, view->label());
+}
+
+// --- the application handle -----------------------------------------------------------------
+
+std::vector<std::string> Host::window_labels() const {
+  return on_main<std::vector<std::string>>(
+      [this] {
+        std::vector<std::string> labels;
+        for (const auto& [label, view] : views_) {
+          if (view) labels.push_back(label);
+        }
+        return labels;
+      },
+      {});
+}
+
+bool Host::window_exists(const std::string& label) const {
+  return on_main<bool>([this, label] { return find(label) != nullptr; }, false);
+}
+
+std::optional<std::string> Host::window_title(const std::string& label) const {
+  return on_main<std::optional<std::string>>(
+      [this, label]() -> std::optional<std::string> {
+        HostView* view = find(label);
+        if (view == nullptr) return std::nullopt;
+        return view->windowTitle().toStdString();
+      },
+      std::nullopt);
+}
+
+Status Host::show_window(const std::string& label) {
+  return on_window(label, [](HostView& view) -> Status {
+    view.show();
+    return {};
+  });
+}
+
+Status Host::focus_window(const std::string& label) {
+  return on_window(label, [](HostView& view) -> Status {
+    view.raise();
+    view.activateWindow();
+    return {};
+  });
+}
+
+Status Host::unminimize_window(const std::string& label) {
+  return on_window(label, [](HostView& view) -> Status {
+    if (view.isMinimized()) view.setWindowState(view.windowState() & ~Qt::WindowMinimized);
+    return {};
+  });
+}
+
+Status Host::minimize_window(const std::string& label) {
+  return on_window(label, [](HostView& view) -> Status {
+    view.showMinimized();
+    return {};
+  });
+}
+
+Status Host::set_window_title(const std::string& label, const std::string& title) {
+  return on_window(label, [title](HostView& view) -> Status {
+    view.setWindowTitle(to_qt(title));
+    return {};
+  });
+}
+
+Status Host::close_window(const std::string& label) {
+  return on_window(label, [label](HostView& view) -> Status {
+    if (!view.close_from_program()) return make_error("the window " + label + " refused to close");
+    return {};
+  });
+}
+
+Status Host::destroy_window(const std::string& label) {
+  return on_window(label, [this](HostView& view) -> Status {
+    window_closing(&view);
+    window_closed(&view);
+    view.hide();
+    view.deleteLater();
+    return {};
+  });
+}
+
+Status Host::set_window_progress(const std::string& label, std::optional<std::uint32_t>) {
+  // The Linux desktops have no task-bar progress that the program could set.
+  return on_window(label, [](HostView&) -> Status { return {}; });
+}
+
+Status Host::create_window(const ipc::WindowDescription& window) {
+  return on_main<Status>([this, window] { return open_window(window); }, make_error("the application is closing"));
+}
+
+std::optional<std::string> Host::resource_folder() const {
+  const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resources"));
+  if (!QFileInfo(folder).isDir()) return std::nullopt;
+  return folder.toStdString();
+}
+
+std::optional<std::filesystem::path> Host::local_data_folder() const {
+  const std::filesystem::path folder = platform::QtAppFolders().folders().local_data;
+  if (folder.empty()) return std::nullopt;
+  return folder;
+}
+
+void Host::exit(int status) {
+  QMetaObject::invokeMethod(
+      qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+}
+
+// --- events ---------------------------------------------------------------------------------
 
 void Host::emit_to(const std::string& label, const std::string& name, const std::string& payload_json) {
   const QString qname = to_qt(name);
   const QString payload = to_qt(payload_json.empty() ? "null" : payload_json);
-  QMetaObject::invokeMethod(this, [this, label, qname, payload] {
-    auto it = windows_.find(label);
-    if (it != windows_.end() && it->second.bridge) Q_EMIT it->second.bridge->event(qname, payload);
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this, label, qname, payload] {
+        auto it = bridges_.find(label);
+        if (it != bridges_.end() && it->second) Q_EMIT it->second->event(qname, payload);
+      },
+      Qt::QueuedConnection);
 }
 
-void Host::emit_all(const std::string& name, const std::string& payload_json) { emit_all_except("", name, payload_json); }
+void Host::emit_all(const std::string& name, const std::string& payload_json) {
+  emit_all_except("", name, payload_json);
+}
 
 void Host::emit_all_except(const std::string& label, const std::string& name, const std::string& payload_json) {
   const QString qname = to_qt(name);
   const QString payload = to_qt(payload_json.empty() ? "null" : payload_json);
-  QMetaObject::invokeMethod(this, [this, label, qname, payload] {
-    for (auto& [window_label, window] : windows_) {
-      if (window_label == label || !window.bridge) continue;
-      Q_EMIT window.bridge->event(qname, payload);
-    }
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this, label, qname, payload] {
+        for (auto& [window_label, bridge] : bridges_) {
+          if (window_label == label || !bridge) continue;
+          Q_EMIT bridge->event(qname, payload);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void Host::invoke(const QString& label, const QString& command, const QString& args_json,
                   std::function<void(QString)> answer) {
   // Answers come back on the main thread, whichever thread the command finished on.
-  QPointer<Host> self(this);
-  ipc::Responder responder([self, answer = std::move(answer)](bool ok, std::string text) {
+  ipc::Responder responder([answer = std::move(answer)](bool ok, std::string text) {
     QString wire = to_qt(ipc::bridge_answer(ok, text));
     if (QThread::currentThread() == qApp->thread()) {
       answer(std::move(wire));
       return;
     }
-    QMetaObject::invokeMethod(qApp, [answer, wire] { answer(wire); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [answer, wire] { answer(wire); }, Qt::QueuedConnection);
   });
   ipc::Invoke call{{command.toStdString(), label.toStdString(), args_json.toStdString()}, responder};
   if (!ipc::invoke_handler(std::move(call), command_context_)) {

@@ -1,22 +1,28 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QWebEngineUrlSchemeHandler>
-
+#include <QWebEngineView>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
-
-#include <QFuture>
-#include <functional>
+#include <vector>
 
 #include "app/config/app_config.hpp"
 #include "core/json/result.hpp"
+#include "ipc/app_handle.hpp"
 #include "ipc/dispatcher.hpp"
+#include "ipc/window_commands.hpp"
+#include "platform/qt/qt_desktop.hpp"
+#include "platform/window_state.hpp"
 
 class QWebEngineProfile;
 class QWebChannel;
@@ -61,7 +67,8 @@ class HostBridge : public QObject {
 
   // Answers, through the page's callback, {"ok":true,"value":...} or {"ok":false,"error":"..."}.
   Q_INVOKABLE QFuture<QString> invoke(const QString& command, const QString& argsJson);
-  // Events sent by the page: to every window, or to the window with the label.
+  // Events sent by the page: to every window, or to the window with the label. They reach
+  // pages only, never the native side.
   Q_INVOKABLE void emit(const QString& name, const QString& payloadJson);
   Q_INVOKABLE void emitTo(const QString& label, const QString& name, const QString& payloadJson);
 
@@ -76,23 +83,67 @@ class HostBridge : public QObject {
   QPointer<QWebEnginePage> page_;
 };
 
-// One program window: a frameless web view showing a page of the app scheme.
-struct HostWindow {
-  QPointer<QWebEngineView> view;
-  QPointer<HostBridge> bridge;
+// One program window: a web view showing a page of the app scheme, known by its label.
+class HostView : public QWebEngineView {
+ public:
+  HostView(Host& host, std::string label, bool closable_by_user);
+
+  const std::string& label() const { return label_; }
+  // Closes the window as the user would, also one the user cannot close.
+  bool close_from_program();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  Host& host_;
+  std::string label_;
+  bool closable_by_user_;
+  bool closing_from_program_ = false;
 };
 
-// The desktop host: the web profile, the windows by label, the bridge to the dispatcher.
-class Host : public QObject, public ipc::EventEmitter {
+// The new window's description from a window entry of the configuration.
+ipc::WindowDescription description_from_entry(const WindowEntry& entry);
+
+// The desktop host: the web profile, the windows by label, the bridge to the dispatcher. It is
+// the application handle of the commands: every request may come from any thread and is carried
+// out on the main thread.
+class Host : public QObject, public ipc::EventEmitter, public ipc::AppHandle, public ipc::DesktopHost {
  public:
-  Host(const ApplicationContext& context, ipc::Services services);
+  // `window_state` keeps the placements of the windows by label (may be null).
+  Host(const ApplicationContext& context, ipc::Services services,
+       std::shared_ptr<platform::WindowStateStore> window_state);
   ~Host() override;
 
-  // Creates and shows a window from its entry; fails when the label is taken.
-  Status create_window(const WindowEntry& entry);
+  const ipc::Services& services() const { return services_; }
+  ipc::TaskPool& tasks() { return tasks_; }
 
-  QWebEngineView* window(const std::string& label) const;
+  // Creates and shows the window; fails when the label is taken. Main thread only.
+  Status open_window(const ipc::WindowDescription& window);
 
+  // --- ipc::AppHandle
+  std::vector<std::string> window_labels() const override;
+  bool window_exists(const std::string& label) const override;
+  std::optional<std::string> window_title(const std::string& label) const override;
+  Status show_window(const std::string& label) override;
+  Status focus_window(const std::string& label) override;
+  Status unminimize_window(const std::string& label) override;
+  Status minimize_window(const std::string& label) override;
+  Status set_window_title(const std::string& label, const std::string& title) override;
+  Status close_window(const std::string& label) override;
+  Status destroy_window(const std::string& label) override;
+  Status set_window_progress(const std::string& label, std::optional<std::uint32_t> percent) override;
+  Status create_window(const ipc::WindowDescription& window) override;
+  std::optional<std::string> resource_folder() const override;
+  void exit(int status) override;
+
+  // --- ipc::DesktopHost
+  const platform::FontCatalog& fonts() const override { return fonts_; }
+  platform::LinkOpener& links() override { return links_; }
+  std::optional<std::filesystem::path> local_data_folder() const override;
+
+  // --- ipc::EventEmitter
   void emit_to(const std::string& label, const std::string& name, const std::string& payload_json) override;
   void emit_all(const std::string& name, const std::string& payload_json) override;
   void emit_all_except(const std::string& label, const std::string& name, const std::string& payload_json) override;
@@ -102,16 +153,43 @@ class Host : public QObject, public ipc::EventEmitter {
   void invoke(const QString& label, const QString& command, const QString& args_json,
               std::function<void(QString)> answer);
 
+  // Keeps the placement of every open window (when the application ends).
+  void remember_all_placements();
+
  private:
-  void forget(const std::string& label);
+  friend class HostView;
+
+  // Window events, from the views.
+  void window_closing(HostView* view);
+  void window_closed(HostView* view);
+  void window_activated(HostView* view);
+
+  HostView* find(const std::string& label) const;
+  // Runs a request on the window `label` on the main thread.
+  Status on_window(const std::string& label, std::function<Status(HostView&)> request);
+  // Runs `work` on the main thread and waits for it; `fallback` when the host ends first.
+  template <class R>
+  R on_main(std::function<R()> work, R fallback) const;
+  void remember_placement(HostView& view);
+  void restore_placement(HostView& view, const ipc::WindowDescription& window);
 
   const ApplicationContext& context_;
-  ipc::Services services_;
-  ipc::TaskPool tasks_;
-  ipc::CommandContext command_context_;
+  const ipc::Services services_;
+  std::shared_ptr<platform::WindowStateStore> window_state_;
+  platform::QtFontCatalog fonts_;
+  platform::QtLinkOpener links_;
   QWebEngineProfile* profile_;
   AppSchemeHandler* scheme_handler_;
-  std::map<std::string, HostWindow> windows_;
+  std::map<std::string, QPointer<HostView>> views_;
+  std::map<std::string, QPointer<HostBridge>> bridges_;
+
+  // Requests from other threads wait for the main thread until the host ends.
+  mutable std::mutex waiting_mutex_;
+  mutable std::condition_variable waiting_;
+  bool ending_ = false;
+
+  ipc::TaskPool tasks_;
+  ipc::CommandContext command_context_;
 };
 
 // The program: start-up, the main window, the event loop.

@@ -1,25 +1,69 @@
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QThread>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/host/host.hpp"
+#include "app/host/startup.hpp"
+#include "app/services/crash_reports.hpp"
+#include "app/services/diagnostics.hpp"
+#include "app/services/preferences_store.hpp"
+#include "app/services/recents_store.hpp"
+#include "history/history_files.hpp"
+#include "history/project_history_store.hpp"
+#include "platform/qt/qt_desktop.hpp"
+#include "platform/qt/qt_services.hpp"
+#include "platform/qt/qt_single_instance.hpp"
+#include "platform/qt/qt_window_state.hpp"
+#include "platform/single_instance.hpp"
+#include "store/project_store.hpp"
+#include "workspace/workspace.hpp"
 
 namespace norvi::app {
 
 namespace {
+
+// How long a later start waits for the running instance to take its command line.
+constexpr int kHandOverTimeoutMs = 10000;
 
 class BuildIdentity : public ipc::AppInfoProvider {
  public:
   ipc::AppInfo app_identity() const override { return {kProductName, kVersion}; }
 };
 
-ipc::Services build_services() {
+std::optional<std::filesystem::path> documents_folder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (documents.isEmpty()) return std::nullopt;
+  return std::filesystem::path(documents.toStdString());
+}
+
+// The services record, each member made once, in this order; the store, the history store and
+// the diagnostics are shared with the workspace.
+ipc::Services build_services(const platform::AppFolders& folders) {
   ipc::Services services;
+  // The store's log lines go to the diagnostics, which exist from the third step on.
+  auto log_target = std::make_shared<std::shared_ptr<AppDiagnostics>>();
+  services.store =
+      store::make_project_store(std::make_shared<platform::QtTrash>(), [log_target](std::string_view line) {
+        if (*log_target) (void)(*log_target)->append_log_line(line);
+      });
+  auto history = std::make_shared<history::ProjectHistoryStore>(history::load_origin_id());
+  services.history = history;
+  std::shared_ptr<AppDiagnostics> diagnostics = open_diagnostics(folders, kVersion);
+  *log_target = diagnostics;
+  services.diagnostics = diagnostics;
+  services.workspace = workspace::new_workspace(services.store, history);
+  services.workspace->attach_diagnostics(diagnostics);
+  services.workspace->attach_app_folders(std::make_shared<platform::QtAppFolders>());
   services.identity = std::make_shared<BuildIdentity>();
+  services.preferences = load_preferences(preferences_file_path(folders), documents_folder(), diagnostics.get());
+  services.recents = load_recents(recents_file_path(folders));
   return services;
 }
 
@@ -49,25 +93,103 @@ std::unique_ptr<ApplicationContext> build_context() {
   return context;
 }
 
+// The program path the desktop starts for a link: the AppImage when running from one.
+std::string launcher_path() {
+  if (const char* appimage = std::getenv("APPIMAGE"); appimage != nullptr && *appimage != '\0') return appimage;
+  return QCoreApplication::applicationFilePath().toStdString();
+}
+
+// The setup hook on the real host and desktop.
+class HostSetup : public SetupTarget {
+ public:
+  HostSetup(Host& host, const DeepLinks& links, const platform::AppFolders& folders)
+      : host_(host), links_(links), folders_(folders) {}
+
+  Status create_main_window(const WindowEntry& entry) override {
+    return host_.open_window(description_from_entry(entry));
+  }
+  Status register_deep_link_schemes(const std::vector<std::string>& schemes) override {
+    const QString applications = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    if (applications.isEmpty()) return make_error("the user's applications folder is unknown");
+    return platform::register_scheme_handler(applications.toStdString(), kProductName, launcher_path(), schemes);
+  }
+  void handle_deep_link(const std::string& link) override { links_.handle(link); }
+  void install_crash_handler() override {
+    const ipc::Services& services = host_.services();
+    auto diagnostics = std::dynamic_pointer_cast<AppDiagnostics>(services.diagnostics);
+    if (!services.preferences || !diagnostics) return;
+    app::install_crash_handler(
+        std::make_shared<CrashHandler>(services.preferences, diagnostics, crash_dump_folders(folders_.local_data)));
+  }
+
+ private:
+  Host& host_;
+  const DeepLinks& links_;
+  const platform::AppFolders& folders_;
+};
+
+platform::InstanceMessage this_start(int argc, char** argv) {
+  platform::InstanceMessage message;
+  message.arguments.assign(argv, argv + argc);
+  std::error_code ec;
+  message.working_folder = std::filesystem::current_path(ec).string();
+  return message;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
+  // The single-instance guard comes first: a later start hands its command line to the
+  // running instance and ends without a window (and without needing a display).
+  const platform::InstanceMessage start = this_start(argc, argv);
+  const Result<std::filesystem::path> socket = platform::instance_socket_path(QDir::tempPath().toStdString());
+  if (!socket) {
+    std::fprintf(stderr, "norvi: running without the single-instance guard: %s\n", socket.message().c_str());
+  } else {
+    const Result<platform::HandOver> handed =
+        platform::hand_over_to_running_instance(*socket, start, kHandOverTimeoutMs);
+    if (!handed) {
+      std::fprintf(stderr, "norvi: %s\n", handed.message().c_str());
+      return 1;
+    }
+    if (*handed == platform::HandOver::handed_over) return 0;
+  }
+
   register_app_scheme();
   QApplication::setApplicationName(QStringLiteral("Norvi"));
   QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
 
-  const std::unique_ptr<ApplicationContext> context = build_context();
-  Host host(*context, build_services());
-
-  // Set-up: the main window comes from the first window entry.
-  if (context->configuration.windows.empty()) {
-    std::fprintf(stderr, "failed to start Norvi: %s\n", kMissingMainWindow);
-    return 1;
+  // Later starts' command lines wait in the event loop until the host below exists.
+  Host* running_host = nullptr;
+  std::unique_ptr<DeepLinks> links;
+  platform::SingleInstanceServer guard([&](platform::InstanceMessage message) {
+    if (running_host != nullptr && links) single_instance_callback(*running_host, *links, message);
+  });
+  if (socket) {
+    const Result<platform::InstanceRole> role = platform::claim_instance(guard, *socket, start);
+    if (!role) {
+      std::fprintf(stderr, "norvi: running without the single-instance guard: %s\n", role.message().c_str());
+    } else if (*role == platform::InstanceRole::secondary) {
+      return 0;
+    }
   }
-  if (Status created = host.create_window(context->configuration.windows.front()); !created) {
-    std::fprintf(stderr, "failed to start Norvi: %s\n", created.message().c_str());
+
+  // Window state: size, position and maximised state by label.
+  const platform::AppFolders folders = platform::QtAppFolders().folders();
+  auto window_state = std::make_shared<platform::QtWindowStateFile>(folders.config / platform::kWindowStateFile);
+
+  ipc::Services services = build_services(folders);
+  const std::unique_ptr<ApplicationContext> context = build_context();
+  Host host(*context, std::move(services), window_state);
+  links = std::make_unique<DeepLinks>(context->configuration.deep_link.desktop_schemes, host);
+  running_host = &host;
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, &host, [&host] { host.remember_all_placements(); });
+
+  HostSetup setup(host, *links, folders);
+  if (Status ready = setup_app(setup, context->configuration, start.arguments); !ready) {
+    std::fprintf(stderr, "failed to start Norvi: %s\n", ready.message().c_str());
     return 1;
   }
   return application.exec();

@@ -17,6 +17,9 @@ std::size_t utf8_char_length(std::string_view text, std::size_t at);
 // well-formed character (overlong forms, surrogates, values above U+10FFFF, truncation).
 std::size_t utf8_valid_length(std::string_view text, std::size_t at);
 
+// Whether the whole text is well-formed UTF-8.
+bool is_valid_utf8(std::string_view text);
+
 // Appends the UTF-8 encoding of the scalar value `cp`.
 void append_utf8(std::string& out, std::uint32_t cp);
 

@@ -1,0 +1,47 @@
+#include "app/host/startup.hpp"
+
+#include "core/json/value.hpp"
+#include "core/json/writer.hpp"
+#include "platform/deep_links.hpp"
+
+namespace norvi::app {
+
+Status setup_app(SetupTarget& target, const ApplicationConfiguration& configuration,
+                 const std::vector<std::string>& arguments) {
+  if (configuration.windows.empty()) return make_error(kMissingMainWindow);
+  if (Status created = target.create_main_window(configuration.windows.front()); !created) return created;
+  const std::vector<std::string>& schemes = configuration.deep_link.desktop_schemes;
+  if (Status registered = target.register_deep_link_schemes(schemes); !registered) return registered;
+  // A link on the first start is handled once the main window exists.
+  if (auto link = platform::link_from_arguments(arguments, schemes)) target.handle_deep_link(*link);
+  target.install_crash_handler();
+  return {};
+}
+
+DeepLinks::DeepLinks(std::vector<std::string> schemes, ipc::EventEmitter& events)
+    : schemes_(std::move(schemes)), events_(events) {}
+
+void DeepLinks::handle(const std::string& link) const {
+  const auto callback = platform::sign_in_callback(link);
+  if (!callback || !sign_in_) return;
+  sign_in_(callback->code, callback->state);
+}
+
+void DeepLinks::take_command_line(const std::vector<std::string>& arguments) const {
+  const auto link = platform::link_from_arguments(arguments, schemes_);
+  if (!link) return;
+  std::string payload = "[";
+  json::append_json_string(payload, *link);
+  payload += "]";
+  events_.emit_all(kDeepLinkEvent, payload);
+  handle(*link);
+}
+
+void single_instance_callback(ipc::AppHandle& app, const DeepLinks& links, const platform::InstanceMessage& message) {
+  links.take_command_line(message.arguments);
+  if (!app.window_exists("main")) return;
+  (void)app.show_window("main");
+  (void)app.focus_window("main");
+}
+
+}  // namespace norvi::app

@@ -1,0 +1,70 @@
+#pragma once
+
+// The steps of start-up that need no window system: the setup hook that runs once the event
+// loop is ready, the handling of links of the program's scheme, and what a later start's
+// command line does in the running instance.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/config/app_config.hpp"
+#include "core/json/result.hpp"
+#include "ipc/app_handle.hpp"
+#include "ipc/events.hpp"
+#include "platform/single_instance.hpp"
+
+namespace norvi::app {
+
+// The event the windows receive for a link of the program's scheme handed over by a later
+// start; its payload is the JSON array of the links.
+inline constexpr const char* kDeepLinkEvent = "deep-link://new-url";
+
+// What the setup hook works on: the host and the desktop.
+class SetupTarget {
+ public:
+  virtual ~SetupTarget() = default;
+  virtual Status create_main_window(const WindowEntry& entry) = 0;
+  // Makes the desktop hand links of the schemes to this program.
+  virtual Status register_deep_link_schemes(const std::vector<std::string>& schemes) = 0;
+  virtual void handle_deep_link(const std::string& link) = 0;
+  virtual void install_crash_handler() = 0;
+};
+
+// The setup hook, in order: the main window from the first window entry ("norvi: missing main
+// window config" without one), the schemes registered, the link the program was started with
+// handled, the crash handler installed. The first failure ends it.
+Status setup_app(SetupTarget& target, const ApplicationConfiguration& configuration,
+                 const std::vector<std::string>& arguments);
+
+// The links of the program's scheme. They come from the user's own command lines only: the
+// first start's, or a later start's through the single-instance channel, whose other end is
+// checked to be the same user. Events that pages send never reach this side.
+class DeepLinks {
+ public:
+  using SignInCompletion = std::function<void(std::string code, std::string state)>;
+
+  DeepLinks(std::vector<std::string> schemes, ipc::EventEmitter& events);
+
+  const std::vector<std::string>& schemes() const { return schemes_; }
+  // What completes a sign-in in the browser; none until the AI service provides it.
+  void set_sign_in_completion(SignInCompletion completion) { sign_in_ = std::move(completion); }
+
+  // Acts on the sign-in callback ("norvi://ai/oauth/callback?code=…&state=…") and ignores
+  // every other link.
+  void handle(const std::string& link) const;
+  // A later start's command line: when it carries one link of the schemes, the windows get
+  // "deep-link://new-url" with it and the link is handled.
+  void take_command_line(const std::vector<std::string>& arguments) const;
+
+ private:
+  std::vector<std::string> schemes_;
+  ipc::EventEmitter& events_;
+  SignInCompletion sign_in_;
+};
+
+// The running instance's answer to a later start: its command line goes to the deep links,
+// then the window "main", when it is open, is shown and given the focus (failures ignored).
+void single_instance_callback(ipc::AppHandle& app, const DeepLinks& links, const platform::InstanceMessage& message);
+
+}  // namespace norvi::app

@@ -1,0 +1,18 @@
+#include "ipc/command_wrappers.hpp"
+
+#include <fmt/format.h>
+
+namespace norvi::ipc {
+
+std::string state_not_managed(std::string_view field, std::string_view command) {
+  return fmt::format("state not managed for field `{}` on command `{}`. The host must provide it before using this command",
+                     field, command);
+}
+
+std::optional<std::string> injected_failure(unsigned injected, const CommandContext& context) {
+  if ((injected & kApp) != 0 && context.app == nullptr) return state_not_managed("app", context.command);
+  if ((injected & kWindow) != 0 && context.window_label.empty()) return std::string(kNotAHostWindow);
+  return std::nullopt;
+}
+
+}  // namespace norvi::ipc

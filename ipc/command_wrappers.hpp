@@ -1,0 +1,177 @@
+#pragma once
+
+// One command function from one description: the values the host injects, the sent arguments
+// by key and type in the body's parameter order, the body, and the answer. The function
+//
+//   1. checks the injected values (the application handle, the calling window),
+//   2. reads each sent argument in order; the first failure is answered and nothing more runs,
+//   3. calls the body: `R body(const CommandContext&, Args...)`, where R is a plain value, a
+//      `Result<T>` or a `Status`,
+//   4. answers exactly once: the value as compact JSON ("null" for none), or the error text
+//      unchanged.
+//
+// Example:
+//
+//   Result<records::WorkspaceState> undo_project(const CommandContext& context);
+//   constexpr CommandHandler undo_project_command = &command<undo_project, kApp | kWindow>;
+//
+//   Status begin_project_history_group(const CommandContext& context, std::string label);
+//   constexpr CommandHandler begin_project_history_group_command =
+//       &command<begin_project_history_group, kWindow, Arg<"label", std::string>>;
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "core/json/read.hpp"
+#include "core/json/result.hpp"
+#include "core/json/value.hpp"
+#include "ipc/command_args.hpp"
+#include "ipc/dispatcher.hpp"
+
+namespace norvi::ipc {
+
+// An argument key as a template argument: Arg<"card", std::string>.
+template <std::size_t N>
+struct Key {
+  char text[N]{};
+  constexpr Key(const char (&s)[N]) {
+    for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
+  }
+  constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+// A required argument of any type with a JSON reader.
+template <Key K, class T>
+struct Arg {
+  using type = T;
+  static Result<T> read(const CommandArgs& args) { return args.required<T>(K.view()); }
+};
+
+// An optional argument: a missing key or null is none.
+template <Key K, class T>
+struct OptArg {
+  using type = std::optional<T>;
+  static Result<type> read(const CommandArgs& args) { return args.optional<T>(K.view()); }
+};
+
+// An index (position or offset): a non-negative integer, named "usize" in messages.
+template <Key K>
+struct IndexArg {
+  using type = std::uint64_t;
+  static Result<type> read(const CommandArgs& args) { return args.index(K.view()); }
+};
+
+// A byte string: a JSON array of integers 0 to 255.
+template <Key K>
+using BytesArg = Arg<K, std::vector<std::uint8_t>>;
+
+// JSON text written elsewhere, answered as it is.
+struct JsonText {
+  std::string text;
+};
+
+// What a command takes from the host besides the services (which every command may reach).
+enum Injected : unsigned { kNone = 0, kApp = 1, kWindow = 2 };
+
+// The host's text for a value it did not provide: "state not managed for field `<field>` on
+// command `<command>`. The host must provide it before using this command".
+std::string state_not_managed(std::string_view field, std::string_view command);
+
+// The text for a call whose window is not one of the host's windows.
+inline constexpr std::string_view kNotAHostWindow = "current webview is not a host window";
+
+// The member of `Services` the command needs, or the state-not-managed failure.
+template <class T>
+Result<T*> require_service(const CommandContext& context, const std::shared_ptr<T>& member, std::string_view field) {
+  if (!member) return make_error(state_not_managed(field, context.command));
+  return member.get();
+}
+
+// The first failure of the injected values, if any.
+std::optional<std::string> injected_failure(unsigned injected, const CommandContext& context);
+
+namespace detail {
+
+// The compact JSON text of a success value.
+template <class T>
+std::string answer_text(const T& value) {
+  if constexpr (std::is_same_v<T, JsonText>) {
+    return value.text;
+  } else if constexpr (std::is_same_v<T, std::monostate>) {
+    return "null";
+  } else {
+    return json::to_compact(value);
+  }
+}
+
+template <class T>
+struct IsResult : std::false_type {};
+template <class T, class E>
+struct IsResult<Result<T, E>> : std::true_type {};
+
+template <class R>
+void answer(Responder& responder, R&& result) {
+  using Plain = std::decay_t<R>;
+  if constexpr (IsResult<Plain>::value) {
+    if (!result.ok()) {
+      responder.reject(result.message());
+    } else if constexpr (std::is_same_v<Plain, Result<void>> || !requires { result.value(); }) {
+      responder.resolve("null");
+    } else {
+      responder.resolve(answer_text(result.value()));
+    }
+  } else {
+    responder.resolve(answer_text(result));
+  }
+}
+
+template <class... Params, std::size_t... I>
+bool read_all(const CommandArgs& args, std::tuple<std::optional<typename Params::type>...>& values,
+              std::string& failure, std::index_sequence<I...>) {
+  auto read_one = [&](auto param, auto& slot) {
+    auto read = decltype(param)::type::read(args);
+    if (!read) {
+      failure = read.message();
+      return false;
+    }
+    slot.emplace(std::move(read).value());
+    return true;
+  };
+  return (read_one(std::type_identity<Params>{}, std::get<I>(values)) && ...);
+}
+
+template <class... Params>
+using Slots = std::tuple<std::optional<typename Params::type>...>;
+
+}  // namespace detail
+
+template <auto Body, unsigned Inject, class... Params>
+void command(Invoke&& invoke, const CommandContext& context) {
+  Responder responder = std::move(invoke.responder);
+  if (auto failed = injected_failure(Inject, context)) {
+    responder.reject(std::move(*failed));
+    return;
+  }
+  detail::Slots<Params...> values;
+  if constexpr (sizeof...(Params) > 0) {
+    const CommandArgs args(invoke.request.command, invoke.request.arguments);
+    std::string failure;
+    if (!detail::read_all<Params...>(args, values, failure, std::index_sequence_for<Params...>{})) {
+      responder.reject(std::move(failure));
+      return;
+    }
+  }
+  auto call = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return Body(context, std::move(*std::get<I>(values))...);
+  };
+  detail::answer(responder, call(std::index_sequence_for<Params...>{}));
+}
+
+}  // namespace norvi::ipc
