@@ -52,7 +52,12 @@ Result<Opened> open_in_target_window(const CommandContext& context, workspace::W
   if (in_caller) {
     set_project_window_title(*context.app, caller, *opened);
   } else {
-    open_additional_project_window(*context.app, context.tasks, label, *opened);
+    // A window that cannot be built leaves no session behind: nothing would ever close it.
+    std::shared_ptr<workspace::Workspace> sessions = context.services.workspace;
+    AppHandle* app = context.app;
+    open_additional_project_window(*context.app, context.tasks, label, *opened, [sessions, app, label] {
+      if (sessions && !app->window_exists(label)) sessions->close_project_session(label);
+    });
   }
   return Opened{std::move(label), std::move(opened).value(), in_caller};
 }

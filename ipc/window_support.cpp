@@ -24,8 +24,9 @@ void set_project_window_title(AppHandle& app, const std::string& label, const re
 }
 
 void open_additional_project_window(AppHandle& app, TaskPool& tasks, const std::string& label,
-                                    const records::WorkspaceState& state) {
-  spawn_window_builder(app, tasks, describe_window(WindowKind::project, label, "index.html", project_window_title(state)));
+                                    const records::WorkspaceState& state, std::function<void()> on_failure) {
+  spawn_window_builder(app, tasks, describe_window(WindowKind::project, label, "index.html", project_window_title(state)),
+                       std::move(on_failure));
 }
 
 std::string window_failure_line(const WindowDescription& window, std::string_view error) {
@@ -46,14 +47,16 @@ std::string window_failure_line(const WindowDescription& window, std::string_vie
   return fmt::format("norvi: failed to open window {}: {}", label, error);
 }
 
-void spawn_window_builder(AppHandle& app, TaskPool& tasks, WindowDescription window) {
+void spawn_window_builder(AppHandle& app, TaskPool& tasks, WindowDescription window,
+                          std::function<void()> on_failure) {
   AppHandle* shell = &app;
-  tasks.spawn([shell, window = std::move(window)] {
+  tasks.spawn([shell, window = std::move(window), on_failure = std::move(on_failure)] {
     auto created = shell->create_window(window);
     if (!created) {
       const std::string line = window_failure_line(window, created.message()) + "\n";
       std::fputs(line.c_str(), stderr);
       std::fflush(stderr);
+      if (on_failure) on_failure();
     }
   });
 }

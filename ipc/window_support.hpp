@@ -3,6 +3,7 @@
 // Window steps that several command functions share: bringing a window forward, the title of
 // a project window, and starting a window's builder on the task pool.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,14 +27,18 @@ Status focus_project_window(AppHandle& app, const std::string& label);
 void set_project_window_title(AppHandle& app, const std::string& label, const records::WorkspaceState& state);
 
 // Starts building an additional project window with the project's title and returns at once.
+// When the window cannot be built, `on_failure` runs after the failure line is written (the
+// caller ends the session it made for the window).
 void open_additional_project_window(AppHandle& app, TaskPool& tasks, const std::string& label,
-                                    const records::WorkspaceState& state);
+                                    const records::WorkspaceState& state,
+                                    std::function<void()> on_failure = {});
 
 // The line a builder writes to standard error when the window cannot be created.
 std::string window_failure_line(const WindowDescription& window, std::string_view error);
 
 // Creates the window on the task pool and returns at once; a failure writes its line to
-// standard error and nothing else.
-void spawn_window_builder(AppHandle& app, TaskPool& tasks, WindowDescription window);
+// standard error and then runs `on_failure`, if any.
+void spawn_window_builder(AppHandle& app, TaskPool& tasks, WindowDescription window,
+                          std::function<void()> on_failure = {});
 
 }  // namespace norvi::ipc

@@ -101,6 +101,19 @@ TEST_F(OpeningTest, OpenFromAWindowWithAProjectOpensANewWindow) {
   EXPECT_TRUE(workspace::same_path(recents_->value().recent_projects.at(0).path, beta.string()));
 }
 
+TEST_F(OpeningTest, AProjectWindowThatCannotBeBuiltLeavesNoSession) {
+  const fs::path alpha = make_project("Alpha");
+  const fs::path beta = make_project("Beta");
+  ASSERT_TRUE(open(alpha).ok);
+  app_.fail_creation("no display");
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(open(beta).ok);
+  ASSERT_TRUE(eventually([&] { return !workspace_->project_window_for(beta.string()).has_value(); }))
+      << "the session of the window that never came stays behind";
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("failed to open project window"));
+  EXPECT_TRUE(workspace_->session_for_window("main").is_open());
+}
+
 TEST_F(OpeningTest, AFolderShownElsewhereIsBroughtForward) {
   const fs::path alpha = make_project("Alpha");
   const fs::path beta = make_project("Beta");
