@@ -1,6 +1,8 @@
 // The project store on synthetic projects of 50 and 5,000 cards (200 words each, so the
 // larger one holds a million words): opening, saving one edited card, rebuilding the search
-// index and a two-word search, beside reading the same files' bytes.
+// index and a two-word search, beside reading the same files' bytes. Saving is timed alone:
+// the copy of the project that the workspace edits is made outside the timed region, and
+// timed on its own by CopyProject.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,21 +18,25 @@ namespace {
 using namespace norvi;
 constexpr std::size_t kWordsPerCard = 200;
 
+// Every this-many-th card of the projects with notes is on the notes board.
+constexpr std::size_t kNoteEvery = 50;
+
 struct Fixture {
   std::unique_ptr<bench::TempFolder> folder;
   std::shared_ptr<store::ProjectStore> store;
   model::Project project;  // as loaded
 };
 
-// One written project per size, kept for the whole run.
-Fixture& fixture(std::size_t cards) {
-  static std::map<std::size_t, Fixture> fixtures;
-  auto it = fixtures.find(cards);
+// One written project per size (and with or without notes), kept for the whole run.
+Fixture& fixture(std::size_t cards, bool with_notes = false) {
+  static std::map<std::pair<std::size_t, bool>, Fixture> fixtures;
+  auto it = fixtures.find({cards, with_notes});
   if (it != fixtures.end()) return it->second;
   Fixture f;
   f.folder = std::make_unique<bench::TempFolder>("norvi-store-bench");
   f.store = store::make_project_store(nullptr);
-  const model::Project project = bench::synthetic_project(cards, kWordsPerCard);
+  const model::Project project = with_notes ? bench::synthetic_project_with_notes(cards, kWordsPerCard, kNoteEvery)
+                                            : bench::synthetic_project(cards, kWordsPerCard);
   if (auto written = f.store->write_project(f.folder->path(), project); !written) {
     std::fprintf(stderr, "writing the synthetic project failed: %s\n", written.message().c_str());
     std::exit(1);
@@ -41,7 +47,7 @@ Fixture& fixture(std::size_t cards) {
     std::exit(1);
   }
   f.project = std::move(loaded.value());
-  return fixtures.emplace(cards, std::move(f)).first->second;
+  return fixtures.emplace(std::pair{cards, with_notes}, std::move(f)).first->second;
 }
 
 void ReadProjectBytes(benchmark::State& state) {
@@ -66,20 +72,46 @@ void OpenProject(benchmark::State& state) {
   }
 }
 
-void SaveOneEditedCard(benchmark::State& state) {
-  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+// The project after the next edit: the body of the card in the middle rewritten.
+model::Project edited(const model::Project& before, std::size_t round) {
+  model::Project after = before;
+  after.cards[after.cards.size() / 2].set_body(bench::synthetic_body(kWordsPerCard, 100000 + round));
+  return after;
+}
+
+void save_one_edited_card(benchmark::State& state, Fixture& f) {
   model::Project before = f.project;
   std::size_t round = 0;
+  model::Project after = edited(before, round++);
   for (auto _ : state) {
-    model::Project after = before;
-    model::Card& card = after.cards[after.cards.size() / 2];
-    card.set_body(bench::synthetic_body(kWordsPerCard, 100000 + round++));
     auto saved = f.store->save_changes(f.folder->path(), before, after);
     if (!saved) state.SkipWithError(saved.message().c_str());
     state.PauseTiming();
     for (auto& c : after.cards) c.refresh_body_summary();
     before = std::move(after);
+    after = edited(before, round++);
     state.ResumeTiming();
+  }
+}
+
+void SaveOneEditedCard(benchmark::State& state) {
+  save_one_edited_card(state, fixture(static_cast<std::size_t>(state.range(0))));
+}
+
+// The same where every 50th card is on a notes board, so the save also scans the edited body
+// for the trackable cards' titles.
+void SaveOneEditedCardWithNotes(benchmark::State& state) {
+  save_one_edited_card(state, fixture(static_cast<std::size_t>(state.range(0)), true));
+}
+
+// The copy of the loaded project (bodies dropped, as after a save) that every change starts from.
+void CopyProject(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+  model::Project project = f.project;
+  for (auto& c : project.cards) c.refresh_body_summary();
+  for (auto _ : state) {
+    model::Project copy = project;
+    benchmark::DoNotOptimize(copy);
   }
 }
 
@@ -108,6 +140,8 @@ void SearchTwoWords(benchmark::State& state) {
 NORVI_STORE_BENCH(ReadProjectBytes);
 NORVI_STORE_BENCH(OpenProject);
 NORVI_STORE_BENCH(SaveOneEditedCard);
+NORVI_STORE_BENCH(SaveOneEditedCardWithNotes);
+NORVI_STORE_BENCH(CopyProject);
 NORVI_STORE_BENCH(RebuildIndex);
 NORVI_STORE_BENCH(SearchTwoWords);
 

@@ -47,6 +47,15 @@ model::Project synthetic_project(std::size_t cards, std::size_t words_per_card) 
   return project;
 }
 
+model::Project synthetic_project_with_notes(std::size_t cards, std::size_t words_per_card, std::size_t every) {
+  model::Project project = synthetic_project(cards, words_per_card);
+  model::Board notes = model::Board::new_with_role("Notes", model::BoardRole::Notes);
+  const std::string column = notes.add_story_column().id;
+  for (std::size_t i = 0; i < project.cards.size(); i += every) notes.append_card_to_column(project.cards[i].id, column);
+  project.push_board(std::move(notes));
+  return project;
+}
+
 TempFolder::TempFolder(const std::string& prefix) {
   std::random_device random;
   path_ = std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(random()));

@@ -13,6 +13,10 @@ namespace norvi::bench {
 
 model::Project synthetic_project(std::size_t cards, std::size_t words_per_card);
 
+// The same project with a notes board beside the story board that holds every `every`-th card,
+// so those cards are trackable and their titles are mention terms.
+model::Project synthetic_project_with_notes(std::size_t cards, std::size_t words_per_card, std::size_t every);
+
 // A body of about `words` words drawn from a fixed vocabulary; `seed` varies the text.
 std::string synthetic_body(std::size_t words, std::size_t seed);
 

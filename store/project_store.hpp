@@ -2,9 +2,11 @@
 
 // The project store: the one component that reads and writes a project folder's project files
 // (".norvi/project.json", ".norvi/fields.json", "boards", "filters", "cards") and its search
-// index (".norvi/search.sqlite"). It keeps no state between calls and takes no lock; every
-// operation takes the project's root folder first. The workspace orders the changes of one
-// project.
+// index (".norvi/search.sqlite"). What it answers and writes depends on nothing but its
+// arguments and the folder: between calls it keeps only derived data (the file stems last
+// assigned in a folder, where each card's full-text row is), which an operation takes up again
+// only after checking that it still holds. It takes no lock; every operation takes the
+// project's root folder first. The workspace orders the changes of one project.
 //
 // Files are replaced whole through a temporary file in the same folder and a rename, so a
 // reader sees the old content or the new one, never a torn file. Every path the store builds
@@ -142,7 +144,8 @@ class ProjectStore {
 };
 
 // The store on the real file system; trashing goes through `trash`. `log`, when given,
-// receives a line for the diagnostic log (an unreadable field catalogue kept aside).
+// receives a line for the diagnostic log (an unreadable field catalogue kept aside, a damaged
+// search index set aside and built anew).
 std::shared_ptr<ProjectStore> make_project_store(std::shared_ptr<platform::Trash> trash,
                                                  std::function<void(std::string_view)> log = {});
 

@@ -1,17 +1,19 @@
 #include "store/search_index.hpp"
 
 #include "platform/files.hpp"
+#include "store/store_files.hpp"  // file_identity
+#include "store/store_kept.hpp"
 
 #include <sqlite3.h>
 
 #include <fmt/format.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 namespace norvi::store {
@@ -56,7 +58,9 @@ constexpr std::string_view kSchema =
 static_assert(kSchema.size() == 1087);
 
 constexpr std::string_view kInsertCardRow = "INSERT INTO cards_fts (card, title, body) VALUES (?1, ?2, ?3)";
-constexpr std::string_view kDeleteCardRow = "DELETE FROM cards_fts WHERE card = ?1";
+constexpr std::string_view kDeleteRowById = "DELETE FROM cards_fts WHERE rowid = ?1";
+constexpr std::string_view kCardOfRow = "SELECT card FROM cards_fts WHERE rowid = ?1";
+constexpr std::string_view kAllCardRows = "SELECT rowid, card FROM cards_fts";
 constexpr std::string_view kDeleteSourcePostings = "DELETE FROM mention_postings WHERE source_card = ?1";
 constexpr std::string_view kInsertPosting =
     "INSERT OR REPLACE INTO mention_postings\n"
@@ -75,8 +79,8 @@ constexpr std::string_view kUndismiss =
     "DELETE FROM mention_dismissals\n"
     "                 WHERE source_card = ?1 AND trackable_card = ?2\n"
     "                   AND term = ?3 AND start = ?4 AND end = ?5";
+// After the card's full-text rows.
 constexpr std::string_view kPurgeStatements[] = {
-    "DELETE FROM cards_fts WHERE card = ?1",
     "DELETE FROM mention_postings WHERE source_card = ?1 OR trackable_card = ?1",
     "DELETE FROM mention_dismissals WHERE source_card = ?1 OR trackable_card = ?1",
 };
@@ -175,14 +179,18 @@ class Statement {
   bool bind(int at, std::uint64_t number) {
     return sqlite3_bind_int64(stmt_, at, static_cast<sqlite3_int64>(number)) == SQLITE_OK;
   }
+  bool bind(int at, sqlite3_int64 number) { return sqlite3_bind_int64(stmt_, at, number) == SQLITE_OK; }
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int step() { return sqlite3_step(stmt_); }
   // Runs a statement that answers no rows and makes it ready for the next bindings.
   bool execute() {
     const int rc = step();
+    reset();
+    return rc == SQLITE_DONE;
+  }
+  void reset() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
-    return rc == SQLITE_DONE;
   }
   sqlite3_stmt* get() const { return stmt_; }
 
@@ -340,13 +348,233 @@ Outcome with_index(const fs::path& root, Work&& work) {
   return work(*index);
 }
 
-// Runs `attempt`; when it failed on a damaged file, sets the file aside and runs `recover`.
+// Runs `attempt`; when it failed on a damaged file, sets the file aside, runs `recover` and
+// tells the log in one line.
 template <class Attempt, class Recover>
-Status recovering(const fs::path& root, Attempt&& attempt, Recover&& recover) {
+Status recovering(const fs::path& root, const StoreLog& log, Attempt&& attempt, Recover&& recover) {
   Outcome outcome = attempt();
   if (!outcome || !outcome->damaged) return to_status(std::move(outcome));
-  if (Outcome aside = set_aside_damaged_index(root)) return aside->error;
-  return to_status(recover());
+  const fs::path path = search_index_path(root);
+  const std::string damage = outcome->error.message;
+  const auto note = [&](const std::string& line) {
+    if (log) log(line);
+  };
+  if (Outcome aside = set_aside_damaged_index(root)) {
+    note(fmt::format("project store: the search index could not be used ({}); setting it aside failed: {}", damage,
+                     aside->error.message));
+    return aside->error;
+  }
+  const fs::path kept = with_suffix(path, kCorruptSuffix);
+  Outcome rebuilt = recover();
+  if (rebuilt) {
+    note(fmt::format("project store: the search index could not be used ({}); kept it as {}; building a new one "
+                     "failed: {}",
+                     damage, kept.string(), rebuilt->error.message));
+  } else {
+    note(fmt::format("project store: the search index could not be used ({}); kept it as {} and built a new one",
+                     damage, kept.string()));
+  }
+  return to_status(std::move(rebuilt));
+}
+
+// ---- Where the cards' full-text rows are
+
+// The card column of the full-text table is not indexed, so finding a card's rows by its id
+// ("WHERE card = ?1") reads every row of the table. Write transactions instead find them in a
+// map from card id to row ids, which this process keeps per index file between operations, for
+// the state of the file that its last write transaction left.
+//
+// A kept map is taken up again only when the file is still the same file (device and inode)
+// and its change counter (bytes 24 to 27 of the header, which in rollback-journal mode every
+// transaction that changes the file raises by one, whatever connection or process runs it)
+// is the one the map was kept for; before a row it names is deleted, the row is checked to
+// belong to the card. In every other case (another connection wrote the file, it was replaced
+// or is in write-ahead-log mode, this process never wrote it) the transaction reads the rows
+// afresh, once, when it first needs them.
+
+using RowIds = std::unordered_map<std::string, std::vector<sqlite3_int64>>;  // card id -> rows
+
+struct IndexFileState {
+  FileIdentity file;
+  std::uint32_t change_counter = 0;
+  bool operator==(const IndexFileState&) const = default;
+};
+
+// The map of an index file as a write transaction left it.
+struct KeptRows {
+  IndexFileState state;
+  RowIds rows;
+};
+
+KeptPerFile<KeptRows>& kept_rows() {
+  static KeptPerFile<KeptRows> kept(8);
+  return kept;
+}
+
+// The state of the connection's database file, read through the connection's own file handle
+// (opening and closing another descriptor of the file would drop the connection's locks). None
+// when it cannot be read or the file is in write-ahead-log mode, where the counter is not kept.
+std::optional<IndexFileState> read_file_state(SearchIndexConnection& index) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(index.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr) {
+    return std::nullopt;
+  }
+  unsigned char header[100] = {};
+  if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK) return std::nullopt;
+  static constexpr char kMagic[] = "SQLite format 3";  // with its final NUL, 16 bytes
+  if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return std::nullopt;
+  if (header[18] != 1 || header[19] != 1) return std::nullopt;
+  const char* name = sqlite3_db_filename(index.handle(), "main");
+  if (name == nullptr || *name == '\0') return std::nullopt;
+  std::optional<FileIdentity> identity = file_identity(name);
+  if (!identity) return std::nullopt;
+  const std::uint32_t counter = (std::uint32_t{header[24]} << 24) | (std::uint32_t{header[25]} << 16) |
+                                (std::uint32_t{header[26]} << 8) | std::uint32_t{header[27]};
+  return IndexFileState{*identity, counter};
+}
+
+// The full-text rows of one write transaction: made first thing inside it, kept after it
+// committed.
+class CardRows {
+ public:
+  static Result<CardRows> prepare(SearchIndexConnection& index) {
+    auto insert = Statement::prepare(index, kInsertCardRow, 3);
+    if (!insert) return insert.error();
+    auto remove = Statement::prepare(index, kDeleteRowById, 1);
+    if (!remove) return remove.error();
+    auto card_of = Statement::prepare(index, kCardOfRow, 1);
+    if (!card_of) return card_of.error();
+    CardRows rows(index, std::move(insert).value(), std::move(remove).value(), std::move(card_of).value());
+    rows.state_ = read_file_state(index);
+    if (rows.state_) {
+      std::optional<KeptRows> kept = kept_rows().take(rows.file_);
+      if (kept && kept->state == *rows.state_) {
+        rows.rows_ = std::move(kept->rows);
+        rows.unchecked_ = true;
+      }
+    }
+    return rows;
+  }
+
+  // Deletes every full-text row of the card.
+  Outcome remove(const std::string& card_id) {
+    if (Outcome failed = know_rows()) return failed;
+    auto found = rows_->find(card_id);
+    if (found == rows_->end()) return std::nullopt;
+    if (unchecked_) {
+      for (const sqlite3_int64 row : found->second) {
+        Result<bool> belongs = row_belongs_to(row, card_id);
+        if (!belongs) return failure_with(*index_, belongs.error());
+        if (*belongs) continue;
+        // The kept map does not describe this file after all.
+        rows_.reset();
+        if (Outcome failed = know_rows()) return failed;
+        found = rows_->find(card_id);
+        if (found == rows_->end()) return std::nullopt;
+        break;
+      }
+    }
+    for (const sqlite3_int64 row : found->second) {
+      if (!remove_.bind(1, row) || !remove_.execute()) return failure_of(*index_);
+    }
+    rows_->erase(found);
+    return std::nullopt;
+  }
+
+  Outcome insert(const model::Card& card) {
+    if (!bind_all(insert_, card.id, card.title, card.body) || !insert_.execute()) return failure_of(*index_);
+    if (rows_) (*rows_)[card.id].push_back(sqlite3_last_insert_rowid(index_->handle()));
+    return std::nullopt;
+  }
+
+  // The table was emptied.
+  void cleared() {
+    rows_.emplace();
+    unchecked_ = false;
+  }
+
+  // After the transaction committed: keeps the map for the file as the transaction left it. A
+  // transaction that changed no row may or may not have raised the counter; the map is kept
+  // for the unraised one, which a later write by anyone can only move away from.
+  void keep() {
+    if (!state_ || !rows_) return;
+    IndexFileState after = *state_;
+    if (sqlite3_total_changes64(index_->handle()) != changes_at_start_) ++after.change_counter;
+    kept_rows().keep(file_, KeptRows{after, std::move(*rows_)});
+  }
+
+ private:
+  CardRows(SearchIndexConnection& index, Statement insert, Statement remove, Statement card_of)
+      : index_(&index),
+        insert_(std::move(insert)),
+        remove_(std::move(remove)),
+        card_of_(std::move(card_of)),
+        file_(file_name(index)),
+        changes_at_start_(sqlite3_total_changes64(index.handle())) {}
+
+  static std::string file_name(SearchIndexConnection& index) {
+    const char* name = sqlite3_db_filename(index.handle(), "main");
+    return name == nullptr ? std::string() : std::string(name);
+  }
+
+  // Reads every row's card when the map is not known yet. A card that is not text is left out:
+  // no text id selects its row.
+  Outcome know_rows() {
+    if (rows_) return std::nullopt;
+    auto all = Statement::prepare(*index_, kAllCardRows, 0);
+    if (!all) return failure_with(*index_, all.error());
+    RowIds rows;
+    for (;;) {
+      const int rc = all->step();
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) return failure_of(*index_);
+      if (sqlite3_column_type(all->get(), 1) != SQLITE_TEXT) continue;
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(all->get(), 1));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(all->get(), 1));
+      rows[std::string(text, size)].push_back(sqlite3_column_int64(all->get(), 0));
+    }
+    rows_ = std::move(rows);
+    unchecked_ = false;
+    return std::nullopt;
+  }
+
+  Result<bool> row_belongs_to(sqlite3_int64 row, std::string_view card_id) {
+    if (!card_of_.bind(1, row)) return index_->error();
+    const int rc = card_of_.step();
+    bool belongs = false;
+    if (rc == SQLITE_ROW && sqlite3_column_type(card_of_.get(), 0) == SQLITE_TEXT) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(card_of_.get(), 0));
+      belongs = std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(card_of_.get(), 0))) == card_id;
+    }
+    card_of_.reset();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return index_->error();
+    return belongs;
+  }
+
+  SearchIndexConnection* index_;
+  Statement insert_;
+  Statement remove_;
+  Statement card_of_;
+  std::string file_;
+  sqlite3_int64 changes_at_start_;
+  std::optional<IndexFileState> state_;
+  std::optional<RowIds> rows_;  // none: not known yet in this transaction
+  bool unchecked_ = false;      // the map was kept from an earlier transaction
+};
+
+// Runs `body` with the full-text rows inside a write transaction (`in_transaction`).
+template <class Body>
+Outcome in_rows_transaction(SearchIndexConnection& index, Body&& body) {
+  std::optional<CardRows> rows;
+  Outcome outcome = in_transaction(index, [&]() -> Outcome {
+    auto prepared = CardRows::prepare(index);
+    if (!prepared) return failure_with(index, prepared.error());
+    rows.emplace(std::move(prepared).value());
+    return body(*rows);
+  });
+  if (!outcome && rows) rows->keep();
+  return outcome;
 }
 
 // ---- Writing rows
@@ -354,10 +582,10 @@ Status recovering(const fs::path& root, Attempt&& attempt, Recover&& recover) {
 // Inserts the postings of cards, with the statement prepared and the terms built once.
 class PostingWriter {
  public:
-  static Result<PostingWriter> prepare(SearchIndexConnection& index, const model::Project& project) {
+  static Result<PostingWriter> prepare(SearchIndexConnection& index, std::vector<aids::TrackableTerm> terms) {
     auto insert = Statement::prepare(index, kInsertPosting, 6);
     if (!insert) return insert.error();
-    return PostingWriter(index, std::move(insert).value(), aids::collect_trackable_terms(project));
+    return PostingWriter(index, std::move(insert).value(), std::move(terms));
   }
 
   Outcome insert(const model::Card& card) {
@@ -382,7 +610,7 @@ class PostingWriter {
 
 Outcome insert_postings(SearchIndexConnection& index, const model::Project& project,
                         const std::vector<const model::Card*>& cards) {
-  auto writer = PostingWriter::prepare(index, project);
+  auto writer = PostingWriter::prepare(index, aids::collect_trackable_terms(project));
   if (!writer) return failure_with(index, writer.error());
   for (const model::Card* card : cards) {
     if (Outcome failed = writer->insert(*card)) return failed;
@@ -403,13 +631,12 @@ Outcome write_meta(SearchIndexConnection& index) {
 
 Outcome rebuild_tables_once(const fs::path& root, const model::Project& project) {
   return with_index(root, [&](SearchIndexConnection& index) {
-    return in_transaction(index, [&]() -> Outcome {
+    return in_rows_transaction(index, [&](CardRows& rows) -> Outcome {
       if (Outcome failed = execute_batch(index, "DELETE FROM cards_fts")) return failed;
+      rows.cleared();
       if (Outcome failed = execute_batch(index, "DELETE FROM mention_postings")) return failed;
-      auto insert = Statement::prepare(index, kInsertCardRow, 3);
-      if (!insert) return failure_with(index, insert.error());
       for (const model::Card& card : project.cards) {
-        if (!bind_all(*insert, card.id, card.title, card.body) || !insert->execute()) return failure_of(index);
+        if (Outcome failed = rows.insert(card)) return failed;
       }
       if (Outcome failed = insert_postings(index, project, all_cards(project))) return failed;
       return write_meta(index);
@@ -459,50 +686,53 @@ Outcome check_once(const fs::path& root, LoadCheck& next) {
   });
 }
 
-Outcome update_once(const fs::path& root, const model::Project& after, const model::Project& before) {
+// Whether the two projects have the same trackable terms. When the cards pair up in order and
+// no trackable board and no title or "aliases" of a changed card changed, the terms are made
+// of the same data and are equal without being collected; otherwise both lists are collected
+// and compared.
+bool same_terms(const model::Project& before, const model::Project& after, const EntityChanges<model::Card>& changes) {
+  if (changes.aligned && aids::same_trackable_boards(before, after)) {
+    bool same_sources = true;
+    for (std::size_t i = 0; i < after.cards.size() && same_sources; ++i) {
+      if (changes.changed[i]) same_sources = aids::same_term_sources(*changes.earlier[i], after.cards[i]);
+    }
+    if (same_sources) return true;
+  }
+  return aids::collect_trackable_terms(before) == aids::collect_trackable_terms(after);
+}
+
+Outcome update_once(const fs::path& root, const model::Project& after, const model::Project& before,
+                    const EntityChanges<model::Card>& changes) {
   return with_index(root, [&](SearchIndexConnection& index) {
-    return in_transaction(index, [&]() -> Outcome {
-      auto remove = Statement::prepare(index, kDeleteCardRow, 1);
-      if (!remove) return failure_with(index, remove.error());
-      auto insert = Statement::prepare(index, kInsertCardRow, 3);
-      if (!insert) return failure_with(index, insert.error());
-      // Looked up by id once per card, not by walking the other project's cards.
-      std::unordered_map<std::string_view, const model::Card*> earlier_cards;
-      earlier_cards.reserve(before.cards.size());
-      for (const model::Card& card : before.cards) earlier_cards.emplace(card.id, &card);
-      std::unordered_set<std::string_view> later_ids;
-      later_ids.reserve(after.cards.size());
-      for (const model::Card& card : after.cards) later_ids.insert(card.id);
-
+    return in_rows_transaction(index, [&](CardRows& rows) -> Outcome {
       std::vector<const model::Card*> new_bodies;  // new cards and cards whose body changed
-      for (const model::Card& card : after.cards) {
-        const auto found = earlier_cards.find(card.id);
-        const model::Card* earlier = found == earlier_cards.end() ? nullptr : found->second;
-        if (earlier && *earlier == card) continue;
+      for (std::size_t i = 0; i < after.cards.size(); ++i) {
+        if (!changes.changed[i]) continue;
+        const model::Card& card = after.cards[i];
+        const model::Card* earlier = changes.earlier[i];
         if (!earlier || earlier->body != card.body) new_bodies.push_back(&card);
-        if (!bind_all(*remove, card.id) || !remove->execute()) return failure_of(index);
-        if (!bind_all(*insert, card.id, card.title, card.body) || !insert->execute()) return failure_of(index);
+        if (Outcome failed = rows.remove(card.id)) return failed;
+        if (Outcome failed = rows.insert(card)) return failed;
       }
-      std::vector<const model::Card*> gone;
-      for (const model::Card& card : before.cards) {
-        if (later_ids.count(card.id) != 0) continue;
-        gone.push_back(&card);
-        if (!bind_all(*remove, card.id) || !remove->execute()) return failure_of(index);
+      for (const model::Card* card : changes.gone) {
+        if (Outcome failed = rows.remove(card->id)) return failed;
       }
 
-      if (aids::collect_trackable_terms(before) != aids::collect_trackable_terms(after)) {
+      if (!same_terms(before, after, changes)) {
         if (Outcome failed = execute_batch(index, "DELETE FROM mention_postings")) return failed;
         return insert_postings(index, after, all_cards(after));
       }
       auto remove_postings = Statement::prepare(index, kDeleteSourcePostings, 1);
       if (!remove_postings) return failure_with(index, remove_postings.error());
-      auto writer = PostingWriter::prepare(index, after);
-      if (!writer) return failure_with(index, writer.error());
-      for (const model::Card* card : new_bodies) {
-        if (!bind_all(*remove_postings, card->id) || !remove_postings->execute()) return failure_of(index);
-        if (Outcome failed = writer->insert(*card)) return failed;
+      if (!new_bodies.empty()) {
+        auto writer = PostingWriter::prepare(index, aids::collect_trackable_terms(after));
+        if (!writer) return failure_with(index, writer.error());
+        for (const model::Card* card : new_bodies) {
+          if (!bind_all(*remove_postings, card->id) || !remove_postings->execute()) return failure_of(index);
+          if (Outcome failed = writer->insert(*card)) return failed;
+        }
       }
-      for (const model::Card* card : gone) {
+      for (const model::Card* card : changes.gone) {
         if (!bind_all(*remove_postings, card->id) || !remove_postings->execute()) return failure_of(index);
       }
       return std::nullopt;
@@ -585,38 +815,46 @@ Result<SearchIndexConnection> open_search_index(const fs::path& root) { return o
 
 // ---- Maintenance
 
-Status rebuild_search_index_tables(const fs::path& root, const model::Project& project) {
+Status rebuild_search_index_tables(const fs::path& root, const model::Project& project, const StoreLog& log) {
   const auto attempt = [&] { return rebuild_tables_once(root, project); };
-  return recovering(root, attempt, attempt);
+  return recovering(root, log, attempt, attempt);
 }
 
-Status rebuild_index(const fs::path& root, const model::Project& project) {
-  return rebuild_search_index_tables(root, project);
+Status rebuild_index(const fs::path& root, const model::Project& project, const StoreLog& log) {
+  return rebuild_search_index_tables(root, project, log);
 }
 
-Status rebuild_mention_postings(const fs::path& root, const model::Project& project) {
+Status rebuild_mention_postings(const fs::path& root, const model::Project& project, const StoreLog& log) {
   // A new file has no full-text rows either, so recovery rebuilds everything.
   return recovering(
-      root, [&] { return rebuild_postings_once(root, project); },
+      root, log, [&] { return rebuild_postings_once(root, project); },
       [&] { return rebuild_tables_once(root, project); });
 }
 
-Status check_mentions_built(const fs::path& root, const model::Project& project) {
+Status check_mentions_built(const fs::path& root, const model::Project& project, const StoreLog& log) {
   LoadCheck next = LoadCheck::Done;
   Status checked = recovering(
-      root, [&] { return check_once(root, next); }, [&] { return rebuild_tables_once(root, project); });
+      root, log, [&] { return check_once(root, next); }, [&] { return rebuild_tables_once(root, project); });
   if (!checked || next == LoadCheck::Done) return checked;
-  return rebuild_mention_postings(root, project);
+  return rebuild_mention_postings(root, project, log);
 }
 
-Status update_index_for_changes(const fs::path& root, const model::Project& after, const model::Project& before) {
+Status update_index_for_changes(const fs::path& root, const model::Project& after, const model::Project& before,
+                                const StoreLog& log) {
+  return update_index_for_changes(root, after, before, entity_changes(before.cards, after.cards), log);
+}
+
+Status update_index_for_changes(const fs::path& root, const model::Project& after, const model::Project& before,
+                                const EntityChanges<model::Card>& changes, const StoreLog& log) {
   return recovering(
-      root, [&] { return update_once(root, after, before); }, [&] { return rebuild_tables_once(root, after); });
+      root, log, [&] { return update_once(root, after, before, changes); },
+      [&] { return rebuild_tables_once(root, after); });
 }
 
 Status purge_card_from_index(const fs::path& root, std::string_view card_id) {
   return to_status(with_index(root, [&](SearchIndexConnection& index) {
-    return in_transaction(index, [&]() -> Outcome {
+    return in_rows_transaction(index, [&](CardRows& rows) -> Outcome {
+      if (Outcome failed = rows.remove(std::string(card_id))) return failed;
       for (const std::string_view sql : kPurgeStatements) {
         if (Outcome failed = execute(index, sql, 1, card_id)) return failed;
       }

@@ -14,9 +14,15 @@
 // (or, when the ".norvi" folder cannot be created, "cannot access <root>/.norvi: <system text>").
 // A failed rebuild or update leaves the database as it was before its transaction.
 //
-// An index file that is not a database or is damaged is derived data: the rebuilds and the
-// check on load set it aside as "search.sqlite.corrupt" (the latest one) and start a new file,
-// so such a file never keeps a project from opening. Its dismissals are lost with it.
+// An index file that is not a database or is damaged is derived data: the rebuilds, the update
+// after a save and the check on load set it aside as "search.sqlite.corrupt" (the latest one),
+// start a new file and leave one line in the diagnostic log, so such a file never keeps a
+// project from opening. Its dismissals are lost with it.
+//
+// The write transactions find a card's full-text rows through a map from card id to row id
+// that this process keeps per index file, trusted only while the file is unchanged since this
+// process last wrote it (see `CardRows` in the source); the rows and answers are those that
+// deleting by card id gives.
 
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +37,8 @@
 #include "core/model/project.hpp"
 #include "core/records/project_wire_project.hpp"  // CardSearchHit
 #include "core/records/side_mentions.hpp"         // MentionDismissal
+#include "store/store_changes.hpp"
+#include "store/store_log.hpp"
 
 struct sqlite3;
 
@@ -75,26 +83,37 @@ Result<SearchIndexConnection> open_search_index(const std::filesystem::path& roo
 
 // ---- Maintenance (called by the project store)
 
+// Every maintenance operation below that finds the index file damaged sets it aside, builds a
+// new one and sends one line to `log`.
+
 // Full rebuild, one transaction: every card's full-text row and every mention posting from
 // `project` (bodies loaded), then the "mentions_built" key. Dismissals are kept.
-Status rebuild_search_index_tables(const std::filesystem::path& root, const model::Project& project);
+Status rebuild_search_index_tables(const std::filesystem::path& root, const model::Project& project,
+                                   const StoreLog& log = {});
 
 // `ProjectStore::rebuild_index`: the full rebuild above.
-Status rebuild_index(const std::filesystem::path& root, const model::Project& project);
+Status rebuild_index(const std::filesystem::path& root, const model::Project& project, const StoreLog& log = {});
 
 // Replaces the mention postings alone and sets "mentions_built"; the full-text rows stay.
-Status rebuild_mention_postings(const std::filesystem::path& root, const model::Project& project);
+Status rebuild_mention_postings(const std::filesystem::path& root, const model::Project& project,
+                                const StoreLog& log = {});
 
 // Run after a load that migrated nothing: nothing when "mentions_built" is set; otherwise
 // rebuilds the postings when there are none, or only sets the key when some exist. A damaged
 // index file is set aside and rebuilt whole from `project`.
-Status check_mentions_built(const std::filesystem::path& root, const model::Project& project);
+Status check_mentions_built(const std::filesystem::path& root, const model::Project& project,
+                            const StoreLog& log = {});
 
 // Run by a save after its files are written, one transaction: the full-text rows of the cards
 // that are new, changed or gone, and the postings of the cards whose bodies changed (all
 // postings when the trackable terms changed). The meta key and dismissals are not touched.
 Status update_index_for_changes(const std::filesystem::path& root, const model::Project& after,
-                                const model::Project& before);
+                                const model::Project& before, const StoreLog& log = {});
+// The same with the changes among the cards already found (`entity_changes(before.cards,
+// after.cards)`).
+Status update_index_for_changes(const std::filesystem::path& root, const model::Project& after,
+                                const model::Project& before, const EntityChanges<model::Card>& changes,
+                                const StoreLog& log = {});
 
 // Removes the card's full-text row, its postings (as source or as trackable card) and its
 // dismissals, in one transaction.

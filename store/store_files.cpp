@@ -1,8 +1,11 @@
 #include "store/store_files.hpp"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -20,15 +23,6 @@ namespace {
 
 constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 constexpr std::string_view kLeadsOutside = "the folder leads outside the project folder";
-
-bool valid_utf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = json::utf8_valid_length(text, at);
-    if (length == 0) return false;
-    at += length;
-  }
-  return true;
-}
 
 bool ascii_iequal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -93,7 +87,7 @@ StoreStatus ensure_project_folders(const fs::path& root) {
 StoreResult<std::string> read_utf8_file(const fs::path& path) {
   Result<std::string> bytes = platform::read_file(path);
   if (!bytes) return io_error_at_path(path, bytes.message());
-  if (!valid_utf8(*bytes)) return io_error_at_path(path, std::string(kNotUtf8));
+  if (!json::is_valid_utf8(*bytes)) return io_error_at_path(path, std::string(kNotUtf8));
   return std::move(bytes).value();
 }
 
@@ -120,26 +114,42 @@ StoreStatus write_text_file(const fs::path& path, std::string_view text) {
   return {};
 }
 
+StoreStatus each_entity_file(const fs::path& folder, std::string_view extension, const EntityFileSink& take) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    if (errno == ENOENT) return {};
+    return io_error_at_path(folder, std::error_code(errno, std::system_category()).message());
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> open_dir(dir, &::closedir);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) return io_error_at_path(folder, std::error_code(errno, std::system_category()).message());
+      return {};
+    }
+    const std::string_view name = entry->d_name;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name == "..") continue;
+    const std::string_view stem = name.substr(0, dot);
+    if (!ascii_iequal(name.substr(dot + 1), extension)) continue;
+    if (!json::is_valid_utf8(stem) || stem.front() == '.') continue;
+    // The listing tells a regular file from others itself; a link is followed.
+    bool regular = entry->d_type == DT_REG;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat info {};
+      regular = ::stat((folder / name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    }
+    if (regular) take(stem, name);
+  }
+}
+
 StoreResult<StemPaths> list_entity_files(const fs::path& folder, std::string_view extension) {
   StemPaths files;
-  std::error_code ec;
-  fs::directory_iterator entries(folder, ec);
-  if (ec == std::errc::no_such_file_or_directory) return files;
-  if (ec) return io_error_at_path(folder, ec.message());
-  for (const fs::directory_iterator end; entries != end; entries.increment(ec)) {
-    if (ec) return io_error_at_path(folder, ec.message());
-    const fs::path& path = entries->path();
-    const std::string name = path.filename().string();
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || name == "..") continue;
-    const std::string_view stem = std::string_view(name).substr(0, dot);
-    if (!ascii_iequal(std::string_view(name).substr(dot + 1), extension)) continue;
-    if (!valid_utf8(stem) || stem.front() == '.') continue;
-    std::error_code kind_ec;
-    if (!fs::is_regular_file(path, kind_ec)) continue;
-    files[std::string(stem)] = path;
-  }
-  if (ec) return io_error_at_path(folder, ec.message());
+  StoreStatus listed = each_entity_file(folder, extension, [&](std::string_view stem, std::string_view name) {
+    files.insert_or_assign(std::string(stem), folder / name);
+  });
+  if (!listed) return listed.error();
   return files;
 }
 
@@ -158,7 +168,37 @@ StoreResult<IdPaths> entity_files_by_id(const fs::path& folder, std::string_view
   return ids_of_listed_files(*files, read_id);
 }
 
-std::string stem_key(std::string_view stem) { return aids::path_key(stem); }
+namespace {
+
+// Full lower-casing maps ASCII text to ASCII text, changing only A to Z, so an ASCII stem's key
+// needs no Unicode case mapping: each character gives its own.
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char ascii_key_char(char c) {
+  if (c == '\\') return '/';
+  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  return c;
+}
+
+}  // namespace
+
+std::string stem_key(std::string_view stem) {
+  if (!is_ascii(stem)) return aids::path_key(stem);
+  std::string key(stem);
+  for (char& c : key) c = ascii_key_char(c);
+  return key;
+}
+
+bool stem_has_key(std::string_view stem, std::string_view key) {
+  if (!is_ascii(stem)) return aids::path_key(stem) == key;
+  if (stem.size() != key.size()) return false;
+  for (std::size_t i = 0; i < stem.size(); ++i) {
+    if (ascii_key_char(stem[i]) != key[i]) return false;
+  }
+  return true;
+}
 
 namespace {
 

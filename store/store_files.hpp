@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -69,6 +70,12 @@ using IdReader = std::optional<std::string> (*)(const std::filesystem::path&);
 // case and whose stem is UTF-8 and does not begin with ".". A missing folder lists nothing.
 StoreResult<StemPaths> list_entity_files(const std::filesystem::path& folder, std::string_view extension);
 
+// Calls `take` with the stem and the file name of each file `list_entity_files` lists, in the
+// order the folder lists them (of two files with one stem the later one is the listed one).
+using EntityFileSink = std::function<void(std::string_view stem, std::string_view name)>;
+StoreStatus each_entity_file(const std::filesystem::path& folder, std::string_view extension,
+                             const EntityFileSink& take);
+
 // The files of a folder by the id inside them; of two files claiming one id the one with the
 // greater stem wins; files without a readable id are left out.
 IdPaths ids_of_listed_files(const StemPaths& files, IdReader read_id);
@@ -91,6 +98,8 @@ std::vector<std::string> assign_file_stems(const std::vector<StemEntry>& entries
 std::string free_suffixed_stem(const StemEntry& entry, const std::set<std::string>& taken);
 // The form in which stems are compared: fully lower-cased.
 std::string stem_key(std::string_view stem);
+// Whether `stem_key(stem)` is `key`, without making the key of an ASCII stem.
+bool stem_has_key(std::string_view stem, std::string_view key);
 
 // The identity of a file on its volume (links followed), or none when it cannot be resolved.
 struct FileIdentity {

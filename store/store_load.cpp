@@ -143,10 +143,10 @@ StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& l
   if (fields_unreadable && !migrated) keep_unreadable_fields(root, log);
 
   if (migrated) {
-    if (StoreStatus built = index_status(root, rebuild_search_index_tables(root, *project)); !built) {
+    if (StoreStatus built = index_status(root, rebuild_search_index_tables(root, *project, log)); !built) {
       return built.error();
     }
-  } else if (StoreStatus checked = index_status(root, check_mentions_built(root, *project)); !checked) {
+  } else if (StoreStatus checked = index_status(root, check_mentions_built(root, *project, log)); !checked) {
     return checked.error();
   }
   return project;

@@ -4,17 +4,14 @@
 // check), decoding the documents, reading one card, and putting dropped card bodies back.
 
 #include <filesystem>
-#include <functional>
 #include <string_view>
 
 #include "core/model/project.hpp"
 #include "store/project_store.hpp"
 #include "store/store_documents.hpp"
+#include "store/store_log.hpp"
 
 namespace norvi::store {
-
-// A line for the diagnostic log; an empty function logs nothing.
-using StoreLog = std::function<void(std::string_view line)>;
 
 // Reads, upgrades when older (rewriting the folder and rebuilding the index), decodes. A field
 // catalogue that is JSON but no catalogue loads as no fields and is first kept beside itself as

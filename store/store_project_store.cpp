@@ -39,7 +39,7 @@ class FolderProjectStore final : public ProjectStore {
   StoreStatus write_project(const fs::path& root, const model::Project& project) const override {
     StoreResult<WrittenProject> written = write_project_files(root, project, {});
     if (!written) return written.error();
-    return from_index(root, rebuild_search_index_tables(root, project));
+    return from_index(root, rebuild_search_index_tables(root, project, log_));
   }
   StoreStatus write_project_with_progress(const fs::path& root, const model::Project& project,
                                           const ProgressSink& progress) const override {
@@ -48,12 +48,12 @@ class FolderProjectStore final : public ProjectStore {
     return {};
   }
   StoreStatus rebuild_index(const fs::path& root, const model::Project& project) const override {
-    return from_index(root, store::rebuild_index(root, project));
+    return from_index(root, store::rebuild_index(root, project, log_));
   }
   bool index_ready(const fs::path& root) const override { return store::index_ready(root); }
   StoreStatus save_changes(const fs::path& root, const model::Project& before,
                            const model::Project& after) const override {
-    return store::save_changes(root, before, after);
+    return store::save_changes(root, before, after, log_);
   }
   StoreStatus trash_card_files(const fs::path& root, std::string_view card_id) const override {
     return remove_card_file(root, card_id, Removal::Trash, trash_.get());

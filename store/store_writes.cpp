@@ -1,7 +1,10 @@
 #include "store/store_writes.hpp"
 
 #include <cerrno>
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +20,8 @@
 #include "platform/files.hpp"
 #include "store/card_file.hpp"
 #include "store/search_index.hpp"
+#include "store/store_changes.hpp"
+#include "store/store_kept.hpp"
 
 namespace norvi::store {
 
@@ -71,8 +76,6 @@ bool body_not_held(const model::Card& card) {
 template <class Entity>
 using AfterEach = std::function<void(std::size_t, const Entity&, const fs::path&)>;
 
-// Writes the entities of `all` that `changed` marks, under the stems of all of them, and
-// removes each one's previous file. Answers entity id -> written path.
 // The file each entity had before the pass. An entity of `before` is first looked for under
 // the stem it had there, and that file is taken when it carries the entity's id; any other
 // entity, or one not found so, makes the pass read the id of every listed file (once), so a
@@ -119,46 +122,242 @@ std::vector<StemEntry> stem_entries(const std::vector<Entity>& entities) {
   return entries;
 }
 
+// The entities of a save's kind as they were before it, and what changed since.
+template <class Entity>
+struct Earlier {
+  const std::vector<Entity>& entities;
+  const EntityChanges<Entity>& changes;
+};
+
+// The stem entries of a list, made when first needed.
+template <class Entity>
+class LazyStemEntries {
+ public:
+  explicit LazyStemEntries(const std::vector<Entity>& entities) : entities_(entities) {}
+  const std::vector<StemEntry>& get() {
+    if (!entries_) entries_ = stem_entries(entities_);
+    return *entries_;
+  }
+
+ private:
+  const std::vector<Entity>& entities_;
+  std::optional<std::vector<StemEntry>> entries_;
+};
+
+// Stems as `assign_file_stems` gave them and what it gave them for: the id and the title or name
+// of each entity in order. The same entities get the same stems, so the stems assigned last in
+// a folder serve the next pass over the same entities without assigning them again.
+struct AssignedStems {
+  std::vector<std::pair<std::string, std::string>> sources;
+  std::vector<std::string> stems;
+};
+using SharedStems = std::shared_ptr<const AssignedStems>;
+
+KeptPerFile<SharedStems>& kept_stems() {
+  static KeptPerFile<SharedStems> kept(8);
+  return kept;
+}
+
+template <class Entity>
+bool assigned_for(const SharedStems& assigned, const std::vector<Entity>& entities) {
+  if (!assigned || assigned->sources.size() != entities.size()) return false;
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    const auto& [id, source] = assigned->sources[i];
+    if (id != entities[i].id || source != EntityKind<Entity>::base(entities[i])) return false;
+  }
+  return true;
+}
+
+// The stems of `entities`: the ones kept when they were assigned for these entities, else
+// assigned now.
+template <class Entity>
+SharedStems stems_for(const std::vector<Entity>& entities, LazyStemEntries<Entity>& entries,
+                      const SharedStems& kept) {
+  if (assigned_for(kept, entities)) return kept;
+  auto assigned = std::make_shared<AssignedStems>();
+  assigned->sources.reserve(entities.size());
+  for (const Entity& entity : entities) assigned->sources.emplace_back(entity.id, EntityKind<Entity>::base(entity));
+  assigned->stems = assign_file_stems(entries.get());
+  return assigned;
+}
+
+// The stem each changed entity of `all` had before the pass, by id (of several entities of
+// `before` with one id, the first one's). `stems` are those of `all`; `kept` the stems kept for
+// the folder, which may be those of `before`.
+template <class Entity>
+std::unordered_map<std::string, std::string> stems_before(const Earlier<Entity>& earlier,
+                                                          const std::vector<Entity>& all,
+                                                          const std::vector<std::string>& stems,
+                                                          const SharedStems& kept) {
+  using Kind = EntityKind<Entity>;
+  const EntityChanges<Entity>& changes = earlier.changes;
+  LazyStemEntries<Entity> earlier_entries(earlier.entities);
+  std::unordered_map<std::string, std::string> by_id;
+  if (changes.aligned) {
+    // Every entity pairs with the one at its place, so when no changed entity's base stem
+    // changed, the stem entries before the pass are those of `all`, and so are the stems.
+    bool same_entries = true;
+    for (std::size_t i = 0; i < all.size() && same_entries; ++i) {
+      if (!changes.changed[i]) continue;
+      const std::string& source = Kind::base(all[i]);
+      const std::string& earlier_source = Kind::base(earlier.entities[i]);
+      same_entries = source == earlier_source ||
+                     aids::sanitize_file_stem(source) == aids::sanitize_file_stem(earlier_source);
+    }
+    SharedStems computed;
+    if (!same_entries) computed = stems_for(earlier.entities, earlier_entries, kept);
+    const std::vector<std::string>& earlier_stems = same_entries ? stems : computed->stems;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (changes.changed[i]) by_id.emplace(all[i].id, earlier_stems[i]);
+    }
+    return by_id;
+  }
+  const SharedStems earlier_stems = stems_for(earlier.entities, earlier_entries, kept);
+  for (std::size_t i = 0; i < earlier.entities.size(); ++i) {
+    by_id.emplace(earlier.entities[i].id, earlier_stems->stems[i]);
+  }
+  return by_id;
+}
+
+// Where a pass writes the entities and which file each changed one had before.
+struct PassPlan {
+  SharedStems assigned;
+  std::unordered_map<std::size_t, std::string> suffixed;              // place -> the stem taken instead
+  std::unordered_map<std::string, std::optional<fs::path>> previous;  // changed entity id -> its file
+
+  const std::string& stem(std::size_t i) const {
+    const auto found = suffixed.find(i);
+    return found == suffixed.end() ? assigned->stems[i] : found->second;
+  }
+};
+
+// The plan from the whole listing of the folder. A file that belongs to no entity written here
+// (an unchanged entity under another name, a file whose id the project does not have, a file
+// without a readable id) is never overwritten: an entity whose stem would land on it takes the
+// next free suffixed stem.
+template <class Entity>
+StoreResult<PassPlan> plan_from_listing(const fs::path& folder, const std::vector<Entity>& all,
+                                        const std::vector<bool>& changed, LazyStemEntries<Entity>& entries,
+                                        const SharedStems& assigned,
+                                        std::unordered_map<std::string, std::string> earlier_stems) {
+  using Kind = EntityKind<Entity>;
+  StoreResult<StemPaths> listed = list_entity_files(folder, Kind::extension);
+  if (!listed) return listed.error();
+  PreviousFiles existing(*listed, Kind::read_id, std::move(earlier_stems));
+  const std::vector<std::string>& stems = assigned->stems;
+  PassPlan plan{assigned, {}, {}};
+  std::set<fs::path> rewritten;
+  std::set<std::string> written_keys;  // the stems of the entities written, compared as stems are
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!changed[i]) continue;
+    std::optional<fs::path> found = existing.find(all[i].id);
+    if (found) rewritten.insert(*found);
+    plan.previous.emplace(all[i].id, std::move(found));
+    written_keys.insert(stem_key(stems[i]));
+  }
+  const auto lands_on_foreign = [&] {
+    for (const auto& [stem, path] : *listed) {
+      if (rewritten.count(path) == 0 && written_keys.count(stem_key(stem)) != 0) return true;
+    }
+    return false;
+  };
+  if (lands_on_foreign()) {
+    std::set<std::string> taken;
+    for (const std::string& stem : stems) taken.insert(stem_key(stem));
+    std::set<std::string> foreign;
+    for (const auto& [stem, path] : *listed) {
+      if (rewritten.count(path) == 0) foreign.insert(stem_key(stem));
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (!changed[i] || foreign.count(stem_key(stems[i])) == 0) continue;
+      taken.insert(foreign.begin(), foreign.end());
+      const std::string& suffixed = plan.suffixed[i] = free_suffixed_stem(entries.get()[i], taken);
+      taken.insert(stem_key(suffixed));
+    }
+  }
+  return plan;
+}
+
+// The plan `plan_from_listing` gives when every changed entity had a stem before the pass, the
+// file listed under that stem carries its id, and no stem written lands on a file other than
+// those: found from the names of the folder's files, reading only those files. None when that
+// does not hold.
+template <class Entity>
+StoreResult<std::optional<PassPlan>> plan_from_known_stems(
+    const fs::path& folder, const std::vector<Entity>& all, const std::vector<bool>& changed,
+    const SharedStems& assigned, const std::unordered_map<std::string, std::string>& earlier_stems) {
+  using Kind = EntityKind<Entity>;
+  const std::vector<std::string>& stems = assigned->stems;
+  std::vector<std::string_view> probes;  // the changed entities' stems before the pass
+  std::vector<std::string> written_keys;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!changed[i]) continue;
+    const auto before = earlier_stems.find(all[i].id);
+    if (before == earlier_stems.end()) return std::optional<PassPlan>();
+    probes.push_back(before->second);
+    written_keys.push_back(stem_key(stems[i]));
+  }
+
+  // As the full listing does, the file listed later under a stem is the stem's file.
+  std::map<std::string, std::string, std::less<>> at_probe;  // stem -> file name
+  std::map<std::string, std::string, std::less<>> at_key;    // stem whose key is written -> file name
+  StoreStatus listed = each_entity_file(folder, Kind::extension, [&](std::string_view stem, std::string_view name) {
+    if (std::find(probes.begin(), probes.end(), stem) != probes.end()) at_probe.insert_or_assign(std::string(stem), name);
+    for (const std::string& key : written_keys) {
+      if (!stem_has_key(stem, key)) continue;
+      at_key.insert_or_assign(std::string(stem), name);
+      break;
+    }
+  });
+  if (!listed) return listed.error();
+
+  PassPlan plan{assigned, {}, {}};
+  std::set<fs::path> rewritten;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!changed[i]) continue;
+    const auto file = at_probe.find(earlier_stems.at(all[i].id));
+    if (file == at_probe.end()) return std::optional<PassPlan>();
+    fs::path path = folder / file->second;
+    if (std::optional<std::string> carried = Kind::read_id(path); !carried || *carried != all[i].id) {
+      return std::optional<PassPlan>();
+    }
+    rewritten.insert(path);
+    plan.previous.emplace(all[i].id, std::move(path));
+  }
+  for (const auto& [stem, name] : at_key) {
+    if (rewritten.count(folder / name) == 0) return std::optional<PassPlan>();
+  }
+  return std::optional<PassPlan>(std::move(plan));
+}
+
+// Writes the entities of `all` that `changed` marks, under the stems of all of them, and
+// removes each one's previous file. Answers entity id -> written path.
 template <class Entity>
 StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<Entity>& all,
                                        const std::vector<bool>& changed,
                                        const AfterEach<Entity>& after_each = {},
-                                       const std::vector<Entity>* before = nullptr) {
+                                       const Earlier<Entity>* earlier = nullptr) {
   using Kind = EntityKind<Entity>;
   StoreResult<fs::path> folder = project_folder(root, Kind::folder);
   if (!folder) return folder.error();
-  StoreResult<StemPaths> listed = list_entity_files(*folder, Kind::extension);
-  if (!listed) return listed.error();
-  std::unordered_map<std::string, std::string> stems_before;
-  if (before != nullptr) {
-    const std::vector<StemEntry> earlier = stem_entries(*before);
-    const std::vector<std::string> earlier_stems = assign_file_stems(earlier);
-    for (std::size_t i = 0; i < earlier.size(); ++i) stems_before.emplace(earlier[i].id, earlier_stems[i]);
-  }
-  PreviousFiles existing(*listed, Kind::read_id, std::move(stems_before));
+  LazyStemEntries<Entity> entries(all);
+  const SharedStems kept = kept_stems().take(folder->string()).value_or(nullptr);
+  const SharedStems stems = stems_for(all, entries, kept);
+  std::unordered_map<std::string, std::string> earlier_stems;
+  if (earlier != nullptr) earlier_stems = stems_before(*earlier, all, stems->stems, kept);
+  kept_stems().keep(folder->string(), stems);
 
-  const std::vector<StemEntry> entries = stem_entries(all);
-  std::vector<std::string> stems = assign_file_stems(entries);
-
-  // A file that belongs to no entity written here (an unchanged entity under another name, a
-  // file whose id the project does not have, a file without a readable id) is never
-  // overwritten: an entity whose stem would land on it takes the next free suffixed stem.
-  std::set<fs::path> rewritten;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (!changed[i]) continue;
-    if (std::optional<fs::path> found = existing.find(all[i].id)) rewritten.insert(*found);
+  std::optional<PassPlan> plan;
+  if (earlier != nullptr) {
+    StoreResult<std::optional<PassPlan>> known = plan_from_known_stems(*folder, all, changed, stems, earlier_stems);
+    if (!known) return known.error();
+    plan = std::move(known).value();
   }
-  std::set<std::string> taken;
-  for (const std::string& stem : stems) taken.insert(stem_key(stem));
-  std::set<std::string> foreign;
-  for (const auto& [stem, path] : *listed) {
-    if (rewritten.count(path) == 0) foreign.insert(stem_key(stem));
-  }
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (!changed[i] || foreign.count(stem_key(stems[i])) == 0) continue;
-    taken.insert(foreign.begin(), foreign.end());
-    stems[i] = free_suffixed_stem(entries[i], taken);
-    taken.insert(stem_key(stems[i]));
+  if (!plan) {
+    StoreResult<PassPlan> listed =
+        plan_from_listing(*folder, all, changed, entries, stems, std::move(earlier_stems));
+    if (!listed) return listed.error();
+    plan = std::move(listed).value();
   }
 
   // Bodies dropped from memory are read back before any file of the pass changes.
@@ -166,7 +365,7 @@ StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<E
   if constexpr (std::is_same_v<Entity, model::Card>) {
     for (std::size_t i = 0; i < all.size(); ++i) {
       if (!changed[i] || !body_not_held(all[i])) continue;
-      std::optional<fs::path> found = existing.find(all[i].id);
+      const std::optional<fs::path>& found = plan->previous.at(all[i].id);
       if (!found) continue;
       StoreResult<CardDocument> document = read_card_file(*found);
       if (!document) return document.error();
@@ -180,7 +379,7 @@ StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<E
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (!changed[i]) continue;
     const Entity& entity = all[i];
-    const fs::path path = *folder / (stems[i] + "." + std::string(Kind::extension));
+    const fs::path path = *folder / (plan->stem(i) + "." + std::string(Kind::extension));
     StoreResult<std::string> text = [&]() -> StoreResult<std::string> {
       if constexpr (std::is_same_v<Entity, model::Card>) {
         if (auto held = held_bodies.find(i); held != held_bodies.end()) {
@@ -194,37 +393,30 @@ StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<E
     if (!text) return text.error();
     if (StoreStatus saved = write_text_file(path, *text); !saved) return saved.error();
     pass.add(path);
-    const std::optional<fs::path> previous = existing.find(entity.id);
-    if (StoreStatus removed = remove_stale_file(previous, path, pass); !removed) return removed.error();
+    if (StoreStatus removed = remove_stale_file(plan->previous.at(entity.id), path, pass); !removed) {
+      return removed.error();
+    }
     written[entity.id] = path;
     if (after_each) after_each(++count, entity, path);
   }
   return written;
 }
 
-// Which entities of `after` must be written: new ones and those that differ from `before`.
-template <class Entity>
-std::vector<bool> changed_since(const std::vector<Entity>& after, const std::vector<Entity>& before) {
-  std::unordered_map<std::string_view, const Entity*> earlier;
-  for (const Entity& entity : before) earlier[entity.id] = &entity;  // a later duplicate wins
-  std::vector<bool> changed;
-  changed.reserve(after.size());
-  for (const Entity& entity : after) {
-    auto found = earlier.find(entity.id);
-    changed.push_back(found == earlier.end() || !(*found->second == entity));
-  }
-  return changed;
-}
-
 // Runs a pass when at least one entity of the kind changed; an unchanged kind's folder is not
 // even listed.
 template <class Entity>
-StoreStatus save_kind(const fs::path& root, const std::vector<Entity>& after, const std::vector<Entity>& before) {
-  const std::vector<bool> changed = changed_since(after, before);
-  if (std::find(changed.begin(), changed.end(), true) == changed.end()) return {};
-  StoreResult<IdPaths> written = write_entity_pass(root, after, changed, {}, &before);
+StoreStatus save_kind(const fs::path& root, const std::vector<Entity>& after, const std::vector<Entity>& before,
+                      const EntityChanges<Entity>& changes) {
+  if (!changes.any()) return {};
+  const Earlier<Entity> earlier{before, changes};
+  StoreResult<IdPaths> written = write_entity_pass(root, after, changes.changed, {}, &earlier);
   if (!written) return written.error();
   return {};
+}
+
+template <class Entity>
+StoreStatus save_kind(const fs::path& root, const std::vector<Entity>& after, const std::vector<Entity>& before) {
+  return save_kind(root, after, before, entity_changes(before, after));
 }
 
 bool manifest_differs(const model::Project& before, const model::Project& after) {
@@ -245,7 +437,8 @@ StoreStatus write_fields_file(const fs::path& root, const model::Project& projec
                          records::fields_catalog_to_pretty_text(records::FieldsCatalogDto{project.fields}) + "\n");
 }
 
-StoreStatus save_changes(const fs::path& root, const model::Project& before, const model::Project& after) {
+StoreStatus save_changes(const fs::path& root, const model::Project& before, const model::Project& after,
+                         const StoreLog& log) {
   if (StoreStatus folders = ensure_project_folders(root); !folders) return folders;
   if (manifest_differs(before, after)) {
     if (StoreStatus written = write_manifest_file(root, after); !written) return written;
@@ -255,8 +448,9 @@ StoreStatus save_changes(const fs::path& root, const model::Project& before, con
   }
   if (StoreStatus boards = save_kind(root, after.boards, before.boards); !boards) return boards;
   if (StoreStatus filters = save_kind(root, after.filters, before.filters); !filters) return filters;
-  if (StoreStatus cards = save_kind(root, after.cards, before.cards); !cards) return cards;
-  if (Status indexed = update_index_for_changes(root, after, before); !indexed) {
+  const EntityChanges<model::Card> cards_changed = entity_changes(before.cards, after.cards);
+  if (StoreStatus cards = save_kind(root, after.cards, before.cards, cards_changed); !cards) return cards;
+  if (Status indexed = update_index_for_changes(root, after, before, cards_changed, log); !indexed) {
     return ProjectStoreError::from_index_error(root, indexed.error());
   }
   return {};

@@ -10,6 +10,7 @@
 #include "platform/trash.hpp"
 #include "store/project_store.hpp"
 #include "store/store_files.hpp"
+#include "store/store_log.hpp"
 
 namespace norvi::store {
 
@@ -21,7 +22,7 @@ StoreStatus write_fields_file(const std::filesystem::path& root, const model::Pr
 // filter and card files that are new or changed, under their title-derived names, removing a
 // renamed entity's previous file), then updates the index rows in one transaction.
 StoreStatus save_changes(const std::filesystem::path& root, const model::Project& before,
-                         const model::Project& after);
+                         const model::Project& after, const StoreLog& log = {});
 
 // The files a whole-project write put down, per kind: entity id -> path.
 struct WrittenProject {

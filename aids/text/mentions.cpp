@@ -133,6 +133,11 @@ std::pair<std::uint64_t, std::size_t> utf16_units_at(std::string_view text, std:
   return {c > 0xFFFF ? 2u : 1u, length};
 }
 
+// A board whose cards are trackable.
+bool makes_trackable(const model::Board& board) {
+  return board.role == model::BoardRole::Notes || board.role == model::BoardRole::Tasks;
+}
+
 struct Match {
   std::size_t begin = 0;  // byte offsets in the body
   std::size_t end = 0;
@@ -158,12 +163,38 @@ std::vector<std::string_view> split_at_white_space(std::string_view text) {
   return pieces;
 }
 
+bool same_term_sources(const model::Card& a, const model::Card& b) {
+  const auto aliases = [](const model::Card& card) -> const model::FieldValue* {
+    const auto found = card.fields.find(kAliasesField);
+    return found == card.fields.end() ? nullptr : &found->second;
+  };
+  if (a.id != b.id || a.title != b.title) return false;
+  const model::FieldValue* in_a = aliases(a);
+  const model::FieldValue* in_b = aliases(b);
+  return in_a == nullptr || in_b == nullptr ? in_a == in_b : *in_a == *in_b;
+}
+
+bool same_trackable_boards(const model::Project& a, const model::Project& b) {
+  auto next = [](const std::vector<model::Board>& boards, std::size_t at) {
+    while (at < boards.size() && !makes_trackable(boards[at])) ++at;
+    return at;
+  };
+  std::size_t at_a = next(a.boards, 0);
+  std::size_t at_b = next(b.boards, 0);
+  for (; at_a < a.boards.size() && at_b < b.boards.size();
+       at_a = next(a.boards, at_a + 1), at_b = next(b.boards, at_b + 1)) {
+    if (!(a.boards[at_a] == b.boards[at_b])) return false;
+  }
+  return at_a == a.boards.size() && at_b == b.boards.size();
+}
+
 std::vector<TrackableTerm> collect_trackable_terms(const model::Project& project) {
   std::unordered_set<std::string> trackable;
   for (const model::Board& board : project.boards) {
-    if (board.role != model::BoardRole::Notes && board.role != model::BoardRole::Tasks) continue;
+    if (!makes_trackable(board)) continue;
     for (std::string& id : board.card_ids_in_order()) trackable.insert(std::move(id));
   }
+  if (trackable.empty()) return {};
 
   std::vector<TrackableTerm> terms;
   std::set<std::pair<std::string, std::string>> seen;  // (card id, lower-cased term)

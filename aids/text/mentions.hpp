@@ -43,6 +43,15 @@ struct TrackableTerm {
 // once. Longest first (in characters), then by UTF-8 bytes, identical texts in card order.
 std::vector<TrackableTerm> collect_trackable_terms(const model::Project& project);
 
+// What the terms are made of, for telling that two versions of a project have the same terms
+// without collecting them: the terms of two projects are equal when both make the same cards
+// trackable, hold the same card ids in the same order, and every card gives the same terms in
+// both. Two versions of a card give the same terms when they have the same id, title and
+// "aliases" value; two projects make the same cards trackable when their notes and tasks
+// boards, taken in order, are equal.
+bool same_term_sources(const model::Card& a, const model::Card& b);
+bool same_trackable_boards(const model::Project& a, const model::Project& b);
+
 // The mentions of `terms` (in the order above) in `body`, ordered by start. A match compares
 // ASCII letters without case and everything else exactly, has no word character (a letter or
 // number of any script, or "_") right before or after it, and overlaps no match taken before

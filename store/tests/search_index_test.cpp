@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace norvi::store {
@@ -330,6 +335,245 @@ TEST_F(SearchIndexTest, PurgeRemovesTheCardsRowsPostingsAndDismissals) {
   EXPECT_EQ(count(root(), "SELECT COUNT(*) FROM mention_dismissals"), 1);
   EXPECT_EQ(count(root(), "SELECT COUNT(*) FROM cards_fts"), 2);
 }
+
+// ---- Saves against the full computation
+
+// Every derived row of the index (full-text rows and postings) as sorted texts, so that two
+// indexes compare whole.
+std::vector<std::string> derived_rows(const fs::path& root) {
+  auto index = open_search_index(root);
+  EXPECT_TRUE(index.ok()) << index.message();
+  std::vector<std::string> rows;
+  const auto collect = [](void* out, int columns, char** values, char**) {
+    std::string row;
+    for (int i = 0; i < columns; ++i) row += std::string(values[i] ? values[i] : "<null>") + "|";
+    static_cast<std::vector<std::string>*>(out)->push_back(std::move(row));
+    return 0;
+  };
+  for (const char* sql : {"SELECT 'fts', card, title, body FROM cards_fts",
+                          "SELECT 'posting', source_card, trackable_card, term, start, end, excerpt FROM mention_postings"}) {
+    EXPECT_EQ(sqlite3_exec(index->handle(), sql, collect, &rows, nullptr), SQLITE_OK);
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// A write by another connection that leaves the rows as they were: a map of rows this process
+// kept is then no longer taken up.
+void touch_from_outside(const fs::path& root) {
+  auto index = open_search_index(root);
+  ASSERT_TRUE(index.ok());
+  ASSERT_EQ(sqlite3_exec(index->handle(),
+                         "BEGIN IMMEDIATE; INSERT INTO norvi_index_meta VALUES ('scratch', 'x');"
+                         "DELETE FROM norvi_index_meta WHERE key = 'scratch'; COMMIT;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+}
+
+// Two trackable cards share the term Mina, so the order of the cards decides which one a
+// mention names.
+model::Project mentions_project() {
+  model::Project project;
+  project.id = "p";
+  project.name = "Story";
+  project.cards = {
+      card("mina", "Mina", "Mina writes to herself.", {"Miss Mina"}),
+      card("harbor", "Harbor", "Boats."),
+      card("twin", "Mina", "The other one."),
+      card("ch1", "Chapter One", "Miss Mina smiled. Then Mina left for the Harbor."),
+      card("ch2", "Chapter Two", "Nobody came."),
+      card("loose", "Loose", "Mina? Harbor!"),
+  };
+  project.boards = {board("notes", model::BoardRole::Notes, {"mina", "harbor", "twin"}),
+                    board("story", model::BoardRole::Story, {"ch1", "ch2"})};
+  return project;
+}
+
+struct IndexEdit {
+  const char* name;
+  std::function<void(model::Project&)> edit;
+};
+
+void PrintTo(const IndexEdit& edit, std::ostream* out) { *out << edit.name; }
+
+const IndexEdit kIndexEdits[] = {
+    {"chapter_body", [](model::Project& p) { p.card_by_id("ch2")->set_body("Mina came to the Harbor."); }},
+    {"trackable_body", [](model::Project& p) { p.card_by_id("mina")->set_body("Harbor lights, said Mina."); }},
+    {"trackable_title", [](model::Project& p) { p.card_by_id("harbor")->title = "Port"; }},
+    {"chapter_title", [](model::Project& p) { p.card_by_id("ch1")->title = "Opening"; }},
+    {"trackable_aliases",
+     [](model::Project& p) { p.card_by_id("mina")->fields["aliases"] = std::vector<std::string>{"Wilhelmina"}; }},
+    {"untracked_aliases",
+     [](model::Project& p) { p.card_by_id("ch2")->fields["aliases"] = std::vector<std::string>{"Nobody"}; }},
+    {"other_field", [](model::Project& p) { p.card_by_id("mina")->fields["status"] = std::string("draft"); }},
+    {"new_untracked_card",
+     [](model::Project& p) {
+       p.cards.push_back(card("ch3", "Chapter Three", "Mina and the Harbor."));
+       p.boards[1].columns[0].placements.push_back(model::Placement{"ch3"});
+     }},
+    {"new_trackable_card",
+     [](model::Project& p) {
+       p.cards.push_back(card("lantern", "Lantern", "Lit."));
+       p.boards[0].columns[0].placements.push_back(model::Placement{"lantern"});
+       p.card_by_id("ch2")->set_body("A Lantern came.");
+     }},
+    {"trackable_card_removed", [](model::Project& p) { model::remove_card_by_id(p.cards, "harbor"); }},
+    {"untracked_card_removed", [](model::Project& p) { model::remove_card_by_id(p.cards, "ch2"); }},
+    {"board_made_notes", [](model::Project& p) { p.boards[1].role = model::BoardRole::Notes; }},
+    {"placed_on_notes", [](model::Project& p) { p.boards[0].columns[0].placements.push_back(model::Placement{"ch1"}); }},
+    {"chapters_reordered", [](model::Project& p) { std::swap(p.cards[3], p.cards[4]); }},
+    {"twins_reordered", [](model::Project& p) { std::swap(p.cards[0], p.cards[2]); }},
+    {"title_and_body", [](model::Project& p) {
+       p.card_by_id("ch1")->title = "Opening";
+       p.card_by_id("twin")->set_body("Miss Mina, again.");
+     }},
+};
+
+// An update after a save leaves exactly the rows a full rebuild of the later project gives,
+// whether it finds the rows through the map this process kept or reads them afresh.
+class IndexUpdateTest : public ::testing::TestWithParam<std::tuple<IndexEdit, bool>> {};
+
+TEST_P(IndexUpdateTest, EqualsTheFullRebuild) {
+  const auto& [edit, kept_map] = GetParam();
+  const model::Project before = mentions_project();
+  model::Project after = before;
+  edit.edit(after);
+
+  TempFolder updated;
+  ASSERT_TRUE(rebuild_index(updated.path(), before).ok());
+  if (!kept_map) touch_from_outside(updated.path());
+  ASSERT_TRUE(update_index_for_changes(updated.path(), after, before).ok());
+  TempFolder rebuilt;
+  ASSERT_TRUE(rebuild_index(rebuilt.path(), after).ok());
+  EXPECT_EQ(derived_rows(updated.path()), derived_rows(rebuilt.path()));
+
+  // And once more back, now through the map the update kept.
+  ASSERT_TRUE(update_index_for_changes(updated.path(), before, after).ok());
+  TempFolder original;
+  ASSERT_TRUE(rebuild_index(original.path(), before).ok());
+  EXPECT_EQ(derived_rows(updated.path()), derived_rows(original.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, IndexUpdateTest, ::testing::Combine(::testing::ValuesIn(kIndexEdits), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<IndexEdit, bool>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_kept_map" : "_read_afresh");
+                         });
+
+// Whatever happened to the file since this process last wrote it, a save leaves one full-text
+// row per card, the saved card's row holding its new text.
+struct OutsideWrite {
+  const char* name;
+  std::function<void(const fs::path& root, const model::Project& current)> write;
+};
+
+void PrintTo(const OutsideWrite& write, std::ostream* out) { *out << write.name; }
+
+void exec_outside(const fs::path& root, const char* sql) {
+  auto index = open_search_index(root);
+  ASSERT_TRUE(index.ok());
+  char* message = nullptr;
+  ASSERT_EQ(sqlite3_exec(index->handle(), sql, nullptr, nullptr, &message), SQLITE_OK) << message;
+}
+
+// The file switched to write-ahead-log mode, a save of this process in that mode, then a write
+// by another connection, which leaves the header of the database file as it was.
+void save_in_wal_mode(const fs::path& root, const model::Project& current) {
+  exec_outside(root, "PRAGMA journal_mode = WAL");
+  model::Project between = current;
+  between.card_by_id("ch2")->set_body("Between saves.");
+  ASSERT_TRUE(update_index_for_changes(root, between, current).ok());
+  exec_outside(root, "INSERT INTO cards_fts (card, title, body) VALUES ('ch2', 'stale', 'stale')");
+}
+
+ino_t inode_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  return info.st_ino;
+}
+
+const OutsideWrite kOutsideWrites[] = {
+    {"second_row_for_the_card",
+     [](const fs::path& root, const model::Project&) {
+       exec_outside(root, "INSERT INTO cards_fts (card, title, body) VALUES ('ch2', 'stale', 'stale')");
+     }},
+    {"row_moved",
+     [](const fs::path& root, const model::Project&) {
+       exec_outside(root,
+                    "BEGIN IMMEDIATE; INSERT INTO cards_fts (card, title, body) SELECT card, title, body FROM cards_fts "
+                    "WHERE card = 'ch2'; DELETE FROM cards_fts WHERE rowid = (SELECT MIN(rowid) FROM cards_fts WHERE "
+                    "card = 'ch2'); COMMIT;");
+     }},
+    {"write_ahead_log", [](const fs::path& root, const model::Project& current) { save_in_wal_mode(root, current); }},
+    {"write_ahead_log_and_back",
+     [](const fs::path& root, const model::Project& current) {
+       save_in_wal_mode(root, current);
+       exec_outside(root, "PRAGMA journal_mode = DELETE");
+     }},
+    {"copied_over_from_another_history",
+     [](const fs::path& root, const model::Project&) {
+       // The same start and as many transactions, but another card saved: the file has the
+       // kept map's state number and other rows.
+       TempFolder other;
+       const model::Project start = mentions_project();
+       ASSERT_TRUE(rebuild_index(other.path(), start).ok());
+       model::Project edited = start;
+       edited.card_by_id("ch1")->set_body("Elsewhere.");
+       ASSERT_TRUE(update_index_for_changes(other.path(), edited, start).ok());
+       const ino_t inode = inode_of(search_index_path(root));
+       fs::copy_file(search_index_path(other.path()), search_index_path(root), fs::copy_options::overwrite_existing);
+       ASSERT_EQ(inode_of(search_index_path(root)), inode);
+     }},
+    {"replaced_by_another_file",
+     [](const fs::path& root, const model::Project&) {
+       // A file with as many transactions behind it, put in place by a rename.
+       TempFolder other;
+       ASSERT_TRUE(rebuild_index(other.path(), mentions_project()).ok());
+       exec_outside(other.path(), "INSERT INTO cards_fts (card, title, body) VALUES ('ch2', 'stale', 'stale')");
+       const fs::path beside = root / ".norvi" / "search.sqlite.new";
+       fs::copy_file(search_index_path(other.path()), beside);
+       fs::rename(beside, search_index_path(root));
+     }},
+    {"rebuilt_from_an_older_state",
+     [](const fs::path& root, const model::Project&) { ASSERT_TRUE(rebuild_index(root, mentions_project()).ok()); }},
+    {"card_purged", [](const fs::path& root, const model::Project&) { ASSERT_TRUE(purge_card_from_index(root, "ch1").ok()); }},
+    {"purge_that_changed_nothing_then_a_second_row",
+     [](const fs::path& root, const model::Project&) {
+       ASSERT_TRUE(purge_card_from_index(root, "never-indexed").ok());
+       exec_outside(root, "INSERT INTO cards_fts (card, title, body) VALUES ('ch2', 'stale', 'stale')");
+     }},
+    {"dismissal",
+     [](const fs::path& root, const model::Project&) {
+       ASSERT_TRUE(dismiss_mention(root, MentionDismissal{"ch1", "mina", "Mina", 23, 27}).ok());
+     }},
+};
+
+class IndexOutsideWriteTest : public ::testing::TestWithParam<OutsideWrite> {};
+
+TEST_P(IndexOutsideWriteTest, SaveLeavesOneRowPerCard) {
+  TempFolder folder;
+  const fs::path root = folder.path();
+  const model::Project start = mentions_project();
+  ASSERT_TRUE(rebuild_index(root, start).ok());
+  model::Project first = start;
+  first.card_by_id("ch2")->set_body("First save.");
+  ASSERT_TRUE(update_index_for_changes(root, first, start).ok());
+
+  GetParam().write(root, first);
+
+  model::Project second = first;
+  second.card_by_id("ch2")->set_body("Second save.");
+  ASSERT_TRUE(update_index_for_changes(root, second, first).ok());
+  const auto cards = static_cast<std::int64_t>(second.cards.size());
+  EXPECT_EQ(count(root, "SELECT COUNT(*) FROM cards_fts"), cards - (GetParam().name == std::string("card_purged")));
+  EXPECT_EQ(count(root, "SELECT COUNT(DISTINCT card) FROM cards_fts"),
+            cards - (GetParam().name == std::string("card_purged")));
+  EXPECT_EQ(count(root, "SELECT COUNT(*) FROM cards_fts WHERE card = 'ch2' AND body = 'Second save.'"), 1);
+  EXPECT_THAT(hit_cards(search_cards(root, "second").value()), ElementsAre("ch2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, IndexOutsideWriteTest, ::testing::ValuesIn(kOutsideWrites),
+                         [](const ::testing::TestParamInfo<OutsideWrite>& info) { return std::string(info.param.name); });
 
 // ---- Concurrency
 

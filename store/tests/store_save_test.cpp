@@ -1,6 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "aids/text/file_stems.hpp"
 #include "store/card_file.hpp"
 #include "store/search_index.hpp"
 #include "store/store_files.hpp"
@@ -155,6 +161,18 @@ TEST_F(SaveChanges, StemsThatDifferOnlyInCaseGetFilesOfTheirOwn) {
   EXPECT_EQ(names_in(at("cards")).count("Harbor.md"), 0u);
 }
 
+TEST_F(SaveChanges, ACardInTheSamePlaceWithTheSameTitleTakesItsOwnSuffix) {
+  model::Project first = base_;
+  first.cards.push_back(make_card(kMinaId, "Ghost", "one"));
+  ASSERT_TRUE(store_->save_changes(root_, base_, first));
+  ASSERT_TRUE(store_->trash_card_files(root_, kMinaId));
+  model::Project second = base_;
+  second.cards.push_back(make_card("Zz9zz9ddddddddddddddd", "Ghost", "two"));
+  ASSERT_TRUE(store_->save_changes(root_, first, second));
+  EXPECT_THAT(names_in(at("cards")), ElementsAre("Ghost-Zz9zz9.md", "Ghost.md", "Harbor.md"));
+  EXPECT_EQ(read_card_file_id(at("cards/Ghost-Zz9zz9.md")), "Zz9zz9ddddddddddddddd");
+}
+
 TEST_F(SaveChanges, UnusableTitlesBecomeUntitled) {
   model::Project after = base_;
   after.cards.push_back(make_card(kMinaId, "???", "one"));
@@ -210,6 +228,87 @@ TEST_F(SaveChanges, MissingBoardsFolderIsMadeAgainWithOnlyTheChangedBoard) {
   after.boards[1].name = "Later";
   ASSERT_TRUE(store_->save_changes(root_, before, after));
   EXPECT_THAT(names_in(at("boards")), ElementsAre("Later.json"));
+}
+
+// A save that writes one card looks only at the names in the folder and the card's own file
+// when it can; whenever the folder holds something else that matters, it must end as the
+// reading of the whole folder does.
+struct FolderCase {
+  const char* name;
+  std::function<void(const fs::path& cards)> prepare;  // files put in "cards" before the save
+  std::function<void(model::Project&)> edit;
+  std::set<std::string> names;                         // the names in "cards" afterwards
+  std::map<std::string, std::string> ids;              // name -> the card id its front matter carries
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
+
+class SaveInAFolder : public SaveChanges, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(SaveInAFolder, EndsAsTheWholeListingSays) {
+  const FolderCase& c = GetParam();
+  c.prepare(at("cards"));
+  model::Project after = base_;
+  c.edit(after);
+  ASSERT_TRUE(store_->save_changes(root_, base_, after));
+  EXPECT_EQ(names_in(at("cards")), c.names);
+  for (const auto& [name, id] : c.ids) EXPECT_EQ(read_card_file_id(at("cards") / name), id) << name;
+}
+
+const auto kBodyOfGhost = [](model::Project& p) { p.card_by_id(kGhostId)->body = "Changed."; };
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveInAFolder,
+    ::testing::Values(
+        FolderCase{"only_the_cards_own_files", [](const fs::path&) {}, kBodyOfGhost, {"Ghost.md", "Harbor.md"},
+                   {{"Ghost.md", kGhostId}}},
+        // Another file whose stem differs only in case: the card moves to its suffixed name.
+        FolderCase{"a_stranger_under_another_case",
+                   [](const fs::path& cards) { testing::put_file(cards / "ghost.md", "a note\n"); }, kBodyOfGhost,
+                   {"Ghost-Ab3dE9.md", "Harbor.md", "ghost.md"},
+                   {{"Ghost-Ab3dE9.md", kGhostId}}},
+        // The card's file has an upper-case extension: written as ".md", the old name removed.
+        FolderCase{"the_cards_file_in_capitals",
+                   [](const fs::path& cards) { fs::rename(cards / "Ghost.md", cards / "Ghost.MD"); }, kBodyOfGhost,
+                   {"Ghost.md", "Harbor.md"},
+                   {{"Ghost.md", kGhostId}}},
+        // The card's file is gone: written again under its stem.
+        FolderCase{"the_cards_file_deleted", [](const fs::path& cards) { fs::remove(cards / "Ghost.md"); },
+                   kBodyOfGhost, {"Ghost.md", "Harbor.md"}, {{"Ghost.md", kGhostId}}},
+        // The file under the card's stem belongs to the other card: both found by their ids.
+        FolderCase{"the_cards_stem_holds_another_card",
+                   [](const fs::path& cards) {
+                     fs::rename(cards / "Ghost.md", cards / "Keeper.md");
+                     fs::rename(cards / "Harbor.md", cards / "Ghost.md");
+                   },
+                   kBodyOfGhost, {"Ghost-Ab3dE9.md", "Ghost.md"},
+                   {{"Ghost-Ab3dE9.md", kGhostId}, {"Ghost.md", kHarborId}}},
+        // Renamed to a title under which a copy of its file already lies: the copy is a file of
+        // its own, so the card takes its suffixed name and its own file goes.
+        FolderCase{"a_copy_under_the_new_title",
+                   [](const fs::path& cards) { fs::copy_file(cards / "Ghost.md", cards / "Lantern.md"); },
+                   [](model::Project& p) { p.card_by_id(kGhostId)->title = "Lantern"; },
+                   {"Harbor.md", "Lantern-Ab3dE9.md", "Lantern.md"},
+                   {{"Lantern-Ab3dE9.md", kGhostId}}},
+        // A card new to the project whose id a file already carries: that file gives way.
+        FolderCase{"a_new_card_with_a_file_already",
+                   [](const fs::path& cards) {
+                     testing::put_file(cards / "Old notes.md", std::string("---\nid: ") + kMinaId +
+                                                                   "\ntitle: Old notes\n---\n\nold\n");
+                   },
+                   [](model::Project& p) { p.cards.push_back(make_card(kMinaId, "Mina", "She rowed out.")); },
+                   {"Ghost.md", "Harbor.md", "Mina.md"},
+                   {{"Mina.md", kMinaId}}}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+
+TEST(StemKey, AsciiStemsGiveThePathKey) {
+  for (const std::string_view stem : {"Ghost", "GHOST-ab3De9-2", "a\\b", "Chapter 1 (draft)", "~`!@#$%^&_+=[]{};',.",
+                                      "ΟΔΟΣ", "İstanbul", "Kelvin\u212A", "Ghost\xff"}) {
+    EXPECT_EQ(stem_key(stem), aids::path_key(stem)) << stem;
+    for (const std::string_view other : {"ghost", "ghost-ab3de9-2", "a/b", "a\\b", "οδος", "kelvink"}) {
+      EXPECT_EQ(stem_has_key(stem, other), aids::path_key(stem) == other) << stem << " / " << other;
+    }
+  }
 }
 
 TEST(AssignFileStems, SuffixesSharedStemsAndCountsPastTakenOnes) {

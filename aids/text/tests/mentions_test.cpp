@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -65,6 +66,64 @@ TEST(CollectTrackableTermsTest, SortsByCharactersThenBytes) {
   EXPECT_THAT(pairs(collect_trackable_terms(project)),
               ElementsAre(std::pair{"b", "abcd"}, std::pair{"d", "Abc"}, std::pair{"c", "abc"}, std::pair{"a", "ééé"}));
 }
+
+// When the two predicates say the terms are made of the same data, the terms must be equal;
+// each case also says whether the predicates may call it the same (the cheap answer a save
+// relies on), so a change that makes them miss the common case shows too.
+struct TermSourcesCase {
+  const char* name;
+  std::function<void(model::Project&)> edit;  // applied to a copy of the base project, cards kept in order
+  bool same;                                  // what the predicates should answer
+};
+
+void PrintTo(const TermSourcesCase& c, std::ostream* out) { *out << c.name; }
+
+class SameTermSourcesTest : public ::testing::TestWithParam<TermSourcesCase> {};
+
+TEST_P(SameTermSourcesTest, SameSourcesGiveTheSameTerms) {
+  model::Project before;
+  before.cards = {card("mina", "Mina", {"Miss Mina"}), card("ch1", "Chapter One"), card("fix", "Fix")};
+  before.boards = {board(model::BoardRole::Notes, {"mina"}), board(model::BoardRole::Story, {"ch1"}),
+                   board(std::nullopt, {"fix"})};
+  model::Project after = before;
+  GetParam().edit(after);
+  ASSERT_EQ(after.cards.size(), before.cards.size());
+
+  bool same = same_trackable_boards(before, after);
+  for (std::size_t i = 0; i < before.cards.size(); ++i) same = same && same_term_sources(before.cards[i], after.cards[i]);
+  EXPECT_EQ(same, GetParam().same);
+  if (same) {
+    EXPECT_EQ(collect_trackable_terms(before), collect_trackable_terms(after));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, SameTermSourcesTest,
+    ::testing::Values(
+        TermSourcesCase{"body", [](model::Project& p) { p.cards[0].body = "Mina wrote."; }, true},
+        TermSourcesCase{"other field", [](model::Project& p) { p.cards[0].fields["status"] = std::string("x"); }, true},
+        TermSourcesCase{"story board", [](model::Project& p) { p.boards[1].columns[0].placements.clear(); }, true},
+        TermSourcesCase{"title", [](model::Project& p) { p.cards[0].title = "Wilhelmina"; }, false},
+        TermSourcesCase{"aliases", [](model::Project& p) { p.cards[0].fields["aliases"] = std::vector<std::string>{}; },
+                        false},
+        TermSourcesCase{"aliases gone", [](model::Project& p) { p.cards[0].fields.erase("aliases"); }, false},
+        TermSourcesCase{"aliases as text", [](model::Project& p) { p.cards[2].fields["aliases"] = std::string("F"); },
+                        false},
+        TermSourcesCase{"role given", [](model::Project& p) { p.boards[2].role = model::BoardRole::Tasks; }, false},
+        TermSourcesCase{"role taken", [](model::Project& p) { p.boards[0].role = model::BoardRole::Story; }, false},
+        TermSourcesCase{"notes board added", [](model::Project& p) { p.boards.push_back(board(model::BoardRole::Notes, {})); },
+                        false},
+        TermSourcesCase{"placed on notes", [](model::Project& p) {
+                          p.boards[0].columns[0].placements.push_back(model::Placement{"fix"});
+                        },
+                        false}),
+    [](const ::testing::TestParamInfo<TermSourcesCase>& info) {
+      std::string name = info.param.name;
+      for (char& c : name) {
+        if (c == ' ') c = '_';
+      }
+      return name;
+    });
 
 struct ScanCase {
   std::string body;

@@ -1,0 +1,93 @@
+#pragma once
+
+// What one save changed among the entities of one kind, found once and shared by the file pass
+// and the index update.
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace norvi::store {
+
+template <class Entity>
+struct EntityChanges {
+  // Per entity of `after`, in its order: whether it is new or differs from its `before` version.
+  std::vector<bool> changed;
+  // Per entity of `after`: its version in `before` (of several with its id, the last), or null.
+  std::vector<const Entity*> earlier;
+  // The entities of `before` whose id `after` does not have, in `before`'s order.
+  std::vector<const Entity*> gone;
+  // Both lists hold the same ids in the same order, each id once: `earlier[i]` is `before[i]`.
+  bool aligned = false;
+
+  bool any() const {
+    for (const bool c : changed) {
+      if (c) return true;
+    }
+    return false;
+  }
+};
+
+// Whether both lists hold the same ids at the same places, each id once. Told apart by hashes
+// of the ids, so that the common case builds no map; a shared hash counts as a repeated id.
+template <class Entity>
+bool same_ids_in_place(const std::vector<Entity>& before, const std::vector<Entity>& after) {
+  if (before.size() != after.size()) return false;
+  std::vector<std::size_t> hashes;
+  hashes.reserve(before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i].id != after[i].id) return false;
+    hashes.push_back(std::hash<std::string_view>{}(before[i].id));
+  }
+  std::sort(hashes.begin(), hashes.end());
+  return std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end();
+}
+
+// The entities of `after` that must be written and those of `before` that `after` lacks. When
+// `before` holds an id twice, the later one counts, so an entity of `after` compares with it.
+template <class Entity>
+EntityChanges<Entity> entity_changes(const std::vector<Entity>& before, const std::vector<Entity>& after) {
+  EntityChanges<Entity> changes;
+  if (same_ids_in_place(before, after)) {
+    changes.aligned = true;
+    changes.changed.reserve(after.size());
+    changes.earlier.reserve(after.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      changes.earlier.push_back(&before[i]);
+      changes.changed.push_back(!(before[i] == after[i]));
+    }
+    return changes;
+  }
+  std::unordered_map<std::string_view, const Entity*> by_id;
+  by_id.reserve(before.size());
+  for (const Entity& entity : before) by_id[entity.id] = &entity;  // a later duplicate wins
+
+  changes.aligned = before.size() == after.size();
+  changes.changed.reserve(after.size());
+  changes.earlier.reserve(after.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const Entity& entity = after[i];
+    const auto found = by_id.find(entity.id);
+    const Entity* earlier = found == by_id.end() ? nullptr : found->second;
+    // When every entity pairs with the one at its own place, every entity of `before` is paired
+    // once, so no id of either list repeats.
+    if (changes.aligned && earlier != &before[i]) changes.aligned = false;
+    changes.earlier.push_back(earlier);
+    changes.changed.push_back(earlier == nullptr || !(*earlier == entity));
+  }
+  if (!changes.aligned) {
+    std::unordered_set<std::string_view> later;
+    later.reserve(after.size());
+    for (const Entity& entity : after) later.insert(entity.id);
+    for (const Entity& entity : before) {
+      if (later.count(entity.id) == 0) changes.gone.push_back(&entity);
+    }
+  }
+  return changes;
+}
+
+}  // namespace norvi::store

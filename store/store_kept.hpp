@@ -1,0 +1,56 @@
+#pragma once
+
+// What the store keeps between its operations in this process, per file, for the few files
+// used last: derived data that an operation may take up again only after checking that it
+// still describes its file. Safe to use from several threads.
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace norvi::store {
+
+template <class Value>
+class KeptPerFile {
+ public:
+  explicit KeptPerFile(std::size_t files) : files_(files) {}
+
+  // The value kept for the file, taken out: the file has none kept afterwards.
+  std::optional<Value> take(const std::string& file) {
+    std::lock_guard lock(mutex_);
+    auto found = kept_.find(file);
+    if (found == kept_.end()) return std::nullopt;
+    std::optional<Value> value(std::move(found->second.value));
+    kept_.erase(found);
+    return value;
+  }
+
+  // Keeps the value for the file, giving up the one kept longest ago when there are many.
+  void keep(const std::string& file, Value value) {
+    std::lock_guard lock(mutex_);
+    if (kept_.size() >= files_ && kept_.count(file) == 0) {
+      auto oldest = kept_.begin();
+      for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if (it->second.order < oldest->second.order) oldest = it;
+      }
+      kept_.erase(oldest);
+    }
+    kept_.insert_or_assign(file, Kept{std::move(value), ++order_});
+  }
+
+ private:
+  struct Kept {
+    Value value;
+    std::uint64_t order = 0;
+  };
+  std::size_t files_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, Kept> kept_;
+  std::uint64_t order_ = 0;
+};
+
+}  // namespace norvi::store

@@ -1,0 +1,72 @@
+#include "store/store_changes.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/tests/store_test_support.hpp"
+
+namespace norvi::store {
+namespace {
+
+using testing::make_card;
+
+// Cards named "<id>:<title>".
+std::vector<model::Card> cards(const std::vector<std::string>& names) {
+  std::vector<model::Card> out;
+  for (const std::string& name : names) {
+    const std::size_t colon = name.find(':');
+    out.push_back(make_card(name.substr(0, colon), name.substr(colon + 1)));
+  }
+  return out;
+}
+
+struct ChangesCase {
+  const char* name;
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+  std::vector<bool> changed;
+  std::vector<int> earlier;  // per card of `after`: the place of its version in `before`, or -1
+  std::vector<int> gone;     // places in `before`
+  bool aligned;
+};
+
+void PrintTo(const ChangesCase& c, std::ostream* out) { *out << c.name; }
+
+class EntityChangesTest : public ::testing::TestWithParam<ChangesCase> {};
+
+TEST_P(EntityChangesTest, PairsEachEntityWithItsEarlierVersion) {
+  const ChangesCase& c = GetParam();
+  const std::vector<model::Card> before = cards(c.before);
+  const std::vector<model::Card> after = cards(c.after);
+  const EntityChanges<model::Card> changes = entity_changes(before, after);
+
+  EXPECT_EQ(changes.changed, c.changed);
+  std::vector<int> earlier;
+  for (const model::Card* card : changes.earlier) earlier.push_back(card ? static_cast<int>(card - before.data()) : -1);
+  EXPECT_EQ(earlier, c.earlier);
+  std::vector<int> gone;
+  for (const model::Card* card : changes.gone) gone.push_back(static_cast<int>(card - before.data()));
+  EXPECT_EQ(gone, c.gone);
+  EXPECT_EQ(changes.aligned, c.aligned);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, EntityChangesTest,
+    ::testing::Values(
+        ChangesCase{"same", {"a:A", "b:B"}, {"a:A", "b:B"}, {false, false}, {0, 1}, {}, true},
+        ChangesCase{"one_edited", {"a:A", "b:B"}, {"a:A", "b:Bee"}, {false, true}, {0, 1}, {}, true},
+        ChangesCase{"reordered", {"a:A", "b:B"}, {"b:B", "a:A"}, {false, false}, {1, 0}, {}, false},
+        ChangesCase{"added", {"a:A"}, {"a:A", "b:B"}, {false, true}, {0, -1}, {}, false},
+        ChangesCase{"removed", {"a:A", "b:B"}, {"b:B"}, {false}, {1}, {0}, false},
+        ChangesCase{"replaced", {"a:A", "b:B"}, {"a:A", "c:C"}, {false, true}, {0, -1}, {1}, false},
+        // Of two earlier entities with one id the later one counts, for both later ones.
+        ChangesCase{"an_id_twice_before", {"a:A", "a:Other"}, {"a:A", "a:Other"}, {true, false}, {1, 1}, {}, false},
+        ChangesCase{"an_id_twice_after", {"a:A", "b:B"}, {"a:A", "a:A"}, {false, false}, {0, 0}, {1}, false},
+        ChangesCase{"empty", {}, {}, {}, {}, {}, true}),
+    [](const ::testing::TestParamInfo<ChangesCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace norvi::store
