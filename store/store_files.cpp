@@ -24,15 +24,6 @@ namespace {
 constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 constexpr std::string_view kLeadsOutside = "the folder leads outside the project folder";
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 fs::path resolved_or_absolute(const fs::path& path) {
   std::error_code ec;
   fs::path resolved = fs::weakly_canonical(path, ec);
@@ -132,7 +123,7 @@ StoreStatus each_entity_file(const fs::path& folder, std::string_view extension,
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || name == "..") continue;
     const std::string_view stem = name.substr(0, dot);
-    if (!ascii_iequal(name.substr(dot + 1), extension)) continue;
+    if (!json::equals_ignoring_ascii_case(name.substr(dot + 1), extension)) continue;
     if (!json::is_valid_utf8(stem) || stem.front() == '.') continue;
     // The listing tells a regular file from others itself; a link is followed.
     bool regular = entry->d_type == DT_REG;

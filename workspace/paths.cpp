@@ -120,14 +120,6 @@ bool is_file_name_part(std::string_view text) {
   return true;
 }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  }
-  return true;
-}
-
 std::string_view final_component(std::string_view text) {
   const std::size_t last = text.find_last_of("/\\");
   return last == std::string_view::npos ? text : text.substr(last + 1);

@@ -11,6 +11,7 @@
 
 #include "core/json/result.hpp"
 
+#include "core/json/text.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::workspace {
@@ -30,9 +31,7 @@ std::optional<std::filesystem::path> checked_relative_path(std::string_view text
 // 1+ ASCII letters, digits, "-" and "_": safe as a part of a file name.
 bool is_file_name_part(std::string_view text);
 
-// Equal texts when ASCII letters are taken without their case (same length in bytes; every
-// other byte equal).
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+using json::equals_ignoring_ascii_case;
 
 // The text after the last "\" or "/".
 std::string_view final_component(std::string_view text);

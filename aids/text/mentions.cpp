@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/json/text.hpp"
 #include "core/json/utf8.hpp"
 
 namespace norvi::aids {
@@ -57,10 +58,9 @@ bool is_word_char(UChar32 c) {
 }
 
 std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  std::string out;
+  out.reserve(text.size());
+  json::push_ascii_lowercase(text, out);
   return out;
 }
 

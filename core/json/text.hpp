@@ -18,6 +18,9 @@ std::string take_chars(std::string_view text, std::size_t count);
 // The result may be empty.
 std::string key_from_label(std::string_view label);
 
+// Whether the texts are equal once A-Z are lower-cased in both.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 // Appends every character of `text` to `out`, A-Z lower-cased, every other character unchanged.
 void push_ascii_lowercase(std::string_view text, std::string& out);
 
