@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 
 namespace norvi::history {
 

@@ -15,7 +15,7 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
-#include "core/json/utf8.hpp"
+#include "core/base/utf8.hpp"
 #include "core/json/writer.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/text_rules.hpp"
@@ -176,12 +176,12 @@ std::string path_text(const fs::path& path) {
   std::string text;
   text.reserve(raw.size());
   for (std::size_t at = 0; at < raw.size();) {
-    if (const std::size_t length = json::utf8_valid_length(raw, at); length > 0) {
+    if (const std::size_t length = base::utf8_valid_length(raw, at); length > 0) {
       text.append(raw, at, length);
       at += length;
     } else {
-      json::append_utf8(text, 0xFFFD);
-      at += json::utf8_char_length(raw, at);
+      base::append_utf8(text, 0xFFFD);
+      at += base::utf8_char_length(raw, at);
     }
   }
   return text;

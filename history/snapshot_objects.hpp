@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/model/project.hpp"
 #include "history/blob_store.hpp"
 #include "history/history_error.hpp"

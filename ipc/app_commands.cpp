@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "core/json/text.hpp"
+#include "core/base/text.hpp"
 #include "core/model/text_rules.hpp"
 #include "ipc/command_conventions.hpp"
 #include "ipc/services.hpp"
@@ -50,7 +50,7 @@ constexpr std::array<SaveErrorClass, 4> kSaveErrorClasses{{
 
 std::string_view classify_save_error(std::string_view error_text) {
   std::string lowered;
-  json::push_ascii_lowercase(error_text, lowered);
+  base::push_ascii_lowercase(error_text, lowered);
   for (const SaveErrorClass& row : kSaveErrorClasses) {
     for (std::string_view word : row.words) {
       if (!word.empty() && lowered.find(word) != std::string::npos) return row.name;

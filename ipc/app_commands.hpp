@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/json/value.hpp"
 #include "core/records/app_preferences.hpp"
 #include "core/records/app_recents.hpp"

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 
 namespace norvi::ipc {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/json/value.hpp"
 #include "core/records/app_preferences.hpp"
 #include "core/records/app_recents.hpp"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "ipc/command_wrappers.hpp"
 #include "ipc/dispatcher.hpp"
 #include "workspace/workspace.hpp"

@@ -30,7 +30,7 @@
 #include <utility>
 
 #include "core/json/read.hpp"
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/json/value.hpp"
 #include "ipc/command_args.hpp"
 #include "ipc/dispatcher.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "aids/text/mentions.hpp"
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/records/project_wire_project.hpp"
 #include "core/records/side_mentions.hpp"
 #include "ipc/command_wrappers.hpp"

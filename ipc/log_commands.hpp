@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "ipc/command_wrappers.hpp"
 #include "ipc/dispatcher.hpp"
 

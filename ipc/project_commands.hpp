@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/json/value.hpp"
 #include "core/records/project_wire_project.hpp"
 #include "ipc/command_wrappers.hpp"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/records/project_wire_project.hpp"
 #include "ipc/command_wrappers.hpp"
 #include "ipc/dispatcher.hpp"

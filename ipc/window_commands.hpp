@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/records/app_results.hpp"
 #include "core/records/app_windows.hpp"
 #include "core/records/project_wire_project.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/records/project_wire_project.hpp"
 #include "ipc/app_handle.hpp"
 #include "ipc/task_pool.hpp"

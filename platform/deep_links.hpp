@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 
 namespace norvi::platform {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 
 namespace norvi::platform {
 

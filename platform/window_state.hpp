@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 
 namespace norvi::platform {
 

@@ -27,7 +27,7 @@
 #include <fmt/format.h>
 
 #include "aids/text/file_stems.hpp"
-#include "core/json/text.hpp"
+#include "core/base/text.hpp"
 #include "core/json/writer.hpp"
 #include "core/model/fields.hpp"
 #include "core/records/project_file_board.hpp"
@@ -280,7 +280,7 @@ class KindWriter {
   // Writes entity j under a spare stem, so that the file it was read from may be replaced.
   StoreStatus park(std::size_t j) {
     const std::string base = fmt::format("{}-{}-parked", targets_[j].stem().string(),
-                                         json::take_chars(kind_.files[j].id, 6));
+                                         base::take_chars(kind_.files[j].id, 6));
     std::string stem = base;
     auto path_of = [&](const std::string& s) { return kind_.folder / fmt::format("{}.{}", s, kind_.extension); };
     std::error_code ec;

@@ -26,7 +26,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/json/value.hpp"
 #include "store/project_store.hpp"
 #include "store/store_documents.hpp"

@@ -2,7 +2,7 @@
 
 #include "platform/files.hpp"
 #include "store/store_files.hpp"  // file_identity
-#include "store/store_kept.hpp"
+#include "core/base/kept_per_file.hpp"
 
 #include <sqlite3.h>
 
@@ -406,8 +406,8 @@ struct KeptRows {
   RowIds rows;
 };
 
-KeptPerFile<KeptRows>& kept_rows() {
-  static KeptPerFile<KeptRows> kept(8);
+base::KeptPerFile<KeptRows>& kept_rows() {
+  static base::KeptPerFile<KeptRows> kept(8);
   return kept;
 }
 

@@ -11,8 +11,8 @@
 #include <unordered_map>
 
 #include "aids/text/file_stems.hpp"
-#include "core/json/text.hpp"
-#include "core/json/utf8.hpp"
+#include "core/base/text.hpp"
+#include "core/base/utf8.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::store {
@@ -78,7 +78,7 @@ StoreStatus ensure_project_folders(const fs::path& root) {
 StoreResult<std::string> read_utf8_file(const fs::path& path) {
   Result<std::string> bytes = platform::read_file(path);
   if (!bytes) return io_error_at_path(path, bytes.message());
-  if (!json::is_valid_utf8(*bytes)) return io_error_at_path(path, std::string(kNotUtf8));
+  if (!base::is_valid_utf8(*bytes)) return io_error_at_path(path, std::string(kNotUtf8));
   return std::move(bytes).value();
 }
 
@@ -123,8 +123,8 @@ StoreStatus each_entity_file(const fs::path& folder, std::string_view extension,
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || name == "..") continue;
     const std::string_view stem = name.substr(0, dot);
-    if (!json::equals_ignoring_ascii_case(name.substr(dot + 1), extension)) continue;
-    if (!json::is_valid_utf8(stem) || stem.front() == '.') continue;
+    if (!base::equals_ignoring_ascii_case(name.substr(dot + 1), extension)) continue;
+    if (!base::is_valid_utf8(stem) || stem.front() == '.') continue;
     // The listing tells a regular file from others itself; a link is followed.
     bool regular = entry->d_type == DT_REG;
     if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
@@ -196,7 +196,7 @@ namespace {
 // base, "-", the first six characters of the id (kept to letters, digits, "-" and "_").
 std::string id_suffixed(const StemEntry& entry) {
   std::string stem = entry.base + "-";
-  json::push_id_safe_chars(json::take_chars(entry.id, 6), stem);
+  base::push_id_safe_chars(base::take_chars(entry.id, 6), stem);
   return stem;
 }
 

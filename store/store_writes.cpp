@@ -21,7 +21,7 @@
 #include "store/card_file.hpp"
 #include "store/search_index.hpp"
 #include "store/store_changes.hpp"
-#include "store/store_kept.hpp"
+#include "core/base/kept_per_file.hpp"
 
 namespace norvi::store {
 
@@ -153,8 +153,8 @@ struct AssignedStems {
 };
 using SharedStems = std::shared_ptr<const AssignedStems>;
 
-KeptPerFile<SharedStems>& kept_stems() {
-  static KeptPerFile<SharedStems> kept(8);
+base::KeptPerFile<SharedStems>& kept_stems() {
+  static base::KeptPerFile<SharedStems> kept(8);
   return kept;
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 
-#include "core/json/text.hpp"
+#include "core/base/text.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::workspace {
@@ -31,7 +31,7 @@ std::optional<std::filesystem::path> checked_relative_path(std::string_view text
 // 1+ ASCII letters, digits, "-" and "_": safe as a part of a file name.
 bool is_file_name_part(std::string_view text);
 
-using json::equals_ignoring_ascii_case;
+using base::equals_ignoring_ascii_case;
 
 // The text after the last "\" or "/".
 std::string_view final_component(std::string_view text);

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "core/json/utf8.hpp"
+#include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/workspace_internal.hpp"
@@ -79,10 +79,10 @@ std::string root_display_text(const fs::path& root) {
   std::string shown;
   shown.reserve(raw.size());
   for (std::size_t at = 0; at < raw.size();) {
-    const std::size_t length = json::utf8_valid_length(raw, at);
+    const std::size_t length = base::utf8_valid_length(raw, at);
     if (length == 0) {
       shown += "\xEF\xBF\xBD";
-      at += json::utf8_char_length(raw, at);
+      at += base::utf8_char_length(raw, at);
     } else {
       shown.append(raw, at, length);
       at += length;

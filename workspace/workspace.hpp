@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "aids/text/mentions.hpp"
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/json/value.hpp"
 #include "core/model/project.hpp"
 #include "core/records/project_wire_project.hpp"

@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/json/text.hpp"
-#include "core/json/utf8.hpp"
+#include "core/base/text.hpp"
+#include "core/base/utf8.hpp"
 
 namespace norvi::aids {
 
@@ -31,7 +31,7 @@ bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 // One character at `at`: its value (U+FFFD for a malformed sequence) and its byte length
 // (1 for a malformed sequence, so a walk always advances).
 std::pair<UChar32, std::size_t> char_at(std::string_view text, std::size_t at) {
-  const std::size_t length = json::utf8_valid_length(text, at);
+  const std::size_t length = base::utf8_valid_length(text, at);
   if (length == 0) return {0xFFFD, 1};
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + at);
   UChar32 c = 0;
@@ -47,7 +47,7 @@ std::size_t previous_char_start(std::string_view text, std::size_t at) {
     --start;
   }
   // A run of stray continuation bytes counts one character per byte.
-  if (start + json::utf8_valid_length(text, start) != at) return at - 1;
+  if (start + base::utf8_valid_length(text, start) != at) return at - 1;
   return start;
 }
 
@@ -60,7 +60,7 @@ bool is_word_char(UChar32 c) {
 std::string ascii_lower(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  json::push_ascii_lowercase(text, out);
+  base::push_ascii_lowercase(text, out);
   return out;
 }
 

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "app/config/asset_hash.hpp"
-#include "core/json/utf8.hpp"
+#include "core/base/utf8.hpp"
 
 namespace norvi::app {
 
@@ -69,8 +69,8 @@ std::string percent_decode(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      const int hi = json::hex_digit_value(text[i + 1]);
-      const int lo = json::hex_digit_value(text[i + 2]);
+      const int hi = base::hex_digit_value(text[i + 1]);
+      const int lo = base::hex_digit_value(text[i + 2]);
       if (hi >= 0 && lo >= 0) {
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;

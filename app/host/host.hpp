@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/config/app_config.hpp"
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "ipc/app_handle.hpp"
 #include "ipc/dispatcher.hpp"
 #include "ipc/window_commands.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/config/app_config.hpp"
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "ipc/app_handle.hpp"
 #include "ipc/events.hpp"
 #include "platform/single_instance.hpp"

@@ -14,7 +14,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/json/text.hpp"
+#include "core/base/text.hpp"
 
 namespace norvi::app {
 
@@ -44,7 +44,7 @@ std::optional<std::string> first_crash_dump(const std::vector<fs::path>& folders
 
 bool is_crash_dump_name(std::string_view name) {
   std::string lowered;
-  json::push_ascii_lowercase(name, lowered);
+  base::push_ascii_lowercase(name, lowered);
   const std::string_view text = lowered;
   bool ending = false;
   for (std::string_view e : kDumpEndings) ending = ending || text.ends_with(e);

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "core/json/utf8.hpp"
+#include "core/base/utf8.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::app {

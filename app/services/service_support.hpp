@@ -15,8 +15,8 @@
 #include <thread>
 #include <utility>
 
-#include "core/json/result.hpp"
-#include "core/json/utf8.hpp"
+#include "core/base/result.hpp"
+#include "core/base/utf8.hpp"
 
 namespace norvi::app {
 
@@ -56,7 +56,7 @@ class FileLock {
   std::atomic<std::thread::id> owner_{};
 };
 
-using json::is_valid_utf8;
+using base::is_valid_utf8;
 
 // The file's text when it can be read and is UTF-8; none otherwise (missing included).
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path);

@@ -9,7 +9,7 @@
 #include "app/services/diagnostics.hpp"
 #include "core/json/read.hpp"
 #include "core/json/record.hpp"
-#include "core/json/text.hpp"
+#include "core/base/text.hpp"
 #include "core/records/app_windows.hpp"
 
 namespace norvi::app {
@@ -64,7 +64,7 @@ json::Value queued_event(std::string_view name, const json::Object& props, std::
 
 bool sensitive_property_key(std::string_view key) {
   std::string lowered;
-  json::push_ascii_lowercase(key, lowered);
+  base::push_ascii_lowercase(key, lowered);
   for (std::string_view word : kSensitiveWords) {
     if (lowered.find(word) != std::string::npos) return true;
   }

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/json/read.hpp"
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/json/value.hpp"
 
 namespace norvi::json {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/json/utf8.hpp"
+#include "core/base/utf8.hpp"
 #include "core/json/value.hpp"
 
 namespace norvi::json::detail {
@@ -35,7 +35,7 @@ std::string found_string(std::string_view s) {
   std::size_t at = 0;
   while (at < s.size()) {
     unsigned char c = static_cast<unsigned char>(s[at]);
-    std::size_t len = utf8_valid_length(s, at);
+    std::size_t len = base::utf8_valid_length(s, at);
     std::uint32_t cp = c;
     if (len == 2) cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[at + 1]) & 0x3Fu);
     switch (c) {

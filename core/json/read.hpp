@@ -15,7 +15,7 @@
 
 #include "core/json/codec.hpp"
 #include "core/json/record.hpp"
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/json/value.hpp"
 #include "core/json/writer.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/json/detail/value_access.hpp"
-#include "core/json/utf8.hpp"
+#include "core/base/utf8.hpp"
 #include "core/json/value.hpp"
 
 namespace norvi::json::detail {
@@ -105,7 +105,7 @@ bool TextSrc::utf8_ok(const char* from, const char* to) {
       ++at;
       continue;
     }
-    std::size_t len = utf8_valid_length(s, at);
+    std::size_t len = base::utf8_valid_length(s, at);
     if (len == 0) return false;
     at += len;
   }
@@ -155,7 +155,7 @@ bool TextSrc::parse_str_escaped(const char* start, std::string_view& out) {
             p_ = end_;
             return fail_at(end_, kEofString);
           }
-          int a = hex_digit_value(p_[0]), b = hex_digit_value(p_[1]), cc = hex_digit_value(p_[2]), d = hex_digit_value(p_[3]);
+          int a = base::hex_digit_value(p_[0]), b = base::hex_digit_value(p_[1]), cc = base::hex_digit_value(p_[2]), d = base::hex_digit_value(p_[3]);
           p_ += 4;
           if ((a | b | cc | d) < 0) return fail_last(kInvalidEscape);
           v = static_cast<std::uint32_t>((a << 12) | (b << 8) | (cc << 4) | d);
@@ -182,7 +182,7 @@ bool TextSrc::parse_str_escaped(const char* start, std::string_view& out) {
           if (n2 < 0xDC00 || n2 > 0xDFFF) return fail_last(kLoneLeadingSurrogate);
           n = (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000;
         }
-        append_utf8(scratch_, n);
+        base::append_utf8(scratch_, n);
         break;
       }
       default:
@@ -210,7 +210,7 @@ bool TextSrc::skip_str() {
           return fail_at(end_, kEofString);
         }
         p_ += 4;
-        if ((hex_digit_value(p_[-4]) | hex_digit_value(p_[-3]) | hex_digit_value(p_[-2]) | hex_digit_value(p_[-1])) < 0) {
+        if ((base::hex_digit_value(p_[-4]) | base::hex_digit_value(p_[-3]) | base::hex_digit_value(p_[-2]) | base::hex_digit_value(p_[-1])) < 0) {
           return fail_last(kInvalidEscape);
         }
         break;

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 
 namespace norvi::json {
 

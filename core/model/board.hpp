@@ -4,7 +4,7 @@
 // timeline boards. Every operation works on one board and does no input or output; an
 // operation that refuses (false, nothing or a message) leaves the board as it was.
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/model/sections.hpp"
 #include "core/model/timeline.hpp"
 

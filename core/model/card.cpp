@@ -1,6 +1,6 @@
 #include "core/model/card.hpp"
 
-#include "core/json/text.hpp"
+#include "core/base/text.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/text_rules.hpp"
 
@@ -12,7 +12,7 @@ namespace {
 std::string excerpt_of(std::string_view body) {
   // Within 4000 bytes there are at most 4000 characters: no need to count.
   if (body.size() <= kBodyExcerptChars) return std::string(body);
-  return json::take_chars(body, kBodyExcerptChars);
+  return base::take_chars(body, kBodyExcerptChars);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "core/model/fields.hpp"
 
-#include "core/json/text.hpp"
+#include "core/base/text.hpp"
 #include "core/model/project.hpp"
 #include "core/model/text_rules.hpp"
 
@@ -27,7 +27,7 @@ bool field_value_fits_kind(const FieldValue& value, const FieldKind& kind) {
 }
 
 std::string unique_field_key(std::string_view label, const std::vector<FieldSchema>& catalogue) {
-  std::string base = json::key_from_label(label);
+  std::string base = base::key_from_label(label);
   if (base.empty()) base = "field";
   std::string candidate = base;
   for (unsigned long n = 2; has_field_key(catalogue, candidate); ++n) {

@@ -4,7 +4,7 @@
 // with the rules that change it. Callers work on a copy and save it; every operation checks
 // everything before its first change, so a refused operation leaves the project as it was.
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/model/board.hpp"
 #include "core/model/card.hpp"
 #include "core/model/fields.hpp"

@@ -2,7 +2,7 @@
 
 #include "platform/files.hpp"
 
-#include "core/json/text.hpp"
+#include "core/base/text.hpp"
 #include "core/json/value.hpp"
 #include "core/json/writer.hpp"
 #include "core/model/ids.hpp"
@@ -228,7 +228,7 @@ std::string normalize_image_extension(std::string_view extension) {
   while (!trimmed.empty() && trimmed.front() == '.') trimmed.remove_prefix(1);
   if (trimmed.empty()) return "png";
   std::string lowered;
-  json::push_ascii_lowercase(trimmed, lowered);
+  base::push_ascii_lowercase(trimmed, lowered);
   if (lowered == "jpeg") return "jpg";
   return lowered;
 }

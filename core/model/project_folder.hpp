@@ -3,7 +3,7 @@
 // Project folders: the failure of opening a folder as a project, the shipped tutorial project
 // and how it becomes an author's project, and the file extensions of card images.
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/model/project.hpp"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "core/model/templates.hpp"
 
-#include "core/json/text.hpp"
+#include "core/base/text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -120,7 +120,7 @@ void template_board(Project& project, std::string name, const std::vector<std::s
     project.fields.push_back(FieldSchema{"aliases", "Aliases", FieldKind::list()});
   }
   for (const std::string& label : labels) {
-    std::string key = json::key_from_label(label);
+    std::string key = base::key_from_label(label);
     if (key.empty() || has_field_key(project.fields, key)) continue;
     project.fields.push_back(text_field(std::move(key), label));
   }

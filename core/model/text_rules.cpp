@@ -1,7 +1,7 @@
 #include "core/model/text_rules.hpp"
 
-#include "core/json/text.hpp"
-#include "core/json/utf8.hpp"
+#include "core/base/text.hpp"
+#include "core/base/utf8.hpp"
 
 #include <cstddef>
 
@@ -15,7 +15,7 @@ struct DecodedChar {
 };
 
 DecodedChar decode_at(std::string_view text, std::size_t at) {
-  std::size_t length = json::utf8_valid_length(text, at);
+  std::size_t length = base::utf8_valid_length(text, at);
   if (length == 0) return DecodedChar{0, 1, false};
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
   char32_t code = 0;
@@ -99,7 +99,7 @@ std::int64_t count_words(std::string_view text) {
 std::string truncate_120(std::string_view line) {
   constexpr std::size_t kLimit = 120;
   std::string_view rest = trim_end_white_space(line);
-  std::string cut = json::take_chars(rest, kLimit);
+  std::string cut = base::take_chars(rest, kLimit);
   if (cut.size() == rest.size()) return cut;
   cut += "\xE2\x80\xA6";  // …
   return cut;
@@ -110,7 +110,7 @@ bool is_chapter_like_name(std::string_view name) {
   while (!trimmed.empty() && trimmed.front() == '#') trimmed.remove_prefix(1);
   trimmed = trim_white_space(trimmed);
   std::string text;
-  json::push_ascii_lowercase(trimmed, text);
+  base::push_ascii_lowercase(trimmed, text);
   std::string_view view = text;
   const std::size_t n = view.size();
 

@@ -12,7 +12,7 @@
 
 #include "core/json/read.hpp"
 #include "core/json/record.hpp"
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/model/timeline.hpp"
 #include "core/records/project_wire_timeline.hpp"
 

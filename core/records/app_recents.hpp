@@ -13,7 +13,7 @@
 
 #include "core/json/read.hpp"
 #include "core/json/record.hpp"
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 
 namespace norvi::records {
 

@@ -15,7 +15,7 @@
 
 #include "core/json/read.hpp"
 #include "core/json/record.hpp"
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/json/value.hpp"
 
 namespace norvi::records {

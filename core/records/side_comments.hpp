@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/json/record.hpp"
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/records/side_codecs.hpp"
 
 namespace norvi::records {

@@ -18,7 +18,7 @@
 
 #include "core/json/args.hpp"
 #include "core/json/record.hpp"
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 
 namespace norvi::records {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/json/value.hpp"
 
 namespace norvi::yaml {

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/json/detail/messages.hpp"
-#include "core/json/utf8.hpp"
+#include "core/base/utf8.hpp"
 
 namespace norvi::yaml {
 namespace {
@@ -148,7 +148,7 @@ struct Char {
 
 // The character at `at`; `len` is 0 for bytes that are not valid UTF-8.
 Char char_at(std::string_view s, std::size_t at) {
-  const std::size_t len = json::utf8_valid_length(s, at);
+  const std::size_t len = base::utf8_valid_length(s, at);
   const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + i])); };
   switch (len) {
     case 1: return {b(0), 1};

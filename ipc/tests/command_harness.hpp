@@ -73,8 +73,12 @@ class TestFolders : public platform::AppFolderProvider {
   fs::path base_;
 };
 
-// The shipped tutorial project of this source tree.
-inline fs::path source_resources() { return fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources"; }
+// The resources folder of this source tree (CTest names the tree; `__FILE__` may be relative to
+// the build folder when a compiler cache rewrites paths).
+inline fs::path source_resources() {
+  if (const char* source = std::getenv("NORVI_SOURCE_DIR")) return fs::path(source) / "resources";
+  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources";
+}
 
 class CommandTest : public ::testing::Test {
  protected:

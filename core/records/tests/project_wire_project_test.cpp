@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/json/read.hpp"
-#include "core/json/text.hpp"
+#include "core/base/text.hpp"
 #include "core/records/project_wire_project.hpp"
 #include "core/records/tests/project_wire_test_support.hpp"
 

@@ -1,13 +1,13 @@
 #pragma once
 
-// UTF-8 helpers of the JSON layer.
+// UTF-8 helpers: walking, checking and encoding characters, and counting UTF-16 units.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace norvi::json {
+namespace norvi::base {
 
 // Byte length of the character starting at `at` (1 for a stray continuation or invalid lead
 // byte, so that a walk over malformed text always advances and never runs past the end).
@@ -34,4 +34,4 @@ inline int hex_digit_value(char c) {
 // Number of UTF-16 code units the UTF-8 text needs.
 std::size_t utf16_length(std::string_view text);
 
-}  // namespace norvi::json
+}  // namespace norvi::base

@@ -1,8 +1,11 @@
 #pragma once
 
-// What the store keeps between its operations in this process, per file, for the few files
-// used last: derived data that an operation may take up again only after checking that it
-// still describes its file. Safe to use from several threads.
+// A "kept" cache: what an operation keeps between calls in this process, per file, for the few
+// files used last. The kept value is derived data (rows, stems, parsed forms) that the next
+// operation on the same file may take up again only after checking that it still describes the
+// file (its stamp, size or text); a value that no longer fits is dropped and built anew, so a
+// kept value never changes a result, it only saves work. `take` hands the value out (the
+// caller owns it while it works), `keep` puts it back. Safe to use from several threads.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +15,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace norvi::store {
+namespace norvi::base {
 
 template <class Value>
 class KeptPerFile {
@@ -53,4 +56,4 @@ class KeptPerFile {
   std::uint64_t order_ = 0;
 };
 
-}  // namespace norvi::store
+}  // namespace norvi::base

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace norvi::json {
+namespace norvi::base {
 
 // The first `count` characters of `text` (the whole text when it is shorter). Never splits a
 // character; stops walking at the count-th character without measuring the rest.
@@ -31,4 +31,4 @@ void push_id_safe_chars(std::string_view text, std::string& out);
 // "-" for every other character.
 void push_slug_chars(std::string_view text, std::string& out);
 
-}  // namespace norvi::json
+}  // namespace norvi::base

@@ -1,10 +1,10 @@
-#include "core/json/text.hpp"
+#include "core/base/text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace norvi::json {
+namespace norvi::base {
 namespace {
 
 TEST(TakeChars, CutsWholeCharactersOnly) {
@@ -66,4 +66,4 @@ TEST(PushChars, MappingPasses) {
 }
 
 }  // namespace
-}  // namespace norvi::json
+}  // namespace norvi::base

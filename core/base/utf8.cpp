@@ -1,6 +1,6 @@
-#include "core/json/utf8.hpp"
+#include "core/base/utf8.hpp"
 
-namespace norvi::json {
+namespace norvi::base {
 
 std::size_t utf8_char_length(std::string_view text, std::size_t at) {
   std::size_t len = utf8_valid_length(text, at);
@@ -67,4 +67,4 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-}  // namespace norvi::json
+}  // namespace norvi::base

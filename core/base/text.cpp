@@ -1,8 +1,8 @@
-#include "core/json/text.hpp"
+#include "core/base/text.hpp"
 
-#include "core/json/utf8.hpp"
+#include "core/base/utf8.hpp"
 
-namespace norvi::json {
+namespace norvi::base {
 namespace {
 
 bool is_ascii_alnum(unsigned char c) {
@@ -74,4 +74,4 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace norvi::json
+}  // namespace norvi::base
