@@ -46,4 +46,17 @@ Result<T> refreshing_others(const CommandContext& context, Result<T> result) {
   return result;
 }
 
+// The body of a command that hands the calling window's label and its arguments, unchanged,
+// to one workspace operation `Operation(workspace, window, arguments...)`.
+template <auto Operation, class... Args>
+auto workspace_body(const CommandContext& context, Args... args)
+    -> decltype(Operation(std::declval<workspace::Workspace&>(), context.window_label, args...).to_result()) {
+  return on_workspace(context, [&](workspace::Workspace& w) { return Operation(w, context.window_label, args...); });
+}
+
+// The command function of such a body: the window injected, the arguments read as `Params`.
+template <auto Operation, class... Params>
+constexpr CommandHandler workspace_command = &command<&workspace_body<Operation, typename Params::type...>,
+                                                      kWindow, Params...>;
+
 }  // namespace norvi::ipc

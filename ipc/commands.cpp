@@ -3,6 +3,7 @@
 #include <array>
 
 #include "ipc/app_commands.hpp"
+#include "ipc/board_commands.hpp"
 #include "ipc/index_commands.hpp"
 #include "ipc/log_commands.hpp"
 #include "ipc/project_commands.hpp"
@@ -38,26 +39,26 @@ constexpr std::array kCommands{
     Command{"set_board_sessions", sync, set_board_sessions_command},
 
     // Boards, sections, columns and saved filters.
-    pending("add_column", sync),
-    pending("add_section", sync),
-    pending("apply_kanban_layout", sync),
-    pending("create_board", sync),
+    Command{"add_column", sync, add_column_command},
+    Command{"add_section", sync, add_section_command},
+    Command{"apply_kanban_layout", sync, apply_kanban_layout_command},
+    Command{"create_board", sync, create_board_command},
     pending("create_filter", sync),
-    pending("delete_board", sync),
-    pending("delete_column", sync),
+    Command{"delete_board", sync, delete_board_command},
+    Command{"delete_column", sync, delete_column_command},
     pending("delete_filter", sync),
-    pending("delete_section", sync),
-    pending("insert_child_section", sync),
-    pending("insert_section", sync),
-    pending("rename_board", sync),
-    pending("rename_column", sync),
+    Command{"delete_section", sync, delete_section_command},
+    Command{"insert_child_section", sync, insert_child_section_command},
+    Command{"insert_section", sync, insert_section_command},
+    Command{"rename_board", sync, rename_board_command},
+    Command{"rename_column", sync, rename_column_command},
     pending("rename_filter", sync),
-    pending("rename_section", sync),
-    pending("reorder_boards", sync),
-    pending("reorder_column", sync),
-    pending("reset_board_order", sync),
-    pending("update_board_role", sync),
-    pending("update_board_settings", sync),
+    Command{"rename_section", sync, rename_section_command},
+    Command{"reorder_boards", sync, reorder_boards_command},
+    Command{"reorder_column", sync, reorder_column_command},
+    Command{"reset_board_order", sync, reset_board_order_command},
+    Command{"update_board_role", sync, update_board_role_command},
+    Command{"update_board_settings", sync, update_board_settings_command},
     pending("update_filter", sync),
 
     // Timelines.

@@ -348,8 +348,8 @@ WorkspaceResult<WorkspaceState> Workspace::card_window_session(std::string_view 
 // result answers the window's state; a changed one is saved and handed to every session of the
 // folder. A failed save puts back the files written so far, and the sessions keep the previous
 // project.
-WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_view window, const ChangeRule& rule,
-                                                                  bool aligned) {
+WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_view window,
+                                                                  const SitedChangeRule& rule, bool aligned) {
   Guard lock = workspace_lock_.lock();
   ProjectSession* session = find_session(window);
   if (session == nullptr) return WorkspaceError::no_project_open();
@@ -358,7 +358,7 @@ WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_vi
     return hydrated.error();
   }
   model::Project before = working;
-  if (WorkspaceStatus applied = rule(working); !applied) return applied.error();
+  if (WorkspaceStatus applied = rule(ChangeSite{session->root, *store_}, working); !applied) return applied.error();
   if (project_equals(working, before)) return RoadOutcome(open_state(*session));
   if (WorkspaceStatus saved = save_project_changes(session->root, before, working); !saved) {
     (void)restore_files(session->root, working, before, /*strict=*/false);
@@ -378,6 +378,12 @@ WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_vi
 
 WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, std::string_view history_label,
                                                       const ChangeRule& rule) {
+  return run_change(window, history_label,
+                    SitedChangeRule([&](const ChangeSite&, model::Project& project) { return rule(project); }));
+}
+
+WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, std::string_view history_label,
+                                                      const SitedChangeRule& rule) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     WorkspaceResult<RoadOutcome> applied = apply_and_save(window, rule, /*aligned=*/false);
     if (!applied) return applied.error();
@@ -415,7 +421,8 @@ WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, s
 
 WorkspaceResult<WorkspaceState> Workspace::run_aligned_change(std::string_view window, const ChangeRule& rule) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
-    WorkspaceResult<RoadOutcome> applied = apply_and_save(window, rule, /*aligned=*/true);
+    const SitedChangeRule sited = [&](const ChangeSite&, model::Project& project) { return rule(project); };
+    WorkspaceResult<RoadOutcome> applied = apply_and_save(window, sited, /*aligned=*/true);
     if (!applied) return applied.error();
     if (const WorkspaceState* unchanged = std::get_if<WorkspaceState>(&*applied)) return *unchanged;
     const SavedChange& change = std::get<SavedChange>(*applied);

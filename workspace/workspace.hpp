@@ -44,6 +44,7 @@
 #include "platform/folders.hpp"
 #include "store/project_store.hpp"
 #include "workspace/poisoning_mutex.hpp"
+#include "workspace/word_count_updates.hpp"
 
 namespace norvi::workspace {
 
@@ -261,11 +262,20 @@ class Workspace {
   // A rule changes the project it is given (card bodies loaded) or refuses; a refusal leaves the
   // session as it was, whatever the rule did to its copy.
   using ChangeRule = std::function<WorkspaceStatus(model::Project& project)>;
+  // What a rule that also works on the folder's files (moving files to the recycle bin before
+  // the save) is given besides the project: the project's root and the store.
+  struct ChangeSite {
+    const std::filesystem::path& root;
+    const store::ProjectStore& store;
+  };
+  using SitedChangeRule = std::function<WorkspaceStatus(const ChangeSite& site, model::Project& project)>;
 
   // The recording form: the change becomes one history entry labelled `history_label` (or part
   // of the window's open group). Answers the new state.
   WorkspaceResult<WorkspaceState> run_change(std::string_view window, std::string_view history_label,
                                              const ChangeRule& rule);
+  WorkspaceResult<WorkspaceState> run_change(std::string_view window, std::string_view history_label,
+                                             const SitedChangeRule& rule);
   // The aligning form of settings-like changes: saved and shared, the cursor aligned, no undo
   // step. Answers the state computed before the alignment.
   WorkspaceResult<WorkspaceState> run_aligned_change(std::string_view window, const ChangeRule& rule);
@@ -277,6 +287,9 @@ class Workspace {
                                        const model::Project& after);
   // Records the index status of a project folder.
   void set_index_status(const std::filesystem::path& root, SearchIndexStatus status);
+  // The per-folder locks of the word-count files, and the log their updates report to.
+  WordCountLocks& word_count_locks() { return word_count_locks_; }
+  platform::DiagnosticLog* diagnostics() const { return diagnostics_.get(); }
 
  private:
   using SessionMap = std::map<std::string, ProjectSession, std::less<>>;
@@ -293,7 +306,7 @@ class Workspace {
   // folder holds: the state when the result is unchanged, else the change.
   struct SavedChange;
   using RoadOutcome = std::variant<WorkspaceState, SavedChange>;
-  WorkspaceResult<RoadOutcome> apply_and_save(std::string_view window, const ChangeRule& rule, bool aligned);
+  WorkspaceResult<RoadOutcome> apply_and_save(std::string_view window, const SitedChangeRule& rule, bool aligned);
   // Puts the folder back from `written` to `wanted` (files of entities only `written` has are
   // deleted); `strict` stops at the first failure, otherwise every step is tried.
   WorkspaceStatus restore_files(const std::filesystem::path& root, const model::Project& written,
@@ -328,6 +341,8 @@ class Workspace {
   std::shared_ptr<const platform::AppFolderProvider> app_folders_;
   std::map<std::string, SearchIndexStatus> index_states_;  // keyed by path_key of the root
   std::map<std::string, std::uint64_t> folder_writes_;     // keyed by path_key, under the index lock
+
+  WordCountLocks word_count_locks_;
 
   PoisoningMutex workspace_lock_{"workspace lock poisoned"};
   PoisoningMutex history_group_lock_{"history group lock poisoned"};

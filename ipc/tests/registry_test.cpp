@@ -86,10 +86,7 @@ const std::vector<std::string_view> kAsynchronous = {
 // name from here when its handler is bound; the list only shrinks.
 const std::set<std::string_view> kPending = {
     // boards, sections, columns, filters, timelines, cards and fields
-    "add_column", "add_section", "apply_kanban_layout", "create_board", "create_filter", "delete_board",
-    "delete_column", "delete_filter", "delete_section", "insert_child_section", "insert_section", "rename_board",
-    "rename_column", "rename_filter", "rename_section", "reorder_boards", "reorder_column", "reset_board_order",
-    "update_board_role", "update_board_settings", "update_filter", "add_timeline_label", "create_card_on_timeline",
+    "create_filter", "delete_filter", "rename_filter", "update_filter", "add_timeline_label", "create_card_on_timeline",
     "create_timeline", "move_timeline_card", "move_timeline_period", "place_card_on_timeline",
     "rename_timeline_label", "update_timeline_view", "clear_card_image", "create_card", "create_project_field",
     "move_card_to_board", "open_attachment_externally", "place_card", "read_file_bytes", "rename_project_field", "set_card_image", "split_card", "store_card_attachment",

@@ -1,0 +1,21 @@
+#include "ipc/board_commands.hpp"
+
+#include <utility>
+
+#include "ipc/app_services.hpp"
+
+namespace norvi::ipc {
+
+Result<records::WorkspaceState> create_board(const CommandContext& context, std::string name,
+                                             std::optional<model::BoardRole> role) {
+  Result<records::WorkspaceState> created = on_workspace(
+      context, [&](workspace::Workspace& w) { return workspace::create_board(w, context.window_label, name, role); });
+  if (created) {
+    json::Object props;
+    props.set("template", json::Value("blank"));
+    track_app_event(context.services, "board_create", json::Value(std::move(props)));
+  }
+  return created;
+}
+
+}  // namespace norvi::ipc

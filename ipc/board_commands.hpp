@@ -1,0 +1,69 @@
+#pragma once
+
+// The commands that change a project's boards, their columns, layouts and section trees. Each
+// hands the calling window's label and its arguments to one workspace operation and answers
+// the new state or the workspace error text; none tells the other windows (their sessions
+// already hold the change).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json/result.hpp"
+#include "core/records/project_wire_board.hpp"
+#include "core/records/project_wire_project.hpp"
+#include "ipc/command_conventions.hpp"
+#include "ipc/command_wrappers.hpp"
+#include "ipc/dispatcher.hpp"
+#include "workspace/board_ops.hpp"
+
+namespace norvi::ipc {
+
+// Also records the usage event "board_create" {"template": "blank"} after a success.
+Result<records::WorkspaceState> create_board(const CommandContext& context, std::string name,
+                                             std::optional<model::BoardRole> role);
+
+constexpr CommandHandler create_board_command =
+    &command<create_board, kWindow, Arg<"name", std::string>, OptArg<"role", model::BoardRole>>;
+constexpr CommandHandler rename_board_command =
+    workspace_command<&workspace::rename_board, Arg<"board", std::string>, Arg<"name", std::string>>;
+constexpr CommandHandler delete_board_command =
+    workspace_command<&workspace::delete_board, Arg<"board", std::string>, Arg<"deleteCards", bool>>;
+constexpr CommandHandler reorder_boards_command =
+    workspace_command<&workspace::reorder_boards, Arg<"orderedIds", std::vector<std::string>>>;
+constexpr CommandHandler reset_board_order_command = workspace_command<&workspace::reset_board_order>;
+constexpr CommandHandler update_board_role_command =
+    workspace_command<&workspace::update_board_role, Arg<"board", std::string>, Arg<"role", model::BoardRole>>;
+constexpr CommandHandler update_board_settings_command =
+    workspace_command<&workspace::update_board_settings, Arg<"board", std::string>,
+                      Arg<"settings", model::BoardSettings>>;
+
+constexpr CommandHandler add_column_command =
+    workspace_command<&workspace::add_column, Arg<"board", std::string>, Arg<"name", std::string>,
+                      OptArg<"section", std::string>>;
+constexpr CommandHandler rename_column_command =
+    workspace_command<&workspace::rename_column, Arg<"board", std::string>, Arg<"column", std::string>,
+                      Arg<"name", std::string>>;
+constexpr CommandHandler delete_column_command =
+    workspace_command<&workspace::delete_column, Arg<"board", std::string>, Arg<"column", std::string>>;
+constexpr CommandHandler reorder_column_command =
+    workspace_command<&workspace::reorder_column, Arg<"board", std::string>, Arg<"column", std::string>,
+                      IndexArg<"index">>;
+constexpr CommandHandler apply_kanban_layout_command =
+    workspace_command<&workspace::apply_kanban_layout, Arg<"board", std::string>,
+                      Arg<"sections", std::vector<model::KanbanLayoutSection>>>;
+
+constexpr CommandHandler insert_section_command =
+    workspace_command<&workspace::insert_section, Arg<"board", std::string>, Arg<"targetSection", std::string>,
+                      Arg<"above", bool>>;
+constexpr CommandHandler add_section_command = workspace_command<&workspace::add_section, Arg<"board", std::string>>;
+constexpr CommandHandler insert_child_section_command =
+    workspace_command<&workspace::insert_child_section, Arg<"board", std::string>,
+                      Arg<"parentSection", std::string>>;
+constexpr CommandHandler rename_section_command =
+    workspace_command<&workspace::rename_section, Arg<"board", std::string>, Arg<"section", std::string>,
+                      Arg<"name", std::string>>;
+constexpr CommandHandler delete_section_command =
+    workspace_command<&workspace::delete_section, Arg<"board", std::string>, Arg<"section", std::string>>;
+
+}  // namespace norvi::ipc
