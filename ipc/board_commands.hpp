@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/records/project_wire_board.hpp"
 #include "core/records/project_wire_project.hpp"
 #include "ipc/command_conventions.hpp"
