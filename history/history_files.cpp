@@ -18,12 +18,14 @@
 #include "core/base/utf8.hpp"
 #include "core/json/writer.hpp"
 #include "core/model/ids.hpp"
+#include "core/model/project_layout.hpp"
 #include "core/model/text_rules.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::history {
 
 namespace fs = std::filesystem;
+namespace layout = model::layout;
 
 namespace {
 
@@ -187,12 +189,12 @@ std::string path_text(const fs::path& path) {
   return text;
 }
 
-fs::path history_dir(const fs::path& root) { return root / ".norvi" / "history"; }
-fs::path history_operations_dir(const fs::path& root) { return history_dir(root) / "operations"; }
-fs::path history_cursors_dir(const fs::path& root) { return history_dir(root) / "cursors"; }
-fs::path history_checkpoints_dir(const fs::path& root) { return history_dir(root) / "checkpoints"; }
-fs::path history_tags_dir(const fs::path& root) { return history_dir(root) / "tags"; }
-fs::path history_blobs_dir(const fs::path& root) { return history_dir(root) / "blobs"; }
+fs::path history_dir(const fs::path& root) { return root / layout::kSideFolder / layout::kHistoryFolder; }
+fs::path history_operations_dir(const fs::path& root) { return history_dir(root) / layout::kHistoryOperationsFolder; }
+fs::path history_cursors_dir(const fs::path& root) { return history_dir(root) / layout::kHistoryCursorsFolder; }
+fs::path history_checkpoints_dir(const fs::path& root) { return history_dir(root) / layout::kHistoryCheckpointsFolder; }
+fs::path history_tags_dir(const fs::path& root) { return history_dir(root) / layout::kHistoryTagsFolder; }
+fs::path history_blobs_dir(const fs::path& root) { return history_dir(root) / layout::kHistoryBlobsFolder; }
 
 fs::path history_cache_dir() {
   if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && fs::path(cache).is_absolute()) {

@@ -21,6 +21,7 @@
 
 #include "core/base/result.hpp"
 #include "core/model/project.hpp"
+#include "core/model/project_layout.hpp"
 #include "history/blob_store.hpp"
 #include "history/history_error.hpp"
 #include "history/history_recorder.hpp"
@@ -35,8 +36,8 @@ inline constexpr std::string_view kFilterObjectPrefix = "filter/";
 inline constexpr std::string_view kSideFileObjectPrefix = "aux/";
 
 // The folders of the project whose files a snapshot carries, in this order.
-inline constexpr std::string_view kAttachmentsFolder = "attachments";
-inline constexpr std::string_view kCommentsFolder = ".norvi/comments";
+inline constexpr std::string_view kAttachmentsFolder = model::layout::kAttachmentsFolder;
+inline constexpr std::string_view kCommentsFolder = model::layout::kCommentsPath;
 
 // The objects of a snapshot. Of two records with one id the later in the project's list is
 // kept. The JSON writers cannot fail, so neither can this.

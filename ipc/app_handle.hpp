@@ -31,7 +31,7 @@
 
 namespace norvi::ipc {
 
-// The kinds of window the program opens, each with its own label form.
+// The kinds of window the program opens, each with its own label form (core/model/window_labels.hpp).
 enum class WindowKind {
   main,                // "main"
   project,             // "project-" + 10-character id

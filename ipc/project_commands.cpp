@@ -8,10 +8,12 @@
 
 #include "core/model/project_folder.hpp"
 #include "core/model/text_rules.hpp"
+#include "core/model/window_labels.hpp"
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
 
 namespace norvi::ipc {
+namespace window_label = model::window_label;
 
 namespace fs = std::filesystem;
 
@@ -40,7 +42,7 @@ Result<WorkspaceState> close_project(const CommandContext& context) {
     auto label = workspace.project_window_for(fs::path(*root));
     if (!label || *label == caller || !closed_labels.insert(*label).second) break;
     workspace.close_project_session(*label);
-    if (*label != "main" && context.app != nullptr && context.app->window_exists(*label)) {
+    if (*label != window_label::kMain && context.app != nullptr && context.app->window_exists(*label)) {
       (void)context.app->close_window(*label);
     }
   }

@@ -12,6 +12,7 @@
 #include "core/model/ids.hpp"
 #include "core/model/project_folder.hpp"
 #include "core/model/text_rules.hpp"
+#include "core/model/window_labels.hpp"
 #include "ipc/app_commands.hpp"
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
@@ -19,6 +20,7 @@
 #include "ipc/window_support.hpp"
 
 namespace norvi::ipc {
+namespace window_label = model::window_label;
 
 namespace fs = std::filesystem;
 
@@ -72,8 +74,8 @@ json::Value no_props() { return json::Value(json::Object{}); }
 
 }  // namespace
 
-std::string new_project_window_label() { return random_label("project-", 10); }
-std::string new_copy_window_label() { return random_label("copy-", 8); }
+std::string new_project_window_label() { return random_label(window_label::kProjectPrefix, 10); }
+std::string new_copy_window_label() { return random_label(window_label::kCopyPrefix, 8); }
 
 // --- helpers ---------------------------------------------------------------------------------
 

@@ -8,11 +8,13 @@
 
 #include "core/json/value.hpp"
 #include "core/model/text_rules.hpp"
+#include "core/model/window_labels.hpp"
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::ipc {
+namespace window_label = model::window_label;
 
 namespace {
 
@@ -24,18 +26,18 @@ bool starts_with_any(std::string_view label, std::initializer_list<std::string_v
   return std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return label.starts_with(p); });
 }
 
-std::string card_label(std::string_view card) { return "card-" + std::string(card); }
+std::string card_label(std::string_view card) { return std::string(window_label::kCardPrefix) + std::string(card); }
 
 // --- closing by kind ---
 
 using LabelTest = bool (*)(std::string_view);
 
 bool closed_by_reset(std::string_view label) {
-  return label == "docs" || starts_with_any(label, {"card-", "board-", "filter-", "continuous-", "project-"});
+  return label == window_label::kDocs || starts_with_any(label, {window_label::kCardPrefix, window_label::kBoardPrefix, window_label::kFilterPrefix, window_label::kContinuousPrefix, window_label::kProjectPrefix});
 }
-bool is_card_window(std::string_view label) { return label.starts_with("card-"); }
+bool is_card_window(std::string_view label) { return label.starts_with(window_label::kCardPrefix); }
 bool is_auxiliary_window(std::string_view label) {
-  return starts_with_any(label, {"card-", "board-", "filter-", "continuous-"});
+  return starts_with_any(label, {window_label::kCardPrefix, window_label::kBoardPrefix, window_label::kFilterPrefix, window_label::kContinuousPrefix});
 }
 
 // Closes the open windows whose labels pass the test; the first failure ends the walk.
@@ -235,7 +237,7 @@ Status focus_project_window(const CommandContext& context, const std::string& la
 }
 
 Status close_project_window(const CommandContext& context, const std::string& label) {
-  if (label == "main" || !context.app->window_exists(label)) return {};
+  if (label == window_label::kMain || !context.app->window_exists(label)) return {};
   return context.app->close_window(label);
 }
 
@@ -272,11 +274,11 @@ std::vector<records::ProjectWindowInfo> list_project_windows(const CommandContex
     std::string_view prefix;
     std::string_view kind;
   };
-  static constexpr std::array kKinds{Prefix{"card-", "card"}, Prefix{"board-", "board"}, Prefix{"filter-", "filter"},
-                                     Prefix{"continuous-", "continuous"}};
+  static constexpr std::array kKinds{Prefix{window_label::kCardPrefix, "card"}, Prefix{window_label::kBoardPrefix, "board"}, Prefix{window_label::kFilterPrefix, "filter"},
+                                     Prefix{window_label::kContinuousPrefix, "continuous"}};
   std::vector<records::ProjectWindowInfo> windows;
   for (std::string& label : context.app->window_labels()) {
-    std::string kind = label == "docs" ? "docs" : "main";
+    std::string kind = label == window_label::kDocs ? "docs" : "main";
     for (const Prefix& p : kKinds) {
       if (label.starts_with(p.prefix)) kind = p.kind;
     }
@@ -292,18 +294,18 @@ bool card_window_is_open(const CommandContext& context, const std::string& card)
 }
 
 bool board_window_is_open(const CommandContext& context, const std::string& board) {
-  return context.app->window_exists("board-" + board);
+  return context.app->window_exists(std::string(window_label::kBoardPrefix) + board);
 }
 
 bool filter_window_is_open(const CommandContext& context, const std::string& filter) {
-  return context.app->window_exists("filter-" + filter);
+  return context.app->window_exists(std::string(window_label::kFilterPrefix) + filter);
 }
 
 bool continuous_window_is_open(const CommandContext& context, const std::string& board) {
-  return context.app->window_exists("continuous-" + board);
+  return context.app->window_exists(std::string(window_label::kContinuousPrefix) + board);
 }
 
-bool documentation_window_is_open(const CommandContext& context) { return context.app->window_exists("docs"); }
+bool documentation_window_is_open(const CommandContext& context) { return context.app->window_exists(std::string(window_label::kDocs)); }
 
 // --- opening windows -------------------------------------------------------------------------
 
@@ -376,7 +378,7 @@ Result<std::string> open_or_focus(const CommandContext& context, const Opening& 
 }  // namespace
 
 Result<std::string> open_or_focus_board_window(const CommandContext& context, const std::string& board) {
-  const std::string label = "board-" + board;
+  const std::string label = std::string(window_label::kBoardPrefix) + board;
   return open_or_focus(
       context, {WindowKind::board, label, "index.html?boardWindow=" + address_component(board),
                 [&](workspace::Workspace& w) { return w.board_window_session(context.window_label, label, board); },
@@ -388,7 +390,7 @@ Result<std::string> open_or_focus_board_window(const CommandContext& context, co
 }
 
 Result<std::string> open_or_focus_filter_window(const CommandContext& context, const std::string& filter) {
-  const std::string label = "filter-" + filter;
+  const std::string label = std::string(window_label::kFilterPrefix) + filter;
   // The two built-in views are no saved filters: their windows take a copy of the session
   // without a lookup, and have titles of their own.
   const bool all_cards = filter == "allCards";
@@ -411,7 +413,7 @@ Result<std::string> open_or_focus_filter_window(const CommandContext& context, c
 }
 
 Result<std::string> open_or_focus_continuous_window(const CommandContext& context, const std::string& board) {
-  const std::string label = "continuous-" + board;
+  const std::string label = std::string(window_label::kContinuousPrefix) + board;
   return open_or_focus(
       context, {WindowKind::continuous,
                 label,
@@ -426,7 +428,7 @@ Result<std::string> open_or_focus_continuous_window(const CommandContext& contex
 
 Result<std::string> open_or_focus_documentation_window(const CommandContext& context) {
   return open_or_focus(context, {WindowKind::documentation,
-                                 "docs",
+                                 std::string(window_label::kDocs),
                                  "index.html?docsWindow=1",
                                  {},
                                  [](const records::WorkspaceState&) { return std::string("Documentation"); },
@@ -434,7 +436,7 @@ Result<std::string> open_or_focus_documentation_window(const CommandContext& con
 }
 
 Result<std::string> open_or_focus_project_history_window(const CommandContext& context) {
-  const std::string label = "project-history";
+  const std::string label(window_label::kProjectHistory);
   return open_or_focus(
       context, {WindowKind::project_history, label, "index.html?projectHistory=1",
                 [&](workspace::Workspace& w) { return w.continuous_window_session(context.window_label, label); },

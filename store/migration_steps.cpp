@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "core/model/ids.hpp"
+#include "core/model/project_layout.hpp"
 #include "core/model/text_rules.hpp"
 #include "store/migrations.hpp"
 
@@ -32,8 +33,8 @@ constexpr std::string_view kStep3 = "v3 to v4 stable project id";
 constexpr std::string_view kStep4 = "v4 to v5 timeline items";
 constexpr std::string_view kStep5 = "v5 to v6 board sections";
 
-constexpr std::string_view kManifestPath = ".norvi/project.json";
-constexpr std::string_view kFieldsPath = ".norvi/fields.json";
+using model::layout::kFieldsPath;
+using model::layout::kManifestPath;
 constexpr std::string_view kTimelineLabelBase = "timeline-label";
 constexpr std::string_view kStoryDateLabel = "Story date";
 constexpr std::string_view kStoryDateKey = "storydate";

@@ -2,6 +2,7 @@
 
 #include "platform/files.hpp"
 #include "store/store_files.hpp"  // file_identity
+#include "core/model/project_layout.hpp"
 #include "core/base/kept_per_file.hpp"
 
 #include <sqlite3.h>
@@ -22,8 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kIndexFolder = ".norvi";
-constexpr std::string_view kIndexFile = "search.sqlite";
+constexpr std::string_view kIndexFolder = model::layout::kSideFolder;
+constexpr std::string_view kIndexFile = model::layout::kSearchIndexFile;
 constexpr std::string_view kJournalSuffix = "-journal";
 constexpr std::string_view kCorruptSuffix = ".corrupt";
 constexpr std::string_view kMetaKey = "mentions_built";

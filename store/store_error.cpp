@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "store/project_store.hpp"
+#include "core/model/project_layout.hpp"
 #include "store/search_index.hpp"
 
 namespace norvi::store {
@@ -27,7 +28,7 @@ ProjectStoreError ProjectStoreError::migration(std::string text) {
 
 ProjectStoreError ProjectStoreError::from_index_error(const fs::path& root, const Error& error) {
   const std::string_view text = error.message;
-  for (const fs::path& path : {search_index_path(root), root / ".norvi"}) {
+  for (const fs::path& path : {search_index_path(root), root / model::layout::kSideFolder}) {
     const std::string prefix = "cannot access " + path.string() + ": ";
     if (text.substr(0, prefix.size()) == prefix) {
       return access(path, std::string(text.substr(prefix.size())));

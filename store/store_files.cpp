@@ -33,8 +33,8 @@ fs::path resolved_or_absolute(const fs::path& path) {
 
 }  // namespace
 
-fs::path manifest_path(const fs::path& root) { return root / kNorviFolder / "project.json"; }
-fs::path fields_path(const fs::path& root) { return root / kNorviFolder / "fields.json"; }
+fs::path manifest_path(const fs::path& root) { return root / kSideFolder / model::layout::kManifestFile; }
+fs::path fields_path(const fs::path& root) { return root / kSideFolder / model::layout::kFieldsFile; }
 
 fs::path board_file_path(const fs::path& root, std::string_view stem) {
   return root / kBoardsFolder / (std::string(stem) + ".json");
@@ -62,7 +62,7 @@ StoreResult<fs::path> project_folder(const fs::path& root, std::string_view name
 }
 
 StoreStatus ensure_project_folders(const fs::path& root) {
-  for (std::string_view name : {kNorviFolder, kBoardsFolder, kFiltersFolder, kCardsFolder}) {
+  for (std::string_view name : {kSideFolder, kBoardsFolder, kFiltersFolder, kCardsFolder}) {
     StoreResult<fs::path> folder = project_folder(root, name);
     if (!folder) return folder.error();
     std::error_code ec;

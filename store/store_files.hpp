@@ -16,15 +16,16 @@
 #include <vector>
 
 #include "core/json/value.hpp"
+#include "core/model/project_layout.hpp"
 #include "store/project_store.hpp"
 
 namespace norvi::store {
 
-// Entity folders and their file extensions.
-inline constexpr std::string_view kBoardsFolder = "boards";
-inline constexpr std::string_view kFiltersFolder = "filters";
-inline constexpr std::string_view kCardsFolder = "cards";
-inline constexpr std::string_view kNorviFolder = ".norvi";
+// Entity folders (named in core/model/project_layout.hpp) and their file extensions.
+using model::layout::kBoardsFolder;
+using model::layout::kCardsFolder;
+using model::layout::kFiltersFolder;
+using model::layout::kSideFolder;
 inline constexpr std::string_view kJsonExtension = "json";
 inline constexpr std::string_view kCardExtension = "md";
 

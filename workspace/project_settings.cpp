@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/model/project_folder.hpp"
+#include "core/model/project_layout.hpp"
 #include "core/model/text_rules.hpp"
 #include "platform/files.hpp"
 #include "workspace/paths.hpp"
@@ -25,7 +26,7 @@ using detail::guarded;
 
 namespace {
 
-constexpr std::string_view kAttachments = "attachments";
+constexpr std::string_view kAttachments = model::layout::kAttachmentsFolder;
 
 // "attachments/cover.<extension>" for the picked file's name.
 WorkspaceResult<std::string> cover_path_for(std::string_view file_name) {

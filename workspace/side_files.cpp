@@ -8,6 +8,7 @@
 
 #include "core/json/read.hpp"
 #include "core/json/writer.hpp"
+#include "core/model/project_layout.hpp"
 #include "platform/files.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/workspace.hpp"
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kSideFolder = ".norvi";
+using model::layout::kSideFolder;
 
 // Moves an unreadable file aside so that the write about to replace it keeps a copy.
 void keep_unreadable(const fs::path& file, const SideFileCheck& readable, platform::DiagnosticLog* log) {

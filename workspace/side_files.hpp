@@ -13,14 +13,15 @@
 
 #include "core/json/value.hpp"
 #include "core/model/project.hpp"
+#include "core/model/project_layout.hpp"
 #include "core/records/side_word_count.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "store/project_store.hpp"
 
 namespace norvi::workspace {
 
-inline constexpr std::string_view kUiSessionFile = "ui-session.json";
-inline constexpr std::string_view kWordCountFile = "word-count.json";
+using model::layout::kUiSessionFile;
+using model::layout::kWordCountFile;
 
 // root/.norvi/<name>
 std::filesystem::path side_file_path(const std::filesystem::path& root, std::string_view name);

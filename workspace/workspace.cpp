@@ -12,6 +12,7 @@
 
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
+#include "core/model/window_labels.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/workspace_internal.hpp"
 
@@ -257,10 +258,13 @@ std::optional<std::string> Workspace::project_window_for(const fs::path& root) {
     if (found == labels.end()) return std::nullopt;
     return *found;
   };
-  if (auto main = first([](const std::string& label) { return label == "main"; })) return main;
-  if (auto project = first([](const std::string& label) { return label.starts_with("project-"); })) return project;
+  namespace window_label = model::window_label;
+  if (auto main = first([](const std::string& label) { return label == window_label::kMain; })) return main;
+  if (auto project = first([](const std::string& label) { return label.starts_with(window_label::kProjectPrefix); })) {
+    return project;
+  }
   if (auto other = first([](const std::string& label) {
-        return !label.starts_with("board-") && !label.starts_with("card-");
+        return !label.starts_with(window_label::kBoardPrefix) && !label.starts_with(window_label::kCardPrefix);
       })) {
     return other;
   }

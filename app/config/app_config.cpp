@@ -5,6 +5,7 @@
 
 #include "app/config/build_settings.hpp"
 #include "core/json/writer.hpp"
+#include "core/model/window_labels.hpp"
 
 namespace norvi::app {
 
@@ -18,7 +19,7 @@ std::string json_quote(const std::string& text) {
 
 WindowEntry main_window_entry() {
   WindowEntry entry;
-  entry.label = "main";
+  entry.label = std::string(model::window_label::kMain);
   entry.page = "index.html";
   entry.title = kProductName;
   entry.inner_size = {1280, 820};

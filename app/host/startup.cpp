@@ -2,6 +2,7 @@
 
 #include "core/json/value.hpp"
 #include "core/json/writer.hpp"
+#include "core/model/window_labels.hpp"
 #include "platform/deep_links.hpp"
 
 namespace norvi::app {
@@ -39,9 +40,10 @@ void DeepLinks::take_command_line(const std::vector<std::string>& arguments) con
 
 void single_instance_callback(ipc::AppHandle& app, const DeepLinks& links, const platform::InstanceMessage& message) {
   links.take_command_line(message.arguments);
-  if (!app.window_exists("main")) return;
-  (void)app.show_window("main");
-  (void)app.focus_window("main");
+  const std::string main(model::window_label::kMain);
+  if (!app.window_exists(main)) return;
+  (void)app.show_window(main);
+  (void)app.focus_window(main);
 }
 
 }  // namespace norvi::app

@@ -6,6 +6,7 @@
 #include "core/json/value.hpp"
 #include "core/json/writer.hpp"
 #include "core/model/ids.hpp"
+#include "core/model/project_layout.hpp"
 #include "core/model/text_rules.hpp"
 
 #include <fmt/format.h>
@@ -33,8 +34,9 @@ constexpr std::string_view kTutorialFolderName = "Getting Started Tutorial";
 
 // Names an author's copy of a project does not take over from the tutorial seed.
 constexpr std::array<std::string_view, 9> kSkippedNames{
-    "history",         "comments",        "memories",  "conversations", "search.sqlite",
-    "ui-session.json", "word-count.json", "README.md", ".gitignore"};
+    layout::kHistoryFolder,  layout::kCommentsFolder, layout::kMemoriesFolder,
+    layout::kConversationsFolder, layout::kSearchIndexFile, layout::kUiSessionFile,
+    layout::kWordCountFile, "README.md", ".gitignore"};
 
 bool is_skipped_name(std::string_view name) {
   for (std::string_view skipped : kSkippedNames) {
@@ -160,7 +162,7 @@ std::string suggest_tutorial_folder_name(const fs::path& parent) {
 
 bool has_project_manifest(const fs::path& folder) {
   std::error_code ec;
-  return fs::is_regular_file(folder / ".norvi" / "project.json", ec);
+  return fs::is_regular_file(folder / layout::kSideFolder / layout::kManifestFile, ec);
 }
 
 Status copy_tutorial_seed(const fs::path& seed, const fs::path& target) {
@@ -173,7 +175,7 @@ Status copy_project_tree(const fs::path& source, const fs::path& target) {
 }
 
 Status write_manifest_name(const fs::path& folder, std::string_view name) {
-  const fs::path path = folder / ".norvi" / "project.json";
+  const fs::path path = folder / layout::kSideFolder / layout::kManifestFile;
   Result<std::string> text = read_whole_file(path);
   if (!text) return text.error();
   Result<json::Value> document = json::parse_json_value(*text);

@@ -1,0 +1,57 @@
+#pragma once
+
+// The names of a project folder's entries, spelled once:
+//
+//   <root>/.norvi/project.json      the manifest
+//   <root>/.norvi/fields.json       the field definitions
+//   <root>/.norvi/search.sqlite     the search index (derived, rebuilt when lost)
+//   <root>/.norvi/ui-session.json   the UI session; word-count.json the word-count state
+//   <root>/.norvi/comments/         inline comments; memories/, conversations/ of the AI
+//   <root>/.norvi/history/          the history: operations/, cursors/, checkpoints/, tags/, blobs/
+//   <root>/boards/*.json  <root>/filters/*.json  <root>/cards/*.md  <root>/attachments/
+
+#include <string_view>
+
+namespace norvi::model::layout {
+
+// Folders directly in the project folder.
+inline constexpr std::string_view kSideFolder = ".norvi";
+inline constexpr std::string_view kBoardsFolder = "boards";
+inline constexpr std::string_view kFiltersFolder = "filters";
+inline constexpr std::string_view kCardsFolder = "cards";
+inline constexpr std::string_view kAttachmentsFolder = "attachments";
+
+// Entries of the side folder.
+inline constexpr std::string_view kManifestFile = "project.json";
+inline constexpr std::string_view kFieldsFile = "fields.json";
+inline constexpr std::string_view kSearchIndexFile = "search.sqlite";
+inline constexpr std::string_view kUiSessionFile = "ui-session.json";
+inline constexpr std::string_view kWordCountFile = "word-count.json";
+inline constexpr std::string_view kCommentsFolder = "comments";
+inline constexpr std::string_view kMemoriesFolder = "memories";
+inline constexpr std::string_view kConversationsFolder = "conversations";
+inline constexpr std::string_view kHistoryFolder = "history";
+
+// Folders of the history folder.
+inline constexpr std::string_view kHistoryOperationsFolder = "operations";
+inline constexpr std::string_view kHistoryCursorsFolder = "cursors";
+inline constexpr std::string_view kHistoryCheckpointsFolder = "checkpoints";
+inline constexpr std::string_view kHistoryTagsFolder = "tags";
+inline constexpr std::string_view kHistoryBlobsFolder = "blobs";
+
+// Paths relative to the project folder, "/"-separated, as messages and snapshot keys spell them.
+inline constexpr std::string_view kManifestPath = ".norvi/project.json";
+inline constexpr std::string_view kFieldsPath = ".norvi/fields.json";
+inline constexpr std::string_view kCommentsPath = ".norvi/comments";
+
+namespace detail {
+constexpr bool is_side_path(std::string_view path, std::string_view name) {
+  return path.size() == kSideFolder.size() + 1 + name.size() && path.starts_with(kSideFolder) &&
+         path[kSideFolder.size()] == '/' && path.ends_with(name);
+}
+}  // namespace detail
+static_assert(detail::is_side_path(kManifestPath, kManifestFile));
+static_assert(detail::is_side_path(kFieldsPath, kFieldsFile));
+static_assert(detail::is_side_path(kCommentsPath, kCommentsFolder));
+
+}  // namespace norvi::model::layout
