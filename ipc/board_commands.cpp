@@ -8,8 +8,7 @@ namespace norvi::ipc {
 
 Result<records::WorkspaceState> create_board(const CommandContext& context, std::string name,
                                              std::optional<model::BoardRole> role) {
-  Result<records::WorkspaceState> created = on_workspace(
-      context, [&](workspace::Workspace& w) { return workspace::create_board(w, context.window_label, name, role); });
+  Result<records::WorkspaceState> created = workspace_body<&workspace::create_board>(context, name, role);
   if (created) {
     json::Object props;
     props.set("template", json::Value("blank"));

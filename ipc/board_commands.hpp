@@ -1,6 +1,7 @@
 #pragma once
 
-// The commands that change a project's boards, their columns, layouts and section trees. Each
+// The commands that change a project's boards, their columns, layouts and section trees, and
+// its saved filters. Each
 // hands the calling window's label and its arguments to one workspace operation and answers
 // the new state or the workspace error text; none tells the other windows (their sessions
 // already hold the change).
@@ -15,7 +16,9 @@
 #include "ipc/command_conventions.hpp"
 #include "ipc/command_wrappers.hpp"
 #include "ipc/dispatcher.hpp"
+#include "core/records/project_wire_filter.hpp"
 #include "workspace/board_ops.hpp"
+#include "workspace/filter_ops.hpp"
 
 namespace norvi::ipc {
 
@@ -65,5 +68,16 @@ constexpr CommandHandler rename_section_command =
                       Arg<"name", std::string>>;
 constexpr CommandHandler delete_section_command =
     workspace_command<&workspace::delete_section, Arg<"board", std::string>, Arg<"section", std::string>>;
+
+constexpr CommandHandler create_filter_command =
+    workspace_command<&workspace::create_filter, Arg<"name", std::string>,
+                      Arg<"criteria", std::vector<model::FilterCriterion>>>;
+constexpr CommandHandler update_filter_command =
+    workspace_command<&workspace::update_filter, Arg<"filter", std::string>, Arg<"name", std::string>,
+                      Arg<"criteria", std::vector<model::FilterCriterion>>>;
+constexpr CommandHandler rename_filter_command =
+    workspace_command<&workspace::rename_filter, Arg<"filter", std::string>, Arg<"name", std::string>>;
+constexpr CommandHandler delete_filter_command =
+    workspace_command<&workspace::delete_filter, Arg<"filter", std::string>>;
 
 }  // namespace norvi::ipc

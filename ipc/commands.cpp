@@ -8,6 +8,7 @@
 #include "ipc/log_commands.hpp"
 #include "ipc/project_commands.hpp"
 #include "ipc/project_opening.hpp"
+#include "ipc/timeline_commands.hpp"
 #include "ipc/window_commands.hpp"
 
 namespace norvi::ipc {
@@ -43,33 +44,33 @@ constexpr std::array kCommands{
     Command{"add_section", sync, add_section_command},
     Command{"apply_kanban_layout", sync, apply_kanban_layout_command},
     Command{"create_board", sync, create_board_command},
-    pending("create_filter", sync),
+    Command{"create_filter", sync, create_filter_command},
     Command{"delete_board", sync, delete_board_command},
     Command{"delete_column", sync, delete_column_command},
-    pending("delete_filter", sync),
+    Command{"delete_filter", sync, delete_filter_command},
     Command{"delete_section", sync, delete_section_command},
     Command{"insert_child_section", sync, insert_child_section_command},
     Command{"insert_section", sync, insert_section_command},
     Command{"rename_board", sync, rename_board_command},
     Command{"rename_column", sync, rename_column_command},
-    pending("rename_filter", sync),
+    Command{"rename_filter", sync, rename_filter_command},
     Command{"rename_section", sync, rename_section_command},
     Command{"reorder_boards", sync, reorder_boards_command},
     Command{"reorder_column", sync, reorder_column_command},
     Command{"reset_board_order", sync, reset_board_order_command},
     Command{"update_board_role", sync, update_board_role_command},
     Command{"update_board_settings", sync, update_board_settings_command},
-    pending("update_filter", sync),
+    Command{"update_filter", sync, update_filter_command},
 
     // Timelines.
-    pending("add_timeline_label", sync),
-    pending("create_card_on_timeline", sync),
-    pending("create_timeline", sync),
-    pending("move_timeline_card", sync),
-    pending("move_timeline_period", sync),
-    pending("place_card_on_timeline", sync),
-    pending("rename_timeline_label", sync),
-    pending("update_timeline_view", sync),
+    Command{"add_timeline_label", sync, add_timeline_label_command},
+    Command{"create_card_on_timeline", sync, create_card_on_timeline_command},
+    Command{"create_timeline", sync, create_timeline_command},
+    Command{"move_timeline_card", sync, move_timeline_card_command},
+    Command{"move_timeline_period", sync, move_timeline_period_command},
+    Command{"place_card_on_timeline", sync, place_card_on_timeline_command},
+    Command{"rename_timeline_label", sync, rename_timeline_label_command},
+    Command{"update_timeline_view", sync, update_timeline_view_command},
 
     // Cards and fields.
     pending("clear_card_image", sync),
@@ -199,7 +200,7 @@ constexpr std::array kCommands{
     // Answered by the dispatcher itself.
     pending("get_grammar_highlighting_state", sync),
     Command{"suggested_new_project_parent", sync, suggested_new_project_parent_command},
-    pending("confirm_generate_timeline_apply", sync),
+    Command{"confirm_generate_timeline_apply", sync, confirm_generate_timeline_apply_command},
     pending("update_conversation_model_context", sync),
     pending("migrate_inline_comments_on_split", sync),
 

@@ -1,5 +1,5 @@
-// The board, column, layout and section commands through the dispatcher: their arguments, that
-// none of them tells the other windows, and the usage event of a new board.
+// The board, column, layout, section, filter and timeline commands through the dispatcher: their
+// arguments, that none of them tells the other windows, and their usage events.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -109,6 +109,76 @@ TEST_F(BoardCommandsTest, ANewBoardIsOneUsageEvent) {
   ASSERT_EQ(queue.size(), 1u);
   EXPECT_EQ(queue.front().name, "board_create");
   EXPECT_EQ(json::to_compact(json::Value(queue.front().props)), R"({"template":"blank"})");
+}
+
+TEST_F(BoardCommandsTest, TimelineAndFilterCommandsReachTheirOperations) {
+  const std::string story = project_of("main").boards.front().id;
+  ASSERT_TRUE(call("create_timeline", R"({"name":"Time"})").ok);
+  std::string timeline;
+  for (const model::Board& board : project_of("main").boards) {
+    if (board.is_timeline()) timeline = board.id;
+  }
+  const std::string t = "\"board\":\"" + timeline + "\"";
+  ASSERT_TRUE(call("create_card_on_timeline", "{" + t + R"(,"title":"Dawn"})").ok);
+  const std::string card = project_of("main").cards.front().id;
+  struct Row {
+    std::string command;
+    std::string args;
+    std::string answer;  // "" for a state; otherwise the error text
+  };
+  const std::vector<Row> rows{
+      {"add_timeline_label", "{" + t + R"(,"text":"Spring","beforeItemId":null})", ""},
+      {"add_timeline_label", "{" + t + R"(,"text":"Spring","beforeItemId":"nope"})", "timeline item not found"},
+      {"rename_timeline_label", "{" + t + R"(,"labelId":"nope","text":"X"})", "timeline label not found"},
+      {"move_timeline_period", "{" + t + R"(,"labelId":"nope","beforeItemId":null})", "timeline label not found"},
+      {"place_card_on_timeline", "{" + t + R"(,"card":")" + card + R"(","beforeItemId":null})", ""},
+      {"move_timeline_card", "{" + t + R"(,"card":"nope","beforeItemId":null})", "card not found"},
+      {"update_timeline_view", "{" + t + R"(,"orientation":"horizontal","zoom":7.5,"fieldFilter":null})", ""},
+      {"update_timeline_view", R"({"board":")" + story + R"(","orientation":"vertical","zoom":1})",
+       "timeline board not found"},
+      {"create_filter", R"({"name":"Loose","criteria":[{"type":"notOnAnyBoard"}]})", ""},
+      {"rename_filter", R"({"filter":"nope","name":"X"})", "filter not found"},
+      {"update_filter", R"({"filter":"nope","name":"X","criteria":[]})", "filter not found"},
+      {"delete_filter", R"({"filter":"nope"})", "filter not found"},
+      {"create_filter", R"({"name":" ","criteria":[]})", "Filter name is required"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.command + " " + row.args);
+    const Answer answer = call(row.command, row.args);
+    EXPECT_EQ(answer.ok, row.answer.empty()) << answer;
+    if (!row.answer.empty()) EXPECT_EQ(answer.text, row.answer);
+  }
+  const model::Project project = project_of("main");
+  EXPECT_EQ(project.board_by_id(timeline)->timeline->zoom, 7.5);
+  EXPECT_EQ(project.filters.size(), 1u);
+  EXPECT_EQ(project_of("board-b1"), project);
+
+  const Answer applied = call("confirm_generate_timeline_apply",
+                              R"({"sourceBoardId":")" + story + R"(","draft":{"items":[{"kind":"label","text":"A"}]}})");
+  ASSERT_TRUE(applied.ok) << applied;
+  EXPECT_THAT(applied.text, ::testing::StartsWith(R"({"state":{"kind":"project-open")"));
+  EXPECT_THAT(applied.text, ::testing::EndsWith(R"(,"issues":[]})"));
+  EXPECT_THAT(applied.text, HasSubstr(R"("boardId":")"));
+  EXPECT_THAT(call("confirm_generate_timeline_apply", R"({"draft":5})").text,
+              HasSubstr("invalid args `sourceBoardId` for command `confirm_generate_timeline_apply`"));
+  EXPECT_THAT(app_.events_named("workspace-refresh"), IsEmpty());
+}
+
+TEST_F(BoardCommandsTest, TimelineUsageEvents) {
+  preferences_->set_telemetry(true);
+  EXPECT_FALSE(call("create_timeline", R"({"name":""})").ok);
+  ASSERT_TRUE(call("create_timeline", R"({"name":"Time"})").ok);
+  const std::string story = project_of("main").boards.front().id;
+  EXPECT_FALSE(call("create_card_on_timeline", R"({"board":")" + story + R"(","title":"Dawn"})").ok);
+  const std::string timeline = project_of("main").boards.back().id;  // "Time" after "Story"
+  ASSERT_TRUE(call("create_card_on_timeline", R"({"board":")" + timeline + R"(","title":"Dawn"})").ok);
+  std::vector<std::string> names;
+  for (const auto& event : diagnostics_->queue()) {
+    names.push_back(event.name + " " + json::to_compact(json::Value(event.props)));
+  }
+  EXPECT_THAT(names, ::testing::ElementsAre("timeline_create {}",
+                                            R"(command_failed {"command":"create_card_on_timeline","error_class":"save_failed"})",
+                                            "card_create {}"));
 }
 
 }  // namespace

@@ -86,9 +86,7 @@ const std::vector<std::string_view> kAsynchronous = {
 // name from here when its handler is bound; the list only shrinks.
 const std::set<std::string_view> kPending = {
     // boards, sections, columns, filters, timelines, cards and fields
-    "create_filter", "delete_filter", "rename_filter", "update_filter", "add_timeline_label", "create_card_on_timeline",
-    "create_timeline", "move_timeline_card", "move_timeline_period", "place_card_on_timeline",
-    "rename_timeline_label", "update_timeline_view", "clear_card_image", "create_card", "create_project_field",
+    "clear_card_image", "create_card", "create_project_field",
     "move_card_to_board", "open_attachment_externally", "place_card", "read_file_bytes", "rename_project_field", "set_card_image", "split_card", "store_card_attachment",
     "trash_card", "undo_split_card", "unplace_card", "update_card_face_style", "update_card_field",
     "update_card_formatting", "move_card", "persist_card_draft", "update_card",
@@ -109,7 +107,7 @@ const std::set<std::string_view> kPending = {
     "create_conversation", "delete_conversation", "ensure_timeline_conversation", "get_conversation",
     "list_conversations", "rename_conversation", "update_conversation_tool_call", "ai_providers",
     "cancel_ai_chat", "cancel_ai_tool_mutation", "cancel_analyze_story", "cancel_generate_outline",
-    "cancel_generate_timeline", "disconnect_ai_provider", "confirm_generate_timeline_apply",
+    "cancel_generate_timeline", "disconnect_ai_provider",
     "update_conversation_model_context", "complete_ai_oauth", "recommended_models", "ai_chat", "ai_complete",
     "apply_generated_board", "start_analyze_story", "start_generate_outline", "start_generate_timeline",
     // publishing and imports

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "workspace/board_ops.hpp"
-#include "workspace/tests/workspace_test_support.hpp"
+#include "workspace/tests/board_test_support.hpp"
 
 namespace norvi::workspace {
 namespace {
@@ -14,25 +14,6 @@ using namespace testing;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
-
-// Every file of the project folder but the history and the search index, with its content.
-std::map<std::string, std::string> folder_files(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string relative = fs::relative(entry.path(), root).string();
-    if (!entry.is_regular_file() || relative.starts_with(".norvi/history") || relative.starts_with(".norvi/search")) {
-      continue;
-    }
-    files[relative] = read_text(entry.path());
-  }
-  return files;
-}
-
-std::vector<std::string> board_names(const model::Project& project) {
-  std::vector<std::string> names;
-  for (const model::Board& board : project.boards) names.push_back(board.name);
-  return names;
-}
 
 std::vector<std::string> column_names(const model::Board& board) {
   std::vector<std::string> names;
