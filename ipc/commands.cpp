@@ -8,6 +8,7 @@
 #include "ipc/log_commands.hpp"
 #include "ipc/project_commands.hpp"
 #include "ipc/project_opening.hpp"
+#include "ipc/publish_commands.hpp"
 #include "ipc/timeline_commands.hpp"
 #include "ipc/window_commands.hpp"
 
@@ -163,8 +164,8 @@ constexpr std::array kCommands{
     pending("update_conversation_tool_call", sync),
 
     // Publishing.
-    pending("preview_publish_html", sync),
-    pending("publish_board", sync),
+    Command{"preview_publish_html", sync, preview_publish_html_command},
+    Command{"publish_board", sync, publish_board_command},
 
     // Preferences, recent projects, usage events and system services.
     pending("choose_open_file", sync),

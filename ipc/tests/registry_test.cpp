@@ -110,8 +110,8 @@ const std::set<std::string_view> kPending = {
     "cancel_generate_timeline", "disconnect_ai_provider",
     "update_conversation_model_context", "complete_ai_oauth", "recommended_models", "ai_chat", "ai_complete",
     "apply_generated_board", "start_analyze_story", "start_generate_outline", "start_generate_timeline",
-    // publishing and imports
-    "preview_publish_html", "publish_board", "apply_import_file", "apply_import_new_project",
+    // imports
+    "apply_import_file", "apply_import_new_project",
     "preview_import_file", "preview_import_new_project",
     // application services (ipc/app_commands) and system services
     "choose_open_file", };

@@ -1,0 +1,121 @@
+#include "ipc/publish_commands.hpp"
+
+#include <filesystem>
+#include <set>
+
+#include "history/blob_store.hpp"
+#include "history/snapshot_objects.hpp"
+#include "ipc/app_services.hpp"
+#include "ipc/command_conventions.hpp"
+#include "publish/attachments.hpp"
+#include "publish/html.hpp"
+#include "publish/manuscript.hpp"
+#include "publish/publish_file.hpp"
+
+namespace norvi::ipc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PublishSource {
+  model::Project project;
+  fs::path root;
+};
+
+// The project at a history entry: the state recorded after that operation or snapshot tag.
+Result<model::Project> project_at_history_point(const fs::path& root, std::string_view entry) {
+  auto manifest = history::resolve_history_point(root, entry);
+  if (!manifest) return make_error(manifest.message());
+  auto snapshot = history::materialize_snapshot(root, *manifest);
+  if (!snapshot) return make_error(snapshot.message());
+  return std::move(snapshot->project);
+}
+
+// The window's project (or the one at the history entry) with the full bodies of the cards
+// the board places.
+Result<PublishSource> load_publish_source(const CommandContext& context, const std::optional<std::string>& entry,
+                                          std::string_view board_id) {
+  auto workspace = workspace_of(context);
+  if (!workspace) return workspace.error();
+  const records::WorkspaceState state = (*workspace)->session_for_window(context.window_label);
+  const auto* open = state.open();
+  if (open == nullptr) return make_error("Open a project before publishing.");
+  auto root = (*workspace)->project_root_for_window(context.window_label);
+  if (!root) return make_error("Open a project before publishing.");
+  if (entry) {
+    auto project = project_at_history_point(*root, *entry);
+    if (!project) return project.error();
+    return PublishSource{std::move(*project), *root};
+  }
+  PublishSource source{open->project, *root};
+  const model::Board* board = source.project.board_by_id(board_id);
+  if (board == nullptr) return source;
+  std::set<std::string> placed;
+  for (const model::Column& column : board->columns) {
+    for (const model::Placement& placement : column.placements) placed.insert(placement.card);
+  }
+  auto bodies = (*workspace)->load_card_bodies(context.window_label,
+                                               std::vector<std::string>(placed.begin(), placed.end()));
+  if (!bodies) return make_error(bodies.message());
+  for (records::CardBodyEntry& body : *bodies) {
+    if (model::Card* card = source.project.card_by_id(body.card_id)) card->body = std::move(body.body);
+  }
+  return source;
+}
+
+struct Prepared {
+  std::vector<publish::ManuscriptEntry> entries;
+  publish::PublishRenderContext render;
+};
+
+Result<Prepared> prepare(const CommandContext& context, std::string_view board_id,
+                         const records::PublishOptions& options, const std::optional<std::string>& entry) {
+  auto source = load_publish_source(context, entry, board_id);
+  if (!source) return source.error();
+  const model::Board* board = source->project.board_by_id(board_id);
+  if (board == nullptr) return make_error("Board not found.");
+  Prepared prepared;
+  prepared.entries = publish::collect_manuscript_entries(source->project, *board, options);
+  const std::string root = source->root.string();
+  std::optional<publish::PublishCover> cover = publish::read_publish_cover(root, source->project.cover_image);
+  std::optional<std::string> cover_bytes, cover_extension;
+  if (cover) {
+    cover_bytes = std::move(cover->bytes);
+    cover_extension = std::move(cover->extension);
+  }
+  prepared.render = publish::publish_render_context(options, root, std::move(cover_bytes), std::move(cover_extension));
+  return prepared;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> publish_board(const CommandContext& context, std::string board,
+                                               records::PublishOptions options, std::string format,
+                                               std::string path, std::optional<std::string> history_entry) {
+  auto prepared = prepare(context, board, options, history_entry);
+  if (!prepared) return prepared.error();
+  std::vector<std::string> warnings;
+  if (format == "epub") warnings = publish::kindle_publish_warnings(prepared->entries);
+  auto parsed = publish::parse_publish_format(format);
+  if (!parsed) return parsed.error();
+  auto written = publish::publish_manuscript_file(path, *parsed, prepared->entries, prepared->render);
+  if (!written) return written.error();
+  warnings.insert(warnings.end(), written->begin(), written->end());
+
+  json::Object props;
+  props.set("format", json::Value(format));
+  props.set("theme", options.theme_id ? json::Value(*options.theme_id) : json::Value());
+  props.set("result", json::Value("ok"));
+  track_app_event(context.services, "project_publish", json::Value(std::move(props)));
+  return warnings;
+}
+
+Result<std::string> preview_publish_html(const CommandContext& context, std::string board,
+                                         records::PublishOptions options, std::optional<std::string> history_entry) {
+  auto prepared = prepare(context, board, options, history_entry);
+  if (!prepared) return prepared.error();
+  return publish::render_publish_html(prepared->entries, prepared->render);
+}
+
+}  // namespace norvi::ipc

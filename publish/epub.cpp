@@ -1,0 +1,198 @@
+// The EPUB 3 package: every document built from fixed templates, the theme's rules and the
+// articles of the HTML page, written into one ZIP archive in a fixed entry order.
+
+#include <map>
+
+#include <fmt/format.h>
+
+#include "publish/attachments.hpp"
+#include "publish/html.hpp"
+#include "publish/images.hpp"
+#include "publish/publish_file.hpp"
+#include "publish/sanitize.hpp"
+#include "publish/zip_writer.hpp"
+
+namespace norvi::publish {
+
+namespace {
+
+constexpr std::string_view kXhtmlHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE html>\n"
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" lang=\"en\">\n";
+
+constexpr std::string_view kContainer =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+    "  <rootfiles>\n"
+    "    <rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>\n"
+    "  </rootfiles>\n"
+    "</container>";
+
+std::string xml_text(std::string_view text) { return escape_html(xml_clean_text(text)); }
+
+std::string style_sheet(const PublishRenderContext& context) {
+  std::string css = "*,*::before,*::after{box-sizing:border-box}body{font:";
+  css += std::to_string(context.theme.font_size_pt) + "pt/" + shortest_decimal(context.theme.line_spacing) + " " +
+         escape_html(context.theme.font_family);
+  css +=
+      ";margin:1em;color:#111}h1{font-size:1.4em}h2.structure{font-size:1.25em}.callout{border-left:3px solid "
+      "#666;padding:.5em;margin:1em 0;background:#f5f5f5}.aside{border:1px solid #ccc;padding:.5em;margin:1em "
+      "0;font-style:italic}.caption{font-size:.9em;color:#444}";
+  // The indent rules of the page, with the list rule spelled without :is(), which the CSS
+  // parsers of ebook readers do not know.
+  if (context.paragraph_indent) {
+    css += ".body p{text-indent:1.5em}.body li p,.body blockquote p,.body td p,.body th p{text-indent:0}"
+           ".body>ul,.body>ol,.body :not(li)>ul,.body :not(li)>ol{margin-left:1.5em}";
+  }
+  css += ".cover img{max-width:100%;height:auto}";
+  css += associated_image_css();
+  css += publish_theme_css(context.theme_id);
+  return css;
+}
+
+// The pictures the chapters show, packed beside them under "images/"; a picture that cannot be
+// read from the attachments folder, or that an ebook reader cannot show, is left out.
+class PackedImages {
+ public:
+  PackedImages(const PublishRenderContext& context, std::vector<std::string>& warnings)
+      : context_(context), warnings_(warnings) {}
+
+  std::optional<std::string> source_for(std::string_view reference) {
+    const std::optional<std::string> path = attachment_path(reference);
+    if (path) {
+      if (auto known = by_path_.find(*path); known != by_path_.end()) return known->second;
+    }
+    AttachmentRead read = read_attachment(context_.project_root, reference);
+    const ImageFormat format = read.bytes ? sniff_image_format(*read.bytes) : ImageFormat::other;
+    if (!read.bytes || (format != ImageFormat::png && format != ImageFormat::jpeg && format != ImageFormat::gif &&
+                        format != ImageFormat::webp)) {
+      warnings_.push_back(left_out_picture_warning(reference, read.refusal));
+      return std::nullopt;
+    }
+    const std::string file =
+        fmt::format("images/image{}.{}", files_.size() + 1, image_format_extension(format));
+    files_.push_back({file, std::move(*read.bytes), std::string(image_format_mime(format))});
+    by_path_.emplace(*path, file);
+    return file;
+  }
+
+  struct File {
+    std::string href;
+    std::string bytes;
+    std::string media_type;
+  };
+  std::vector<File>& files() { return files_; }
+
+ private:
+  const PublishRenderContext& context_;
+  std::vector<std::string>& warnings_;
+  std::map<std::string, std::string> by_path_;
+  std::vector<File> files_;
+};
+
+std::string chapter_content(const ManuscriptEntry& entry, const PublishRenderContext& context, PackedImages& images) {
+  std::string article = render_entry_article(entry, context.theme_id);
+  std::string_view content = article;
+  if (content.size() >= 19 && content.starts_with("<article>") && content.ends_with("</article>")) {
+    content = content.substr(9, content.size() - 19);
+  }
+  SanitizeOptions options;
+  options.xhtml = true;
+  options.image_source = [&](std::string_view source) { return images.source_for(source); };
+  return sanitize_html(content, options);
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> write_publish_epub(const std::string& path,
+                                                    const std::vector<ManuscriptEntry>& entries,
+                                                    const PublishRenderContext& context) {
+  std::vector<std::string> warnings;
+  auto created = ZipWriter::create(path);
+  if (!created) return created.error();
+  ZipWriter& zip = **created;
+  if (Status s = zip.add("mimetype", "application/epub+zip", ZipMethod::stored); !s) return s.error();
+  if (Status s = zip.add("META-INF/container.xml", std::string(kContainer)); !s) return s.error();
+  if (Status s = zip.add("OEBPS/styles.css", style_sheet(context)); !s) return s.error();
+
+  const std::string body_class = publish_theme_class(context.theme_id);
+  std::string manifest =
+      "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n"
+      "    <item id=\"css\" href=\"styles.css\" media-type=\"text/css\"/>";
+  std::string spine;
+  std::string nav_items;
+  if (context.cover_image) {
+    const std::string extension = context.cover_extension.value_or("png");
+    const std::string cover_file = "cover." + extension;
+    if (Status s = zip.add("OEBPS/" + cover_file, *context.cover_image); !s) return s.error();
+    const std::string cover_document =
+        std::string(kXhtmlHead) +
+        "<head><meta charset=\"utf-8\"/><title>Cover</title><link rel=\"stylesheet\" href=\"styles.css\"/></head>\n"
+        "<body class=\"" + body_class + "\"><figure class=\"cover\" epub:type=\"cover\"><img src=\"" +
+        escape_html(cover_file) + "\" alt=\"Cover\"/></figure></body>\n</html>";
+    if (Status s = zip.add("OEBPS/cover.xhtml", cover_document); !s) return s.error();
+    manifest += "\n    <item id=\"cover-image\" href=\"" + escape_html(cover_file) + "\" media-type=\"" +
+                image_mime_for_extension(extension) + "\" properties=\"cover-image\"/>";
+    manifest += "\n    <item id=\"cover\" href=\"cover.xhtml\" media-type=\"application/xhtml+xml\"/>";
+    spine += "\n    <itemref idref=\"cover\"/>";
+  }
+
+  PackedImages images(context, warnings);
+  std::vector<std::pair<std::string, std::string>> chapters;
+  for (std::size_t n = 0; n < entries.size(); ++n) {
+    const std::string id = fmt::format("chap{}", n);
+    const std::string file = fmt::format("chapter{}.xhtml", n);
+    const std::string title = xml_text(entries[n].title);
+    std::string document = std::string(kXhtmlHead) + "<head><meta charset=\"utf-8\"/><title>" + title +
+                           "</title><link rel=\"stylesheet\" href=\"styles.css\"/></head>\n<body class=\"" +
+                           body_class + "\">" + chapter_content(entries[n], context, images) + "</body>\n</html>";
+    manifest += "\n    <item id=\"" + id + "\" href=\"" + file + "\" media-type=\"application/xhtml+xml\"/>";
+    spine += "\n    <itemref idref=\"" + id + "\"/>";
+    nav_items += "\n      <li><a href=\"" + file + "\">" + title + "</a></li>";
+    chapters.emplace_back(file, std::move(document));
+  }
+  for (std::size_t i = 0; i < images.files().size(); ++i) {
+    const PackedImages::File& image = images.files()[i];
+    manifest += fmt::format("\n    <item id=\"img{}\" href=\"{}\" media-type=\"{}\"/>", i + 1, image.href,
+                            image.media_type);
+  }
+
+  const std::string package =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" unique-identifier=\"uid\">\n"
+      "  <metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+      "    <dc:identifier id=\"uid\">norvi-manuscript</dc:identifier>\n"
+      "    <dc:title>Norvi manuscript</dc:title>\n"
+      "    <dc:language>en</dc:language>\n"
+      "    <meta property=\"dcterms:modified\">2024-01-01T00:00:00Z</meta>\n"
+      "    " + std::string(context.cover_image ? "<meta name=\"cover\" content=\"cover-image\"/>" : "") + "\n"
+      "  </metadata>\n"
+      "  <manifest>\n"
+      "    " + manifest + "\n"
+      "  </manifest>\n"
+      "  <spine>\n"
+      "    " + spine + "\n"
+      "  </spine>\n"
+      "</package>";
+  if (Status s = zip.add("OEBPS/content.opf", package); !s) return s.error();
+
+  const std::string nav = std::string(kXhtmlHead) +
+                          "<head><meta charset=\"utf-8\"/><title>Contents</title></head>\n"
+                          "<body>\n"
+                          "  <nav epub:type=\"toc\" id=\"toc\"><h1>Contents</h1><ol>" + nav_items + "\n"
+                          "    </ol></nav>\n"
+                          "</body>\n"
+                          "</html>";
+  if (Status s = zip.add("OEBPS/nav.xhtml", nav); !s) return s.error();
+  for (auto& [file, document] : chapters) {
+    if (Status s = zip.add("OEBPS/" + file, std::move(document)); !s) return s.error();
+  }
+  for (PackedImages::File& image : images.files()) {
+    if (Status s = zip.add("OEBPS/" + image.href, std::move(image.bytes)); !s) return s.error();
+  }
+  if (Status s = zip.finish(); !s) return s.error();
+  return warnings;
+}
+
+}  // namespace norvi::publish

@@ -1,0 +1,67 @@
+#pragma once
+
+// The manuscript as one self-contained HTML page, and the pieces the EPUB and DOCX writers
+// share with it: escaping, image types, screenplay lines and the card editor's block tags
+// (callout, aside and caption blocks). Pure text building; nothing here fails.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "publish/manuscript.hpp"
+
+namespace norvi::publish {
+
+// "&", "<", ">", the double quote and the apostrophe as character references.
+std::string escape_html(std::string_view text);
+
+// "image/jpeg", "image/gif", "image/webp", else "image/png" (leading dots and blanks ignored).
+std::string image_mime_for_extension(std::string_view extension);
+
+enum class ScreenplayLineKind { scene_heading, action, character, dialogue, parenthetical, transition };
+
+std::string_view screenplay_class(ScreenplayLineKind kind);
+
+struct ScreenplayLine {
+  ScreenplayLineKind kind;
+  std::string text;
+};
+ScreenplayLine classify_screenplay_line(std::string_view line, std::optional<ScreenplayLineKind> previous);
+
+// The lines of a body split at line feeds: a carriage return before the feed is dropped and a
+// final feed gives no empty last line.
+std::vector<std::string_view> body_lines(std::string_view body);
+
+// The value of label="..." inside an opening block tag.
+std::optional<std::string> tag_label_attribute(std::string_view tag);
+
+// For a text starting with an opening block tag: the inner text and the index after the
+// closing "</name>".
+struct BlockTagContent {
+  std::string_view inner;
+  std::size_t end = 0;
+};
+std::optional<BlockTagContent> block_tag_content(std::string_view text, std::string_view name);
+
+// The first occurrence of "<callout", "<aside" or "<caption": position and name.
+struct BlockTagStart {
+  std::size_t position = std::string_view::npos;
+  std::string_view name;
+};
+BlockTagStart find_block_tag(std::string_view text);
+
+// The label with its first character upper-cased by the full Unicode case mapping.
+std::string capitalize_first(std::string_view label);
+
+std::string render_entry_article(const ManuscriptEntry& entry, const std::optional<std::string>& theme_id);
+std::string render_publish_html(const std::vector<ManuscriptEntry>& entries, const PublishRenderContext& context);
+
+// The associated-image style sheet, which the EPUB style sheet carries too.
+std::string_view associated_image_css();
+
+std::string base64_encode(std::string_view bytes);
+
+}  // namespace norvi::publish

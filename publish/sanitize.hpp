@@ -1,0 +1,38 @@
+#pragma once
+
+// The one gate between card-body HTML and a published file. Whatever an author (or an import)
+// wrote as raw HTML, what leaves here holds no script: no script-like elements with their
+// content, no event-handler attributes, no addresses other than http, https, mailto, tel,
+// relative ones and data images; unknown elements give up their tags and keep their text.
+// The output is balanced (every element closed, end tags without a start dropped), and in
+// XHTML form it is well-formed XML: void elements closed, named character references written
+// as the characters, text free of characters XML refuses.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace norvi::publish {
+
+struct HtmlAttribute {
+  std::string name;   // lower case
+  std::string value;  // decoded
+};
+
+struct SanitizeOptions {
+  bool xhtml = false;
+  // Called for every element kept, before its attributes are written; may change them.
+  std::function<void(std::string_view element, std::vector<HtmlAttribute>& attributes)> adjust;
+  // When set, every image source passes through it; none drops the image element.
+  std::function<std::optional<std::string>(std::string_view source)> image_source;
+};
+
+std::string sanitize_html(std::string_view html, const SanitizeOptions& options = {});
+
+// The text with bytes that are not UTF-8 and characters XML does not allow replaced by U+FFFD.
+std::string xml_clean_text(std::string_view text);
+
+}  // namespace norvi::publish

@@ -1,0 +1,145 @@
+#pragma once
+
+// Small fixtures of the publish tests: a temporary folder, projects built in memory, and the
+// entries of a ZIP archive read back with libzip.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <zip.h>
+
+#include "core/model/project.hpp"
+#include "publish/manuscript.hpp"
+
+namespace norvi::publish::testing {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "norvi-publish-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code error;
+    fs::remove_all(path_, error);
+  }
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+inline void write_file(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+inline std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+struct ZipEntry {
+  std::string name;
+  std::uint16_t method = 0;
+  std::string bytes;
+};
+
+inline std::vector<ZipEntry> read_zip(const fs::path& path) {
+  std::vector<ZipEntry> entries;
+  int code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (archive == nullptr) {
+    ADD_FAILURE() << "cannot open " << path;
+    return entries;
+  }
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+    ZipEntry entry{stat.name, stat.comp_method, std::string(stat.size, '\0')};
+    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+    if (file != nullptr) {
+      zip_fread(file, entry.bytes.data(), stat.size);
+      zip_fclose(file);
+    }
+    entries.push_back(std::move(entry));
+  }
+  zip_close(archive);
+  return entries;
+}
+
+inline const ZipEntry* zip_entry(const std::vector<ZipEntry>& entries, const std::string& name) {
+  for (const ZipEntry& entry : entries) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+inline model::Card card(std::string id, std::string title, std::string body) {
+  model::Card made;
+  made.id = std::move(id);
+  made.title = std::move(title);
+  made.body = std::move(body);
+  return made;
+}
+
+inline model::Column column(std::string id, std::string name, std::vector<std::string> cards) {
+  model::Column made{std::move(id), std::move(name), {}};
+  for (std::string& card_id : cards) made.placements.push_back({std::move(card_id)});
+  return made;
+}
+
+inline PublishOptions options() { return PublishOptions{}; }
+
+inline ManuscriptEntry card_entry(std::string title, std::optional<std::string> body) {
+  ManuscriptEntry entry;
+  entry.title = std::move(title);
+  entry.body = std::move(body);
+  return entry;
+}
+
+inline ManuscriptEntry heading_entry(std::string title, std::string role) {
+  ManuscriptEntry entry;
+  entry.title = std::move(title);
+  entry.structure_role = std::move(role);
+  return entry;
+}
+
+inline PublishRenderContext render_context(std::optional<std::string> theme_id = std::nullopt,
+                                           std::string root = "/nowhere") {
+  PublishOptions chosen;
+  chosen.theme_id = std::move(theme_id);
+  return publish_render_context(chosen, std::move(root), std::nullopt, std::nullopt);
+}
+
+// Whether a program is on PATH.
+inline bool have_program(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command, answering its exit status and its output (stdout and stderr).
+inline int run_command(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace norvi::publish::testing
