@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kAttachments = model::kAttachmentsFolder;
+constexpr std::string_view kAttachments = model::layout::kAttachmentsFolder;
 
 std::string with_slashes(std::string_view text) {
   std::string out(text);
