@@ -4,6 +4,7 @@
 
 #include "ipc/app_commands.hpp"
 #include "ipc/board_commands.hpp"
+#include "ipc/card_commands.hpp"
 #include "ipc/index_commands.hpp"
 #include "ipc/log_commands.hpp"
 #include "ipc/project_commands.hpp"
@@ -74,25 +75,25 @@ constexpr std::array kCommands{
     Command{"update_timeline_view", sync, update_timeline_view_command},
 
     // Cards and fields.
-    pending("clear_card_image", sync),
-    pending("create_card", sync),
-    pending("create_project_field", sync),
+    Command{"clear_card_image", sync, clear_card_image_command},
+    Command{"create_card", sync, create_card_command},
+    Command{"create_project_field", sync, create_project_field_command},
     Command{"load_card_bodies", sync, load_card_bodies_command},
     Command{"load_card_body", sync, load_card_body_command},
-    pending("move_card_to_board", sync),
-    pending("open_attachment_externally", sync),
-    pending("place_card", sync),
+    Command{"move_card_to_board", sync, move_card_to_board_command},
+    Command{"open_attachment_externally", sync, open_attachment_externally_command},
+    Command{"place_card", sync, place_card_command},
     pending("read_file_bytes", sync),
-    pending("rename_project_field", sync),
-    pending("set_card_image", sync),
-    pending("split_card", sync),
-    pending("store_card_attachment", sync),
-    pending("trash_card", sync),
-    pending("undo_split_card", sync),
-    pending("unplace_card", sync),
-    pending("update_card_face_style", sync),
-    pending("update_card_field", sync),
-    pending("update_card_formatting", sync),
+    Command{"rename_project_field", sync, rename_project_field_command},
+    Command{"set_card_image", sync, set_card_image_command},
+    Command{"split_card", sync, split_card_command},
+    Command{"store_card_attachment", sync, store_card_attachment_command},
+    Command{"trash_card", sync, trash_card_command},
+    Command{"undo_split_card", sync, undo_split_card_command},
+    Command{"unplace_card", sync, unplace_card_command},
+    Command{"update_card_face_style", sync, update_card_face_style_command},
+    Command{"update_card_field", sync, update_card_field_command},
+    Command{"update_card_formatting", sync, update_card_formatting_command},
 
     // Windows.
     Command{"board_window_is_open", sync, board_window_is_open_command},
@@ -220,9 +221,9 @@ constexpr std::array kCommands{
     Command{"submit_issue_report", async, submit_issue_report_command},
 
     // Asynchronous: cards.
-    pending("move_card", async),
-    pending("persist_card_draft", async),
-    pending("update_card", async),
+    Command{"move_card", async, move_card_command},
+    Command{"persist_card_draft", async, persist_card_draft_command},
+    Command{"update_card", async, update_card_command},
 
     // Asynchronous: history listing and search.
     pending("list_history_timeline", async),

@@ -50,7 +50,12 @@ std::optional<fs::path> removable_cover_file(const fs::path& root, std::string_v
   if (!relative) return std::nullopt;
   const fs::path file = root / *relative;
   const fs::path attachments = root / kAttachments;
-  if (relative->begin()->string() != kAttachments || !platform::resolves_inside(file, attachments)) return std::nullopt;
+  // Both checks: an "attachments" folder that links out of the project resolves, with the
+  // file, to the same outside place.
+  if (relative->begin()->string() != kAttachments || !platform::resolves_inside(file, attachments) ||
+      !platform::resolves_inside(file, root)) {
+    return std::nullopt;
+  }
   return file;
 }
 

@@ -38,9 +38,11 @@
 #include "core/model/project.hpp"
 #include "core/records/project_wire_project.hpp"
 #include "core/records/side_mentions.hpp"
+#include "core/records/side_word_count.hpp"
 #include "history/history_error.hpp"
 #include "history/history_recorder.hpp"
 #include "platform/diagnostic_log.hpp"
+#include "platform/file_opener.hpp"
 #include "platform/folders.hpp"
 #include "store/project_store.hpp"
 #include "workspace/poisoning_mutex.hpp"
@@ -257,6 +259,61 @@ class Workspace {
   WorkspaceResult<std::vector<CardBodyEntry>> load_card_bodies(std::string_view window,
                                                                const std::vector<std::string>& cards);
 
+  // ---- Cards (card_ops.cpp)
+
+  // Titles are trimmed of Unicode white space; a blank one fails with "Card title name is
+  // required" before the window is looked at.
+  WorkspaceResult<WorkspaceState> create_card(std::string_view window, std::string_view board,
+                                              std::string_view column, std::string_view title);
+  // Replaces the card's title, body and whole field map; history "Edit card · <title>". A change
+  // of the card's counted words is added to the folder's writing activity.
+  WorkspaceResult<WorkspaceState> update_card(std::string_view window, std::string_view card,
+                                              std::string_view title, std::string_view body,
+                                              const model::CardFields& fields);
+  WorkspaceResult<WorkspaceState> move_card(std::string_view window, std::string_view board, std::string_view card,
+                                            std::string_view column, std::uint64_t index);
+  WorkspaceResult<WorkspaceState> move_card_to_board(std::string_view window, std::string_view from_board,
+                                                     std::string_view card, std::string_view to_board,
+                                                     std::string_view column, std::uint64_t index);
+  WorkspaceResult<WorkspaceState> unplace_card(std::string_view window, std::string_view board,
+                                               std::string_view card);
+  WorkspaceResult<WorkspaceState> place_card(std::string_view window, std::string_view board,
+                                             std::string_view column, std::string_view card);
+  // The card's file goes to the recycle bin; the card leaves every board.
+  WorkspaceResult<WorkspaceState> trash_card(std::string_view window, std::string_view card);
+  WorkspaceResult<records::SplitCardResult> split_card(std::string_view window, std::string_view source,
+                                                       std::string_view prefix_body, std::string_view suffix_body,
+                                                       const std::optional<std::string>& placement_board);
+  // Puts the source's body back and removes the split-off card, whose file is then deleted.
+  WorkspaceResult<WorkspaceState> undo_split_card(std::string_view window, std::string_view source,
+                                                  std::string_view new_card, std::string_view restored_body);
+
+  // ---- Fields, formatting and face style (field_ops.cpp)
+
+  WorkspaceResult<WorkspaceState> create_project_field(std::string_view window, std::string_view label,
+                                                       const model::FieldKind& kind);
+  WorkspaceResult<WorkspaceState> rename_project_field(std::string_view window, std::string_view key,
+                                                       std::string_view label);
+  WorkspaceResult<WorkspaceState> update_card_field(std::string_view window, std::string_view card,
+                                                    std::string_view field, const model::FieldValue& value);
+  WorkspaceResult<WorkspaceState> update_card_formatting(std::string_view window, std::string_view card,
+                                                         model::CardFormatting formatting);
+  WorkspaceResult<WorkspaceState> update_card_face_style(std::string_view window, std::string_view card,
+                                                         const std::optional<std::string>& face_color_id,
+                                                         const std::optional<std::string>& face_gradient_id);
+
+  // ---- Card images and attachments (attachment_ops.cpp)
+
+  // Start-up attaches the desktop's opener; without one, opening an attachment fails.
+  void attach_file_opener(std::shared_ptr<platform::FileOpener> opener);
+  WorkspaceResult<WorkspaceState> set_card_image(std::string_view window, std::string_view card,
+                                                 std::string_view file_name, std::span<const std::uint8_t> bytes);
+  WorkspaceResult<WorkspaceState> clear_card_image(std::string_view window, std::string_view card);
+  // Answers "attachments/<stored name>"; the name is never one already taken.
+  WorkspaceResult<std::string> store_card_attachment(std::string_view window, std::string_view file_name,
+                                                     std::span<const std::uint8_t> bytes);
+  WorkspaceStatus open_attachment_externally(std::string_view window, std::string_view relative_path);
+
   // ---- The change road, for the operations of this library
 
   // A rule changes the project it is given (card bodies loaded) or refuses; a refusal leaves the
@@ -312,6 +369,13 @@ class Workspace {
   WorkspaceStatus restore_files(const std::filesystem::path& root, const model::Project& written,
                                 const model::Project& wanted, bool strict);
   WorkspaceResult<WorkspaceState> move_through_history(std::string_view window, bool forward);
+  // A change of one card whose counted words feed the folder's writing activity: `edit` checks
+  // and changes the project and answers the edited card's id.
+  using CardEdit = std::function<WorkspaceResult<std::string>(model::Project& project,
+                                                              const records::WordCountSettings& settings,
+                                                              std::int64_t& words_before)>;
+  WorkspaceResult<WorkspaceState> run_counted_card_edit(std::string_view window, std::string_view history_label,
+                                                        const CardEdit& edit);
   WorkspaceResult<WorkspaceState> auxiliary_session(std::string_view window, std::string_view new_window,
                                                     const std::function<WorkspaceStatus(const model::Project&)>& check);
   // The session and root of a new project stored under the window.
@@ -339,6 +403,7 @@ class Workspace {
   SessionMap sessions_;
   std::shared_ptr<platform::DiagnosticLog> diagnostics_;
   std::shared_ptr<const platform::AppFolderProvider> app_folders_;
+  std::shared_ptr<platform::FileOpener> file_opener_;
   std::map<std::string, SearchIndexStatus> index_states_;  // keyed by path_key of the root
   std::map<std::string, std::uint64_t> folder_writes_;     // keyed by path_key, under the index lock
 

@@ -18,6 +18,7 @@
 #include "history/history_files.hpp"
 #include "history/project_history_store.hpp"
 #include "platform/qt/qt_desktop.hpp"
+#include "platform/qt/qt_file_opener.hpp"
 #include "platform/qt/qt_services.hpp"
 #include "platform/qt/qt_single_instance.hpp"
 #include "platform/qt/qt_window_state.hpp"
@@ -61,6 +62,7 @@ ipc::Services build_services(const platform::AppFolders& folders) {
   services.workspace = workspace::new_workspace(services.store, history);
   services.workspace->attach_diagnostics(diagnostics);
   services.workspace->attach_app_folders(std::make_shared<platform::QtAppFolders>());
+  services.workspace->attach_file_opener(std::make_shared<platform::QtFileOpener>());
   services.identity = std::make_shared<BuildIdentity>();
   services.preferences = load_preferences(preferences_file_path(folders), documents_folder(), diagnostics.get());
   services.recents = load_recents(recents_file_path(folders));

@@ -86,10 +86,7 @@ const std::vector<std::string_view> kAsynchronous = {
 // name from here when its handler is bound; the list only shrinks.
 const std::set<std::string_view> kPending = {
     // boards, sections, columns, filters, timelines, cards and fields
-    "clear_card_image", "create_card", "create_project_field",
-    "move_card_to_board", "open_attachment_externally", "place_card", "read_file_bytes", "rename_project_field", "set_card_image", "split_card", "store_card_attachment",
-    "trash_card", "undo_split_card", "unplace_card", "update_card_face_style", "update_card_field",
-    "update_card_formatting", "move_card", "persist_card_draft", "update_card",
+    "read_file_bytes",
     // windows (ipc/window_commands)
     // history browsing
     "compare_history", "create_snapshot_tag", "diff_history_file", "duplicate_project_from_history",

@@ -1,0 +1,195 @@
+// Card images and attachments: files written into the project's "attachments" folder, and
+// opening one of them with the desktop's default application.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/model/ids.hpp"
+#include "core/model/project_folder.hpp"
+#include "platform/files.hpp"
+#include "workspace/attachments.hpp"
+#include "workspace/paths.hpp"
+#include "workspace/workspace_internal.hpp"
+
+namespace norvi::workspace {
+
+namespace fs = std::filesystem;
+using detail::Guard;
+using detail::guarded;
+
+namespace {
+
+constexpr std::string_view kNotAnImage = "Card images must be image files (png, jpg, gif, webp, svg, bmp, avif)";
+constexpr std::string_view kNotUnderAttachments = "path must be under attachments/";
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Extensions of files that start programs or are run by an interpreter, compared lower-cased.
+constexpr std::array<std::string_view, 34> kRunnableExtensions{
+    "desktop", "sh",  "bash", "zsh", "csh", "ksh",  "fish",  "py",  "pyw",      "pl",  "rb",  "php",
+    "js",      "mjs", "cjs",  "jar", "exe", "com",  "bat",   "cmd", "msi",      "ps1", "vbs", "wsf",
+    "lua",     "tcl", "run",  "bin", "appimage", "command", "scr", "lnk", "elf", "out",
+};
+
+bool is_runnable(const fs::path& file, std::string_view name) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0 && (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return true;
+  if (const std::optional<std::string> extension = detail::split_file_name(name).extension) {
+    for (const std::string_view runnable : kRunnableExtensions) {
+      if (equals_ignoring_ascii_case(*extension, runnable)) return true;
+    }
+  }
+  // A script names its interpreter on its first line.
+  std::ifstream in(file, std::ios::binary);
+  char start[2] = {};
+  return in.read(start, 2) && start[0] == '#' && start[1] == '!';
+}
+
+}  // namespace
+
+void Workspace::attach_file_opener(std::shared_ptr<platform::FileOpener> opener) { file_opener_ = std::move(opener); }
+
+WorkspaceResult<WorkspaceState> Workspace::set_card_image(std::string_view window, std::string_view card,
+                                                          std::string_view file_name,
+                                                          std::span<const std::uint8_t> bytes) {
+  return guarded([&]() -> WorkspaceResult<WorkspaceState> {
+    std::string name = detail::stored_file_name(file_name);
+    if (name.empty()) name = "image.png";
+    const std::optional<std::string> given = detail::split_file_name(name).extension;
+    const std::string extension = model::normalize_image_extension(given ? std::string_view(*given) : "png");
+    if (!model::is_card_image_extension(extension)) return WorkspaceError::message(std::string(kNotAnImage));
+
+    fs::path root;
+    {
+      Guard lock = workspace_lock_.lock();
+      const ProjectSession* session = find_session(window);
+      if (session == nullptr) return WorkspaceError::no_project_open();
+      if (session->project.card_by_id(card) == nullptr) return WorkspaceError::message("card not found");
+      root = session->root;
+    }
+    // The card's id becomes part of a file name.
+    if (!is_file_name_part(card)) {
+      return WorkspaceError::message(fmt::format("card id \"{}\" cannot name an image file", card));
+    }
+    WorkspaceResult<fs::path> folder = detail::prepare_attachments_folder(root);
+    if (!folder) return folder.error();
+    const std::string stored = fmt::format("card-{}.{}", card, extension);
+    const fs::path file = *folder / stored;
+    if (!detail::inside_attachments(root, file)) return detail::outside_project(file);
+    if (Status written = platform::write_file_atomically(file, as_text(bytes)); !written) return written.error();
+
+    const std::string relative = fmt::format("{}/{}", detail::kAttachmentsFolder, stored);
+    return run_change(window, "Set card image", [&](model::Project& project) -> WorkspaceStatus {
+      model::Card* found = project.card_by_id(card);
+      if (found == nullptr) return WorkspaceError::message("card not found");
+      found->card_image = relative;
+      return {};
+    });
+  });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::clear_card_image(std::string_view window, std::string_view card) {
+  return run_change(window, "Clear card image", [&](model::Project& project) -> WorkspaceStatus {
+    model::Card* found = project.card_by_id(card);
+    if (found == nullptr) return WorkspaceError::message("card not found");
+    found->card_image.reset();
+    return {};
+  });
+}
+
+WorkspaceResult<std::string> Workspace::store_card_attachment(std::string_view window, std::string_view file_name,
+                                                              std::span<const std::uint8_t> bytes) {
+  return guarded([&]() -> WorkspaceResult<std::string> {
+    std::string name = detail::stored_file_name(file_name);
+    if (name.empty()) name = "file";
+
+    fs::path root;
+    model::Project copy;
+    bool grouped = false;
+    {
+      Guard lock = workspace_lock_.lock();
+      const ProjectSession* session = find_session(window);
+      if (session == nullptr) return WorkspaceError::no_project_open();
+      {
+        Guard groups = history_group_lock_.lock();
+        grouped = history_groups_.find(window) != history_groups_.end();
+      }
+      root = session->root;
+      copy = session->project;
+      if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, copy); !hydrated) return hydrated.error();
+    }
+
+    Guard history_write = history_write_lock_.lock();
+    history::HistoryResult<history::ProjectSnapshot> before = recorder_->snapshot_project(root, copy);
+    if (!before) return before.error();
+    WorkspaceResult<fs::path> folder = detail::prepare_attachments_folder(root);
+    if (!folder) return folder.error();
+
+    // The bytes go to a hidden file first, which is then renamed to the first free name without
+    // ever replacing anything, also a file that appears meanwhile.
+    const fs::path staged = *folder / fmt::format(".upload-{}", model::new_record_id());
+    if (!detail::inside_attachments(root, staged)) return detail::outside_project(staged);
+    if (Status written = platform::write_file_atomically(staged, as_text(bytes)); !written) return written.error();
+    const detail::NameParts parts = detail::split_file_name(name);
+    std::string chosen = name;
+    for (std::uint64_t counter = 2;; ++counter) {
+      const fs::path target = *folder / chosen;
+      if (!platform::path_taken(target)) {
+        const std::error_code renamed = rename_no_replace(staged, target);
+        if (!renamed) break;
+        if (renamed != std::errc::file_exists) {
+          std::error_code ignored;
+          fs::remove(staged, ignored);
+          return WorkspaceError::message(renamed.message());
+        }
+      }
+      chosen = parts.extension ? fmt::format("{}-{}.{}", parts.stem, counter, *parts.extension)
+                               : fmt::format("{}-{}", parts.stem, counter);
+    }
+    const std::string relative = fmt::format("{}/{}", detail::kAttachmentsFolder, chosen);
+    if (grouped) return relative;
+
+    history::HistoryResult<history::ProjectSnapshot> after = recorder_->snapshot_project(root, copy);
+    if (!after) return after.error();
+    if (*before == *after) return relative;
+    history::HistoryResult<records::HistoryAvailability> recorded =
+        recorder_->record_operation(root, "Add card attachment", std::move(before).value(), std::move(after).value());
+    if (!recorded) return recorded.error();
+    return relative;
+  });
+}
+
+WorkspaceStatus Workspace::open_attachment_externally(std::string_view window, std::string_view relative_path) {
+  return guarded([&]() -> WorkspaceStatus {
+    WorkspaceResult<fs::path> root = project_root_for_window(window);
+    if (!root) return root.error();
+    std::string path(relative_path);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const std::string prefix = fmt::format("{}/", detail::kAttachmentsFolder);
+    const std::optional<fs::path> relative = checked_relative_path(path);
+    if (!path.starts_with(prefix) || !relative) return WorkspaceError::message(std::string(kNotUnderAttachments));
+
+    const fs::path file = *root / *relative;
+    if (!detail::inside_attachments(*root, file)) return detail::outside_project(file);
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::status(file, ec))) {
+      return WorkspaceError::message(fmt::format("{} is not a file", path));
+    }
+    if (is_runnable(file, final_component(path))) {
+      return WorkspaceError::message(fmt::format("{} can run a program and is not opened", path));
+    }
+    if (!file_opener_) return WorkspaceError::message("no application could be started to open " + path);
+    if (Status opened = file_opener_->open_with_default_application(file); !opened) return opened.error();
+    return {};
+  });
+}
+
+}  // namespace norvi::workspace

@@ -1,0 +1,48 @@
+#include "workspace/attachments.hpp"
+
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "platform/files.hpp"
+#include "workspace/paths.hpp"
+
+namespace norvi::workspace::detail {
+
+namespace fs = std::filesystem;
+
+WorkspaceResult<fs::path> prepare_attachments_folder(const fs::path& root) {
+  const fs::path folder = root / kAttachmentsFolder;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return WorkspaceError::message(ec.message());
+  if (!platform::resolves_inside(folder, root)) return outside_project(folder);
+  return folder;
+}
+
+bool inside_attachments(const fs::path& root, const fs::path& file) {
+  const fs::path folder = root / kAttachmentsFolder;
+  return platform::resolves_inside(folder, root) && platform::resolves_inside(file, folder);
+}
+
+WorkspaceError outside_project(const fs::path& file) {
+  return WorkspaceError::message(fmt::format("{} lies outside the project folder", file.string()));
+}
+
+std::string stored_file_name(std::string_view given) {
+  std::string name(final_component(given));
+  for (char& c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || std::string_view("<>:\"|?*").find(c) != std::string_view::npos) c = '_';
+  }
+  if (name.find_first_not_of('.') == std::string::npos) return {};
+  return name;
+}
+
+NameParts split_file_name(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return NameParts{std::string(name), std::nullopt};
+  return NameParts{std::string(name.substr(0, dot)), std::string(name.substr(dot + 1))};
+}
+
+}  // namespace norvi::workspace::detail

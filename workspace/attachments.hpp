@@ -1,0 +1,43 @@
+#pragma once
+
+// The project's "attachments" folder: card images, attachments and the cover live there. Every
+// file the workspace writes or deletes below it is first checked by its real path (symbolic
+// links resolved) to lie inside the project folder, so a folder or file that links elsewhere is
+// never written through.
+
+#include <filesystem>
+#include <string>
+#include <optional>
+#include <string_view>
+
+#include "workspace/workspace.hpp"
+
+namespace norvi::workspace::detail {
+
+inline constexpr std::string_view kAttachmentsFolder = "attachments";
+
+// root/attachments, created with its parents (the system's error text on failure), when its
+// real path lies inside the project folder; otherwise "<folder> lies outside the project folder".
+WorkspaceResult<std::filesystem::path> prepare_attachments_folder(const std::filesystem::path& root);
+
+// Whether the file (which may not exist) really lies inside the attachments folder and the
+// project folder, links resolved.
+bool inside_attachments(const std::filesystem::path& root, const std::filesystem::path& file);
+
+// The refusal of a file below "attachments" that resolves elsewhere.
+WorkspaceError outside_project(const std::filesystem::path& file);
+
+// A file name as stored: its final component ("/" and "\" separate), with every character a
+// file name must not hold on a desktop (control characters, < > : " | ? *) replaced by "_".
+// Empty when nothing usable is left (an empty name, "." or "..").
+std::string stored_file_name(std::string_view given);
+
+// The extension and stem of a name: the text after the last "." that is not the first
+// character (possibly empty), and the name before it; no extension when there is no such ".".
+struct NameParts {
+  std::string stem;
+  std::optional<std::string> extension;
+};
+NameParts split_file_name(std::string_view name);
+
+}  // namespace norvi::workspace::detail

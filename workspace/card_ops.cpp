@@ -1,0 +1,229 @@
+// The card operations: creating, editing, placing, moving, trashing and splitting cards.
+
+#include <utility>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "core/json/utf8.hpp"
+#include "core/model/text_rules.hpp"
+#include "store/store_fields.hpp"
+#include "workspace/card_word_counts.hpp"
+#include "workspace/side_files.hpp"
+#include "workspace/workspace_internal.hpp"
+
+namespace norvi::workspace {
+
+namespace fs = std::filesystem;
+using detail::guarded;
+
+namespace {
+
+constexpr std::string_view kTitleRequired = "Card title name is required";
+constexpr std::string_view kNotUtf8 = "card text is not valid UTF-8";
+
+WorkspaceStatus refuse(std::string_view message) { return WorkspaceError::message(std::string(message)); }
+
+// Card files are UTF-8 text; bytes that are not would make the card unreadable after the save.
+bool card_text_is_valid(std::string_view title, std::string_view body, const model::CardFields& fields) {
+  if (!json::is_valid_utf8(title) || !json::is_valid_utf8(body)) return false;
+  for (const auto& [key, value] : fields) {
+    if (!json::is_valid_utf8(key)) return false;
+    if (const auto* text = std::get_if<std::string>(&value); text && !json::is_valid_utf8(*text)) return false;
+    if (const auto* items = std::get_if<std::vector<std::string>>(&value)) {
+      for (const std::string& item : *items) {
+        if (!json::is_valid_utf8(item)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The card and board lookups shared by the placing rules, in the order their messages rank.
+WorkspaceResult<model::Board*> card_and_board(model::Project& project, std::string_view card,
+                                              std::string_view board) {
+  if (project.card_by_id(card) == nullptr) return WorkspaceError::message("card not found");
+  model::Board* found = project.board_by_id(board);
+  if (found == nullptr) return WorkspaceError::message("board not found");
+  return found;
+}
+
+}  // namespace
+
+WorkspaceResult<WorkspaceState> Workspace::run_counted_card_edit(std::string_view window,
+                                                                 std::string_view history_label,
+                                                                 const CardEdit& edit) {
+  return guarded([&]() -> WorkspaceResult<WorkspaceState> {
+    WorkspaceResult<fs::path> root = project_root_for_window(window);
+    if (!root) return root.error();
+    // Held until the activity is written, so that overlapping edits of the folder each add
+    // their words to the state the other one wrote.
+    std::unique_lock<std::mutex> word_count_file = detail::lock_word_count_file(*root);
+    const records::WordCountState counts = detail::read_word_count_state(*root);
+
+    std::int64_t delta = 0;
+    std::int64_t total = 0;
+    std::optional<std::string> board;
+    WorkspaceResult<WorkspaceState> changed =
+        run_change(window, history_label, [&](model::Project& project) -> WorkspaceStatus {
+          std::int64_t before = 0;
+          WorkspaceResult<std::string> card_id = edit(project, counts.settings, before);
+          if (!card_id) return card_id.error();
+          const model::Card* card = project.card_by_id(*card_id);
+          delta = (card ? detail::count_card_words(*card, counts.settings) : 0) - before;
+          total = detail::sum_card_words(project, counts.settings);
+          board = detail::first_board_holding(project, *card_id);
+          return {};
+        });
+    if (!changed || delta == 0) return changed;
+
+    // The edit itself is saved and recorded; a word-count file that cannot be written leaves
+    // the writing statistics behind, which the log tells, and the edit still succeeds.
+    const records::WordCountState recorded =
+        detail::record_writing_activity(counts, delta, total, now_timestamp(), board);
+    if (store::StoreStatus written = write_word_count_state(*root, recorded, diagnostics_.get()); !written) {
+      log_line(fmt::format("word count not recorded: {}", store_error_text(written.error())));
+    }
+    return changed;
+  });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::create_card(std::string_view window, std::string_view board,
+                                                       std::string_view column, std::string_view title) {
+  const std::string_view trimmed = model::trim_white_space(title);
+  if (trimmed.empty()) return refuse(kTitleRequired).error();
+  if (!card_text_is_valid(title, {}, {})) return refuse(kNotUtf8).error();
+  return run_change(window, "Create card", [&](model::Project& project) -> WorkspaceStatus {
+    model::Board* target = project.board_by_id(board);
+    if (target == nullptr || target->column_by_id(column) == nullptr) return refuse("column not found");
+    model::Card card = model::Card::with_title(trimmed);
+    card.set_body(target->settings.body_scaffold_markdown);
+    if (project.screenplay_mode) card.formatting = model::CardFormatting::Screenplay;
+    const std::string id = project.push_card(std::move(card));
+    project.board_by_id(board)->append_card_to_column(id, column);
+    return {};
+  });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::update_card(std::string_view window, std::string_view card,
+                                                       std::string_view title, std::string_view body,
+                                                       const model::CardFields& fields) {
+  const std::string_view trimmed = model::trim_white_space(title);
+  if (trimmed.empty()) return refuse(kTitleRequired).error();
+  if (!card_text_is_valid(title, body, fields)) return refuse(kNotUtf8).error();
+  const std::string label = fmt::format("Edit card \u00b7 {}", trimmed);
+  return run_counted_card_edit(
+      window, label,
+      [&](model::Project& project, const records::WordCountSettings& settings,
+          std::int64_t& words_before) -> WorkspaceResult<std::string> {
+        model::Card* edited = project.card_by_id(card);
+        if (edited == nullptr) return WorkspaceError::message("card not found");
+        words_before = detail::count_card_words(*edited, settings);
+        model::CardFields normalized = fields;
+        store::normalize_card_fields(project.fields, normalized);
+        edited->title = std::string(trimmed);
+        edited->set_body(std::string(body));
+        edited->fields = std::move(normalized);
+        return edited->id;
+      });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::move_card(std::string_view window, std::string_view board,
+                                                     std::string_view card, std::string_view column,
+                                                     std::uint64_t index) {
+  return run_change(window, "Move card", [&](model::Project& project) -> WorkspaceStatus {
+    WorkspaceResult<model::Board*> target = card_and_board(project, card, board);
+    if (!target) return target.error();
+    if (!(*target)->place_card_in_column(card, column, static_cast<std::size_t>(index))) {
+      return refuse("column not found");
+    }
+    return {};
+  });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::move_card_to_board(std::string_view window, std::string_view from_board,
+                                                              std::string_view card, std::string_view to_board,
+                                                              std::string_view column, std::uint64_t index) {
+  return run_change(window, "Move card between boards", [&](model::Project& project) -> WorkspaceStatus {
+    WorkspaceResult<model::Board*> source = card_and_board(project, card, from_board);
+    if (!source) return source.error();
+    model::Board* target = project.board_by_id(to_board);
+    if (target == nullptr) return refuse("board not found");
+    if (target->column_by_id(column) == nullptr) return refuse("column not found");
+    if (from_board != to_board) (*source)->remove_card(card);
+    target->place_card_in_column(card, column, static_cast<std::size_t>(index));
+    return {};
+  });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::unplace_card(std::string_view window, std::string_view board,
+                                                        std::string_view card) {
+  return run_change(window, "Remove card from board", [&](model::Project& project) -> WorkspaceStatus {
+    WorkspaceResult<model::Board*> target = card_and_board(project, card, board);
+    if (!target) return target.error();
+    (*target)->remove_card(card);
+    return {};
+  });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::place_card(std::string_view window, std::string_view board,
+                                                      std::string_view column, std::string_view card) {
+  return run_change(window, "Place card on board", [&](model::Project& project) -> WorkspaceStatus {
+    WorkspaceResult<model::Board*> target = card_and_board(project, card, board);
+    if (!target) return target.error();
+    if (!(*target)->append_card_to_column(card, column)) return refuse("column not found");
+    return {};
+  });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::trash_card(std::string_view window, std::string_view card) {
+  return guarded([&]() -> WorkspaceResult<WorkspaceState> {
+    WorkspaceResult<fs::path> root = project_root_for_window(window);
+    if (!root) return root.error();
+    // The file goes to the recycle bin inside the rule, under the workspace lock: a save that
+    // fails afterwards writes it back, so the folder never lacks a card the project holds.
+    return run_change(window, "Trash card", [&](model::Project& project) -> WorkspaceStatus {
+      if (project.card_by_id(card) == nullptr) return refuse("card not found");
+      if (store::StoreStatus trashed = store_->trash_card_files(*root, card); !trashed) return trashed.error();
+      const std::string id(card);
+      model::remove_card_by_id(project.cards, id);
+      for (model::Board& board : project.boards) board.remove_card(id);
+      return {};
+    });
+  });
+}
+
+WorkspaceResult<records::SplitCardResult> Workspace::split_card(std::string_view window, std::string_view source,
+                                                                std::string_view prefix_body,
+                                                                std::string_view suffix_body,
+                                                                const std::optional<std::string>& placement_board) {
+  model::SplitOutcome outcome;
+  WorkspaceResult<WorkspaceState> split =
+      run_change(window, "Split card", [&](model::Project& project) -> WorkspaceStatus {
+        Result<model::SplitOutcome> made = project.split_card_at(source, std::string(prefix_body),
+                                                                 std::string(suffix_body), placement_board);
+        if (!made) return made.error();
+        outcome = std::move(made).value();
+        return {};
+      });
+  if (!split) return split.error();
+  return records::SplitCardResult{std::move(split).value(), std::string(source), std::move(outcome.new_card_id),
+                                  std::move(outcome.previous_body)};
+}
+
+WorkspaceResult<WorkspaceState> Workspace::undo_split_card(std::string_view window, std::string_view source,
+                                                           std::string_view new_card,
+                                                           std::string_view restored_body) {
+  WorkspaceResult<fs::path> root = project_root_for_window(window);
+  if (!root) return root.error();
+  WorkspaceResult<WorkspaceState> undone =
+      run_change(window, "Project change", [&](model::Project& project) -> WorkspaceStatus {
+        return from_status(project.undo_split(source, new_card, std::string(restored_body)));
+      });
+  if (!undone) return undone;
+  // With every lock released: the split-off card's file and index rows go for good.
+  if (store::StoreStatus deleted = store_->delete_card_files(*root, new_card); !deleted) return deleted.error();
+  return undone;
+}
+
+}  // namespace norvi::workspace

@@ -1,0 +1,39 @@
+#pragma once
+
+// The writing activity of card edits: what a card's words count under the word-count
+// settings, how a change of the project total becomes part of a writing session and day, and
+// one lock per project folder so that overlapping edits never lose each other's activity.
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/model/project.hpp"
+#include "core/records/side_word_count.hpp"
+
+namespace norvi::workspace::detail {
+
+// The words a card contributes: its title's when counted, its body's (the cached count when
+// the body is not in memory) when counted, and each counted field's text or list items.
+std::int64_t count_card_words(const model::Card& card, const records::WordCountSettings& settings);
+std::int64_t sum_card_words(const model::Project& project, const records::WordCountSettings& settings);
+
+// The id of the first board, in the project's order, that holds the card.
+std::optional<std::string> first_board_holding(const model::Project& project, std::string_view card_id);
+
+// Adds a change of `delta` words (project total `total`) at `now` to the state: it continues
+// the session that ended at the last write when that was at most an hour ago, else opens one.
+records::WordCountState record_writing_activity(records::WordCountState state, std::int64_t delta,
+                                                std::int64_t total, const std::string& now,
+                                                const std::optional<std::string>& board);
+
+// Held over the read, the change and the write of one folder's word-count file.
+std::unique_lock<std::mutex> lock_word_count_file(const std::filesystem::path& root);
+
+// The folder's word-count state; the default state when the file is missing or unreadable.
+records::WordCountState read_word_count_state(const std::filesystem::path& root);
+
+}  // namespace norvi::workspace::detail
