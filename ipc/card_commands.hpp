@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 #include "core/model/card.hpp"
 #include "core/records/history_records.hpp"
 #include "core/records/project_wire_fields.hpp"

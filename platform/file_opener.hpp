@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 
 namespace norvi::platform {
 

@@ -10,11 +10,12 @@
 #include <optional>
 #include <string_view>
 
+#include "core/model/project_layout.hpp"
 #include "workspace/workspace.hpp"
 
 namespace norvi::workspace::detail {
 
-inline constexpr std::string_view kAttachmentsFolder = "attachments";
+inline constexpr std::string_view kAttachmentsFolder = model::layout::kAttachmentsFolder;
 
 // root/attachments, created with its parents (the system's error text on failure), when its
 // real path lies inside the project folder; otherwise "<folder> lies outside the project folder".

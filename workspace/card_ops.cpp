@@ -5,11 +5,11 @@
 
 #include <fmt/format.h>
 
-#include "core/json/utf8.hpp"
+#include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
 #include "store/store_fields.hpp"
 #include "workspace/card_word_counts.hpp"
-#include "workspace/side_files.hpp"
+#include "workspace/word_count_updates.hpp"
 #include "workspace/workspace_internal.hpp"
 
 namespace norvi::workspace {
@@ -26,13 +26,13 @@ WorkspaceStatus refuse(std::string_view message) { return WorkspaceError::messag
 
 // Card files are UTF-8 text; bytes that are not would make the card unreadable after the save.
 bool card_text_is_valid(std::string_view title, std::string_view body, const model::CardFields& fields) {
-  if (!json::is_valid_utf8(title) || !json::is_valid_utf8(body)) return false;
+  if (!base::is_valid_utf8(title) || !base::is_valid_utf8(body)) return false;
   for (const auto& [key, value] : fields) {
-    if (!json::is_valid_utf8(key)) return false;
-    if (const auto* text = std::get_if<std::string>(&value); text && !json::is_valid_utf8(*text)) return false;
+    if (!base::is_valid_utf8(key)) return false;
+    if (const auto* text = std::get_if<std::string>(&value); text && !base::is_valid_utf8(*text)) return false;
     if (const auto* items = std::get_if<std::vector<std::string>>(&value)) {
       for (const std::string& item : *items) {
-        if (!json::is_valid_utf8(item)) return false;
+        if (!base::is_valid_utf8(item)) return false;
       }
     }
   }
@@ -56,10 +56,7 @@ WorkspaceResult<WorkspaceState> Workspace::run_counted_card_edit(std::string_vie
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     WorkspaceResult<fs::path> root = project_root_for_window(window);
     if (!root) return root.error();
-    // Held until the activity is written, so that overlapping edits of the folder each add
-    // their words to the state the other one wrote.
-    std::unique_lock<std::mutex> word_count_file = detail::lock_word_count_file(*root);
-    const records::WordCountState counts = detail::read_word_count_state(*root);
+    const records::WordCountSettings settings = read_word_count_state(*root).settings;
 
     std::int64_t delta = 0;
     std::int64_t total = 0;
@@ -67,23 +64,26 @@ WorkspaceResult<WorkspaceState> Workspace::run_counted_card_edit(std::string_vie
     WorkspaceResult<WorkspaceState> changed =
         run_change(window, history_label, [&](model::Project& project) -> WorkspaceStatus {
           std::int64_t before = 0;
-          WorkspaceResult<std::string> card_id = edit(project, counts.settings, before);
+          WorkspaceResult<std::string> card_id = edit(project, settings, before);
           if (!card_id) return card_id.error();
           const model::Card* card = project.card_by_id(*card_id);
-          delta = (card ? detail::count_card_words(*card, counts.settings) : 0) - before;
-          total = detail::sum_card_words(project, counts.settings);
+          delta = (card ? detail::count_card_words(*card, settings) : 0) - before;
+          total = detail::sum_card_words(project, settings);
           board = detail::first_board_holding(project, *card_id);
           return {};
         });
     if (!changed || delta == 0) return changed;
 
-    // The edit itself is saved and recorded; a word-count file that cannot be written leaves
-    // the writing statistics behind, which the log tells, and the edit still succeeds.
-    const records::WordCountState recorded =
-        detail::record_writing_activity(counts, delta, total, now_timestamp(), board);
-    if (store::StoreStatus written = write_word_count_state(*root, recorded, diagnostics_.get()); !written) {
-      log_line(fmt::format("word count not recorded: {}", store_error_text(written.error())));
-    }
+    // The edit is saved and recorded; the activity goes into the state as it is on disk now,
+    // under the folder's lock, so that overlapping edits keep each other's words.
+    const std::string now = now_timestamp();
+    update_word_count_after_change(
+        word_count_locks(), *root,
+        [&](records::WordCountState& state) {
+          state = detail::record_writing_activity(std::move(state), delta, total, now, board);
+          return true;
+        },
+        diagnostics());
     return changed;
   });
 }
@@ -177,20 +177,19 @@ WorkspaceResult<WorkspaceState> Workspace::place_card(std::string_view window, s
 }
 
 WorkspaceResult<WorkspaceState> Workspace::trash_card(std::string_view window, std::string_view card) {
-  return guarded([&]() -> WorkspaceResult<WorkspaceState> {
-    WorkspaceResult<fs::path> root = project_root_for_window(window);
-    if (!root) return root.error();
-    // The file goes to the recycle bin inside the rule, under the workspace lock: a save that
-    // fails afterwards writes it back, so the folder never lacks a card the project holds.
-    return run_change(window, "Trash card", [&](model::Project& project) -> WorkspaceStatus {
-      if (project.card_by_id(card) == nullptr) return refuse("card not found");
-      if (store::StoreStatus trashed = store_->trash_card_files(*root, card); !trashed) return trashed.error();
-      const std::string id(card);
-      model::remove_card_by_id(project.cards, id);
-      for (model::Board& board : project.boards) board.remove_card(id);
-      return {};
-    });
-  });
+  // The file goes to the recycle bin inside the rule, under the workspace lock: a save that
+  // fails afterwards writes it back, so the folder never lacks a card the project holds.
+  return run_change(window, "Trash card",
+                    SitedChangeRule([&](const ChangeSite& site, model::Project& project) -> WorkspaceStatus {
+                      if (project.card_by_id(card) == nullptr) return refuse("card not found");
+                      if (store::StoreStatus trashed = site.store.trash_card_files(site.root, card); !trashed) {
+                        return trashed.error();
+                      }
+                      const std::string id(card);
+                      model::remove_card_by_id(project.cards, id);
+                      for (model::Board& board : project.boards) board.remove_card(id);
+                      return {};
+                    }));
 }
 
 WorkspaceResult<records::SplitCardResult> Workspace::split_card(std::string_view window, std::string_view source,

@@ -1,17 +1,11 @@
 #include "workspace/card_word_counts.hpp"
 
 #include <algorithm>
-#include <map>
-#include <memory>
 #include <variant>
 
 #include "core/model/text_rules.hpp"
-#include "workspace/paths.hpp"
-#include "workspace/side_files.hpp"
 
 namespace norvi::workspace::detail {
-
-namespace fs = std::filesystem;
 
 std::int64_t count_card_words(const model::Card& card, const records::WordCountSettings& settings) {
   std::int64_t words = 0;
@@ -152,26 +146,6 @@ records::WordCountState record_writing_activity(records::WordCountState state, s
                    [](const records::WritingDay& a, const records::WritingDay& b) { return a.date < b.date; });
   if (records::WritingDay* day = day_with_session_ending(state, now)) state.day_baseline_words = day->start_words;
   return state;
-}
-
-std::unique_lock<std::mutex> lock_word_count_file(const fs::path& root) {
-  static std::mutex map_lock;
-  static std::map<std::string, std::unique_ptr<std::mutex>> locks;
-  std::mutex* lock = nullptr;
-  {
-    std::lock_guard guard(map_lock);
-    std::unique_ptr<std::mutex>& slot = locks[path_key(root.native())];
-    if (!slot) slot = std::make_unique<std::mutex>();
-    lock = slot.get();
-  }
-  return std::unique_lock<std::mutex>(*lock);
-}
-
-records::WordCountState read_word_count_state(const fs::path& root) {
-  store::StoreResult<std::optional<std::string>> text = read_side_file(root, kWordCountFile);
-  if (!text || !*text) return {};
-  Result<records::WordCountState> state = records::parse_word_count_state_json(**text);
-  return state ? std::move(state).value() : records::WordCountState{};
 }
 
 }  // namespace norvi::workspace::detail

@@ -1,12 +1,9 @@
 #pragma once
 
 // The writing activity of card edits: what a card's words count under the word-count
-// settings, how a change of the project total becomes part of a writing session and day, and
-// one lock per project folder so that overlapping edits never lose each other's activity.
+// settings, and how a change of the project total becomes part of a writing session and day.
 
 #include <cstdint>
-#include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,11 +26,5 @@ std::optional<std::string> first_board_holding(const model::Project& project, st
 records::WordCountState record_writing_activity(records::WordCountState state, std::int64_t delta,
                                                 std::int64_t total, const std::string& now,
                                                 const std::optional<std::string>& board);
-
-// Held over the read, the change and the write of one folder's word-count file.
-std::unique_lock<std::mutex> lock_word_count_file(const std::filesystem::path& root);
-
-// The folder's word-count state; the default state when the file is missing or unreadable.
-records::WordCountState read_word_count_state(const std::filesystem::path& root);
 
 }  // namespace norvi::workspace::detail

@@ -238,7 +238,7 @@ TEST_F(CardOpsTest, AnUnwritableWordCountFileDoesNotFailTheEdit) {
   fs::create_directories(root_ / ".norvi" / "word-count.json");  // a folder where the file goes
   ASSERT_EQ(outcome(edit(card, "Chapter", "Several words now.")), "ok");
   EXPECT_EQ(on_disk(root_).card_by_id(card)->body, "Several words now.");
-  EXPECT_THAT(log_->lines(), ::testing::Contains(HasSubstr("word count not recorded")));
+  EXPECT_THAT(log_->lines(), ::testing::Contains(HasSubstr("word-count write failed")));
 }
 
 TEST_F(CardOpsTest, UpdateRefusals) {
