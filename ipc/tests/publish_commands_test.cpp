@@ -87,6 +87,13 @@ TEST_F(PublishCommandsTest, PublishWritesTheFileAndRecordsTheEvent) {
   EXPECT_EQ(epub.text, "[]");
   EXPECT_TRUE(fs::exists(base_ / "out.epub"));
 
+  // The fixture's cover is no picture: the document leaves it out and says so; the PDF has no
+  // cover page.
+  const Answer docx = publish("docx", base_ / "out.docx");
+  EXPECT_EQ(docx.text, "[\"Picture \u201Ccover\u201D is not an image the document can show and was left out.\"]");
+  EXPECT_EQ(publish("pdf", base_ / "out.pdf").text, "[]");
+  EXPECT_GT(fs::file_size(base_ / "out.pdf"), 0u);
+
   // An empty selection of columns still publishes, with its advice.
   const Answer empty = call("publish_board", R"({"board":"pb","options":{"columns":["none"],"includeFields":[]},)"
                                              R"("format":"epub","path":)" +

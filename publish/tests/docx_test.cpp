@@ -1,0 +1,256 @@
+// The DOCX document: its parts (styles, numbering, relationships, pictures), the card body
+// conversion, screenplay lines, the theme's sizes, and headless LibreOffice reading the result.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include <webp/encode.h>
+
+#include "publish/images.hpp"
+#include "publish/publish_file.hpp"
+#include "publish/tests/support.hpp"
+
+namespace norvi::publish::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string tiny_png() { return encode_png(DecodedImage{1, 1, std::string("\x10\x20\x30", 3)}); }
+
+std::string tiny_webp() {
+  const unsigned char rgb[] = {0x10, 0x20, 0x30};
+  std::uint8_t* out = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGB(rgb, 1, 1, 3, &out);
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  WebPFree(out);
+  return bytes;
+}
+
+std::size_t count(const std::string& text, const std::string& piece) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+class DocxTest : public ::testing::Test {
+ protected:
+  struct Published {
+    std::vector<ZipEntry> parts;
+    std::vector<std::string> warnings;
+    std::string body;  // word/document.xml between the body tags, the first title paragraph left out
+    std::string part(const std::string& name) const {
+      const ZipEntry* entry = zip_entry(parts, name);
+      return entry != nullptr ? entry->bytes : std::string();
+    }
+  };
+
+  Published publish(const std::vector<ManuscriptEntry>& entries, PublishOptions chosen = {},
+                    std::optional<std::string> cover = std::nullopt) {
+    const PublishRenderContext context = publish_render_context(chosen, root_.string(), std::move(cover), "png");
+    auto written = publish_manuscript_file(file_.string(), PublishFormat::docx, entries, context);
+    Published published;
+    EXPECT_TRUE(written.ok()) << (written ? "" : written.message());
+    if (!written) return published;
+    published.warnings = *written;
+    published.parts = read_zip(file_);
+    const std::string document = published.part("word/document.xml");
+    const std::size_t start = document.find("<w:body>") + 8;
+    std::string body = document.substr(start, document.find("</w:body>") - start);
+    if (body.starts_with("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/>")) body = body.substr(body.find("</w:p>") + 6);
+    published.body = body;
+    return published;
+  }
+
+  Published body_of(const std::string& markdown, PublishOptions chosen = {}) {
+    return publish({card_entry("T", markdown)}, std::move(chosen));
+  }
+
+  TempFolder folder_;
+  fs::path root_ = folder_ / "project";
+  fs::path file_ = folder_ / "book.docx";
+};
+
+TEST_F(DocxTest, StylesNumberingAndTheTitleParagraph) {
+  const Published published = publish({heading_entry("Part\nOne", "part")});
+  const std::string styles = published.part("word/styles.xml");
+  for (int level = 1; level <= 6; ++level) {
+    EXPECT_THAT(styles, HasSubstr("<w:style w:type=\"paragraph\" w:styleId=\"Heading" + std::to_string(level) +
+                                  "\"><w:name w:val=\"heading " + std::to_string(level) +
+                                  "\"/><w:basedOn w:val=\"Normal\"/><w:pPr><w:outlineLvl w:val=\"" +
+                                  std::to_string(level - 1) + "\"/></w:pPr></w:style>"));
+  }
+  const std::string numbering = published.part("word/numbering.xml");
+  EXPECT_THAT(numbering, HasSubstr("<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"bullet\"/><w:lvlText "
+                                   "w:val=\"\u2022\"/><w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"720\" "
+                                   "w:hanging=\"360\"/></w:pPr></w:lvl>"));
+  EXPECT_THAT(numbering, HasSubstr("<w:lvl w:ilvl=\"5\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+                                   "<w:lvlText w:val=\"%6.\"/><w:lvlJc w:val=\"left\"/><w:pPr><w:ind "
+                                   "w:left=\"4320\" w:hanging=\"360\"/></w:pPr></w:lvl>"));
+  EXPECT_THAT(numbering, HasSubstr("<w:num w:numId=\"2\"><w:abstractNumId w:val=\"2\"/></w:num>"));
+  // A structure heading is a title alone; line feeds of a title are dropped.
+  EXPECT_EQ(published.part("word/document.xml").substr(published.part("word/document.xml").find("<w:body>")),
+            "<w:body><w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:spacing w:line=\"480\"/></w:pPr><w:r><w:rPr>"
+            "<w:rFonts w:ascii=\"Times New Roman\"/><w:b/><w:bCs/><w:sz w:val=\"28\"/><w:szCs w:val=\"28\"/></w:rPr>"
+            "<w:t xml:space=\"preserve\">PartOne</w:t></w:r></w:p></w:body></w:document>");
+}
+
+TEST_F(DocxTest, ThemeSizesLineSpacingAndFontName) {
+  struct Case {
+    std::uint32_t size;
+    double spacing;
+    const char* family;
+    const char* line;
+    const char* font;
+  };
+  const Case cases[] = {
+      {12, 1.5, "Georgia, serif", "w:line=\"360\"", "w:ascii=\"Georgia\""},
+      {11, 2.0, " 'Palatino' , serif", "w:line=\"440\"", "w:ascii=\"Palatino\""},
+      {8, 1.0, "\"Book Antiqua\"", "w:line=\"240\"", "w:ascii=\"Book Antiqua\""},
+      {10, 1.0, ", serif", "w:line=\"240\"", "w:ascii=\"\""},
+  };
+  for (const Case& c : cases) {
+    PublishOptions chosen;
+    chosen.theme_font_size_pt = c.size;
+    chosen.theme_line_spacing = c.spacing;
+    chosen.theme_font_family = c.family;
+    ManuscriptEntry entry = card_entry("T", "x");
+    entry.fields = {{"pov", "Mara\nLee"}};
+    const Published published = publish({entry}, chosen);
+    EXPECT_THAT(published.body, HasSubstr(c.line)) << c.family;
+    EXPECT_THAT(published.body, HasSubstr(c.font)) << c.family;
+    EXPECT_THAT(published.body, HasSubstr(">pov: MaraLee</w:t>"));
+    EXPECT_THAT(published.body, HasSubstr("<w:sz w:val=\"" + std::to_string(c.size * 2) + "\"/>"));
+  }
+}
+
+TEST_F(DocxTest, CardBodiesBecomeParagraphsRunsListsAndTables) {
+  struct Case {
+    const char* markdown;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"# Harbour {.title}", {"<w:pStyle w:val=\"Heading1\"/>", ">Harbour</w:t>"}, {"{.title}"}},
+      {"*it* **bold** ~~gone~~ `code`",
+       {"<w:i/><w:iCs/>", "<w:b/><w:bCs/>", "<w:strike/>", "<w:rFonts w:ascii=\"Courier New\"/>"}, {}},
+      {"- a\n- b\n  - c", {"<w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/>", "<w:ilvl w:val=\"1\"/><w:numId w:val=\"1\"/>"}, {}},
+      {"5. five\n6. six", {"<w:numId w:val=\"2\"/>"}, {"<w:numId w:val=\"1\"/>"}},
+      {"- [x] done\n- [ ] open", {">[x] </w:t>", ">[ ] </w:t>", "<w:numId w:val=\"1\"/>"}, {}},
+      {"| a | b |\n| --- | --- |\n| *x*<br>y | 2 |",
+       {"<w:tbl>", "<w:gridCol/><w:gridCol/>", "<w:tc><w:p><w:r><w:t xml:space=\"preserve\">xy</w:t></w:r></w:p></w:tc>"},
+       {"<w:i/>"}},
+      {"Note[^1].\n\n[^1]: The definition.", {">[1]</w:t>", ">The definition.</w:t>"}, {"[^1]"}},
+      {"---", {">* * *</w:t>"}, {}},
+      {"<callout label=\"tip\">An *odd* word.</callout>", {"<w:i/><w:iCs/>", ">odd</w:t>"}, {"tip", "callout"}},
+      {"<caption label=\"table\">  Sales </caption>", {">Table. Sales</w:t>"}, {}},
+      {"a <aside b", {">a</w:t>", ">&lt;</w:t>", ">aside b</w:t>"}, {}},
+      {"```\nline one\nline two\n```", {">line one</w:t><w:br/></w:r>", ">line two</w:t></w:r>"}, {"Courier New"}},
+      {"a<br>b a<br />b", {"<w:br/>"}, {"&lt;br"}},
+      {"<img src=\"attachments/p.png\" width=\"100\">\n\nafter", {">after</w:t>"}, {"<w:drawing>", "img"}},
+      {"&nbsp;", {">\u00a0</w:t>"}, {"&amp;nbsp;"}},
+      {"> > deep", {"<w:ind w:left=\"1440\"/>"}, {"w:firstLine"}},
+      {"<u>under</u>line", {">under</w:t>", ">line</w:t>"}, {"&lt;u"}},
+  };
+  for (const Case& c : cases) {
+    const Published published = body_of(c.markdown);
+    for (const std::string& piece : c.present) EXPECT_THAT(published.body, HasSubstr(piece)) << c.markdown;
+    for (const std::string& piece : c.absent) EXPECT_THAT(published.body, Not(HasSubstr(piece))) << c.markdown;
+  }
+  EXPECT_EQ(body_of("  \n ").body, "");
+  const std::string order = body_of("a <aside b").body;
+  EXPECT_LT(order.find(">a</w:t>"), order.find(">&lt;</w:t>"));
+  EXPECT_LT(order.find(">&lt;</w:t>"), order.find(">aside b</w:t>"));
+}
+
+TEST_F(DocxTest, ParagraphIndentSkipsHeadingsListsAndQuotes) {
+  PublishOptions chosen;
+  chosen.paragraph_indent = true;
+  const Published published = body_of("Plain.\n\n## Head\n\n- item\n\n> quoted", chosen);
+  EXPECT_EQ(count(published.body, "w:firstLine=\"360\""), 1u);
+  EXPECT_THAT(published.body, HasSubstr("<w:ind w:left=\"720\"/>"));
+}
+
+TEST_F(DocxTest, PicturesLinksAndScreenplay) {
+  write_file(root_ / "attachments/p.png", tiny_png());
+  // WebP is not a picture Word shows: re-encoded as PNG.
+  write_file(root_ / "attachments/w.webp", tiny_webp());
+  write_file(folder_ / "outside.png", tiny_png());
+  ManuscriptEntry pictured = card_entry("P", "![one](attachments/p.png) after\n\n![two](w.webp)\n\n![three](../outside.png)\n\n"
+                                             "[site](https://example.org/a?b=1&c=2)");
+  pictured.associated_image = "attachments/p.png";
+  ManuscriptEntry scene = card_entry("S", "INT. HOUSE - DAY\nMARA\n(quietly)\nHello **there**.\n");
+  scene.screenplay = true;
+  const Published published = publish({pictured, scene}, {}, tiny_png());
+  EXPECT_THAT(published.warnings,
+              ElementsAre("Picture \u201C../outside.png\u201D is outside the project\u2019s attachments folder and was left out."));
+  std::vector<std::string> media;
+  for (const ZipEntry& entry : published.parts) {
+    if (entry.name.starts_with("word/media/")) media.push_back(entry.name);
+  }
+  EXPECT_THAT(media, ElementsAre("word/media/image1.png", "word/media/image2.png", "word/media/image3.png",
+                                 "word/media/image4.png"));
+  EXPECT_EQ(sniff_image_format(published.part("word/media/image4.png")), ImageFormat::png);
+  const std::string document = published.part("word/document.xml");
+  EXPECT_THAT(document, HasSubstr("<wp:extent cx=\"5000000\" cy=\"7500000\"/>"));
+  EXPECT_EQ(count(document, "<wp:extent cx=\"4572000\" cy=\"3429000\"/>"), 3u);
+  EXPECT_THAT(document, HasSubstr("<w:br w:type=\"page\"/>"));
+  EXPECT_THAT(document, HasSubstr(">three</w:t>"));
+  // The text after a picture starts a paragraph of its own.
+  EXPECT_THAT(document, ::testing::ContainsRegex("</w:drawing></w:r></w:p><w:p>.*> after</w:t>"));
+  const std::string relationships = published.part("word/_rels/document.xml.rels");
+  const std::smatch link = [&] {
+    std::smatch found;
+    std::regex_search(document, found, std::regex("<w:hyperlink r:id=\"(rId[0-9]+)\">"));
+    return found;
+  }();
+  ASSERT_FALSE(link.empty());
+  EXPECT_THAT(relationships, HasSubstr("Id=\"" + link[1].str() + "\" Type=\"http://schemas.openxmlformats.org/"
+                                       "officeDocument/2006/relationships/hyperlink\" Target=\"https://example.org/"
+                                       "a?b=1&amp;c=2\" TargetMode=\"External\""));
+  for (const char* indent : {">INT. HOUSE - DAY</w:t>", "<w:ind w:left=\"3600\"/></w:pPr><w:r><w:rPr><w:rFonts w:ascii=\"Courier New\"/>",
+                             "<w:ind w:left=\"2160\"/>", "<w:ind w:left=\"1440\"/>", ">Hello **there**.</w:t>"}) {
+    EXPECT_THAT(document, HasSubstr(indent));
+  }
+  EXPECT_THAT(document.substr(document.find(">S</w:t>")), Not(HasSubstr("<w:sz w:val=\"28\"/><w:szCs w:val=\"28\"/></w:rPr><w:t xml:space=\"preserve\">MARA")));
+}
+
+TEST_F(DocxTest, AnEmptyManuscriptIsAnEmptyDocument) {
+  EXPECT_EQ(publish({}).body, "");
+  EXPECT_THAT(publish({}, {}, tiny_png()).body, HasSubstr("<w:br w:type=\"page\"/>"));
+  EXPECT_THAT(publish({}, {}, std::string("not a picture")).warnings,
+              ElementsAre("Picture \u201Ccover\u201D is not an image the document can show and was left out."));
+}
+
+// One rich document opened by headless LibreOffice: it converts and its text is there.
+TEST_F(DocxTest, LibreOfficeOpensTheDocument) {
+  write_file(root_ / "attachments/p.png", tiny_png());
+  ManuscriptEntry rich = card_entry(
+      "Chapter \u00e9 & <one>",
+      "# Heading\n\nSome *emphasis* and [a link](https://example.org).\n\n1. first\n2. second\n\n"
+      "| a | b |\n| --- | --- |\n| 1 | 2 |\n\n![pic](attachments/p.png)\n\n> quoted \u0416\u0438\u0437\u043d\u044c");
+  rich.fields = {{"pov", "Mara"}};
+  ManuscriptEntry scene = card_entry("Scene", "INT. HOUSE\nMARA\nHello.");
+  scene.screenplay = true;
+  publish({heading_entry("Part One", "part"), rich, scene}, {}, tiny_png());
+  const fs::path out = folder_ / "converted";
+  std::string output;
+  const int status =
+      run_command("soffice -env:UserInstallation=file://" + (folder_ / "lo-profile").string() +
+                      " --headless --convert-to pdf --outdir \"" + out.string() + "\" \"" + file_.string() + "\"",
+                  output);
+  ASSERT_EQ(status, 0) << output;
+  ASSERT_TRUE(fs::exists(out / "book.pdf")) << output;
+  std::string text;
+  ASSERT_EQ(run_command("pdftotext \"" + (out / "book.pdf").string() + "\" -", text), 0) << text;
+  for (const char* piece : {"Part One", "Chapter \u00e9 & <one>", "pov: Mara", "emphasis", "second", "quoted",
+                            "\u0416\u0438\u0437\u043d\u044c", "MARA", "Hello."}) {
+    EXPECT_THAT(text, HasSubstr(piece));
+  }
+}
+
+}  // namespace
+}  // namespace norvi::publish::testing
