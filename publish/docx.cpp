@@ -329,29 +329,14 @@ class MarkdownToDocx {
 void docx_block_tags(DocxDocument& document, std::string_view body, const DocxBodyContext& context,
                      std::vector<std::string>& warnings) {
   auto markdown = [&](std::string_view text) { MarkdownToDocx(document, context, warnings).convert(text); };
-  std::string_view rest = body;
-  for (;;) {
-    const BlockTagStart start = find_block_tag(rest);
-    if (start.position == std::string_view::npos) {
-      markdown(rest);
-      return;
-    }
-    if (start.position > 0) markdown(rest.substr(0, start.position));
-    const std::string_view from = rest.substr(start.position);
-    const std::optional<BlockTagContent> block = block_tag_content(from, start.name);
-    if (!block) {
-      markdown("<");
-      rest = from.substr(1);
-      continue;
-    }
-    if (start.name == "caption") {
-      const std::string label = tag_label_attribute(from.substr(0, from.find('>') + 1)).value_or("figure");
-      markdown(capitalize_first(label) + ". " + std::string(model::trim_white_space(block->inner)));
+  walk_block_tags(body, markdown, [&](std::string_view name, std::string_view opening, std::string_view inner) {
+    if (name == "caption") {
+      const std::string label = tag_label_attribute(opening).value_or("figure");
+      markdown(capitalize_first(label) + ". " + std::string(model::trim_white_space(inner)));
     } else {
-      markdown(block->inner);
+      markdown(inner);
     }
-    rest = from.substr(block->end);
-  }
+  });
 }
 
 std::int32_t docx_line_value(const EffectiveTheme& theme) {

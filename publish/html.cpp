@@ -92,32 +92,18 @@ std::string screenplay_html(std::string_view body) {
 
 std::string markdown_body_html(std::string_view body) {
   std::string out;
-  std::string_view rest = body;
-  for (;;) {
-    const BlockTagStart start = find_block_tag(rest);
-    if (start.position == std::string_view::npos) {
-      out += render_markdown_html(rest);
-      break;
-    }
-    out += render_markdown_html(rest.substr(0, start.position));
-    const std::string_view from = rest.substr(start.position);
-    const std::optional<BlockTagContent> block = block_tag_content(from, start.name);
-    if (!block) {
-      out += render_markdown_html("<");
-      rest = from.substr(1);
-      continue;
-    }
-    if (start.name == "caption") {
-      const std::string_view opening = from.substr(0, from.find('>') + 1);
-      const std::string label = tag_label_attribute(opening).value_or("figure");
-      out += "<p class=\"caption\" data-label=\"" + escape_html(label) + "\"><strong>" +
-             escape_html(capitalize_first(label)) + ".</strong> " +
-             escape_html(model::trim_white_space(block->inner)) + "</p>";
-    } else {
-      out += "<div class=\"" + std::string(start.name) + "\">" + render_markdown_html(block->inner) + "</div>";
-    }
-    rest = from.substr(block->end);
-  }
+  walk_block_tags(
+      body, [&](std::string_view markdown) { out += render_markdown_html(markdown); },
+      [&](std::string_view name, std::string_view opening, std::string_view inner) {
+        if (name == "caption") {
+          const std::string label = tag_label_attribute(opening).value_or("figure");
+          out += "<p class=\"caption\" data-label=\"" + escape_html(label) + "\"><strong>" +
+                 escape_html(capitalize_first(label)) + ".</strong> " + escape_html(model::trim_white_space(inner)) +
+                 "</p>";
+        } else {
+          out += "<div class=\"" + std::string(name) + "\">" + render_markdown_html(inner) + "</div>";
+        }
+      });
   return out;
 }
 
@@ -268,6 +254,28 @@ BlockTagStart find_block_tag(std::string_view text) {
     if (at < best.position) best = {at, name};
   }
   return best;
+}
+
+void walk_block_tags(std::string_view body, const std::function<void(std::string_view)>& markdown,
+                     const std::function<void(std::string_view, std::string_view, std::string_view)>& block) {
+  std::string_view rest = body;
+  for (;;) {
+    const BlockTagStart start = find_block_tag(rest);
+    if (start.position == std::string_view::npos) {
+      markdown(rest);
+      return;
+    }
+    if (start.position > 0) markdown(rest.substr(0, start.position));
+    const std::string_view from = rest.substr(start.position);
+    const std::optional<BlockTagContent> content = block_tag_content(from, start.name);
+    if (!content) {
+      markdown("<");
+      rest = from.substr(1);
+      continue;
+    }
+    block(start.name, from.substr(0, from.find('>') + 1), content->inner);
+    rest = from.substr(content->end);
+  }
 }
 
 std::string capitalize_first(std::string_view label) {

@@ -5,6 +5,7 @@
 // (callout, aside and caption blocks). Pure text building; nothing here fails.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,13 @@ struct BlockTagStart {
   std::string_view name;
 };
 BlockTagStart find_block_tag(std::string_view text);
+
+// Cuts a card body at its block tags: the Markdown between them goes to `markdown`, each block
+// to `block` (its name, its opening tag through the first ">", its inner text). A tag without
+// its ">" or its closing tag costs a Markdown piece "<" and the scan goes on after it.
+void walk_block_tags(std::string_view body, const std::function<void(std::string_view)>& markdown,
+                     const std::function<void(std::string_view name, std::string_view opening,
+                                              std::string_view inner)>& block);
 
 // The label with its first character upper-cased by the full Unicode case mapping.
 std::string capitalize_first(std::string_view label);
