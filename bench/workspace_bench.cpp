@@ -1,0 +1,102 @@
+// One draft save of a 3,000-word card through the workspace (hydrating the bodies, the rule,
+// the comparison, the card file, the search index and the history step) in projects of 50 and
+// 5,000 cards of 200 words each. Each iteration changes one word of the card, as a draft made
+// while typing does. Beside it, the body reading that every change of the workspace starts with.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bench/synthetic_project.hpp"
+#include "history/project_history_store.hpp"
+#include "store/project_store.hpp"
+#include "workspace/workspace.hpp"
+
+namespace {
+
+using namespace norvi;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kWordsPerCard = 200;
+constexpr std::size_t kDraftWords = 3000;
+
+[[noreturn]] void fail(const char* what, const std::string& message) {
+  std::fprintf(stderr, "%s failed: %s\n", what, message.c_str());
+  std::exit(1);
+}
+
+struct Fixture {
+  std::unique_ptr<bench::TempFolder> folder;
+  std::shared_ptr<store::ProjectStore> store;
+  std::shared_ptr<workspace::Workspace> workspace;
+  fs::path root;
+  std::string card;
+  std::string title;
+  std::string body;
+};
+
+Fixture& fixture(std::size_t cards) {
+  static std::map<std::size_t, std::unique_ptr<Fixture>> fixtures;
+  std::unique_ptr<Fixture>& slot = fixtures[cards];
+  if (slot) return *slot;
+  slot = std::make_unique<Fixture>();
+  Fixture& f = *slot;
+  f.folder = std::make_unique<bench::TempFolder>("norvi-workspace-bench-");
+  ::setenv("XDG_CACHE_HOME", (f.folder->path() / "cache").c_str(), 1);
+  f.root = f.folder->path() / "project";
+  const fs::path& root = f.root;
+
+  model::Project project = bench::synthetic_project(cards, kWordsPerCard);
+  model::Card& edited = project.cards[cards / 2];
+  f.body = bench::synthetic_body(kDraftWords, 7);
+  edited.set_body(f.body);
+  f.card = edited.id;
+  f.title = edited.title;
+  f.store = store::make_project_store(nullptr);
+  if (auto written = f.store->write_project(root, project); !written) fail("write_project", written.error().text());
+
+  f.workspace = workspace::new_workspace(f.store, std::make_shared<history::ProjectHistoryStore>("bench_origin_AAAAAAAA"));
+  if (auto opened = f.workspace->open_project_session("main", root); !opened) {
+    fail("open_project_session", opened.error().text());
+  }
+  return f;
+}
+
+void BM_DraftSave(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+  std::size_t round = 0;
+  for (auto _ : state) {
+    // The last word changes each time, as it does while the author types.
+    const std::string body = f.body + " draft" + std::to_string(round++);
+    auto saved = f.workspace->update_card("main", f.card, f.title, body, {});
+    if (!saved) fail("update_card", saved.error().text());
+    benchmark::DoNotOptimize(saved);
+  }
+  state.counters["cards"] = static_cast<double>(state.range(0));
+}
+
+// The first step of every change on its own: the card bodies read back into the session's copy.
+void BM_HydrateBodies(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+  const records::WorkspaceState shown = f.workspace->session_for_window("main");
+  for (auto _ : state) {
+    model::Project project = shown.open()->project;
+    if (auto hydrated = f.store->hydrate_card_bodies(f.root, project); !hydrated) {
+      fail("hydrate_card_bodies", hydrated.error().text());
+    }
+    benchmark::DoNotOptimize(project);
+  }
+}
+
+BENCHMARK(BM_DraftSave)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK(BM_HydrateBodies)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+BENCHMARK_MAIN();
