@@ -5,6 +5,7 @@
 #include "ipc/app_commands.hpp"
 #include "ipc/board_commands.hpp"
 #include "ipc/card_commands.hpp"
+#include "ipc/file_commands.hpp"
 #include "ipc/index_commands.hpp"
 #include "ipc/log_commands.hpp"
 #include "ipc/project_commands.hpp"
@@ -83,7 +84,7 @@ constexpr std::array kCommands{
     Command{"move_card_to_board", sync, move_card_to_board_command},
     Command{"open_attachment_externally", sync, open_attachment_externally_command},
     Command{"place_card", sync, place_card_command},
-    pending("read_file_bytes", sync),
+    Command{"read_file_bytes", sync, read_file_bytes_command},
     Command{"rename_project_field", sync, rename_project_field_command},
     Command{"set_card_image", sync, set_card_image_command},
     Command{"split_card", sync, split_card_command},
@@ -169,7 +170,7 @@ constexpr std::array kCommands{
     Command{"publish_board", sync, publish_board_command},
 
     // Preferences, recent projects, usage events and system services.
-    pending("choose_open_file", sync),
+    Command{"choose_open_file", sync, choose_open_file_command},
     Command{"get_app_preferences", sync, get_app_preferences_command},
     Command{"get_last_project_path", sync, get_last_project_path_command},
     Command{"linux_updater_platform_key", sync, linux_updater_platform_key_command},

@@ -13,6 +13,7 @@
 // "board-<board id>", "filter-<filter id>", "continuous-<board id>", "copy-<id>".
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "ipc/app_handle.hpp"
 #include "ipc/command_wrappers.hpp"
 #include "ipc/dispatcher.hpp"
+#include "ipc/file_dialogs.hpp"
 #include "ipc/window_support.hpp"
 #include "platform/fonts.hpp"
 #include "platform/links.hpp"
@@ -127,6 +129,12 @@ class DesktopHost {
   virtual platform::LinkOpener& links() = 0;
   // The user's local application-data folder ("~/.local/share/Norvi"), or none.
   virtual std::optional<std::filesystem::path> local_data_folder() const = 0;
+  // Shows the native file dialog over the window `label` and returns; `answer` is called once,
+  // on the main thread, with the chosen path or none when the user cancels. The paths an
+  // open-file dialog answers are added to chosen_files(). Main thread only.
+  virtual void ask_file_dialog(const std::string& label, const FileDialogRequest& request,
+                               std::function<void(std::optional<std::string>)> answer) = 0;
+  virtual ChosenFiles& chosen_files() = 0;
 };
 
 // The family names sorted by their bytes, each once; "Times New Roman", "Georgia", "serif"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/config/assets.hpp"
+#include "app/config/window_permissions.hpp"
 
 namespace norvi::app {
 
@@ -103,6 +104,8 @@ struct ApplicationContext {
   PackageInformation package;
   std::optional<WindowIcon> default_window_icon;  // filled in by the host, which can load images
   const AssetTable* assets = nullptr;
+  // Which host operations the pages of which windows may use.
+  const ShellAccessList* permissions = &shell_access_list();
 };
 
 inline constexpr const char* kProductName = "Norvi";

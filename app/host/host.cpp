@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/host/project_files.hpp"
 #include "ipc/window_commands.hpp"
 #include "platform/qt/qt_services.hpp"
 
@@ -71,6 +72,20 @@ QWebEngineScript bridge_script() {
   return script;
 }
 
+// The program opens its windows itself: a page asking for a new window gets null at once, in
+// every frame, and no window is made for it.
+QWebEngineScript no_new_windows_script() {
+  QWebEngineScript script;
+  script.setName(QStringLiteral("norvi-no-new-windows"));
+  script.setSourceCode(QStringLiteral(
+      "Object.defineProperty(window, 'open', {value: function open() { return null; }, writable: false, "
+      "configurable: false});"));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(true);
+  return script;
+}
+
 Error no_window(const std::string& label) { return make_error("no window is labelled " + label); }
 
 int logical(double pixels) { return static_cast<int>(std::lround(pixels)); }
@@ -101,8 +116,10 @@ ipc::WindowDescription description_from_entry(const WindowEntry& entry) {
 
 // --- serving the assets -------------------------------------------------------------------
 
-AppSchemeHandler::AppSchemeHandler(const AssetTable& assets, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), assets_(assets) {}
+AppSchemeHandler::AppSchemeHandler(const AssetTable& assets,
+                                   std::function<std::vector<std::filesystem::path>()> project_roots,
+                                   QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), assets_(assets), project_roots_(std::move(project_roots)) {}
 
 void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
@@ -114,7 +131,12 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
-  PageResponse response = serve_page(assets_, url.path(QUrl::FullyEncoded).toStdString());
+  const std::string path = url.path(QUrl::FullyEncoded).toStdString();
+  if (path.rfind(kProjectFilesPrefix, 0) == 0) {
+    serve_project_file(job, path, project_roots_());
+    return;
+  }
+  PageResponse response = serve_page(assets_, path);
   if (response.status != 200) {
     job->fail(QWebEngineUrlRequestJob::RequestFailed);
     return;
@@ -129,7 +151,10 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
 
 AppPage::AppPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
 
-bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) { return is_app_url(url); }
+// Project files are shown inside pages, never as pages of their own.
+bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
+  return is_app_url(url) && !url.path(QUrl::FullyEncoded).startsWith(QLatin1String(kProjectFilesPrefix.data()));
+}
 
 QWebEnginePage* AppPage::createWindow(WebWindowType) { return nullptr; }
 
@@ -138,7 +163,7 @@ QWebEnginePage* AppPage::createWindow(WebWindowType) { return nullptr; }
 HostBridge::HostBridge(Host& host, QString label, QWebEnginePage* page)
     : QObject(page), host_(host), label_(std::move(label)), page_(page) {}
 
-QFuture<QString> HostBridge::invoke(const QString& command, const QString& argsJson) {
+QFuture<QString> HostBridge::answer_page(const std::function<void(std::function<void(QString)>)>& run) {
   auto promise = std::make_shared<QPromise<QString>>();
   QFuture<QString> future = promise->future();
   promise->start();
@@ -150,8 +175,20 @@ QFuture<QString> HostBridge::invoke(const QString& command, const QString& argsJ
     settle(to_qt(ipc::bridge_answer(false, "the native side only answers the application's own pages")));
     return future;
   }
-  host_.invoke(label_, command, argsJson, std::move(settle));
+  run(std::move(settle));
   return future;
+}
+
+QFuture<QString> HostBridge::invoke(const QString& command, const QString& argsJson) {
+  return answer_page([&](std::function<void(QString)> settle) {
+    host_.invoke(label_, command, argsJson, std::move(settle));
+  });
+}
+
+QFuture<QString> HostBridge::shell(const QString& operation, const QString& argsJson) {
+  return answer_page([&](std::function<void(QString)> settle) {
+    host_.shell(label_, operation, argsJson, std::move(settle));
+  });
 }
 
 void HostBridge::emit(const QString& name, const QString& payloadJson) {
@@ -187,7 +224,19 @@ void HostView::closeEvent(QCloseEvent* event) {
 }
 
 bool HostView::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate) host_.window_activated(this);
+  switch (event->type()) {
+    case QEvent::WindowActivate:
+      host_.window_activated(this);
+      host_.window_changed(*this, event->type());
+      break;
+    case QEvent::WindowDeactivate:
+    case QEvent::Move:
+    case QEvent::Resize:
+      host_.window_changed(*this, event->type());
+      break;
+    default:
+      break;
+  }
   return QWebEngineView::event(event);
 }
 
@@ -201,8 +250,9 @@ Host::Host(const ApplicationContext& context, ipc::Services services,
       tasks_(std::max(2u, std::thread::hardware_concurrency())),
       command_context_{services_, *this, tasks_, this} {
   profile_ = new QWebEngineProfile(QStringLiteral("norvi"), this);
+  profile_->scripts()->insert(no_new_windows_script());
   profile_->scripts()->insert(bridge_script());
-  scheme_handler_ = new AppSchemeHandler(*context_.assets, this);
+  scheme_handler_ = new AppSchemeHandler(*context_.assets, [this] { return open_project_roots(); }, this);
   profile_->installUrlSchemeHandler(kAppScheme, scheme_handler_);
 }
 
@@ -269,6 +319,7 @@ Status Host::open_window(const ipc::WindowDescription& window) {
   auto* page = new AppPage(profile_, view);
   page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
   page->settings()->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
+  page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, window.clipboard);
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, window.clipboard);
   view->setPage(page);
@@ -504,10 +555,8 @@ void Host::emit_all_except(const std::string& label, const std::string& name, co
       Qt::QueuedConnection);
 }
 
-void Host::invoke(const QString& label, const QString& command, const QString& args_json,
-                  std::function<void(QString)> answer) {
-  // Answers come back on the main thread, whichever thread the command finished on.
-  ipc::Responder responder([answer = std::move(answer)](bool ok, std::string text) {
+ipc::Responder page_responder(std::function<void(QString)> answer) {
+  return ipc::Responder([answer = std::move(answer)](bool ok, std::string text) {
     QString wire = to_qt(ipc::bridge_answer(ok, text));
     if (QThread::currentThread() == qApp->thread()) {
       answer(std::move(wire));
@@ -516,6 +565,11 @@ void Host::invoke(const QString& label, const QString& command, const QString& a
     QMetaObject::invokeMethod(
         qApp, [answer, wire] { answer(wire); }, Qt::QueuedConnection);
   });
+}
+
+void Host::invoke(const QString& label, const QString& command, const QString& args_json,
+                  std::function<void(QString)> answer) {
+  ipc::Responder responder = page_responder(std::move(answer));
   ipc::Invoke call{{command.toStdString(), label.toStdString(), args_json.toStdString()}, responder};
   if (!ipc::invoke_handler(std::move(call), command_context_)) {
     responder.reject(ipc::command_not_found(command.toStdString()));

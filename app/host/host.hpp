@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include "core/base/result.hpp"
 #include "ipc/app_handle.hpp"
 #include "ipc/dispatcher.hpp"
+#include "ipc/file_dialogs.hpp"
 #include "ipc/window_commands.hpp"
 #include "platform/qt/qt_desktop.hpp"
 #include "platform/window_state.hpp"
@@ -41,11 +43,14 @@ void register_app_scheme();
 // Serves the embedded assets to the pages.
 class AppSchemeHandler : public QWebEngineUrlSchemeHandler {
  public:
-  AppSchemeHandler(const AssetTable& assets, QObject* parent);
+  // `project_roots` answers the real roots of the open projects, whose images are served too.
+  AppSchemeHandler(const AssetTable& assets, std::function<std::vector<std::filesystem::path>()> project_roots,
+                   QObject* parent);
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
  private:
   const AssetTable& assets_;
+  std::function<std::vector<std::filesystem::path>()> project_roots_;
 };
 
 // A window's page: stays on the app origin and opens no windows of its own.
@@ -67,6 +72,9 @@ class HostBridge : public QObject {
 
   // Answers, through the page's callback, {"ok":true,"value":...} or {"ok":false,"error":"..."}.
   Q_INVOKABLE QFuture<QString> invoke(const QString& command, const QString& argsJson);
+  // One of the host's own operations ("plugin:window|minimize"), when the access list grants it
+  // to this window; answers as invoke does.
+  Q_INVOKABLE QFuture<QString> shell(const QString& operation, const QString& argsJson);
   // Events sent by the page: to every window, or to the window with the label. They reach
   // pages only, never the native side.
   Q_INVOKABLE void emit(const QString& name, const QString& payloadJson);
@@ -78,6 +86,9 @@ class HostBridge : public QObject {
   void event(const QString& name, const QString& payloadJson);
 
  private:
+  // Hands the call to `run` with the page's answer, or refuses it for a page off the app origin.
+  QFuture<QString> answer_page(const std::function<void(std::function<void(QString)>)>& run);
+
   Host& host_;
   QString label_;
   QPointer<QWebEnginePage> page_;
@@ -105,6 +116,10 @@ class HostView : public QWebEngineView {
 
 // The new window's description from a window entry of the configuration.
 ipc::WindowDescription description_from_entry(const WindowEntry& entry);
+
+// The answer of a page's call: the bridge's JSON text, handed to `answer` on the main thread
+// whichever thread the work finished on.
+ipc::Responder page_responder(std::function<void(QString)> answer);
 
 // The desktop host: the web profile, the windows by label, the bridge to the dispatcher. It is
 // the application handle of the commands: every request may come from any thread and is carried
@@ -142,6 +157,9 @@ class Host : public QObject, public ipc::EventEmitter, public ipc::AppHandle, pu
   const platform::FontCatalog& fonts() const override { return fonts_; }
   platform::LinkOpener& links() override { return links_; }
   std::optional<std::filesystem::path> local_data_folder() const override;
+  void ask_file_dialog(const std::string& label, const ipc::FileDialogRequest& request,
+                       std::function<void(std::optional<std::string>)> answer) override;
+  ipc::ChosenFiles& chosen_files() override { return chosen_files_; }
 
   // --- ipc::EventEmitter
   void emit_to(const std::string& label, const std::string& name, const std::string& payload_json) override;
@@ -152,6 +170,12 @@ class Host : public QObject, public ipc::EventEmitter, public ipc::AppHandle, pu
   // on the main thread.
   void invoke(const QString& label, const QString& command, const QString& args_json,
               std::function<void(QString)> answer);
+  // Runs one host operation for the page of the window `label` (app/host/shell_ops.cpp).
+  void shell(const QString& label, const QString& operation, const QString& args_json,
+             std::function<void(QString)> answer);
+
+  // The real roots of the projects open in the windows (app/host/project_files.cpp).
+  std::vector<std::filesystem::path> open_project_roots() const;
 
   // Keeps the placement of every open window (when the application ends).
   void remember_all_placements();
@@ -163,6 +187,8 @@ class Host : public QObject, public ipc::EventEmitter, public ipc::AppHandle, pu
   void window_closing(HostView* view);
   void window_closed(HostView* view);
   void window_activated(HostView* view);
+  // Tells the page of the window that it moved, was resized or gained or lost the focus.
+  void window_changed(HostView& view, QEvent::Type change);
 
   HostView* find(const std::string& label) const;
   // Runs a request on the window `label` on the main thread.
@@ -182,6 +208,7 @@ class Host : public QObject, public ipc::EventEmitter, public ipc::AppHandle, pu
   AppSchemeHandler* scheme_handler_;
   std::map<std::string, QPointer<HostView>> views_;
   std::map<std::string, QPointer<HostBridge>> bridges_;
+  ipc::ChosenFiles chosen_files_;
 
   // Requests from other threads wait for the main thread until the host ends.
   mutable std::mutex waiting_mutex_;

@@ -85,8 +85,6 @@ const std::vector<std::string_view> kAsynchronous = {
 // Registered names that still answer "Command <name> is not available in this build". Remove a
 // name from here when its handler is bound; the list only shrinks.
 const std::set<std::string_view> kPending = {
-    // boards, sections, columns, filters, timelines, cards and fields
-    "read_file_bytes",
     // windows (ipc/window_commands)
     // history browsing
     "compare_history", "create_snapshot_tag", "diff_history_file", "duplicate_project_from_history",
@@ -110,8 +108,7 @@ const std::set<std::string_view> kPending = {
     // imports
     "apply_import_file", "apply_import_new_project",
     "preview_import_file", "preview_import_new_project",
-    // application services (ipc/app_commands) and system services
-    "choose_open_file", };
+};
 
 TEST(Registry, HoldsEveryNameOnceWithItsKind) {
   std::map<std::string_view, CommandKind> expected;

@@ -644,8 +644,14 @@ class FakeDesktopHost : public FakeAppHandle, public DesktopHost {
   const platform::FontCatalog& fonts() const override { return fonts_; }
   platform::LinkOpener& links() override { return links_; }
   std::optional<fs::path> local_data_folder() const override { return local_data_; }
+  void ask_file_dialog(const std::string&, const FileDialogRequest&,
+                       std::function<void(std::optional<std::string>)> answer) override {
+    answer(std::nullopt);
+  }
+  ChosenFiles& chosen_files() override { return chosen_; }
 
   FixedFonts fonts_;
+  ChosenFiles chosen_;
   RecordingLinks links_;
   std::optional<fs::path> local_data_;
 };

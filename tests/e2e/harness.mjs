@@ -3,7 +3,7 @@
 // cache folders.
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -56,6 +56,8 @@ export async function launchNorvi(binary, { args = [], env = {} } = {}) {
     ...dirs,
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
     QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
+    // Native file and folder dialogs answer from this file (see answerDialogs).
+    NORVI_TEST_DIALOG_ANSWERS: join(home, 'dialog-answers.json'),
     ...env,
   };
   if (process.getuid && process.getuid() === 0) childEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';
@@ -93,11 +95,29 @@ export async function launchNorvi(binary, { args = [], env = {} } = {}) {
       return response.ok;
     }, 'the web engine to listen');
     const browser = await puppeteer.connect({ browserURL, defaultViewport: null });
-    return { browser, home, dirs, output: () => output, exited: () => exited, stop };
+    return {
+      browser,
+      home,
+      dirs,
+      dialogAnswers: childEnv.NORVI_TEST_DIALOG_ANSWERS,
+      output: () => output,
+      exited: () => exited,
+      stop,
+    };
   } catch (error) {
     await stop();
     throw error;
   }
+}
+
+/**
+ * Sets the answers of the next native file and folder dialogs, in order: a path, or null for a
+ * cancelled dialog. Once they are used up every dialog answers null.
+ */
+export function answerDialogs(app, answers) {
+  const temporary = `${app.dialogAnswers}.tmp`;
+  writeFileSync(temporary, JSON.stringify(answers));
+  renameSync(temporary, app.dialogAnswers);
 }
 
 /** The page of the window whose address starts with the app origin and matches `query`. */

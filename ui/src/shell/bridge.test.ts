@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { emit, inHost, invoke, invokeText, listen, resetBridgeForTests } from './bridge';
+import { emit, inHost, invoke, invokeText, listen, projectFileUrl, resetBridgeForTests, shellOp } from './bridge';
 import { installFakeHost } from '../test/fakeHost';
 
 afterEach(() => {
@@ -81,5 +81,39 @@ describe('listen', () => {
     host.send('x', 'null');
     console.error = original;
     expect(seen).toEqual(['second']);
+  });
+});
+
+describe('shellOp', () => {
+  it('sends the operation with its arguments as JSON and resolves with the value', async () => {
+    const host = installFakeHost({}, { 'plugin:dialog|open': () => '/home/a/My Novel', 'plugin:window|minimize': () => null });
+    await expect(shellOp('plugin:dialog|open', { directory: true, title: 'Choose' })).resolves.toBe('/home/a/My Novel');
+    await expect(shellOp('plugin:window|minimize')).resolves.toBeNull();
+    expect(host.shellCalls).toEqual([
+      { operation: 'plugin:dialog|open', argsJson: '{"directory":true,"title":"Choose"}' },
+      { operation: 'plugin:window|minimize', argsJson: '{}' },
+    ]);
+    expect(host.calls).toEqual([]);
+  });
+
+  it('rejects with the host text for a refused operation', async () => {
+    installFakeHost({});
+    await expect(shellOp('plugin:window|maximize')).rejects.toBe(
+      'the window main may not use the operation plugin:window|maximize',
+    );
+  });
+
+  it('rejects when there is no host', async () => {
+    await expect(shellOp('plugin:window|close')).rejects.toBe('Norvi desktop host is not available');
+  });
+});
+
+describe('projectFileUrl', () => {
+  it.each([
+    ['/home/a/My Novel/attachments/cover.png', 'norvi-app://app/__project/home/a/My%20Novel/attachments/cover.png'],
+    ['/p/50% #1?/é.png', 'norvi-app://app/__project/p/50%25%20%231%3F/%C3%A9.png'],
+    ['/p//a/', 'norvi-app://app/__project/p/a'],
+  ])('%s', (path, url) => {
+    expect(projectFileUrl(path)).toBe(url);
   });
 });

@@ -1,11 +1,14 @@
 // The page's one way to the native side: commands by name, events in both directions and
 // app files by XHR. The host injects a QWebChannel whose object "host" carries:
 //   invoke(command, argsJson) -> one JSON text {"ok":true,"value":...} | {"ok":false,"error":"..."}
+//   shell(operation, argsJson) -> the same envelope, for the host's own operations
+//     ("plugin:window|minimize", "plugin:dialog|open", ...) that it grants this window
 //   emit(name, payloadJson) / emitTo(label, name, payloadJson)
 //   signal event(name, payloadJson)   ("null" when the event has no payload)
 
 export interface HostObject {
   invoke(command: string, argsJson: string, answer: (text: string) => void): void;
+  shell(operation: string, argsJson: string, answer: (text: string) => void): void;
   emit(name: string, payloadJson: string): void;
   emitTo(label: string, name: string, payloadJson: string): void;
   event: {
@@ -28,6 +31,7 @@ declare global {
     __norvi?: {
       invoke: typeof invoke;
       invokeText: typeof invokeText;
+      shellOp: typeof shellOp;
       listen: typeof listen;
       emit: typeof emit;
     };
@@ -72,6 +76,24 @@ export async function invokeText<T = unknown>(command: string, argsJson: string)
 /** Invokes a native command with an object of camelCase arguments. */
 export function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
   return invokeText<T>(command, JSON.stringify(args));
+}
+
+/**
+ * Runs one of the host's own operations ("plugin:<area>|<name>"); resolves with its value,
+ * rejects with the host's text (also for an operation the host refuses this window).
+ */
+export async function shellOp<T = unknown>(operation: string, args: object = {}): Promise<T> {
+  const h = await host();
+  const text = await new Promise<string>((resolve) => h.shell(operation, JSON.stringify(args), resolve));
+  return settle(text) as T;
+}
+
+const PROJECT_FILES = 'norvi-app://app/__project/';
+
+/** The address under which the host serves a file of an open project (an absolute path). */
+export function projectFileUrl(absolutePath: string): string {
+  const segments = absolutePath.split('/').filter((segment) => segment !== '');
+  return PROJECT_FILES + segments.map(encodeURIComponent).join('/');
 }
 
 // One connection to the host's event signal serves every listener of the page.
@@ -145,7 +167,7 @@ export function fetchAsset(path: string, type: 'text' | 'arraybuffer' | 'json' =
 
 /** Test entry points; grants nothing a page script could not already reach. */
 export function exposeForTests(): void {
-  if (typeof window !== 'undefined') window.__norvi = { invoke, invokeText, listen, emit };
+  if (typeof window !== 'undefined') window.__norvi = { invoke, invokeText, shellOp, listen, emit };
 }
 
 /** Forgets the event connection (for tests that replace the host). */

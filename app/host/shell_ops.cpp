@@ -1,0 +1,277 @@
+// The host's own operations as the pages ask for them ("plugin:<area>|<name>"): the calling
+// window's controls, its title, place and size, events to every window and the file dialogs.
+// Each call is checked against the access list for the calling window first; an operation the
+// list grants that this host does not carry out is refused as unavailable.
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QWindow>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/host/host.hpp"
+#include "core/json/read.hpp"
+#include "core/json/value.hpp"
+#include "core/json/writer.hpp"
+
+namespace norvi::app {
+
+namespace {
+
+// One call: its window, its arguments (an object) and what it answers through.
+struct ShellCall {
+  Host& host;
+  HostView& view;
+  std::string_view operation;
+  const json::Object& args;
+  ipc::Responder responder;
+};
+
+void answer(ShellCall& call, const Result<json::Value>& value) {
+  if (!value) {
+    call.responder.reject(value.message());
+    return;
+  }
+  call.responder.resolve(json::to_compact_text(*value));
+}
+
+Error invalid_argument(const ShellCall& call, std::string_view key, std::string_view detail) {
+  return make_error("invalid args `" + std::string(key) + "` for " + std::string(call.operation) + ": " +
+                    std::string(detail));
+}
+
+// An optional argument of a kind; null counts as absent.
+Result<std::optional<std::string>> text_arg(const ShellCall& call, std::string_view key) {
+  const json::Value* value = call.args.find(key);
+  if (value == nullptr || value->is_null()) return std::optional<std::string>();
+  if (!value->is_string()) return invalid_argument(call, key, "expected a string");
+  return std::optional<std::string>(value->as_string());
+}
+
+Result<bool> flag_arg(const ShellCall& call, std::string_view key) {
+  const json::Value* value = call.args.find(key);
+  if (value == nullptr || value->is_null()) return false;
+  if (!value->is_bool()) return invalid_argument(call, key, "expected a boolean");
+  return value->as_bool();
+}
+
+// --- the window as the page sees it: physical pixels, as the scale factor relates them ---------
+
+double scale(const HostView& view) { return view.devicePixelRatioF(); }
+
+json::Value point(const HostView& view, QPoint logical) {
+  const double factor = scale(view);
+  json::Object out;
+  out.set("x", json::Value(static_cast<std::int64_t>(std::lround(logical.x() * factor))));
+  out.set("y", json::Value(static_cast<std::int64_t>(std::lround(logical.y() * factor))));
+  return json::Value(std::move(out));
+}
+
+json::Value size(const HostView& view, QSize logical) {
+  const double factor = scale(view);
+  json::Object out;
+  out.set("width", json::Value(static_cast<std::int64_t>(std::lround(logical.width() * factor))));
+  out.set("height", json::Value(static_cast<std::int64_t>(std::lround(logical.height() * factor))));
+  return json::Value(std::move(out));
+}
+
+json::Value nothing() { return json::Value(nullptr); }
+
+// --- the operations ------------------------------------------------------------------------------
+
+void minimize(ShellCall& call) {
+  call.view.showMinimized();
+  answer(call, nothing());
+}
+
+// A window of fixed size is not maximised.
+void toggle_maximize(ShellCall& call) {
+  HostView& view = call.view;
+  if (view.isMaximized()) {
+    view.showNormal();
+  } else if (view.minimumSize() != view.maximumSize()) {
+    view.showMaximized();
+  }
+  answer(call, nothing());
+}
+
+// Closed once the answer is on its way: the page goes with its window.
+void close(ShellCall& call) {
+  answer(call, nothing());
+  QMetaObject::invokeMethod(
+      &call.view,
+      [view = QPointer<HostView>(&call.view)] {
+        if (view) view->close_from_program();
+      },
+      Qt::QueuedConnection);
+}
+
+// Moves the window with the pointer, where the window system lets the program start that.
+void start_dragging(ShellCall& call) {
+  if (QWindow* window = call.view.windowHandle()) window->startSystemMove();
+  answer(call, nothing());
+}
+
+void show(ShellCall& call) {
+  call.view.show();
+  answer(call, nothing());
+}
+
+void set_focus(ShellCall& call) {
+  call.view.raise();
+  call.view.activateWindow();
+  answer(call, nothing());
+}
+
+void set_title(ShellCall& call) {
+  Result<std::optional<std::string>> title = text_arg(call, "value");
+  if (!title) return answer(call, title.error());
+  if (!*title) return answer(call, invalid_argument(call, "value", "a title is required"));
+  call.view.setWindowTitle(QString::fromStdString(**title));
+  answer(call, nothing());
+}
+
+void title(ShellCall& call) { answer(call, json::Value(call.view.windowTitle().toStdString())); }
+void is_maximized(ShellCall& call) { answer(call, json::Value(call.view.isMaximized())); }
+void is_minimized(ShellCall& call) { answer(call, json::Value(call.view.isMinimized())); }
+void is_focused(ShellCall& call) { answer(call, json::Value(call.view.isActiveWindow())); }
+void outer_position(ShellCall& call) { answer(call, point(call.view, call.view.frameGeometry().topLeft())); }
+void inner_size(ShellCall& call) { answer(call, size(call.view, call.view.size())); }
+void outer_size(ShellCall& call) { answer(call, size(call.view, call.view.frameGeometry().size())); }
+void scale_factor(ShellCall& call) { answer(call, json::Value(scale(call.view))); }
+
+// {event, payload} to every window, the caller's included.
+void emit(ShellCall& call) {
+  Result<std::optional<std::string>> name = text_arg(call, "event");
+  if (!name) return answer(call, name.error());
+  if (!*name || (*name)->empty()) return answer(call, invalid_argument(call, "event", "an event name is required"));
+  const json::Value* payload = call.args.find("payload");
+  call.host.emit_all(**name, payload == nullptr ? "null" : json::to_compact_text(*payload));
+  answer(call, nothing());
+}
+
+// {directory?, multiple?, title?, defaultPath?, filters?} for "open", {title?, defaultPath?,
+// filters?} for "save": the chosen path, or null when cancelled.
+void file_dialog(ShellCall& call, bool save) {
+  ipc::FileDialogRequest request;
+  request.kind = save ? ipc::FileDialogRequest::Kind::save_file : ipc::FileDialogRequest::Kind::open_file;
+  if (!save) {
+    Result<bool> directory = flag_arg(call, "directory");
+    if (!directory) return answer(call, directory.error());
+    Result<bool> multiple = flag_arg(call, "multiple");
+    if (!multiple) return answer(call, multiple.error());
+    if (*multiple) return answer(call, invalid_argument(call, "multiple", "only one file or folder can be chosen"));
+    if (*directory) request.kind = ipc::FileDialogRequest::Kind::open_folder;
+  }
+  Result<std::optional<std::string>> title = text_arg(call, "title");
+  if (!title) return answer(call, title.error());
+  Result<std::optional<std::string>> default_path = text_arg(call, "defaultPath");
+  if (!default_path) return answer(call, default_path.error());
+  request.title = title->value_or("");
+  request.default_path = default_path->value_or("");
+  if (const json::Value* filters = call.args.find("filters"); filters != nullptr && !filters->is_null()) {
+    Result<std::vector<records::DialogFilter>> read = json::from_value<std::vector<records::DialogFilter>>(*filters);
+    if (!read) return answer(call, invalid_argument(call, "filters", read.message()));
+    request.filters = std::move(read).value();
+  }
+  call.host.ask_file_dialog(call.view.label(), request, [responder = call.responder](std::optional<std::string> path) mutable {
+    responder.resolve(path ? json::to_compact_text(json::Value(*path)) : "null");
+  });
+}
+
+void open_dialog(ShellCall& call) { file_dialog(call, false); }
+void save_dialog(ShellCall& call) { file_dialog(call, true); }
+
+struct ShellOperation {
+  std::string_view id;
+  void (*run)(ShellCall&);
+};
+
+// Ordered by identifier.
+constexpr std::array kOperations{
+    ShellOperation{"plugin:dialog|open", open_dialog},
+    ShellOperation{"plugin:dialog|save", save_dialog},
+    ShellOperation{"plugin:event|emit", emit},
+    ShellOperation{"plugin:window|close", close},
+    ShellOperation{"plugin:window|inner_size", inner_size},
+    ShellOperation{"plugin:window|internal_toggle_maximize", toggle_maximize},
+    ShellOperation{"plugin:window|is_focused", is_focused},
+    ShellOperation{"plugin:window|is_maximized", is_maximized},
+    ShellOperation{"plugin:window|is_minimized", is_minimized},
+    ShellOperation{"plugin:window|minimize", minimize},
+    ShellOperation{"plugin:window|outer_position", outer_position},
+    ShellOperation{"plugin:window|outer_size", outer_size},
+    ShellOperation{"plugin:window|scale_factor", scale_factor},
+    ShellOperation{"plugin:window|set_focus", set_focus},
+    ShellOperation{"plugin:window|set_title", set_title},
+    ShellOperation{"plugin:window|show", show},
+    ShellOperation{"plugin:window|start_dragging", start_dragging},
+    ShellOperation{"plugin:window|title", title},
+    ShellOperation{"plugin:window|toggle_maximize", toggle_maximize},
+};
+
+static_assert(std::is_sorted(kOperations.begin(), kOperations.end(),
+                             [](const ShellOperation& a, const ShellOperation& b) { return a.id < b.id; }));
+
+const ShellOperation* find_operation(std::string_view id) {
+  auto it = std::lower_bound(kOperations.begin(), kOperations.end(), id,
+                             [](const ShellOperation& op, std::string_view key) { return op.id < key; });
+  return it != kOperations.end() && it->id == id ? &*it : nullptr;
+}
+
+}  // namespace
+
+void Host::shell(const QString& label, const QString& operation, const QString& args_json,
+                 std::function<void(QString)> answer_text) {
+  ipc::Responder responder = page_responder(std::move(answer_text));
+  const std::string id = operation.toStdString();
+  const std::string window = label.toStdString();
+  if (!context_.permissions->allows(id, window)) {
+    responder.reject("the window " + window + " may not use the operation " + id);
+    return;
+  }
+  const ShellOperation* known = find_operation(id);
+  if (known == nullptr) {
+    responder.reject("the operation " + id + " is not available in this host");
+    return;
+  }
+  HostView* view = find(window);
+  if (view == nullptr) {
+    responder.reject("no window is labelled " + window);
+    return;
+  }
+  const std::string text = args_json.trimmed().isEmpty() ? std::string("{}") : args_json.toStdString();
+  Result<json::Value> args = json::parse_json_value(text);
+  if (!args || !args->is_object()) {
+    responder.reject("invalid arguments for " + id + ": " + (args ? "expected a JSON object" : args.message()));
+    return;
+  }
+  ShellCall call{*this, *view, known->id, args->as_object(), responder};
+  known->run(call);
+}
+
+void Host::window_changed(HostView& view, QEvent::Type change) {
+  switch (change) {
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate: {
+      json::Object payload;
+      payload.set("focused", json::Value(change == QEvent::WindowActivate));
+      emit_to(view.label(), "norvi-window-focus", json::to_compact_text(json::Value(std::move(payload))));
+      break;
+    }
+    case QEvent::Move:
+      emit_to(view.label(), "norvi-window-moved", json::to_compact_text(point(view, view.frameGeometry().topLeft())));
+      break;
+    case QEvent::Resize:
+      emit_to(view.label(), "norvi-window-resized", json::to_compact_text(size(view, view.size())));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace norvi::app
