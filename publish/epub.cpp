@@ -100,6 +100,12 @@ std::string chapter_content(const ManuscriptEntry& entry, const PublishRenderCon
   SanitizeOptions options;
   options.xhtml = true;
   options.image_source = [&](std::string_view source) { return images.source_for(source); };
+  // A chapter links within itself or out of the book; a relative address names a file the
+  // package does not hold.
+  options.link_address = [](std::string_view address) -> std::optional<std::string> {
+    if (address.starts_with('#') || address.find(':') != std::string_view::npos) return std::string(address);
+    return std::nullopt;
+  };
   return sanitize_html(content, options);
 }
 

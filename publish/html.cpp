@@ -29,11 +29,23 @@ constexpr std::string_view kAssociatedImageCss =
     ".associated-image[data-placement=\"banner-above\"] img{width:100%;max-height:14rem;object-fit:cover}\n"
     "article::after{content:\"\";display:table;clear:both}\n";
 
+// Style text from the options, kept from ending its style element: "</" becomes "<\/", which
+// reads the same inside CSS strings and cannot close the element.
+std::string style_text(std::string_view css) {
+  std::string out;
+  out.reserve(css.size());
+  for (std::size_t i = 0; i < css.size(); ++i) {
+    out.push_back(css[i]);
+    if (css[i] == '<' && i + 1 < css.size() && css[i + 1] == '/') out.push_back('\\');
+  }
+  return out;
+}
+
 std::string base_css(const PublishRenderContext& context) {
   const EffectiveTheme& theme = context.theme;
   std::string css = "*,*::before,*::after{box-sizing:border-box}";
   css += "body{max-width:48rem;margin:3rem auto;padding:0 1rem;font:" + std::to_string(theme.font_size_pt) + "pt/" +
-         shortest_decimal(theme.line_spacing) + " " + theme.font_family + ";color:#171717}";
+         shortest_decimal(theme.line_spacing) + " " + style_text(theme.font_family) + ";color:#171717}";
   css +=
       "article{margin:0 0 3rem}h1,h2,h3,h4,h5,h6{font-family:inherit;line-height:inherit}h1{font-size:1.5em}"
       "h2{font-size:1.25em}h2.structure{font-size:1.35em;margin:2rem 0 1rem}dl{font:inherit;color:#555}"
@@ -52,7 +64,7 @@ std::string base_css(const PublishRenderContext& context) {
       ".sp-scene-heading{text-transform:uppercase;margin:1em 0 .5em}"
       ".sp-character{text-transform:uppercase;margin:1em 0 0 2.5in}.sp-dialogue{margin:0 1in}"
       ".sp-parenthetical{margin:0 1.5in}.sp-transition{text-align:right;text-transform:uppercase;margin:1em 0}";
-  css += "@media print{body{margin:" + theme.margin + "}}";
+  css += "@media print{body{margin:" + style_text(theme.margin) + "}}";
   return css;
 }
 
@@ -330,7 +342,7 @@ std::string render_publish_html(const std::vector<ManuscriptEntry>& entries, con
   page += "<style>" + std::string(kAssociatedImageCss) + "</style>";
   page += "<style>" + publish_theme_css(context.theme_id) + "</style>";
   if (context.custom_css && !model::trim_white_space(*context.custom_css).empty()) {
-    page += "<style>" + *context.custom_css + "</style>";
+    page += "<style>" + style_text(*context.custom_css) + "</style>";
   }
   page += "</head><body class=\"" + publish_theme_class(context.theme_id) + "\">";
   if (context.cover_image) {

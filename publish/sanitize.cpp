@@ -314,6 +314,16 @@ class Sanitizer {
       std::erase_if(kept, [](const HtmlAttribute& a) { return a.name == "disabled"; });
       kept.push_back({"disabled", ""});
     }
+    if (tag.name == "a" && options_.link_address) {
+      auto address = std::find_if(kept.begin(), kept.end(), [](const HtmlAttribute& a) { return a.name == "href"; });
+      if (address != kept.end()) {
+        if (std::optional<std::string> replaced = options_.link_address(address->value)) {
+          address->value = std::move(*replaced);
+        } else {
+          kept.erase(address);
+        }
+      }
+    }
     if (tag.name == "img" && options_.image_source) {
       auto source = std::find_if(kept.begin(), kept.end(), [](const HtmlAttribute& a) { return a.name == "src"; });
       if (source == kept.end()) return;

@@ -26,6 +26,8 @@ struct SanitizeOptions {
   bool xhtml = false;
   // Called for every element kept, before its attributes are written; may change them.
   std::function<void(std::string_view element, std::vector<HtmlAttribute>& attributes)> adjust;
+  // When set, every link address passes through it; none drops the address (the text stays).
+  std::function<std::optional<std::string>(std::string_view address)> link_address;
   // When set, every image source passes through it; none drops the image element.
   std::function<std::optional<std::string>(std::string_view source)> image_source;
 };

@@ -144,7 +144,7 @@ TEST_F(EpubTest, ARichManuscriptPassesEpubcheck) {
   write_file(folder_ / "project/attachments/face.png", tiny_png());
   ManuscriptEntry rich = card_entry(
       "Chapter \u00e9 & <one>",
-      "# Title {#t .title}\n\nText *em* **strong** ~~gone~~ `code` [link](https://example.org) H<sub>2</sub>O.\n\n"
+      "# Title {#t .title}\n\nText *em* **strong** ~~gone~~ `code` [link](https://example.org) [other](notes.html#x) [back](#t) H<sub>2</sub>O.\n\n"
       "> quoted\n\n1. first\n2. second\n   - [ ] open\n   - [x] done\n\n| a | b |\n| --- | --: |\n| 1 | 2 |\n\n"
       "Note[^n].\n\n[^n]: The note.\n\n```\ncode block\n```\n\n---\n\n<div>raw <b>html<div>nested\n\n"
       "<callout label=\"tip\">In a *callout*.</callout>\n<caption>A map</caption>\n<aside>Aside.</aside>\n"

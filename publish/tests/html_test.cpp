@@ -88,6 +88,14 @@ TEST(PublishHtml, PageFrame) {
     EXPECT_EQ(page.find("<style>", page.find("<style>", page.find("<style>", page.find("<style>") + 1) + 1) + 1),
               std::string::npos);
   }
+  // Style text from the options cannot end its style element.
+  PublishOptions escaping;
+  escaping.custom_css = "p{content:\"</style><script>x()</script>\"}";
+  escaping.theme_font_family = "Georgia</STYLE>";
+  const std::string escaped =
+      render_publish_html({}, publish_render_context(escaping, "/p", std::nullopt, std::nullopt));
+  EXPECT_THAT(escaped, HasSubstr("<style>p{content:\"<\\/style><script>x()<\\/script>\"}</style>"));
+  EXPECT_THAT(escaped, HasSubstr("font:12pt/2 Georgia<\\/STYLE>;color"));
   PublishOptions chosen;
   const std::string cover =
       render_publish_html({}, publish_render_context(chosen, "/p", std::string("abcd"), std::nullopt));
