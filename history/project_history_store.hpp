@@ -1,6 +1,6 @@
 #pragma once
 
-// The history recorder the workspace uses: operations, cursors, checkpoints and content
+// The history recorder the workspace uses, and the history browser of the history views: operations, cursors, checkpoints and content
 // addressed blobs below ".norvi/history", with the operations index in the per-user cache.
 // The object keeps no state but the installation's origin id; every call reads the folder
 // afresh, so a new object of the same origin continues where an earlier one stopped.
@@ -11,11 +11,12 @@
 #include <string_view>
 
 #include "core/model/project.hpp"
+#include "history/history_browser.hpp"
 #include "history/history_recorder.hpp"
 
 namespace norvi::history {
 
-class ProjectHistoryStore final : public HistoryRecorder {
+class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser {
  public:
   explicit ProjectHistoryStore(std::string origin_id);
 
@@ -37,6 +38,16 @@ class ProjectHistoryStore final : public HistoryRecorder {
                                                     const model::Project& current) override;
   HistoryStatus write_checkpoint(const std::filesystem::path& root, const model::Project& project) override;
   HistoryStatus align_cursor(const std::filesystem::path& root, const model::Project& project) override;
+
+  HistoryResult<std::vector<HistoryEntry>> list_timeline(const std::filesystem::path& root) override;
+  HistoryResult<ProjectSnapshot> project_at_history_point(const std::filesystem::path& root,
+                                                          std::string_view entry) override;
+  HistoryResult<HistoryEntry> create_snapshot_tag(const std::filesystem::path& root, std::string_view name,
+                                                  const model::Project& project) override;
+  HistoryResult<std::vector<HistorySearchHit>> search_history(const std::filesystem::path& root,
+                                                              std::string_view phrase) override;
+  HistoryStatus copy_history_to_project(const std::filesystem::path& root, std::string_view entry,
+                                        const std::filesystem::path& target) override;
 
  private:
   std::string origin_id_;

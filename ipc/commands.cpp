@@ -6,6 +6,7 @@
 #include "ipc/board_commands.hpp"
 #include "ipc/card_commands.hpp"
 #include "ipc/file_commands.hpp"
+#include "ipc/history_commands.hpp"
 #include "ipc/index_commands.hpp"
 #include "ipc/log_commands.hpp"
 #include "ipc/project_commands.hpp"
@@ -112,11 +113,11 @@ constexpr std::array kCommands{
     Command{"reset_windows", sync, reset_windows_command},
 
     // Project history.
-    pending("compare_history", sync),
-    pending("create_snapshot_tag", sync),
-    pending("diff_history_file", sync),
-    pending("duplicate_project_from_history", sync),
-    pending("restore_card_from_history", sync),
+    Command{"compare_history", sync, compare_history_command},
+    Command{"create_snapshot_tag", sync, create_snapshot_tag_command},
+    Command{"diff_history_file", sync, diff_history_file_command},
+    Command{"duplicate_project_from_history", sync, duplicate_project_from_history_command},
+    Command{"restore_card_from_history", sync, restore_card_from_history_command},
 
     // Writing aids.
     Command{"appears_in", sync, appears_in_command},
@@ -227,8 +228,8 @@ constexpr std::array kCommands{
     Command{"update_card", async, update_card_command},
 
     // Asynchronous: history listing and search.
-    pending("list_history_timeline", async),
-    pending("search_history", async),
+    Command{"list_history_timeline", async, list_history_timeline_command},
+    Command{"search_history", async, search_history_command},
 
     // Asynchronous: grammar.
     pending("tag_grammar_text", async),

@@ -313,6 +313,15 @@ class Workspace {
   WorkspaceResult<std::string> store_card_attachment(std::string_view window, std::string_view file_name,
                                                      std::span<const std::uint8_t> bytes);
   WorkspaceStatus open_attachment_externally(std::string_view window, std::string_view relative_path);
+  // ---- Restoring from the history
+
+  // Gives the card of that id the title, body, field values and formatting of `recorded` (a
+  // card as a history point holds it); a card gone since comes back whole, on no board. History
+  // label "Restore card"; nothing is recorded when the card already equals it.
+  WorkspaceResult<WorkspaceState> restore_card_from_history(std::string_view window, const model::Card& recorded);
+  // Runs a write into a project's history from outside the workspace (a snapshot tag) under the
+  // history write lock, as every history write runs.
+  WorkspaceStatus with_history_write_lock(const std::function<void()>& body);
 
   // ---- The change road, for the operations of this library
 

@@ -1,8 +1,7 @@
 #include "aids/text/mentions.hpp"
+#include "aids/text/lower_case.hpp"
 
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -64,13 +63,6 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-std::string full_lower(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(out);
-  return out;
-}
 
 std::size_t char_count(std::string_view text) {
   std::size_t count = 0;
@@ -201,7 +193,7 @@ std::vector<TrackableTerm> collect_trackable_terms(const model::Project& project
   const auto add = [&](const model::Card& card, std::string_view text) {
     const std::string_view term = trim_white_space(text);
     if (term.empty()) return;
-    if (!seen.emplace(card.id, full_lower(term)).second) return;
+    if (!seen.emplace(card.id, full_lowercase(term)).second) return;
     terms.push_back(TrackableTerm{card.id, std::string(term)});
   };
   for (const model::Card& card : project.cards) {

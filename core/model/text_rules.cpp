@@ -96,6 +96,25 @@ std::int64_t count_words(std::string_view text) {
   return words;
 }
 
+std::string collapse_white_space(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool pending_space = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    DecodedChar c = decode_at(text, at);
+    if (is_white_space_at(c)) {
+      pending_space = !out.empty();
+    } else {
+      if (pending_space) out += ' ';
+      pending_space = false;
+      out.append(text.substr(at, c.length));
+    }
+    at += c.length;
+  }
+  return out;
+}
+
 std::string truncate_120(std::string_view line) {
   constexpr std::size_t kLimit = 120;
   std::string_view rest = trim_end_white_space(line);

@@ -21,6 +21,9 @@ std::string_view trim_end_white_space(std::string_view text);
 // well-formed UTF-8 count as word characters.
 std::int64_t count_words(std::string_view text);
 
+// The maximal runs of characters that are not White_Space, joined by one space (U+0020).
+std::string collapse_white_space(std::string_view text);
+
 // The first 120 characters of the line without its trailing white space, with "…"
 // appended when the line was longer.
 std::string truncate_120(std::string_view line);

@@ -86,9 +86,6 @@ const std::vector<std::string_view> kAsynchronous = {
 // name from here when its handler is bound; the list only shrinks.
 const std::set<std::string_view> kPending = {
     // windows (ipc/window_commands)
-    // history browsing
-    "compare_history", "create_snapshot_tag", "diff_history_file", "duplicate_project_from_history",
-    "restore_card_from_history", "list_history_timeline", "search_history",
     // writing aids and inline comments
     "find_in_project", "flag_import_day", "get_project_expansions_state",
     "get_spelling_state", "get_word_count_snapshot", "get_word_count_state", "ignore_spelling_word",

@@ -1,0 +1,289 @@
+// The history browser side of ProjectHistoryStore: timeline, search, points, tags and copying a
+// history into another project folder.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "core/json/read.hpp"
+#include "core/records/project_wire_board.hpp"
+#include "core/records/project_wire_card.hpp"
+#include "core/model/ids.hpp"
+#include "core/model/text_rules.hpp"
+#include "history/blob_store.hpp"
+#include "history/history_compare.hpp"
+#include "history/history_files.hpp"
+#include "history/history_index.hpp"
+#include "history/project_history_store.hpp"
+#include "history/snapshot_objects.hpp"
+#include "platform/files.hpp"
+
+namespace norvi::history {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using records::HistoryEntryBoard;
+
+// What one operation changed: the changed object names with the content each had after the
+// operation (or before it, for an object the operation removed).
+struct OperationChange {
+  std::vector<std::pair<std::string, std::string>> objects;  // name -> content
+};
+
+// The objects an operation changed whose names begin with one of `prefixes`, read in name
+// order. An unloadable before state counts as empty.
+HistoryResult<OperationChange> read_operation_change(const fs::path& root, const HistoryOperation& operation,
+                                                     SnapshotCache& cache,
+                                                     std::initializer_list<std::string_view> prefixes) {
+  auto after = load_snapshot_cached(root, operation.after_blob, cache);
+  if (!after) return after.error();
+  const ObjectMap after_map = after->get();
+  ObjectMap before_map;
+  if (auto before = load_snapshot_cached(root, operation.before_blob, cache)) before_map = before->get();
+
+  OperationChange change;
+  for (const std::string& name : changed_snapshot_objects(before_map, after_map)) {
+    const bool shown = std::any_of(prefixes.begin(), prefixes.end(), [&](auto p) { return name.starts_with(p); });
+    if (!shown) continue;
+    auto in_after = after_map.find(name);
+    const std::string& blob = in_after != after_map.end() ? in_after->second : before_map.at(name);
+    auto content = read_blob(root, blob);
+    if (!content) return content.error();
+    change.objects.emplace_back(name, std::move(content).value());
+  }
+  return change;
+}
+
+// Unsigned decimal read of a stored time, up to 128 bits; anything else counts as 0.
+unsigned __int128 created_at_key(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return 0;
+  unsigned __int128 value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return value;
+}
+
+HistoryEntry operation_entry(const HistoryOperation& operation) {
+  return HistoryEntry{operation.id, operation.label, operation.created_at, false, {}, {}};
+}
+
+HistoryEntry tag_entry(const HistorySnapshotTag& tag) {
+  return HistoryEntry{std::string(records::kSnapshotEntryIdPrefix) + tag.id, tag.name, tag.created_at, true, {}, {}};
+}
+
+// A point whose recorded state cannot be read stays in the timeline, saying so.
+HistoryEntry unreadable_entry(const HistoryOperation& operation) {
+  HistoryEntry entry = operation_entry(operation);
+  entry.label += " (this point cannot be read)";
+  return entry;
+}
+
+// The file name an operation is copied under, rebuilt from its checked fields.
+HistoryResult<std::string> copied_operation_name(const HistoryOperation& operation) {
+  const bool digits = !operation.created_at.empty() && operation.created_at.size() <= 20 &&
+                      std::all_of(operation.created_at.begin(), operation.created_at.end(),
+                                  [](char c) { return c >= '0' && c <= '9'; });
+  if (!is_valid_history_id(operation.origin_id) || !is_valid_history_id(operation.id) || !digits) {
+    return HistoryError::Malformed(fmt::format("operation \"{}\" cannot be copied: invalid record name", operation.id));
+  }
+  return fmt::format("{}-{}-{}.json", operation.origin_id, operation.created_at, operation.id);
+}
+
+HistoryStatus create_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return HistoryError::Write(ec.message());
+  return {};
+}
+
+}  // namespace
+
+HistoryResult<std::vector<HistoryEntry>> ProjectHistoryStore::list_timeline(const fs::path& root) {
+  auto operations = list_operations(root);
+  if (!operations) return operations.error();
+  std::vector<HistoryEntry> entries;
+  entries.reserve(operations->size());
+  SnapshotCache cache;
+  for (const HistoryOperation& operation : *operations) {
+    auto change = read_operation_change(root, operation, cache, {kCardObjectPrefix, kBoardObjectPrefix});
+    if (!change) {
+      report_history_notice(fmt::format("history point {} cannot be read: {}", operation.id,
+                                        change.error().display_text()));
+      entries.push_back(unreadable_entry(operation));
+      continue;
+    }
+    HistoryEntry entry = operation_entry(operation);
+    for (const auto& [name, content] : change->objects) {
+      if (name.starts_with(kCardObjectPrefix)) {
+        if (auto card = json::from_text<model::Card>(content)) {
+          entry.cards.push_back({card->id, card->title, history_excerpt(card->body)});
+        }
+      } else if (auto board = json::from_text<model::Board>(content)) {
+        entry.boards.push_back(HistoryEntryBoard{board->id, board->name});
+      }
+    }
+    entries.push_back(std::move(entry));
+  }
+  auto tags = list_snapshot_tags(root);
+  if (!tags) return tags.error();
+  for (const HistorySnapshotTag& tag : *tags) entries.push_back(tag_entry(tag));
+  std::stable_sort(entries.begin(), entries.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
+    return created_at_key(a.created_at) > created_at_key(b.created_at);
+  });
+  return entries;
+}
+
+HistoryResult<ProjectSnapshot> ProjectHistoryStore::project_at_history_point(const fs::path& root,
+                                                                             std::string_view entry) {
+  auto manifest = resolve_history_point(root, entry);
+  if (!manifest) return manifest.error();
+  return materialize_snapshot(root, *manifest);
+}
+
+HistoryResult<HistoryEntry> ProjectHistoryStore::create_snapshot_tag(const fs::path& root, std::string_view name,
+                                                                     const model::Project& project) {
+  const std::string trimmed(model::trim_white_space(name));
+  if (trimmed.empty()) return HistoryError::Write("a snapshot needs a name");
+  if (auto ensured = ensure_history(root, project); !ensured) return ensured.error();
+
+  auto cursor = read_current_cursor(origin_id_, root);
+  if (!cursor) return cursor.error();
+  auto head = cursor_head_blob(root, *cursor);
+  if (!head) return head.error();
+  std::string target;
+  if (*head) {
+    target = **head;
+  } else {
+    auto snapshot = snapshot_project(root, project);
+    if (!snapshot) return snapshot.error();
+    auto written = write_snapshot(root, std::move(snapshot).value(), std::nullopt);
+    if (!written) return written.error();
+    target = std::move(written).value();
+  }
+
+  HistorySnapshotTag tag{model::new_record_id(), trimmed, history_timestamp_now(), origin_id_, target, std::nullopt};
+  auto path = snapshot_tag_file_path(root, tag.id);
+  if (!path) return path.error();
+  if (auto stored = store_snapshot_tag(*path, tag); !stored) return stored.error();
+  return tag_entry(tag);
+}
+
+HistoryResult<std::vector<HistorySearchHit>> ProjectHistoryStore::search_history(const fs::path& root,
+                                                                                 std::string_view phrase) {
+  std::vector<HistorySearchHit> hits;
+  if (model::trim_white_space(phrase).empty()) return hits;
+  auto operations = list_operations(root);
+  if (!operations) return operations.error();
+  std::set<std::pair<std::string, std::string>> reported;  // (card id, excerpt)
+  SnapshotCache cache;
+  for (const HistoryOperation& operation : *operations) {
+    auto change = read_operation_change(root, operation, cache, {kCardObjectPrefix});
+    if (!change) {
+      report_history_notice(fmt::format("history point {} left out of a search: {}", operation.id,
+                                        change.error().display_text()));
+      continue;
+    }
+    std::map<std::string, std::string> titles;
+    std::vector<std::pair<std::string, std::string>> bodies;
+    for (auto& [name, content] : change->objects) {
+      auto card = json::from_text<model::Card>(content);
+      if (!card) continue;
+      titles[card->id] = card->title;
+      bodies.emplace_back(card->id, std::move(card->body));
+    }
+    for (auto& hit : history_text_hits(operation.id, bodies, phrase)) {
+      if (!reported.emplace(hit.card_id, hit.excerpt).second) continue;
+      hits.push_back(HistorySearchHit{operation.id, {hit.card_id, titles[hit.card_id], std::move(hit.excerpt)}});
+    }
+  }
+  return hits;
+}
+
+HistoryStatus ProjectHistoryStore::copy_history_to_project(const fs::path& root, std::string_view entry,
+                                                           const fs::path& target) {
+  auto point = resolve_history_point(root, entry);
+  if (!point) return point.error();
+  auto operations = list_operations(root);
+  if (!operations) return operations.error();
+
+  // The chain from the starting operation back to the oldest ancestor listed.
+  std::optional<std::string> start;
+  if (entry.starts_with(records::kSnapshotEntryIdPrefix)) {
+    for (const auto& operation : *operations) {
+      if (operation.after_blob == *point) {
+        start = operation.id;
+        break;
+      }
+    }
+  } else {
+    auto operation = read_operation(root, entry);
+    if (!operation) return operation.error();
+    start = operation->id;
+  }
+  std::map<std::string_view, const HistoryOperation*> by_id;
+  for (const auto& operation : *operations) by_id.emplace(operation.id, &operation);
+  std::vector<const HistoryOperation*> chain;
+  std::set<std::string_view> visited;
+  for (std::optional<std::string> next = start; next;) {
+    auto found = by_id.find(*next);
+    if (found == by_id.end() || !visited.insert(found->first).second) break;
+    chain.push_back(found->second);
+    next = found->second->parent_id;
+  }
+
+  for (const fs::path& folder :
+       {history_operations_dir(target), history_cursors_dir(target), history_blobs_dir(target), history_tags_dir(target)}) {
+    if (auto made = create_folder(folder); !made) return made.error();
+  }
+  if (auto format = store_history_format(history_dir(target) / kFormatV3FileName,
+                                         records::HistoryFormat{records::kHistoryFormatVersion});
+      !format) {
+    return format.error();
+  }
+
+  std::set<std::string> blobs;
+  if (auto collected = collect_manifest_blobs(root, *point, blobs); !collected) return collected.error();
+  for (const HistoryOperation* operation : chain) {
+    for (const std::string& manifest : {operation->before_blob, operation->after_blob}) {
+      if (auto collected = collect_manifest_blobs(root, manifest, blobs); !collected) return collected.error();
+    }
+    auto name = copied_operation_name(*operation);
+    if (!name) return name.error();
+    if (auto stored = store_history_operation(history_operations_dir(target) / *name, *operation); !stored) {
+      return stored.error();
+    }
+  }
+  for (const std::string& blob : blobs) {
+    if (!is_valid_blob_id(blob)) continue;
+    const fs::path source = blob_file_path(root, blob);
+    if (!fs::is_regular_file(source)) continue;
+    auto bytes = platform::read_file(source);
+    if (!bytes) return HistoryError::Read(bytes.error().message);
+    if (auto written = write_atomic(blob_file_path(target, blob), *bytes); !written) return written.error();
+  }
+
+  auto tags = list_snapshot_tags(root);
+  if (!tags) return tags.error();
+  for (const HistorySnapshotTag& tag : *tags) {
+    if (!blobs.contains(tag.target_blob)) continue;
+    auto path = snapshot_tag_file_path(target, tag.id);
+    if (!path) return path.error();
+    if (auto stored = store_snapshot_tag(*path, tag); !stored) return stored.error();
+  }
+
+  std::optional<std::string> head;
+  if (!chain.empty()) head = chain.front()->id;
+  auto cursor = write_cursor(origin_id_, target, 0, head, {}, std::nullopt);
+  if (!cursor) return cursor.error();
+  return {};
+}
+
+}  // namespace norvi::history

@@ -1,0 +1,38 @@
+// Bringing one card back as it was at a point of the project's history, and writes into the
+// history made from outside the workspace.
+
+#include <string>
+#include <utility>
+
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_internal.hpp"
+
+namespace norvi::workspace {
+
+WorkspaceResult<WorkspaceState> Workspace::restore_card_from_history(std::string_view window,
+                                                                     const model::Card& recorded) {
+  return run_change(window, "Restore card", [&](model::Project& project) -> WorkspaceStatus {
+    for (model::Card& card : project.cards) {
+      if (card.id != recorded.id) continue;
+      // The card's face and image stay as they are now, and so do its places on the boards.
+      card.title = recorded.title;
+      card.body = recorded.body;
+      card.fields = recorded.fields;
+      card.formatting = recorded.formatting;
+      return {};
+    }
+    // A card deleted since comes back whole, on no board.
+    project.cards.push_back(recorded);
+    return {};
+  });
+}
+
+WorkspaceStatus Workspace::with_history_write_lock(const std::function<void()>& body) {
+  return detail::guarded([&]() -> WorkspaceStatus {
+    detail::Guard history_write = history_write_lock_.lock();
+    body();
+    return {};
+  });
+}
+
+}  // namespace norvi::workspace
