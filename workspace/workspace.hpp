@@ -313,7 +313,8 @@ class Workspace {
   WorkspaceResult<std::string> store_card_attachment(std::string_view window, std::string_view file_name,
                                                      std::span<const std::uint8_t> bytes);
   WorkspaceStatus open_attachment_externally(std::string_view window, std::string_view relative_path);
-  // ---- Restoring from the history
+
+  // ---- Restoring from the history (history_points.cpp)
 
   // Gives the card of that id the title, body, field values and formatting of `recorded` (a
   // card as a history point holds it); a card gone since comes back whole, on no board. History
