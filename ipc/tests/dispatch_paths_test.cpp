@@ -108,12 +108,12 @@ TEST(DispatchPaths, NamesNotRegisteredAreAnsweredByTheHost) {
 
 TEST(DispatchPaths, PendingNamesSayTheyAreNotAvailable) {
   Host host;
-  Outcome outcome = host.call("duplicate_project_from_history", R"({"entry":"e1"})");
+  Outcome outcome = host.call("save_ai_provider", R"({"entry":"e1"})");
   EXPECT_TRUE(outcome.handled);
   EXPECT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.text, "Command duplicate_project_from_history is not available in this build");
-  outcome = host.call("list_history_timeline", "{}");
-  EXPECT_EQ(outcome.text, "Command list_history_timeline is not available in this build");
+  EXPECT_EQ(outcome.text, "Command save_ai_provider is not available in this build");
+  outcome = host.call("ai_complete", "{}");
+  EXPECT_EQ(outcome.text, "Command ai_complete is not available in this build");
 }
 
 TEST(DispatchPaths, MissingServicesAreNamed) {
