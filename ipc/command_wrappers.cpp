@@ -15,4 +15,9 @@ std::optional<std::string> injected_failure(unsigned injected, const CommandCont
   return std::nullopt;
 }
 
+ArgumentKeyProbe*& argument_key_probe() {
+  thread_local ArgumentKeyProbe* probe = nullptr;
+  return probe;
+}
+
 }  // namespace norvi::ipc

@@ -28,6 +28,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/json/read.hpp"
 #include "core/base/result.hpp"
@@ -51,6 +52,7 @@ struct Key {
 template <Key K, class T>
 struct Arg {
   using type = T;
+  static constexpr std::string_view key = K.view();
   static Result<T> read(const CommandArgs& args) { return args.required<T>(K.view()); }
 };
 
@@ -58,6 +60,7 @@ struct Arg {
 template <Key K, class T>
 struct OptArg {
   using type = std::optional<T>;
+  static constexpr std::string_view key = K.view();
   static Result<type> read(const CommandArgs& args) { return args.optional<T>(K.view()); }
 };
 
@@ -65,6 +68,7 @@ struct OptArg {
 template <Key K>
 struct IndexArg {
   using type = std::uint64_t;
+  static constexpr std::string_view key = K.view();
   static Result<type> read(const CommandArgs& args) { return args.index(K.view()); }
 };
 
@@ -96,6 +100,15 @@ Result<T*> require_service(const CommandContext& context, const std::shared_ptr<
 
 // The first failure of the injected values, if any.
 std::optional<std::string> injected_failure(unsigned injected, const CommandContext& context);
+
+// While a thread holds a probe, a command function made by `command` runs nothing: it lists
+// its argument keys in the probe and answers an error. The key listing of the test build
+// (ipc/tools) uses it to tell the web UI's tests which keys every command reads.
+struct ArgumentKeyProbe {
+  bool described = false;
+  std::vector<std::string_view> keys;
+};
+ArgumentKeyProbe*& argument_key_probe();
 
 namespace detail {
 
@@ -155,6 +168,12 @@ using Slots = std::tuple<std::optional<typename Params::type>...>;
 template <auto Body, unsigned Inject, class... Params>
 void command(Invoke&& invoke, const CommandContext& context) {
   Responder responder = std::move(invoke.responder);
+  if (ArgumentKeyProbe* probe = argument_key_probe()) {
+    probe->described = true;
+    (probe->keys.push_back(Params::key), ...);
+    responder.reject("argument keys listed");
+    return;
+  }
   if (auto failed = injected_failure(Inject, context)) {
     responder.reject(std::move(*failed));
     return;

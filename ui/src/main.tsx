@@ -1,12 +1,16 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { exposeForTests } from './shell/bridge';
-import { App } from './shell/App';
+import { exposeForTests, inHost } from './shell/bridge';
+import { AppRoot } from './shell/AppRoot';
+import { registerUsageListeners } from './shell/backend/backend';
 import './styles/app.css';
 
 exposeForTests();
-createRoot(document.getElementById('root')!).render(
+if (inHost()) registerUsageListeners();
+const element = document.getElementById('root');
+if (!element) throw new Error('Root element #root is missing from index.html');
+createRoot(element).render(
   <StrictMode>
-    <App />
+    <AppRoot />
   </StrictMode>,
 );

@@ -4,39 +4,34 @@ type Handler = (name: string, payloadJson: string) => void;
 
 /** A host object that answers commands from a table and loops emitted events back. */
 export function installFakeHost(
-  commands: Record<string, (args: unknown) => unknown>,
-  operations: Record<string, (args: unknown) => unknown> = {},
+  commands: Record<string, (args: any) => unknown>,
+  operations: Record<string, (args: any) => unknown> = {},
 ) {
   const handlers = new Set<Handler>();
   const calls: { command: string; argsJson: string }[] = [];
-  const shellCalls: { operation: string; argsJson: string }[] = [];
-  // Answers later, as the host does: the value of `run`, or its failure text.
-  const answerLater = (run: (() => unknown) | undefined, missing: string, answer: (text: string) => void) =>
+  const shellCalls: { operation: string; argsJson: string; args: unknown }[] = [];
+  const answerWith = (table: Record<string, (args: any) => unknown>, name: string, argsJson: string, answer: (t: string) => void, missing: string) =>
     setTimeout(() => {
+      const run = table[name];
       if (!run) {
         answer(JSON.stringify({ ok: false, error: missing }));
         return;
       }
-      try {
-        answer(JSON.stringify({ ok: true, value: run() }));
-      } catch (error) {
-        answer(JSON.stringify({ ok: false, error: String(error) }));
-      }
+      Promise.resolve()
+        .then(() => run(JSON.parse(argsJson)))
+        .then(
+          (value) => answer(JSON.stringify({ ok: true, value: value ?? null })),
+          (error) => answer(JSON.stringify({ ok: false, error: String(error) })),
+        );
     }, 0);
   const host: HostObject = {
     invoke(command, argsJson, answer) {
       calls.push({ command, argsJson });
-      const run = commands[command];
-      answerLater(run && (() => run(JSON.parse(argsJson))), `Command ${command} not found`, answer);
+      answerWith(commands, command, argsJson, answer, `Command ${command} not found`);
     },
     shell(operation, argsJson, answer) {
-      shellCalls.push({ operation, argsJson });
-      const run = operations[operation];
-      answerLater(
-        run && (() => run(JSON.parse(argsJson))),
-        `the window main may not use the operation ${operation}`,
-        answer,
-      );
+      shellCalls.push({ operation, argsJson, args: JSON.parse(argsJson) });
+      answerWith(operations, operation, argsJson, answer, `the window main may not use the operation ${operation}`);
     },
     emit(name, payloadJson) {
       setTimeout(() => handlers.forEach((h) => h(name, payloadJson)), 0);
@@ -53,6 +48,8 @@ export function installFakeHost(
   return {
     calls,
     shellCalls,
+    /** The arguments of every call of one command, parsed. */
+    argsOf: (command: string) => calls.filter((c) => c.command === command).map((c) => JSON.parse(c.argsJson)),
     /** Delivers an event as the native side would. */
     send(name: string, payloadJson: string) {
       handlers.forEach((h) => h(name, payloadJson));

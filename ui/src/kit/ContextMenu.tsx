@@ -1,0 +1,48 @@
+import * as Menu from '@radix-ui/react-context-menu';
+import type { ComponentProps } from 'react';
+import { mergeClassNames } from './classNames';
+
+export const ContextMenuRoot = Menu.Root;
+export const ContextMenuTrigger = Menu.Trigger;
+export const ContextMenuSubmenu = Menu.Sub;
+
+const surface =
+  'z-50 max-h-[var(--radix-context-menu-content-available-height,100vh)] overflow-y-auto overscroll-contain rounded-sm border border-line bg-raised p-1 text-ink shadow-lg';
+const row =
+  'flex cursor-default items-center rounded-sm px-2 py-1.5 outline-none select-none data-[disabled]:pointer-events-none data-[disabled]:opacity-40 data-[highlighted]:bg-hover data-[highlighted]:text-ink';
+
+export function ContextMenuPanel({ className, ...props }: ComponentProps<typeof Menu.Content>) {
+  return (
+    <Menu.Portal>
+      <Menu.Content collisionPadding={8} className={mergeClassNames(surface, 'min-w-40', className)} {...props} />
+    </Menu.Portal>
+  );
+}
+
+export function ContextMenuRow({ className, inset, ...props }: ComponentProps<typeof Menu.Item> & { inset?: boolean }) {
+  return <Menu.Item className={mergeClassNames(row, inset && 'pl-7', className)} {...props} />;
+}
+
+export function ContextMenuSubmenuRow({
+  className,
+  inset,
+  children,
+  ...props
+}: ComponentProps<typeof Menu.SubTrigger> & { inset?: boolean }) {
+  return (
+    <Menu.SubTrigger className={mergeClassNames(row, 'data-[state=open]:bg-hover', inset && 'pl-7', className)} {...props}>
+      {children}
+      <span aria-hidden className="ml-auto pl-4 text-ink-faint">
+        ›
+      </span>
+    </Menu.SubTrigger>
+  );
+}
+
+export function ContextMenuSubmenuPanel({ className, ...props }: ComponentProps<typeof Menu.SubContent>) {
+  return <Menu.SubContent collisionPadding={8} className={mergeClassNames(surface, 'min-w-36', className)} {...props} />;
+}
+
+export function ContextMenuDivider({ className, ...props }: ComponentProps<typeof Menu.Separator>) {
+  return <Menu.Separator className={mergeClassNames('-mx-1 my-1 h-px bg-line', className)} {...props} />;
+}

@@ -1,0 +1,102 @@
+import { Settings, X } from 'lucide-react';
+import { type ReactNode, useEffect } from 'react';
+import { Button } from './Button';
+import { mergeClassNames } from './classNames';
+
+export interface SettingsSection {
+  id: string;
+  label: string;
+  keywords: readonly string[];
+}
+
+export function filterSettingsSections<S extends SettingsSection>(sections: readonly S[], search: string): S[] {
+  const needle = search.trim().toLocaleLowerCase();
+  if (!needle) return [...sections];
+  return sections.filter(
+    (s) =>
+      s.label.toLocaleLowerCase().includes(needle) || s.keywords.some((k) => k.toLocaleLowerCase().includes(needle)),
+  );
+}
+
+export interface SectionedSettingsDialogProps {
+  title: string;
+  ariaLabel: string;
+  role?: 'dialog' | 'region';
+  sections: readonly SettingsSection[];
+  section: string;
+  onSectionChange: (id: string) => void;
+  search: string;
+  onSearchChange: (text: string) => void;
+  onClose: () => void;
+  headerActions?: ReactNode;
+  footer?: ReactNode;
+  children?: ReactNode;
+  className?: string;
+}
+
+export function SectionedSettingsDialog(props: SectionedSettingsDialogProps) {
+  const { role = 'dialog', sections, section, onSectionChange, search } = props;
+  const shown = filterSettingsSections(sections, search);
+  const firstShown = shown[0]?.id;
+  const keepsSection = shown.some((s) => s.id === section);
+  useEffect(() => {
+    if (firstShown !== undefined && !keepsSection) onSectionChange(firstShown);
+  }, [firstShown, keepsSection, onSectionChange]);
+
+  return (
+    <div
+      role={role}
+      aria-modal={role === 'dialog' ? true : undefined}
+      aria-label={props.ariaLabel}
+      className={mergeClassNames(
+        'flex h-[min(680px,90vh)] w-[min(780px,94vw)] overflow-hidden rounded-xl border border-line bg-raised shadow-2xl',
+        props.className,
+      )}
+    >
+      <nav aria-label="Settings sections" className="flex w-48 shrink-0 flex-col gap-1 border-r border-line bg-panel p-3">
+        <label className="flex flex-col gap-1 text-[12px] text-ink-muted">
+          Search
+          <input
+            aria-label="Search settings"
+            placeholder="Filter…"
+            value={search}
+            onChange={(e) => props.onSearchChange(e.target.value)}
+            className="h-8 rounded-md border border-line bg-surface px-2 text-sm text-ink placeholder:text-ink-faint"
+          />
+        </label>
+        <div role="tablist" aria-orientation="vertical" className="mt-2 flex flex-col gap-0.5">
+          {shown.map((s) => (
+            <button
+              key={s.id}
+              type="button"
+              role="tab"
+              aria-selected={s.id === section}
+              onClick={() => onSectionChange(s.id)}
+              className={mergeClassNames(
+                'rounded-md px-2.5 py-1.5 text-left text-sm',
+                s.id === section ? 'bg-accent/20 text-ink ring-1 ring-accent/50' : 'text-ink-muted hover:bg-hover',
+              )}
+            >
+              {s.label}
+            </button>
+          ))}
+        </div>
+        {shown.length === 0 && <p className="px-1 text-[12px] text-ink-faint">No matching settings</p>}
+      </nav>
+      <div className="flex min-w-0 flex-1 flex-col">
+        <header className="flex items-center gap-2 border-b border-line px-4 py-3">
+          <Settings aria-hidden className="size-4 text-ink-muted" />
+          <h2 className="text-base font-semibold text-ink">{props.title}</h2>
+          <div className="ml-auto flex items-center gap-2">
+            {props.headerActions}
+            <Button type="button" variant="ghost" size="icon" aria-label="Close" onClick={props.onClose}>
+              <X />
+            </Button>
+          </div>
+        </header>
+        <div className="min-h-0 flex-1 overflow-y-auto px-5 py-4">{props.children}</div>
+        {props.footer && <footer className="flex justify-end gap-2 border-t border-line px-4 py-3">{props.footer}</footer>}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,596 @@
+// The body of every window that shows a project's workspace (main, project, board and filter
+// windows): the selection, the tab sessions and their storage, the preferences and the
+// theme, project opening and the first run, the error banner and the window's dialogs.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import type { Backend } from './backend/backend';
+import { TooltipProvider } from '../kit/Tooltip';
+import { type BoardSession, type UiSession, boardSessionKey, defaultBoardSession, emptyUiSession, pushRecentCard } from './session';
+import { closeCardTab, openCardTab } from './tabs';
+import {
+  ALL_CARDS,
+  boardById,
+  boardHoldsCard,
+  defaultSelection,
+  orderBoardsForDisplay,
+  restoredSelection,
+  sameSelection,
+  validSelection,
+} from './selection';
+import { type AppPreferences, applyAppPreferences, fillPreferenceDefaults, subscribeAppPreferencesChanged } from './settings/preferences';
+import { watchSystemAppearance } from './theme/themes';
+import { ApplicationSettingsDialog, type SettingsSectionId } from './settings/ApplicationSettingsDialog';
+import { WorkspaceArea } from './WorkspaceArea';
+import { ProjectNavigation } from './ProjectNavigation';
+import { WordCountStatusBar } from './WordCountStatusBar';
+import { TitleBar } from './TitleBar';
+import { GettingStartedPrompt, NewProjectDialog, newProjectErrorText } from './ProjectDialogs';
+import { ReportIssueDialog, UsageReportsDialog } from './PrivacyDialogs';
+import type { AppInfo, RecentProject, ShellSelection, TemplateSummary, WorkspaceState } from './types';
+import { projectOf } from './types';
+
+export interface MainShellProps {
+  appInfo: AppInfo | null;
+  backend: Backend;
+  workspace: WorkspaceState | null;
+  onWorkspaceChange: (state: WorkspaceState) => void;
+  initialBoardId?: string | null;
+  boardWindow?: boolean;
+  initialFilterId?: string | null;
+  filterWindow?: boolean;
+}
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+interface NewProjectValues {
+  open: boolean;
+  name: string;
+  parent: string;
+  error: string | null;
+  templates: TemplateSummary[];
+  template: string | null;
+}
+
+const closedNewProject: NewProjectValues = { open: false, name: '', parent: '', error: null, templates: [], template: null };
+
+export function MainShell(props: MainShellProps) {
+  const { backend, workspace, onWorkspaceChange, initialBoardId = null, initialFilterId = null } = props;
+  const mainStrip = !props.boardWindow && !props.filterWindow;
+  const project = projectOf(workspace);
+  const projectRoot = workspace?.kind === 'project-open' ? workspace.root : null;
+
+  const [preferences, setPreferences] = useState<AppPreferences | null>(null);
+  const [selection, setSelection] = useState<ShellSelection | null>(
+    initialFilterId ? { kind: 'filter', id: initialFilterId } : initialBoardId ? { kind: 'board', id: initialBoardId } : null,
+  );
+  const [sessions, setSessions] = useState<Record<string, BoardSession>>({});
+  const [recentCards, setRecentCards] = useState<string[]>([]);
+  const [sessionLoaded, setSessionLoaded] = useState(false);
+  const [restoring, setRestoring] = useState(mainStrip && (!workspace || workspace.kind === 'no-project-open'));
+  const [recents, setRecents] = useState<RecentProject[]>([]);
+  const [error, setError] = useState<string | null>(null);
+  const [settings, setSettings] = useState<{ open: boolean; section: SettingsSectionId }>({ open: false, section: 'general' });
+  const [newProject, setNewProject] = useState<NewProjectValues>(closedNewProject);
+  const [gettingStartedDone, setGettingStartedDone] = useState(false);
+  const [reportIssue, setReportIssue] = useState(false);
+
+  // Live values for callbacks registered once.
+  const live = useRef({ sessions, selection, recentCards, projectRoot });
+  live.current = { sessions, selection, recentCards, projectRoot };
+
+  // Preferences: read at mount and on every change elsewhere; applied with the project's theme.
+  const loadPreferences = useCallback(() => {
+    let current = true;
+    backend.getAppPreferences().then(
+      (answer: AppPreferences) => current && setPreferences(fillPreferenceDefaults(answer)),
+      () => {},
+    );
+    return () => {
+      current = false;
+    };
+  }, [backend]);
+  useEffect(() => {
+    const cancelFirst = loadPreferences();
+    const stop = subscribeAppPreferencesChanged(() => loadPreferences());
+    return () => {
+      cancelFirst();
+      stop();
+    };
+  }, [loadPreferences]);
+  const projectThemeId = project?.colorThemeId;
+  useEffect(() => {
+    if (!preferences) return;
+    applyAppPreferences(preferences, projectThemeId);
+    if (preferences.appearance !== 'system' && preferences.appearance !== undefined) return;
+    return watchSystemAppearance(() => applyAppPreferences(preferences, projectThemeId));
+  }, [preferences, projectThemeId]);
+
+  const rereadRecents = useCallback(() => {
+    backend.listRecentProjects().then((list: RecentProject[]) => setRecents(list), () => {});
+  }, [backend]);
+  useEffect(rereadRecents, [rereadRecents]);
+
+  const runWorkspaceCommand = useCallback(
+    async (call: () => Promise<WorkspaceState>): Promise<WorkspaceState | null> => {
+      setError(null);
+      try {
+        const state = await call();
+        onWorkspaceChange(state);
+        return state;
+      } catch (failure) {
+        setError(messageOf(failure));
+        return null;
+      }
+    },
+    [onWorkspaceChange],
+  );
+
+  // Reopening the last project at launch.
+  useEffect(() => {
+    if (!mainStrip) {
+      setRestoring(false);
+      return;
+    }
+    if (!restoring || !workspace) return;
+    if (workspace.kind !== 'no-project-open') {
+      setRestoring(false);
+      return;
+    }
+    let current = true;
+    Promise.all([backend.getAppPreferences(), backend.getLastProjectPath()])
+      .then(async ([prefs, lastPath]: [AppPreferences, string | null]) => {
+        if (!current) return;
+        setPreferences((held) => held ?? fillPreferenceDefaults(prefs));
+        if (prefs.reopenLastProjectOnLaunch === false || !lastPath) {
+          setRestoring(false);
+          return;
+        }
+        const state: WorkspaceState = await backend.openProject(lastPath);
+        if (!current) return;
+        onWorkspaceChange(state);
+        rereadRecents();
+        if (state.kind !== 'project-open') setRestoring(false);
+      })
+      .catch((failure) => {
+        if (!current) return;
+        setError(messageOf(failure));
+        setRestoring(false);
+      });
+    return () => {
+      current = false;
+    };
+  }, [backend, mainStrip, restoring, workspace, onWorkspaceChange, rereadRecents]);
+
+  // Writing the stored session: read it again first so that card windows' geometry is kept.
+  const writeSession = useCallback(
+    (next: { sessions?: Record<string, BoardSession>; selection?: ShellSelection | null; recentCards?: string[] }) => {
+      const root = live.current.projectRoot;
+      if (!root) return;
+      const selected = next.selection !== undefined ? next.selection : live.current.selection;
+      backend
+        .getUiSession()
+        .catch(() => emptyUiSession())
+        .then((stored: UiSession) => {
+          if (live.current.projectRoot !== root) return;
+          return backend.setUiSession({
+            sessions: next.sessions ?? live.current.sessions,
+            lastSelection: selected,
+            recentOpenedCardIds: next.recentCards ?? live.current.recentCards,
+            cardWindowGeometry: stored.cardWindowGeometry,
+          });
+        })
+        .catch(() => {});
+    },
+    [backend],
+  );
+
+  // Reading the stored session once per project root.
+  const loadedRoot = useRef<string | null>(null);
+  useEffect(() => {
+    if (!projectRoot || !project) {
+      setSessions({});
+      setRecentCards([]);
+      setSessionLoaded(false);
+      loadedRoot.current = null;
+      return;
+    }
+    if (loadedRoot.current === projectRoot) return;
+    loadedRoot.current = projectRoot;
+    let current = true;
+    const take = (stored: UiSession, restore: boolean) => {
+      if (!current) return;
+      setSessions(stored.sessions);
+      setRecentCards(stored.recentOpenedCardIds);
+      if (mainStrip && restore) setSelection(restoredSelection(project, stored.lastSelection));
+      setSessionLoaded(true);
+    };
+    if (sessionLoaded) {
+      // A project this window has just created keeps the selection it was given.
+      backend.getUiSession().then((stored: UiSession) => take(stored, false), () => take(emptyUiSession(), false));
+    } else {
+      backend.getUiSession().then(
+        (stored: UiSession) => take(stored, true),
+        () => take(emptyUiSession(), true),
+      );
+    }
+    return () => {
+      current = false;
+    };
+    // Only a new root reads the session again.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [projectRoot, project !== null]);
+
+  // Keeping the selection valid.
+  useEffect(() => {
+    const next = validSelection(selection, {
+      project,
+      initialBoardId,
+      initialFilterId,
+      waitingForSession: mainStrip && !sessionLoaded,
+    });
+    if (!sameSelection(next, selection)) setSelection(next);
+  }, [project, selection, initialBoardId, initialFilterId, mainStrip, sessionLoaded]);
+
+  // Storing the selection and the recent cards whenever they change.
+  const firstWrite = useRef(true);
+  useEffect(() => {
+    if (firstWrite.current) {
+      firstWrite.current = false;
+      return;
+    }
+    if (!sessionLoaded || !selection || !projectRoot) return;
+    writeSession({ selection, recentCards });
+  }, [selection, recentCards, sessionLoaded, projectRoot, writeSession]);
+
+  const updateBoardSession = useCallback(
+    (target: ShellSelection | null, change: (session: BoardSession) => BoardSession) => {
+      const key = boardSessionKey(target);
+      if (!key) return;
+      const nextSessions = { ...live.current.sessions, [key]: change(live.current.sessions[key] ?? defaultBoardSession()) };
+      live.current.sessions = nextSessions;
+      setSessions(nextSessions);
+      writeSession({ sessions: nextSessions });
+    },
+    [writeSession],
+  );
+
+  const openCardInPopup = useCallback(
+    async (cardId: string) => {
+      const next = Object.fromEntries(Object.entries(live.current.sessions).map(([k, s]) => [k, closeCardTab(s, cardId)]));
+      setSessions(next);
+      const current = live.current.selection;
+      try {
+        const stored: UiSession = await backend.getUiSession().catch(() => emptyUiSession());
+        await backend.openOrFocusCardWindow(
+          cardId,
+          {
+            originBoard: current?.kind === 'board' ? current.id : null,
+            originFilter: current?.kind === 'filter' ? current.id : null,
+          },
+          stored.cardWindowGeometry[cardId] ?? null,
+        );
+      } catch (failure) {
+        setError(messageOf(failure));
+      }
+    },
+    [backend],
+  );
+
+  const openCardAsTab = useCallback(
+    (cardId: string) => {
+      if (!project) return;
+      const current = live.current.selection;
+      const target: ShellSelection =
+        current?.kind === 'board' && boardById(project, current.id) && boardHoldsCard(boardById(project, current.id)!, cardId)
+          ? current
+          : current?.kind === 'filter'
+            ? current
+            : ((b) => (b ? { kind: 'board' as const, id: b.id } : { kind: 'filter' as const, id: ALL_CARDS }))(
+                orderBoardsForDisplay(project).find((b) => boardHoldsCard(b, cardId)),
+              );
+      const targetKey = boardSessionKey(target)!;
+      const next = Object.fromEntries(
+        Object.entries(live.current.sessions).map(([k, s]) => [k, k === targetKey ? s : closeCardTab(s, cardId)]),
+      );
+      next[targetKey] = openCardTab(next[targetKey] ?? defaultBoardSession(), cardId);
+      live.current.sessions = next;
+      setSessions(next);
+      if (mainStrip) setSelection(target);
+      backend.closeCardWindow(cardId).catch(() => {});
+      backend.recordAppEvent('edit_mode_tabs').catch(() => {});
+      setRecentCards((ids) => pushRecentCard(ids, cardId));
+    },
+    [backend, project, mainStrip],
+  );
+
+  /** Opens a card from a view, the home page or a list: as a tab or in its own window. */
+  const selectCard = useCallback(
+    (cardId: string) => {
+      if (!project) return;
+      setRecentCards((ids) => pushRecentCard(ids, cardId));
+      const current = live.current.selection;
+      if (!current || current.kind === 'home' || current.kind === 'chat') {
+        void openCardInPopup(cardId);
+        return;
+      }
+      const board = current.kind === 'board' ? boardById(project, current.id) : undefined;
+      const boardPreference = board?.settings?.alwaysOpenCardsAsTabs;
+      const asTabs = typeof boardPreference === 'boolean' ? boardPreference : project.alwaysOpenCardsAsTabs === true;
+      const session = live.current.sessions[boardSessionKey(current)!];
+      if (asTabs || session?.openCardIds.includes(cardId)) openCardAsTab(cardId);
+      else void openCardInPopup(cardId);
+    },
+    [project, openCardAsTab, openCardInPopup],
+  );
+
+  const popOutWorkspace = useCallback(
+    async (target: ShellSelection) => {
+      try {
+        if (target.kind === 'board') await backend.openOrFocusBoardWindow(target.id);
+        else if (target.kind === 'filter') await backend.openOrFocusFilterWindow(target.id);
+      } catch (failure) {
+        setError(messageOf(failure));
+      }
+    },
+    [backend],
+  );
+
+  const chooseWorkspace = useCallback(
+    async (target: ShellSelection) => {
+      try {
+        const own =
+          target.kind === 'board'
+            ? await backend.boardWindowIsOpen(target.id)
+            : target.kind === 'filter'
+              ? await backend.filterWindowIsOpen(target.id)
+              : false;
+        if (own) {
+          await popOutWorkspace(target);
+          return;
+        }
+      } catch {
+        // Without an answer the main window shows the workspace itself.
+      }
+      setSelection(target);
+    },
+    [backend, popOutWorkspace],
+  );
+
+  // Opening and creating projects.
+  const openNewProject = useCallback(() => {
+    setNewProject((values) => ({ ...values, open: true, error: null }));
+    backend.listTemplates().then(
+      (templates: TemplateSummary[]) => setNewProject((values) => ({ ...values, templates })),
+      (failure: unknown) => setError(messageOf(failure)),
+    );
+    backend.suggestedNewProjectParent().then(
+      (parent: string | null) => setNewProject((values) => ({ ...values, parent: parent ?? '' })),
+      () => setNewProject((values) => ({ ...values, parent: '' })),
+    );
+  }, [backend]);
+
+  const openProjectFolder = useCallback(async () => {
+    try {
+      const folder = await backend.chooseFolder();
+      if (!folder) return;
+      await runWorkspaceCommand(() => backend.openProject(folder));
+      rereadRecents();
+    } catch (failure) {
+      setError(messageOf(failure));
+    }
+  }, [backend, runWorkspaceCommand, rereadRecents]);
+
+  const openRecent = useCallback(
+    async (path: string) => {
+      await runWorkspaceCommand(() => backend.openProject(path));
+      rereadRecents();
+    },
+    [backend, runWorkspaceCommand, rereadRecents],
+  );
+
+  const closeProject = useCallback(async () => {
+    await runWorkspaceCommand(() => backend.closeProject());
+    rereadRecents();
+  }, [backend, runWorkspaceCommand, rereadRecents]);
+
+  const createProject = useCallback(async () => {
+    const { parent, name, template } = newProject;
+    setNewProject((values) => ({ ...values, error: null }));
+    try {
+      const state: WorkspaceState = await backend.createProject(parent, name.trim(), template);
+      if (state.kind !== 'project-open') return;
+      setSessionLoaded(true);
+      onWorkspaceChange(state);
+      setSelection(defaultSelection(state.project));
+      backend.recordNewProjectParent(parent).catch(() => {});
+      setNewProject(closedNewProject);
+      rereadRecents();
+    } catch (failure) {
+      setNewProject((values) => ({ ...values, error: newProjectErrorText(messageOf(failure)) }));
+    }
+  }, [backend, newProject, onWorkspaceChange, rereadRecents]);
+
+  const chooseNewProjectParent = useCallback(async () => {
+    try {
+      const folder = await backend.chooseFolder();
+      if (folder) setNewProject((values) => ({ ...values, parent: folder, error: null }));
+    } catch (failure) {
+      setError(messageOf(failure));
+    }
+  }, [backend]);
+
+  // First run: the "Getting started" prompt, then the usage-reports consent.
+  const storePreferences = useCallback(
+    async (change: (prefs: AppPreferences) => AppPreferences | null) => {
+      const held: AppPreferences = preferences ?? fillPreferenceDefaults(await backend.getAppPreferences());
+      const changed = change(held);
+      if (!changed) return held;
+      const stored = fillPreferenceDefaults(await backend.setAppPreferences(changed));
+      setPreferences(stored);
+      return stored;
+    },
+    [backend, preferences],
+  );
+
+  const completeGettingStarted = useCallback(() => {
+    setGettingStartedDone(true);
+    storePreferences((prefs) => (prefs.firstRunTutorialPromptCompleted ? null : { ...prefs, firstRunTutorialPromptCompleted: true })).catch(
+      (failure) => setError(messageOf(failure)),
+    );
+  }, [storePreferences]);
+
+  const answerConsent = useCallback(
+    async (enable: boolean) => {
+      try {
+        await storePreferences((prefs) => ({ ...prefs, firstRunTelemetryPromptCompleted: true, telemetryEnabled: enable }));
+        if (enable) backend.recordAppEvent('telemetry_opt_in').catch(() => {});
+      } catch (failure) {
+        setError(messageOf(failure));
+      }
+    },
+    [backend, storePreferences],
+  );
+
+  // An already shown consent stays until answered, even when a project opens meanwhile.
+  const consentShown = useRef(false);
+  const noProjectFirstRun = mainStrip && !restoring && !project && preferences !== null;
+  const showGettingStarted = noProjectFirstRun && !gettingStartedDone && preferences?.firstRunTutorialPromptCompleted === false;
+  const showConsent =
+    mainStrip &&
+    !restoring &&
+    preferences !== null &&
+    preferences.firstRunTutorialPromptCompleted === true &&
+    preferences.firstRunTelemetryPromptCompleted === false &&
+    (!project || consentShown.current) &&
+    !showGettingStarted &&
+    !newProject.open;
+  consentShown.current = showConsent;
+
+  // The window's keyboard: the application settings on Ctrl+Comma, Escape closes the top dialog.
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if ((event.ctrlKey || event.metaKey) && event.key === ',') {
+        event.preventDefault();
+        setSettings({ open: true, section: 'general' });
+      } else if (event.key === 'Escape') {
+        if (settings.open) setSettings((s) => ({ ...s, open: false }));
+        else if (reportIssue) setReportIssue(false);
+        else if (newProject.open) setNewProject((values) => ({ ...values, open: false, error: null }));
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [settings.open, reportIssue, newProject.open]);
+
+  const title = project ? `${project.name} — Norvi` : (props.appInfo?.name ?? 'Norvi');
+  const ready = preferences ? (project ? 'project' : 'welcome') : undefined;
+  const selectionKey = boardSessionKey(selection);
+  const boardSession = (selectionKey && sessions[selectionKey]) || defaultBoardSession();
+  const currentBoard = project && selection?.kind === 'board' ? boardById(project, selection.id) : undefined;
+  const activeCard =
+    boardSession.activeTab !== 'board' && boardSession.activeTab !== 'continuous'
+      ? boardSession.activeTab
+      : boardSession.activeTab === 'continuous'
+        ? boardSession.continuousAnchorCardId
+        : null;
+
+  return (
+    <TooltipProvider>
+      <div
+        data-norvi-ready={ready}
+        className="relative flex h-full flex-col text-ink"
+        style={{ backgroundImage: 'var(--chrome-gradient)' }}
+      >
+        <TitleBar
+          title={title}
+          projectOpen={!!project}
+          onOpenSettings={() => setSettings({ open: true, section: 'general' })}
+          onReportIssue={() => setReportIssue(true)}
+          onCloseProject={project ? closeProject : undefined}
+        />
+        <div className="flex min-h-0 flex-1">
+          {mainStrip && project && (
+            <ProjectNavigation
+              project={project}
+              selection={selection}
+              onSelect={chooseWorkspace}
+              onOpenInNewWindow={popOutWorkspace}
+              onOpenSettings={() => setSettings({ open: true, section: 'appearance' })}
+            />
+          )}
+          <WorkspaceArea
+            backend={backend}
+            workspace={workspace}
+            project={project}
+            projectRoot={projectRoot}
+            selection={selection}
+            boardSession={boardSession}
+            restoringLastProject={restoring}
+            recents={recents}
+            recentOpenedCardIds={recentCards}
+            isMainWindowStrip={mainStrip}
+            onNewProject={openNewProject}
+            onOpenProject={openProjectFolder}
+            onOpenRecent={openRecent}
+            onSelectBoard={(id) => chooseWorkspace({ kind: 'board', id })}
+            onSelectCard={selectCard}
+            onOpenCardInPopup={openCardInPopup}
+            onUpdateSession={(change) => updateBoardSession(selection, change)}
+            onPopOutWorkspace={() => selection && popOutWorkspace(selection)}
+            onCloseAllCardWindows={() => backend.closeAllCardWindows().catch((f: unknown) => setError(messageOf(f)))}
+            onOpenSettingsAi={() => setSettings({ open: true, section: 'ai' })}
+            onError={setError}
+            onRecordEvent={(name) => backend.recordAppEvent(name).catch(() => {})}
+          />
+        </div>
+        {project && (
+          <WordCountStatusBar
+            backend={backend}
+            boardId={currentBoard?.id ?? null}
+            cardId={activeCard}
+            onOpenDetails={() => backend.recordAppEvent('word_count_open').catch(() => {})}
+          />
+        )}
+        {error && (
+          <div role="alert" className="absolute bottom-10 right-4 z-50 flex max-w-md items-start gap-3 rounded-lg bg-red-950 px-4 py-3 text-sm text-red-200 shadow-lg">
+            <span className="min-w-0 flex-1 break-words">{error}</span>
+            <button type="button" className="shrink-0 font-medium text-red-100 underline-offset-2 hover:underline" onClick={() => setError(null)}>
+              Dismiss
+            </button>
+          </div>
+        )}
+        {newProject.open && (
+          <NewProjectDialog
+            {...newProject}
+            onName={(name) => setNewProject((values) => ({ ...values, name, error: null }))}
+            onChooseParent={chooseNewProjectParent}
+            onTemplate={(template) => setNewProject((values) => ({ ...values, template }))}
+            onClose={() => setNewProject((values) => ({ ...values, open: false, error: null }))}
+            onCreate={createProject}
+          />
+        )}
+        {showGettingStarted && (
+          <GettingStartedPrompt
+            onCreateProject={() => {
+              completeGettingStarted();
+              openNewProject();
+            }}
+            onDismiss={completeGettingStarted}
+          />
+        )}
+        {showConsent && <UsageReportsDialog onAnswer={answerConsent} />}
+        {reportIssue && <ReportIssueDialog backend={backend} onClose={() => setReportIssue(false)} />}
+        {settings.open && preferences && (
+          <ApplicationSettingsDialog
+            backend={backend}
+            preferences={preferences}
+            onPreferencesChange={(next) => setPreferences(fillPreferenceDefaults(next))}
+            section={settings.section}
+            onSectionChange={(section) => setSettings((s) => ({ ...s, section }))}
+            onClose={() => setSettings((s) => ({ ...s, open: false }))}
+            projectColorThemeId={project?.colorThemeId ?? undefined}
+          />
+        )}
+      </div>
+    </TooltipProvider>
+  );
+}

@@ -1,0 +1,207 @@
+// The sidebar of a project window: Home, Chat, the boards and the filters, and Settings.
+import * as Menu from '@radix-ui/react-context-menu';
+import {
+  BookOpen,
+  CalendarClock,
+  Columns3,
+  House,
+  Inbox,
+  ListFilter,
+  ListTodo,
+  type LucideIcon,
+  MessageSquare,
+  MoreHorizontal,
+  Settings,
+  StickyNote,
+} from 'lucide-react';
+import type { MouseEvent, ReactNode } from 'react';
+import { ContextMenuPanel, ContextMenuRow } from '../kit/ContextMenu';
+import { mergeClassNames } from '../kit/classNames';
+import { ALL_CARDS, CARDS_WITHOUT_BOARDS, cardsWithoutBoards } from './selection';
+import type { Board, Project, ShellSelection } from './types';
+
+export function boardEntryIcon(board: Board): LucideIcon {
+  if (board.kind === 'timeline') return CalendarClock;
+  return { story: BookOpen, notes: StickyNote, tasks: ListTodo }[board.role ?? ''] ?? Columns3;
+}
+
+/** Opens the row's context menu at the button's lower-left corner. */
+function openContextMenuAtButton(event: MouseEvent<HTMLButtonElement>) {
+  const box = event.currentTarget.getBoundingClientRect();
+  event.currentTarget.dispatchEvent(
+    new window.MouseEvent('contextmenu', { bubbles: true, clientX: box.left, clientY: box.bottom }),
+  );
+}
+
+interface Action {
+  label: string;
+  run: () => void;
+}
+
+function Entry({
+  href,
+  icon: Icon,
+  label,
+  selected,
+  onChoose,
+  actions,
+  menuLabel,
+}: {
+  href: string;
+  icon: LucideIcon;
+  label: string;
+  selected: boolean;
+  onChoose: () => void;
+  actions?: Action[];
+  menuLabel?: string;
+}) {
+  const row = (
+    <li className="group relative">
+      <a
+        href={href}
+        aria-current={selected ? 'page' : undefined}
+        onClick={(e) => {
+          e.preventDefault();
+          onChoose();
+        }}
+        className={mergeClassNames(
+          'flex h-8 items-center gap-2 rounded-md px-2 pr-8 text-sm',
+          selected ? 'bg-accent/15 text-ink ring-1 ring-accent/60' : 'text-ink-muted hover:bg-hover hover:text-ink',
+        )}
+      >
+        <Icon aria-hidden className="size-4 shrink-0" />
+        <span className="min-w-0 truncate">{label}</span>
+      </a>
+      {actions && actions.length > 0 && (
+        <button
+          type="button"
+          aria-label={menuLabel}
+          onClick={openContextMenuAtButton}
+          className="absolute right-1 top-1 flex size-6 items-center justify-center rounded text-ink-muted opacity-0 hover:bg-hover focus-visible:opacity-100 group-hover:opacity-100"
+        >
+          <MoreHorizontal aria-hidden className="size-4" />
+        </button>
+      )}
+    </li>
+  );
+  if (!actions || actions.length === 0) return row;
+  return <ActionsMenu label={menuLabel!} actions={actions} trigger={row} />;
+}
+
+function ActionsMenu({ label, actions, trigger }: { label: string; actions: Action[]; trigger: ReactNode }) {
+  return (
+    <Menu.Root>
+      <Menu.Trigger asChild>{trigger}</Menu.Trigger>
+      <ContextMenuPanel aria-label={label} className="text-sm">
+        {actions.map((action) => (
+          <ContextMenuRow key={action.label} onSelect={action.run}>
+            {action.label}
+          </ContextMenuRow>
+        ))}
+      </ContextMenuPanel>
+    </Menu.Root>
+  );
+}
+
+function Heading({ children }: { children: ReactNode }) {
+  return <h3 className="px-2 pb-1 pt-4 text-[11px] font-semibold uppercase tracking-wider text-ink-faint">{children}</h3>;
+}
+
+export interface ProjectNavigationProps {
+  project: Project | null;
+  selection: ShellSelection | null;
+  distractionFree?: boolean;
+  onSelect: (selection: ShellSelection) => void;
+  onOpenInNewWindow: (selection: ShellSelection) => void;
+  onOpenSettings: () => void;
+}
+
+export function ProjectNavigation({ project, selection, distractionFree, onSelect, onOpenInNewWindow, onOpenSettings }: ProjectNavigationProps) {
+  if (distractionFree) return null;
+  const is = (kind: ShellSelection['kind'], id?: string) =>
+    selection?.kind === kind && (id === undefined || ('id' in selection && selection.id === id));
+  const popOut = (target: ShellSelection): Action[] => [{ label: 'Open in New Window', run: () => onOpenInNewWindow(target) }];
+  return (
+    <nav
+      aria-label="Project navigation"
+      className="flex w-56 shrink-0 flex-col border-r border-line"
+      style={{ backgroundImage: 'var(--nav-gradient)' }}
+    >
+      {!project ? (
+        <p className="p-3 text-sm text-ink-muted">No project open</p>
+      ) : (
+        <>
+          <div className="truncate px-4 pb-2 pt-3 text-sm font-semibold text-ink" title={project.name}>
+            {project.name}
+          </div>
+          <div className="min-h-0 flex-1 overflow-y-auto px-2 pb-2">
+            <ul className="flex flex-col gap-0.5">
+              <Entry href="#home" icon={House} label="Home" selected={is('home')} onChoose={() => onSelect({ kind: 'home' })} />
+              <Entry href="#chat" icon={MessageSquare} label="Chat" selected={is('chat')} onChoose={() => onSelect({ kind: 'chat' })} />
+            </ul>
+            <Heading>Boards</Heading>
+            <ul aria-label="Boards" className="flex flex-col gap-0.5">
+              {project.boards.map((board) => (
+                <Entry
+                  key={board.id}
+                  href={`#board-${board.id}`}
+                  icon={boardEntryIcon(board)}
+                  label={board.name}
+                  selected={is('board', board.id)}
+                  onChoose={() => onSelect({ kind: 'board', id: board.id })}
+                  menuLabel={`${board.name} actions`}
+                  actions={popOut({ kind: 'board', id: board.id })}
+                />
+              ))}
+            </ul>
+            <Heading>Filters</Heading>
+            <ul aria-label="Filters" className="flex flex-col gap-0.5">
+              <Entry
+                href={`#filter-${ALL_CARDS}`}
+                icon={ListFilter}
+                label="All cards"
+                selected={is('filter', ALL_CARDS)}
+                onChoose={() => onSelect({ kind: 'filter', id: ALL_CARDS })}
+                menuLabel="All cards actions"
+                actions={popOut({ kind: 'filter', id: ALL_CARDS })}
+              />
+              {(project.filters ?? []).map((filter) => (
+                <Entry
+                  key={filter.id}
+                  href={`#filter-${filter.id}`}
+                  icon={ListFilter}
+                  label={filter.name}
+                  selected={is('filter', filter.id)}
+                  onChoose={() => onSelect({ kind: 'filter', id: filter.id })}
+                  menuLabel={`${filter.name} actions`}
+                  actions={popOut({ kind: 'filter', id: filter.id })}
+                />
+              ))}
+              {cardsWithoutBoards(project).length > 0 && (
+                <Entry
+                  href={`#filter-${CARDS_WITHOUT_BOARDS}`}
+                  icon={Inbox}
+                  label="Cards without boards"
+                  selected={is('filter', CARDS_WITHOUT_BOARDS)}
+                  onChoose={() => onSelect({ kind: 'filter', id: CARDS_WITHOUT_BOARDS })}
+                  menuLabel="Cards without boards actions"
+                  actions={popOut({ kind: 'filter', id: CARDS_WITHOUT_BOARDS })}
+                />
+              )}
+            </ul>
+          </div>
+          <div className="border-t border-line p-2">
+            <button
+              type="button"
+              onClick={onOpenSettings}
+              className="flex h-8 w-full items-center gap-2 rounded-md px-2 text-sm text-ink-muted hover:bg-hover hover:text-ink"
+            >
+              <Settings aria-hidden className="size-4" />
+              Settings
+            </button>
+          </div>
+        </>
+      )}
+    </nav>
+  );
+}

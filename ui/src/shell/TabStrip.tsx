@@ -1,0 +1,200 @@
+// The tab strip of a board or filter workspace: the workspace tab, then its card tabs or the
+// continuous-document tab, and the workspace's toolbar.
+import * as Menu from '@radix-ui/react-context-menu';
+import { Columns3, CopyX, List, ListFilter, PanelRightOpen, X } from 'lucide-react';
+import { type ReactNode, useEffect, useRef } from 'react';
+import { ContextMenuDivider, ContextMenuPanel, ContextMenuRow } from '../kit/ContextMenu';
+import { Button } from '../kit/Button';
+import { WithTooltip } from '../kit/Tooltip';
+import { mergeClassNames } from '../kit/classNames';
+import type { BoardSession } from './session';
+import type { Card } from './types';
+
+export interface TabStripProps {
+  workspaceName: string;
+  filterView: boolean;
+  boardSession: BoardSession;
+  cards: Card[];
+  toolbarLabel: string;
+  isMainWindowStrip: boolean;
+  showDisplayMode: boolean;
+  onActivateTab: (tab: string) => void;
+  onCloseTab: (cardId: string) => void;
+  onCloseContinuous: () => void;
+  onCloseOtherTabs: (cardId: string) => void;
+  onCloseAllEditorTabs: () => void;
+  onPopOutWorkspace: () => void;
+  onOpenInPopup: (cardId: string) => void;
+  onCopyCardPath: (cardId: string) => void;
+  onBoardDisplayModeChange: (mode: 'board' | 'list') => void;
+  onCloseAllCardWindows: () => void;
+}
+
+function Tab({
+  active,
+  minWidth,
+  label,
+  icon,
+  onActivate,
+  onClose,
+  menu,
+}: {
+  active: boolean;
+  minWidth: string;
+  label: string;
+  icon?: ReactNode;
+  onActivate: () => void;
+  onClose?: () => void;
+  menu: ReactNode;
+}) {
+  return (
+    <Menu.Root>
+      <Menu.Trigger asChild>
+        <div
+          role="tab"
+          aria-selected={active}
+          tabIndex={active ? 0 : -1}
+          onClick={onActivate}
+          onKeyDown={(e) => (e.key === 'Enter' || e.key === ' ') && onActivate()}
+          className={mergeClassNames(
+            'group flex h-8 max-w-60 shrink-0 cursor-default items-center gap-1.5 rounded-t-md border-t-2 px-3 text-[13px]',
+            minWidth,
+            active ? 'border-accent bg-accent/15 text-ink' : 'border-transparent text-ink-muted hover:bg-hover hover:text-ink',
+          )}
+        >
+          {icon}
+          <span className="min-w-0 flex-1 truncate">{label}</span>
+          {onClose && (
+            <button
+              type="button"
+              aria-label={`Close ${label}`}
+              onClick={(e) => {
+                e.stopPropagation();
+                onClose();
+              }}
+              className="flex size-5 items-center justify-center rounded text-ink-faint hover:bg-hover hover:text-ink"
+            >
+              <X aria-hidden className="size-3.5" />
+            </button>
+          )}
+        </div>
+      </Menu.Trigger>
+      <ContextMenuPanel className="text-sm">{menu}</ContextMenuPanel>
+    </Menu.Root>
+  );
+}
+
+export function TabStrip(props: TabStripProps) {
+  const { boardSession: session, cards } = props;
+  const byId = new Map(cards.map((card) => [card.id, card]));
+  const openCards = session.openCardIds.map((id) => byId.get(id)).filter((card): card is Card => !!card);
+  const scroller = useRef<HTMLDivElement>(null);
+  const windowLabel = props.filterView ? 'Open in New Window' : 'Open Board in New Window';
+
+  useEffect(() => {
+    if (session.activeTab === 'board') return;
+    scroller.current?.querySelector<HTMLElement>('[aria-selected="true"]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  }, [session.activeTab, session.openCardIds]);
+
+  return (
+    <div className="flex h-10 shrink-0 items-end gap-2 border-b border-line px-2" data-main-tab-strip={props.isMainWindowStrip ? '' : undefined}>
+      <div role="tablist" aria-label={`${props.workspaceName} tabs`} className="flex min-w-0 flex-1 items-end gap-0.5">
+        <Tab
+          active={session.activeTab === 'board'}
+          minWidth="min-w-[7rem]"
+          label={props.workspaceName}
+          icon={props.filterView ? <ListFilter aria-hidden className="size-3.5 shrink-0" /> : <Columns3 aria-hidden className="size-3.5 shrink-0" />}
+          onActivate={() => props.onActivateTab('board')}
+          menu={
+            <>
+              <ContextMenuRow onSelect={props.onPopOutWorkspace}>{windowLabel}</ContextMenuRow>
+              <ContextMenuRow disabled={openCards.length === 0} onSelect={props.onCloseAllEditorTabs}>
+                Close Others
+              </ContextMenuRow>
+              <ContextMenuRow disabled={openCards.length === 0} onSelect={props.onCloseAllEditorTabs}>
+                Close All Tabs
+              </ContextMenuRow>
+            </>
+          }
+        />
+        <div ref={scroller} data-editor-tab-scroll className="flex min-w-0 items-end gap-0.5 overflow-x-auto">
+          {session.continuousDocumentOpen ? (
+            <Tab
+              active={session.activeTab === 'continuous'}
+              minWidth="min-w-[10rem]"
+              label="Continuous document"
+              onActivate={() => props.onActivateTab('continuous')}
+              onClose={props.onCloseContinuous}
+              menu={
+                <>
+                  <ContextMenuRow onSelect={props.onCloseContinuous}>Close</ContextMenuRow>
+                  <ContextMenuRow onSelect={props.onPopOutWorkspace}>{windowLabel}</ContextMenuRow>
+                </>
+              }
+            />
+          ) : (
+            openCards.map((card) => (
+              <Tab
+                key={card.id}
+                active={session.activeTab === card.id}
+                minWidth="min-w-[8rem]"
+                label={card.title || 'Untitled'}
+                onActivate={() => props.onActivateTab(card.id)}
+                onClose={() => props.onCloseTab(card.id)}
+                menu={
+                  <>
+                    <ContextMenuRow onSelect={() => props.onOpenInPopup(card.id)}>Open in Pop-up</ContextMenuRow>
+                    <ContextMenuDivider />
+                    <ContextMenuRow onSelect={() => props.onCloseTab(card.id)}>Close</ContextMenuRow>
+                    <ContextMenuRow disabled={openCards.length <= 1} onSelect={() => props.onCloseOtherTabs(card.id)}>
+                      Close Others
+                    </ContextMenuRow>
+                    <ContextMenuRow onSelect={props.onCloseAllEditorTabs}>Close All Tabs</ContextMenuRow>
+                    <ContextMenuDivider />
+                    <ContextMenuRow onSelect={() => props.onCopyCardPath(card.id)}>Copy Path on Disk</ContextMenuRow>
+                    <ContextMenuRow onSelect={props.onPopOutWorkspace}>{windowLabel}</ContextMenuRow>
+                  </>
+                }
+              />
+            ))
+          )}
+        </div>
+      </div>
+      <div role="toolbar" aria-label={props.toolbarLabel} className="flex items-center gap-0.5 pb-1">
+        {props.showDisplayMode && (
+          <div role="group" aria-label="Board display" className="flex items-center gap-0.5">
+            {(
+              [
+                ['board', 'Board', Columns3],
+                ['list', 'List', List],
+              ] as const
+            ).map(([mode, label, Icon]) => (
+              <WithTooltip key={mode} text={label}>
+                <Button
+                  type="button"
+                  size="icon"
+                  aria-label={label}
+                  aria-pressed={session.boardDisplayMode === mode}
+                  className={session.boardDisplayMode === mode ? 'bg-accent/15 text-accent' : undefined}
+                  onClick={() => props.onBoardDisplayModeChange(mode)}
+                >
+                  <Icon />
+                </Button>
+              </WithTooltip>
+            ))}
+          </div>
+        )}
+        <WithTooltip text="Close all cards">
+          <Button type="button" size="icon" aria-label="Close all cards" onClick={props.onCloseAllCardWindows}>
+            <CopyX />
+          </Button>
+        </WithTooltip>
+        <WithTooltip text="Pop out">
+          <Button type="button" size="icon" aria-label="Pop out" onClick={props.onPopOutWorkspace}>
+            <PanelRightOpen />
+          </Button>
+        </WithTooltip>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,137 @@
+// The content column of a project window: which view the selection shows, the tab strip above
+// it and the background behind it.
+import type { Backend } from './backend/backend';
+import { HomePage, WelcomeScreen } from './HomePage';
+import { TabStrip } from './TabStrip';
+import { BoardView, CardEditor, ChatScreen, ContinuousDocumentView, FilterView, TimelineView } from './views';
+import { boardById, filterName } from './selection';
+import type { BoardSession } from './session';
+import { cardPathOnDisk, closeAllTabs, closeCardTab, closeContinuousDocument, closeOtherTabs } from './tabs';
+import type { Project, RecentProject, ShellSelection, WorkspaceState } from './types';
+
+export interface WorkspaceAreaProps {
+  backend: Backend;
+  workspace: WorkspaceState | null;
+  project: Project | null;
+  projectRoot: string | null;
+  selection: ShellSelection | null;
+  boardSession: BoardSession;
+  restoringLastProject: boolean;
+  recents: RecentProject[];
+  recentOpenedCardIds: string[];
+  isMainWindowStrip: boolean;
+  onNewProject: () => void;
+  onOpenProject: () => void;
+  onOpenRecent: (path: string) => void;
+  onSelectBoard: (boardId: string) => void;
+  onSelectCard: (cardId: string) => void;
+  onOpenCardInPopup: (cardId: string) => void;
+  onUpdateSession: (change: (session: BoardSession) => BoardSession) => void;
+  onPopOutWorkspace: () => void;
+  onCloseAllCardWindows: () => void;
+  onOpenSettingsAi: () => void;
+  onError: (message: string | null) => void;
+  onRecordEvent: (name: string) => void;
+}
+
+export function WorkspaceArea(props: WorkspaceAreaProps) {
+  const { project, projectRoot, selection, boardSession: session } = props;
+  if (!project || !projectRoot) {
+    return (
+      <main className="min-w-0 flex-1" style={{ backgroundImage: 'var(--destination-gradient)' }}>
+        <WelcomeScreen
+          recents={props.recents}
+          restoringLastProject={props.restoringLastProject}
+          onNewProject={props.onNewProject}
+          onOpenProject={props.onOpenProject}
+          onOpenRecent={props.onOpenRecent}
+        />
+      </main>
+    );
+  }
+
+  const board = selection?.kind === 'board' ? boardById(project, selection.id) : undefined;
+  const filterId = selection?.kind === 'filter' ? selection.id : null;
+  const workspaceName = board?.name ?? (filterId ? filterName(project, filterId) : selection?.kind === 'chat' ? 'Chat' : 'Home');
+  const fallbackBoard = board ?? boardById(project, project.defaultBoardId) ?? project.boards[0];
+  const tabCard =
+    session.activeTab !== 'board' && session.activeTab !== 'continuous'
+      ? project.cards.find((card) => card.id === session.activeTab)
+      : undefined;
+  const continuousShown = session.activeTab === 'continuous' && session.continuousDocumentOpen && !!board;
+  const viewProps = { backend: props.backend, project, projectRoot, onError: props.onError };
+
+  // Backgrounds of boards are drawn by the board views; the area shows the destination colours.
+  const destination = !selection || selection.kind === 'home' || selection.kind === 'chat' || tabCard || continuousShown || !fallbackBoard;
+  const background = destination ? { backgroundImage: 'var(--destination-gradient)' } : { background: 'var(--board-canvas)' };
+
+  let view;
+  if (filterId && session.activeTab === 'board') view = <FilterView {...viewProps} filterId={filterId} filterName={workspaceName} />;
+  else if (continuousShown) view = <ContinuousDocumentView {...viewProps} board={board!} />;
+  else if (tabCard) view = <CardEditor key={`${workspaceName}:${tabCard.id}`} {...viewProps} card={tabCard} surface="tab" />;
+  else if (selection?.kind === 'home')
+    view = (
+      <HomePage
+        backend={props.backend}
+        project={project}
+        recentOpenedCardIds={props.recentOpenedCardIds}
+        onOpenSettingsAi={props.onOpenSettingsAi}
+        onNewProject={props.onNewProject}
+        onSelectBoard={props.onSelectBoard}
+        onOpenCard={props.onSelectCard}
+        onOpenWordCount={() => props.onRecordEvent('word_count_open')}
+        onError={props.onError}
+      />
+    );
+  else if (selection?.kind === 'chat') view = <ChatScreen {...viewProps} />;
+  else if (board?.kind === 'timeline') view = <TimelineView {...viewProps} board={board} />;
+  else if (board) view = <BoardView {...viewProps} board={board} />;
+  else
+    view = (
+      <section aria-label="Welcome" className="flex h-full flex-col items-center justify-center gap-1">
+        <h2 className="text-base font-semibold">Welcome</h2>
+        <p className="text-sm text-ink-muted">Select a board from the left navigation.</p>
+      </section>
+    );
+
+  const showStrip = (selection?.kind === 'board' && !!board) || selection?.kind === 'filter';
+  const update = props.onUpdateSession;
+  return (
+    <main className="flex min-w-0 flex-1 flex-col" style={background}>
+      {showStrip && (
+        <TabStrip
+          workspaceName={workspaceName}
+          filterView={!!filterId}
+          boardSession={session}
+          cards={project.cards}
+          toolbarLabel={board ? `${board.name} board toolbar` : `${workspaceName} toolbar`}
+          isMainWindowStrip={props.isMainWindowStrip}
+          showDisplayMode={!!board && board.kind !== 'timeline' && session.activeTab === 'board'}
+          onActivateTab={(tab) => {
+            update((s) => ({ ...s, activeTab: tab }));
+            if (tab === 'continuous') {
+              props.onRecordEvent('view_continuous');
+              props.onRecordEvent('edit_mode_continuous');
+            } else if (tab !== 'board') props.onRecordEvent('edit_mode_tabs');
+          }}
+          onCloseTab={(card) => update((s) => closeCardTab(s, card))}
+          onCloseContinuous={() => update((s) => closeContinuousDocument(s))}
+          onCloseOtherTabs={(card) => update((s) => closeOtherTabs(s, card))}
+          onCloseAllEditorTabs={() => update((s) => closeAllTabs(s))}
+          onPopOutWorkspace={props.onPopOutWorkspace}
+          onOpenInPopup={props.onOpenCardInPopup}
+          onCopyCardPath={(cardId) => {
+            const card = project.cards.find((c) => c.id === cardId);
+            navigator.clipboard?.writeText(cardPathOnDisk(projectRoot, card?.title ?? '')).catch(() => {});
+          }}
+          onBoardDisplayModeChange={(mode) => {
+            update((s) => ({ ...s, boardDisplayMode: mode, activeTab: 'board' }));
+            props.onRecordEvent(mode === 'list' ? 'view_list' : 'view_kanban');
+          }}
+          onCloseAllCardWindows={props.onCloseAllCardWindows}
+        />
+      )}
+      <div className="min-h-0 flex-1">{view}</div>
+    </main>
+  );
+}

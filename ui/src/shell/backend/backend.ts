@@ -1,0 +1,191 @@
+// The user interface's one adapter to the native side. The plain methods are generated from
+// the command table; the few that reshape arguments or answers, use the desktop host's own
+// dialogs or follow native events are written here.
+import { invoke, listen, shellOp, type Unlisten } from '../bridge';
+import { type CommandEntry, commandTable, type TableMethod } from './commandTable';
+import { type UiSession, normalizeUiSession } from '../session';
+
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+type Method = (...args: any[]) => Promise<any>;
+
+/** The arguments object of a table method's call: each parameter under its key, defaults for left-out ones. */
+export function argumentsFor(entry: CommandEntry, params: readonly unknown[]): Record<string, unknown> {
+  const args: Record<string, unknown> = {};
+  (entry.keys ?? []).forEach((key, at) => {
+    const given = params[at];
+    args[key] = given === undefined ? (entry.defaults?.[key] ?? null) : given;
+  });
+  return args;
+}
+
+const generated = Object.fromEntries(
+  Object.entries(commandTable).map(([name, entry]) => [
+    name,
+    (...params: unknown[]) => invoke(entry.command, argumentsFor(entry, params)),
+  ]),
+) as Record<TableMethod, Method>;
+
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+const firstPath = (answer: unknown): string | null =>
+  Array.isArray(answer) ? ((answer[0] as string | undefined) ?? null) : ((answer as string | null) ?? null);
+
+const importExtensions: Record<string, string[]> = {
+  docx: ['docx'],
+  epub: ['epub'],
+  html: ['html', 'htm', 'mhtml', 'mht'],
+  ywriter: ['yw7', 'yw6', 'xml'],
+  finalDraft: ['fdx'],
+  fountain: ['fountain'],
+};
+
+/**
+ * Follows a native event; answers the unsubscribe function at once. Unsubscribing before the
+ * registration has completed removes the listener as soon as it completes.
+ */
+export function subscribe<T>(event: string, handler: (payload: T) => void): Unlisten {
+  let stop: Unlisten | null = null;
+  let cancelled = false;
+  listen<T>(event, (e) => {
+    if (!cancelled) handler(e.payload);
+  }).then(
+    (unlisten) => (cancelled ? unlisten() : (stop = unlisten)),
+    () => {},
+  );
+  return () => {
+    cancelled = true;
+    stop?.();
+  };
+}
+
+// AI jobs started from this window: the usage events of their outcome are recorded here only,
+// so that an outcome every window hears is counted once.
+const startedJobs = new Set<string>();
+const startedConversations = new Set<string>();
+
+function markStarted<M extends Method>(method: M, mark: (...args: Parameters<M>) => void): M {
+  return (async (...args: Parameters<M>) => {
+    const answer = await method(...args);
+    mark(...args);
+    return answer;
+  }) as M;
+}
+
+const handwritten = {
+  startAnalyzeStory: markStarted(generated.startAnalyzeStory, () => startedJobs.add('analyze-story')),
+  startGenerateOutline: markStarted(generated.startGenerateOutline, () => startedJobs.add('generate-outline')),
+  startGenerateTimeline: markStarted(generated.startGenerateTimeline, () => startedJobs.add('generate-timeline')),
+  startAiChat: markStarted(generated.startAiChat, (conversationId: string) => startedConversations.add(conversationId)),
+
+  applyImportFile: (plan: unknown, board?: string | null, column?: string | null) =>
+    invoke('apply_import_file', { plan, board: board || null, column: column || null }),
+
+  loadCardBodies: async (cards: string[]) => {
+    const pairs = await invoke<[string, string][]>('load_card_bodies', { cards });
+    return Object.fromEntries(pairs);
+  },
+
+  getUiSession: async (): Promise<UiSession> => normalizeUiSession(await invoke('get_board_sessions')),
+  setUiSession: (session: UiSession) => invoke('set_board_sessions', { sessions: session }),
+  getBoardSessions: async () => (await handwritten.getUiSession()).sessions,
+  setBoardSessions: async (sessions: UiSession['sessions']) =>
+    handwritten.setUiSession({ ...(await handwritten.getUiSession()), sessions }),
+
+  getConversation: async (id: string) => (await invoke('get_conversation', { id })) ?? undefined,
+
+  diffHistoryFile: (left: { entry: string | null; card: string }, right: { entry: string | null; card: string }) =>
+    invoke('diff_history_file', { leftEntry: left.entry, leftCard: left.card, rightEntry: right.entry, rightCard: right.card }),
+
+  confirmAiToolMutation: (proposalId: string, options?: { approveAll?: boolean; runId?: string | null }) =>
+    invoke('confirm_ai_tool_mutation', {
+      proposalId,
+      approveAll: options?.approveAll ?? false,
+      runId: options?.runId ?? null,
+    }),
+
+  tagGrammarText: (text: string, options?: { screenplayDialogue?: boolean }) =>
+    invoke('tag_grammar_text', { text, screenplayDialogue: options?.screenplayDialogue === true }),
+
+  openOrFocusCardWindow: (
+    card: string,
+    origin?: { originBoard?: string | null; originFilter?: string | null },
+    geometry?: unknown,
+  ) =>
+    invoke('open_or_focus_card_window', {
+      card,
+      geometry: geometry ?? null,
+      originBoard: origin?.originBoard ?? null,
+      originFilter: origin?.originFilter ?? null,
+    }),
+
+  chooseFolder: async (): Promise<string | null> =>
+    firstPath(await shellOp('plugin:dialog|open', { directory: true, multiple: false })),
+
+  chooseImportSource: async (source: string, mode: 'new-project' | 'file' = 'new-project'): Promise<string | null> => {
+    const folder = source === 'scrivener' || source === 'obsidian' || (source === 'ulysses' && mode !== 'file');
+    if (folder) return handwritten.chooseFolder();
+    const extensions = source === 'ulysses' ? ['md', 'markdown'] : (importExtensions[source] ?? ['*']);
+    return firstPath(
+      await shellOp('plugin:dialog|open', { multiple: false, filters: [{ name: 'Supported import file', extensions }] }),
+    );
+  },
+
+  chooseSaveFile: async (defaultPath: string, filter?: DialogFilter): Promise<string | null> =>
+    firstPath(await shellOp('plugin:dialog|save', { defaultPath, ...(filter ? { filters: [filter] } : {}) })),
+
+  subscribeAnalyzeStory: (handler: (payload: unknown) => void) => subscribe('analyze-story', handler),
+  subscribeGenerateOutline: (handler: (payload: unknown) => void) => subscribe('generate-outline', handler),
+  subscribeGenerateTimeline: (handler: (payload: unknown) => void) => subscribe('generate-timeline', handler),
+  subscribeAiChat: (handler: (payload: unknown) => void) => subscribe('ai-chat', handler),
+};
+
+export type Backend = Record<TableMethod, Method> & typeof handwritten;
+
+export function createBackend(): Backend {
+  return { ...generated, ...handwritten };
+}
+
+/** The one adapter every component of the page shares. */
+export const backend: Backend = createBackend();
+
+interface JobPayload {
+  type?: string;
+  conversationId?: string;
+}
+
+const jobEvents: [event: string, finished: string, failed: string, kind: string][] = [
+  ['analyze-story', 'review', 'error', 'analyze_story'],
+  ['generate-outline', 'review', 'error', 'generate_outline'],
+  ['generate-timeline', 'review', 'error', 'generate_timeline'],
+  ['ai-chat', 'completed', 'failed', 'chat'],
+];
+
+/**
+ * Records the usage events of finished and failed AI jobs. Every window registers these; a
+ * window records only the outcomes of jobs it started itself.
+ */
+export function registerUsageListeners(target: Backend = backend): Unlisten {
+  const stops = jobEvents.map(([event, finished, failed, kind]) =>
+    subscribe<JobPayload>(event, (payload) => {
+      const type = payload?.type;
+      if (type !== finished && type !== failed && type !== 'cancelled') return;
+      const ours =
+        event === 'ai-chat' ? startedConversations.has(payload.conversationId ?? '') : startedJobs.has(event);
+      if (!ours) return;
+      if (event === 'ai-chat') startedConversations.delete(payload.conversationId ?? '');
+      else startedJobs.delete(event);
+      if (type === 'cancelled') return;
+      target.recordAppEvent(type === finished ? 'ai_job_finished' : 'ai_job_failed', { job_kind: kind }).catch(() => {});
+    }),
+  );
+  return () => stops.forEach((stop) => stop());
+}
+
+/** Forgets which jobs this window started (for tests). */
+export function resetStartedJobsForTests(): void {
+  startedJobs.clear();
+  startedConversations.clear();
+}

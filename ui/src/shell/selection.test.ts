@@ -1,0 +1,73 @@
+import { describe, expect, it } from 'vitest';
+import { cardsWithoutBoards, defaultBoard, orderBoardsForDisplay, restoredSelection, validSelection } from './selection';
+import type { Board, Project } from './types';
+
+const kanban = (id: string, name: string, cards: string[], role = 'notes'): Board => ({
+  id,
+  name,
+  kind: 'kanban',
+  role,
+  columns: [{ id: `${id}-col`, name: 'To do', placements: cards.map((card) => ({ card })) }],
+});
+const timeline = (id: string, cards: string[]): Board => ({
+  id,
+  name: 'Timeline',
+  kind: 'timeline',
+  columns: [{ id: 'ignored', name: 'x', placements: [{ card: 'loose' }] }],
+  timeline: { items: cards.map((card) => ({ kind: 'card', card })) },
+});
+const project = (boards: Board[], extra: Partial<Project> = {}): Project => ({
+  name: 'Novel',
+  boards,
+  cards: ['c1', 'c2', 'loose'].map((id) => ({ id, title: id })),
+  filters: [{ id: 'f1', name: 'Saved' }],
+  ...extra,
+});
+
+describe('default board', () => {
+  it.each([
+    ['the named default', project([kanban('a', 'A', []), kanban('s', 'S', [], 'story')], { defaultBoardId: 'a' }), 'a'],
+    ['a default naming no board is skipped for the first story board', project([kanban('a', 'A', []), kanban('s', 'S', [], 'story')], { defaultBoardId: 'gone' }), 's'],
+    ['the first board without a story board', project([kanban('a', 'A', []), kanban('b', 'B', [])]), 'a'],
+    ['none without boards', project([]), undefined],
+  ])('%s', (_, p, id) => {
+    expect(defaultBoard(p)?.id).toBe(id);
+  });
+});
+
+describe('selection rules', () => {
+  const p = project([kanban('a', 'A', ['c1']), kanban('s', 'Story', ['c2'], 'story')]);
+  it.each([
+    ['no project gives none', null, { kind: 'board', id: 'a' }, {}, null],
+    ['home stays', p, { kind: 'home' }, {}, { kind: 'home' }],
+    ['an existing board stays', p, { kind: 'board', id: 'a' }, {}, { kind: 'board', id: 'a' }],
+    ['a deleted board gives the default board', p, { kind: 'board', id: 'gone' }, {}, { kind: 'board', id: 's' }],
+    ['a popped-out board gives way', p, { kind: 'board', id: 'a' }, { poppedOutBoards: new Set(['a']) }, { kind: 'board', id: 's' }],
+    ['cards without boards is gone once every card is on a board', project([kanban('a', 'A', ['c1', 'c2', 'loose'])]), { kind: 'filter', id: 'cardsWithoutBoards' }, {}, { kind: 'board', id: 'a' }],
+    ['a board window is pinned to its board', p, { kind: 'home' }, { initialBoardId: 'a' }, { kind: 'board', id: 'a' }],
+    ['a board window whose board was deleted takes the default', p, { kind: 'board', id: 'gone' }, { initialBoardId: 'gone' }, { kind: 'board', id: 's' }],
+    ['a main window keeps any choice until its session is read', p, { kind: 'board', id: 'gone' }, { waitingForSession: true }, { kind: 'board', id: 'gone' }],
+    ['none in a project without boards gives home', project([]), null, {}, { kind: 'home' }],
+  ] as const)('%s', (_, proj, current, context, expected) => {
+    expect(validSelection(current as never, { project: proj as Project | null, ...context })).toEqual(expected);
+  });
+
+  it.each([
+    [{ kind: 'chat' }, project([]), { kind: 'chat' }],
+    [{ kind: 'filter', id: 'f1' }, p, { kind: 'filter', id: 'f1' }],
+    [{ kind: 'filter', id: 'gone' }, p, { kind: 'board', id: 's' }],
+    [null, project([]), { kind: 'home' }],
+  ] as const)('restores %j', (stored, proj, expected) => {
+    expect(restoredSelection(proj, stored as never)).toEqual(expected);
+  });
+
+  it('counts a card on a timeline as on a board, and only the timeline items of a timeline board', () => {
+    expect(cardsWithoutBoards(project([kanban('a', 'A', ['c1']), timeline('t', ['c2'])]))).toEqual(['loose']);
+  });
+
+  it('orders boards by the explicit order, then the rest by name', () => {
+    const boards = [kanban('a', 'Zeta', []), kanban('b', 'Alpha', []), kanban('c', 'Mid', [])];
+    expect(orderBoardsForDisplay(project(boards, { boardOrder: ['c', 'gone'] })).map((b) => b.id)).toEqual(['c', 'b', 'a']);
+    expect(orderBoardsForDisplay(project(boards)).map((b) => b.id)).toEqual(['b', 'c', 'a']);
+  });
+});

@@ -1,0 +1,185 @@
+// The per-project record of how the windows were left (".norvi/ui-session.json"): its shape,
+// its defaults and the repair of whatever was stored; and the in-memory back/forward history.
+import type { ShellSelection } from './types';
+
+export type ActiveTab = 'board' | 'continuous' | string;
+
+export interface BoardSession {
+  openCardIds: string[];
+  activeTab: ActiveTab;
+  layout: { scrollLeft: number; scrollTop: number };
+  boardDisplayMode: 'board' | 'list';
+  collapsedListColumnIds: string[];
+  boardZoom: number;
+  collapsedSectionIds: string[];
+  continuousDocumentOpen: boolean;
+  continuousAnchorCardId: string | null;
+  [other: string]: unknown;
+}
+
+export interface CardWindowGeometry {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+export interface UiSession {
+  sessions: Record<string, BoardSession>;
+  lastSelection: ShellSelection | null;
+  recentOpenedCardIds: string[];
+  cardWindowGeometry: Record<string, CardWindowGeometry>;
+}
+
+export const RECENT_CARDS_LIMIT = 20;
+
+export function defaultBoardSession(): BoardSession {
+  return {
+    openCardIds: [],
+    activeTab: 'board',
+    layout: { scrollLeft: 0, scrollTop: 0 },
+    boardDisplayMode: 'board',
+    collapsedListColumnIds: [],
+    boardZoom: 1,
+    collapsedSectionIds: [],
+    continuousDocumentOpen: false,
+    continuousAnchorCardId: null,
+  };
+}
+
+export function emptyUiSession(): UiSession {
+  return { sessions: {}, lastSelection: null, recentOpenedCardIds: [], cardWindowGeometry: {} };
+}
+
+const isObject = (value: unknown): value is Record<string, unknown> =>
+  typeof value === 'object' && value !== null && !Array.isArray(value);
+
+const texts = (value: unknown): string[] =>
+  Array.isArray(value) ? value.filter((entry): entry is string => typeof entry === 'string') : [];
+
+export function normalizeBoardSession(value: unknown): BoardSession {
+  const stored = isObject(value) ? value : {};
+  const continuousDocumentOpen = Boolean(stored.continuousDocumentOpen);
+  // A session stored without an active tab shows the workspace tab.
+  let activeTab = (stored.activeTab ?? 'board') as ActiveTab;
+  if (continuousDocumentOpen) {
+    if (activeTab !== 'board' && activeTab !== 'continuous') activeTab = 'continuous';
+  } else if (activeTab === 'continuous') {
+    activeTab = 'board';
+  }
+  const zoom = stored.boardZoom;
+  const layout = 'layout' in stored ? stored.layout : { scrollLeft: 0, scrollTop: 0 };
+  return {
+    ...stored,
+    layout: layout as BoardSession['layout'],
+    openCardIds: continuousDocumentOpen ? [] : texts(stored.openCardIds),
+    activeTab,
+    boardZoom: typeof zoom === 'number' && Number.isFinite(zoom) ? zoom : 1,
+    boardDisplayMode: stored.boardDisplayMode === 'list' ? 'list' : 'board',
+    collapsedListColumnIds: texts(stored.collapsedListColumnIds),
+    collapsedSectionIds: texts(stored.collapsedSectionIds),
+    continuousDocumentOpen,
+    continuousAnchorCardId: 'continuousAnchorCardId' in stored ? (stored.continuousAnchorCardId as string | null) : null,
+  };
+}
+
+export function normalizeLastSelection(value: unknown): ShellSelection | null {
+  if (!isObject(value)) return null;
+  switch (value.kind) {
+    case 'home':
+      return { kind: 'home' };
+    case 'chat':
+    case 'ai':
+      return { kind: 'chat' };
+    case 'board':
+    case 'filter':
+      return typeof value.id === 'string' ? { kind: value.kind, id: value.id } : null;
+    default:
+      return null;
+  }
+}
+
+export function normalizeCardWindowGeometry(value: unknown): Record<string, CardWindowGeometry> {
+  const result: Record<string, CardWindowGeometry> = {};
+  if (!isObject(value)) return result;
+  for (const [card, entry] of Object.entries(value)) {
+    if (!isObject(entry)) continue;
+    const { x, y, width, height } = entry;
+    if (typeof x !== 'number' || typeof y !== 'number' || typeof width !== 'number' || typeof height !== 'number') continue;
+    if (!Number.isFinite(x) || !Number.isFinite(y) || !(width > 0) || !(height > 0)) continue;
+    result[card] = { x, y, width, height };
+  }
+  return result;
+}
+
+const sessionsFrom = (value: Record<string, unknown>) =>
+  Object.fromEntries(Object.entries(value).map(([key, entry]) => [key, normalizeBoardSession(entry)]));
+
+export function normalizeUiSession(json: unknown): UiSession {
+  if (!isObject(json)) return emptyUiSession();
+  if (!('sessions' in json) && !('lastSelection' in json) && !('recentOpenedCardIds' in json)) {
+    // The older form held only the map of board sessions.
+    return { ...emptyUiSession(), sessions: sessionsFrom(json) };
+  }
+  return {
+    sessions: isObject(json.sessions) ? sessionsFrom(json.sessions) : {},
+    lastSelection: normalizeLastSelection(json.lastSelection),
+    recentOpenedCardIds: texts(json.recentOpenedCardIds),
+    cardWindowGeometry: normalizeCardWindowGeometry(json.cardWindowGeometry),
+  };
+}
+
+export function boardSessionKey(selection: ShellSelection | null | undefined): string | null {
+  if (!selection) return null;
+  if (selection.kind === 'board') return selection.id;
+  if (selection.kind === 'filter') return `filter:${selection.id}`;
+  return null;
+}
+
+export function withCardWindowGeometry(session: UiSession, cardId: string, geometry: CardWindowGeometry): UiSession {
+  return { ...session, cardWindowGeometry: { ...session.cardWindowGeometry, [cardId]: geometry } };
+}
+
+export function pushRecentCard(ids: readonly string[], cardId: string): string[] {
+  return [cardId, ...ids.filter((id) => id !== cardId)].slice(0, RECENT_CARDS_LIMIT);
+}
+
+export type NavigationLocation =
+  | { kind: 'card'; cardId: string; surface: 'window' | 'tab' }
+  | { kind: 'continuous'; boardId: string };
+
+export interface NavigationHistory {
+  back: NavigationLocation[];
+  forward: NavigationLocation[];
+}
+
+export const emptyNavigationHistory = (): NavigationHistory => ({ back: [], forward: [] });
+
+export function sameNavigationLocation(a: NavigationLocation | null, b: NavigationLocation | null): boolean {
+  return !!a && !!b && a.kind === 'card' && b.kind === 'card' && a.cardId === b.cardId && a.surface === b.surface;
+}
+
+export function recordNavigation(
+  history: NavigationHistory,
+  current: NavigationLocation | null,
+  target: NavigationLocation,
+): NavigationHistory {
+  if (!current) return { back: history.back, forward: [] };
+  if (sameNavigationLocation(current, target)) return history;
+  return { back: [...history.back, current], forward: [] };
+}
+
+export function navigateBack(history: NavigationHistory, current: NavigationLocation | null) {
+  if (history.back.length === 0) return { history, destination: null };
+  const destination = history.back[history.back.length - 1];
+  return {
+    destination,
+    history: { back: history.back.slice(0, -1), forward: current ? [current, ...history.forward] : history.forward },
+  };
+}
+
+export function navigateForward(history: NavigationHistory, current: NavigationLocation | null) {
+  if (history.forward.length === 0) return { history, destination: null };
+  const [destination, ...forward] = history.forward;
+  return { destination, history: { back: current ? [...history.back, current] : history.back, forward } };
+}

@@ -1,0 +1,89 @@
+// The native records the shell reads, as far as it reads them.
+
+export interface AppInfo {
+  name: string;
+  version: string;
+}
+
+export interface Placement {
+  card: string;
+}
+
+export interface Column {
+  id: string;
+  name: string;
+  placements?: Placement[];
+}
+
+export interface TimelineItem {
+  kind?: string;
+  card?: string;
+  [key: string]: unknown;
+}
+
+export interface Board {
+  id: string;
+  name: string;
+  kind?: 'kanban' | 'timeline' | string;
+  role?: string;
+  columns?: Column[];
+  settings?: { alwaysOpenCardsAsTabs?: boolean | null; [key: string]: unknown };
+  background?: unknown;
+  timeline?: { items?: TimelineItem[] } | TimelineItem[];
+}
+
+export interface Card {
+  id: string;
+  title: string;
+  body?: string;
+  bodyWordCount?: number;
+  fields?: Record<string, unknown>;
+  faceColorId?: string | null;
+  faceGradientId?: string | null;
+  cardImage?: string | null;
+}
+
+export interface SavedFilter {
+  id: string;
+  name: string;
+}
+
+export interface Project {
+  id?: string;
+  name: string;
+  boards: Board[];
+  cards: Card[];
+  filters?: SavedFilter[];
+  boardOrder?: string[];
+  defaultBoardId?: string | null;
+  alwaysOpenCardsAsTabs?: boolean;
+  colorThemeId?: string | null;
+  commentShortcuts?: boolean | null;
+}
+
+export type WorkspaceState =
+  | { kind: 'no-project-open' }
+  | { kind: 'project-open'; root: string; project: Project; history: { canUndo: boolean; canRedo: boolean } };
+
+export type ShellSelection =
+  | { kind: 'home' }
+  | { kind: 'chat' }
+  | { kind: 'board'; id: string }
+  | { kind: 'filter'; id: string };
+
+export interface RecentProject {
+  path: string;
+  displayName?: string | null;
+  lastOpenedAt?: number;
+  missing?: boolean;
+}
+
+export interface TemplateSummary {
+  id: string;
+  name: string;
+  group?: string;
+}
+
+export function projectOf(workspace: WorkspaceState | null | undefined): Project | null {
+  return workspace && workspace.kind === 'project-open' ? workspace.project : null;
+}
