@@ -12,12 +12,12 @@ mkdirSync(artifacts, { recursive: true });
 const tests = [];
 const test = (name, body) => tests.push({ name, body });
 
-test('the main window shows the product name and the version answered by app_info', async ({ page }) => {
-  await page.waitForSelector('[data-testid="product-version"]', { timeout: 30000 });
-  const name = await page.$eval('[data-testid="product-name"]', (e) => e.textContent);
-  const version = await page.$eval('[data-testid="product-version"]', (e) => e.textContent);
-  assert.equal(name, 'Norvi');
-  assert.equal(version, 'Version 2026.1.12');
+test('the main window without a project shows the welcome page under the product name', async ({ page }) => {
+  await page.waitForSelector('[data-norvi-ready="welcome"]', { timeout: 30000 });
+  const heading = await page.$eval('h1', (e) => e.textContent);
+  const title = await page.$eval('header[data-norvi-drag-region] span', (e) => e.textContent);
+  assert.equal(heading, 'Welcome');
+  assert.equal(title, 'Norvi');
   assert.equal(await page.title(), 'Norvi');
   await page.screenshot({ path: join(artifacts, 'main-window.png') });
 });

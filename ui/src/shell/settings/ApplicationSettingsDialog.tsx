@@ -62,8 +62,13 @@ function Block({ id, title, children }: { id: string; title: string; children: R
 }
 
 function SizeField({ label, value, onSave }: { label: string; value: number | undefined; onSave: (size: number) => void }) {
+  // While the author types, the field keeps the typed text (typing "16" passes through "1",
+  // which is stored as 8); it shows the stored value again once it loses the focus.
   const [text, setText] = useState(String(value ?? ''));
-  useEffect(() => setText(String(value ?? '')), [value]);
+  const [editing, setEditing] = useState(false);
+  useEffect(() => {
+    if (!editing) setText(String(value ?? ''));
+  }, [value, editing]);
   return (
     <label className="flex items-center gap-3 text-sm">
       <span className="w-40 text-ink-muted">{label}</span>
@@ -76,7 +81,8 @@ function SizeField({ label, value, onSave }: { label: string; value: number | un
           setText(e.target.value);
           onSave(sizeFromFieldText(e.target.value));
         }}
-        onBlur={() => setText(String(value ?? ''))}
+        onFocus={() => setEditing(true)}
+        onBlur={() => setEditing(false)}
         className="h-8 w-24 rounded-md border border-line bg-surface px-2 text-ink"
       />
     </label>
