@@ -1,0 +1,151 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { AppRoot } from './AppRoot';
+import { resetBridgeForTests } from './bridge';
+import { installFakeHost } from '../test/fakeHost';
+import { fillPreferenceDefaults } from './settings/preferences';
+
+// The machine the tests run on is shared: answers may take a while.
+configure({ asyncUtilTimeout: 10000 });
+
+afterEach(() => {
+  cleanup();
+  delete window.__norviHost;
+  resetBridgeForTests();
+  window.history.replaceState(null, '', '/');
+  document.documentElement.removeAttribute('style');
+});
+
+const board = (id: string, name: string, role: string, cards: string[] = []) => ({
+  id,
+  name,
+  kind: 'kanban',
+  role,
+  columns: [{ id: `${id}-c`, name: 'Ideas', placements: cards.map((card) => ({ card })) }],
+});
+const openState = (boards = [board('s', 'Story', 'story'), board('n', 'Notes', 'notes')]) => ({
+  kind: 'project-open',
+  root: '/home/me/Novel',
+  project: { name: 'Novel', boards, cards: [{ id: 'c1', title: 'Opening' }], filters: [] },
+  history: { canUndo: false, canRedo: false },
+});
+
+function host(overrides: Record<string, (args: any) => unknown> = {}, prefs: Record<string, unknown> = {}) {
+  let stored: unknown = {};
+  let preferences = fillPreferenceDefaults({
+    appearance: 'dark',
+    firstRunTutorialPromptCompleted: true,
+    firstRunTelemetryPromptCompleted: true,
+    reopenLastProjectOnLaunch: true,
+    telemetryEnabled: false,
+    ...prefs,
+  });
+  return installFakeHost({
+    app_info: () => ({ name: 'Norvi', version: '2026.1.12' }),
+    workspace_state: () => ({ kind: 'no-project-open' }),
+    get_app_preferences: () => preferences,
+    set_app_preferences: ({ preferences: next }) => (preferences = next),
+    get_last_project_path: () => null,
+    list_recent_projects: () => [],
+    get_board_sessions: () => stored,
+    set_board_sessions: ({ sessions }) => void (stored = sessions),
+    search_index_status: () => 'ready',
+    list_system_fonts: () => ['Georgia', 'Liberation Serif'],
+    ...overrides,
+  });
+}
+
+describe('the main shell', () => {
+  it('reopens the last project and restores its last selection', async () => {
+    host({
+      get_last_project_path: () => '/home/me/Novel',
+      open_project: () => openState(),
+      get_board_sessions: () => ({ sessions: {}, lastSelection: { kind: 'board', id: 'n' }, recentOpenedCardIds: [] }),
+    });
+    render(<AppRoot />);
+    await screen.findByRole('tablist', { name: 'Notes tabs' });
+    expect(screen.getByRole('link', { name: 'Notes' }).getAttribute('aria-current')).toBe('page');
+    expect(document.querySelector('[data-norvi-ready]')?.getAttribute('data-norvi-ready')).toBe('project');
+  });
+
+  it('shows the welcome page and the error when the last project cannot be opened', async () => {
+    host({ get_last_project_path: () => '/gone', open_project: () => Promise.reject('Project folder does not exist') });
+    render(<AppRoot />);
+    expect((await screen.findByRole('alert')).textContent).toContain('Project folder does not exist');
+    expect(await screen.findByRole('heading', { name: 'Welcome' })).toBeTruthy();
+  });
+
+  it('creates a project under the trimmed name and opens it on its default board, and maps a name in use', async () => {
+    let attempts = 0;
+    const fake = host({
+      list_templates: () => [{ id: 'shipped:Novel', name: 'Novel' }],
+      suggested_new_project_parent: () => '/home/me/Writing',
+      create_project: () => (++attempts === 1 ? Promise.reject('Folder Already Exists: /home/me/Writing/Novel') : openState()),
+      record_new_project_parent: () => null,
+    });
+    render(<AppRoot />);
+    fireEvent.click(await screen.findByRole('button', { name: /New Project/ }));
+    const dialog = await screen.findByRole('dialog', { name: 'New Project' });
+    const create = within(dialog).getByRole('button', { name: 'Create' }) as HTMLButtonElement;
+    await waitFor(() => expect((within(dialog).getByLabelText('Project folder') as HTMLInputElement).value).toBe('/home/me/Writing'));
+    fireEvent.change(within(dialog).getByPlaceholderText('Untitled project'), { target: { value: '   ' } });
+    expect(create.disabled).toBe(true);
+    fireEvent.change(within(dialog).getByPlaceholderText('Untitled project'), { target: { value: '  Novel ' } });
+    fireEvent.click(within(dialog).getByRole('radio', { name: /Novel/ }));
+    fireEvent.click(create);
+    expect((await within(dialog).findByRole('alert')).textContent).toBe(
+      'That name is already in use in this folder. Choose a different project name.',
+    );
+    fireEvent.click(create);
+    await screen.findByRole('tablist', { name: 'Story tabs' });
+    expect(fake.argsOf('create_project')[1]).toEqual({ parent: '/home/me/Writing', name: 'Novel', template: 'shipped:Novel' });
+    expect(screen.queryByRole('dialog', { name: 'New Project' })).toBeNull();
+  });
+
+  it('shows a refused settings save and keeps the stored value', async () => {
+    host({
+      workspace_state: () => openState(),
+      set_app_preferences: () => Promise.reject('editor font family cannot be empty'),
+    });
+    render(<AppRoot />);
+    fireEvent.click(await screen.findByRole('button', { name: 'Settings' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Application Settings' });
+    fireEvent.click(within(dialog).getByRole('radio', { name: 'Light' }));
+    expect((await within(dialog).findByRole('alert')).textContent).toContain('editor font family cannot be empty');
+    expect(within(dialog).getByRole('radio', { name: 'Dark' }).getAttribute('aria-checked')).toBe('true');
+    expect(document.documentElement.getAttribute('data-theme')).toBe('dark');
+  });
+
+  it('stores a new colour theme and applies the answer to the document', async () => {
+    const fake = host({ workspace_state: () => openState() });
+    render(<AppRoot />);
+    fireEvent.click(await screen.findByRole('button', { name: 'Settings' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Graphite' }));
+    await waitFor(() => expect(document.documentElement.style.getPropertyValue('--color-chart-4')).toBe('#fafafa'));
+    expect(fake.argsOf('set_app_preferences').slice(-1)[0].preferences).toMatchObject({ colorThemeId: 'graphite', appearance: 'dark' });
+    expect(screen.getByRole('button', { name: 'Graphite' }).getAttribute('aria-pressed')).toBe('true');
+  });
+
+  it('asks the first-run questions in order and records the answer', async () => {
+    const fake = host({ record_app_event: () => null }, { firstRunTutorialPromptCompleted: false, firstRunTelemetryPromptCompleted: false });
+    render(<AppRoot />);
+    const prompt = await screen.findByRole('dialog', { name: 'Getting started' });
+    expect(screen.queryByRole('dialog', { name: 'Usage reports' })).toBeNull();
+    fireEvent.click(within(prompt).getByRole('button', { name: 'Close' }));
+    fireEvent.click(within(await screen.findByRole('dialog', { name: 'Usage reports' })).getByRole('button', { name: 'Enable reports' }));
+    await waitFor(() => expect(fake.argsOf('record_app_event')).toEqual([{ name: 'telemetry_opt_in', props: {} }]));
+    expect(fake.argsOf('set_app_preferences').map((a) => [a.preferences.firstRunTutorialPromptCompleted, a.preferences.telemetryEnabled])).toEqual([
+      [true, false],
+      [true, true],
+    ]);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('a board window is pinned to its board and shows no sidebar', async () => {
+    window.history.replaceState(null, '', '/index.html?boardWindow=n');
+    host({ workspace_state: () => openState() });
+    render(<AppRoot />);
+    await screen.findByRole('tablist', { name: 'Notes tabs' });
+    expect(screen.queryByRole('navigation', { name: 'Project navigation' })).toBeNull();
+  });
+});
