@@ -148,4 +148,26 @@ describe('the main shell', () => {
     await screen.findByRole('tablist', { name: 'Notes tabs' });
     expect(screen.queryByRole('navigation', { name: 'Project navigation' })).toBeNull();
   });
+
+  it('dropping one board entry on another sends the new board order', async () => {
+    const boards = [board('a', 'Alpha', 'story'), board('b', 'Beta', 'notes'), board('c', 'Gamma', 'notes')];
+    const fake = host({ workspace_state: () => openState(boards), reorder_boards: () => openState(boards) });
+    render(<AppRoot />);
+    const entry = async (name: string) => (await screen.findByRole('link', { name })).closest('li')!;
+    const data = new Map<string, string>();
+    const dataTransfer = {
+      setData: (type: string, value: string) => data.set(type, value),
+      getData: (type: string) => data.get(type) ?? '',
+      get types() {
+        return [...data.keys()];
+      },
+    };
+    fireEvent.dragStart(await entry('Alpha'), { dataTransfer });
+    fireEvent.dragOver(await entry('Gamma'), { dataTransfer });
+    fireEvent.drop(await entry('Gamma'), { dataTransfer });
+    await waitFor(() => expect(fake.argsOf('reorder_boards')).toEqual([{ orderedIds: ['b', 'a', 'c'] }]));
+    fireEvent.dragStart(await entry('Beta'), { dataTransfer });
+    fireEvent.drop(await entry('Beta'), { dataTransfer });
+    expect(fake.argsOf('reorder_boards')).toHaveLength(1);
+  });
 });

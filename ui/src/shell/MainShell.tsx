@@ -515,6 +515,7 @@ export function MainShell(props: MainShellProps) {
               onSelect={chooseWorkspace}
               onOpenInNewWindow={popOutWorkspace}
               onOpenSettings={() => setSettings({ open: true, section: 'appearance' })}
+              onReorderBoards={(ids) => void runWorkspaceCommand(() => backend.reorderBoards(ids))}
             />
           )}
           <WorkspaceArea

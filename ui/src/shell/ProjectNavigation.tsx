@@ -14,10 +14,10 @@ import {
   Settings,
   StickyNote,
 } from 'lucide-react';
-import type { MouseEvent, ReactNode } from 'react';
+import { type DragEvent, type MouseEvent, type ReactNode, useRef, useState } from 'react';
 import { ContextMenuPanel, ContextMenuRow } from '../kit/ContextMenu';
 import { mergeClassNames } from '../kit/classNames';
-import { ALL_CARDS, CARDS_WITHOUT_BOARDS, cardsWithoutBoards } from './selection';
+import { ALL_CARDS, CARDS_WITHOUT_BOARDS, cardsWithoutBoards, moveBoardBefore } from './selection';
 import type { Board, Project, ShellSelection } from './types';
 
 export function boardEntryIcon(board: Board): LucideIcon {
@@ -38,6 +38,46 @@ interface Action {
   run: () => void;
 }
 
+const BOARD_TYPE = 'application/x-norvi-board';
+
+/** Drag and drop of one board entry: it can be dragged, and other boards dropped on it. */
+function useBoardDrag(boardId: string, onDropBoard: (dragged: string) => void) {
+  const [over, setOver] = useState(false);
+  const dragged = useRef(false);
+  const accepts = (e: DragEvent) => e.dataTransfer.types.includes(BOARD_TYPE);
+  return {
+    over,
+    // A click right after a drag is not a choice of the board.
+    consumeClick: () => dragged.current,
+    handlers: {
+      draggable: true,
+      onDragStart: (e: DragEvent) => {
+        dragged.current = true;
+        e.dataTransfer.setData(BOARD_TYPE, boardId);
+        e.dataTransfer.setData('text/plain', boardId);
+        e.dataTransfer.effectAllowed = 'move';
+      },
+      onDragEnd: () => setTimeout(() => (dragged.current = false), 0),
+      onDragOver: (e: DragEvent) => {
+        if (!accepts(e)) return;
+        e.preventDefault();
+        e.dataTransfer.dropEffect = 'move';
+        setOver(true);
+      },
+      onDragLeave: (e: DragEvent) => {
+        if (!(e.currentTarget as Element).contains(e.relatedTarget as Node | null)) setOver(false);
+      },
+      onDrop: (e: DragEvent) => {
+        setOver(false);
+        const id = e.dataTransfer.getData(BOARD_TYPE) || e.dataTransfer.getData('text/plain').trim();
+        if (!id) return;
+        e.preventDefault();
+        onDropBoard(id);
+      },
+    },
+  };
+}
+
 function Entry({
   href,
   icon: Icon,
@@ -46,6 +86,7 @@ function Entry({
   onChoose,
   actions,
   menuLabel,
+  drag,
 }: {
   href: string;
   icon: LucideIcon;
@@ -54,19 +95,22 @@ function Entry({
   onChoose: () => void;
   actions?: Action[];
   menuLabel?: string;
+  drag?: ReturnType<typeof useBoardDrag>;
 }) {
   const row = (
-    <li className="group relative">
+    <li className="group relative" {...drag?.handlers}>
       <a
         href={href}
+        draggable={drag ? false : undefined}
         aria-current={selected ? 'page' : undefined}
         onClick={(e) => {
           e.preventDefault();
-          onChoose();
+          if (!drag?.consumeClick()) onChoose();
         }}
         className={mergeClassNames(
           'flex h-8 items-center gap-2 rounded-md px-2 pr-8 text-sm',
           selected ? 'bg-accent/15 text-ink ring-1 ring-accent/60' : 'text-ink-muted hover:bg-hover hover:text-ink',
+          drag?.over && 'ring-2 ring-accent',
         )}
       >
         <Icon aria-hidden className="size-4 shrink-0" />
@@ -107,6 +151,34 @@ function Heading({ children }: { children: ReactNode }) {
   return <h3 className="px-2 pb-1 pt-4 text-[11px] font-semibold uppercase tracking-wider text-ink-faint">{children}</h3>;
 }
 
+function BoardEntry({
+  board,
+  selected,
+  onChoose,
+  onDropBoard,
+  actions,
+}: {
+  board: Board;
+  selected: boolean;
+  onChoose: () => void;
+  onDropBoard: (dragged: string) => void;
+  actions: Action[];
+}) {
+  const drag = useBoardDrag(board.id, onDropBoard);
+  return (
+    <Entry
+      href={`#board-${board.id}`}
+      icon={boardEntryIcon(board)}
+      label={board.name}
+      selected={selected}
+      onChoose={onChoose}
+      menuLabel={`${board.name} actions`}
+      actions={actions}
+      drag={drag}
+    />
+  );
+}
+
 export interface ProjectNavigationProps {
   project: Project | null;
   selection: ShellSelection | null;
@@ -114,9 +186,18 @@ export interface ProjectNavigationProps {
   onSelect: (selection: ShellSelection) => void;
   onOpenInNewWindow: (selection: ShellSelection) => void;
   onOpenSettings: () => void;
+  onReorderBoards: (orderedIds: string[]) => void;
 }
 
-export function ProjectNavigation({ project, selection, distractionFree, onSelect, onOpenInNewWindow, onOpenSettings }: ProjectNavigationProps) {
+export function ProjectNavigation({
+  project,
+  selection,
+  distractionFree,
+  onSelect,
+  onOpenInNewWindow,
+  onOpenSettings,
+  onReorderBoards,
+}: ProjectNavigationProps) {
   if (distractionFree) return null;
   const is = (kind: ShellSelection['kind'], id?: string) =>
     selection?.kind === kind && (id === undefined || ('id' in selection && selection.id === id));
@@ -142,15 +223,17 @@ export function ProjectNavigation({ project, selection, distractionFree, onSelec
             <Heading>Boards</Heading>
             <ul aria-label="Boards" className="flex flex-col gap-0.5">
               {project.boards.map((board) => (
-                <Entry
+                <BoardEntry
                   key={board.id}
-                  href={`#board-${board.id}`}
-                  icon={boardEntryIcon(board)}
-                  label={board.name}
+                  board={board}
                   selected={is('board', board.id)}
                   onChoose={() => onSelect({ kind: 'board', id: board.id })}
-                  menuLabel={`${board.name} actions`}
                   actions={popOut({ kind: 'board', id: board.id })}
+                  onDropBoard={(dragged) => {
+                    const ids = project.boards.map((b) => b.id);
+                    const next = moveBoardBefore(ids, dragged, board.id);
+                    if (next.some((id, at) => id !== ids[at])) onReorderBoards(next);
+                  }}
                 />
               ))}
             </ul>

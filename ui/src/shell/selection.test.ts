@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cardsWithoutBoards, defaultBoard, orderBoardsForDisplay, restoredSelection, validSelection } from './selection';
+import { cardsWithoutBoards, defaultBoard, moveBoardBefore, orderBoardsForDisplay, restoredSelection, validSelection } from './selection';
 import type { Board, Project } from './types';
 
 const kanban = (id: string, name: string, cards: string[], role = 'notes'): Board => ({
@@ -69,5 +69,16 @@ describe('selection rules', () => {
     const boards = [kanban('a', 'Zeta', []), kanban('b', 'Alpha', []), kanban('c', 'Mid', [])];
     expect(orderBoardsForDisplay(project(boards, { boardOrder: ['c', 'gone'] })).map((b) => b.id)).toEqual(['c', 'b', 'a']);
     expect(orderBoardsForDisplay(project(boards)).map((b) => b.id)).toEqual(['b', 'c', 'a']);
+  });
+});
+
+describe('moveBoardBefore', () => {
+  it.each([
+    ['A', 'C', ['B', 'A', 'C']],
+    ['C', 'A', ['C', 'A', 'B']],
+    ['B', 'B', ['A', 'B', 'C']],
+    ['A', 'gone', ['A', 'B', 'C']],
+  ])('dragging %s onto %s gives %j', (dragged, target, order) => {
+    expect(moveBoardBefore(['A', 'B', 'C'], dragged, target)).toEqual(order);
   });
 });

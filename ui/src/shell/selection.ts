@@ -90,3 +90,11 @@ export function restoredSelection(project: Project, stored: ShellSelection | nul
 
 export const sameSelection = (a: ShellSelection | null, b: ShellSelection | null) =>
   a === b || (!!a && !!b && a.kind === b.kind && ('id' in a ? a.id : null) === ('id' in b ? b.id : null));
+
+/** The board order after dropping `dragged` on `target`: the dragged board lands right before it. */
+export function moveBoardBefore(ids: readonly string[], dragged: string, target: string): string[] {
+  if (dragged === target || !ids.includes(target)) return [...ids];
+  const without = ids.filter((id) => id !== dragged);
+  const at = without.indexOf(target);
+  return [...without.slice(0, at), dragged, ...without.slice(at)];
+}
