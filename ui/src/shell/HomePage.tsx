@@ -189,7 +189,65 @@ export interface HomePageProps {
   onSelectBoard: (boardId: string) => void;
   onOpenCard: (cardId: string) => void;
   onOpenWordCount: () => void;
+  onStartChat: (conversationId: string) => void;
   onError: (message: string | null) => void;
+}
+
+function AskAi({
+  backend,
+  onStartChat,
+  onError,
+}: {
+  backend: Backend;
+  onStartChat: (conversationId: string) => void;
+  onError: (message: string | null) => void;
+}) {
+  const [text, setText] = useState('');
+  const [sending, setSending] = useState(false);
+  const send = async () => {
+    const content = text.trim();
+    if (!content || sending) return;
+    setSending(true);
+    try {
+      const conversation: { id: string } = await backend.createConversation({ type: 'chat' });
+      await backend.appendMessage(conversation.id, { role: 'user', content });
+      setText('');
+      onStartChat(conversation.id);
+    } catch (failure) {
+      onError(String(failure));
+    } finally {
+      setSending(false);
+    }
+  };
+  return (
+    <form
+      aria-label="Ask AI"
+      className="flex items-end gap-2"
+      onSubmit={(e) => {
+        e.preventDefault();
+        void send();
+      }}
+    >
+      <Sparkles aria-hidden className="mb-2 size-4 shrink-0 text-accent" />
+      <textarea
+        aria-label="Ask AI"
+        rows={2}
+        value={text}
+        placeholder="Start a conversation…"
+        onChange={(e) => setText(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter' && !e.shiftKey) {
+            e.preventDefault();
+            void send();
+          }
+        }}
+        className="min-w-0 flex-1 resize-none rounded-md border border-line bg-surface px-2.5 py-1.5 text-sm text-ink placeholder:text-ink-faint"
+      />
+      <Button type="submit" variant="primary" size="md" disabled={sending || text.trim() === ''}>
+        Send
+      </Button>
+    </form>
+  );
 }
 
 export function HomePage(props: HomePageProps) {
@@ -235,6 +293,8 @@ export function HomePage(props: HomePageProps) {
         <section aria-label="Ask AI" className="rounded-xl border border-line bg-panel/80 p-4 text-sm">
           {providers === null ? (
             <p className="text-ink-muted">Loading…</p>
+          ) : providers > 0 ? (
+            <AskAi backend={backend} onStartChat={props.onStartChat} onError={props.onError} />
           ) : (
             <div className="flex items-center gap-3">
               <Sparkles aria-hidden className="size-4 shrink-0 text-accent" />

@@ -170,4 +170,27 @@ describe('the main shell', () => {
     fireEvent.drop(await entry('Beta'), { dataTransfer });
     expect(fake.argsOf('reorder_boards')).toHaveLength(1);
   });
+
+  it('asks AI from the home page: a new chat conversation with the trimmed message, then the chat', async () => {
+    const fake = host({
+      workspace_state: () => openState(),
+      get_board_sessions: () => ({ sessions: {}, lastSelection: { kind: 'home' }, recentOpenedCardIds: [] }),
+      ai_providers: () => [{ id: 'p1', kind: 'ollama' }],
+      create_conversation: () => ({ id: 'k1', title: 'New chat' }),
+      append_conversation_message: () => ({ id: 'k1' }),
+    });
+    render(<AppRoot />);
+    const box = await screen.findByRole('textbox', { name: 'Ask AI' });
+    fireEvent.change(box, { target: { value: '   ' } });
+    fireEvent.keyDown(box, { key: 'Enter' });
+    fireEvent.change(box, { target: { value: '  Who is Mara?  ' } });
+    fireEvent.keyDown(box, { key: 'Enter', shiftKey: true });
+    expect(fake.argsOf('create_conversation')).toEqual([]);
+    fireEvent.keyDown(box, { key: 'Enter' });
+    await screen.findByRole('region', { name: 'Chat' });
+    expect(fake.argsOf('create_conversation')).toEqual([{ input: { type: 'chat' } }]);
+    expect(fake.argsOf('append_conversation_message')).toEqual([
+      { conversationId: 'k1', message: { role: 'user', content: 'Who is Mara?' } },
+    ]);
+  });
 });

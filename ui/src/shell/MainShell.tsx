@@ -72,6 +72,7 @@ export function MainShell(props: MainShellProps) {
   const [newProject, setNewProject] = useState<NewProjectValues>(closedNewProject);
   const [gettingStartedDone, setGettingStartedDone] = useState(false);
   const [reportIssue, setReportIssue] = useState(false);
+  const [chatConversation, setChatConversation] = useState<string | null>(null);
 
   // Live values for callbacks registered once.
   const live = useRef({ sessions, selection, recentCards, projectRoot });
@@ -512,7 +513,10 @@ export function MainShell(props: MainShellProps) {
             <ProjectNavigation
               project={project}
               selection={selection}
-              onSelect={chooseWorkspace}
+              onSelect={(target) => {
+                if (target.kind === 'home' || target.kind === 'chat') setChatConversation(null);
+                void chooseWorkspace(target);
+              }}
               onOpenInNewWindow={popOutWorkspace}
               onOpenSettings={() => setSettings({ open: true, section: 'appearance' })}
               onReorderBoards={(ids) => void runWorkspaceCommand(() => backend.reorderBoards(ids))}
@@ -528,6 +532,7 @@ export function MainShell(props: MainShellProps) {
             restoringLastProject={restoring}
             recents={recents}
             recentOpenedCardIds={recentCards}
+            chatInitialConversationId={chatConversation}
             isMainWindowStrip={mainStrip}
             onNewProject={openNewProject}
             onOpenProject={openProjectFolder}
@@ -539,6 +544,10 @@ export function MainShell(props: MainShellProps) {
             onPopOutWorkspace={() => selection && popOutWorkspace(selection)}
             onCloseAllCardWindows={() => backend.closeAllCardWindows().catch((f: unknown) => setError(messageOf(f)))}
             onOpenSettingsAi={() => setSettings({ open: true, section: 'ai' })}
+            onStartChat={(id) => {
+              setChatConversation(id);
+              setSelection({ kind: 'chat' });
+            }}
             onError={setError}
             onRecordEvent={(name) => backend.recordAppEvent(name).catch(() => {})}
           />

@@ -19,6 +19,7 @@ export interface WorkspaceAreaProps {
   restoringLastProject: boolean;
   recents: RecentProject[];
   recentOpenedCardIds: string[];
+  chatInitialConversationId: string | null;
   isMainWindowStrip: boolean;
   onNewProject: () => void;
   onOpenProject: () => void;
@@ -30,6 +31,7 @@ export interface WorkspaceAreaProps {
   onPopOutWorkspace: () => void;
   onCloseAllCardWindows: () => void;
   onOpenSettingsAi: () => void;
+  onStartChat: (conversationId: string) => void;
   onError: (message: string | null) => void;
   onRecordEvent: (name: string) => void;
 }
@@ -80,10 +82,11 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         onSelectBoard={props.onSelectBoard}
         onOpenCard={props.onSelectCard}
         onOpenWordCount={() => props.onRecordEvent('word_count_open')}
+        onStartChat={props.onStartChat}
         onError={props.onError}
       />
     );
-  else if (selection?.kind === 'chat') view = <ChatScreen {...viewProps} />;
+  else if (selection?.kind === 'chat') view = <ChatScreen {...viewProps} initialConversationId={props.chatInitialConversationId} />;
   else if (board?.kind === 'timeline') view = <TimelineView {...viewProps} board={board} />;
   else if (board) view = <BoardView {...viewProps} board={board} />;
   else

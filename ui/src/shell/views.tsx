@@ -43,6 +43,6 @@ export function ContinuousDocumentView({ board }: ViewProps & { board: Board }) 
   return <Placeholder icon={FileText} title={board.name} line="The continuous document is not available in this build." testId="continuous" />;
 }
 
-export function ChatScreen(_: ViewProps) {
+export function ChatScreen(_: ViewProps & { initialConversationId: string | null }) {
   return <Placeholder icon={MessageSquare} title="Chat" line="The AI chat is not available in this build." testId="chat" />;
 }
