@@ -35,6 +35,7 @@ export function register(test, { binary, artifacts }) {
       const parent = join(first.home, 'Writing');
       mkdirSync(parent);
       await click(page, 'button', 'Create a new project');
+      await click(page, '[role="dialog"][aria-label="Tutorial tip"] button', 'Continue');
       await byText(page, '[role="dialog"] h2', 'New Project');
       if (harness.answerDialogs) {
         await harness.answerDialogs(first, [parent]);

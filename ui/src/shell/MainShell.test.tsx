@@ -193,4 +193,27 @@ describe('the main shell', () => {
       { conversationId: 'k1', message: { role: 'user', content: 'Who is Mara?' } },
     ]);
   });
+
+  it('opens the tutorial from the first-run prompt on its "Start Here" board', async () => {
+    const tutorial = openState([board('o', 'Outline', 'story'), board('t', 'Start Here', 'notes')]);
+    const fake = host(
+      {
+        suggested_new_project_parent: () => '/home/me/Writing',
+        existing_tutorial_project: () => null,
+        suggest_tutorial_project_name: () => 'Getting Started Tutorial 2',
+        create_tutorial_project: () => tutorial,
+        record_new_project_parent: () => null,
+      },
+      { firstRunTutorialPromptCompleted: false },
+    );
+    render(<AppRoot />);
+    fireEvent.click(within(await screen.findByRole('dialog', { name: 'Getting started' })).getByRole('button', { name: 'Open the Tutorial' }));
+    const dialog = await screen.findByRole('dialog', { name: 'New Tutorial Project' });
+    await waitFor(() => expect((within(dialog).getByRole('textbox', { name: 'Project name' }) as HTMLInputElement).value).toBe('Getting Started Tutorial 2'));
+    expect(within(dialog).queryByRole('button', { name: 'Open existing tutorial' })).toBeNull();
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Create' }));
+    await screen.findByRole('tablist', { name: 'Start Here tabs' });
+    expect(fake.argsOf('create_tutorial_project')).toEqual([{ parent: '/home/me/Writing', name: 'Getting Started Tutorial 2' }]);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
 });

@@ -24,6 +24,7 @@ import { ProjectNavigation } from './ProjectNavigation';
 import { WordCountStatusBar } from './WordCountStatusBar';
 import { TitleBar } from './TitleBar';
 import { GettingStartedPrompt, NewProjectDialog, newProjectErrorText } from './ProjectDialogs';
+import { NewTutorialProjectDialog, TutorialTipDialog } from './TutorialDialogs';
 import { ReportIssueDialog, UsageReportsDialog } from './PrivacyDialogs';
 import type { AppInfo, RecentProject, ShellSelection, TemplateSummary, WorkspaceState } from './types';
 import { projectOf } from './types';
@@ -72,6 +73,8 @@ export function MainShell(props: MainShellProps) {
   const [newProject, setNewProject] = useState<NewProjectValues>(closedNewProject);
   const [gettingStartedDone, setGettingStartedDone] = useState(false);
   const [reportIssue, setReportIssue] = useState(false);
+  const [tutorialTip, setTutorialTip] = useState(false);
+  const [tutorialDialog, setTutorialDialog] = useState(false);
   const [chatConversation, setChatConversation] = useState<string | null>(null);
 
   // Live values for callbacks registered once.
@@ -463,6 +466,8 @@ export function MainShell(props: MainShellProps) {
     preferences.firstRunTelemetryPromptCompleted === false &&
     (!project || consentShown.current) &&
     !showGettingStarted &&
+    !tutorialTip &&
+    !tutorialDialog &&
     !newProject.open;
   consentShown.current = showConsent;
 
@@ -506,6 +511,10 @@ export function MainShell(props: MainShellProps) {
           projectOpen={!!project}
           onOpenSettings={() => setSettings({ open: true, section: 'general' })}
           onReportIssue={() => setReportIssue(true)}
+          onNewTutorialProject={() => {
+            setNewProject((values) => ({ ...values, open: false }));
+            setTutorialDialog(true);
+          }}
           onCloseProject={project ? closeProject : undefined}
         />
         <div className="flex min-h-0 flex-1">
@@ -575,16 +584,52 @@ export function MainShell(props: MainShellProps) {
             onChooseParent={chooseNewProjectParent}
             onTemplate={(template) => setNewProject((values) => ({ ...values, template }))}
             onClose={() => setNewProject((values) => ({ ...values, open: false, error: null }))}
+            onGettingStarted={() => {
+              setNewProject((values) => ({ ...values, open: false }));
+              setTutorialDialog(true);
+            }}
             onCreate={createProject}
           />
         )}
         {showGettingStarted && (
           <GettingStartedPrompt
+            onOpenTutorial={() => {
+              completeGettingStarted();
+              setNewProject((values) => ({ ...values, open: false }));
+              setTutorialDialog(true);
+            }}
             onCreateProject={() => {
               completeGettingStarted();
-              openNewProject();
+              setTutorialTip(true);
             }}
             onDismiss={completeGettingStarted}
+          />
+        )}
+        {tutorialTip && (
+          <TutorialTipDialog
+            onContinue={() => {
+              setTutorialTip(false);
+              openNewProject();
+            }}
+          />
+        )}
+        {tutorialDialog && (
+          <NewTutorialProjectDialog
+            backend={backend}
+            onClose={() => setTutorialDialog(false)}
+            onWorkspace={(state) => {
+              onWorkspaceChange(state);
+              rereadRecents();
+              setTutorialDialog(false);
+              setGettingStartedDone(true);
+              if (state.kind !== 'project-open') return;
+              const p = state.project;
+              const named = (name: string) => p.boards.find((b) => b.name === name);
+              const target = boardById(p, p.defaultBoardId) ?? named('Start Here') ?? named('Getting Started Tutorial') ?? p.boards[0];
+              if (!target) return;
+              setSessionLoaded(true);
+              setSelection({ kind: 'board', id: target.id });
+            }}
           />
         )}
         {showConsent && <UsageReportsDialog onAnswer={answerConsent} />}

@@ -38,7 +38,15 @@ function DialogHeader({ title, description, onClose }: { title: string; descript
   );
 }
 
-export function GettingStartedPrompt({ onCreateProject, onDismiss }: { onCreateProject: () => void; onDismiss: () => void }) {
+export function GettingStartedPrompt({
+  onOpenTutorial,
+  onCreateProject,
+  onDismiss,
+}: {
+  onOpenTutorial: () => void;
+  onCreateProject: () => void;
+  onDismiss: () => void;
+}) {
   return (
     <ModalDialog label="Getting started" level={40}>
       <header className="flex items-start gap-3 px-5 pt-4">
@@ -52,7 +60,10 @@ export function GettingStartedPrompt({ onCreateProject, onDismiss }: { onCreateP
         </Button>
       </header>
       <div className="flex flex-col gap-2 p-5">
-        <Button type="button" variant="primary" size="md" onClick={onCreateProject} autoFocus>
+        <Button type="button" variant="primary" size="md" onClick={onOpenTutorial} autoFocus>
+          Open the Tutorial
+        </Button>
+        <Button type="button" variant="outline" size="md" onClick={onCreateProject}>
           Create a new project
         </Button>
       </div>
@@ -70,6 +81,7 @@ export interface NewProjectDialogProps {
   onChooseParent: () => void;
   onTemplate: (id: string | null) => void;
   onClose: () => void;
+  onGettingStarted: () => void;
   onCreate: () => void;
 }
 
@@ -186,6 +198,9 @@ export function NewProjectDialog(props: NewProjectDialogProps) {
         </div>
       </div>
       <footer className="flex items-center justify-end gap-2 border-t border-line px-5 py-3">
+        <button type="button" className="mr-auto text-sm text-accent underline-offset-2 hover:underline" onClick={props.onGettingStarted}>
+          Getting started
+        </button>
         <Button type="button" variant="ghost" size="md" onClick={props.onClose}>
           Cancel
         </Button>

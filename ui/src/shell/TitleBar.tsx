@@ -14,12 +14,14 @@ export function TitleBar({
   title,
   onOpenSettings,
   onReportIssue,
+  onNewTutorialProject,
   onCloseProject,
 }: {
   title: string;
   projectOpen: boolean;
   onOpenSettings: () => void;
   onReportIssue: () => void;
+  onNewTutorialProject: () => void;
   onCloseProject?: () => void;
 }) {
   const [helpOpen, setHelpOpen] = useState(false);
@@ -61,18 +63,26 @@ export function TitleBar({
           </Button>
           {helpOpen && (
             <div role="menu" aria-label="Help" className="absolute right-0 top-9 z-50 min-w-40 rounded-sm border border-line bg-raised p-1 text-ink shadow-lg">
-              <button
-                type="button"
-                role="menuitem"
-                className="flex w-full rounded-sm px-2 py-1.5 text-left text-sm hover:bg-hover"
-                onMouseDown={(e) => e.preventDefault()}
-                onClick={() => {
-                  setHelpOpen(false);
-                  onReportIssue();
-                }}
-              >
-                Report an Issue
-              </button>
+              {(
+                [
+                  ['New Tutorial Project', onNewTutorialProject],
+                  ['Report an Issue', onReportIssue],
+                ] as const
+              ).map(([label, run]) => (
+                <button
+                  key={label}
+                  type="button"
+                  role="menuitem"
+                  className="flex w-full rounded-sm px-2 py-1.5 text-left text-sm hover:bg-hover"
+                  onMouseDown={(e) => e.preventDefault()}
+                  onClick={() => {
+                    setHelpOpen(false);
+                    run();
+                  }}
+                >
+                  {label}
+                </button>
+              ))}
             </div>
           )}
         </div>
