@@ -4,9 +4,7 @@
 import { existsSync, mkdirSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import * as harness from './harness.mjs';
-
-const { appPage, launchNorvi, waitFor } = harness;
+import { answerDialogs, appPage, launchNorvi, waitFor } from './harness.mjs';
 
 const ready = (page, state) => page.waitForSelector(`[data-norvi-ready="${state}"]`, { timeout: 30000 });
 const byText = (page, selector, text) =>
@@ -37,20 +35,9 @@ export function register(test, { binary, artifacts }) {
       await click(page, 'button', 'Create a new project');
       await click(page, '[role="dialog"][aria-label="Tutorial tip"] button', 'Continue');
       await byText(page, '[role="dialog"] h2', 'New Project');
-      if (harness.answerDialogs) {
-        await harness.answerDialogs(first, [parent]);
-        await click(page, 'button', 'Choose folder');
-      } else {
-        // Without the host's dialogs the suggested folder (the default projects folder) serves.
-        mkdirSync(join(first.home, 'Documents'), { recursive: true });
-        await click(page, 'button', 'Cancel');
-        // With the first question answered and no project open, the usage-reports question follows.
-        await byText(page, '[role="dialog"] h2', 'Usage reports');
-        await click(page, 'button', 'Not now');
-        await page.waitForFunction(() => !document.querySelector('[role="dialog"]'));
-        await click(page, 'button', 'New Project');
-      }
-      const folder = harness.answerDialogs ? parent : join(first.home, 'Documents');
+      answerDialogs(first, [parent]);
+      await click(page, 'button', 'Choose folder');
+      const folder = parent;
       await page.waitForFunction((f) => document.querySelector('input[aria-label="Project folder"]')?.value === f, {}, folder);
       await page.type('input[placeholder="Untitled project"]', '  Harbour Lights  ');
       await click(page, 'button', 'Create');

@@ -9,7 +9,7 @@ export function installFakeHost(
 ) {
   const handlers = new Set<Handler>();
   const calls: { command: string; argsJson: string }[] = [];
-  const shellCalls: { operation: string; argsJson: string; args: unknown }[] = [];
+  const shellCalls: { operation: string; argsJson: string }[] = [];
   const answerWith = (table: Record<string, (args: any) => unknown>, name: string, argsJson: string, answer: (t: string) => void, missing: string) =>
     setTimeout(() => {
       const run = table[name];
@@ -30,7 +30,7 @@ export function installFakeHost(
       answerWith(commands, command, argsJson, answer, `Command ${command} not found`);
     },
     shell(operation, argsJson, answer) {
-      shellCalls.push({ operation, argsJson, args: JSON.parse(argsJson) });
+      shellCalls.push({ operation, argsJson });
       answerWith(operations, operation, argsJson, answer, `the window main may not use the operation ${operation}`);
     },
     emit(name, payloadJson) {

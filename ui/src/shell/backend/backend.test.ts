@@ -72,7 +72,7 @@ describe('shell dialogs', () => {
   ])('chooseImportSource %s %s opens the dialog with %j', async (source, mode, args) => {
     const host = installFakeHost({}, { 'plugin:dialog|open': () => '/picked' });
     expect(await createBackend().chooseImportSource(source, mode as 'file' | undefined)).toBe('/picked');
-    expect(host.shellCalls).toEqual([{ operation: 'plugin:dialog|open', args }]);
+    expect(host.shellCalls.map((c) => [c.operation, JSON.parse(c.argsJson)])).toEqual([['plugin:dialog|open', args]]);
   });
 
   it.each([
