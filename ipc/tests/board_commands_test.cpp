@@ -146,7 +146,9 @@ TEST_F(BoardCommandsTest, TimelineAndFilterCommandsReachTheirOperations) {
     SCOPED_TRACE(row.command + " " + row.args);
     const Answer answer = call(row.command, row.args);
     EXPECT_EQ(answer.ok, row.answer.empty()) << answer;
-    if (!row.answer.empty()) EXPECT_EQ(answer.text, row.answer);
+    if (!row.answer.empty()) {
+      EXPECT_EQ(answer.text, row.answer);
+    }
   }
   const model::Project project = project_of("main");
   EXPECT_EQ(project.board_by_id(timeline)->timeline->zoom, 7.5);

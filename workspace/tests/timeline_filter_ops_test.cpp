@@ -138,7 +138,9 @@ TEST_F(TimelineOpsTest, LabelsAndPeriods) {
     const auto unmoved = folder_files(root_);
     EXPECT_EQ(outcome(move_timeline_period(*workspace_, "main", t, m.label, m.before)), m.answer);
     EXPECT_THAT(items_of(t), ElementsAreArray(m.items));
-    if (folder_files(root_) != unmoved) ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
+    if (folder_files(root_) != unmoved) {
+      ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
+    }
     EXPECT_EQ(folder_files(root_), unmoved);
   }
 

@@ -10,6 +10,12 @@
 namespace norvi::workspace {
 namespace {
 
+records::WritingDay day_of(std::string date) {
+  records::WritingDay day;
+  day.date = std::move(date);
+  return day;
+}
+
 using namespace testing;
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -33,7 +39,7 @@ TEST_F(WordCountUpdatesTest, UpdatesFromManyThreadsLoseNothing) {
         const store::StoreStatus written = update_word_count_state(
             workspace_->word_count_locks(), spellings[t % spellings.size()],
             [](records::WordCountState& state) {
-              if (state.days.empty()) state.days.push_back(records::WritingDay{"2026-01-12"});
+              if (state.days.empty()) state.days.push_back(day_of("2026-01-12"));
               ++state.days.front().net_words;
               return true;
             },
@@ -61,7 +67,7 @@ TEST_F(WordCountUpdatesTest, NothingToWriteLeavesTheFileAndAFailureAfterAChangeI
   fs::remove(file);
   fs::create_directories(file / "in-the-way");
   const auto add_day = [](records::WordCountState& state) {
-    state.days.push_back(records::WritingDay{"2026-01-12"});
+    state.days.push_back(day_of("2026-01-12"));
     return true;
   };
   EXPECT_FALSE(update_word_count_state(workspace_->word_count_locks(), root_, add_day, workspace_->diagnostics()).ok());
