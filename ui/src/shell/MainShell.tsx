@@ -1,9 +1,10 @@
 // The body of every window that shows a project's workspace (main, project, board and filter
 // windows): the selection, the tab sessions and their storage, the preferences and the
 // theme, project opening and the first run, the error banner and the window's dialogs.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Backend } from './backend/backend';
 import { TooltipProvider } from '../kit/Tooltip';
+import { type CardOpening, CardOpeningProvider } from './cardOpening';
 import { type BoardSession, type UiSession, boardSessionKey, defaultBoardSession, emptyUiSession, pushRecentCard } from './session';
 import { closeCardTab, openCardTab } from './tabs';
 import {
@@ -326,6 +327,11 @@ export function MainShell(props: MainShellProps) {
     [project, openCardAsTab, openCardInPopup],
   );
 
+  const cardOpening = useMemo<CardOpening>(
+    () => ({ openCard: selectCard, openCardAsTab, openCardInWindow: (cardId) => void openCardInPopup(cardId) }),
+    [selectCard, openCardAsTab, openCardInPopup],
+  );
+
   const popOutWorkspace = useCallback(
     async (target: ShellSelection) => {
       try {
@@ -500,152 +506,154 @@ export function MainShell(props: MainShellProps) {
         : null;
 
   return (
-    <TooltipProvider>
-      <div
-        data-norvi-ready={ready}
-        className="relative flex h-full flex-col text-ink"
-        style={{ backgroundImage: 'var(--chrome-gradient)' }}
-      >
-        <TitleBar
-          title={title}
-          projectOpen={!!project}
-          onOpenSettings={() => setSettings({ open: true, section: 'general' })}
-          onReportIssue={() => setReportIssue(true)}
-          onNewTutorialProject={() => {
-            setNewProject((values) => ({ ...values, open: false }));
-            setTutorialDialog(true);
-          }}
-          onCloseProject={project ? closeProject : undefined}
-        />
-        <div className="flex min-h-0 flex-1">
-          {mainStrip && project && (
-            <ProjectNavigation
+    <CardOpeningProvider value={cardOpening}>
+      <TooltipProvider>
+        <div
+          data-norvi-ready={ready}
+          className="relative flex h-full flex-col text-ink"
+          style={{ backgroundImage: 'var(--chrome-gradient)' }}
+        >
+          <TitleBar
+            title={title}
+            projectOpen={!!project}
+            onOpenSettings={() => setSettings({ open: true, section: 'general' })}
+            onReportIssue={() => setReportIssue(true)}
+            onNewTutorialProject={() => {
+              setNewProject((values) => ({ ...values, open: false }));
+              setTutorialDialog(true);
+            }}
+            onCloseProject={project ? closeProject : undefined}
+          />
+          <div className="flex min-h-0 flex-1">
+            {mainStrip && project && (
+              <ProjectNavigation
+                project={project}
+                selection={selection}
+                onSelect={(target) => {
+                  if (target.kind === 'home' || target.kind === 'chat') setChatConversation(null);
+                  void chooseWorkspace(target);
+                }}
+                onOpenInNewWindow={popOutWorkspace}
+                onOpenSettings={() => setSettings({ open: true, section: 'appearance' })}
+                onReorderBoards={(ids) => void runWorkspaceCommand(() => backend.reorderBoards(ids))}
+              />
+            )}
+            <WorkspaceArea
+              backend={backend}
+              workspace={workspace}
               project={project}
+              projectRoot={projectRoot}
               selection={selection}
-              onSelect={(target) => {
-                if (target.kind === 'home' || target.kind === 'chat') setChatConversation(null);
-                void chooseWorkspace(target);
+              boardSession={boardSession}
+              restoringLastProject={restoring}
+              recents={recents}
+              recentOpenedCardIds={recentCards}
+              chatInitialConversationId={chatConversation}
+              isMainWindowStrip={mainStrip}
+              onNewProject={openNewProject}
+              onOpenProject={openProjectFolder}
+              onOpenRecent={openRecent}
+              onSelectBoard={(id) => chooseWorkspace({ kind: 'board', id })}
+              onSelectCard={selectCard}
+              onOpenCardInPopup={openCardInPopup}
+              onUpdateSession={(change) => updateBoardSession(selection, change)}
+              onPopOutWorkspace={() => selection && popOutWorkspace(selection)}
+              onCloseAllCardWindows={() => backend.closeAllCardWindows().catch((f: unknown) => setError(messageOf(f)))}
+              onOpenSettingsAi={() => setSettings({ open: true, section: 'ai' })}
+              onStartChat={(id) => {
+                setChatConversation(id);
+                setSelection({ kind: 'chat' });
               }}
-              onOpenInNewWindow={popOutWorkspace}
-              onOpenSettings={() => setSettings({ open: true, section: 'appearance' })}
-              onReorderBoards={(ids) => void runWorkspaceCommand(() => backend.reorderBoards(ids))}
+              onError={setError}
+              onRecordEvent={(name) => backend.recordAppEvent(name).catch(() => {})}
+            />
+          </div>
+          {project && (
+            <WordCountStatusBar
+              backend={backend}
+              boardId={currentBoard?.id ?? null}
+              cardId={activeCard}
+              onOpenDetails={() => backend.recordAppEvent('word_count_open').catch(() => {})}
             />
           )}
-          <WorkspaceArea
-            backend={backend}
-            workspace={workspace}
-            project={project}
-            projectRoot={projectRoot}
-            selection={selection}
-            boardSession={boardSession}
-            restoringLastProject={restoring}
-            recents={recents}
-            recentOpenedCardIds={recentCards}
-            chatInitialConversationId={chatConversation}
-            isMainWindowStrip={mainStrip}
-            onNewProject={openNewProject}
-            onOpenProject={openProjectFolder}
-            onOpenRecent={openRecent}
-            onSelectBoard={(id) => chooseWorkspace({ kind: 'board', id })}
-            onSelectCard={selectCard}
-            onOpenCardInPopup={openCardInPopup}
-            onUpdateSession={(change) => updateBoardSession(selection, change)}
-            onPopOutWorkspace={() => selection && popOutWorkspace(selection)}
-            onCloseAllCardWindows={() => backend.closeAllCardWindows().catch((f: unknown) => setError(messageOf(f)))}
-            onOpenSettingsAi={() => setSettings({ open: true, section: 'ai' })}
-            onStartChat={(id) => {
-              setChatConversation(id);
-              setSelection({ kind: 'chat' });
-            }}
-            onError={setError}
-            onRecordEvent={(name) => backend.recordAppEvent(name).catch(() => {})}
-          />
+          {error && (
+            <div role="alert" className="absolute bottom-10 right-4 z-50 flex max-w-md items-start gap-3 rounded-lg bg-red-950 px-4 py-3 text-sm text-red-200 shadow-lg">
+              <span className="min-w-0 flex-1 break-words">{error}</span>
+              <button type="button" className="shrink-0 font-medium text-red-100 underline-offset-2 hover:underline" onClick={() => setError(null)}>
+                Dismiss
+              </button>
+            </div>
+          )}
+          {newProject.open && (
+            <NewProjectDialog
+              {...newProject}
+              onName={(name) => setNewProject((values) => ({ ...values, name, error: null }))}
+              onChooseParent={chooseNewProjectParent}
+              onTemplate={(template) => setNewProject((values) => ({ ...values, template }))}
+              onClose={() => setNewProject((values) => ({ ...values, open: false, error: null }))}
+              onGettingStarted={() => {
+                setNewProject((values) => ({ ...values, open: false }));
+                setTutorialDialog(true);
+              }}
+              onCreate={createProject}
+            />
+          )}
+          {showGettingStarted && (
+            <GettingStartedPrompt
+              onOpenTutorial={() => {
+                completeGettingStarted();
+                setNewProject((values) => ({ ...values, open: false }));
+                setTutorialDialog(true);
+              }}
+              onCreateProject={() => {
+                completeGettingStarted();
+                setTutorialTip(true);
+              }}
+              onDismiss={completeGettingStarted}
+            />
+          )}
+          {tutorialTip && (
+            <TutorialTipDialog
+              onContinue={() => {
+                setTutorialTip(false);
+                openNewProject();
+              }}
+            />
+          )}
+          {tutorialDialog && (
+            <NewTutorialProjectDialog
+              backend={backend}
+              onClose={() => setTutorialDialog(false)}
+              onWorkspace={(state) => {
+                onWorkspaceChange(state);
+                rereadRecents();
+                setTutorialDialog(false);
+                setGettingStartedDone(true);
+                if (state.kind !== 'project-open') return;
+                const p = state.project;
+                const named = (name: string) => p.boards.find((b) => b.name === name);
+                const target = boardById(p, p.defaultBoardId) ?? named('Start Here') ?? named('Getting Started Tutorial') ?? p.boards[0];
+                if (!target) return;
+                setSessionLoaded(true);
+                setSelection({ kind: 'board', id: target.id });
+              }}
+            />
+          )}
+          {showConsent && <UsageReportsDialog onAnswer={answerConsent} />}
+          {reportIssue && <ReportIssueDialog backend={backend} onClose={() => setReportIssue(false)} />}
+          {settings.open && preferences && (
+            <ApplicationSettingsDialog
+              backend={backend}
+              preferences={preferences}
+              onPreferencesChange={(next) => setPreferences(fillPreferenceDefaults(next))}
+              section={settings.section}
+              onSectionChange={(section) => setSettings((s) => ({ ...s, section }))}
+              onClose={() => setSettings((s) => ({ ...s, open: false }))}
+              projectColorThemeId={project?.colorThemeId ?? undefined}
+            />
+          )}
         </div>
-        {project && (
-          <WordCountStatusBar
-            backend={backend}
-            boardId={currentBoard?.id ?? null}
-            cardId={activeCard}
-            onOpenDetails={() => backend.recordAppEvent('word_count_open').catch(() => {})}
-          />
-        )}
-        {error && (
-          <div role="alert" className="absolute bottom-10 right-4 z-50 flex max-w-md items-start gap-3 rounded-lg bg-red-950 px-4 py-3 text-sm text-red-200 shadow-lg">
-            <span className="min-w-0 flex-1 break-words">{error}</span>
-            <button type="button" className="shrink-0 font-medium text-red-100 underline-offset-2 hover:underline" onClick={() => setError(null)}>
-              Dismiss
-            </button>
-          </div>
-        )}
-        {newProject.open && (
-          <NewProjectDialog
-            {...newProject}
-            onName={(name) => setNewProject((values) => ({ ...values, name, error: null }))}
-            onChooseParent={chooseNewProjectParent}
-            onTemplate={(template) => setNewProject((values) => ({ ...values, template }))}
-            onClose={() => setNewProject((values) => ({ ...values, open: false, error: null }))}
-            onGettingStarted={() => {
-              setNewProject((values) => ({ ...values, open: false }));
-              setTutorialDialog(true);
-            }}
-            onCreate={createProject}
-          />
-        )}
-        {showGettingStarted && (
-          <GettingStartedPrompt
-            onOpenTutorial={() => {
-              completeGettingStarted();
-              setNewProject((values) => ({ ...values, open: false }));
-              setTutorialDialog(true);
-            }}
-            onCreateProject={() => {
-              completeGettingStarted();
-              setTutorialTip(true);
-            }}
-            onDismiss={completeGettingStarted}
-          />
-        )}
-        {tutorialTip && (
-          <TutorialTipDialog
-            onContinue={() => {
-              setTutorialTip(false);
-              openNewProject();
-            }}
-          />
-        )}
-        {tutorialDialog && (
-          <NewTutorialProjectDialog
-            backend={backend}
-            onClose={() => setTutorialDialog(false)}
-            onWorkspace={(state) => {
-              onWorkspaceChange(state);
-              rereadRecents();
-              setTutorialDialog(false);
-              setGettingStartedDone(true);
-              if (state.kind !== 'project-open') return;
-              const p = state.project;
-              const named = (name: string) => p.boards.find((b) => b.name === name);
-              const target = boardById(p, p.defaultBoardId) ?? named('Start Here') ?? named('Getting Started Tutorial') ?? p.boards[0];
-              if (!target) return;
-              setSessionLoaded(true);
-              setSelection({ kind: 'board', id: target.id });
-            }}
-          />
-        )}
-        {showConsent && <UsageReportsDialog onAnswer={answerConsent} />}
-        {reportIssue && <ReportIssueDialog backend={backend} onClose={() => setReportIssue(false)} />}
-        {settings.open && preferences && (
-          <ApplicationSettingsDialog
-            backend={backend}
-            preferences={preferences}
-            onPreferencesChange={(next) => setPreferences(fillPreferenceDefaults(next))}
-            section={settings.section}
-            onSectionChange={(section) => setSettings((s) => ({ ...s, section }))}
-            onClose={() => setSettings((s) => ({ ...s, open: false }))}
-            projectColorThemeId={project?.colorThemeId ?? undefined}
-          />
-        )}
-      </div>
-    </TooltipProvider>
+      </TooltipProvider>
+    </CardOpeningProvider>
   );
 }
