@@ -96,8 +96,13 @@ HistoryResult<std::string> read_blob(const fs::path& root, std::string_view blob
   }
   auto bytes = platform::read_file(path);
   if (!bytes) return HistoryError::Read(bytes.message());
-  auto content = decode_blob_archive(*bytes, kMaxBlobContentBytes);
-  if (!content) return HistoryError::Read(content.message());
+  bool out_of_proportion = false;
+  auto content = decode_blob_archive(*bytes, kMaxBlobContentBytes, &out_of_proportion);
+  if (!content) {
+    // A blob that would inflate out of proportion is refused before any of it is used.
+    if (out_of_proportion) return HistoryError::Malformed(fmt::format("blob {}: {}", blob_id, content.message()));
+    return HistoryError::Read(content.message());
+  }
   return std::move(content).value();
 }
 

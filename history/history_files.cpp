@@ -129,8 +129,15 @@ std::string side_file_key(const fs::path& root, const fs::path& path) {
 HistoryStatus collect_below(const fs::path& root, const fs::path& path, SideFiles& files,
                             std::set<FileId>& walked) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return {};  // nothing to tell: adds nothing
+  // lstat: a symbolic link is never followed, whether it names a folder or a file.
+  if (::lstat(path.c_str(), &info) != 0) return {};  // nothing to tell: adds nothing
+  if (S_ISLNK(info.st_mode)) {
+    report_history_notice("left a symbolic link out of the history: " + path_text(path));
+    return {};
+  }
   if (S_ISREG(info.st_mode)) {
+    // An atomic write that never finished is not a side file.
+    if (platform::is_atomic_write_temp_name(path.filename().string())) return {};
     auto bytes = platform::read_file(path);
     if (!bytes) return HistoryError::Read(bytes.message());
     files.insert_or_assign(side_file_key(root, path), std::move(bytes).value());

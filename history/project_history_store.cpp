@@ -105,7 +105,8 @@ HistoryResult<std::optional<HistoryOperation>> readable_cursor_operation(const f
 
 // Puts the side files of `target` back, deleting only those of `left` (the state the project
 // leaves) that the target lacks, and answers the target's project with the current settings.
-// When the left state cannot be read, nothing is deleted.
+// When the left state cannot be read, nothing is deleted. The files the current settings name
+// stay as they are, since those settings stay.
 HistoryResult<model::Project> restore_state(const fs::path& root, const model::Project& current,
                                             const std::string& target, const std::string& left) {
   auto restored = materialize_snapshot(root, target);
@@ -117,7 +118,9 @@ HistoryResult<model::Project> restore_state(const fs::path& root, const model::P
     report_history_notice("restoring side files without deleting any: " + left_keys.error().message());
   }
   apply_history_shell(current, restored->project);
-  if (auto written = restore_side_files(root, std::move(restored->side_files), replaced); !written) {
+  if (auto written = restore_side_files(root, std::move(restored->side_files), replaced,
+                                        settings_side_file_keys(current));
+      !written) {
     return written.error();
   }
   return std::move(restored->project);
@@ -174,8 +177,11 @@ HistoryResult<std::optional<model::Project>> step_across(std::string_view origin
   auto operation = read_operation(root, *operation_id);
   if (!operation) return operation.error();
   const bool back = step == Step::undo;
-  auto restored = restore_state(root, current, back ? operation->before_blob : operation->after_blob,
-                                back ? operation->after_blob : operation->before_blob);
+  // The state left is the one the cursor names: its aligned blob when a settings-like change
+  // moved it on, else the side of the operation the cursor stands at.
+  const std::string& left = cursor->aligned_blob ? *cursor->aligned_blob
+                                                 : (back ? operation->after_blob : operation->before_blob);
+  auto restored = restore_state(root, current, back ? operation->before_blob : operation->after_blob, left);
   if (!restored) return restored.error();
 
   if (back) {

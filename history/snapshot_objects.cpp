@@ -1,6 +1,11 @@
 #include "history/snapshot_objects.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <iterator>
+#include <optional>
+#include <variant>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -136,8 +141,32 @@ void apply_history_shell(const model::Project& source, model::Project& destinati
   }
 }
 
+SideFileKeys settings_side_file_keys(const model::Project& project) {
+  SideFileKeys keys;
+  auto add = [&keys](std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    keys.insert(std::move(path));
+  };
+  if (project.cover_image) add(*project.cover_image);
+  for (const model::Board& board : project.boards) {
+    if (!board.settings.background) continue;
+    if (const auto* image = std::get_if<model::background::Image>(&*board.settings.background)) add(image->path);
+  }
+  return keys;
+}
+
 bool history_shell_matches(const ProjectSnapshot& recorded, const ProjectSnapshot& current) {
-  if (recorded.side_files != current.side_files) return false;
+  // The files the settings of either state name go with the settings.
+  SideFileKeys settings_files = settings_side_file_keys(recorded.project);
+  settings_files.merge(settings_side_file_keys(current.project));
+  auto beyond_settings = [&settings_files](const SideFiles& files) {
+    SideFiles rest;
+    for (const auto& [key, bytes] : files) {
+      if (!settings_files.contains(key)) rest.emplace(key, bytes);
+    }
+    return rest;
+  };
+  if (beyond_settings(recorded.side_files) != beyond_settings(current.side_files)) return false;
   model::Project copy = recorded.project;
   apply_history_shell(current.project, copy);
   return copy == current.project;
@@ -149,7 +178,34 @@ HistoryStatus check_side_file_key(const fs::path& root, std::string_view key) {
   return {};
 }
 
-HistoryStatus restore_side_files(const fs::path& root, SideFiles files, const SideFileKeys& replaced) {
+namespace {
+
+enum class AtKey { missing, regular_file, other };
+
+// What lies at the key when no symbolic link is followed on the way: none of the folders
+// between the root and the key may be a link (or anything but a folder). Answers none when one
+// is; a folder that does not exist yet ends the walk (the rest is missing too).
+std::optional<AtKey> unlinked_entry(const fs::path& root, std::string_view key) {
+  fs::path at = root;
+  const fs::path relative{std::string(key)};
+  for (auto part = relative.begin(); part != relative.end(); ++part) {
+    at /= *part;
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) != 0) return AtKey::missing;
+    if (std::next(part) == relative.end()) return S_ISREG(info.st_mode) ? AtKey::regular_file : AtKey::other;
+    if (!S_ISDIR(info.st_mode)) return std::nullopt;
+  }
+  return AtKey::missing;
+}
+
+void report_link_on_the_way(std::string_view key) {
+  report_history_notice(fmt::format("left side file \"{}\" alone: a symbolic link lies on its way", key));
+}
+
+}  // namespace
+
+HistoryStatus restore_side_files(const fs::path& root, SideFiles files, const SideFileKeys& replaced,
+                                 const SideFileKeys& kept) {
   for (const auto& [key, bytes] : files) {
     if (auto checked = check_side_file_key(root, key); !checked) return checked;
   }
@@ -158,14 +214,23 @@ HistoryStatus restore_side_files(const fs::path& root, SideFiles files, const Si
     if (auto checked = check_side_file_key(root, key); !checked) return checked;
   }
   for (const std::string& key : replaced) {
-    if (files.contains(key)) continue;
-    const fs::path path = root / fs::path(key);
+    if (files.contains(key) || kept.contains(key)) continue;
+    const std::optional<AtKey> entry = unlinked_entry(root, key);
+    if (!entry) {
+      report_link_on_the_way(key);
+      continue;
+    }
+    // Only a regular file is deleted: never a folder, a link or anything else.
+    if (*entry != AtKey::regular_file) continue;
     std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    if (!fs::exists(status) || fs::is_directory(status)) continue;
-    if (!fs::remove(path, ec) && ec) return HistoryError::Write(ec.message());
+    if (!fs::remove(root / fs::path(key), ec) && ec) return HistoryError::Write(ec.message());
   }
   for (auto& [key, bytes] : files) {
+    if (kept.contains(key)) continue;
+    if (!unlinked_entry(root, key)) {
+      report_link_on_the_way(key);
+      continue;
+    }
     if (auto written = write_atomic(root / fs::path(key), bytes); !written) return written;
   }
   return {};

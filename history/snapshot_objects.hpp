@@ -64,8 +64,13 @@ std::optional<std::string> side_file_key_of_object(std::string_view object_name)
 // the first same-id board of `source`. The id and the lists stay the destination's.
 void apply_history_shell(const model::Project& source, model::Project& destination);
 
+// The side-file keys that the settings of the project name: its cover image and the background
+// images of its boards ("\\" read as "/").
+SideFileKeys settings_side_file_keys(const model::Project& project);
+
 // Whether the recorded state equals the current one once the recorded state takes the current
-// settings block and board settings: equal side files and equal projects otherwise.
+// settings block and board settings: equal projects otherwise, and equal side files apart from
+// those the settings of either state name (a cover written with its setting goes with it).
 bool history_shell_matches(const ProjectSnapshot& recorded, const ProjectSnapshot& current);
 
 // Whether a side-file key may become a path below `root`: it begins with "attachments/" or
@@ -75,10 +80,12 @@ HistoryStatus check_side_file_key(const std::filesystem::path& root, std::string
 
 // Puts a snapshot's side files back into the project folder: every file of `files` is written
 // (atomically), and every key of `replaced` (the side files of the state the project leaves)
-// that `files` lacks is deleted. Files that neither names, such as attachments added by hand
-// since, stay. Every key is checked before anything changes.
+// that `files` lacks is deleted when a regular file lies there. Files that neither names, such
+// as attachments added by hand since, stay, and so do the files of `kept` (those the settings
+// that stay in force name): neither deleted nor rewritten. A key whose way from the root passes
+// a symbolic link is left alone, with a notice. Every key is checked before anything changes.
 HistoryStatus restore_side_files(const std::filesystem::path& root, SideFiles files,
-                                 const SideFileKeys& replaced);
+                                 const SideFileKeys& replaced, const SideFileKeys& kept = {});
 
 // Stores the snapshot's objects and a manifest, as a delta against `base` where the chain rule
 // allows; answers the manifest's blob id.

@@ -210,6 +210,50 @@ TEST_F(BlobStoreTest, DecompressedSizeIsCapped) {
   EXPECT_EQ(streamed.message(), "blob entry exceeds the limit of 100 bytes");
 }
 
+TEST_F(BlobStoreTest, ContentOutOfProportionWithItsArchiveIsRefused) {
+  // Text that compresses as prose does, and a long run of one byte that no text or image holds.
+  std::string prose;
+  for (std::uint32_t seed = 7; prose.size() < (std::size_t{3} << 20);) {
+    seed = seed * 1103515245 + 12345;
+    prose.push_back(static_cast<char>("etaoin shrdlu,.\n"[(seed >> 16) % 16]));
+  }
+  const std::string run(std::size_t{4} << 20, 'a');
+  // The same run behind an entry header that understates it.
+  std::string understated = *encode_blob_archive(run);
+  for (std::size_t at = 0; (at = understated.find("PK", at)) != std::string::npos; ++at) {
+    if (understated.compare(at, 4, "PK\x03\x04", 4) == 0) std::memcpy(&understated[at + 22], "\x00\x00\x10\x00", 4);
+    if (understated.compare(at, 4, "PK\x01\x02", 4) == 0) std::memcpy(&understated[at + 24], "\x00\x00\x10\x00", 4);
+  }
+  struct Case {
+    std::string what;
+    std::string archive;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"prose", *encode_blob_archive(prose), false},
+      {"a small run", *encode_blob_archive(std::string(kInflationCheckFloorBytes, 'a')), false},
+      {"a long run", *encode_blob_archive(run), true},
+      {"a run past its declared size", understated, true},
+  };
+  for (const auto& c : cases) {
+    bool out_of_proportion = false;
+    const auto decoded = decode_blob_archive(c.archive, kMaxBlobContentBytes, &out_of_proportion);
+    EXPECT_EQ(!decoded.ok(), c.refused) << c.what;
+    EXPECT_EQ(out_of_proportion, c.refused) << c.what;
+
+    const std::string id = sha256_hex(c.what);
+    put(blob_file_path(root(), id), c.archive);
+    const auto read = read_blob(root(), id);
+    if (c.refused) {
+      ASSERT_FALSE(read.ok()) << c.what;
+      EXPECT_EQ(read.error().kind(), HistoryErrorKind::malformed) << c.what;
+      EXPECT_THAT(read.error().message(), StartsWith("blob " + id + ": ")) << c.what;
+    } else {
+      EXPECT_TRUE(read.ok()) << c.what;
+    }
+  }
+}
+
 // --- manifests ---------------------------------------------------------------------------
 
 TEST_F(BlobStoreTest, ManifestVersionsTwoAndThreeReadAlike) {

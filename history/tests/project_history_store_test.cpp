@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "history/blob_archive.hpp"
 #include "history/blob_store.hpp"
 #include "history/history_files.hpp"
 #include "history/history_index.hpp"
@@ -493,6 +494,103 @@ TEST_F(ProjectHistoryStoreTest, UndoRefusesASideFileKeyOutsideItsArea) {
   EXPECT_FALSE(fs::exists(base() / "escape.txt"));
   EXPECT_EQ(cursor().operation_id, "planted");
   EXPECT_EQ(cursor().sequence, 1u);
+}
+
+TEST_F(ProjectHistoryStoreTest, LinksInsideTheAttachmentsAreNeverWalkedSnapshottedOrDeletedThrough) {
+  const model::Project p0 = sample_project();
+  put(root() / ".norvi" / "word-count.json", "{\"words\":1}");
+  put(root() / ".norvi" / "ui-session.json", "{}");
+  put(root() / "attachments" / "photo.png", "photo");
+  fs::create_directory_symlink("..", root() / "attachments" / "up");         // back up to the project
+  fs::create_directory_symlink(".", root() / "attachments" / "loop");        // a loop onto itself
+  fs::create_symlink("../.norvi/word-count.json", root() / "attachments" / "counts.json");  // to a file
+  fs::create_directory_symlink(base(), root() / ".norvi" / "comments");     // a whole area elsewhere
+  put(base() / "card-x.json", "not the project's");
+  ensure(p0);
+
+  auto taken = store_.snapshot_project(root(), p0);
+  ASSERT_EQ(outcome_text(taken), "ok");
+  std::vector<std::string> keys;
+  for (const auto& [key, bytes] : taken->side_files) keys.push_back(key);
+  EXPECT_THAT(keys, ElementsAre("attachments/photo.png"));
+  EXPECT_THAT(notices(), Contains(HasSubstr("symbolic link")));
+
+  // A step that adds an attachment, undone and redone: only that file moves.
+  put(root() / "attachments" / "map.png", "map");
+  const model::Project p1 = with_body(p0, "card-a", "![](attachments/map.png)\n");
+  ASSERT_EQ(outcome_text(store_.record_operation(root(), "Attach file", *taken, *store_.snapshot_project(root(), p1))),
+            "ok");
+  EXPECT_EQ(undo(p1), p0);
+  EXPECT_FALSE(fs::exists(root() / "attachments" / "map.png"));
+  for (const char* kept : {".norvi/word-count.json", ".norvi/ui-session.json", ".norvi/history/format-v3.json",
+                           "attachments/photo.png"}) {
+    EXPECT_TRUE(fs::is_regular_file(root() / kept)) << kept;
+  }
+  for (const char* link : {"attachments/up", "attachments/loop", "attachments/counts.json", ".norvi/comments"}) {
+    EXPECT_TRUE(fs::is_symlink(root() / link)) << link;
+  }
+  EXPECT_EQ(get(base() / "card-x.json"), "not the project's");
+  EXPECT_EQ(redo(p0), p1);
+  EXPECT_EQ(get(root() / "attachments" / "map.png"), "map");
+}
+
+TEST_F(ProjectHistoryStoreTest, AStepRecordedThroughALinkIsNotRestoredThroughIt) {
+  // A history written while a link was followed holds keys below it; restoring them neither
+  // deletes nor overwrites what the link reaches, and a link is never deleted as a file.
+  const model::Project p0 = sample_project();
+  put(root() / ".norvi" / "word-count.json", "counts");
+  put(root() / ".norvi" / "ui-session.json", "session");
+  put(root() / "attachments" / "plain.png", "plain");
+  ensure(p0);
+  fs::create_directory_symlink("..", root() / "attachments" / "up");
+  fs::create_symlink("../.norvi/word-count.json", root() / "attachments" / "counts.json");
+
+  SnapshotObjects left = snapshot_objects({p0, {}});
+  for (const char* key : {"attachments/up/.norvi/word-count.json", "attachments/up/.norvi/history/format-v3.json",
+                          "attachments/counts.json", "attachments/plain.png"}) {
+    left.emplace(std::string("aux/") + key, "recorded");
+  }
+  SnapshotObjects target = snapshot_objects({p0, {}});
+  target.emplace("aux/attachments/up/.norvi/ui-session.json", "overwritten");
+  auto left_blob = write_snapshot_objects(root(), left, std::nullopt);
+  auto target_blob = write_snapshot_objects(root(), target, std::nullopt);
+  ASSERT_TRUE(left_blob.ok() && target_blob.ok());
+  plant_operation("planted", *target_blob, *left_blob);
+  ASSERT_TRUE(write_cursor(kOrigin, root(), 0, std::string("planted"), {}, std::nullopt).ok());
+
+  EXPECT_EQ(undo(p0), p0);
+  EXPECT_EQ(get(root() / ".norvi" / "word-count.json"), "counts");
+  EXPECT_EQ(get(root() / ".norvi" / "ui-session.json"), "session");
+  EXPECT_TRUE(fs::is_regular_file(history_dir(root()) / "format-v3.json"));
+  EXPECT_TRUE(fs::is_symlink(root() / "attachments" / "counts.json"));
+  EXPECT_FALSE(fs::exists(root() / "attachments" / "plain.png")) << "a plain file the left state held goes";
+}
+
+TEST_F(ProjectHistoryStoreTest, ABlobThatInflatesOutOfProportionIsRefusedBeforeAnythingIsWritten) {
+  const model::Project p0 = sample_project();
+  put(root() / "attachments" / "scan.bin", "small");
+  ensure(p0);
+  auto before = store_.snapshot_project(root(), p0);
+  put(root() / "attachments" / "scan.bin", "changed");
+  auto after = store_.snapshot_project(root(), p0);
+  ASSERT_EQ(outcome_text(store_.record_operation(root(), "Replace file", *before, *after)), "ok");
+  const HistoryCursor standing = cursor();
+
+  // The before-state's attachment blob is swapped for a small archive of 16 MiB of zeros.
+  auto objects = load_manifest_chain(root(), current_operation().before_blob);
+  ASSERT_TRUE(objects.ok());
+  const std::string blob = objects->at("aux/attachments/scan.bin");
+  const auto bomb = encode_blob_archive(std::string(std::size_t{16} << 20, '\0'));
+  ASSERT_TRUE(bomb.ok());
+  ASSERT_LT(bomb->size(), std::size_t{64} << 10);
+  put(blob_file_path(root(), blob), *bomb);
+
+  const auto refused = store_.undo(root(), p0);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), HistoryErrorKind::malformed);
+  EXPECT_THAT(refused.error().message(), HasSubstr("out of proportion"));
+  EXPECT_EQ(get(root() / "attachments" / "scan.bin"), "changed");
+  EXPECT_EQ(cursor().sequence, standing.sequence);
 }
 
 TEST_F(ProjectHistoryStoreTest, TheIndexIsRebuiltFromTheFolder) {

@@ -1,5 +1,7 @@
 // Undo, redo and history groups through the real history.
 
+#include <span>
+
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::workspace {
@@ -43,6 +45,70 @@ TEST_F(WorkspaceTest, UndoAndRedoWorkAfterReopening) {
   EXPECT_EQ(names_in(root / "cards"), card_files);
   EXPECT_EQ(on_disk(root).cards.front().body, "It begins.");
   EXPECT_EQ(project_of("main").cards.front().body, "");
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST_F(WorkspaceTest, ACoverSetAfterAStepIsPartOfTheAlignedStateAndSurvivesUndo) {
+  const fs::path root = create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "Opening", "It begins.")), "ok");
+  ASSERT_EQ(outcome(workspace_->set_project_cover("main", "art.png", bytes_of("cover bytes"))), "ok");
+
+  // Reopening finds the folder in the state the cursor names: no step is recorded for it.
+  workspace_->close_project_session("main");
+  workspace_ = make_workspace();
+  ASSERT_EQ(outcome(workspace_->open_project_session("main", root)), "ok");
+  const auto labels = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(root / ".norvi/history/operations")) {
+      found.push_back(read_text(entry.path()).find("External project changes") != std::string::npos ? "external"
+                                                                                                    : "other");
+    }
+    return found;
+  };
+  EXPECT_THAT(labels(), ElementsAre("other"));
+
+  WorkspaceResult<WorkspaceState> undone = workspace_->undo_project("main");
+  ASSERT_EQ(outcome(undone), "ok");
+  EXPECT_THAT(open_state(*undone).project.cards, IsEmpty()) << "the card step was undone";
+  EXPECT_EQ(read_text(root / "attachments/cover.png"), "cover bytes");
+  EXPECT_EQ(on_disk(root).cover_image, "attachments/cover.png");
+
+  ASSERT_EQ(outcome(workspace_->redo_project("main")), "ok");
+  EXPECT_THAT(card_titles(project_of("main")), ElementsAre("Opening"));
+  EXPECT_EQ(read_text(root / "attachments/cover.png"), "cover bytes");
+}
+
+TEST_F(WorkspaceTest, UndoingAnOutsideChangeKeepsTheFilesTheSettingsName) {
+  const fs::path root = create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "Opening", "It begins.")), "ok");
+  workspace_->close_project_session("main");
+
+  // Outside the program: a card edited, a cover and a board background added with their files.
+  model::Project outside = on_disk(root);
+  ASSERT_TRUE(real_store_->hydrate_card_bodies(root, outside).ok());
+  outside.cards.front().set_body("Rewritten elsewhere.");
+  outside.cover_image = "attachments/cover.png";
+  outside.boards.front().settings.background = model::background::Image{"attachments\\backgrounds\\sky.jpg"};
+  ASSERT_TRUE(real_store_->write_project(root, outside).ok());
+  write_text(root / "attachments/cover.png", "cover");
+  write_text(root / "attachments/backgrounds/sky.jpg", "sky");
+  write_text(root / "attachments/notes.txt", "an attachment of the outside change");
+
+  workspace_ = make_workspace();
+  ASSERT_EQ(outcome(workspace_->open_project_session("main", root)), "ok");
+  WorkspaceResult<WorkspaceState> undone = workspace_->undo_project("main");
+  ASSERT_EQ(outcome(undone), "ok");
+  ASSERT_EQ(on_disk(root).cards.size(), 1u);
+  model::Project back = on_disk(root);
+  ASSERT_TRUE(real_store_->hydrate_card_bodies(root, back).ok());
+  EXPECT_EQ(back.cards.front().body, "It begins.");
+  EXPECT_EQ(back.cover_image, "attachments/cover.png") << "settings stay";
+  EXPECT_EQ(read_text(root / "attachments/cover.png"), "cover");
+  EXPECT_EQ(read_text(root / "attachments/backgrounds/sky.jpg"), "sky");
+  EXPECT_FALSE(fs::exists(root / "attachments/notes.txt")) << "what the step added and no setting names goes";
 }
 
 TEST_F(WorkspaceTest, UndoWithNothingToUndoAnswersTheCurrentState) {
