@@ -216,7 +216,8 @@ Result<WorkspaceState> create_project(const CommandContext& context, std::string
   json::Object props;
   props.set("template", template_id ? json::Value(*template_id) : json::Value());
   track_app_event(context.services, "project_create", json::Value(std::move(props)));
-  return caller_answer(context, workspace, std::move(opened).value());
+  // Always the project just made, whichever window it opened in.
+  return std::move(opened->state);
 }
 
 Result<WorkspaceState> create_tutorial_project(const CommandContext& context, std::string parent,

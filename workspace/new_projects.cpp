@@ -94,6 +94,14 @@ const StarterCard* find_starter_card(std::string_view template_id) {
   return nullptr;
 }
 
+// A new project's parent folder must be absolute: a relative one would be resolved against
+// whatever folder the process happens to run in.
+WorkspaceStatus check_parent_folder(const fs::path& parent) {
+  if (parent.is_absolute()) return {};
+  return WorkspaceError::message(
+      fmt::format("the parent folder \"{}\" is not an absolute path", root_display_text(parent)));
+}
+
 // A blank project: one Story board, its default board.
 model::Project blank_project(std::string name) {
   model::Project project = model::Project::create(std::move(name));
@@ -182,6 +190,7 @@ WorkspaceResult<WorkspaceState> Workspace::create_project(std::string_view windo
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     WorkspaceResult<std::string> trimmed = check_project_name(name);
     if (!trimmed) return trimmed.error();
+    if (WorkspaceStatus placed = check_parent_folder(parent); !placed) return placed.error();
     const fs::path target = parent / *trimmed;
     if (path_taken(target)) return WorkspaceError::message(fmt::format("{} already exists", target.string()));
 
@@ -217,6 +226,7 @@ WorkspaceResult<WorkspaceState> Workspace::create_tutorial_project(std::string_v
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     WorkspaceResult<std::string> trimmed = check_project_name(name);
     if (!trimmed) return trimmed.error();
+    if (WorkspaceStatus placed = check_parent_folder(parent); !placed) return placed.error();
     const fs::path target = parent / *trimmed;
     if (path_taken(target)) return WorkspaceError::message(fmt::format("{} already exists", target.string()));
 

@@ -88,6 +88,7 @@ WorkspaceResult<WorkspaceState> Workspace::update_project_settings(
     std::optional<bool> comment_shortcuts) {
   const std::string_view trimmed_name = model::trim_white_space(name);
   if (trimmed_name.empty()) return WorkspaceError::message("Project name is required");
+  if (Status bounded = model::check_typed_name_length(trimmed_name, "Project name"); !bounded) return bounded.error();
   const std::string breaks = line_breaks == "markdown" ? "markdown" : "hard";
   const std::string width = (page_width == "full" || page_width == "narrow") ? std::string(page_width) : "wide";
   std::optional<std::string> theme;

@@ -46,6 +46,7 @@ void merge_board_field_schemas(std::vector<FieldSchema>& fields,
 Result<FieldSchema> Project::create_field(std::string_view label, const FieldKind& kind) {
   std::string_view trimmed = trim_white_space(label);
   if (trimmed.empty()) return make_error("field name is required");
+  if (Status bounded = check_typed_name_length(trimmed, "field name"); !bounded) return bounded.error();
   using Type = FieldKind::Type;
   if (kind.type != Type::Text && kind.type != Type::Flag && kind.type != Type::List) {
     return make_error("only Text, Flag, and List fields are supported");
@@ -58,6 +59,7 @@ Result<FieldSchema> Project::create_field(std::string_view label, const FieldKin
 Status Project::rename_field(std::string_view key, std::string_view label) {
   std::string_view trimmed = trim_white_space(label);
   if (trimmed.empty()) return make_error("field name is required");
+  if (Status bounded = check_typed_name_length(trimmed, "field name"); !bounded) return bounded;
   auto found = std::find_if(fields.begin(), fields.end(),
                             [&](const FieldSchema& field) { return field.key == key; });
   if (found == fields.end()) return make_error("field not found");

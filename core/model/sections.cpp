@@ -396,6 +396,7 @@ Status Board::apply_kanban_layout(const std::vector<KanbanLayoutSection>& layout
     for (const std::string& column_name : section.columns) {
       std::string_view trimmed = trim_white_space(column_name);
       if (trimmed.empty()) return make_error("Column name is required");
+      if (Status bounded = check_typed_name_length(trimmed, "Column name"); !bounded) return bounded;
       new_columns.push_back(Column::create(std::string(trimmed)));
       ids.push_back(new_columns.back().id);
     }

@@ -84,6 +84,7 @@ Result<SplitOutcome> Project::split_card_at_line(std::string_view card_id, std::
   if (!split) return split;
   if (new_title) {
     std::string_view trimmed = trim_white_space(*new_title);
+    if (Status bounded = check_typed_name_length(trimmed, "card title"); !bounded) return bounded.error();
     if (!trimmed.empty()) card_by_id(split->new_card_id)->title = std::string(trimmed);
   }
   return split;

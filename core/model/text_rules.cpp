@@ -79,6 +79,17 @@ std::string_view trim_white_space(std::string_view text) {
   return trim_end_white_space(trim_start_white_space(text));
 }
 
+Status check_typed_name_length(std::string_view text, std::string_view what) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); at += decode_at(text, at).length) {
+    if (++characters > kMaxTypedNameChars) {
+      return make_error(std::string(what) + " is too long (at most " + std::to_string(kMaxTypedNameChars) +
+                        " characters)");
+    }
+  }
+  return {};
+}
+
 std::int64_t count_words(std::string_view text) {
   std::int64_t words = 0;
   bool in_word = false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/json/result.hpp"
+
 namespace norvi::model {
 
 // Whether the character has the Unicode White_Space property.
@@ -16,6 +18,15 @@ bool is_white_space(char32_t c);
 std::string_view trim_white_space(std::string_view text);
 std::string_view trim_start_white_space(std::string_view text);
 std::string_view trim_end_white_space(std::string_view text);
+
+// The most characters a name or title the author types may hold (projects, templates, fields,
+// columns, cards, timeline labels): far more than any title needs, little enough that a name is
+// cheap to store, show and compare.
+inline constexpr std::size_t kMaxTypedNameChars = 1000;
+
+// "<what> is too long (at most 1000 characters)" when the text holds more characters than
+// kMaxTypedNameChars (bytes that are not well-formed UTF-8 count one each).
+Status check_typed_name_length(std::string_view text, std::string_view what);
 
 // The number of maximal runs of characters that are not White_Space. Bytes that are not
 // well-formed UTF-8 count as word characters.

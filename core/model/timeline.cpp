@@ -62,6 +62,7 @@ Result<std::string> Board::add_timeline_label(std::string_view text,
                                               const std::optional<std::string>& before_item_id) {
   std::string_view trimmed = trim_white_space(text);
   if (trimmed.empty()) return make_error("timeline label text is required");
+  if (Status bounded = check_typed_name_length(trimmed, "timeline label text"); !bounded) return bounded.error();
   if (!is_timeline()) return make_error(std::string(kNotTimeline));
   TimelineState state = timeline.value_or(TimelineState{});
   std::optional<std::size_t> at = insertion_point(state.items, before_item_id);
@@ -76,6 +77,7 @@ Result<std::string> Board::add_timeline_label(std::string_view text,
 Status Board::rename_timeline_label(std::string_view label_id, std::string_view text) {
   std::string_view trimmed = trim_white_space(text);
   if (trimmed.empty()) return make_error("timeline label text is required");
+  if (Status bounded = check_typed_name_length(trimmed, "timeline label text"); !bounded) return bounded.error();
   if (!is_timeline()) return make_error(std::string(kNotTimeline));
   std::optional<std::size_t> at =
       timeline ? find_label(timeline->items, label_id) : std::nullopt;

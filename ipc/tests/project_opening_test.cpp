@@ -180,7 +180,10 @@ TEST_F(OpeningTest, CreateProjectRecordsItsTemplate) {
 
   answer = call("create_project", args_of({{"parent", base_.string()}, {"name", "Novel"}, {"template", "shipped:Novel"}}));
   ASSERT_TRUE(answer.ok) << answer;
-  EXPECT_EQ(project_name_of(answer), "Alpha") << "a new window got the novel";
+  EXPECT_EQ(project_name_of(answer), "Novel") << "the answer is the project made, opened in a new window";
+  ASSERT_TRUE(workspace_->session_for_window("main").is_open());
+  EXPECT_EQ(workspace_->session_for_window("main").open()->project.name, "Alpha");
+  EXPECT_EQ(app_.title_of("main"), "Alpha" + kDash);
   const auto queue = diagnostics_->queue();
   ASSERT_THAT(event_names(queue), ElementsAre("project_create", "project_create"));
   EXPECT_EQ(*queue[0].props.find("template"), json::Value());
@@ -201,6 +204,11 @@ TEST_F(OpeningTest, CreateProjectRefusals) {
       {args_of({{"parent", parent}, {"name", "Taken"}}), (base_ / "Taken").string() + " already exists"},
       {args_of({{"parent", parent}, {"name", "T"}, {"template", "shipped:Poem"}}), "template not found"},
       {R"({"name":"x"})", "invalid args `parent` for command `create_project`: command create_project missing required key parent"},
+      {args_of({{"parent", "relative-parent-probe/deeper"}, {"name", "X"}}),
+       "the parent folder \"relative-parent-probe/deeper\" is not an absolute path"},
+      {args_of({{"parent", ""}, {"name", "relative-parent-probe"}}), "the parent folder \"\" is not an absolute path"},
+      {args_of({{"parent", parent}, {"name", std::string(1001, 'n')}}),
+       "Project name is too long (at most 1000 characters)"},
   };
   preferences_->set_telemetry(true);
   for (const auto& c : cases) {
@@ -211,6 +219,7 @@ TEST_F(OpeningTest, CreateProjectRefusals) {
   EXPECT_FALSE(workspace_->session_for_window("main").is_open());
   EXPECT_THAT(diagnostics_->queue(), IsEmpty());
   EXPECT_THAT(recents_->value().recent_projects, IsEmpty());
+  EXPECT_FALSE(fs::exists("relative-parent-probe")) << "nothing is made below the working folder";
 }
 
 TEST_F(OpeningTest, TutorialProjectsAreRememberedNewestFirst) {

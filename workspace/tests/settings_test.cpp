@@ -81,6 +81,8 @@ TEST_F(SettingsTest, RefusedSettingsChangeNothing) {
             "default board not found");
   EXPECT_EQ(outcome(settings(" \u00a0 ", std::nullopt, "hard", "wide", std::nullopt, std::nullopt)),
             "Project name is required");
+  EXPECT_EQ(outcome(settings(std::string(1001, 'N'), std::nullopt, "hard", "wide", std::nullopt, std::nullopt)),
+            "Project name is too long (at most 1000 characters)");
   EXPECT_EQ(project_of("main"), before);
   EXPECT_EQ(on_disk(root_).name, "Novel");
 }

@@ -48,11 +48,13 @@ TEST(CreateField, Refusals) {
     FieldKind kind;
     const char* error;
   };
+  const std::string long_label(1001, 'm');
   const Case cases[] = {
       {" \u3000 ", FieldKind::number(), "field name is required"},
       {"Mood", FieldKind::number(), "only Text, Flag, and List fields are supported"},
       {"Mood", FieldKind::select({"a", "b"}), "only Text, Flag, and List fields are supported"},
       {"Mood", FieldKind::long_text(), "only Text, Flag, and List fields are supported"},
+      {long_label.c_str(), FieldKind::text(), "field name is too long (at most 1000 characters)"},
   };
   for (const Case& c : cases) {
     Project project;
@@ -71,6 +73,8 @@ TEST(RenameField, ChangesOnlyTheLabel) {
   EXPECT_EQ(project.fields[1], (FieldSchema{"pov", "Status", FieldKind::text()}));
   EXPECT_EQ(project.rename_field("Status", "x").message(), "field not found");
   EXPECT_EQ(project.rename_field("status", "  ").message(), "field name is required");
+  EXPECT_EQ(project.rename_field("status", std::string(1001, 's')).message(),
+            "field name is too long (at most 1000 characters)");
   EXPECT_THAT(keys_of(project), ElementsAre("status", "pov"));
 }
 

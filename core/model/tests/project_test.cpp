@@ -233,5 +233,27 @@ TEST(TextTrim, UsesUnicodeWhiteSpace) {
   EXPECT_EQ(trim_white_space("   "), "");
 }
 
+TEST(TypedNameLength, CountsCharactersNotBytes) {
+  std::string thousand_e_acute;
+  for (int i = 0; i < 1000; ++i) thousand_e_acute += "\u00E9";
+  struct Case {
+    std::string text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"", true},
+      {std::string(1000, 'a'), true},
+      {std::string(1001, 'a'), false},
+      {thousand_e_acute, true},  // 2000 bytes
+      {thousand_e_acute + "x", false},
+      {std::string(1001, '\xFF'), false},  // stray bytes count one each
+  };
+  for (const Case& c : cases) {
+    const Status checked = check_typed_name_length(c.text, "Board name");
+    EXPECT_EQ(checked.ok(), c.accepted) << c.text.size();
+    if (!c.accepted) EXPECT_EQ(checked.message(), "Board name is too long (at most 1000 characters)");
+  }
+}
+
 }  // namespace
 }  // namespace norvi::model
