@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <string_view>
+#include <vector>
 
 namespace norvi::platform {
 
@@ -40,12 +42,43 @@ class TempFile {
   bool released_ = false;
 };
 
+// Temporary files of write_file_atomically are "." + the target's name + ".tmp-" + this many
+// characters of kSuffixDigits.
+constexpr std::string_view kTempInfix = ".tmp-";
+constexpr std::size_t kSuffixLength = 10;
+constexpr std::string_view kSuffixDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
+// Folder walks of the cleanup stop this deep below the folder they start from.
+constexpr int kMaxCleanupDepth = 32;
+
+// Read when the program is loaded: files this process writes are never older.
+const std::filesystem::file_time_type process_start = std::filesystem::file_time_type::clock::now();
+
 std::string random_suffix() {
   static thread_local std::mt19937_64 engine{std::random_device{}()};
-  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::string suffix;
-  for (int i = 0; i < 10; ++i) suffix.push_back(kDigits[engine() % 36]);
+  for (std::size_t i = 0; i < kSuffixLength; ++i) suffix.push_back(kSuffixDigits[engine() % kSuffixDigits.size()]);
   return suffix;
+}
+
+void remove_stale_below(const std::filesystem::path& folder, std::filesystem::file_time_type older_than, int depth,
+                        std::vector<std::filesystem::path>& removed) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    // symlink_status: a link is never followed, to a folder or to a file.
+    const fs::file_status status = it->symlink_status(ec);
+    if (ec) break;
+    if (fs::is_directory(status)) {
+      if (depth < kMaxCleanupDepth) remove_stale_below(it->path(), older_than, depth + 1, removed);
+      continue;
+    }
+    if (!fs::is_regular_file(status) || !is_atomic_write_temp_name(it->path().filename().string())) continue;
+    std::error_code time_ec;
+    const fs::file_time_type written = fs::last_write_time(it->path(), time_ec);
+    if (time_ec || written >= older_than) continue;
+    if (::unlink(it->path().c_str()) == 0) removed.push_back(it->path());
+  }
 }
 
 Error last_error() { return make_error(system_error_text(errno)); }
@@ -142,6 +175,22 @@ Result<std::string> read_file(const std::filesystem::path& path) {
   }
   ::close(fd);
   return content;
+}
+
+bool is_atomic_write_temp_name(std::string_view file_name) {
+  if (file_name.size() < 2 + kTempInfix.size() + kSuffixLength || file_name.front() != '.') return false;
+  const std::string_view suffix = file_name.substr(file_name.size() - kSuffixLength);
+  if (suffix.find_first_not_of(kSuffixDigits) != std::string_view::npos) return false;
+  return file_name.substr(file_name.size() - kSuffixLength - kTempInfix.size(), kTempInfix.size()) == kTempInfix;
+}
+
+std::filesystem::file_time_type process_start_time() { return process_start; }
+
+std::vector<std::filesystem::path> remove_stale_write_temps(const std::filesystem::path& folder,
+                                                            std::filesystem::file_time_type older_than) {
+  std::vector<std::filesystem::path> removed;
+  remove_stale_below(folder, older_than, 0, removed);
+  return removed;
 }
 
 bool path_taken(const std::filesystem::path& path) {

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/result.hpp"
 
@@ -14,6 +15,20 @@ namespace norvi::platform {
 // existing target keeps its permission bits. On failure the target is untouched, no
 // temporary file is left behind, and the error's message is the system's description.
 Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Whether a file name has the form of write_file_atomically's temporary files
+// ("." + the target's name + ".tmp-" + ten lower-case letters or digits).
+bool is_atomic_write_temp_name(std::string_view file_name);
+
+// When this program was loaded, on the clock of file times.
+std::filesystem::file_time_type process_start_time();
+
+// Deletes the temporary files that interrupted atomic writes left in `folder` and below it:
+// regular files with the temporary name form, last written before `older_than`. Symbolic
+// links are never followed or deleted. Answers the paths deleted; what cannot be listed or
+// deleted is left alone.
+std::vector<std::filesystem::path> remove_stale_write_temps(const std::filesystem::path& folder,
+                                                            std::filesystem::file_time_type older_than);
 
 // The whole content of a file; the error's message is the system's description.
 Result<std::string> read_file(const std::filesystem::path& path);

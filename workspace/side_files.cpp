@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -45,6 +46,13 @@ void keep_unreadable(const fs::path& file, const SideFileCheck& readable, platfo
 
 fs::path side_file_path(const fs::path& root, std::string_view name) {
   return root / kSideFolder / std::string(name);
+}
+
+void remove_write_leftovers(const fs::path& root, platform::DiagnosticLog* log) {
+  const std::vector<fs::path> removed = platform::remove_stale_write_temps(root, platform::process_start_time());
+  if (removed.empty() || log == nullptr) return;
+  (void)log->append_log_line(
+      fmt::format("removed {} temporary file(s) of interrupted writes from {}", removed.size(), root.string()));
 }
 
 store::StoreResult<std::optional<std::string>> read_side_file(const fs::path& root, std::string_view name) {

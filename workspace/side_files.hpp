@@ -39,6 +39,13 @@ using SideFileCheck = std::function<bool(std::string_view text)>;
 store::StoreStatus write_side_file(const std::filesystem::path& root, std::string_view name, std::string_view text,
                                    const SideFileCheck& readable, platform::DiagnosticLog* log);
 
+// ---- Leftovers of interrupted writes
+
+// Deletes the temporary files that atomic writes interrupted before this process started left
+// anywhere in the project folder (platform::remove_stale_write_temps), with one line to `log`
+// when there were any. Files written since the start, by this process or another, stay.
+void remove_write_leftovers(const std::filesystem::path& root, platform::DiagnosticLog* log);
+
 // ---- The user interface's session document
 
 // The document as stored: an object, or {} when the file is missing, unparsable or not an object.

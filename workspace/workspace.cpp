@@ -14,6 +14,7 @@
 #include "core/model/text_rules.hpp"
 #include "core/model/window_labels.hpp"
 #include "workspace/paths.hpp"
+#include "workspace/side_files.hpp"
 #include "workspace/workspace_internal.hpp"
 
 namespace norvi::workspace {
@@ -117,6 +118,10 @@ WorkspaceResult<std::string> check_project_name(std::string_view name, NameUse u
   if (trimmed.find_first_of("<>:\"/\\|?*") != std::string_view::npos) {
     return WorkspaceError::message(for_template ? "template name cannot contain filesystem punctuation"
                                                 : "project name cannot contain filesystem punctuation");
+  }
+  if (Status bounded = model::check_typed_name_length(trimmed, for_template ? "Template name" : "Project name");
+      !bounded) {
+    return bounded.error();
   }
   return std::string(trimmed);
 }
@@ -230,6 +235,7 @@ WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view
     model::Project project = std::move(loaded).value();
     {
       Guard history_write = history_write_lock_.lock();
+      remove_write_leftovers(root, diagnostics_.get());
       if (history::HistoryStatus ensured = recorder_->ensure_history(root, project); !ensured) return ensured.error();
       if (history::HistoryStatus recorded = recorder_->record_external_changes(root, project); !recorded) {
         return recorded.error();

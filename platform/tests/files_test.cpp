@@ -2,7 +2,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/files.hpp"
 
@@ -74,6 +77,42 @@ TEST_F(AtomicWrite, FailuresLeaveTheTargetAndTheFolderAsTheyWere) {
 TEST_F(AtomicWrite, ReadingMissingFilesAndFoldersFailsWithTheSystemText) {
   EXPECT_EQ(read_file(dir_ / "none").message(), "No such file or directory");
   EXPECT_EQ(read_file(dir_).message(), "Is a directory");
+}
+
+TEST_F(AtomicWrite, StaleTemporaryFilesGoAndEverythingElseStays) {
+  struct Case {
+    std::string name;
+    bool ours;
+  };
+  const std::vector<Case> cases = {
+      {".project.json.tmp-0123456789", true},
+      {".a.tmp-abcdefghij", true},
+      {"project.json.tmp-0123456789", false},   // no leading dot
+      {".project.json.tmp-012345678", false},   // nine characters
+      {".project.json.tmp-ABCDEFGHIJ", false},  // capitals
+      {".project.json.tmp-01234567890", false},
+      {"..tmp-0123456789", false},              // no target name
+      {".notes.txt", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(norvi::platform::is_atomic_write_temp_name(c.name), c.ours) << c.name;
+
+  fs::create_directories(dir_ / "deep" / "er");
+  for (const Case& c : cases) std::ofstream(dir_ / "deep" / "er" / c.name) << "x";
+  std::ofstream(dir_ / ".top.tmp-zzzzzzzzzz") << "x";
+  fs::create_directories(dir_ / "elsewhere");
+  std::ofstream(dir_ / "elsewhere" / ".x.tmp-0000000000") << "x";
+  fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "deep" / "link");
+  fs::create_symlink(dir_ / "elsewhere" / ".x.tmp-0000000000", dir_ / "deep" / ".y.tmp-1111111111");
+
+  // Nothing here is older than the program: all of it stays.
+  EXPECT_TRUE(norvi::platform::remove_stale_write_temps(dir_ / "deep", norvi::platform::process_start_time()).empty());
+  const auto later = fs::file_time_type::clock::now() + std::chrono::seconds(1);
+  const auto removed = norvi::platform::remove_stale_write_temps(dir_ / "deep", later);
+  EXPECT_EQ(removed.size(), 2u);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir_ / "deep" / "er" / c.name), !c.ours) << c.name;
+  EXPECT_TRUE(fs::exists(dir_ / ".top.tmp-zzzzzzzzzz")) << "outside the folder";
+  EXPECT_TRUE(fs::exists(dir_ / "elsewhere" / ".x.tmp-0000000000")) << "reached only through links";
+  EXPECT_TRUE(fs::is_symlink(dir_ / "deep" / ".y.tmp-1111111111"));
 }
 
 }  // namespace
