@@ -22,6 +22,9 @@ constexpr std::size_t kChartColours = 6;
 WorkspaceResult<std::string> required_name(std::string_view kind, std::string_view name) {
   const std::string_view trimmed = model::trim_white_space(name);
   if (trimmed.empty()) return WorkspaceError::message(fmt::format("{} name is required", kind));
+  if (Status bounded = model::check_typed_name_length(trimmed, fmt::format("{} name", kind)); !bounded) {
+    return bounded.error();
+  }
   return std::string(trimmed);
 }
 

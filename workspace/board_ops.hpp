@@ -20,7 +20,8 @@
 namespace norvi::workspace {
 
 // A name entered by the author, trimmed of Unicode white space; empty fails with `kind`
-// followed by " name is required" ("Board name is required").
+// followed by " name is required" ("Board name is required"); more than model::kMaxTypedNameChars
+// characters fails with `kind` followed by " name is too long (at most 1000 characters)".
 WorkspaceResult<std::string> required_name(std::string_view kind, std::string_view name);
 
 // The first board with the id, or the message as a Message error.

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/json/result.hpp"
+#include "core/base/result.hpp"
 
 namespace norvi::model {
 

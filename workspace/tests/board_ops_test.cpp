@@ -183,6 +183,8 @@ TEST_F(BoardOpsTest, RenamingKeepsThePlaceAndTheSameNameIsNoChange) {
   EXPECT_THAT(board_names(project_of("main")), ElementsAre("Zulu", "Story"));
   EXPECT_EQ(outcome(rename_board(*workspace_, "main", "nope", "X")), "board not found");
   EXPECT_EQ(outcome(rename_board(*workspace_, "main", alpha, " ")), "Board name is required");
+  EXPECT_EQ(outcome(rename_board(*workspace_, "main", alpha, std::string(1001, 'z'))),
+            "Board name is too long (at most 1000 characters)");
 
   const auto files = folder_files(root_);
   ASSERT_EQ(outcome(rename_board(*workspace_, "main", alpha, "Zulu  ")), "ok");
