@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "store/sqlite/sqlite.hpp"
+
 #include <functional>
 #include <system_error>
 #include <utility>
@@ -13,8 +15,6 @@ namespace norvi::history {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kBusyTimeoutMs = 5000;
 
 constexpr const char* kColumns =
     "  id TEXT PRIMARY KEY,\n"
@@ -40,62 +40,36 @@ struct SqlFailure {
   bool damaged = false;
 };
 
-SqlFailure sql_failure(sqlite3* db, int rc) {
-  const int primary = rc & 0xFF;
-  return {sqlite3_errmsg(db), primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB};
-}
+SqlFailure sql_failure(const sqlite::Database& db) { return {db.last_error(), db.damaged()}; }
 
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  int prepared() const { return rc_; }
-  sqlite3_stmt* get() const { return stmt_; }
-
-  void bind_text(int index, std::string_view text) {
-    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-  int rc_;
-};
-
-std::optional<SqlFailure> exec(sqlite3* db, const std::string& sql) {
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return sql_failure(db, rc);
+std::optional<SqlFailure> exec(sqlite::Database& db, std::string_view sql) {
+  if (!sqlite::execute_script(db, sql)) return sql_failure(db);
   return std::nullopt;
 }
 
 // Runs one insert statement with the operation's five values.
-std::optional<SqlFailure> insert_row(sqlite3* db, Statement& insert, const HistoryOperation& operation,
+std::optional<SqlFailure> insert_row(sqlite::Database& db, sqlite::Statement& insert, const HistoryOperation& operation,
                                      const std::string& path) {
-  if (insert.prepared() != SQLITE_OK) return sql_failure(db, insert.prepared());
-  sqlite3_reset(insert.get());
-  sqlite3_clear_bindings(insert.get());
-  insert.bind_text(1, operation.id);
-  if (operation.parent_id) insert.bind_text(2, *operation.parent_id);
-  insert.bind_text(3, operation.origin_id);
-  insert.bind_text(4, operation.created_at);
-  insert.bind_text(5, path);
-  const int rc = sqlite3_step(insert.get());
-  if (rc != SQLITE_DONE) return sql_failure(db, rc);
+  insert.reset();
+  if (!insert.bind(1, operation.id)) return sql_failure(db);
+  if (operation.parent_id && !insert.bind(2, *operation.parent_id)) return sql_failure(db);
+  if (!insert.bind(3, operation.origin_id) || !insert.bind(4, operation.created_at) || !insert.bind(5, path)) {
+    return sql_failure(db);
+  }
+  if (insert.step() != SQLITE_DONE) return sql_failure(db);
   return std::nullopt;
 }
 
 // Runs `work` on a fresh connection. When the database file turns out to be damaged (not a
 // database, corrupt), the file is replaced by an empty one and `work` runs once more: the
 // index is only a cache of the operation files.
-HistoryStatus with_index(const fs::path& root, const std::function<std::optional<SqlFailure>(sqlite3*)>& work) {
+HistoryStatus with_index(const fs::path& root, const std::function<std::optional<SqlFailure>(sqlite::Database&)>& work) {
   for (int attempt = 0;; ++attempt) {
     std::optional<SqlFailure> failure;
     {
       auto connection = open_history_index(root);
       if (!connection) return connection.error();
-      failure = work(connection->handle());
+      failure = work(connection->database());
     }
     if (!failure) return {};
     if (!failure->damaged || attempt > 0) return HistoryError::Write(failure->text);
@@ -125,13 +99,11 @@ HistoryResult<std::optional<fs::path>> find_operation_file(const fs::path& root,
 std::optional<fs::path> indexed_operation_path(const fs::path& root, std::string_view id) {
   auto connection = open_history_index(root);
   if (!connection) return std::nullopt;
-  Statement lookup(connection->handle(), kLookup);
-  if (lookup.prepared() != SQLITE_OK) return std::nullopt;
-  lookup.bind_text(1, id);
-  if (sqlite3_step(lookup.get()) != SQLITE_ROW) return std::nullopt;
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(lookup.get(), 0));
-  if (text == nullptr) return std::nullopt;
-  fs::path path(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(lookup.get(), 0))));
+  auto lookup = sqlite::Statement::prepare(connection->database(), kLookup, 1);
+  if (!lookup || !lookup->bind(1, id) || lookup->step() != SQLITE_ROW) return std::nullopt;
+  const std::optional<std::string_view> text = sqlite::column_text(lookup->get(), 0);
+  if (!text) return std::nullopt;
+  fs::path path{std::string(*text)};
   if (path.parent_path() != history_operations_dir(root)) return std::nullopt;
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
@@ -151,20 +123,6 @@ fs::path history_index_path(const fs::path& root) {
   return history_cache_dir() / "indexes" / (history_index_key(root) + ".sqlite");
 }
 
-HistoryIndexConnection::HistoryIndexConnection(sqlite3* db) : db_(db) {}
-HistoryIndexConnection::~HistoryIndexConnection() {
-  if (db_ != nullptr) sqlite3_close(db_);
-}
-HistoryIndexConnection::HistoryIndexConnection(HistoryIndexConnection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)) {}
-HistoryIndexConnection& HistoryIndexConnection::operator=(HistoryIndexConnection&& other) noexcept {
-  if (this != &other) {
-    if (db_ != nullptr) sqlite3_close(db_);
-    db_ = std::exchange(other.db_, nullptr);
-  }
-  return *this;
-}
-
 HistoryResult<HistoryIndexConnection> open_history_index(const fs::path& root) {
   auto cache = ensure_history_cache_dir();
   if (!cache) return cache.error();
@@ -172,22 +130,18 @@ HistoryResult<HistoryIndexConnection> open_history_index(const fs::path& root) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   if (ec) return HistoryError::Write(ec.message());
-  sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
-  HistoryIndexConnection connection(db);
-  if (rc != SQLITE_OK) return HistoryError::Write(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  return connection;
+  auto db = sqlite::open(path, sqlite::OpenMode::ReadWriteCreate);
+  if (!db) return HistoryError::Write(db.message());
+  return HistoryIndexConnection(std::move(db).value());
 }
 
 HistoryStatus insert_operation_row(const fs::path& root, const HistoryOperation& operation, const fs::path& path) {
   const std::string path_string = path_text(path);
-  return with_index(root, [&](sqlite3* db) -> std::optional<SqlFailure> {
+  return with_index(root, [&](sqlite::Database& db) -> std::optional<SqlFailure> {
     if (auto failure = exec(db, kCreateTable)) return failure;
-    Statement insert(db, kInsertOrReplace);
-    return insert_row(db, insert, operation, path_string);
+    auto insert = sqlite::Statement::prepare(db, kInsertOrReplace, 5);
+    if (!insert) return SqlFailure{insert.message(), db.damaged()};
+    return insert_row(db, *insert, operation, path_string);
   });
 }
 
@@ -211,19 +165,28 @@ HistoryResult<HistoryOperation> read_operation(const fs::path& root, std::string
 
 HistoryStatus rebuild_history_index(const fs::path& root) {
   std::optional<HistoryError> listing_failure;
-  auto status = with_index(root, [&](sqlite3* db) -> std::optional<SqlFailure> {
+  auto status = with_index(root, [&](sqlite::Database& db) -> std::optional<SqlFailure> {
     // One transaction for the whole rebuild; a failing insert still commits the rows before it.
-    if (auto failure = exec(db, "BEGIN")) return failure;
+    const auto commit = [&]() -> std::optional<SqlFailure> {
+      if (!sqlite::commit(db)) return sql_failure(db);
+      return std::nullopt;
+    };
+    if (!sqlite::begin_immediate(db)) return sql_failure(db);
     if (auto failure = exec(db, kRebuildTable)) {
-      (void)exec(db, "ROLLBACK");
+      sqlite::rollback(db);
       return failure;
     }
     auto paths = list_dir_entries(history_operations_dir(root));
     if (!paths) {
       listing_failure = paths.error();
-      return exec(db, "COMMIT");
+      return commit();
     }
-    Statement insert(db, kInsertOrIgnore);
+    auto insert = sqlite::Statement::prepare(db, kInsertOrIgnore, 5);
+    if (!insert) {
+      SqlFailure failure{insert.message(), db.damaged()};
+      (void)commit();
+      return failure;
+    }
     for (const auto& path : *paths) {
       auto operation = load_history_operation(path);
       if (!operation) {
@@ -231,12 +194,12 @@ HistoryStatus rebuild_history_index(const fs::path& root) {
                               operation.error().message());
         continue;
       }
-      if (auto failure = insert_row(db, insert, *operation, path_text(path))) {
-        (void)exec(db, "COMMIT");
+      if (auto failure = insert_row(db, *insert, *operation, path_text(path))) {
+        (void)commit();
         return failure;
       }
     }
-    return exec(db, "COMMIT");
+    return commit();
   });
   if (!status) return status;
   if (listing_failure) return *listing_failure;

@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "history/history_error.hpp"
 #include "history/history_files.hpp"
-
-struct sqlite3;
+#include "store/sqlite/sqlite.hpp"
 
 namespace norvi::history {
 
@@ -27,17 +27,13 @@ std::filesystem::path history_index_path(const std::filesystem::path& root);
 // One open connection; closed when destroyed. Never shared between threads.
 class HistoryIndexConnection {
  public:
-  explicit HistoryIndexConnection(sqlite3* db);
-  ~HistoryIndexConnection();
-  HistoryIndexConnection(HistoryIndexConnection&&) noexcept;
-  HistoryIndexConnection& operator=(HistoryIndexConnection&&) noexcept;
-  HistoryIndexConnection(const HistoryIndexConnection&) = delete;
-  HistoryIndexConnection& operator=(const HistoryIndexConnection&) = delete;
+  explicit HistoryIndexConnection(sqlite::Database db) : db_(std::move(db)) {}
 
-  sqlite3* handle() const { return db_; }
+  sqlite3* handle() const { return db_.handle(); }
+  sqlite::Database& database() { return db_; }
 
  private:
-  sqlite3* db_;
+  sqlite::Database db_;
 };
 
 // Opens (creating it and its folders when missing) the project's index; HistoryError::Write

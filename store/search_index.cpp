@@ -4,6 +4,7 @@
 #include "store/store_files.hpp"  // file_identity
 #include "core/model/project_layout.hpp"
 #include "core/base/kept_per_file.hpp"
+#include "store/sqlite/sqlite.hpp"
 
 #include <sqlite3.h>
 
@@ -28,7 +29,6 @@ constexpr std::string_view kIndexFile = model::layout::kSearchIndexFile;
 constexpr std::string_view kJournalSuffix = "-journal";
 constexpr std::string_view kCorruptSuffix = ".corrupt";
 constexpr std::string_view kMetaKey = "mentions_built";
-constexpr int kBusyTimeoutMs = 5000;
 
 // The schema, run as one batch on every open; every statement leaves an existing file as it is.
 constexpr std::string_view kSchema =
@@ -113,19 +113,12 @@ struct Failure {
 };
 using Outcome = std::optional<Failure>;  // none: success
 
-bool is_damage_code(int code) {
-  const int primary = code & 0xFF;
-  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
-Failure failure_of(const SearchIndexConnection& index) {
-  return Failure{index.error(), is_damage_code(sqlite3_extended_errcode(index.handle()))};
-}
+Failure failure_of(const SearchIndexConnection& index) { return Failure{index.error(), index.database().damaged()}; }
 
 // A failure of a step that produced its own error text (a column of the wrong type, say); it
 // counts as damage when the engine's last code on the connection says so.
 Failure failure_with(const SearchIndexConnection& index, Error error) {
-  return Failure{std::move(error), is_damage_code(sqlite3_extended_errcode(index.handle()))};
+  return Failure{std::move(error), index.database().damaged()};
 }
 
 Failure plain_failure(Error error) { return Failure{std::move(error), false}; }
@@ -151,107 +144,54 @@ fs::path with_suffix(const fs::path& path, std::string_view suffix) {
 
 // ---- Statements
 
-class Statement {
- public:
-  Statement() = default;
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
-  ~Statement() { sqlite3_finalize(stmt_); }
+using sqlite::bind_all;
+using sqlite::Statement;
 
-  // Prepares `sql`, which must have exactly `parameters` parameters.
-  static Result<Statement> prepare(SearchIndexConnection& index, std::string_view sql, int parameters) {
-    Statement statement;
-    if (sqlite3_prepare_v2(index.handle(), sql.data(), static_cast<int>(sql.size()), &statement.stmt_,
-                           nullptr) != SQLITE_OK) {
-      return index.error();
-    }
-    if (sqlite3_bind_parameter_count(statement.stmt_) != parameters) {
-      return access_error(index.path(), fmt::format("statement expects {} parameters, not {}", parameters,
-                                                    sqlite3_bind_parameter_count(statement.stmt_)));
-    }
-    return statement;
-  }
-
-  // The text must outlive the next step.
-  bool bind(int at, std::string_view text) {
-    return sqlite3_bind_text64(stmt_, at, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK;
-  }
-  bool bind(int at, std::uint64_t number) {
-    return sqlite3_bind_int64(stmt_, at, static_cast<sqlite3_int64>(number)) == SQLITE_OK;
-  }
-  bool bind(int at, sqlite3_int64 number) { return sqlite3_bind_int64(stmt_, at, number) == SQLITE_OK; }
-  // SQLITE_ROW, SQLITE_DONE or an error code.
-  int step() { return sqlite3_step(stmt_); }
-  // Runs a statement that answers no rows and makes it ready for the next bindings.
-  bool execute() {
-    const int rc = step();
-    reset();
-    return rc == SQLITE_DONE;
-  }
-  void reset() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
-  sqlite3_stmt* get() const { return stmt_; }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-template <class... Values>
-bool bind_all(Statement& statement, const Values&... values) {
-  [[maybe_unused]] int at = 0;
-  return (statement.bind(++at, values) && ...);
+// Prepares `sql`, which must have exactly `parameters` parameters; failures are index errors.
+Result<Statement> prepare_statement(SearchIndexConnection& index, std::string_view sql, int parameters) {
+  auto statement = Statement::prepare(index.database(), sql, parameters);
+  if (!statement) return access_error(index.path(), statement.message());
+  return statement;
 }
 
 // Prepares, binds and runs one statement without rows.
 Outcome execute(SearchIndexConnection& index, std::string_view sql, int parameters, const auto&... values) {
-  auto statement = Statement::prepare(index, sql, parameters);
+  auto statement = prepare_statement(index, sql, parameters);
   if (!statement) return failure_with(index, statement.error());
   if (!bind_all(*statement, values...) || !statement->execute()) return failure_of(index);
   return std::nullopt;
 }
 
 Outcome execute_batch(SearchIndexConnection& index, std::string_view sql) {
-  if (sqlite3_exec(index.handle(), std::string(sql).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return failure_of(index);
-  }
+  if (!sqlite::execute_script(index.database(), sql)) return failure_of(index);
   return std::nullopt;
 }
 
-// Runs `body` inside "BEGIN IMMEDIATE" ... "COMMIT"; a failure rolls back while the connection is
-// still inside the transaction (a failing rollback is ignored) and answers the first failure.
-// The write lock is taken at the start, while the connection holds no other lock, so a writer
-// that finds another one at work waits for it (up to the busy timeout). A deferred transaction
-// would first take a read lock (the full-text table reads its own tables before it writes)
-// and then fail at once with "database is locked" instead of waiting.
+// Runs `body` inside "BEGIN IMMEDIATE" ... "COMMIT" (see sqlite::begin_immediate: the full-text
+// table reads its own tables before it writes, so a deferred transaction would fail at once
+// beside another writer); a failure rolls back while the connection is still inside the
+// transaction and answers the first failure.
 template <class Body>
 Outcome in_transaction(SearchIndexConnection& index, Body&& body) {
-  Outcome outcome = execute_batch(index, "BEGIN IMMEDIATE");
-  if (outcome) return outcome;
-  outcome = body();
-  if (!outcome) outcome = execute_batch(index, "COMMIT");
-  if (outcome && sqlite3_get_autocommit(index.handle()) == 0) {
-    sqlite3_exec(index.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-  }
+  if (!sqlite::begin_immediate(index.database())) return failure_of(index);
+  Outcome outcome = body();
+  if (!outcome && !sqlite::commit(index.database())) outcome = failure_of(index);
+  if (outcome) sqlite::rollback(index.database());
   return outcome;
 }
 
 Result<std::string> column_text(SearchIndexConnection& index, sqlite3_stmt* row, int column) {
-  if (sqlite3_column_type(row, column) != SQLITE_TEXT) {
-    return access_error(index.path(), fmt::format("column {} does not hold text", column));
-  }
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
-  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
+  const std::optional<std::string_view> text = sqlite::column_text(row, column);
+  if (!text) return access_error(index.path(), fmt::format("column {} does not hold text", column));
+  return std::string(*text);
 }
 
 Result<std::uint64_t> column_offset(SearchIndexConnection& index, sqlite3_stmt* row, int column) {
-  const sqlite3_int64 value = sqlite3_column_int64(row, column);
-  if (sqlite3_column_type(row, column) != SQLITE_INTEGER || value < 0) {
+  const std::optional<long long> value = sqlite::column_integer(row, column);
+  if (!value || *value < 0) {
     return access_error(index.path(), fmt::format("column {} does not hold an offset", column));
   }
-  return static_cast<std::uint64_t>(value);
+  return static_cast<std::uint64_t>(*value);
 }
 
 // Reads text columns `first`, `first + 1`, ... into `targets`.
@@ -289,22 +229,18 @@ enum class OpenMode { CreateWithSchema, ExistingOnly };
 // index path as the caller spelled the root.
 Result<SearchIndexConnection> open_connection(const fs::path& path, const fs::path& open_path, OpenMode mode,
                                               bool* damaged) {
-  sqlite3* db = nullptr;
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-  if (mode == OpenMode::CreateWithSchema) flags |= SQLITE_OPEN_CREATE;
-  const int rc = sqlite3_open_v2(open_path.string().c_str(), &db, flags, nullptr);
-  SearchIndexConnection index(db, path);
-  if (rc != SQLITE_OK) {
-    if (damaged) *damaged = is_damage_code(rc);
-    if (db == nullptr) return access_error(path, sqlite3_errstr(rc));
-    return index.error();
+  auto db = sqlite::open(open_path, mode == OpenMode::CreateWithSchema ? sqlite::OpenMode::ReadWriteCreate
+                                                                        : sqlite::OpenMode::ReadWrite);
+  if (!db) {
+    if (damaged) *damaged = sqlite::is_damage_code(db.error().code);
+    return access_error(path, db.message());
   }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  SearchIndexConnection index(std::move(db).value(), path);
   if (mode == OpenMode::CreateWithSchema) {
     Outcome failed = execute_batch(index, kSchema);
     // Creating the tables in a new file while another connection writes can trip over the same
     // read-then-write lock upgrade; run the script again holding the write lock from the start.
-    if (failed && (sqlite3_errcode(db) & 0xFF) == SQLITE_BUSY) {
+    if (failed && index.database().busy()) {
       failed = in_transaction(index, [&] { return execute_batch(index, kSchema); });
     }
     if (failed) {
@@ -440,11 +376,11 @@ std::optional<IndexFileState> read_file_state(SearchIndexConnection& index) {
 class CardRows {
  public:
   static Result<CardRows> prepare(SearchIndexConnection& index) {
-    auto insert = Statement::prepare(index, kInsertCardRow, 3);
+    auto insert = prepare_statement(index, kInsertCardRow, 3);
     if (!insert) return insert.error();
-    auto remove = Statement::prepare(index, kDeleteRowById, 1);
+    auto remove = prepare_statement(index, kDeleteRowById, 1);
     if (!remove) return remove.error();
-    auto card_of = Statement::prepare(index, kCardOfRow, 1);
+    auto card_of = prepare_statement(index, kCardOfRow, 1);
     if (!card_of) return card_of.error();
     CardRows rows(index, std::move(insert).value(), std::move(remove).value(), std::move(card_of).value());
     rows.state_ = read_file_state(index);
@@ -523,17 +459,16 @@ class CardRows {
   // no text id selects its row.
   Outcome know_rows() {
     if (rows_) return std::nullopt;
-    auto all = Statement::prepare(*index_, kAllCardRows, 0);
+    auto all = prepare_statement(*index_, kAllCardRows, 0);
     if (!all) return failure_with(*index_, all.error());
     RowIds rows;
     for (;;) {
       const int rc = all->step();
       if (rc == SQLITE_DONE) break;
       if (rc != SQLITE_ROW) return failure_of(*index_);
-      if (sqlite3_column_type(all->get(), 1) != SQLITE_TEXT) continue;
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(all->get(), 1));
-      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(all->get(), 1));
-      rows[std::string(text, size)].push_back(sqlite3_column_int64(all->get(), 0));
+      const std::optional<std::string_view> card = sqlite::column_text(all->get(), 1);
+      if (!card) continue;
+      rows[std::string(*card)].push_back(sqlite3_column_int64(all->get(), 0));
     }
     rows_ = std::move(rows);
     unchecked_ = false;
@@ -544,10 +479,7 @@ class CardRows {
     if (!card_of_.bind(1, row)) return index_->error();
     const int rc = card_of_.step();
     bool belongs = false;
-    if (rc == SQLITE_ROW && sqlite3_column_type(card_of_.get(), 0) == SQLITE_TEXT) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(card_of_.get(), 0));
-      belongs = std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(card_of_.get(), 0))) == card_id;
-    }
+    if (rc == SQLITE_ROW) belongs = sqlite::column_text(card_of_.get(), 0) == card_id;
     card_of_.reset();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return index_->error();
     return belongs;
@@ -584,7 +516,7 @@ Outcome in_rows_transaction(SearchIndexConnection& index, Body&& body) {
 class PostingWriter {
  public:
   static Result<PostingWriter> prepare(SearchIndexConnection& index, std::vector<aids::TrackableTerm> terms) {
-    auto insert = Statement::prepare(index, kInsertPosting, 6);
+    auto insert = prepare_statement(index, kInsertPosting, 6);
     if (!insert) return insert.error();
     return PostingWriter(index, std::move(insert).value(), std::move(terms));
   }
@@ -656,7 +588,7 @@ Outcome rebuild_postings_once(const fs::path& root, const model::Project& projec
 }
 
 Result<bool> read_meta(SearchIndexConnection& index) {
-  auto query = Statement::prepare(index, kReadMeta, 1);
+  auto query = prepare_statement(index, kReadMeta, 1);
   if (!query) return query.error();
   if (!query->bind(1, kMetaKey)) return index.error();
   const int rc = query->step();
@@ -676,7 +608,7 @@ Outcome check_once(const fs::path& root, LoadCheck& next) {
     auto built = read_meta(index);
     if (!built) return failure_with(index, built.error());
     if (*built) return std::nullopt;
-    auto count = Statement::prepare(index, "SELECT COUNT(*) FROM mention_postings", 0);
+    auto count = prepare_statement(index, "SELECT COUNT(*) FROM mention_postings", 0);
     if (!count) return failure_with(index, count.error());
     if (count->step() != SQLITE_ROW) return failure_of(index);
     if (sqlite3_column_int64(count->get(), 0) < 1) {
@@ -723,7 +655,7 @@ Outcome update_once(const fs::path& root, const model::Project& after, const mod
         if (Outcome failed = execute_batch(index, "DELETE FROM mention_postings")) return failed;
         return insert_postings(index, after, all_cards(after));
       }
-      auto remove_postings = Statement::prepare(index, kDeleteSourcePostings, 1);
+      auto remove_postings = prepare_statement(index, kDeleteSourcePostings, 1);
       if (!remove_postings) return failure_with(index, remove_postings.error());
       if (!new_bodies.empty()) {
         auto writer = PostingWriter::prepare(index, aids::collect_trackable_terms(after));
@@ -747,7 +679,7 @@ Result<std::vector<T>> run_query(const fs::path& root, std::string_view sql, std
                                  ReadRow&& read_row) {
   auto index = open_index(root, nullptr);
   if (!index) return index.error();
-  auto query = Statement::prepare(*index, sql, 1);
+  auto query = prepare_statement(*index, sql, 1);
   if (!query) return query.error();
   if (!query->bind(1, parameter)) return index->error();
   return collect_rows<T>(*index, *query, read_row);
@@ -793,21 +725,11 @@ Status write_dismissal(const fs::path& root, std::string_view sql, const Mention
 
 // ---- Connection
 
-SearchIndexConnection::SearchIndexConnection(sqlite3* db, fs::path path) : db_(db), path_(std::move(path)) {}
-SearchIndexConnection::SearchIndexConnection(SearchIndexConnection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)) {}
-SearchIndexConnection& SearchIndexConnection::operator=(SearchIndexConnection&& other) noexcept {
-  if (this != &other) {
-    sqlite3_close_v2(db_);
-    db_ = std::exchange(other.db_, nullptr);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-SearchIndexConnection::~SearchIndexConnection() { sqlite3_close_v2(db_); }
+SearchIndexConnection::SearchIndexConnection(sqlite::Database db, fs::path path)
+    : db_(std::move(db)), path_(std::move(path)) {}
 
 Error SearchIndexConnection::error() const {
-  return access_error(path_, db_ ? sqlite3_errmsg(db_) : "no database connection");
+  return access_error(path_, db_.last_error());
 }
 
 fs::path search_index_path(const fs::path& root) { return root / kIndexFolder / kIndexFile; }

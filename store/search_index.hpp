@@ -38,9 +38,8 @@
 #include "core/records/project_wire_project.hpp"  // CardSearchHit
 #include "core/records/side_mentions.hpp"         // MentionDismissal
 #include "store/store_changes.hpp"
+#include "store/sqlite/sqlite.hpp"
 #include "store/store_log.hpp"
-
-struct sqlite3;
 
 namespace norvi::store {
 
@@ -57,20 +56,17 @@ inline constexpr int kMaxSearchHits = 30;
 // One open connection to a project's index; closes it when destroyed. Move-only.
 class SearchIndexConnection {
  public:
-  SearchIndexConnection(sqlite3* db, std::filesystem::path path);
-  SearchIndexConnection(SearchIndexConnection&&) noexcept;
-  SearchIndexConnection& operator=(SearchIndexConnection&&) noexcept;
-  SearchIndexConnection(const SearchIndexConnection&) = delete;
-  SearchIndexConnection& operator=(const SearchIndexConnection&) = delete;
-  ~SearchIndexConnection();
+  SearchIndexConnection(sqlite::Database db, std::filesystem::path path);
 
-  sqlite3* handle() const { return db_; }
+  sqlite3* handle() const { return db_.handle(); }
+  sqlite::Database& database() { return db_; }
+  const sqlite::Database& database() const { return db_; }
   const std::filesystem::path& path() const { return path_; }
   // The index error for the connection's last failure ("cannot access <path>: <text>").
   Error error() const;
 
  private:
-  sqlite3* db_ = nullptr;
+  sqlite::Database db_;
   std::filesystem::path path_;
 };
 

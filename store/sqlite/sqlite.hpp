@@ -1,0 +1,118 @@
+#pragma once
+
+// The one way the program talks to SQLite (the search index and the history index): opening a
+// file with the flags and busy timeout every connection uses, prepared statements with bound
+// parameters, steps, write transactions that take the lock first, and closing.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/base/result.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace norvi::sqlite {
+
+// How long a connection waits for another connection's lock before it gives up.
+inline constexpr int kBusyTimeoutMs = 5000;
+
+// Whether an engine result code says the file itself is damaged (corrupt, or not a database).
+bool is_damage_code(int code);
+
+// One open connection; closes it when destroyed. Move-only; never shared between threads.
+class Database {
+ public:
+  Database() = default;
+  explicit Database(sqlite3* db) : db_(db) {}
+  Database(Database&& other) noexcept;
+  Database& operator=(Database&& other) noexcept;
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+  ~Database();
+
+  sqlite3* handle() const { return db_; }
+  // The engine's text for the last failure ("no database connection" without one).
+  std::string last_error() const;
+  // Whether the engine's last result code on the connection says the file is damaged.
+  bool damaged() const;
+  // SQLITE_BUSY (or a code extending it) was the last result.
+  bool busy() const;
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Why a file could not be opened: the engine's code and text.
+struct OpenFailure {
+  int code = 0;
+  std::string text;
+};
+inline const std::string& error_text(const OpenFailure& failure) { return failure.text; }
+
+enum class OpenMode { ReadWrite, ReadWriteCreate };
+
+// Opens the file read-write (creating it with ReadWriteCreate), without the engine's own
+// mutexes, and sets the busy timeout.
+Result<Database, OpenFailure> open(const std::filesystem::path& path, OpenMode mode);
+
+// Runs a script of statements without parameters; false on the first failure (the text and
+// code are the connection's).
+bool execute_script(Database& db, std::string_view sql);
+
+// "BEGIN IMMEDIATE": the write lock is taken at the start, while the connection holds no other
+// lock, so a writer that finds another at work waits for it (up to the busy timeout). A
+// deferred transaction would take a read lock first and, when it then wants to write, fail at
+// once with "database is locked" instead of waiting.
+bool begin_immediate(Database& db);
+bool commit(Database& db);
+// Rolls back when the connection is inside a transaction; a failing rollback is ignored.
+void rollback(Database& db);
+
+// A prepared statement; finalised when destroyed. Move-only.
+class Statement {
+ public:
+  Statement() = default;
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  // Prepares `sql`, which must have exactly `parameters` parameters; the failure is the
+  // engine's text or "statement expects <n> parameters, not <m>".
+  static Result<Statement> prepare(Database& db, std::string_view sql, int parameters);
+
+  // Parameters count from 1. A bound text must outlive the next step. Unbound parameters are
+  // NULL.
+  bool bind(int at, std::string_view text);
+  bool bind(int at, std::uint64_t number);
+  bool bind(int at, long long number);  // the engine's own 64-bit integer
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int step();
+  // Runs a statement that answers no rows and makes it ready for the next bindings.
+  bool execute();
+  // Makes the statement ready for new bindings (all parameters NULL again).
+  void reset();
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Binds `values` to parameters 1, 2, ... in order.
+template <class... Values>
+bool bind_all(Statement& statement, const Values&... values) {
+  [[maybe_unused]] int at = 0;
+  return (statement.bind(++at, values) && ...);
+}
+
+// The text of a column of the current row; none when the column holds no text.
+std::optional<std::string_view> column_text(sqlite3_stmt* row, int column);
+// The integer of a column of the current row; none when the column holds no integer.
+std::optional<long long> column_integer(sqlite3_stmt* row, int column);
+
+}  // namespace norvi::sqlite

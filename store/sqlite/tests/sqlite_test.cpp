@@ -1,0 +1,95 @@
+#include "store/sqlite/sqlite.hpp"
+
+#include "platform/tests/test_folder.hpp"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace norvi::sqlite {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SqliteTest : public ::testing::Test {
+ protected:
+  fs::path folder_ = platform::testing::fresh_test_folder("norvi-sqlite");
+  fs::path file_ = folder_ / "t.sqlite";
+
+  Database created() {
+    auto db = open(file_, OpenMode::ReadWriteCreate);
+    EXPECT_TRUE(db.ok()) << db.message();
+    EXPECT_TRUE(execute_script(*db, "CREATE TABLE IF NOT EXISTS t (k TEXT, n INTEGER)"));
+    return std::move(db).value();
+  }
+
+  long long count(Database& db) {
+    auto query = Statement::prepare(db, "SELECT COUNT(*) FROM t", 0);
+    EXPECT_TRUE(query.ok());
+    EXPECT_EQ(query->step(), SQLITE_ROW);
+    return column_integer(query->get(), 0).value_or(-1);
+  }
+};
+
+TEST_F(SqliteTest, OpeningAMissingFileWithoutCreateFailsWithTheEngineText) {
+  auto db = open(file_, OpenMode::ReadWrite);
+  ASSERT_FALSE(db.ok());
+  EXPECT_EQ(db.message(), "unable to open database file");
+  EXPECT_FALSE(fs::exists(file_));
+}
+
+TEST_F(SqliteTest, BoundValuesComeBackAndUnboundParametersAreNull) {
+  Database db = created();
+  auto insert = Statement::prepare(db, "INSERT INTO t (k, n) VALUES (?1, ?2)", 2);
+  ASSERT_TRUE(insert.ok());
+  ASSERT_TRUE(bind_all(*insert, std::string_view("a"), 7LL) && insert->execute());
+  ASSERT_TRUE(insert->bind(1, std::string_view("b")) && insert->execute());  // n left unbound
+  auto query = Statement::prepare(db, "SELECT k, n FROM t ORDER BY k", 0);
+  ASSERT_TRUE(query.ok());
+  ASSERT_EQ(query->step(), SQLITE_ROW);
+  EXPECT_EQ(column_text(query->get(), 0), "a");
+  EXPECT_EQ(column_integer(query->get(), 1), 7);
+  EXPECT_EQ(column_text(query->get(), 1), std::nullopt);
+  ASSERT_EQ(query->step(), SQLITE_ROW);
+  EXPECT_EQ(column_integer(query->get(), 1), std::nullopt);
+  EXPECT_EQ(query->step(), SQLITE_DONE);
+}
+
+TEST_F(SqliteTest, AStatementWithAnotherParameterCountIsRefused) {
+  Database db = created();
+  auto insert = Statement::prepare(db, "INSERT INTO t (k) VALUES (?1)", 2);
+  ASSERT_FALSE(insert.ok());
+  EXPECT_EQ(insert.message(), "statement expects 2 parameters, not 1");
+  auto broken = Statement::prepare(db, "SELECT k FROM nowhere", 0);
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.message(), "no such table: nowhere");
+}
+
+TEST_F(SqliteTest, ARolledBackTransactionLeavesNothingAndACommittedOneStays) {
+  Database db = created();
+  ASSERT_TRUE(begin_immediate(db));
+  ASSERT_TRUE(execute_script(db, "INSERT INTO t (k) VALUES ('gone')"));
+  rollback(db);
+  rollback(db);  // outside a transaction: nothing happens
+  EXPECT_EQ(count(db), 0);
+  ASSERT_TRUE(begin_immediate(db));
+  ASSERT_TRUE(execute_script(db, "INSERT INTO t (k) VALUES ('kept')"));
+  ASSERT_TRUE(commit(db));
+  EXPECT_EQ(count(db), 1);
+}
+
+TEST_F(SqliteTest, AFileThatIsNotADatabaseIsReportedDamaged) {
+  { std::ofstream(file_) << std::string(4096, 'x'); }
+  auto db = open(file_, OpenMode::ReadWrite);
+  ASSERT_TRUE(db.ok());  // the engine reads the header only when first asked
+  EXPECT_FALSE(execute_script(*db, "SELECT * FROM sqlite_master"));
+  EXPECT_TRUE(db->damaged());
+  EXPECT_EQ(db->last_error(), "file is not a database");
+}
+
+}  // namespace
+}  // namespace norvi::sqlite
