@@ -25,8 +25,7 @@
 #include "ipc/services.hpp"
 #include "ipc/tests/fake_app_handle.hpp"
 #include "ipc/tests/fake_app_services.hpp"
-#include "platform/folders.hpp"
-#include "platform/trash.hpp"
+#include "platform/testing/fakes.hpp"
 #include "store/project_store.hpp"
 #include "workspace/workspace.hpp"
 
@@ -48,30 +47,8 @@ class FixedIdentity : public AppInfoProvider {
   AppInfo app_identity() const override { return {"Norvi", "2026.1.12"}; }
 };
 
-// Moves trashed files into a folder of the test.
-class FolderTrash : public platform::Trash {
- public:
-  explicit FolderTrash(fs::path folder) : folder_(std::move(folder)) {}
-  Status move_to_trash(const fs::path& file) override {
-    std::error_code error;
-    fs::create_directories(folder_, error);
-    fs::rename(file, folder_ / file.filename(), error);
-    if (error) return make_error(error.message());
-    return {};
-  }
-
- private:
-  fs::path folder_;
-};
-
-class TestFolders : public platform::AppFolderProvider {
- public:
-  explicit TestFolders(fs::path base) : base_(std::move(base)) {}
-  platform::AppFolders folders() const override { return {base_ / "data", base_ / "config", base_ / "cache"}; }
-
- private:
-  fs::path base_;
-};
+using platform::testing::FixedFolders;
+using platform::testing::FolderTrash;
 
 // The resources folder of this source tree (CTest names the tree; `__FILE__` may be relative to
 // the build folder when a compiler cache rewrites paths).
@@ -93,7 +70,8 @@ class CommandTest : public ::testing::Test {
     history_ = std::make_shared<history::ProjectHistoryStore>("origin_AAAAAAAAAAAAAA");
     workspace_ = workspace::new_workspace(store_, history_);
     workspace_->attach_diagnostics(diagnostics_);
-    workspace_->attach_app_folders(std::make_shared<TestFolders>(base_));
+    workspace_->attach_app_folders(
+        std::make_shared<FixedFolders>(platform::AppFolders{base_ / "data", base_ / "config", base_ / "cache"}));
     services_ = std::make_unique<Services>(Services{std::make_shared<FixedIdentity>(), workspace_, store_, history_,
                                                     preferences_, recents_, diagnostics_});
     context_ = std::make_unique<CommandContext>(CommandContext{*services_, app_, tasks_, &app_});

@@ -15,7 +15,7 @@
 #include "ipc/app_services.hpp"
 #include "ipc/tests/fake_app_handle.hpp"
 #include "platform/files.hpp"
-#include "platform/qt/qt_services.hpp"
+#include "platform/testing/fakes.hpp"
 #include "store/project_store.hpp"
 #include "workspace/workspace.hpp"
 
@@ -95,7 +95,7 @@ class WindowCommands : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    auto store = store::make_project_store(std::make_shared<platform::QtTrash>());
+    auto store = store::make_project_store(std::make_shared<platform::testing::FolderTrash>(dir_ / "trash"));
     auto history = std::make_shared<history::ProjectHistoryStore>("windows-test");
     services_.store = store;
     services_.history = history;
@@ -562,25 +562,8 @@ TEST_F(WindowCommands, AFocusedWindowsProjectBecomesTheLastProject) {
 
 // --- desktop services ------------------------------------------------------------------------
 
-class FixedFonts : public platform::FontCatalog {
- public:
-  explicit FixedFonts(std::vector<std::string> names) : names_(std::move(names)) {}
-  std::vector<std::string> family_names() const override { return names_; }
-
- private:
-  std::vector<std::string> names_;
-};
-
-class RecordingLinks : public platform::LinkOpener {
- public:
-  Status open_in_browser(const std::string& address) override {
-    opened.push_back(address);
-    if (fail) return make_error("no browser");
-    return {};
-  }
-  std::vector<std::string> opened;
-  bool fail = false;
-};
+using platform::testing::FixedFonts;
+using platform::testing::RecordingLinks;
 
 TEST(DesktopServices, FontNamesAreSortedByBytesAndListedOnce) {
   EXPECT_EQ(

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/model/project.hpp"
-#include "platform/trash.hpp"
+#include "platform/testing/fakes.hpp"
 #include "store/project_store.hpp"
 
 namespace norvi::store::testing {
@@ -89,22 +89,7 @@ inline model::Board make_board(std::string id, std::string name, std::vector<std
   return board;
 }
 
-// A trash that records what it was given and moves the files to a folder of its own.
-class RecordingTrash final : public platform::Trash {
- public:
-  explicit RecordingTrash(fs::path bin) : bin_(std::move(bin)) { fs::create_directories(bin_); }
-  Status move_to_trash(const fs::path& file) override {
-    given.push_back(file);
-    std::error_code ec;
-    fs::rename(file, bin_ / file.filename(), ec);
-    if (ec) return make_error(ec.message());
-    return {};
-  }
-  std::vector<fs::path> given;
-
- private:
-  fs::path bin_;
-};
+using RecordingTrash = platform::testing::FolderTrash;
 
 // A project folder with a current manifest and a store over it.
 class ProjectFolderTest : public ::testing::Test {

@@ -1,12 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include <cstdlib>
 #include <tuple>
 
-#include "platform/qt/qt_services.hpp"
 #include "store/card_file.hpp"
 #include "store/tests/store_test_support.hpp"
 
@@ -142,18 +139,14 @@ TEST_F(RemoveFiles, BoardsAndFiltersByTheirKindWord) {
   EXPECT_TRUE(fs::exists(at("cards/Ghost.md")));
 }
 
-TEST_F(RemoveFiles, TheDesktopTrashKeepsTheFileRestorable) {
-  const fs::path data = temp_.path() / "xdg-data";
-  fs::create_directories(data);
-  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-  QCoreApplication::setApplicationName("Norvi");
-  std::shared_ptr<ProjectStore> store = make_project_store(std::make_shared<platform::QtTrash>());
+// The desktop's own recycle bin is tested with the Qt services (platform/qt/tests).
+TEST_F(RemoveFiles, TheTrashReceivesTheWholeCardFile) {
+  auto trash = std::make_shared<platform::testing::FolderTrash>(temp_.path() / "desktop-bin");
+  std::shared_ptr<ProjectStore> store = make_project_store(trash);
 
   ASSERT_TRUE(store->trash_card_files(root_, "c1"));
   EXPECT_FALSE(fs::exists(at("cards/Ghost.md")));
-  EXPECT_THAT(testing::file_text(data / "Trash/files/Ghost.md"), HasSubstr("The keeper saw a light."));
-  EXPECT_TRUE(fs::exists(data / "Trash/info/Ghost.md.trashinfo"));
-  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_THAT(testing::file_text(trash->folder() / "Ghost.md"), HasSubstr("The keeper saw a light."));
 }
 
 }  // namespace

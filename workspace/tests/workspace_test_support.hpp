@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 
 #include <stdlib.h>
 
@@ -26,7 +25,7 @@
 
 #include "core/model/text_rules.hpp"
 #include "history/project_history_store.hpp"
-#include "platform/qt/qt_services.hpp"
+#include "platform/testing/fakes.hpp"
 #include "store/project_store.hpp"
 #include "workspace/workspace.hpp"
 
@@ -243,8 +242,7 @@ class WorkspaceTest : public ::testing::Test {
     remember_env("XDG_CACHE_HOME", base_ / "cache");
     remember_env("XDG_DATA_HOME", base_ / "data");
     remember_env("XDG_CONFIG_HOME", base_ / "config");
-    QCoreApplication::setApplicationName("Norvi");
-    real_store_ = store::make_project_store(std::make_shared<platform::QtTrash>());
+    real_store_ = store::make_project_store(std::make_shared<platform::testing::FolderTrash>(trash_files()));
     store_ = std::make_shared<HookedStore>(real_store_);
     recorder_ = std::make_shared<HookedRecorder>(std::make_shared<history::ProjectHistoryStore>(kOriginId));
     log_ = std::make_shared<RecordingLog>();
@@ -268,11 +266,14 @@ class WorkspaceTest : public ::testing::Test {
   std::shared_ptr<Workspace> make_workspace() {
     std::shared_ptr<Workspace> workspace = new_workspace(store_, recorder_);
     workspace->attach_diagnostics(log_);
-    workspace->attach_app_folders(std::make_shared<platform::QtAppFolders>());
+    workspace->attach_app_folders(std::make_shared<platform::testing::FixedFolders>(
+        platform::AppFolders{base_ / "data" / "Norvi", base_ / "config" / "Norvi", base_ / "cache"}));
     return workspace;
   }
 
   fs::path projects() const { return base_ / "projects"; }
+  // Where trashed files go, named as in the desktop's recycle bin.
+  fs::path trash_files() const { return base_ / "data" / "Trash" / "files"; }
   fs::path templates_folder() const { return base_ / "data" / "Norvi" / "templates"; }
 
   // A new project opened in the window; its root.

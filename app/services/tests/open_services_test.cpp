@@ -2,6 +2,7 @@
 
 #include "app/services/open_services.hpp"
 #include "app/services/tests/test_support.hpp"
+#include "platform/testing/fakes.hpp"
 
 namespace norvi::app {
 namespace {
@@ -13,14 +14,9 @@ using testing::TempFolder;
 using testing::write_text;
 
 // The per-user folders of a test: all under one temporary folder.
-class TempFolders : public platform::AppFolderProvider {
- public:
-  explicit TempFolders(fs::path root) : root_(std::move(root)) {}
-  platform::AppFolders folders() const override { return folders_at(root_ / "share" / "Norvi"); }
-
- private:
-  fs::path root_;
-};
+platform::testing::FixedFolders temp_folders(const fs::path& root) {
+  return platform::testing::FixedFolders(folders_at(root / "share" / "Norvi"));
+}
 
 TEST(OpenAppServices, KeepsEveryFileInTheLocalDataFolder) {
   TempFolder folder;
@@ -28,7 +24,7 @@ TEST(OpenAppServices, KeepsEveryFileInTheLocalDataFolder) {
   write_text(data / "preferences.json", "{broken");
   write_text(data / "recents.json", R"({"lastProjectPath":"/p","recentProjects":[]})");
 
-  AppServices services = open_app_services(TempFolders(folder.path()), "2026.1.12", folder / "Documents");
+  AppServices services = open_app_services(temp_folders(folder.path()), "2026.1.12", folder / "Documents");
   EXPECT_EQ(services.preferences->file_path(), (data / "preferences.json").string());
   EXPECT_EQ(services.preferences->get()->default_projects_folder, (folder / "Documents").string());
   EXPECT_EQ(services.recents->list()->last_project_path, "/p");
