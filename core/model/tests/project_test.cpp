@@ -251,7 +251,9 @@ TEST(TypedNameLength, CountsCharactersNotBytes) {
   for (const Case& c : cases) {
     const Status checked = check_typed_name_length(c.text, "Board name");
     EXPECT_EQ(checked.ok(), c.accepted) << c.text.size();
-    if (!c.accepted) EXPECT_EQ(checked.message(), "Board name is too long (at most 1000 characters)");
+    if (!c.accepted) {
+      EXPECT_EQ(checked.message(), "Board name is too long (at most 1000 characters)");
+    }
   }
 }
 
