@@ -1,0 +1,578 @@
+// The card body format: the text stored in a card's file and the editor HTML it reads into.
+// Prose cards are Markdown with the editor's own constructs (title lines, highlights, sizes,
+// wiki links, callouts, asides, captions, sized images, tables, task lists); screenplay cards
+// hold one line per screenplay element. Reading goes through marked, writing through turndown;
+// every HTML that reaches the editor is sanitised first.
+import DOMPurify from 'dompurify';
+import { Marked } from 'marked';
+import TurndownService from 'turndown';
+import { projectFileUrl } from '../shell/bridge';
+
+export const FONT_SIZE_STEPS = ['0.75em', '0.875em', '1em', '1.125em', '1.25em', '1.5em', '1.75em', '2em'] as const;
+export const IMAGE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg', 'bmp', 'avif'];
+export const WIKI_PREFIX = 'wiki:';
+
+const escapeText = (text: string) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+const escapeAttribute = (text: string) => escapeText(text).replace(/"/g, '&quot;');
+
+// Links the editor keeps: the web, mail, wiki targets, the app's own files and relative paths.
+const ALLOWED_URI = /^(?:(?:https?|mailto|wiki|norvi|norvi-app):|[^a-z]|[a-z+.-]+(?:[^a-z+.\-:]|$))/i;
+
+/** Sanitises HTML bound for the editor: scripts, handlers and foreign schemes go. */
+export function sanitizeEditorHtml(html: string): string {
+  return DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: ALLOWED_URI, ADD_ATTR: ['target'] }) as string;
+}
+
+function parseHtml(html: string): HTMLElement {
+  const doc = document.implementation.createHTMLDocument('');
+  doc.body.innerHTML = html;
+  return doc.body;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wiki links
+
+/** The anchor HTML of one "[[target|label]]", or null when its target is empty. */
+function wikiAnchor(inner: string): string | null {
+  const bar = inner.indexOf('|');
+  const target = (bar < 0 ? inner : inner.slice(0, bar)).trim();
+  const label = bar < 0 ? '' : inner.slice(bar + 1).trim();
+  if (!target) return null;
+  return `<a href="${WIKI_PREFIX}${encodeURIComponent(target)}">${escapeAttribute(label || target)}</a>`;
+}
+
+const WIKI_LINK = /\[\[([^\]\n]+)\]\]/g;
+
+function wikiLinksToAnchors(text: string, escapeRest: boolean): string {
+  let out = '';
+  let last = 0;
+  for (const match of text.matchAll(WIKI_LINK)) {
+    const anchor = wikiAnchor(match[1]);
+    if (anchor === null) continue;
+    const before = text.slice(last, match.index);
+    out += (escapeRest ? escapeText(before) : before) + anchor;
+    last = match.index! + match[0].length;
+  }
+  const rest = text.slice(last);
+  return out + (escapeRest ? escapeText(rest) : rest);
+}
+
+/** The title a wiki anchor's href names: the decoded rest after the prefix (the raw rest when it does not decode). */
+export function wikiTarget(href: string): string {
+  const rest = href.slice(WIKI_PREFIX.length);
+  try {
+    return decodeURIComponent(rest);
+  } catch {
+    return rest;
+  }
+}
+
+const wikiMarkdown = (target: string, label: string) =>
+  label && label !== target ? `[[${target}|${label}]]` : `[[${target}]]`;
+
+// ---------------------------------------------------------------------------------------------
+// Attachments
+
+/** The attachment file a path names ("attachments/<file>"), or null. */
+export function attachmentFile(path: string | null | undefined): string | null {
+  if (!path) return null;
+  let decoded = path;
+  try {
+    decoded = decodeURIComponent(path);
+  } catch {
+    // An undecodable path is looked at as it stands.
+  }
+  decoded = decoded.replace(/\\/g, '/');
+  const at = decoded.toLowerCase().lastIndexOf('attachments/');
+  if (at < 0) return null;
+  const file = decoded.slice(at + 'attachments/'.length).split(/[?#]/)[0];
+  return file || null;
+}
+
+const extensionOf = (name: string) => (name.includes('.') ? name.slice(name.lastIndexOf('.') + 1).toLowerCase() : '');
+export const isImageFile = (name: string) => IMAGE_EXTENSIONS.includes(extensionOf(name));
+
+function attachmentUrl(root: string | null | undefined, file: string): string {
+  if (!root || typeof window === 'undefined' || !window.__norviHost) return `attachments/${file}`;
+  return projectFileUrl(`${root.replace(/[/\\]+$/, '')}/attachments/${file}`);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading prose bodies
+
+const markedFor = (breaks: boolean) => new Marked({ gfm: true, breaks });
+const markedBreaks = markedFor(true);
+const markedPlain = markedFor(false);
+
+function markdownPiece(text: string, breaks: boolean): string {
+  if (text.trim() === '') return '<p></p>';
+  return (breaks ? markedBreaks : markedPlain).parse(text, { async: false }) as string;
+}
+
+const BLOCK_TAGS = ['callout', 'aside', 'caption'] as const;
+
+function readBlocks(text: string, breaks: boolean): string {
+  let out = '';
+  let pending = '';
+  let rest = text;
+  const flush = () => {
+    if (pending.trim() !== '') out += markdownPiece(pending, breaks);
+    pending = '';
+  };
+  for (;;) {
+    const found = /<(callout|aside|caption)/i.exec(rest);
+    if (!found) break;
+    const name = found[1].toLowerCase() as (typeof BLOCK_TAGS)[number];
+    pending += rest.slice(0, found.index);
+    const fromTag = rest.slice(found.index);
+    const opening = new RegExp(`^<${name}(\\s[^>]*)?>`, 'i').exec(fromTag);
+    const closeAt = opening ? fromTag.toLowerCase().indexOf(`</${name}>`, opening[0].length) : -1;
+    if (!opening || closeAt < 0) {
+      // Not a block: the "<" stays as text and the scan goes on after it.
+      pending += '&lt;';
+      rest = fromTag.slice(1);
+      continue;
+    }
+    flush();
+    const inner = fromTag.slice(opening[0].length, closeAt);
+    if (name === 'caption') {
+      const label = /\slabel\s*=\s*(?:"([^"]*)"|'([^']*)')/i.exec(opening[1] ?? '');
+      const value = (label?.[1] ?? label?.[2] ?? '').trim() || 'figure';
+      out += `<p class="caption" data-label="${escapeAttribute(value)}">${escapeText(inner.trim())}</p>`;
+    } else {
+      out += `<div class="${name}">${markdownPiece(inner, breaks)}</div>`;
+    }
+    rest = fromTag.slice(closeAt + name.length + 3);
+  }
+  pending += rest;
+  if (pending.trim() !== '' || out === '') out += markdownPiece(pending, breaks);
+  return out;
+}
+
+/** Marked's task lists in the editor's form; attachment images pointed at the project's files. */
+function finishReadHtml(html: string, root: string | null | undefined): string {
+  const body = parseHtml(html);
+  body.querySelectorAll('li').forEach((li) => {
+    const box = li.querySelector(':scope > input[type="checkbox"], :scope > p:first-child > input[type="checkbox"]');
+    if (!box) return;
+    li.setAttribute('data-type', 'taskItem');
+    li.setAttribute('data-checked', box.hasAttribute('checked') ? 'true' : 'false');
+    box.remove();
+    li.parentElement?.setAttribute('data-type', 'taskList');
+  });
+  body.querySelectorAll('img').forEach((img) => {
+    const file = attachmentFile(img.getAttribute('src')) ?? attachmentFile(img.getAttribute('data-attachment'));
+    if (!file || !isImageFile(file)) return;
+    img.setAttribute('src', attachmentUrl(root, file));
+    img.setAttribute('data-attachment', `attachments/${file}`);
+  });
+  return body.innerHTML;
+}
+
+/** The editor HTML of a prose body. */
+export function readCardBody(body: string, lineBreaksAsBreaks: boolean, projectRoot?: string | null): string {
+  let text = body.replace(/==([^=\n]+)==/g, '<mark>$1</mark>');
+  text = text.replace(
+    /^([ \t]*)#\s+(.*?)\s*\{\.title\}[ \t]*$/gm,
+    (_all, indent: string, heading: string) => `${indent}<h1 class="title">${escapeText(heading)}</h1>`,
+  );
+  text = wikiLinksToAnchors(text, false);
+  return finishReadHtml(sanitizeEditorHtml(readBlocks(text, lineBreaksAsBreaks)), projectRoot);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing prose bodies
+
+const MARKER_ESCAPES: [RegExp, (...groups: string[]) => string][] = [
+  [/\\\[\^(\d+)\\\]/g, (_all, id) => `[^${id}]`],
+  [/\\\[@([^\]\n]*?)\\\]/g, (_all, id) => `[@${id.replace(/\\(.)/g, '$1')}]`],
+  [/\\\[\\\[([^\]\n]*?)\\\]\\\]/g, (_all, inner) => `[[${inner.replace(/\\(.)/g, '$1')}]]`],
+];
+
+/** Takes back the backslashes turndown puts into footnote and reference markers and wiki links. */
+function unescapeMarkers(text: string): string {
+  return MARKER_ESCAPES.reduce((out, [pattern, replace]) => out.replace(pattern, replace as never), text);
+}
+
+const isElement = (node: Node): node is HTMLElement => node.nodeType === 1;
+const hasClass = (node: Node, name: string) => isElement(node) && node.classList.contains(name);
+const blankText = (node: Node) => (node.textContent ?? '').replace(/\u00a0/g, ' ').trim() === '';
+
+function fontSizeOf(node: HTMLElement): string | null {
+  const size = node.style?.fontSize || /font-size\s*:\s*([^;]+)/i.exec(node.getAttribute('style') ?? '')?.[1] || '';
+  const clean = size.replace(/["']/g, '').trim();
+  return clean || null;
+}
+
+function cellMarkdown(service: TurndownService, cell: HTMLElement): string {
+  return service
+    .turndown(cell.innerHTML)
+    .trim()
+    .replace(/\n+/g, '<br>')
+    .replace(/\|/g, '\\|');
+}
+
+function tableMarkdown(service: TurndownService, table: HTMLTableElement): string {
+  const rows = Array.from(table.rows).map((row) => Array.from(row.cells).map((cell) => cellMarkdown(service, cell)));
+  if (rows.length === 0) return '';
+  const width = Math.max(...rows.map((row) => row.length));
+  const line = (cells: string[]) => `| ${[...cells, ...Array(width - cells.length).fill('')].join(' | ')} |`;
+  return `\n\n${[line(rows[0]), line(Array(width).fill('---')), ...rows.slice(1).map(line)].join('\n')}\n\n`;
+}
+
+const block = (text: string) => `\n\n${text}\n\n`;
+const INLINE_HTML: Record<string, string> = { U: 'u', SUP: 'sup', SUB: 'sub', S: 's', STRIKE: 's' };
+
+function createProseWriter(): TurndownService {
+  const service = new TurndownService({
+    headingStyle: 'atx',
+    codeBlockStyle: 'fenced',
+    br: '\n',
+    blankReplacement: (_content, node) => {
+      if (hasClass(node, 'callout')) return block('<callout></callout>');
+      if (hasClass(node, 'aside')) return block('<aside></aside>');
+      if (hasClass(node, 'caption')) return block(captionMarkdown(node as HTMLElement));
+      if (node.nodeName === 'P') return block('&nbsp;');
+      return (node as unknown as { isBlock?: boolean }).isBlock ? '\n\n' : '';
+    },
+  });
+  const escape = service.escape.bind(service);
+  service.escape = (text: string) => unescapeMarkers(escape(text));
+
+  // The service's own rules come after these; `addRule` puts each added one first, so they go in reverse.
+  const rules: [string, TurndownService.Rule][] = [
+    ['hardBreak', { filter: 'br', replacement: () => '\n' }],
+    [
+      'emptyParagraph',
+      {
+        filter: (node) => node.nodeName === 'P' && !hasClass(node, 'caption') && blankText(node) && !node.querySelector('img,table'),
+        replacement: () => block('&nbsp;'),
+      },
+    ],
+    [
+      'titleHeading',
+      {
+        filter: (node) => node.nodeName === 'H1' && hasClass(node, 'title'),
+        replacement: (_content, node) => block(`# ${(node.textContent ?? '').trim()} {.title}`),
+      },
+    ],
+    [
+      'fontSize',
+      {
+        filter: (node) => node.nodeName === 'SPAN' && fontSizeOf(node as HTMLElement) !== null,
+        replacement: (content, node) => {
+          const size = fontSizeOf(node as HTMLElement)!;
+          return (FONT_SIZE_STEPS as readonly string[]).includes(size) ? `<span style="font-size: ${size}">${content}</span>` : content;
+        },
+      },
+    ],
+    [
+      'markdownInlineHtml',
+      {
+        filter: (node) => node.nodeName in INLINE_HTML,
+        replacement: (content, node) => {
+          const name = INLINE_HTML[node.nodeName];
+          return `<${name}>${content}</${name}>`;
+        },
+      },
+    ],
+    ['highlight', { filter: 'mark', replacement: (content) => `==${content}==` }],
+    [
+      'callout',
+      {
+        filter: (node) => node.nodeName === 'DIV' && hasClass(node, 'callout'),
+        replacement: (content) => block(`<callout>\n${content.replace(/^\n+|\n+$/g, '')}\n</callout>`),
+      },
+    ],
+    [
+      'aside',
+      {
+        filter: (node) => node.nodeName === 'DIV' && hasClass(node, 'aside'),
+        replacement: (content) => block(`<aside>\n${content.replace(/^\n+|\n+$/g, '')}\n</aside>`),
+      },
+    ],
+    [
+      'caption',
+      {
+        filter: (node) => node.nodeName === 'P' && hasClass(node, 'caption'),
+        replacement: (_content, node) => block(captionMarkdown(node as HTMLElement)),
+      },
+    ],
+    [
+      'sizedImage',
+      {
+        filter: (node) => node.nodeName === 'IMG' && imageWidth((node as HTMLElement).getAttribute('width')) !== null,
+        replacement: (_content, node) => {
+          const img = node as HTMLElement;
+          const src = img.getAttribute('src');
+          if (!src) return '';
+          const width = imageWidth(img.getAttribute('width'));
+          return block(`<img src="${escapeAttribute(src)}" width="${width}" alt="${escapeAttribute(img.getAttribute('alt') ?? '')}">`);
+        },
+      },
+    ],
+    ['gfmTable', { filter: 'table', replacement: (_content, node) => tableMarkdown(service, node as HTMLTableElement) }],
+    [
+      'taskListItems',
+      {
+        filter: (node) => node.nodeName === 'LI' && (node as HTMLElement).getAttribute('data-type') === 'taskItem',
+        replacement: (content, node) =>
+          `- [${(node as HTMLElement).getAttribute('data-checked') === 'true' ? 'x' : ' '}] ${content.trim()}\n`,
+      },
+    ],
+    [
+      'wikiLink',
+      {
+        filter: (node) => node.nodeName === 'A' && ((node as HTMLElement).getAttribute('href') ?? '').startsWith(WIKI_PREFIX),
+        replacement: (_content, node) => {
+          const target = wikiTarget((node as HTMLElement).getAttribute('href')!);
+          return wikiMarkdown(target, (node.textContent ?? '').trim());
+        },
+      },
+    ],
+  ];
+  // Turndown's own image form, with a path holding a space put in angle brackets.
+  service.addRule('image', {
+    filter: 'img',
+    replacement: (_content, node) => {
+      const img = node as HTMLElement;
+      const src = img.getAttribute('src') ?? '';
+      if (!src) return '';
+      const title = img.getAttribute('title');
+      const path = /\s/.test(src) ? `<${src}>` : src;
+      return `![${img.getAttribute('alt') ?? ''}](${path}${title ? ` "${title}"` : ''})`;
+    },
+  });
+  // List items without the indented blank line turndown leaves after an item's paragraph.
+  service.addRule('listItem', {
+    filter: 'li',
+    replacement: (content, node, options) => {
+      const parent = node.parentNode as HTMLElement | null;
+      let prefix = `${options.bulletListMarker}   `;
+      if (parent?.nodeName === 'OL') {
+        const start = Number(parent.getAttribute('start') ?? '1') || 1;
+        prefix = `${start + Array.prototype.indexOf.call(parent.children, node)}.  `;
+      }
+      const lines = content.replace(/^\n+|\s+$/g, '').split('\n');
+      const indent = ' '.repeat(prefix.length);
+      const text = lines.map((line, i) => (i === 0 || line === '' ? line : indent + line)).join('\n');
+      return prefix + text + (node.nextSibling ? '\n' : '');
+    },
+  });
+  for (const [name, rule] of [...rules].reverse()) service.addRule(name, rule);
+  return service;
+}
+
+function captionMarkdown(node: HTMLElement): string {
+  const label = (node.getAttribute('data-label') ?? '').trim() || 'figure';
+  return `<caption label="${escapeAttribute(label)}">${(node.textContent ?? '').trim()}</caption>`;
+}
+
+/** A width attribute as a positive whole number, or null. */
+export function imageWidth(value: string | number | null | undefined): number | null {
+  const number = typeof value === 'number' ? value : Number(String(value ?? '').trim());
+  return Number.isInteger(number) && number > 0 ? number : null;
+}
+
+let proseWriter: TurndownService | null = null;
+
+/** The stored text of the editor's prose HTML. */
+export function writeCardBody(html: string): string {
+  const body = parseHtml(html);
+  body.querySelectorAll('img').forEach((img) => {
+    const file = attachmentFile(img.getAttribute('data-attachment')) ?? attachmentFile(img.getAttribute('src'));
+    if (file && isImageFile(file)) img.setAttribute('src', `attachments/${file}`);
+  });
+  proseWriter ??= createProseWriter();
+  return unescapeMarkers(proseWriter.turndown(body.innerHTML));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screenplay bodies
+
+export const SCREENPLAY_ELEMENTS = [
+  { id: 'scene-heading', label: 'Scene Heading' },
+  { id: 'action', label: 'Action' },
+  { id: 'character', label: 'Character' },
+  { id: 'dialogue', label: 'Dialogue' },
+  { id: 'parenthetical', label: 'Parenthetical' },
+  { id: 'transition', label: 'Transition' },
+] as const;
+
+export type ScreenplayElement = (typeof SCREENPLAY_ELEMENTS)[number]['id'];
+
+const FORCED: Record<string, ScreenplayElement> = { '.': 'scene-heading', '@': 'character', '!': 'action', '>': 'transition' };
+
+export const looksLikeSceneHeading = (line: string) => {
+  const trimmed = line.trim();
+  return /^(INT\/EXT|I\/E|INT|EXT|EST)[.\s]/i.test(trimmed) || (trimmed.startsWith('.') && trimmed.length > 1);
+};
+export const looksLikeTransition = (line: string) => {
+  const trimmed = line.trim();
+  return trimmed.startsWith('>') || /TO:$/i.test(trimmed) || /^(FADE OUT|FADE IN|CUT TO|DISSOLVE TO)\.?$/i.test(trimmed);
+};
+export const looksLikeCharacter = (line: string) => {
+  const trimmed = line.trim();
+  return trimmed.length > 0 && trimmed.length <= 40 && !/^[(.]/.test(trimmed) && /^[A-Z0-9 .'\-()]+$/.test(trimmed) && /[A-Z]/.test(trimmed);
+};
+
+function classifyScreenplayLine(line: string, previous: ScreenplayElement | null): ScreenplayElement {
+  const trimmed = line.trim();
+  if (trimmed === '') return previous === 'character' ? 'dialogue' : 'action';
+  if (looksLikeSceneHeading(line)) return 'scene-heading';
+  if (looksLikeTransition(line)) return 'transition';
+  if (trimmed.startsWith('(') && trimmed.endsWith(')')) return 'parenthetical';
+  if (previous === 'character' || previous === 'parenthetical') return 'dialogue';
+  if (looksLikeCharacter(line)) return 'character';
+  return 'action';
+}
+
+/** The editor HTML of a screenplay body. */
+export function readScreenplayBody(body: string): string {
+  const lines = body.replace(/\r\n/g, '\n').split('\n');
+  if (body === '') return '<p data-screenplay-element="action" class="sp-action"></p>';
+  let previous: ScreenplayElement | null = null;
+  const html = lines.map((raw) => {
+    let line = raw;
+    let element: ScreenplayElement;
+    const forced = FORCED[line.charAt(0)];
+    if (forced) {
+      element = forced;
+      line = line.slice(1).replace(/^\s+/, '');
+    } else {
+      element = classifyScreenplayLine(line, previous);
+    }
+    previous = element;
+    return `<p data-screenplay-element="${element}" class="sp-${element}">${wikiLinksToAnchors(line, true)}</p>`;
+  });
+  return sanitizeEditorHtml(html.join(''));
+}
+
+function screenplayLineText(node: Element): string {
+  let text = '';
+  node.childNodes.forEach((child) => {
+    if (child.nodeType === 3) text += child.textContent;
+    else if (isElement(child) && child.nodeName === 'A') {
+      const href = child.getAttribute('href') ?? '';
+      const label = child.textContent ?? '';
+      text += href.startsWith(WIKI_PREFIX) ? wikiMarkdown(wikiTarget(href), label.trim()) : `[${label}](${href})`;
+    } else if (isElement(child) && child.nodeName === 'BR') text += ' ';
+    else if (isElement(child)) text += screenplayLineText(child);
+  });
+  return text;
+}
+
+/** The stored text of the editor's screenplay HTML. */
+export function writeScreenplayBody(html: string): string {
+  const body = parseHtml(html);
+  const blocks = Array.from(body.querySelectorAll('p, h1, h2, h3, h4, h5, h6'));
+  if (blocks.length === 0) return body.textContent ?? '';
+  return blocks
+    .map((node) => {
+      const element = node.getAttribute('data-screenplay-element') || 'action';
+      const text = screenplayLineText(node).replace(/\u00a0/g, ' ').replace(/\s+$/, '');
+      if (text === '') return text;
+      if (element === 'scene-heading' && !looksLikeSceneHeading(text)) return `.${text}`;
+      if (element === 'character' && !looksLikeCharacter(text)) return `@${text}`;
+      if (element === 'transition' && !looksLikeTransition(text)) return `>${text}`;
+      if (element === 'action' && looksLikeSceneHeading(text)) return `!${text}`;
+      return text;
+    })
+    .join('\n');
+}
+
+/** The element that follows a screenplay element on Enter. */
+export function screenplayElementAfter(element: string): ScreenplayElement {
+  switch (element) {
+    case 'character':
+      return 'dialogue';
+    case 'dialogue':
+      return 'character';
+    case 'parenthetical':
+      return 'dialogue';
+    case 'transition':
+      return 'scene-heading';
+    default:
+      return 'action';
+  }
+}
+
+/** The element Tab moves to. */
+export function nextScreenplayElement(element: string): ScreenplayElement {
+  const at = SCREENPLAY_ELEMENTS.findIndex((entry) => entry.id === element);
+  return SCREENPLAY_ELEMENTS[at < 0 ? 0 : (at + 1) % SCREENPLAY_ELEMENTS.length].id;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The notes block
+
+export interface CardNote {
+  id: string;
+  kind: 'footnote' | 'reference';
+  text: string;
+}
+
+const NOTE_LINE = /^\[([\^@])([^\]]+)\]:\s*(.*)$/;
+
+export function parseCardNotes(body: string): { body: string; notes: CardNote[] } {
+  const lines = body.split('\n');
+  const notes: CardNote[] = [];
+  let end = lines.length;
+  for (let i = lines.length - 1; i >= 0; i--) {
+    const match = NOTE_LINE.exec(lines[i]);
+    if (match) {
+      notes.unshift({ id: match[2], kind: match[1] === '@' ? 'reference' : 'footnote', text: match[3] });
+      end = i;
+    } else if (notes.length > 0 && lines[i].trim() === '') {
+      continue;
+    } else break;
+  }
+  if (notes.length === 0) return { body, notes };
+  return { body: lines.slice(0, end).join('\n').replace(/\n+$/, ''), notes };
+}
+
+const noteLine = (note: CardNote) => `[${note.kind === 'reference' ? '@' : '^'}${note.id}]: ${note.text}`;
+
+export function joinCardNotes(body: string, notes: readonly CardNote[]): string {
+  const trimmed = body.replace(/\n+$/, '');
+  return notes.length === 0 ? trimmed : `${trimmed}\n\n${notes.map(noteLine).join('\n')}`;
+}
+
+/** The id a new note of a kind takes in a block. */
+export function nextNoteId(notes: readonly CardNote[], kind: CardNote['kind']): string {
+  const ids = notes.filter((note) => note.kind === kind).map((note) => note.id);
+  if (kind === 'footnote') return String(Math.max(0, ...ids.map((id) => (/^\d+$/.test(id) ? Number(id) : 0))) + 1);
+  if (!ids.includes('ref')) return 'ref';
+  let n = 2;
+  while (ids.includes(`ref${n}`)) n++;
+  return `ref${n}`;
+}
+
+/** The editor's new text with the notes block of the body it replaces carried over. */
+export function carryNotesBlock(previousBody: string, nextText: string): string {
+  const { notes } = parseCardNotes(previousBody);
+  if (notes.length === 0) return nextText;
+  return joinCardNotes(parseCardNotes(nextText).body, notes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wiki-link helpers of the editor
+
+/** The distinct wiki-link targets of a text, in order of first appearance. */
+export function wikiLinksIn(text: string): string[] {
+  const seen = new Set<string>();
+  for (const match of text.matchAll(WIKI_LINK)) {
+    const inner = match[1];
+    const target = (inner.includes('|') ? inner.slice(0, inner.indexOf('|')) : inner).trim();
+    if (target) seen.add(target);
+  }
+  return [...seen];
+}
+
+/** The text of an open "[[" before the caret, or null. */
+export function openWikiLinkQuery(textBeforeCaret: string): string | null {
+  const at = textBeforeCaret.lastIndexOf('[[');
+  if (at < 0) return null;
+  const rest = textBeforeCaret.slice(at + 2);
+  return /[[\]]/.test(rest) ? null : rest;
+}
