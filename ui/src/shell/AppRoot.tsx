@@ -5,6 +5,7 @@ import { type Backend, backend as sharedBackend } from './backend/backend';
 import { inHost, listen } from './bridge';
 import { MainShell } from './MainShell';
 import { CenteredNotice } from './CenteredNotice';
+import { CardWindow } from '../editor/CardWindow';
 import type { AppInfo, WorkspaceState } from './types';
 
 const param = (name: string) => new URLSearchParams(window.location.search).get(name);
@@ -98,7 +99,16 @@ export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
     case 'project-history':
       return <CenteredNotice>Open a project to browse its history.</CenteredNotice>;
     case 'card':
-      return <CenteredNotice>Loading card…</CenteredNotice>;
+      return (
+        <CardWindow
+          backend={backend}
+          cardId={readers.cardWindow()!}
+          workspace={workspace}
+          onWorkspaceChange={setWorkspace}
+          originBoard={readers.originBoard()}
+          originFilter={readers.originFilter()}
+        />
+      );
     case 'continuous':
       return <CenteredNotice>Opening Continuous document…</CenteredNotice>;
     default: {

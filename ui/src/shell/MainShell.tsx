@@ -5,8 +5,24 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Backend } from './backend/backend';
 import { TooltipProvider } from '../kit/Tooltip';
 import { type CardOpening, CardOpeningProvider } from './cardOpening';
-import { type BoardSession, type UiSession, boardSessionKey, defaultBoardSession, emptyUiSession, pushRecentCard } from './session';
+import {
+  type BoardSession,
+  type NavigationHistory,
+  type NavigationLocation,
+  type UiSession,
+  boardSessionKey,
+  defaultBoardSession,
+  emptyNavigationHistory,
+  emptyUiSession,
+  navigateBack,
+  navigateForward,
+  pushRecentCard,
+  recordNavigation,
+} from './session';
 import { closeCardTab, openCardTab } from './tabs';
+import type { CardEditorHost, EditorSession } from '../editor/CardEditor';
+import { afterSplit, replaceVanishedCards } from './cardOpening';
+import { inHost, listen } from './bridge';
 import {
   ALL_CARDS,
   boardById,
@@ -77,6 +93,14 @@ export function MainShell(props: MainShellProps) {
   const [tutorialTip, setTutorialTip] = useState(false);
   const [tutorialDialog, setTutorialDialog] = useState(false);
   const [chatConversation, setChatConversation] = useState<string | null>(null);
+  const navigation = useRef<NavigationHistory>(emptyNavigationHistory());
+  // The card this window last showed in a card window, while no tab took its place.
+  const windowCard = useRef<string | null>(null);
+  // Cards split off in "switch" mode, by the card they came from.
+  const splitSources = useRef(new Map<string, string>());
+  const editorSave = useRef<(() => Promise<void>) | null>(null);
+  const editorDraftFlush = useRef<(() => Promise<void>) | null>(null);
+  const editorSession = useRef<EditorSession | null>(null);
 
   // Live values for callbacks registered once.
   const live = useRef({ sessions, selection, recentCards, projectRoot });
@@ -260,6 +284,7 @@ export function MainShell(props: MainShellProps) {
 
   const openCardInPopup = useCallback(
     async (cardId: string) => {
+      windowCard.current = cardId;
       const next = Object.fromEntries(Object.entries(live.current.sessions).map(([k, s]) => [k, closeCardTab(s, cardId)]));
       setSessions(next);
       const current = live.current.selection;
@@ -299,18 +324,21 @@ export function MainShell(props: MainShellProps) {
       next[targetKey] = openCardTab(next[targetKey] ?? defaultBoardSession(), cardId);
       live.current.sessions = next;
       setSessions(next);
+      writeSession({ sessions: next });
+      if (windowCard.current === cardId) windowCard.current = null;
       if (mainStrip) setSelection(target);
       backend.closeCardWindow(cardId).catch(() => {});
       backend.recordAppEvent('edit_mode_tabs').catch(() => {});
       setRecentCards((ids) => pushRecentCard(ids, cardId));
     },
-    [backend, project, mainStrip],
+    [backend, project, mainStrip, writeSession],
   );
 
   /** Opens a card from a view, the home page or a list: as a tab or in its own window. */
   const selectCard = useCallback(
     (cardId: string) => {
       if (!project) return;
+      navigation.current = emptyNavigationHistory();
       setRecentCards((ids) => pushRecentCard(ids, cardId));
       const current = live.current.selection;
       if (!current || current.kind === 'home' || current.kind === 'chat') {
@@ -331,6 +359,119 @@ export function MainShell(props: MainShellProps) {
     () => ({ openCard: selectCard, openCardAsTab, openCardInWindow: (cardId) => void openCardInPopup(cardId) }),
     [selectCard, openCardAsTab, openCardInPopup],
   );
+
+  // Where the author is: the card of this window's card window, else the active card tab.
+  const currentLocation = useCallback((): NavigationLocation | null => {
+    if (windowCard.current) return { kind: 'card', cardId: windowCard.current, surface: 'window' };
+    const key = boardSessionKey(live.current.selection);
+    const active = key ? live.current.sessions[key]?.activeTab : undefined;
+    if (!active || active === 'board') return null;
+    if (active === 'continuous') return live.current.selection?.kind === 'board' ? { kind: 'continuous', boardId: live.current.selection.id } : null;
+    return { kind: 'card', cardId: active, surface: 'tab' };
+  }, []);
+
+  const goTo = useCallback(
+    (destination: NavigationLocation) => {
+      if (destination.kind === 'card' && destination.surface === 'window') {
+        void openCardInPopup(destination.cardId);
+        return;
+      }
+      if (windowCard.current) backend.closeCardWindow(windowCard.current).catch(() => {});
+      windowCard.current = null;
+      if (destination.kind === 'continuous') {
+        setSelection({ kind: 'board', id: destination.boardId });
+        updateBoardSession({ kind: 'board', id: destination.boardId }, (s) => ({ ...s, continuousDocumentOpen: true, activeTab: 'continuous' }));
+      } else if (live.current.selection && boardSessionKey(live.current.selection)) {
+        updateBoardSession(live.current.selection, (s) => openCardTab(s, destination.cardId));
+      } else openCardAsTab(destination.cardId);
+    },
+    [backend, openCardInPopup, openCardAsTab, updateBoardSession],
+  );
+
+  const goBack = useCallback(() => {
+    const { history, destination } = navigateBack(navigation.current, currentLocation());
+    navigation.current = history;
+    if (destination) goTo(destination);
+  }, [currentLocation, goTo]);
+  const goForward = useCallback(() => {
+    const { history, destination } = navigateForward(navigation.current, currentLocation());
+    navigation.current = history;
+    if (destination) goTo(destination);
+  }, [currentLocation, goTo]);
+
+  // The mouse's back and forward buttons, released anywhere in the window.
+  useEffect(() => {
+    const onMouseUp = (event: MouseEvent) => {
+      const list = event.button === 3 ? navigation.current.back : event.button === 4 ? navigation.current.forward : null;
+      if (!list || list.length === 0) return;
+      event.preventDefault();
+      if (event.button === 3) goBack();
+      else goForward();
+    };
+    window.addEventListener('mouseup', onMouseUp);
+    return () => window.removeEventListener('mouseup', onMouseUp);
+  }, [goBack, goForward]);
+
+  const cardEditorHost = useMemo<CardEditorHost>(
+    () => ({
+      onNavigateCard: (cardId) => {
+        const destination: NavigationLocation = { kind: 'card', cardId, surface: 'window' };
+        navigation.current = recordNavigation(navigation.current, currentLocation(), destination);
+        void openCardInPopup(cardId);
+      },
+      onSplitCard: async (source, prefix, suffix, mode) => {
+        await editorSave.current?.();
+        const target = live.current.selection;
+        const result = await backend.splitCard(source, prefix, suffix, target?.kind === 'board' ? target.id : null);
+        onWorkspaceChange(result.state);
+        const newCard: string = result.newCardId;
+        if (mode === 'switch') splitSources.current.set(newCard, source);
+        if (target && boardSessionKey(target)) updateBoardSession(target, (s) => afterSplit(s, source, newCard, mode));
+        backend
+          .migrateInlineCommentsOnSplit({ sourceCardId: source, newCardId: newCard, sourceBodyBefore: result.originalBody, prefixBody: prefix, suffixBody: suffix })
+          .catch(() => {});
+        return newCard;
+      },
+      onProjectUndo: async (redo) => {
+        await runWorkspaceCommand(() => (redo ? backend.redoProject() : backend.undoProject()));
+      },
+      onWorkspaceChange,
+      onError: setError,
+      onRegisterSave: (save) => (editorSave.current = save),
+      onRegisterDraftFlush: (flush) => (editorDraftFlush.current = flush),
+      onRegisterEditorSession: (session) => (editorSession.current = session),
+    }),
+    [backend, currentLocation, onWorkspaceChange, openCardInPopup, runWorkspaceCommand, updateBoardSession],
+  );
+
+  // Card windows: a card promoted to a tab, and a card window rebound to another card.
+  useEffect(() => {
+    if (!inHost()) return;
+    const stops = [
+      listen<{ card: string }>('card-promote-to-tab', (event) => {
+        if (event.payload?.card) openCardAsTab(event.payload.card);
+      }),
+      listen<{ card: string; previous: string | null }>('card-window-showing', (event) => {
+        const shown = event.payload?.card;
+        if (!shown) return;
+        if (windowCard.current === event.payload.previous) windowCard.current = shown;
+        const next = Object.fromEntries(Object.entries(live.current.sessions).map(([k, s]) => [k, closeCardTab(s, shown)]));
+        live.current.sessions = next;
+        setSessions(next);
+      }),
+    ];
+    return () => stops.forEach((stop) => stop.then((unlisten) => unlisten(), () => {}));
+  }, [openCardAsTab]);
+
+  // A card split off and then undone: whatever showed it shows the card it came from.
+  useEffect(() => {
+    if (!project) return;
+    const next = replaceVanishedCards(live.current.sessions, project, splitSources.current);
+    if (next === live.current.sessions) return;
+    live.current.sessions = next;
+    setSessions(next);
+    writeSession({ sessions: next });
+  }, [project, writeSession]);
 
   const popOutWorkspace = useCallback(
     async (target: ShellSelection) => {
@@ -566,6 +707,7 @@ export function MainShell(props: MainShellProps) {
               }}
               onError={setError}
               onRecordEvent={(name) => backend.recordAppEvent(name).catch(() => {})}
+              cardEditorHost={cardEditorHost}
             />
           </div>
           {project && (

@@ -3,7 +3,8 @@
 import type { Backend } from './backend/backend';
 import { HomePage, WelcomeScreen } from './HomePage';
 import { TabStrip } from './TabStrip';
-import { BoardView, CardEditor, ChatScreen, ContinuousDocumentView, FilterView, TimelineView } from './views';
+import { BoardView, ChatScreen, ContinuousDocumentView, FilterView, TimelineView } from './views';
+import { CardEditor, type CardEditorHost } from '../editor/CardEditor';
 import { boardById, filterName } from './selection';
 import type { BoardSession } from './session';
 import { cardPathOnDisk, closeAllTabs, closeCardTab, closeContinuousDocument, closeOtherTabs } from './tabs';
@@ -34,6 +35,8 @@ export interface WorkspaceAreaProps {
   onStartChat: (conversationId: string) => void;
   onError: (message: string | null) => void;
   onRecordEvent: (name: string) => void;
+  /** What a card tab's editor reports to the shell. */
+  cardEditorHost: CardEditorHost;
 }
 
 export function WorkspaceArea(props: WorkspaceAreaProps) {
@@ -70,7 +73,18 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
   let view;
   if (filterId && session.activeTab === 'board') view = <FilterView {...viewProps} filterId={filterId} filterName={workspaceName} />;
   else if (continuousShown) view = <ContinuousDocumentView {...viewProps} board={board!} />;
-  else if (tabCard) view = <CardEditor key={`${workspaceName}:${tabCard.id}`} {...viewProps} card={tabCard} surface="tab" />;
+  else if (tabCard)
+    view = (
+      <CardEditor
+        key={`${workspaceName}:${tabCard.id}`}
+        {...viewProps}
+        {...props.cardEditorHost}
+        board={fallbackBoard}
+        card={tabCard}
+        surface="tab"
+        onClose={() => props.onUpdateSession((s) => closeCardTab(s, tabCard.id))}
+      />
+    );
   else if (selection?.kind === 'home')
     view = (
       <HomePage

@@ -36,7 +36,9 @@ export interface Card {
   id: string;
   title: string;
   body?: string;
+  bodyExcerpt?: string;
   bodyWordCount?: number;
+  formatting?: 'normal' | 'screenplay' | string;
   fields?: Record<string, unknown>;
   faceColorId?: string | null;
   faceGradientId?: string | null;
@@ -59,6 +61,10 @@ export interface Project {
   alwaysOpenCardsAsTabs?: boolean;
   colorThemeId?: string | null;
   commentShortcuts?: boolean | null;
+  lineBreaks?: string;
+  paragraphIndent?: boolean;
+  industryScreenplayTypography?: boolean;
+  pageWidth?: string;
 }
 
 export type WorkspaceState =

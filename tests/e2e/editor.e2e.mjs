@@ -1,0 +1,176 @@
+// The card editor in the real application: typing with real key events reaches the card file
+// on disk, a split at the caret and its undo, wiki links opening a card window that rebinds
+// to the linked card, back and forward, and pictures of a prose and a screenplay card.
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import assert from 'node:assert/strict';
+import { appPage, launchNorvi, waitFor } from './harness.mjs';
+
+const invoke = (page, command, args = {}) =>
+  page.evaluate((c, a) => window.__norvi.invoke(c, a).then((value) => ({ value }), (error) => ({ error })), command, args);
+
+async function ok(page, command, args) {
+  const answer = await invoke(page, command, args);
+  assert.equal(answer.error, undefined, `${command}: ${answer.error}`);
+  return answer.value;
+}
+
+/** The body of the card file that carries the id (after its front matter), or null. */
+function cardBodyOnDisk(root, id) {
+  for (const name of readdirSync(join(root, 'cards'))) {
+    const text = readFileSync(join(root, 'cards', name), 'utf8');
+    if (text.includes(id)) return text.replace(/^---\n[\s\S]*?\n---\n?/, '');
+  }
+  return null;
+}
+
+const cardCount = (root) => readdirSync(join(root, 'cards')).length;
+
+/** Creates a project with cards of the given titles and bodies; answers the root and the ids. */
+async function projectWithCards(page, parent, cards) {
+  const created = await ok(page, 'create_project', { parent, name: 'Writing', template: null });
+  const board = created.project.boards[0];
+  const column = board.columns[0].id;
+  const ids = {};
+  for (const { title, body, screenplay } of cards) {
+    const state = await ok(page, 'create_card', { board: board.id, column, title });
+    const id = state.project.cards.find((card) => card.title === title).id;
+    ids[title] = id;
+    if (screenplay) await ok(page, 'update_card_formatting', { card: id, formatting: 'screenplay' });
+    await ok(page, 'update_card', { card: id, title, body, fields: {} });
+  }
+  return { root: join(parent, 'Writing'), board: board.id, ids };
+}
+
+/** Shows the card as the active tab of its board (the stored session of the window), then reloads. */
+async function showAsTab(page, board, card) {
+  await ok(page, 'set_board_sessions', {
+    sessions: {
+      sessions: { [board]: { openCardIds: [card], activeTab: card } },
+      lastSelection: { kind: 'board', id: board },
+      recentOpenedCardIds: [],
+    },
+  });
+  await page.reload();
+  await page.waitForSelector(`[data-card-editor="${card}"] .ProseMirror`, { timeout: 30000 });
+}
+
+const bodyText = (page, card) => page.$eval(`[data-card-editor="${card}"] .ProseMirror`, (e) => e.innerText);
+
+export function register(test, { binary, artifacts }) {
+  test('typing, splitting, undoing and following links in the card editor', async () => {
+    const app = await launchNorvi(binary);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-'));
+    try {
+      const page = await appPage(app.browser);
+      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+      const { root, board, ids } = await projectWithCards(page, parent, [
+        { title: 'Opening', body: 'The night was long.\n\nShe called [[Anna]] at dawn.' },
+        { title: 'Anna', body: 'Anna keeps the key. Ask [[Bob]].' },
+        { title: 'Bob', body: 'Bob waits by the door.' },
+      ]);
+      const opening = ids.Opening;
+      await showAsTab(page, board, opening);
+
+      // Real key presses at the end of the first paragraph reach the card file.
+      await page.click(`[data-card-editor="${opening}"] .ProseMirror p`);
+      await page.keyboard.press('End');
+      await page.keyboard.type(' It rained.');
+      await waitFor(() => cardBodyOnDisk(root, opening)?.includes('The night was long. It rained.'), 'the draft on disk', 15000);
+
+      // A split at the caret, staying on the card: the text after it becomes a new card.
+      for (let i = 0; i < ' It rained.'.length; i++) await page.keyboard.press('ArrowLeft');
+      await page.keyboard.down('Control');
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Period');
+      await page.keyboard.up('Shift');
+      await page.keyboard.up('Control');
+      await waitFor(() => cardCount(root) === 4, 'the new card file', 15000);
+      await waitFor(async () => (await bodyText(page, opening)).trim() === 'The night was long.', 'the editor to hold the first half');
+      assert.equal(cardBodyOnDisk(root, opening).trim(), 'The night was long.');
+      const tabs = await page.$$eval('[role="tablist"] [role="tab"]', (list) => list.map((tab) => tab.textContent));
+      assert.ok(tabs.some((text) => text.includes('Untitled')), `tabs: ${tabs}`);
+
+      // Undo of the split: the card gets its whole text back and the new card goes.
+      await page.keyboard.down('Control');
+      await page.keyboard.press('KeyZ');
+      await page.keyboard.up('Control');
+      await waitFor(() => cardCount(root) === 3, 'the split card to go', 15000);
+      await waitFor(async () => (await bodyText(page, opening)).includes('She called Anna at dawn.'), 'the whole text again');
+      assert.match(cardBodyOnDisk(root, opening), /The night was long\. It rained\.\n\nShe called \[\[Anna\]\] at dawn\./);
+
+      // A wiki link opens its card in a card window.
+      await page.click(`[data-card-editor="${opening}"] a[href="wiki:Anna"]`);
+      const cardWindow = await appPage(app.browser, `?cardWindow=${ids.Anna}`);
+      await cardWindow.waitForSelector(`[data-card-editor="${ids.Anna}"] .ProseMirror`, { timeout: 30000 });
+      assert.equal(await cardWindow.$eval('header span', (e) => e.textContent), 'Anna — Norvi');
+
+      // A link inside the card window rebinds it; Back returns to the card shown before.
+      await cardWindow.click(`[data-card-editor="${ids.Anna}"] a[href="wiki:Bob"]`);
+      await cardWindow.waitForSelector(`[data-card-editor="${ids.Bob}"] .ProseMirror`, { timeout: 30000 });
+      assert.match(cardWindow.url(), new RegExp(`cardWindow=${ids.Bob}`));
+      await waitFor(async () => (await cardWindow.title()) === 'Bob — Norvi' || (await cardWindow.$eval('header span', (e) => e.textContent)) === 'Bob — Norvi', 'the title');
+      await cardWindow.click('button[aria-label="Back"]');
+      await cardWindow.waitForSelector(`[data-card-editor="${ids.Anna}"] .ProseMirror`, { timeout: 30000 });
+      assert.equal(await cardWindow.$('button[aria-label="Back"]'), null);
+
+      // The main window's back button returns to the tab, forward to the card window again.
+      await page.bringToFront();
+      await page.mouse.move(600, 400);
+      await page.mouse.down({ button: 'back' });
+      await page.mouse.up({ button: 'back' });
+      await waitFor(async () => !(await app.browser.pages()).some((p) => p.url().includes('cardWindow=')), 'the card window to close', 15000);
+      await page.mouse.down({ button: 'forward' });
+      await page.mouse.up({ button: 'forward' });
+      await appPage(app.browser, `?cardWindow=${ids.Anna}`);
+    } finally {
+      await app.stop();
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+
+  test('a prose card and a screenplay card as the author sees them', async () => {
+    const app = await launchNorvi(binary);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-look-'));
+    try {
+      const page = await appPage(app.browser);
+      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+      await page.setViewport({ width: 1280, height: 820 });
+      const prose = [
+        '# The Lighthouse {.title}',
+        'The keeper climbed the stairs at dusk, counting each step as his father had. The lamp was ==cold== and the glass thick with salt.',
+        '## Night',
+        'He wrote in the log: _Wind from the north, rising._ Then he waited for [[Anna]].',
+        '<callout>\nThe log book is the oldest thing in the tower.\n</callout>',
+        '*   oil for the lamp\n*   bread and cheese\n*   a letter for the mainland',
+        '> The sea keeps what it takes.',
+        '- [x] Light the lamp\n- [ ] Mend the shutter',
+      ].join('\n\n');
+      const screenplay = [
+        'INT. LIGHTHOUSE - NIGHT',
+        'Wind rattles the windows. THOMAS (60s) trims the wick.',
+        'THOMAS',
+        '(to himself)',
+        'Another night, another storm.',
+        'ANNA',
+        'You should come down, Father.',
+        'CUT TO:',
+      ].join('\n');
+      const { board, ids } = await projectWithCards(page, parent, [
+        { title: 'The Lighthouse', body: prose },
+        { title: 'Anna', body: 'Anna.' },
+        { title: 'Storm Scene', body: screenplay, screenplay: true },
+      ]);
+      await showAsTab(page, board, ids['The Lighthouse']);
+      await page.screenshot({ path: join(artifacts, 'editor-prose-card.png') });
+      await showAsTab(page, board, ids['Storm Scene']);
+      const elements = await page.$$eval('[data-screenplay-element]', (list) => list.map((p) => p.getAttribute('data-screenplay-element')));
+      assert.deepEqual(elements, ['scene-heading', 'action', 'character', 'parenthetical', 'dialogue', 'character', 'dialogue', 'transition']);
+      await page.screenshot({ path: join(artifacts, 'editor-screenplay-card.png') });
+    } finally {
+      await app.stop();
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+}

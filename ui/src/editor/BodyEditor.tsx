@@ -1,0 +1,191 @@
+// The rich editor of a card's body (the "Page"): it loads the body through the reader of the
+// card's kind, reports every edit to the body synchronisation, and hands link clicks and
+// split points to the card surface. It never follows a link itself.
+import { useEffect, useRef } from 'react';
+import { Editor, getHTMLFromFragment } from '@tiptap/core';
+import { EditorState } from '@tiptap/pm/state';
+import { readCardBody, readScreenplayBody, WIKI_PREFIX, wikiTarget, writeCardBody, writeScreenplayBody } from './bodyFormat';
+import { proseExtensions, screenplayExtensions } from './extensions';
+import { type BodyMode, type BodySync, createBodySync } from './saving';
+
+export interface LinkClick {
+  position: number;
+  top: number;
+  left: number;
+  bottom: number;
+}
+
+export interface PageDisplay {
+  lineBreaks: 'markdown' | 'hard';
+  paragraphIndent: boolean;
+  pageWidth: 'narrow' | 'wide' | 'full';
+}
+
+/** The page display of a project: any unknown value counts as the default. */
+export function pageDisplayOf(project: { lineBreaks?: unknown; paragraphIndent?: unknown; pageWidth?: unknown }): PageDisplay {
+  return {
+    lineBreaks: project.lineBreaks === 'markdown' ? 'markdown' : 'hard',
+    paragraphIndent: typeof project.paragraphIndent === 'boolean' ? project.paragraphIndent : true,
+    pageWidth: project.pageWidth === 'narrow' || project.pageWidth === 'full' ? project.pageWidth : 'wide',
+  };
+}
+
+export const convertBody = (html: string, mode: BodyMode) => (mode === 'fountain' ? writeScreenplayBody(html) : writeCardBody(html));
+
+/** The HTML of a body, read by the reader of the card's kind. */
+export function bodyHtml(body: string, screenplay: boolean, display: PageDisplay, projectRoot: string | null): string {
+  return screenplay ? readScreenplayBody(body) : readCardBody(body, display.lineBreaks !== 'markdown', projectRoot);
+}
+
+export interface SplitHalves {
+  prefix: string;
+  suffix: string;
+}
+
+/** The two halves of the body at the caret, or null when the caret cannot split. */
+export function splitAtCaret(editor: Editor, screenplay: boolean): SplitHalves | null {
+  const { doc, schema, selection } = editor.state;
+  const at = selection.from;
+  if (doc.textBetween(0, at, '\n', '\n') === '') return null;
+  const mode: BodyMode = screenplay ? 'fountain' : 'markdown';
+  const prefix = convertBody(getHTMLFromFragment(doc.cut(0, at).content, schema), mode);
+  if (prefix === '') return null;
+  const suffix = convertBody(getHTMLFromFragment(doc.cut(at).content, schema), mode);
+  return { prefix, suffix };
+}
+
+/** Forgets the undo history while keeping the document, selection and stored marks. */
+function resetHistory(editor: Editor) {
+  const { state } = editor;
+  editor.view.updateState(
+    EditorState.create({ doc: state.doc, plugins: state.plugins, selection: state.selection, storedMarks: state.storedMarks }),
+  );
+}
+
+export interface BodyEditorProps {
+  cardId: string;
+  body: string;
+  bodySyncNonce: number;
+  screenplay: boolean;
+  industryTypography?: boolean;
+  display: PageDisplay;
+  projectRoot: string | null;
+  autofocus?: boolean;
+  onMarkdownChange: (text: string) => void;
+  onBodySyncPendingChange: (pending: boolean) => void;
+  onLivePlainText: (text: string) => void;
+  onRegisterBodyFlush: (flush: (() => Promise<string>) | null) => void;
+  onEditor: (editor: Editor | null) => void;
+  onWikiLinkClick: (link: { title: string; label: string } & LinkClick) => void;
+  onHrefLinkClick: (link: { href: string } & LinkClick) => void;
+  onKeyDown?: (event: KeyboardEvent) => boolean;
+  onContextMenu?: (event: MouseEvent) => void;
+}
+
+export function BodyEditor(props: BodyEditorProps) {
+  const mount = useRef<HTMLDivElement | null>(null);
+  const live = useRef(props);
+  live.current = props;
+  const editorRef = useRef<Editor | null>(null);
+  const syncRef = useRef<BodySync | null>(null);
+  const loading = useRef(false);
+  const contentKey = `${props.cardId}|${props.screenplay}|${props.display.lineBreaks}|${props.projectRoot ?? ''}`;
+
+  useEffect(() => {
+    const host = mount.current;
+    if (!host) return;
+    const { screenplay, display, projectRoot, body } = live.current;
+    const mode: BodyMode = screenplay ? 'fountain' : 'markdown';
+    const sync = createBodySync({
+      convert: convertBody,
+      mode: () => mode,
+      onMarkdown: (text) => live.current.onMarkdownChange(text),
+      onPendingChange: (pending) => live.current.onBodySyncPendingChange(pending),
+    });
+    syncRef.current = sync;
+    const reportLink = (event: MouseEvent, position: number) => {
+      const anchor = (event.target as HTMLElement | null)?.closest('a');
+      if (!anchor || !host.contains(anchor)) return false;
+      const href = anchor.getAttribute('href') ?? '';
+      const box = anchor.getBoundingClientRect();
+      const place = { position, top: box.top, left: box.left, bottom: box.bottom };
+      if (href.startsWith(WIKI_PREFIX)) {
+        const title = wikiTarget(href);
+        live.current.onWikiLinkClick({ title, label: anchor.textContent || title, ...place });
+      } else {
+        live.current.onHrefLinkClick({ href, ...place });
+      }
+      return true;
+    };
+    loading.current = true;
+    const editor = new Editor({
+      element: host,
+      extensions: screenplay ? screenplayExtensions() : proseExtensions(),
+      content: bodyHtml(body, screenplay, display, projectRoot),
+      autofocus: live.current.autofocus ? 'start' : false,
+      editorProps: {
+        attributes: { 'aria-label': 'Card body', spellcheck: 'false' },
+        handleClick: (_view, position, event) => reportLink(event, position),
+        handleDOMEvents: {
+          click: (_view, event) => {
+            if ((event.target as HTMLElement | null)?.closest('a')) event.preventDefault();
+            return false;
+          },
+          contextmenu: (_view, event) => {
+            live.current.onContextMenu?.(event);
+            return false;
+          },
+        },
+        handleKeyDown: (_view, event) => live.current.onKeyDown?.(event) ?? false,
+      },
+      onUpdate: ({ editor: current }) => {
+        if (loading.current) return;
+        const first = current.state.doc.firstChild?.textContent ?? '';
+        live.current.onLivePlainText(first.slice(0, 240));
+        sync.noteEdit(() => current.getHTML());
+      },
+    });
+    loading.current = false;
+    editorRef.current = editor;
+    live.current.onEditor(editor);
+    live.current.onRegisterBodyFlush(() => sync.flush(() => editor.getHTML()));
+    return () => {
+      sync.dispose();
+      live.current.onRegisterBodyFlush(null);
+      live.current.onEditor(null);
+      editorRef.current = null;
+      syncRef.current = null;
+      editor.destroy();
+    };
+  }, [contentKey]);
+
+  // A body replaced from outside: the content follows it, keeping the selection and focus.
+  const lastNonce = useRef(props.bodySyncNonce);
+  useEffect(() => {
+    const editor = editorRef.current;
+    if (!editor || props.bodySyncNonce === lastNonce.current) return;
+    lastNonce.current = props.bodySyncNonce;
+    if (props.bodySyncNonce === 0) return;
+    const { from, to } = editor.state.selection;
+    const focused = editor.isFocused;
+    loading.current = true;
+    editor.commands.setContent(bodyHtml(props.body, props.screenplay, props.display, props.projectRoot), { emitUpdate: false });
+    const size = editor.state.doc.content.size;
+    editor.commands.setTextSelection({ from: Math.min(from, size), to: Math.min(to, size) });
+    resetHistory(editor);
+    loading.current = false;
+    if (focused) editor.commands.focus();
+  }, [props.bodySyncNonce, props.body, props.screenplay, props.display, props.projectRoot]);
+
+  const { display, screenplay } = props;
+  const pageClass = [
+    'editor-body',
+    `editor-page-${display.pageWidth}`,
+    display.paragraphIndent && !screenplay ? 'editor-page-indent' : '',
+    screenplay ? 'editor-body--screenplay' : '',
+    screenplay && props.industryTypography ? 'editor-body--industry' : '',
+  ]
+    .filter(Boolean)
+    .join(' ');
+  return <div ref={mount} data-card-body={props.cardId} className={`${pageClass} min-h-[60vh] pb-[40vh] outline-none`} />;
+}

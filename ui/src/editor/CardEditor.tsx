@@ -1,0 +1,496 @@
+// The card surface: one card's title and body, saved as the author writes. It is shown in a
+// tab of a workspace and in a card window; the host hears of its saves, splits, links and
+// errors through the callbacks.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { Editor } from '@tiptap/core';
+import {
+  ArrowLeft,
+  Bold,
+  Heading1,
+  Highlighter,
+  Italic,
+  List,
+  ListOrdered,
+  PanelTop,
+  Quote,
+  Scissors,
+  Type,
+  X,
+} from 'lucide-react';
+import type { LucideIcon } from 'lucide-react';
+import type { Backend } from '../shell/backend/backend';
+import type { Board, Card, Project, WorkspaceState } from '../shell/types';
+import { parseCardNotes, SCREENPLAY_ELEMENTS } from './bodyFormat';
+import { BodyEditor, pageDisplayOf, splitAtCaret } from './BodyEditor';
+import { createSurfaceSaves, type HistoryAvailability, type SurfaceSaves } from './surfaceSaves';
+import { stepFontSize } from './extensions';
+
+export type SplitMode = 'switch' | 'stay';
+
+export interface EditorSession {
+  canUndo: () => boolean;
+  canRedo: () => boolean;
+  undo: () => void;
+  redo: () => void;
+  preferLocalUndo: () => boolean;
+  preferProjectUndo: () => void;
+  selectAll: () => void;
+  canFormat: () => boolean;
+  runFormat: (id: string) => void;
+  canSplitCard: () => boolean;
+  splitCard: (mode: SplitMode) => Promise<string | null>;
+  selectedText: () => string;
+}
+
+/** The callbacks by which a card editor's host follows it. */
+export interface CardEditorHost {
+  onNavigateCard: (cardId: string) => void;
+  onSplitCard: (source: string, prefix: string, suffix: string, mode: SplitMode) => Promise<string | null>;
+  onProjectUndo: (redo: boolean) => Promise<void>;
+  onWorkspaceChange: (state: WorkspaceState) => void;
+  onHistoryAvailabilityChange?: (availability: HistoryAvailability) => void;
+  onError: (message: string | null) => void;
+  onRegisterSave?: (save: (() => Promise<void>) | null) => void;
+  onRegisterDraftFlush?: (flush: (() => Promise<void>) | null) => void;
+  onRegisterEditorSession?: (session: EditorSession | null) => void;
+}
+
+export interface CardEditorProps extends CardEditorHost {
+  backend: Backend;
+  project: Project;
+  projectRoot: string;
+  board?: Board | null;
+  card: Card;
+  surface: 'tab' | 'card-window';
+  autofocus?: boolean;
+  showEditorToolbar?: boolean;
+  canGoBack?: boolean;
+  onBack?: () => void;
+  onClose?: () => void;
+  onOpenAsTab?: () => void;
+}
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+/** The card a wiki link's title names: the same title, else the same title without case. */
+export function cardByTitle(project: Project, title: string): Card | undefined {
+  const wanted = title.trim();
+  return (
+    project.cards.find((card) => card.title.trim() === wanted) ??
+    project.cards.find((card) => card.title.trim().toLowerCase() === wanted.toLowerCase())
+  );
+}
+
+interface FormatEntry {
+  id: string;
+  label: string;
+  icon: LucideIcon;
+  run: (editor: Editor) => void;
+  active?: (editor: Editor) => boolean;
+}
+
+const PROSE_FORMATS: FormatEntry[] = [
+  { id: 'bold', label: 'Bold', icon: Bold, run: (e) => e.chain().focus().toggleBold().run(), active: (e) => e.isActive('bold') },
+  { id: 'italic', label: 'Italic', icon: Italic, run: (e) => e.chain().focus().toggleItalic().run(), active: (e) => e.isActive('italic') },
+  {
+    id: 'highlight',
+    label: 'Highlight',
+    icon: Highlighter,
+    run: (e) => e.chain().focus().toggleHighlight().run(),
+    active: (e) => e.isActive('highlight'),
+  },
+  {
+    id: 'style-title',
+    label: 'Title',
+    icon: Type,
+    run: (e) => e.chain().focus().setNode('heading', { level: 1, class: 'title' }).run(),
+    active: (e) => e.isActive('heading', { class: 'title' }),
+  },
+  {
+    id: 'heading-1',
+    label: 'Heading',
+    icon: Heading1,
+    run: (e) => e.chain().focus().setNode('heading', { level: 1, class: null }).run(),
+    active: (e) => e.isActive('heading', { level: 1, class: null }),
+  },
+  { id: 'quote', label: 'Quote', icon: Quote, run: (e) => e.chain().focus().toggleBlockquote().run(), active: (e) => e.isActive('blockquote') },
+  {
+    id: 'bullet-list',
+    label: 'Bulleted list',
+    icon: List,
+    run: (e) => e.chain().focus().toggleBulletList().run(),
+    active: (e) => e.isActive('bulletList'),
+  },
+  {
+    id: 'numbered-list',
+    label: 'Numbered list',
+    icon: ListOrdered,
+    run: (e) => e.chain().focus().toggleOrderedList().run(),
+    active: (e) => e.isActive('orderedList'),
+  },
+  {
+    id: 'callout',
+    label: 'Callout',
+    icon: PanelTop,
+    run: (e) => e.chain().focus().insertContent({ type: 'callout', content: [{ type: 'paragraph' }] }).run(),
+  },
+];
+
+const HIDDEN_FORMATS: Record<string, (editor: Editor) => void> = {
+  'increase-font-size': (e) => e.chain().focus().setFontSize(stepFontSize(e.getAttributes('textStyle').fontSize, 1)).run(),
+  'decrease-font-size': (e) => e.chain().focus().setFontSize(stepFontSize(e.getAttributes('textStyle').fontSize, -1)).run(),
+  aside: (e) => e.chain().focus().insertContent({ type: 'aside', content: [{ type: 'paragraph' }] }).run(),
+};
+
+export function CardEditor(props: CardEditorProps) {
+  const { backend, project, projectRoot, card } = props;
+  const screenplay = card.formatting === 'screenplay';
+  const { lineBreaks, paragraphIndent, pageWidth } = project;
+  const display = useMemo(() => pageDisplayOf({ lineBreaks, paragraphIndent, pageWidth }), [lineBreaks, paragraphIndent, pageWidth]);
+  const live = useRef(props);
+  live.current = props;
+
+  const [titleText, setTitleText] = useState(card.title);
+  const [body, setBody] = useState<string | null>(null);
+  const [bodyNonce, setBodyNonce] = useState(0);
+  const [editor, setEditor] = useState<Editor | null>(null);
+  const localTyping = useRef(false);
+  const splitting = useRef(false);
+
+  const saves = useMemo<SurfaceSaves>(
+    () =>
+      createSurfaceSaves({
+        backend,
+        card: { id: card.id, title: card.title, fields: card.fields ?? {} },
+        onError: (message) => live.current.onError(message),
+        onHistoryAvailabilityChange: (availability) => live.current.onHistoryAvailabilityChange?.(availability),
+        onWorkspaceChange: (state) => live.current.onWorkspaceChange(state),
+        onShowTitle: (title) => setTitleText(title),
+        onBodyReplaced: (text) => {
+          setBody(text);
+          setBodyNonce((n) => n + 1);
+        },
+      }),
+    // One save state per card: the surface is created anew for another card.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [card.id],
+  );
+
+  // The body is requested once; the removal of the surface sends what is left.
+  useEffect(() => {
+    let current = true;
+    saves.loadBody().then((text) => current && setBody(text ?? ''));
+    return () => {
+      current = false;
+      void saves.removal();
+    };
+  }, [saves]);
+
+  // An outside change of the card's text (an undo, another window) is read in again.
+  const summary = `${card.bodyExcerpt ?? ''}|${card.bodyWordCount ?? ''}`;
+  const seenSummary = useRef(summary);
+  useEffect(() => {
+    saves.receiveCard({ id: card.id, title: card.title, fields: card.fields ?? {} });
+    if (summary === seenSummary.current || body === null) return;
+    seenSummary.current = summary;
+    backend.loadCardBody(card.id).then(
+      (text: string | null) => saves.receiveCard({ id: card.id, title: card.title, body: text ?? '' }),
+      () => {},
+    );
+  }, [saves, backend, card, summary, body]);
+
+  const saveNow = useCallback(async () => {
+    await saves.saveNow();
+  }, [saves]);
+  const draftFlush = useCallback(() => saves.draftFlush(), [saves]);
+
+  const split = useCallback(
+    async (mode: SplitMode): Promise<string | null> => {
+      if (!editor || splitting.current) return null;
+      splitting.current = true;
+      try {
+        await saves.draftFlush();
+        const halves = splitAtCaret(editor, screenplay);
+        if (!halves) return null;
+        const newCard = await live.current.onSplitCard(card.id, halves.prefix, halves.suffix, mode);
+        if (newCard !== null) {
+          localTyping.current = false;
+          saves.receiveCard({ id: card.id, title: card.title, body: halves.prefix });
+        }
+        return newCard;
+      } catch (failure) {
+        live.current.onError(messageOf(failure));
+        return null;
+      } finally {
+        splitting.current = false;
+      }
+    },
+    [editor, saves, screenplay, card.id, card.title],
+  );
+
+  const projectUndo = useCallback(
+    async (redo: boolean) => {
+      try {
+        await saves.draftFlush();
+      } catch {
+        // The failed draft is already shown; the project's step still runs.
+      }
+      localTyping.current = false;
+      await live.current.onProjectUndo(redo);
+    },
+    [saves],
+  );
+
+  const session = useMemo<EditorSession>(
+    () => ({
+      canUndo: () => !!editor?.can().undo(),
+      canRedo: () => !!editor?.can().redo(),
+      undo: () => editor?.chain().focus().undo().run(),
+      redo: () => editor?.chain().focus().redo().run(),
+      preferLocalUndo: () => localTyping.current,
+      preferProjectUndo: () => {
+        localTyping.current = false;
+      },
+      selectAll: () => editor?.chain().focus().selectAll().run(),
+      canFormat: () => !!editor,
+      runFormat: (id) => {
+        if (!editor) return;
+        const entry = PROSE_FORMATS.find((format) => format.id === id);
+        if (entry) entry.run(editor);
+        else if (HIDDEN_FORMATS[id]) HIDDEN_FORMATS[id](editor);
+        else if (id.startsWith('sp-')) editor.chain().focus().setScreenplayElement(id.slice(3)).run();
+      },
+      canSplitCard: () => !!editor && editor.state.doc.textBetween(0, editor.state.selection.from, '\n', '\n') !== '',
+      splitCard: split,
+      selectedText: () => {
+        if (!editor) return '';
+        const { from, to } = editor.state.selection;
+        return editor.state.doc.textBetween(from, to, '\n', '\n');
+      },
+    }),
+    [editor, split],
+  );
+
+  // The host's save functions, registered anew on every render.
+  useEffect(() => {
+    props.onRegisterSave?.(saveNow);
+    props.onRegisterDraftFlush?.(draftFlush);
+    props.onRegisterEditorSession?.(session);
+  });
+  useEffect(
+    () => () => {
+      live.current.onRegisterSave?.(null);
+      live.current.onRegisterDraftFlush?.(null);
+      live.current.onRegisterEditorSession?.(null);
+    },
+    [],
+  );
+
+  const onKeyDown = useCallback(
+    (event: KeyboardEvent): boolean => {
+      const mod = event.ctrlKey || event.metaKey;
+      if (!mod) return false;
+      if (event.code === 'Period') {
+        event.preventDefault();
+        void session.splitCard(event.shiftKey ? 'stay' : 'switch');
+        return true;
+      }
+      const key = event.key.toLowerCase();
+      const redo = (key === 'z' && event.shiftKey) || key === 'y';
+      if (key !== 'z' && key !== 'y') return false;
+      const local = localTyping.current && (redo ? session.canRedo() : session.canUndo());
+      if (local) return false;
+      event.preventDefault();
+      void projectUndo(redo).catch((failure) => live.current.onError(messageOf(failure)));
+      return true;
+    },
+    [session, projectUndo],
+  );
+
+  const followWikiLink = useCallback(
+    ({ title }: { title: string }) => {
+      const target = cardByTitle(live.current.project, title);
+      if (!target) {
+        live.current.onError(`No card is titled "${title}"`);
+        return;
+      }
+      void saveNow()
+        .then(() => live.current.onNavigateCard(target.id))
+        .catch((failure) => live.current.onError(messageOf(failure)));
+    },
+    [saveNow],
+  );
+
+  const onTitleKey = (event: React.KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      event.currentTarget.blur();
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      setTitleText(card.title);
+      saves.typeTitle(card.title);
+    }
+  };
+
+  const showToolbar = props.showEditorToolbar !== false && !screenplay;
+  const shownBody = body === null ? null : screenplay ? body : parseCardNotes(body).body;
+
+  return (
+    <section
+      aria-label={`Card: ${titleText.trim() || 'Untitled'}`}
+      data-workspace-view="card"
+      data-card-editor={card.id}
+      className="card-editor-scroll flex h-full min-h-0 flex-col"
+    >
+      <header className="flex shrink-0 items-center gap-1 border-b border-line/60 px-3 py-1.5">
+        {props.onBack && props.canGoBack && (
+          <IconButton label="Back" icon={ArrowLeft} onClick={props.onBack} />
+        )}
+        {showToolbar && editor && <FormatToolbar editor={editor} />}
+        {props.showEditorToolbar !== false && screenplay && editor && <ScreenplayToolbar editor={editor} />}
+        <div className="flex-1" />
+        <IconButton label="Split card here" icon={Scissors} disabled={!editor} onClick={() => void session.splitCard('stay')} />
+        {props.onOpenAsTab && (
+          <button type="button" className="rounded-md px-2 py-1 text-xs text-ink-muted hover:bg-hover hover:text-ink" onClick={props.onOpenAsTab}>
+            Open as tab
+          </button>
+        )}
+        {props.onClose && <IconButton label="Close card" icon={X} onClick={props.onClose} />}
+      </header>
+      <div data-editor-tab-scroll className="min-h-0 flex-1 overflow-y-auto px-8 pt-8">
+        <div className={`editor-page-${display.pageWidth} mx-auto`}>
+          <input
+            aria-label="Card title"
+            value={titleText}
+            placeholder="Untitled"
+            spellCheck={false}
+            onChange={(event) => {
+              setTitleText(event.target.value);
+              saves.typeTitle(event.target.value);
+            }}
+            onFocus={() => saves.setTitleFocused(true)}
+            onBlur={() => {
+              saves.setTitleFocused(false);
+              void saveNow().catch(() => {});
+            }}
+            onKeyDown={onTitleKey}
+            className="mb-4 w-full bg-transparent text-[1.75rem] font-semibold leading-tight text-ink outline-none placeholder:text-ink-faint"
+            style={{ fontFamily: 'var(--editor-font-family, serif)' }}
+          />
+        </div>
+        {shownBody === null ? (
+          <p className="editor-body editor-page-wide text-ink-faint" aria-busy="true">
+            Loading…
+          </p>
+        ) : (
+          <BodyEditor
+            cardId={card.id}
+            body={shownBody}
+            bodySyncNonce={bodyNonce}
+            screenplay={screenplay}
+            industryTypography={project.industryScreenplayTypography === true}
+            display={display}
+            projectRoot={projectRoot}
+            autofocus={props.autofocus !== false}
+            onMarkdownChange={(text) => {
+              localTyping.current = true;
+              saves.onMarkdownChange(text);
+            }}
+            onBodySyncPendingChange={(pending) => saves.onBodySyncPendingChange(pending)}
+            onLivePlainText={(text) => saves.onLivePlainText(text)}
+            onRegisterBodyFlush={(flush) => saves.registerBodyFlush(flush)}
+            onEditor={setEditor}
+            onWikiLinkClick={followWikiLink}
+            onHrefLinkClick={() => {}}
+            onKeyDown={onKeyDown}
+          />
+        )}
+      </div>
+    </section>
+  );
+}
+
+/** Draws the calling toolbar again as the caret moves (and nothing else of the surface). */
+function useCaretRedraw(editor: Editor) {
+  const [, setTick] = useState(0);
+  useEffect(() => {
+    const redraw = () => setTick((n) => n + 1);
+    editor.on('selectionUpdate', redraw);
+    return () => {
+      editor.off('selectionUpdate', redraw);
+    };
+  }, [editor]);
+}
+
+function ScreenplayToolbar({ editor }: { editor: Editor }) {
+  useCaretRedraw(editor);
+  const element = (editor.getAttributes('paragraph').screenplayElement as string | undefined) ?? 'action';
+  return (
+    <div role="toolbar" aria-label="Screenplay" className="flex items-center gap-2 text-xs text-ink-muted">
+      <label className="flex items-center gap-2">
+        Element
+        <select
+          aria-label="Screenplay element"
+          value={element}
+          onChange={(event) => editor.chain().focus().setScreenplayElement(event.target.value).run()}
+          className="rounded-md border border-line bg-panel px-2 py-1 text-xs text-ink outline-none focus:border-accent"
+        >
+          {SCREENPLAY_ELEMENTS.map((entry) => (
+            <option key={entry.id} value={entry.id}>
+              {entry.label}
+            </option>
+          ))}
+          {!SCREENPLAY_ELEMENTS.some((entry) => entry.id === element) && <option value={element}>{element}</option>}
+        </select>
+      </label>
+      <span className="text-ink-faint">Tab changes the element, Enter starts the next one.</span>
+    </div>
+  );
+}
+
+/** The formatting buttons; only they are drawn again as the caret moves. */
+function FormatToolbar({ editor }: { editor: Editor }) {
+  useCaretRedraw(editor);
+  return (
+    <div role="toolbar" aria-label="Formatting" className="flex items-center gap-0.5">
+      {PROSE_FORMATS.map((format) => (
+        <IconButton
+          key={format.id}
+          label={format.label}
+          icon={format.icon}
+          pressed={format.active?.(editor) ?? undefined}
+          onClick={() => format.run(editor)}
+        />
+      ))}
+    </div>
+  );
+}
+
+function IconButton({
+  label,
+  icon: Icon,
+  onClick,
+  pressed,
+  disabled,
+}: {
+  label: string;
+  icon: LucideIcon;
+  onClick: () => void;
+  pressed?: boolean;
+  disabled?: boolean;
+}) {
+  return (
+    <button
+      type="button"
+      aria-label={label}
+      title={label}
+      aria-pressed={pressed}
+      disabled={disabled}
+      onMouseDown={(event) => event.preventDefault()}
+      onClick={onClick}
+      className={`rounded-md p-1.5 text-ink-muted hover:bg-hover hover:text-ink disabled:opacity-40 ${pressed ? 'bg-hover text-ink' : ''}`}
+    >
+      <Icon aria-hidden className="size-4" />
+    </button>
+  );
+}

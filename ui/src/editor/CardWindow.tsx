@@ -1,0 +1,245 @@
+// The body of a card window: one card at a time in the card editor, with the window's own
+// title bar. Following a link rebinds the window to the linked card (the window keeps its
+// label) and Back returns along the cards shown before.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Minus, Square, X } from 'lucide-react';
+import type { Backend } from '../shell/backend/backend';
+import { emit, inHost, listen, shellOp } from '../shell/bridge';
+import { CenteredNotice } from '../shell/CenteredNotice';
+import { type CardWindowGeometry, emptyUiSession, withCardWindowGeometry } from '../shell/session';
+import { boardHoldsCard } from '../shell/selection';
+import { projectOf, type Board, type Project, type WorkspaceState } from '../shell/types';
+import { CardEditor, type EditorSession, type SplitMode } from './CardEditor';
+
+export interface CardWindowProps {
+  backend: Backend;
+  cardId: string;
+  workspace: WorkspaceState | null;
+  onWorkspaceChange: (state: WorkspaceState) => void;
+  originBoard?: string | null;
+  originFilter?: string | null;
+}
+
+const windowOp = (name: string, args: object = {}) => shellOp(`plugin:window|${name}`, args).catch(() => null);
+
+export const cardWindowTitle = (title: string | null | undefined) => `${(title ?? '').trim() || 'Untitled'} — Norvi`;
+
+/** The board a card window shows: its origin board, else the first board holding the card, else the default or first board. */
+export function shownBoard(project: Project, cardId: string, originBoard: string | null | undefined): Board | undefined {
+  if (originBoard) return project.boards.find((board) => board.id === originBoard);
+  return (
+    project.boards.find((board) => boardHoldsCard(board, cardId)) ??
+    project.boards.find((board) => board.id === project.defaultBoardId) ??
+    project.boards[0]
+  );
+}
+
+/** Navigation of a card window: the current card and the cards shown before it. */
+export function navigateCardWindow(
+  state: { current: string; back: string[] },
+  target: string,
+  record: boolean,
+): { current: string; back: string[] } | null {
+  if (target === state.current) return null;
+  return { current: target, back: record ? [...state.back, state.current] : state.back };
+}
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+export function CardWindow(props: CardWindowProps) {
+  const { backend, workspace, onWorkspaceChange } = props;
+  const project = projectOf(workspace);
+  const root = workspace?.kind === 'project-open' ? workspace.root : null;
+  const [place, setPlace] = useState<{ current: string; back: string[] }>({ current: props.cardId, back: [] });
+  const [error, setError] = useState<string | null>(null);
+  const save = useRef<(() => Promise<void>) | null>(null);
+  const session = useRef<EditorSession | null>(null);
+  const live = useRef({ place, project });
+  live.current = { place, project };
+
+  const card = project?.cards.find((c) => c.id === place.current);
+  const board = project ? shownBoard(project, place.current, props.originBoard) : undefined;
+
+  useEffect(() => {
+    if (!inHost()) return;
+    void windowOp('set_title', { value: cardWindowTitle(card?.title) });
+  }, [card?.title]);
+
+  const navigate = useCallback(
+    (target: string, record: boolean, back?: string[]) => {
+      const previous = live.current.place.current;
+      const next = back ? { current: target, back } : navigateCardWindow(live.current.place, target, record);
+      if (!next || target === previous) return;
+      live.current.place = next;
+      setPlace(next);
+      const url = new URL(window.location.href);
+      url.searchParams.set('cardWindow', target);
+      window.history.replaceState(window.history.state, '', url.toString());
+      const title = live.current.project?.cards.find((c) => c.id === target)?.title;
+      void windowOp('set_title', { value: cardWindowTitle(title) });
+      emit('card-window-showing', { card: target, previous }).catch(() => {});
+      backend.rebindCardWindow(target, previous).catch(() => {});
+    },
+    [backend],
+  );
+
+  const saveGeometry = useCallback(async () => {
+    try {
+      const [position, size, scale] = await Promise.all([
+        shellOp<{ x: number; y: number }>('plugin:window|outer_position'),
+        shellOp<{ width: number; height: number }>('plugin:window|inner_size'),
+        shellOp<number>('plugin:window|scale_factor'),
+      ]);
+      const factor = scale || 1;
+      const geometry: CardWindowGeometry = {
+        x: position.x / factor,
+        y: position.y / factor,
+        width: size.width / factor,
+        height: size.height / factor,
+      };
+      const stored = await backend.getUiSession().catch(() => emptyUiSession());
+      await backend.setUiSession(withCardWindowGeometry(stored, live.current.place.current, geometry));
+    } catch {
+      // The geometry is only a convenience.
+    }
+  }, [backend]);
+
+  // The geometry is saved 300 ms after the window last moved or changed size.
+  useEffect(() => {
+    if (!inHost()) return;
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const restart = () => {
+      if (timer) clearTimeout(timer);
+      timer = setTimeout(() => void saveGeometry(), 300);
+    };
+    const stops = [listen('norvi-window-moved', restart), listen('norvi-window-resized', restart)];
+    return () => {
+      if (timer) clearTimeout(timer);
+      stops.forEach((stop) => stop.then((unlisten) => unlisten(), () => {}));
+    };
+  }, [saveGeometry]);
+
+  const close = useCallback(async () => {
+    try {
+      await save.current?.();
+    } catch {
+      // A failed save is shown; the drafts already hold the text.
+    }
+    await saveGeometry();
+    await windowOp('close');
+  }, [saveGeometry]);
+
+  const promote = useCallback(async () => {
+    try {
+      await save.current?.();
+    } catch {
+      return;
+    }
+    await emit('card-promote-to-tab', {
+      card: live.current.place.current,
+      originBoard: props.originBoard ?? null,
+      originFilter: props.originFilter ?? null,
+    }).catch(() => {});
+    await saveGeometry();
+    await windowOp('close');
+  }, [props.originBoard, props.originFilter, saveGeometry]);
+
+  const host = useMemo(
+    () => ({
+      onNavigateCard: (target: string) => navigate(target, true),
+      onSplitCard: async (source: string, prefix: string, suffix: string, mode: SplitMode) => {
+        await save.current?.();
+        const placement = live.current.project ? shownBoard(live.current.project, source, props.originBoard) : undefined;
+        const result = await backend.splitCard(source, prefix, suffix, placement && placement.kind !== 'timeline' ? placement.id : null);
+        onWorkspaceChange(result.state);
+        backend
+          .migrateInlineCommentsOnSplit({
+            sourceCardId: source,
+            newCardId: result.newCardId,
+            sourceBodyBefore: result.originalBody,
+            prefixBody: prefix,
+            suffixBody: suffix,
+          })
+          .catch(() => {});
+        if (mode === 'switch') navigate(result.newCardId, false);
+        return result.newCardId as string;
+      },
+      onProjectUndo: async (redo: boolean) => {
+        try {
+          onWorkspaceChange(await (redo ? backend.redoProject() : backend.undoProject()));
+        } catch (failure) {
+          setError(messageOf(failure));
+        }
+      },
+      onWorkspaceChange,
+      onError: setError,
+      onRegisterSave: (fn: (() => Promise<void>) | null) => (save.current = fn),
+      onRegisterEditorSession: (s: EditorSession | null) => (session.current = s),
+    }),
+    [backend, navigate, onWorkspaceChange, props.originBoard],
+  );
+
+  let body;
+  if (!project || !root) body = <CenteredNotice>Loading card…</CenteredNotice>;
+  else if (!card) body = <CenteredNotice>This card is no longer in the project.</CenteredNotice>;
+  else
+    body = (
+      <CardEditor
+        key={card.id}
+        backend={backend}
+        project={project}
+        projectRoot={root}
+        board={board}
+        card={card}
+        surface="card-window"
+        {...host}
+        canGoBack={place.back.length > 0}
+        onBack={() => {
+          const previous = place.back[place.back.length - 1];
+          if (previous === undefined) return;
+          navigate(previous, false, place.back.slice(0, -1));
+        }}
+        onClose={() => void close()}
+        onOpenAsTab={() => void promote()}
+      />
+    );
+
+  return (
+    <div data-norvi-ready={project ? 'card' : undefined} className="relative flex h-full flex-col bg-surface text-ink">
+      <header
+        data-norvi-drag-region
+        className="flex h-10 shrink-0 items-center gap-2 border-b border-line pl-3"
+        style={{ backgroundImage: 'var(--chrome-gradient)' }}
+        onMouseDown={(event) => {
+          if (event.button !== 0 || (event.target as Element).closest('button')) return;
+          if (event.detail === 2) void windowOp('internal_toggle_maximize');
+          else void windowOp('start_dragging');
+        }}
+      >
+        <span className="min-w-0 flex-1 truncate text-[13px] font-medium">{cardWindowTitle(card?.title)}</span>
+        <div className="flex items-center">
+          <WindowButton label="Minimize" icon={Minus} onClick={() => void windowOp('minimize')} />
+          <WindowButton label="Maximize" icon={Square} onClick={() => void windowOp('toggle_maximize')} />
+          <WindowButton label="Close" icon={X} onClick={() => void close()} />
+        </div>
+      </header>
+      <div className="min-h-0 flex-1">{body}</div>
+      {error && (
+        <div role="alert" className="absolute bottom-4 right-4 z-50 flex max-w-md items-start gap-3 rounded-lg bg-red-950 px-4 py-3 text-sm text-red-200 shadow-lg">
+          <span className="min-w-0 flex-1 break-words">{error}</span>
+          <button type="button" className="shrink-0 font-medium text-red-100 underline-offset-2 hover:underline" onClick={() => setError(null)}>
+            Dismiss
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}
+
+function WindowButton({ label, icon: Icon, onClick }: { label: string; icon: typeof X; onClick: () => void }) {
+  return (
+    <button type="button" aria-label={label} title={label} onClick={onClick} className="flex h-10 w-11 items-center justify-center text-ink-muted hover:bg-hover hover:text-ink">
+      <Icon aria-hidden className="size-3.5" />
+    </button>
+  );
+}

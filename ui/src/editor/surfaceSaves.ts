@@ -1,0 +1,320 @@
+// The save state of one card surface: what is being edited, what was last sent, and the saves
+// that carry one to the other (drafts while typing, the final update when the surface lets go
+// of the card). A failed save is shown to the author and nothing typed is dropped.
+import { carryNotesBlock } from './bodyFormat';
+import { createDraftSaver, type CancelTimer, type DraftSaver, type ScheduleTimer } from './saving';
+import { isUntitledTitle, sameTextIgnoringLineEndings, titleFromBody } from '../shell/cardLinks';
+import type { WorkspaceState } from '../shell/types';
+
+export interface HistoryAvailability {
+  canUndo: boolean;
+  canRedo: boolean;
+}
+
+export interface SurfaceBackend {
+  persistCardDraft: (card: string, title: string, body: string, fields: unknown) => Promise<HistoryAvailability>;
+  updateCard: (card: string, title: string, body: string, fields: unknown) => Promise<WorkspaceState>;
+  workspaceState: () => Promise<WorkspaceState>;
+  loadCardBody: (card: string) => Promise<string | null>;
+}
+
+export interface SurfaceCard {
+  id: string;
+  title: string;
+  body?: string;
+  fields?: Record<string, unknown>;
+}
+
+export interface SurfaceSavesOptions {
+  backend: SurfaceBackend;
+  card: SurfaceCard;
+  onError: (message: string | null) => void;
+  onHistoryAvailabilityChange: (availability: HistoryAvailability) => void;
+  onWorkspaceChange: (state: WorkspaceState) => void;
+  /** The title input shows a title derived from the body (400 ms after the derivation). */
+  onShowTitle: (title: string) => void;
+  /** The body was replaced from outside: the editor loads it again. */
+  onBodyReplaced: (body: string) => void;
+  intervalMs?: number;
+  titleDelayMs?: number;
+  now?: () => number;
+  scheduleTimer?: ScheduleTimer;
+  cancelTimer?: CancelTimer;
+}
+
+export const BLANK_TITLE_MESSAGE = 'Card title name is required';
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+const isBlankBody = (text: string) => text.replace(/&nbsp;/g, '').replace(/\u00a0/g, '').trim() === '';
+
+export function createSurfaceSaves(options: SurfaceSavesOptions) {
+  const { backend } = options;
+  const schedule = options.scheduleTimer ?? ((run, ms) => setTimeout(run, ms));
+  const cancel = options.cancelTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
+  const titleDelayMs = options.titleDelayMs ?? 400;
+
+  let cardId = options.card.id;
+  const current = { title: '', body: '', fields: {} as Record<string, unknown> };
+  const sent = { title: '', body: '', fieldsJson: '{}' };
+  let bodyPending = false;
+  let draftSent = false;
+  let titleFocused = false;
+  let lastAvailability: HistoryAvailability | null = null;
+  let loadingGuard = false;
+  let bodyFlush: (() => Promise<string>) | null = null;
+  let deriving = false;
+  let derivedTitle: string | null = null;
+  let titleTimer: unknown = null;
+
+  const fieldsJson = (fields: unknown) => JSON.stringify(fields ?? {});
+  // A blank title is never sent: the body is saved under the title last stored.
+  const titleToSend = () => (current.title.trim() === '' ? sent.title.trim() || 'Untitled' : current.title);
+
+  function take(card: SurfaceCard) {
+    cardId = card.id;
+    current.title = card.title;
+    current.body = card.body ?? '';
+    current.fields = card.fields ?? {};
+    sent.title = card.title;
+    sent.body = current.body;
+    sent.fieldsJson = fieldsJson(current.fields);
+    deriving = isUntitledTitle(card.title) && (card.body ?? '').trim() === '';
+    derivedTitle = null;
+    bodyPending = false;
+  }
+  take(options.card);
+
+  const isDirty = () =>
+    titleToSend() !== sent.title || current.body !== sent.body || bodyPending || fieldsJson(current.fields) !== sent.fieldsJson;
+
+  const reportAvailability = (availability: HistoryAvailability) => {
+    if (lastAvailability && lastAvailability.canUndo === availability.canUndo && lastAvailability.canRedo === availability.canRedo) return;
+    lastAvailability = availability;
+    options.onHistoryAvailabilityChange(availability);
+  };
+
+  const reportBlankTitle = () => {
+    if (current.title.trim() === '') options.onError(BLANK_TITLE_MESSAGE);
+  };
+
+  async function persist(): Promise<boolean> {
+    if (bodyPending) return false;
+    const id = cardId;
+    const title = titleToSend();
+    const body = current.body;
+    const fields = current.fields;
+    const json = fieldsJson(fields);
+    if (title === sent.title && body === sent.body && json === sent.fieldsJson) {
+      reportBlankTitle();
+      return false;
+    }
+    if (body === sent.body && json === sent.fieldsJson && titleFocused) return false;
+    options.onError(null);
+    try {
+      const availability = await backend.persistCardDraft(id, title, body, fields);
+      sent.title = title;
+      sent.body = body;
+      sent.fieldsJson = json;
+      draftSent = true;
+      reportAvailability(availability);
+      reportBlankTitle();
+      return true;
+    } catch (failure) {
+      options.onError(messageOf(failure));
+      throw failure;
+    }
+  }
+
+  const drafts: DraftSaver = createDraftSaver({
+    isDirty,
+    persist,
+    intervalMs: options.intervalMs,
+    now: options.now,
+    scheduleTimer: options.scheduleTimer,
+    cancelTimer: options.cancelTimer,
+  });
+
+  /** The state as answered, with this card carrying what the surface holds. */
+  function withCurrentCard(state: WorkspaceState): WorkspaceState {
+    if (state.kind !== 'project-open') return state;
+    const title = titleToSend();
+    const cards = state.project.cards.map((card) =>
+      card.id === cardId ? { ...card, title, body: current.body, fields: current.fields } : card,
+    );
+    return { ...state, project: { ...state.project, cards } };
+  }
+
+  async function takeWorkspaceState() {
+    try {
+      const state = await backend.workspaceState();
+      draftSent = false;
+      options.onWorkspaceChange(withCurrentCard(state));
+    } catch {
+      // Nothing more can be reported.
+    }
+  }
+
+  async function finalUpdate() {
+    if (!draftSent) return;
+    try {
+      const state = await backend.updateCard(cardId, titleToSend(), current.body, current.fields);
+      draftSent = false;
+      options.onWorkspaceChange(withCurrentCard(state));
+      if (state.kind === 'project-open') reportAvailability(state.history);
+      reportBlankTitle();
+    } catch (failure) {
+      // The drafts already hold the text on disk; the author sees why the step was not recorded.
+      options.onError(messageOf(failure));
+      await takeWorkspaceState();
+      draftSent = true;
+      throw failure;
+    }
+  }
+
+  async function convert(force: boolean) {
+    if (!bodyFlush || (!force && !bodyPending)) return;
+    const text = await bodyFlush();
+    takeText(text);
+    bodyPending = false;
+  }
+
+  function takeText(text: string) {
+    current.body = carryNotesBlock(current.body, text);
+  }
+
+  function deriveTitle(text: string) {
+    if (!deriving) return;
+    if (!isUntitledTitle(current.title) && current.title !== derivedTitle) {
+      deriving = false;
+      return;
+    }
+    const derived = titleFromBody(text);
+    let next: string | null = derived;
+    if (!derived) next = derivedTitle !== null && current.title === derivedTitle ? 'Untitled' : null;
+    if (next === null || next === current.title) return;
+    current.title = next;
+    derivedTitle = next;
+    drafts.schedule();
+    if (titleTimer !== null) cancel(titleTimer);
+    const shown = next;
+    titleTimer = schedule(() => {
+      titleTimer = null;
+      options.onShowTitle(shown);
+    }, titleDelayMs);
+  }
+
+  return {
+    get cardId() {
+      return cardId;
+    },
+    current: () => ({ title: current.title, body: current.body, fields: current.fields }),
+    sentBody: () => sent.body,
+    isDirty,
+    isBodyPending: () => bodyPending,
+    isDraftSent: () => draftSent,
+
+    registerBodyFlush(flush: (() => Promise<string>) | null) {
+      bodyFlush = flush;
+    },
+
+    /** Requests the body when the card came without it; loading is not a change. */
+    async loadBody(): Promise<string | null> {
+      loadingGuard = true;
+      const id = cardId;
+      try {
+        const body = await backend.loadCardBody(id);
+        if (id !== cardId) return null;
+        if (body === null || body === undefined || body === '') loadingGuard = false;
+        const text = body ?? '';
+        current.body = text;
+        sent.body = text;
+        if (text.trim() !== '') deriving = false;
+        return text;
+      } catch (failure) {
+        loadingGuard = false;
+        options.onError(messageOf(failure));
+        return null;
+      }
+    },
+
+    onMarkdownChange(text: string) {
+      if (loadingGuard) {
+        if (isBlankBody(text)) return;
+        loadingGuard = false;
+      }
+      takeText(text);
+      deriveTitle(text);
+      drafts.schedule();
+    },
+    onBodySyncPendingChange(pending: boolean) {
+      bodyPending = pending;
+      drafts.schedule();
+    },
+    onLivePlainText(text: string) {
+      deriveTitle(text);
+    },
+
+    /** The author typed in the title input. */
+    typeTitle(title: string) {
+      deriving = false;
+      if (titleTimer !== null) cancel(titleTimer);
+      titleTimer = null;
+      current.title = title;
+      drafts.schedule();
+    },
+    setTitleFocused(focused: boolean) {
+      titleFocused = focused;
+    },
+    setFields(fields: Record<string, unknown>) {
+      current.fields = fields;
+      drafts.schedule();
+    },
+
+    /** The same card as received again: an outside change replaces what the author has not touched. */
+    receiveCard(card: SurfaceCard) {
+      if (card.id !== cardId) {
+        take(card);
+        return;
+      }
+      if (card.body !== undefined && card.body !== '' && !sameTextIgnoringLineEndings(card.body, sent.body)) {
+        if (!sameTextIgnoringLineEndings(card.body, current.body)) {
+          current.body = card.body;
+          sent.body = card.body;
+          options.onBodyReplaced(card.body);
+        } else sent.body = card.body;
+      }
+      if (card.title !== sent.title && card.title !== titleToSend()) {
+        current.title = card.title;
+        sent.title = card.title;
+        options.onShowTitle(card.title);
+      }
+    },
+
+    async draftFlush() {
+      await convert(false);
+      await drafts.flush();
+    },
+    async saveNow() {
+      await convert(true);
+      await drafts.flush();
+      draftSent = true;
+      await finalUpdate();
+    },
+    async removal() {
+      try {
+        await convert(false);
+        await drafts.flush();
+        await finalUpdate();
+      } catch (failure) {
+        options.onError(messageOf(failure));
+        await takeWorkspaceState();
+      } finally {
+        drafts.dispose();
+        if (titleTimer !== null) cancel(titleTimer);
+      }
+    },
+    schedule: () => drafts.schedule(),
+  };
+}
+
+export type SurfaceSaves = ReturnType<typeof createSurfaceSaves>;
