@@ -5,16 +5,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, launchNorvi, waitFor } from './harness.mjs';
-
-const invoke = (page, command, args = {}) =>
-  page.evaluate((c, a) => window.__norvi.invoke(c, a).then((value) => ({ value }), (error) => ({ error })), command, args);
-
-async function ok(page, command, args) {
-  const answer = await invoke(page, command, args);
-  assert.equal(answer.error, undefined, `${command}: ${answer.error}`);
-  return answer.value;
-}
+import { appPage, invoke, ok, launchNorvi, waitFor } from './harness.mjs';
 
 /** The body of the card file that carries the id (after its front matter), or null. */
 function cardBodyOnDisk(root, id) {

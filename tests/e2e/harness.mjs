@@ -128,4 +128,15 @@ export async function appPage(browser, query = '') {
   }, `a page of ${APP_ORIGIN}`);
 }
 
+/** Calls a native command from the page; answers {value} or {error}. */
+export const invoke = (page, command, args = {}) =>
+  page.evaluate((c, a) => window.__norvi.invoke(c, a).then((value) => ({ value }), (error) => ({ error })), command, args);
+
+/** Calls a native command from the page and fails the test when it answers an error. */
+export async function ok(page, command, args) {
+  const answer = await invoke(page, command, args);
+  if (answer.error !== undefined) throw new Error(`${command}: ${answer.error}`);
+  return answer.value;
+}
+
 export { waitFor };

@@ -6,6 +6,7 @@ import { Minus, Square, X } from 'lucide-react';
 import type { Backend } from '../shell/backend/backend';
 import { emit, inHost, listen, shellOp } from '../shell/bridge';
 import { CenteredNotice } from '../shell/CenteredNotice';
+import { ErrorBanner } from '../shell/ErrorBanner';
 import { type CardWindowGeometry, emptyUiSession, withCardWindowGeometry } from '../shell/session';
 import { boardHoldsCard } from '../shell/selection';
 import { projectOf, type Board, type Project, type WorkspaceState } from '../shell/types';
@@ -224,14 +225,7 @@ export function CardWindow(props: CardWindowProps) {
         </div>
       </header>
       <div className="min-h-0 flex-1">{body}</div>
-      {error && (
-        <div role="alert" className="absolute bottom-4 right-4 z-50 flex max-w-md items-start gap-3 rounded-lg bg-red-950 px-4 py-3 text-sm text-red-200 shadow-lg">
-          <span className="min-w-0 flex-1 break-words">{error}</span>
-          <button type="button" className="shrink-0 font-medium text-red-100 underline-offset-2 hover:underline" onClick={() => setError(null)}>
-            Dismiss
-          </button>
-        </div>
-      )}
+      {error && <ErrorBanner message={error} onDismiss={() => setError(null)} className="bottom-4" />}
     </div>
   );
 }

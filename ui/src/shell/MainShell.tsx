@@ -23,6 +23,7 @@ import { closeCardTab, openCardTab } from './tabs';
 import type { CardEditorHost, EditorSession } from '../editor/CardEditor';
 import { afterSplit, replaceVanishedCards } from './cardOpening';
 import { inHost, listen } from './bridge';
+import { ErrorBanner } from './ErrorBanner';
 import {
   ALL_CARDS,
   boardById,
@@ -718,14 +719,7 @@ export function MainShell(props: MainShellProps) {
               onOpenDetails={() => backend.recordAppEvent('word_count_open').catch(() => {})}
             />
           )}
-          {error && (
-            <div role="alert" className="absolute bottom-10 right-4 z-50 flex max-w-md items-start gap-3 rounded-lg bg-red-950 px-4 py-3 text-sm text-red-200 shadow-lg">
-              <span className="min-w-0 flex-1 break-words">{error}</span>
-              <button type="button" className="shrink-0 font-medium text-red-100 underline-offset-2 hover:underline" onClick={() => setError(null)}>
-                Dismiss
-              </button>
-            </div>
-          )}
+          {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
           {newProject.open && (
             <NewProjectDialog
               {...newProject}

@@ -1,0 +1,246 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createBodySync } from './saving';
+import { BLANK_TITLE_MESSAGE, createSurfaceSaves, type SurfaceCard } from './surfaceSaves';
+import type { WorkspaceState } from '../shell/types';
+
+interface Call {
+  command: string;
+  at: number;
+  title?: string;
+  body?: string;
+}
+
+const openState = (cards: SurfaceCard[]): WorkspaceState => ({
+  kind: 'project-open',
+  root: '/p',
+  project: { name: 'P', boards: [], cards: cards.map((c) => ({ id: c.id, title: c.title, body: '' })) },
+  history: { canUndo: true, canRedo: false },
+});
+
+/** A surface with its body synchronisation, a backend that answers after `latencyMs`, and what they did. */
+function surface(card: SurfaceCard, { loaded = '', latencyMs = 50, failDrafts = 0, failUpdates = 0 } = {}) {
+  const calls: Call[] = [];
+  const errors: (string | null)[] = [];
+  const shownTitles: string[] = [];
+  const states: WorkspaceState[] = [];
+  let draftFailures = failDrafts;
+  let updateFailures = failUpdates;
+  const later = <T>(value: () => T) => new Promise<T>((resolve, reject) => setTimeout(() => {
+    try {
+      resolve(value());
+    } catch (failure) {
+      reject(failure);
+    }
+  }, latencyMs));
+  const backend = {
+    persistCardDraft: (_id: string, title: string, body: string) => {
+      calls.push({ command: 'draft', at: Date.now(), title, body });
+      return later(() => {
+        if (draftFailures-- > 0) throw 'disk is full';
+        return { canUndo: true, canRedo: false };
+      });
+    },
+    updateCard: (id: string, title: string, body: string) => {
+      calls.push({ command: 'update', at: Date.now(), title, body });
+      return later(() => {
+        if (updateFailures-- > 0) throw 'history is locked';
+        return openState([{ id, title }]);
+      });
+    },
+    workspaceState: () => {
+      calls.push({ command: 'state', at: Date.now() });
+      return later(() => openState([card]));
+    },
+    loadCardBody: () => Promise.resolve(loaded),
+  };
+  const saves = createSurfaceSaves({
+    backend,
+    card,
+    onError: (message) => errors.push(message),
+    onHistoryAvailabilityChange: () => {},
+    onWorkspaceChange: (state) => states.push(state),
+    onShowTitle: (title) => shownTitles.push(title),
+    onBodyReplaced: () => {},
+  });
+  let html = '';
+  const sync = createBodySync({
+    convert: (text) => text,
+    mode: () => 'markdown',
+    onMarkdown: (text) => saves.onMarkdownChange(text),
+    onPendingChange: (pending) => saves.onBodySyncPendingChange(pending),
+    yieldBeforeConvert: () => Promise.resolve(),
+  });
+  saves.registerBodyFlush(() => sync.flush(() => html));
+  const type = (text: string) => {
+    html += text;
+    sync.noteEdit(() => html);
+    saves.onLivePlainText(html);
+  };
+  return { saves, sync, calls, errors, shownTitles, states, type, drafts: () => calls.filter((c) => c.command === 'draft') };
+}
+
+const last = <T>(list: T[]): T | undefined => list[list.length - 1];
+const card = (title = 'Chapter One'): SurfaceCard => ({ id: 'c1', title, fields: {} });
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(0);
+});
+afterEach(() => vi.useRealTimers());
+
+describe('saving while the author types', () => {
+  it('converts 280 ms after the last key, and drafts at most once a second after the previous draft ended', async () => {
+    const s = surface(card());
+    await s.saves.loadBody();
+    for (let i = 0; i < 30; i++) {
+      s.type('a');
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    // Three seconds of typing: nothing converted, nothing sent.
+    expect(s.calls).toEqual([]);
+    expect(s.saves.current().body).toBe('');
+    await vi.advanceTimersByTimeAsync(179);
+    expect(s.saves.current().body).toBe('');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(s.saves.current().body).toBe('a'.repeat(30));
+
+    await vi.advanceTimersByTimeAsync(1000);
+    const [first] = s.drafts();
+    expect(first.body).toBe('a'.repeat(30));
+    expect(first.at).toBeGreaterThan(3180);
+    expect(first.at).toBeLessThanOrEqual(4180);
+
+    // The next draft waits a whole second from the end of the first (50 ms later) although its text is ready sooner.
+    s.type('b');
+    await vi.advanceTimersByTimeAsync(first.at + 50 + 999 - Date.now());
+    expect(s.drafts()).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(s.drafts().map((d) => [d.at - first.at, d.body])).toEqual([
+      [0, 'a'.repeat(30)],
+      [1050, `${'a'.repeat(30)}b`],
+    ]);
+  });
+
+  it('sends the final update only after a draft, and a save now always', async () => {
+    const untouched = surface(card());
+    await untouched.saves.loadBody();
+    const removal = untouched.saves.removal();
+    await vi.runAllTimersAsync();
+    await removal;
+    expect(untouched.calls).toEqual([]);
+
+    const typed = surface(card());
+    await typed.saves.loadBody();
+    typed.type('Words.');
+    await vi.advanceTimersByTimeAsync(400);
+    const leaving = typed.saves.removal();
+    await vi.runAllTimersAsync();
+    await leaving;
+    expect(typed.calls.map((c) => c.command)).toEqual(['draft', 'update']);
+
+    const blurred = surface(card());
+    await blurred.saves.loadBody();
+    blurred.saves.setTitleFocused(true);
+    blurred.saves.typeTitle('Chapter Two');
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(blurred.calls).toEqual([]);
+    blurred.saves.setTitleFocused(false);
+    const save = blurred.saves.saveNow();
+    await vi.runAllTimersAsync();
+    await save;
+    expect(blurred.calls.map((c) => [c.command, c.title])).toEqual([
+      ['draft', 'Chapter Two'],
+      ['update', 'Chapter Two'],
+    ]);
+  });
+
+  it('shows a failed draft, keeps the text, and sends it again with the next change', async () => {
+    const s = surface(card(), { failDrafts: 1 });
+    await s.saves.loadBody();
+    s.type('Kept');
+    await vi.advanceTimersByTimeAsync(1100);
+    expect(last(s.errors)).toBe('disk is full');
+    expect(s.saves.current().body).toBe('Kept');
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(s.drafts()).toHaveLength(1);
+    s.type(' safe');
+    await vi.advanceTimersByTimeAsync(1400);
+    expect(s.drafts().map((d) => d.body)).toEqual(['Kept', 'Kept safe']);
+    expect(last(s.errors)).toBe(null);
+  });
+
+  it('shows a failed final update, takes the workspace state and tries the update again at the next save', async () => {
+    const s = surface(card(), { failUpdates: 1 });
+    await s.saves.loadBody();
+    s.type('Text');
+    await vi.advanceTimersByTimeAsync(400);
+    const first = s.saves.saveNow().catch((failure) => failure);
+    await vi.runAllTimersAsync();
+    expect(await first).toBe('history is locked');
+    expect(last(s.errors)).toBe('history is locked');
+    const state = last(s.states);
+    expect(state?.kind === 'project-open' && state.project.cards[0].body).toBe('Text');
+    const leaving = s.saves.removal();
+    await vi.runAllTimersAsync();
+    await leaving;
+    expect(s.calls.map((c) => c.command)).toEqual(['draft', 'update', 'state', 'update']);
+  });
+
+  it('saves the body under the stored title while the title is blank, and says the title is required', async () => {
+    const s = surface(card());
+    await s.saves.loadBody();
+    s.saves.typeTitle('   ');
+    s.type('The body goes on.');
+    await vi.advanceTimersByTimeAsync(1100);
+    expect(s.drafts().map((d) => [d.title, d.body])).toEqual([['Chapter One', 'The body goes on.']]);
+    expect(last(s.errors)).toBe(BLANK_TITLE_MESSAGE);
+    expect(s.saves.current().title).toBe('   ');
+  });
+});
+
+describe('the title from the body', () => {
+  it('names an untitled card after the first words of its body and shows it 400 ms later', async () => {
+    const s = surface(card('Untitled'));
+    await s.saves.loadBody();
+    s.type('[Four](https://x.org) plain words here');
+    expect(s.saves.current().title).toBe('Four plain words here');
+    await vi.advanceTimersByTimeAsync(399);
+    expect(s.shownTitles).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(s.shownTitles).toEqual(['Four plain words here']);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(s.drafts()[0].title).toBe('Four plain words here');
+  });
+
+  it('stops once the author types a title', async () => {
+    const s = surface(card(''));
+    await s.saves.loadBody();
+    s.saves.typeTitle('Mine');
+    s.type('Other words');
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(s.saves.current().title).toBe('Mine');
+    expect(s.shownTitles).toEqual([]);
+  });
+});
+
+describe('loading the body', () => {
+  it('does not take a blank conversion that arrives while the body is being loaded', async () => {
+    const s = surface(card(), { loaded: 'Loaded text.' });
+    const loading = s.saves.loadBody();
+    s.saves.onMarkdownChange('&nbsp;\u00a0 ');
+    await vi.advanceTimersByTimeAsync(100);
+    await loading;
+    s.saves.onMarkdownChange(' \u00a0');
+    expect(s.saves.current().body).toBe('Loaded text.');
+    expect(s.saves.isDirty()).toBe(false);
+    s.saves.onMarkdownChange('Loaded text!');
+    expect(s.saves.current().body).toBe('Loaded text!');
+  });
+
+  it('carries the notes block of the body over the editor text', async () => {
+    const s = surface(card(), { loaded: 'Said[^1].\n\n[^1]: A note.' });
+    await s.saves.loadBody();
+    s.saves.onMarkdownChange('Said[^1] again.');
+    expect(s.saves.current().body).toBe('Said[^1] again.\n\n[^1]: A note.');
+  });
+});
