@@ -38,6 +38,9 @@ import { type AppPreferences, applyAppPreferences, fillPreferenceDefaults, subsc
 import { watchSystemAppearance } from './theme/themes';
 import { ApplicationSettingsDialog, type SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import { WorkspaceArea } from './WorkspaceArea';
+import { messageOf, runWorkspaceCommand as runCommand } from './commandRunner';
+import { useCrossBoardMove } from '../boards/crossBoardMove';
+import { asProjectRecord } from '../boards/types';
 import { ProjectNavigation } from './ProjectNavigation';
 import { WordCountStatusBar } from './WordCountStatusBar';
 import { TitleBar } from './TitleBar';
@@ -58,7 +61,6 @@ export interface MainShellProps {
   filterWindow?: boolean;
 }
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 interface NewProjectValues {
   open: boolean;
@@ -140,17 +142,7 @@ export function MainShell(props: MainShellProps) {
   useEffect(rereadRecents, [rereadRecents]);
 
   const runWorkspaceCommand = useCallback(
-    async (call: () => Promise<WorkspaceState>): Promise<WorkspaceState | null> => {
-      setError(null);
-      try {
-        const state = await call();
-        onWorkspaceChange(state);
-        return state;
-      } catch (failure) {
-        setError(messageOf(failure));
-        return null;
-      }
-    },
+    (call: () => Promise<WorkspaceState>) => runCommand(call, onWorkspaceChange, setError),
     [onWorkspaceChange],
   );
 
@@ -281,6 +273,11 @@ export function MainShell(props: MainShellProps) {
       writeSession({ sessions: nextSessions });
     },
     [writeSession],
+  );
+
+  // A card dropped on a board's entry: the shell closes that card's tabs on the board it left.
+  const cardDrop = useCrossBoardMove(backend, project && asProjectRecord(project), runWorkspaceCommand, (boardId, cardId) =>
+    updateBoardSession({ kind: 'board', id: boardId }, (s) => closeCardTab(s, cardId)),
   );
 
   const openCardInPopup = useCallback(
@@ -678,6 +675,7 @@ export function MainShell(props: MainShellProps) {
                 onOpenInNewWindow={popOutWorkspace}
                 onOpenSettings={() => setSettings({ open: true, section: 'appearance' })}
                 onReorderBoards={(ids) => void runWorkspaceCommand(() => backend.reorderBoards(ids))}
+                onDropCard={cardDrop.dropOnBoard}
               />
             )}
             <WorkspaceArea
@@ -698,6 +696,7 @@ export function MainShell(props: MainShellProps) {
               onSelectBoard={(id) => chooseWorkspace({ kind: 'board', id })}
               onSelectCard={selectCard}
               onOpenCardInPopup={openCardInPopup}
+              onWorkspaceChange={onWorkspaceChange}
               onUpdateSession={(change) => updateBoardSession(selection, change)}
               onPopOutWorkspace={() => selection && popOutWorkspace(selection)}
               onCloseAllCardWindows={() => backend.closeAllCardWindows().catch((f: unknown) => setError(messageOf(f)))}
@@ -719,6 +718,7 @@ export function MainShell(props: MainShellProps) {
               onOpenDetails={() => backend.recordAppEvent('word_count_open').catch(() => {})}
             />
           )}
+          {cardDrop.dialog}
           {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
           {newProject.open && (
             <NewProjectDialog

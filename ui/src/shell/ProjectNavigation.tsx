@@ -18,6 +18,7 @@ import { type DragEvent, type MouseEvent, type ReactNode, useRef, useState } fro
 import { ContextMenuPanel, ContextMenuRow } from '../kit/ContextMenu';
 import { mergeClassNames } from '../kit/classNames';
 import { ALL_CARDS, CARDS_WITHOUT_BOARDS, cardsWithoutBoards, moveBoardBefore } from './selection';
+import { announceDropAccepted, CARD_TYPE, readCardPayload, type CardPayload } from '../boards/dragDrop';
 import type { Board, Project, ShellSelection } from './types';
 
 export function boardEntryIcon(board: Board): LucideIcon {
@@ -40,11 +41,12 @@ interface Action {
 
 const BOARD_TYPE = 'application/x-norvi-board';
 
-/** Drag and drop of one board entry: it can be dragged, and other boards dropped on it. */
-function useBoardDrag(boardId: string, onDropBoard: (dragged: string) => void) {
+/** Drag and drop of one board entry: it can be dragged, and other boards and cards dropped on it. */
+function useBoardDrag(boardId: string, onDropBoard: (dragged: string) => void, onDropCard?: (payload: CardPayload) => void) {
   const [over, setOver] = useState(false);
   const dragged = useRef(false);
-  const accepts = (e: DragEvent) => e.dataTransfer.types.includes(BOARD_TYPE);
+  const takesCard = (e: DragEvent) => !!onDropCard && e.dataTransfer.types.includes(CARD_TYPE);
+  const accepts = (e: DragEvent) => e.dataTransfer.types.includes(BOARD_TYPE) || takesCard(e);
   return {
     over,
     // A click right after a drag is not a choice of the board.
@@ -69,6 +71,14 @@ function useBoardDrag(boardId: string, onDropBoard: (dragged: string) => void) {
       },
       onDrop: (e: DragEvent) => {
         setOver(false);
+        if (takesCard(e)) {
+          e.preventDefault();
+          const payload = readCardPayload(e.dataTransfer);
+          if (!payload) return;
+          announceDropAccepted();
+          if (payload.fromBoard !== boardId) onDropCard!(payload);
+          return;
+        }
         const id = e.dataTransfer.getData(BOARD_TYPE) || e.dataTransfer.getData('text/plain').trim();
         if (!id) return;
         e.preventDefault();
@@ -156,15 +166,17 @@ function BoardEntry({
   selected,
   onChoose,
   onDropBoard,
+  onDropCard,
   actions,
 }: {
   board: Board;
   selected: boolean;
   onChoose: () => void;
   onDropBoard: (dragged: string) => void;
+  onDropCard?: (payload: CardPayload) => void;
   actions: Action[];
 }) {
-  const drag = useBoardDrag(board.id, onDropBoard);
+  const drag = useBoardDrag(board.id, onDropBoard, onDropCard);
   return (
     <Entry
       href={`#board-${board.id}`}
@@ -187,6 +199,8 @@ export interface ProjectNavigationProps {
   onOpenInNewWindow: (selection: ShellSelection) => void;
   onOpenSettings: () => void;
   onReorderBoards: (orderedIds: string[]) => void;
+  /** A card dragged from another board onto a board's entry. */
+  onDropCard?: (targetBoardId: string, payload: CardPayload) => void;
 }
 
 export function ProjectNavigation({
@@ -197,6 +211,7 @@ export function ProjectNavigation({
   onOpenInNewWindow,
   onOpenSettings,
   onReorderBoards,
+  onDropCard,
 }: ProjectNavigationProps) {
   if (distractionFree) return null;
   const is = (kind: ShellSelection['kind'], id?: string) =>
@@ -229,6 +244,7 @@ export function ProjectNavigation({
                   selected={is('board', board.id)}
                   onChoose={() => onSelect({ kind: 'board', id: board.id })}
                   actions={popOut({ kind: 'board', id: board.id })}
+                  onDropCard={onDropCard && ((payload) => onDropCard(board.id, payload))}
                   onDropBoard={(dragged) => {
                     const ids = project.boards.map((b) => b.id);
                     const next = moveBoardBefore(ids, dragged, board.id);

@@ -3,8 +3,10 @@
 import type { Backend } from './backend/backend';
 import { HomePage, WelcomeScreen } from './HomePage';
 import { TabStrip } from './TabStrip';
-import { BoardView, ChatScreen, ContinuousDocumentView, FilterView, TimelineView } from './views';
+import { ChatScreen, ContinuousDocumentView, FilterView, TimelineView } from './views';
 import { CardEditor, type CardEditorHost } from '../editor/CardEditor';
+import { KanbanBoard } from '../boards/KanbanBoard';
+import { asBoardRecord, asProjectRecord } from '../boards/types';
 import { boardById, filterName } from './selection';
 import type { BoardSession } from './session';
 import { cardPathOnDisk, closeAllTabs, closeCardTab, closeContinuousDocument, closeOtherTabs } from './tabs';
@@ -28,6 +30,7 @@ export interface WorkspaceAreaProps {
   onSelectBoard: (boardId: string) => void;
   onSelectCard: (cardId: string) => void;
   onOpenCardInPopup: (cardId: string) => void;
+  onWorkspaceChange: (state: WorkspaceState) => void;
   onUpdateSession: (change: (session: BoardSession) => BoardSession) => void;
   onPopOutWorkspace: () => void;
   onCloseAllCardWindows: () => void;
@@ -102,7 +105,20 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
     );
   else if (selection?.kind === 'chat') view = <ChatScreen {...viewProps} initialConversationId={props.chatInitialConversationId} />;
   else if (board?.kind === 'timeline') view = <TimelineView {...viewProps} board={board} />;
-  else if (board) view = <BoardView {...viewProps} board={board} />;
+  else if (board)
+    view = (
+      <KanbanBoard
+        backend={props.backend}
+        project={asProjectRecord(project)}
+        projectRoot={projectRoot}
+        board={asBoardRecord(board)}
+        session={session}
+        onUpdateSession={props.onUpdateSession}
+        onWorkspaceChange={props.onWorkspaceChange}
+        onError={props.onError}
+        onCardLeftBoard={(boardId, cardId) => boardId === board.id && props.onUpdateSession((s) => closeCardTab(s, cardId))}
+      />
+    );
   else
     view = (
       <section aria-label="Welcome" className="flex h-full flex-col items-center justify-center gap-1">

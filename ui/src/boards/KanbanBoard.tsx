@@ -1,0 +1,443 @@
+// The kanban board view: columns of card tiles, grouped into the frames of the board's section
+// tree, with the section rail, zoom, the key grid, inline card creation and drag and drop. The
+// list view takes its place when the board's session asks for it.
+import { ArrowLeft, ArrowRight, ChevronDown, ChevronRight, Pencil, Plus, Trash2, ZoomIn, ZoomOut, RotateCcw } from 'lucide-react';
+import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type ReactNode } from 'react';
+import type { Backend } from '../shell/backend/backend';
+import type { BoardSession } from '../shell/session';
+import { Button } from '../kit/Button';
+import { mergeClassNames } from '../kit/classNames';
+import { CardMenu } from './CardMenu';
+import { CardTile, cardImageUrl } from './CardTile';
+import { canvasStyle } from './canvas';
+import { useBoardController, type BoardController, type BoardViewCallbacks } from './boardController';
+import { CARD_TYPE, cardMiddles, rawInsertIndex, writeCardPayload } from './dragDrop';
+import { keyGridOf, moveInGrid, newCardCell, type ArrowKey } from './keyGrid';
+import { ListView } from './ListView';
+import { readingOrder } from './readingOrder';
+import { SectionRail } from './SectionRail';
+import { hasRealSectionTree, mayTakeChild, sectionDisplayName, topLevelSections } from './sections';
+import { faceFieldLines, shownImage } from './tileText';
+import type { BoardRecord, ProjectRecord, SectionNode } from './types';
+import { clampZoom, stepZoom, wheelZoomStep, zoomReadout } from './zoom';
+
+export interface KanbanBoardProps extends BoardViewCallbacks {
+  backend: Backend;
+  project: ProjectRecord;
+  projectRoot: string;
+  board: BoardRecord;
+  session: BoardSession;
+  onUpdateSession: (change: (session: BoardSession) => BoardSession) => void;
+}
+
+const EDITABLE = 'input, textarea, select, [contenteditable="true"], [role="dialog"], [role="menu"], [role="menubar"]';
+
+/** Focuses a cell two frames after the highlight changed, without jumping, then brings it into view. */
+function focusCellLater(cellId: string) {
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() => {
+      if (document.querySelector('[role="dialog"]')) return;
+      if (document.activeElement?.closest(EDITABLE)) return;
+      const cell = document.querySelector<HTMLElement>(`[data-cell-id="${CSS.escape(cellId)}"]`);
+      cell?.focus({ preventScroll: true });
+      cell?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    }),
+  );
+}
+
+interface ViewContext {
+  props: KanbanBoardProps;
+  controller: BoardController;
+  board: BoardRecord;
+  draggingCard: string | null;
+  setDraggingCard: (card: string | null) => void;
+  justDragged: React.MutableRefObject<number>;
+  newCardColumn: string | null;
+  setNewCardColumn: (column: string | null) => void;
+}
+
+function NewCardSlot({ ctx, columnId }: { ctx: ViewContext; columnId: string }) {
+  const { controller, props, board } = ctx;
+  const cell = newCardCell(columnId);
+  const [title, setTitle] = useState('');
+  const slotRef = useRef<HTMLButtonElement>(null);
+  const highlighted = controller.highlight === cell;
+  const tabIndex = controller.highlight === null || highlighted ? 0 : -1;
+  if (ctx.newCardColumn !== columnId)
+    return (
+      <button
+        ref={slotRef}
+        type="button"
+        data-cell-id={cell}
+        tabIndex={tabIndex}
+        onClick={() => {
+          controller.setHighlight(cell);
+          ctx.setNewCardColumn(columnId);
+        }}
+        className={mergeClassNames(
+          'flex h-9 items-center gap-1.5 rounded-lg px-2.5 text-sm text-ink-muted outline-none hover:bg-hover hover:text-ink focus-visible:ring-2 focus-visible:ring-accent',
+          highlighted && 'ring-2 ring-accent',
+        )}
+      >
+        <Plus aria-hidden className="size-4" /> New card
+      </button>
+    );
+  const closeField = (refocus: boolean) => {
+    setTitle('');
+    ctx.setNewCardColumn(null);
+    if (refocus) focusCellLater(cell);
+  };
+  return (
+    <form
+      onSubmit={async (e) => {
+        e.preventDefault();
+        const trimmed = title.trim();
+        if (!trimmed) return;
+        const before = new Set((board.columns.find((c) => c.id === columnId)?.placements ?? []).map((p) => p.card));
+        const state = await controller.run(() => props.backend.createCard(board.id, columnId, trimmed));
+        if (!state || state.kind !== 'project-open') return;
+        const after = (state.project.boards.find((b) => b.id === board.id)?.columns ?? []).find((c) => c.id === columnId);
+        const added = (after?.placements ?? []).find((p) => !before.has(p.card));
+        if (added) controller.setHighlight(added.card);
+        closeField(false);
+      }}
+    >
+      <input
+        autoFocus
+        aria-label="Card title"
+        placeholder="Card title"
+        value={title}
+        onChange={(e) => setTitle(e.target.value)}
+        onBlur={() => title.trim() === '' && closeField(false)}
+        onKeyDown={(e) => {
+          if (e.key === 'Escape') {
+            e.preventDefault();
+            closeField(true);
+          }
+        }}
+        className="h-9 w-full rounded-lg border border-accent bg-surface px-2.5 text-sm text-ink outline-none"
+      />
+    </form>
+  );
+}
+
+function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; columnId: string; position: number; rowLength: number }) {
+  const { controller, props, board } = ctx;
+  const column = board.columns.find((c) => c.id === columnId)!;
+  const listRef = useRef<HTMLDivElement>(null);
+  const [dropAt, setDropAt] = useState<number | null>(null);
+  const cards = (column.placements ?? []).map((p) => props.project.cards.find((c) => c.id === p.card)).filter((c) => !!c);
+  const settings = board.settings;
+  const acceptsDrag = (e: DragEvent) => e.dataTransfer.types.includes(CARD_TYPE) || e.dataTransfer.types.includes('text/plain');
+  return (
+    <section
+      id={`column-${column.id}`}
+      aria-label={`${column.name} column`}
+      className={mergeClassNames(
+        'flex max-h-full w-[var(--swimlane-width)] shrink-0 flex-col rounded-xl border bg-panel/85 shadow-sm backdrop-blur-sm transition-colors',
+        dropAt !== null ? 'border-accent' : 'border-line',
+      )}
+      onDragOver={(e) => {
+        if (!acceptsDrag(e)) return;
+        e.preventDefault();
+        e.dataTransfer.dropEffect = 'move';
+        const list = listRef.current!;
+        setDropAt(rawInsertIndex(cardMiddles(list).middles, e.clientY));
+        const box = list.getBoundingClientRect();
+        if (e.clientY - box.top < 28) list.scrollTop -= 12;
+        else if (box.bottom - e.clientY < 28) list.scrollTop += 12;
+      }}
+      onDragLeave={(e) => {
+        if (!e.currentTarget.contains(e.relatedTarget as Node | null)) setDropAt(null);
+      }}
+      onDrop={(e) => {
+        setDropAt(null);
+        controller.dropOnColumn(e, column.id, listRef.current!);
+      }}
+    >
+      <header className="flex items-center gap-1 px-3 pb-1 pt-2.5">
+        <h3 className="min-w-0 flex-1 truncate text-[13px] font-semibold uppercase tracking-wide text-ink-muted" title={column.name}>
+          {column.name}
+          <span className="ml-1.5 font-normal normal-case text-ink-faint">{cards.length}</span>
+        </h3>
+        <div className="flex shrink-0 items-center opacity-60 transition-opacity hover:opacity-100 focus-within:opacity-100">
+          <Button size="icon" className="size-7" aria-label={`Move ${column.name} left`} title="Move left" disabled={position === 0}
+            onClick={() => void controller.run(() => props.backend.reorderColumn(board.id, column.id, position - 1))}>
+            <ArrowLeft />
+          </Button>
+          <Button size="icon" className="size-7" aria-label={`Move ${column.name} right`} title="Move right" disabled={position === rowLength - 1}
+            onClick={() => void controller.run(() => props.backend.reorderColumn(board.id, column.id, position + 1))}>
+            <ArrowRight />
+          </Button>
+          <Button size="icon" className="size-7" aria-label={`Rename ${column.name}`} title="Rename column"
+            onClick={() => controller.setDialog({ kind: 'rename-column', column: column.id, name: column.name })}>
+            <Pencil />
+          </Button>
+          <Button size="icon" className="size-7" aria-label={`Delete ${column.name}`} title="Delete column"
+            onClick={() => controller.setDialog({ kind: 'delete-column', column: column.id, name: column.name })}>
+            <Trash2 />
+          </Button>
+        </div>
+      </header>
+      <div ref={listRef} className="flex min-h-12 flex-col gap-2 overflow-y-auto px-2 pb-1 pt-1">
+        {cards.map((card, i) => (
+          <div key={card.id} className="relative">
+            {dropAt === i && <DropBar />}
+            <CardMenu actions={controller.menuActions(card, column.id, { face: true })}>
+              <CardTile
+                card={card}
+                cellId={card.id}
+                lines={faceFieldLines(card, settings.cardFaceFields, props.project.fields ?? [])}
+                emphasized={settings.emphasizedFields}
+                image={((path) => (path ? cardImageUrl(props.projectRoot, path) : null))(shownImage(card, board))}
+                highlighted={controller.highlight === card.id}
+                dragging={ctx.draggingCard === card.id}
+                tabIndex={controller.highlight === null || controller.highlight === card.id ? 0 : -1}
+                draggable
+                onDragStart={(e) => {
+                  writeCardPayload(e.dataTransfer, { card: card.id, fromBoard: board.id });
+                  e.dataTransfer.effectAllowed = 'move';
+                  ctx.setDraggingCard(card.id);
+                }}
+                onDragEnd={() => {
+                  ctx.setDraggingCard(null);
+                  ctx.justDragged.current = Date.now();
+                }}
+                onOpen={() => {
+                  if (Date.now() - ctx.justDragged.current < 300) return;
+                  controller.setHighlight(card.id);
+                  controller.openCard(card.id);
+                }}
+              />
+            </CardMenu>
+          </div>
+        ))}
+        {dropAt !== null && dropAt >= cards.length && <DropBar last />}
+      </div>
+      <div className="px-2 pb-2 pt-1">
+        <NewCardSlot ctx={ctx} columnId={column.id} />
+      </div>
+    </section>
+  );
+}
+
+function DropBar({ last }: { last?: boolean }) {
+  return <div aria-hidden className={mergeClassNames('pointer-events-none absolute inset-x-1 h-0.5 rounded-full bg-accent', last ? 'relative' : '-top-1.5')} />;
+}
+
+function AddColumnButton({ ctx, section }: { ctx: ViewContext; section: string | null }) {
+  return (
+    <button
+      type="button"
+      onClick={() => ctx.controller.setDialog({ kind: 'new-column', section })}
+      className="flex h-11 w-[var(--swimlane-width)] shrink-0 items-center justify-center gap-1.5 rounded-xl border border-dashed border-line text-sm text-ink-muted hover:border-accent/60 hover:bg-hover/50 hover:text-ink"
+    >
+      <Plus aria-hidden className="size-4" /> Add column
+    </button>
+  );
+}
+
+function ColumnRow({ ctx, ids, section }: { ctx: ViewContext; ids: string[]; section: string | null }) {
+  const present = ids.filter((id) => ctx.board.columns.some((c) => c.id === id));
+  return (
+    <div className="flex items-start gap-3">
+      {present.map((id, i) => (
+        <ColumnView key={id} ctx={ctx} columnId={id} position={i} rowLength={present.length} />
+      ))}
+      <AddColumnButton ctx={ctx} section={section} />
+    </div>
+  );
+}
+
+function SectionName({ ctx, node }: { ctx: ViewContext; node: SectionNode }) {
+  const [value, setValue] = useState(node.name);
+  useEffect(() => setValue(node.name), [node.name]);
+  return (
+    <input
+      aria-label="Section name"
+      placeholder="Untitled section"
+      value={value}
+      onChange={(e) => setValue(e.target.value)}
+      onKeyDown={(e) => e.key === 'Enter' && e.currentTarget.blur()}
+      onBlur={() => value !== node.name && void ctx.controller.run(() => ctx.props.backend.renameSection(ctx.board.id, node.id, value))}
+      className="min-w-0 flex-1 rounded-md bg-transparent px-1.5 py-0.5 text-sm font-semibold text-ink outline-none placeholder:text-ink-faint hover:bg-hover/60 focus:bg-surface focus:ring-1 focus:ring-accent"
+    />
+  );
+}
+
+function SectionFrame({ ctx, node, depth }: { ctx: ViewContext; node: SectionNode; depth: number }) {
+  const { props, controller, board } = ctx;
+  const name = sectionDisplayName(node);
+  const collapsed = props.session.collapsedSectionIds.includes(node.id);
+  const toggle = () =>
+    props.onUpdateSession((s) => ({
+      ...s,
+      collapsedSectionIds: collapsed ? s.collapsedSectionIds.filter((id) => id !== node.id) : [...s.collapsedSectionIds, node.id],
+    }));
+  const act = (label: string, title: string, call: () => Promise<import('../shell/types').WorkspaceState>) => (
+    <Button size="sm" aria-label={label} onClick={() => void controller.run(call)}>
+      {title}
+    </Button>
+  );
+  return (
+    <section id={`section-${node.id}`} aria-label={`Section ${name}`} className="group/section rounded-2xl border border-line/70 bg-surface/30 p-3">
+      <header className="mb-2 flex items-center gap-1">
+        <Button size="icon" className="size-7" aria-label={`${collapsed ? 'Expand' : 'Collapse'} ${name}`} aria-expanded={!collapsed} onClick={toggle}>
+          {collapsed ? <ChevronRight /> : <ChevronDown />}
+        </Button>
+        <SectionName ctx={ctx} node={node} />
+        <div className="flex shrink-0 gap-0.5 opacity-0 transition-opacity focus-within:opacity-100 group-hover/section:opacity-100">
+          {act('Add section above', 'Above', () => props.backend.insertSection(board.id, node.id, true))}
+          {act('Add section below', 'Below', () => props.backend.insertSection(board.id, node.id, false))}
+          {act('Delete section', 'Delete', () => props.backend.deleteSection(board.id, node.id))}
+        </div>
+      </header>
+      {!collapsed &&
+        (node.children.type === 'columns' ? (
+          <div className="flex flex-col gap-3">
+            <ColumnRow ctx={ctx} ids={node.children.columnIds} section={node.id} />
+            {mayTakeChild(node, depth) && (
+              <button
+                type="button"
+                aria-label="Add subsection"
+                onClick={() => void controller.run(() => props.backend.insertChildSection(board.id, node.id))}
+                className="h-9 w-56 rounded-lg border border-dashed border-line text-sm text-ink-muted hover:border-accent/60 hover:text-ink"
+              >
+                Add subsection
+              </button>
+            )}
+          </div>
+        ) : (
+          <div className="flex flex-col gap-3 pl-3">
+            {node.children.items.map((item) => (
+              <SectionFrame key={item.id} ctx={ctx} node={item} depth={depth + 1} />
+            ))}
+          </div>
+        ))}
+    </section>
+  );
+}
+
+function ZoomControls({ zoom, onZoom }: { zoom: number; onZoom: (zoom: number) => void }) {
+  return (
+    <div role="group" aria-label="Zoom" className="absolute bottom-3 right-4 z-10 flex items-center gap-0.5 rounded-lg border border-line bg-raised/95 p-0.5 shadow-md">
+      <Button size="icon" className="size-7" aria-label="Zoom out" title="Zoom out" onClick={() => onZoom(stepZoom(zoom, -1))}>
+        <ZoomOut />
+      </Button>
+      <span className="w-11 text-center text-[12px] tabular-nums text-ink-muted">{zoomReadout(zoom)}</span>
+      <Button size="icon" className="size-7" aria-label="Zoom in" title="Zoom in" onClick={() => onZoom(stepZoom(zoom, 1))}>
+        <ZoomIn />
+      </Button>
+      <Button size="icon" className="size-7" aria-label="Reset zoom" title="Reset zoom" onClick={() => onZoom(1)}>
+        <RotateCcw />
+      </Button>
+    </div>
+  );
+}
+
+export function KanbanBoard(props: KanbanBoardProps) {
+  const { project, session } = props;
+  const controller = useBoardController(props.backend, project, props.board, props);
+  const board = controller.shown;
+  const [draggingCard, setDraggingCard] = useState<string | null>(null);
+  const [newCardColumn, setNewCardColumn] = useState<string | null>(null);
+  const justDragged = useRef(0);
+  const scroller = useRef<HTMLDivElement>(null);
+  const zoom = clampZoom(session.boardZoom);
+  const listMode = session.boardDisplayMode === 'list';
+  const setZoom = useCallback((value: number) => props.onUpdateSession((s) => ({ ...s, boardZoom: clampZoom(value) })), [props]);
+
+  const grid = useMemo(() => keyGridOf(readingOrder(board)), [board]);
+  const live = useRef({ grid, controller, newCardColumn, listMode });
+  live.current = { grid, controller, newCardColumn, listMode };
+
+  // The key grid: arrows move the highlight, Enter or Space opens what it rests on.
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const { grid, controller, listMode } = live.current;
+      if (listMode || e.defaultPrevented || controller.dialogOpen) return;
+      const target = e.target as Element | null;
+      if (target?.closest?.(EDITABLE) || document.querySelector('[role="dialog"]')) return;
+      if (e.key.startsWith('Arrow')) {
+        const next = moveInGrid(grid, controller.highlight, e.key as ArrowKey);
+        if (next === null) return;
+        e.preventDefault();
+        controller.setHighlight(next);
+        return;
+      }
+      if ((e.key === 'Enter' || e.key === ' ') && controller.highlight && !target?.closest?.('[data-cell-id]')) {
+        e.preventDefault();
+        const cell = controller.highlight;
+        if (cell.startsWith('new:')) setNewCardColumn(cell.slice(4));
+        else live.current.controller.openCard(cell);
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [props]);
+
+  useEffect(() => {
+    if (controller.highlight && !listMode) focusCellLater(controller.highlight);
+  }, [controller.highlight, listMode]);
+
+  // Ctrl or Meta with the wheel zooms; the listener is not passive so that it can stop the scroll.
+  useEffect(() => {
+    const element = scroller.current;
+    if (!element || listMode) return;
+    const onWheel = (e: WheelEvent) => {
+      const step = wheelZoomStep(e);
+      if (step === null) return;
+      e.preventDefault();
+      props.onUpdateSession((s) => ({ ...s, boardZoom: stepZoom(s.boardZoom, step) }));
+    };
+    element.addEventListener('wheel', onWheel, { passive: false });
+    return () => element.removeEventListener('wheel', onWheel);
+  }, [props, listMode]);
+
+  const ctx: ViewContext = { props, controller, board, draggingCard, setDraggingCard, justDragged, newCardColumn, setNewCardColumn };
+  const real = hasRealSectionTree(board);
+  const canvas = canvasStyle(board.settings.background, (path) => cardImageUrl(props.projectRoot, path));
+
+  let content: ReactNode;
+  if (listMode) content = <ListView {...props} controller={controller} board={board} />;
+  else if (!real) {
+    const root = board.sections;
+    const ids = root && root.children.type === 'columns' ? root.children.columnIds : board.columns.map((c) => c.id);
+    content = <ColumnRow ctx={ctx} ids={ids} section={null} />;
+  } else
+    content = (
+      <div className="flex flex-col gap-4">
+        {topLevelSections(board.sections!).map((node) => (
+          <SectionFrame key={node.id} ctx={ctx} node={node} depth={node === board.sections ? 1 : 2} />
+        ))}
+      </div>
+    );
+
+  return (
+    <div data-workspace-view="board" className="relative flex h-full min-h-0" style={canvas}>
+      {real && !listMode && (
+        <SectionRail
+          project={project}
+          board={board}
+          onExpandPath={(ids) => props.onUpdateSession((s) => ({ ...s, collapsedSectionIds: s.collapsedSectionIds.filter((id) => !ids.includes(id)) }))}
+          onSelectCard={(card) => controller.setHighlight(card)}
+        />
+      )}
+      <div ref={scroller} data-board-scroll className="min-w-0 flex-1 overflow-auto">
+        {listMode ? (
+          content
+        ) : (
+          <div
+            style={{ transform: `scale(${zoom})`, transformOrigin: '0 0', width: `${100 / zoom}%`, height: `${100 / zoom}%` }}
+            className="p-4"
+            aria-label={`${board.name} board`}
+          >
+            {content}
+          </div>
+        )}
+      </div>
+      {!listMode && <ZoomControls zoom={zoom} onZoom={setZoom} />}
+      {controller.dialogs}
+    </div>
+  );
+}

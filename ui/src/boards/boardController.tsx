@@ -1,0 +1,197 @@
+// What the kanban and list views of one board share: the command runner, the optimistic move,
+// the drop on a column, the card menu actions and the dialogs those open.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import type { Backend } from '../shell/backend/backend';
+import { useCardOpening } from '../shell/cardOpening';
+import { runWorkspaceCommand } from '../shell/commandRunner';
+import type { WorkspaceState } from '../shell/types';
+import type { CardMenuActions } from './CardMenu';
+import { useCrossBoardMove } from './crossBoardMove';
+import { ConfirmDialog, NamePrompt } from './dialogs';
+import { announceDropAccepted, cardMiddles, insertIndex, readCardPayload } from './dragDrop';
+import { ImageDialog } from './ImageDialog';
+import type { BoardRecord, CardRecord, ProjectRecord } from './types';
+
+export interface BoardViewCallbacks {
+  onWorkspaceChange: (state: WorkspaceState) => void;
+  onError: (message: string | null) => void;
+  onCardLeftBoard: (boardId: string, cardId: string) => void;
+}
+
+type Dialog =
+  | { kind: 'delete-card'; card: string }
+  | { kind: 'rename-column'; column: string; name: string }
+  | { kind: 'new-column'; section: string | null }
+  | { kind: 'delete-column'; column: string; name: string }
+  | { kind: 'image'; card: string };
+
+/** The board with the card taken out of every column and put into the target column at the index. */
+export function boardWithMove(board: BoardRecord, card: string, column: string, index: number): BoardRecord {
+  return {
+    ...board,
+    columns: board.columns.map((c) => {
+      const rest = (c.placements ?? []).filter((p) => p.card !== card);
+      if (c.id !== column) return { ...c, placements: rest };
+      const at = Math.min(Math.max(index, 0), rest.length);
+      return { ...c, placements: [...rest.slice(0, at), { card }, ...rest.slice(at)] };
+    }),
+  };
+}
+
+export function useBoardController(
+  backend: Backend,
+  project: ProjectRecord,
+  board: BoardRecord,
+  callbacks: BoardViewCallbacks,
+) {
+  const [optimistic, setOptimistic] = useState<BoardRecord | null>(null);
+  const [dialog, setDialog] = useState<Dialog | null>(null);
+  const [highlight, setHighlight] = useState<string | null>(null);
+  const opening = useCardOpening();
+  const live = useRef({ callbacks, board, opening });
+  live.current = { callbacks, board, opening };
+  useEffect(() => setOptimistic(null), [board]);
+
+  const run = useCallback(
+    (call: () => Promise<WorkspaceState>) =>
+      runWorkspaceCommand(call, live.current.callbacks.onWorkspaceChange, live.current.callbacks.onError),
+    [],
+  );
+
+  const shown = optimistic ?? board;
+
+  const moveWithin = useCallback(
+    async (card: string, column: string, index: number) => {
+      const current = live.current.board;
+      setOptimistic(boardWithMove(current, card, column, index));
+      const state = await run(() => backend.moveCard(current.id, card, column, index));
+      if (!state) setOptimistic(null);
+    },
+    [backend, run],
+  );
+
+  const { offerMove, cardLeft, dialog: moveDialog } = useCrossBoardMove(backend, project, run, (b, c) =>
+    live.current.callbacks.onCardLeftBoard(b, c),
+  );
+
+  /** A card dropped on a column (kanban column or list group); `list` holds the column's cards. */
+  const dropOnColumn = useCallback(
+    (event: React.DragEvent, column: string, list: Element) => {
+      event.preventDefault();
+      event.stopPropagation();
+      const payload = readCardPayload(event.dataTransfer);
+      if (!payload) return;
+      announceDropAccepted();
+      const current = live.current.board;
+      const cardIds = (current.columns.find((c) => c.id === column)?.placements ?? []).map((p) => p.card);
+      const { middles } = cardMiddles(list);
+      const index = insertIndex(middles, event.clientY, cardIds, payload.card);
+      if (payload.fromBoard === current.id) {
+        if (cardIds.indexOf(payload.card) === index) return;
+        void moveWithin(payload.card, column, index);
+      } else offerMove({ card: payload.card, fromBoard: payload.fromBoard, toBoard: current.id, column, index });
+    },
+    [moveWithin, offerMove],
+  );
+
+  const menuActions = useCallback(
+    (card: CardRecord, column: string | null, options: { face: boolean }): CardMenuActions => {
+      const current = live.current.board;
+      const ids = (current.columns.find((c) => c.id === column)?.placements ?? []).map((p) => p.card);
+      const { openCardInWindow, openCardAsTab } = live.current.opening;
+      return {
+        openInPopup: () => openCardInWindow(card.id),
+        openInTab: () => openCardAsTab(card.id),
+        deleteCard: () => setDialog({ kind: 'delete-card', card: card.id }),
+        face: options.face
+          ? (colorId, gradientId) => void run(() => backend.updateCardFaceStyle(card.id, colorId, gradientId))
+          : undefined,
+        associateImage: () => setDialog({ kind: 'image', card: card.id }),
+        clearImage: () => void run(() => backend.clearCardImage(card.id)),
+        hasImage: !!(card.cardImage ?? '').trim(),
+        reorder: column ? { index: ids.indexOf(card.id), count: ids.length, move: (index) => void moveWithin(card.id, column, index) } : undefined,
+        boards: {
+          all: project.boards,
+          current: current.id,
+          add: (b, c) => void run(() => backend.placeCard(b, c, card.id)),
+          move: (b, c) => {
+            const target = project.boards.find((x) => x.id === b);
+            const count = target?.columns.find((x) => x.id === c)?.placements?.length ?? 0;
+            offerMove({ card: card.id, fromBoard: current.id, toBoard: b, column: c, index: count });
+          },
+        },
+        removeFromBoard: async () => {
+          if (await run(() => backend.unplaceCard(current.id, card.id))) cardLeft(current.id, card.id);
+        },
+      };
+    },
+    [backend, project, run, moveWithin, offerMove, cardLeft],
+  );
+
+  const close = () => setDialog(null);
+  const dialogs = moveDialog ?? (() => {
+    if (!dialog) return null;
+    switch (dialog.kind) {
+      case 'delete-card':
+        return (
+          <ConfirmDialog
+            title="Delete Card"
+            message="Delete this card?"
+            confirmLabel="Delete Card"
+            onCancel={close}
+            onConfirm={async () => {
+              const current = live.current.board;
+              if (await run(() => backend.trashCard(dialog.card))) {
+                close();
+                cardLeft(current.id, dialog.card);
+                if (highlight === dialog.card) setHighlight(null);
+              }
+            }}
+          />
+        );
+      case 'rename-column':
+        return (
+          <NamePrompt
+            title="Rename Column"
+            label="Column name"
+            initial={dialog.name}
+            confirmLabel="Save"
+            onCancel={close}
+            onSubmit={async (name) => (await run(() => backend.renameColumn(board.id, dialog.column, name))) && close()}
+          />
+        );
+      case 'new-column':
+        return (
+          <NamePrompt
+            title="New Column"
+            label="Column name"
+            onCancel={close}
+            onSubmit={async (name) => (await run(() => backend.addColumn(board.id, name, dialog.section))) && close()}
+          />
+        );
+      case 'delete-column':
+        return (
+          <ConfirmDialog
+            title="Delete Column"
+            message={`Delete column "${dialog.name}"? Its cards will not be deleted.`}
+            confirmLabel="Delete Column"
+            onCancel={close}
+            onConfirm={async () => (await run(() => backend.deleteColumn(board.id, dialog.column))) && close()}
+          />
+        );
+      case 'image':
+        return (
+          <ImageDialog
+            card={project.cards.find((c) => c.id === dialog.card)}
+            onClose={close}
+            onChoose={async (fileName, bytes) => (await run(() => backend.setCardImage(dialog.card, fileName, bytes))) && close()}
+            onClear={async () => (await run(() => backend.clearCardImage(dialog.card))) && close()}
+          />
+        );
+    }
+  })();
+
+  return { openCard: opening.openCard, shown, run, moveWithin, dropOnColumn, menuActions, dialogs, dialogOpen: !!dialog || !!moveDialog, setDialog, highlight, setHighlight };
+}
+
+export type BoardController = ReturnType<typeof useBoardController>;

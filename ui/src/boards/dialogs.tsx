@@ -1,0 +1,136 @@
+// The small dialogs the board views share: a name prompt, a confirmation, and the choice when a
+// card dropped on another board is already there.
+import { useState, type ReactNode } from 'react';
+import { Button } from '../kit/Button';
+import { ModalDialog } from '../kit/Dialog';
+
+export const fieldClass =
+  'h-9 w-full rounded-lg border border-line bg-surface px-3 text-sm text-ink outline-none placeholder:text-ink-faint focus:border-accent';
+
+function Frame({ title, children }: { title: string; children: ReactNode }) {
+  return (
+    <>
+      <h2 className="px-5 pt-4 text-base font-semibold text-ink">{title}</h2>
+      <div className="flex flex-col gap-4 p-5">{children}</div>
+    </>
+  );
+}
+
+export function Buttons({ children }: { children: ReactNode }) {
+  return <div className="flex justify-end gap-2">{children}</div>;
+}
+
+/** Asks for a name; hands on only a non-blank value, trimmed. */
+export function NamePrompt({
+  title,
+  label,
+  initial = '',
+  confirmLabel = 'Create',
+  onCancel,
+  onSubmit,
+}: {
+  title: string;
+  label: string;
+  initial?: string;
+  confirmLabel?: string;
+  onCancel: () => void;
+  onSubmit: (name: string) => void;
+}) {
+  const [value, setValue] = useState(initial);
+  const blank = value.trim() === '';
+  return (
+    <ModalDialog label={title} as="form" onSubmit={() => !blank && onSubmit(value.trim())}>
+      <Frame title={title}>
+        <label className="flex flex-col gap-1.5 text-sm text-ink-muted">
+          {label}
+          <input
+            autoFocus
+            aria-label={label}
+            className={fieldClass}
+            value={value}
+            onChange={(e) => setValue(e.target.value)}
+            onKeyDown={(e) => e.key === 'Escape' && onCancel()}
+          />
+        </label>
+        <Buttons>
+          <Button type="button" variant="ghost" size="md" onClick={onCancel}>
+            Cancel
+          </Button>
+          <Button type="submit" variant="primary" size="md" disabled={blank}>
+            {confirmLabel}
+          </Button>
+        </Buttons>
+      </Frame>
+    </ModalDialog>
+  );
+}
+
+export function ConfirmDialog({
+  title,
+  message,
+  confirmLabel = 'Delete',
+  onCancel,
+  onConfirm,
+}: {
+  title: string;
+  message: string;
+  confirmLabel?: string;
+  onCancel: () => void;
+  onConfirm: () => void;
+}) {
+  return (
+    <ModalDialog label={title}>
+      <Frame title={title}>
+        <p className="text-sm text-ink-muted">{message}</p>
+        <Buttons>
+          <Button type="button" variant="ghost" size="md" autoFocus onClick={onCancel} onKeyDown={(e) => e.key === 'Escape' && onCancel()}>
+            Cancel
+          </Button>
+          <Button type="button" variant="destructive" size="md" onClick={onConfirm}>
+            {confirmLabel}
+          </Button>
+        </Buttons>
+      </Frame>
+    </ModalDialog>
+  );
+}
+
+export function AlreadyOnBoardDialog({
+  onRemoveOriginal,
+  onMove,
+  onClose,
+}: {
+  onRemoveOriginal: () => void;
+  onMove: () => void;
+  onClose: () => void;
+}) {
+  return (
+    <div className="fixed inset-0 z-30 flex items-center justify-center bg-black/50 p-6" onClick={onClose}>
+      <div
+        role="dialog"
+        aria-modal
+        aria-label="Already on this board"
+        className="w-[min(440px,94vw)] rounded-xl border border-line bg-raised text-ink shadow-2xl"
+        onClick={(e) => e.stopPropagation()}
+        onKeyDown={(e) => e.key === 'Escape' && onClose()}
+      >
+        <Frame title="Already on this board">
+          <p className="text-sm text-ink-muted">
+            This card is already on this board. Remove it from the original board, move it to the new location, or do nothing.
+          </p>
+          <div className="flex flex-col gap-2">
+            <Button type="button" variant="outline" size="md" onClick={onRemoveOriginal}>
+              Remove from original board
+            </Button>
+            <Button type="button" variant="outline" size="md" onClick={onMove}>
+              Move to the new location
+            </Button>
+            <Button type="button" variant="ghost" size="md" autoFocus onClick={onClose}>
+              Do nothing
+            </Button>
+          </div>
+        </Frame>
+      </div>
+    </div>
+  );
+}

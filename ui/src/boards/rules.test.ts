@@ -1,0 +1,278 @@
+import { describe, expect, it, vi } from 'vitest';
+import { insertIndex, parseCardPayload, sourceBoardOfTypes } from './dragDrop';
+import { criterionHolds, filterCardIds } from './filters';
+import { keyGridOf, moveInGrid } from './keyGrid';
+import { columnHeading, contextCardIds, neighbours, readingOrder, whereCardOpens } from './readingOrder';
+import { defaultPublishRole, pickerGroups, sectionPathOf } from './sections';
+import { createBoardFromTemplate, fieldKeyOf, suggestedBoardName } from './templates';
+import { displayTitle, faceFieldLine, faceStyle, preview } from './tileText';
+import type { BoardRecord, FieldSchema, FilterCriterion, ProjectRecord, SectionNode } from './types';
+import { clampZoom, fitZoom, stepZoom, wheelZoomStep } from './zoom';
+
+const settings = { cardFaceFields: [], emphasizedFields: [], publish: { columns: [], includeFields: [] } };
+const cols = (...spec: [string, string[]][]) => spec.map(([id, cards]) => ({ id, name: id.toUpperCase(), placements: cards.map((card) => ({ card })) }));
+const strip = (id: string, name: string, columnIds: string[]): SectionNode => ({ id, name, children: { type: 'columns', columnIds } });
+const group = (id: string, name: string, items: SectionNode[]): SectionNode => ({ id, name, children: { type: 'sections', items } });
+const kanban = (id: string, columns: ReturnType<typeof cols>, sections?: SectionNode): BoardRecord => ({ id, name: id, kind: 'kanban', columns, settings, sections });
+
+describe('reading order', () => {
+  it.each([
+    ['no tree: board column order', kanban('b', cols(['a', ['1']], ['b', ['2', '3']])), ['a', 'b']],
+    ['tree order first, then columns the tree leaves out', kanban('b', cols(['a', []], ['b', []], ['c', []]), group('r', '', [strip('s1', 'Act', ['c']), strip('s2', '', ['a'])])), ['c', 'a', 'b']],
+    ['ids of no column are skipped', kanban('b', cols(['a', []]), strip('r', '', ['gone', 'a'])), ['a']],
+  ])('%s', (_, board, ids) => {
+    expect(readingOrder(board).map((c) => c.id)).toEqual(ids);
+  });
+
+  it('heads the first card of each column, with the section path label', () => {
+    const board = kanban('b', cols(['a', ['1', '2']], ['b', ['3']]), group('r', '', [strip('s1', ' Act 1 ', ['a', 'b'])]));
+    expect(columnHeading(board, '2', '1')).toBeNull();
+    expect(columnHeading(board, '3', '2')).toEqual({ columnName: 'B', section: { id: 's1', name: ' Act 1 ' }, otherSections: [], label: 'Act 1 · B' });
+    expect(columnHeading(kanban('b', cols(['a', ['1']]), strip('r', '  ', ['a'])), '1', null)?.label).toBe('A');
+  });
+
+  it('finds neighbours in a context and where a card opens', () => {
+    const project = { name: 'P', boards: [kanban('b', cols(['a', ['1', '2']]))], cards: [{ id: '1', title: 'x' }, { id: '2', title: 'y' }, { id: '9', title: 'z' }], filters: [] } as ProjectRecord;
+    expect(neighbours(contextCardIds(project, { kind: 'filter', id: 'allCards' }), '1')).toEqual({ previous: null, next: '2' });
+    expect(neighbours(['1'], '5')).toBeNull();
+    const request = { currentBoardId: null, fromBoardId: null, fromFilterId: null, preferredOrder: [], boardWindows: new Set<string>(), filterWindows: new Set<string>() };
+    expect(whereCardOpens(project.boards, { ...request, cardId: '9' })).toEqual({ kind: 'filter', id: 'allCards', windowOpen: false });
+    expect(whereCardOpens(project.boards, { ...request, cardId: '2', boardWindows: new Set(['b']) })).toEqual({ kind: 'board', id: 'b', windowOpen: true });
+  });
+});
+
+describe('tile text', () => {
+  it.each([
+    ['title kept, trimmed', ' Storm ', 'The rain', { text: 'Storm', fromBody: false, placeholder: false }],
+    ['blank title takes the first non-blank body line', '   ', '\n  ## Second line \nmore', { text: '## Second line', fromBody: true, placeholder: false }],
+    ['nothing at all is the placeholder', '', '', { text: 'Empty', fromBody: false, placeholder: true }],
+  ])('display title: %s', (_, title, body, expected) => {
+    expect(displayTitle(title, body)).toEqual(expected);
+  });
+
+  it.each([
+    ['two cleaned lines', 'T', '# Head\n**bold** [link](x) `code` ![i](p.png)\n\n> quoted\nfourth', 'Head\nbold link\nquoted'.split('\n').slice(0, 2).join('\n')],
+    ['only a fenced block gives nothing', 'T', '```\ncode\n```', ''],
+    ['title from the body is not repeated', '', 'First\nSecond\nThird\nFourth', 'Second\nThird'],
+    ['placeholder has no preview', '', '   ', ''],
+  ])('preview: %s', (_, title, body, expected) => {
+    expect(preview(title, body)).toBe(expected);
+  });
+
+  const fields: FieldSchema[] = [
+    { key: 'done', label: 'Done', kind: { type: 'flag' } },
+    { key: 'words', label: 'Words', kind: { type: 'number' } },
+  ];
+  it.each([
+    ['flag true is a badge of its label', 'done', true, { key: 'done', text: 'Done', badge: true }],
+    ['flag "true" text counts as true', 'done', 'true', { key: 'done', text: 'Done', badge: true }],
+    ['flag false gives nothing', 'done', false, null],
+    ['number shows label and value', 'words', 1200, { key: 'words', text: 'Words: 1200', badge: false }],
+    ['unknown key shows the key, a list joined without spaces', 'tags', ['a', 'b'], { key: 'tags', text: 'tags: a,b', badge: false }],
+  ])('face line: %s', (_, key, value, expected) => {
+    expect(faceFieldLine(key, value, fields)).toEqual(expected);
+  });
+
+  it('a gradient wins over a colour, and a styled face has white text', () => {
+    expect(faceStyle({ faceColorId: 'rose', faceGradientId: 'sea' }).background).toMatch(/^linear-gradient\(145deg, #22d3ee/);
+    expect(faceStyle({ faceColorId: 'rose' })).toEqual({ background: '#9f1239', borderColor: '#be123c', color: '#ffffff' });
+    expect(faceStyle({ faceColorId: 'nope' })).toEqual({ background: 'var(--card-face-default)', color: '#ffffff' });
+    expect(faceStyle({})).toEqual({ background: 'var(--card-face-default)' });
+  });
+});
+
+describe('drag and drop', () => {
+  // Three cards with middles at 10, 30 and 50.
+  const middles = [10, 30, 50];
+  it.each([
+    ['lower half of its own last card: no change', 55, ['a', 'b', 'c'], 'c', 2],
+    ['first card onto the upper half of the third goes second', 45, ['a', 'b', 'c'], 'a', 1],
+    ['card from elsewhere at the top', 0, ['a', 'b', 'c'], 'x', 0],
+    ['card from elsewhere below everything', 99, ['a', 'b', 'c'], 'x', 3],
+  ])('insert index: %s', (_, pointer, ids, dragged, expected) => {
+    expect(insertIndex(middles, pointer, ids, dragged)).toBe(expected);
+  });
+
+  it.each([
+    ['{"card":"c","fromBoard":"b"}', { card: 'c', fromBoard: 'b' }],
+    ['{"card":"c"}', null],
+    ['{"card":1,"fromBoard":"b"}', null],
+    ['plain words', null],
+    ['null', null],
+  ])('payload %s', (text, expected) => {
+    expect(parseCardPayload(text)).toEqual(expected);
+  });
+
+  it('reads the source board from the drag types', () => {
+    expect(sourceBoardOfTypes(['text/plain', 'Application/X-Norvi-From-b7'])).toBe('b7');
+    expect(sourceBoardOfTypes(['application/x-norvi-from-'])).toBeNull();
+  });
+});
+
+describe('zoom', () => {
+  it.each([
+    [3, 2.5],
+    [0.1, 0.5],
+    [Number.NaN, 1],
+    ['2', 1],
+    [1.25, 1.25],
+  ])('clamps %s to %s', (value, expected) => expect(clampZoom(value)).toBe(expected));
+
+  it.each([
+    [2.5, 1, 2.5],
+    [0.5, -1, 0.5],
+    [3, -1, 2.5],
+    [1, 1, 1.25],
+  ] as const)('steps %s by %s to %s', (value, direction, expected) => expect(stepZoom(value, direction)).toBe(expected));
+
+  it.each([
+    [8, 0.5],
+    [5, 0.8],
+    [3, 1],
+    [4, 1],
+    [100, 0.5],
+  ])('Fit with %s cards is %s', (n, expected) => expect(fitZoom(n)).toBe(expected));
+
+  it('counts a wheel turn only with Ctrl or Meta and vertical movement', () => {
+    expect(wheelZoomStep({ ctrlKey: true, metaKey: false, deltaY: -100 })).toBe(1);
+    expect(wheelZoomStep({ ctrlKey: false, metaKey: true, deltaY: 3 })).toBe(-1);
+    expect(wheelZoomStep({ ctrlKey: true, metaKey: false, deltaY: 0 })).toBeNull();
+    expect(wheelZoomStep({ ctrlKey: false, metaKey: false, deltaY: -100 })).toBeNull();
+  });
+});
+
+describe('key grid', () => {
+  const grid = keyGridOf([
+    { id: 'a', name: 'A', cardIds: ['1', '2', '3'] },
+    { id: 'b', name: 'B', cardIds: ['4'] },
+    { id: 'c', name: 'C', cardIds: [] },
+  ]);
+  it.each([
+    [null, 'ArrowDown', '1'],
+    ['gone', 'ArrowLeft', '1'],
+    ['3', 'ArrowRight', 'new:b'],
+    ['1', 'ArrowLeft', '1'],
+    ['4', 'ArrowRight', 'new:c'],
+    ['1', 'ArrowUp', '1'],
+    ['3', 'ArrowDown', 'new:a'],
+    ['new:b', 'ArrowLeft', '2'],
+  ] as const)('from %s, %s goes to %s', (from, key, to) => expect(moveInGrid(grid, from, key)).toBe(to));
+
+  it('starts on the new-card slot of a first column without cards', () => {
+    expect(moveInGrid(keyGridOf([{ id: 'a', name: 'A', cardIds: [] }]), null, 'ArrowUp')).toBe('new:a');
+  });
+});
+
+describe('filters', () => {
+  const project = {
+    name: 'P',
+    fields: [{ key: 'pov', label: 'POV', kind: { type: 'text' } }, { key: 'tags', label: 'Tags', kind: { type: 'list' } }],
+    boards: [kanban('k', cols(['a', ['1']])), { id: 't', name: 'T', kind: 'timeline', columns: [], settings, timeline: { items: [{ kind: 'card', cardId: '2' }] } }],
+    cards: [
+      { id: '1', title: 'The storm', fields: { tags: ['sea', 'night'] } },
+      { id: '2', title: 'Harbour', fields: { POV: 'Ann' } },
+      { id: '3', title: 'Loose', fields: {} },
+    ],
+    filters: [],
+  } as unknown as ProjectRecord;
+  const match = (field: string, kind: 'exact' | 'contains' | 'startsWith', value: string): FilterCriterion => ({ type: 'fieldMatch', field, kind, value });
+  it.each([
+    ['case is ignored', match('title', 'contains', 'STORM'), ['1']],
+    ['a trailing space in the value is kept', match('title', 'contains', 'storm '), []],
+    ['starts with', match('title', 'startsWith', 'har'), ['2']],
+    ['a value kept under the label is found by key', match('pov', 'exact', 'ann'), ['2']],
+    ['a card without the field is not selected', match('pov', 'contains', ''), ['2']],
+    ['a list matches exact as its items joined', match('tags', 'exact', 'sea, night'), ['1']],
+    ['on a board that no longer exists', { type: 'onBoard', boardId: 'gone' }, []],
+    ['a timeline holds its card items', { type: 'onBoard', boardId: 't' }, ['2']],
+    ['not on any board', { type: 'notOnAnyBoard' }, ['3']],
+  ] as [string, FilterCriterion, string[]][])('%s', (_, criterion, ids) => {
+    expect(project.cards.filter((c) => criterionHolds(project, c, criterion)).map((c) => c.id)).toEqual(ids);
+  });
+
+  it('built-in filters and a filter without criteria', () => {
+    expect(filterCardIds(project, 'cardsWithoutBoards')).toEqual(['3']);
+    expect(filterCardIds({ ...project, filters: [{ id: 'f', name: 'F', criteria: [] }] }, 'f')).toEqual(['1', '2', '3']);
+    expect(filterCardIds(project, 'nope')).toEqual([]);
+  });
+});
+
+describe('sections', () => {
+  it('shows the path with the editable section over a column', () => {
+    const board = kanban('b', cols(['x', []]), group('r', 'Act 1', [group('m', ' ', [strip('s', 'Chapter 3', ['x'])])]));
+    expect(sectionPathOf(board, 'x', 'X')).toMatchObject({ label: 'Act 1 · Chapter 3 · X', ancestors: ['Act 1'], editable: { id: 's' } });
+    expect(sectionPathOf(kanban('b', cols(['x', []])), 'x', 'X')).toEqual({ label: 'X', columnName: 'X', editable: null, ancestors: [] });
+  });
+
+  it('gives publishing roles by named depth', () => {
+    const columns = cols(['a', []], ['b', []], ['f', []]);
+    columns[2].name = 'Front Matter ';
+    const board = kanban('b', columns, group('r', '', [group('o', '', [group('m', 'Part', [strip('i', '', ['a'])])]), strip('u', '', ['b', 'f'])]));
+    expect(['a', 'b', 'f'].map((id) => defaultPublishRole(board, id))).toEqual(['chapter', 'none', 'front']);
+  });
+
+  it('groups the picker by named sections and drops empty groups', () => {
+    const board = kanban('b', cols(['a', []], ['b', []]), group('r', '', [strip('s1', 'Act', ['a']), strip('s2', '', ['b']), strip('s3', 'Empty', [])]));
+    expect(pickerGroups(board)).toEqual({ name: '', groups: [{ name: 'Act', groups: [], columns: [{ id: 'a', name: 'A' }] }], columns: [{ id: 'b', name: 'B' }] });
+  });
+});
+
+describe('templates', () => {
+  it.each([
+    ['Time period', 'timeperiod'],
+    ['Open question', 'openquestion'],
+    ['  ', 'field'],
+    ['Née 2', 'ne2'],
+  ])('field key of %s', (label, key) => expect(fieldKeyOf(label)).toBe(key));
+
+  it('suggests the first free number ignoring case', () => {
+    expect(suggestedBoardName([{ name: 'Characters' }, { name: 'characters 2' }], 'Characters')).toBe('Characters 3');
+    expect(suggestedBoardName([{ name: 'Notes' }], 'Tasks')).toBe('Tasks');
+  });
+
+  const stateWith = (boards: BoardRecord[], fields: FieldSchema[] = []) => ({ kind: 'project-open' as const, root: '/p', history: { canUndo: true, canRedo: false }, project: { name: 'P', cards: [], boards, fields } as never });
+
+  it('builds the board in one group, reusing fields and ending the group on a failure', async () => {
+    const calls: string[] = [];
+    const board = kanban('new', cols(['story', []]));
+    const backend = {
+      beginProjectHistoryGroup: vi.fn(async (label: string) => void calls.push(`begin ${label}`)),
+      endProjectHistoryGroup: vi.fn(async () => void calls.push('end')),
+      createBoard: vi.fn(async () => stateWith([{ ...board, name: 'Tasks' }], [{ key: 'status', label: 'Status', kind: { type: 'longText' } }])),
+      renameColumn: vi.fn(async (_b: string, _c: string, name: string) => (calls.push(`rename ${name}`), stateWith([{ ...board, name: 'Tasks' }], [{ key: 'status', label: 'Status', kind: { type: 'longText' } }]))),
+      addColumn: vi.fn(async (_b: string, name: string) => {
+        calls.push(`add ${name}`);
+        if (name === 'Done') throw new Error('disk full');
+        return stateWith([{ ...board, name: 'Tasks' }], [{ key: 'status', label: 'Status', kind: { type: 'longText' } }]);
+      }),
+      createProjectField: vi.fn(),
+      updateBoardSettings: vi.fn(),
+    };
+    const states: unknown[] = [];
+    await expect(createBoardFromTemplate(backend as never, 'tasks', 'Tasks', (s) => states.push(s))).rejects.toThrow('disk full');
+    expect(calls).toEqual(['begin Create Tasks board', 'rename To do', 'add Doing', 'add Done', 'end']);
+    expect(states).toHaveLength(3);
+
+    calls.length = 0;
+    backend.addColumn.mockImplementation(async () => stateWith([{ ...board, name: 'Tasks' }], [{ key: 'status', label: 'Status', kind: { type: 'longText' } }]));
+    backend.createProjectField.mockImplementation(async () => stateWith([{ ...board, name: 'Tasks' }]));
+    backend.updateBoardSettings.mockImplementation(async () => stateWith([{ ...board, name: 'Tasks' }]));
+    const done = await createBoardFromTemplate(backend as never, 'tasks', 'Tasks', () => {});
+    expect(done.boardId).toBe('new');
+    // "Status" exists (of another kind) and is left alone; the state after it no longer has it, so
+    // only the fields missing from the latest state are made.
+    expect(backend.createProjectField.mock.calls.map((c) => c[0])).toEqual(['Priority', 'Due', 'Related']);
+    expect(backend.updateBoardSettings.mock.calls[0][1]).toMatchObject({
+      cardFaceFields: ['status', 'priority', 'due'],
+      emphasizedFields: ['status', 'priority', 'due', 'related'],
+      bodyScaffoldMarkdown: '## Task\n\n## Definition of done\n\n## Notes\n',
+    });
+    expect(calls[calls.length - 1]).toBe('end');
+  });
+
+  it('refuses an unknown template before sending anything', async () => {
+    const backend = { beginProjectHistoryGroup: vi.fn() };
+    await expect(createBoardFromTemplate(backend as never, 'poems', 'P', () => {})).rejects.toThrow('Unknown board template: poems');
+    expect(backend.beginProjectHistoryGroup).not.toHaveBeenCalled();
+  });
+});
