@@ -82,6 +82,20 @@ struct TimelineApplyResult {
   bool operator==(const TimelineApplyResult&) const = default;
 };
 
+// One card made for a generated board: its id, its title and the name of its column.
+struct AppliedCard {
+  std::string card_id;
+  std::string title;
+  std::string column;
+  bool operator==(const AppliedCard&) const = default;
+};
+
+struct GeneratedBoardResult {
+  WorkspaceState workspace;
+  std::vector<AppliedCard> applied_cards;  // in the order the cards were made
+  bool operator==(const GeneratedBoardResult&) const = default;
+};
+
 // Written as the bare word "building" or "ready".
 enum class SearchIndexStatus { Building, Ready };
 
@@ -188,6 +202,25 @@ struct RecordDecl<records::TimelineApplyResult> {
       field("state", &records::TimelineApplyResult::state),
       field("boardId", &records::TimelineApplyResult::board_id),
       field("issues", &records::TimelineApplyResult::issues),
+  };
+};
+
+template <>
+struct RecordDecl<records::AppliedCard> {
+  static constexpr std::string_view name = "AppliedCard";
+  static constexpr auto fields = std::tuple{
+      field("cardId", &records::AppliedCard::card_id),
+      field("title", &records::AppliedCard::title),
+      field("column", &records::AppliedCard::column),
+  };
+};
+
+template <>
+struct RecordDecl<records::GeneratedBoardResult> {
+  static constexpr std::string_view name = "GeneratedBoardResult";
+  static constexpr auto fields = std::tuple{
+      field("workspace", &records::GeneratedBoardResult::workspace),
+      field("appliedCards", &records::GeneratedBoardResult::applied_cards),
   };
 };
 
