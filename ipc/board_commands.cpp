@@ -17,4 +17,11 @@ Result<records::WorkspaceState> create_board(const CommandContext& context, std:
   return created;
 }
 
+Result<records::GeneratedBoardResult> apply_generated_board(const CommandContext& context, std::string board,
+                                                            std::vector<records::GeneratedBoardApplyCard> cards,
+                                                            std::optional<std::string> gaps_markdown) {
+  return refreshing_others(context,
+                           workspace_body<&workspace::generate_board_from_story>(context, board, cards, gaps_markdown));
+}
+
 }  // namespace norvi::ipc

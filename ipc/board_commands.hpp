@@ -19,6 +19,7 @@
 #include "core/records/project_wire_filter.hpp"
 #include "workspace/board_ops.hpp"
 #include "workspace/filter_ops.hpp"
+#include "workspace/generated_board_ops.hpp"
 
 namespace norvi::ipc {
 
@@ -26,6 +27,14 @@ namespace norvi::ipc {
 Result<records::WorkspaceState> create_board(const CommandContext& context, std::string name,
                                              std::optional<model::BoardRole> role);
 
+// Asynchronous; tells the other windows after a success.
+Result<records::GeneratedBoardResult> apply_generated_board(const CommandContext& context, std::string board,
+                                                            std::vector<records::GeneratedBoardApplyCard> cards,
+                                                            std::optional<std::string> gaps_markdown);
+
+constexpr CommandHandler apply_generated_board_command =
+    &command<apply_generated_board, kWindow, Arg<"board", std::string>,
+             Arg<"cards", std::vector<records::GeneratedBoardApplyCard>>, OptArg<"gapsMarkdown", std::string>>;
 constexpr CommandHandler create_board_command =
     &command<create_board, kWindow, Arg<"name", std::string>, OptArg<"role", model::BoardRole>>;
 constexpr CommandHandler rename_board_command =

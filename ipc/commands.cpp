@@ -249,7 +249,7 @@ constexpr std::array kCommands{
     pending("ai_complete", async),
 
     // Asynchronous: AI story jobs.
-    pending("apply_generated_board", async),
+    Command{"apply_generated_board", async, apply_generated_board_command},
     pending("start_analyze_story", async),
     pending("start_generate_outline", async),
     pending("start_generate_timeline", async),

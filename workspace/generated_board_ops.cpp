@@ -6,6 +6,7 @@
 
 #include "core/model/text_rules.hpp"
 #include "workspace/board_ops.hpp"
+#include "workspace/card_word_counts.hpp"
 #include "workspace/word_count_updates.hpp"
 
 namespace norvi::workspace {
@@ -26,8 +27,7 @@ model::Card new_generated_card(const model::Project& project, std::string title,
 
 WorkspaceResult<records::GeneratedBoardResult> generate_board_from_story(
     Workspace& workspace, std::string_view window, std::string_view board_id,
-    const std::vector<records::GeneratedBoardApplyCard>& cards, const std::optional<std::string>& gaps_markdown,
-    const WritingActivityRules& rules) {
+    const std::vector<records::GeneratedBoardApplyCard>& cards, const std::optional<std::string>& gaps_markdown) {
   WorkspaceResult<std::filesystem::path> root = workspace.project_root_for_window(window);
   if (!root) return root.error();
   const records::WordCountSettings settings = read_word_count_state(*root).settings;
@@ -37,7 +37,7 @@ WorkspaceResult<records::GeneratedBoardResult> generate_board_from_story(
   WorkspaceResult<WorkspaceState> state =
       workspace.run_change(window, "Generate board from Story", [&](model::Project& project) -> WorkspaceStatus {
         applied.clear();
-        words_before = rules.sum_words(project, settings);
+        words_before = detail::sum_card_words(project, settings);
         WorkspaceResult<model::Board*> found = find_board(project, board_id);
         if (!found) return found.error();
         const std::string target((*found)->id);
@@ -80,13 +80,13 @@ WorkspaceResult<records::GeneratedBoardResult> generate_board_from_story(
   if (!state) return state.error();
 
   if (const auto* open = state->open()) {
-    const std::int64_t words_after = rules.sum_words(open->project, settings);
+    const std::int64_t words_after = detail::sum_card_words(open->project, settings);
     if (words_after != words_before) {
       const std::string board(board_id);
       update_word_count_after_change(
           workspace.word_count_locks(), *root,
           [&](records::WordCountState& stored) {
-            stored = rules.record_activity(std::move(stored), words_after - words_before, words_after,
+            stored = detail::record_writing_activity(std::move(stored), words_after - words_before, words_after,
                                            now_timestamp(), board);
             return true;
           },

@@ -4,7 +4,6 @@
 // "Generate board from Story", and the words the new cards add recorded as writing activity.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,22 +17,11 @@
 
 namespace norvi::workspace {
 
-// The writing aids' rules the operation counts and records with, handed in by its caller.
-struct WritingActivityRules {
-  // The words of all the project's cards under the settings.
-  std::function<std::int64_t(const model::Project& project, const records::WordCountSettings& settings)> sum_words;
-  // The state with `change` words written at `at` (ISO-8601 UTC, milliseconds) on the board.
-  std::function<records::WordCountState(records::WordCountState state, std::int64_t change, std::int64_t total,
-                                        const std::string& at, const std::optional<std::string>& board)>
-      record_activity;
-};
-
 // The target board must hold no card and have a column; each card goes to the column named
 // exactly like its trimmed `column`, else the first column; a non-blank gaps text becomes a
 // last card "Gaps" there. A word-count file that cannot be written after the change is logged.
 WorkspaceResult<records::GeneratedBoardResult> generate_board_from_story(
     Workspace& workspace, std::string_view window, std::string_view board_id,
-    const std::vector<records::GeneratedBoardApplyCard>& cards, const std::optional<std::string>& gaps_markdown,
-    const WritingActivityRules& rules);
+    const std::vector<records::GeneratedBoardApplyCard>& cards, const std::optional<std::string>& gaps_markdown);
 
 }  // namespace norvi::workspace

@@ -166,6 +166,27 @@ TEST_F(BoardCommandsTest, TimelineAndFilterCommandsReachTheirOperations) {
   EXPECT_THAT(app_.events_named("workspace-refresh"), IsEmpty());
 }
 
+TEST_F(BoardCommandsTest, AGeneratedBoardTellsTheOtherWindows) {
+  ASSERT_TRUE(call("create_board", R"({"name":"Target"})").ok);
+  std::string target;
+  for (const model::Board& board : project_of("main").boards) {
+    if (board.name == "Target") target = board.id;
+  }
+  const Answer applied = call("apply_generated_board", R"({"board":")" + target +
+                                                           R"(","cards":[{"title":"Dawn","column":"Story",)"
+                                                           R"("fieldValues":{}}],"gapsMarkdown":null})");
+  ASSERT_TRUE(applied.ok) << applied;
+  EXPECT_THAT(applied.text, ::testing::StartsWith(R"({"workspace":{"kind":"project-open")"));
+  const std::string card = project_of("main").cards.front().id;
+  EXPECT_THAT(applied.text, ::testing::EndsWith(R"("appliedCards":[{"cardId":")" + card +
+                                                R"(","title":"Dawn","column":"Story"}]})"));
+  std::vector<std::string> refreshed;
+  for (const auto& event : app_.events_named("workspace-refresh")) refreshed.push_back(event.window);
+  EXPECT_THAT(refreshed, ::testing::UnorderedElementsAre("project-abcdefghij", "board-b1"));
+  EXPECT_EQ(call("apply_generated_board", R"({"board":")" + target + R"(","cards":[]})").text,
+            "The target board is no longer empty.");
+}
+
 TEST_F(BoardCommandsTest, TimelineUsageEvents) {
   preferences_->set_telemetry(true);
   EXPECT_FALSE(call("create_timeline", R"({"name":""})").ok);

@@ -101,7 +101,7 @@ const std::set<std::string_view> kPending = {
     "cancel_ai_chat", "cancel_ai_tool_mutation", "cancel_analyze_story", "cancel_generate_outline",
     "cancel_generate_timeline", "disconnect_ai_provider",
     "update_conversation_model_context", "complete_ai_oauth", "recommended_models", "ai_chat", "ai_complete",
-    "apply_generated_board", "start_analyze_story", "start_generate_outline", "start_generate_timeline",
+    "start_analyze_story", "start_generate_outline", "start_generate_timeline",
     // imports
     "apply_import_file", "apply_import_new_project",
     "preview_import_file", "preview_import_new_project",

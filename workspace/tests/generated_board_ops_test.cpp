@@ -14,26 +14,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using Proposed = records::GeneratedBoardApplyCard;
 
-// Titles and bodies counted (the cached count of a body not in memory); each recording adds a
-// day holding the change and the total.
-WritingActivityRules counting_rules() {
-  return WritingActivityRules{
-      [](const model::Project& project, const records::WordCountSettings&) {
-        std::int64_t words = 0;
-        for (const model::Card& card : project.cards) {
-          words += model::count_words(card.title) +
-                   (card.body.empty() ? card.body_word_count : model::count_words(card.body));
-        }
-        return words;
-      },
-      [](records::WordCountState state, std::int64_t change, std::int64_t total, const std::string& at,
-         const std::optional<std::string>& board) {
-        state.days.push_back(records::WritingDay{at.substr(0, 10), 0, total, change, false,
-                                                 {records::WritingSession{at, at, change, board}}});
-        return state;
-      }};
-}
-
 class GeneratedBoardTest : public WorkspaceTest {
  protected:
   void SetUp() override {
@@ -50,7 +30,7 @@ class GeneratedBoardTest : public WorkspaceTest {
 
   WorkspaceResult<records::GeneratedBoardResult> generate(const std::vector<Proposed>& cards,
                                                           const std::optional<std::string>& gaps = std::nullopt) {
-    return generate_board_from_story(*workspace_, "main", target_, cards, gaps, counting_rules());
+    return generate_board_from_story(*workspace_, "main", target_, cards, gaps);
   }
   // "title@column" for each card of the target board, column by column.
   std::vector<std::string> placed() {
@@ -121,11 +101,11 @@ TEST_F(GeneratedBoardTest, RefusalsAndAnEmptyProposalChangeNothing) {
   };
   for (const Case& c : cases) {
     WorkspaceResult<records::GeneratedBoardResult> made =
-        generate_board_from_story(*workspace_, "main", c.board, c.cards, std::string(" \t"), counting_rules());
+        generate_board_from_story(*workspace_, "main", c.board, c.cards, std::string(" \t"));
     EXPECT_EQ(outcome(made), c.answer);
     if (made) EXPECT_TRUE(made->applied_cards.empty());
   }
-  EXPECT_EQ(outcome(generate_board_from_story(*workspace_, "nobody", target_, {}, std::nullopt, counting_rules())),
+  EXPECT_EQ(outcome(generate_board_from_story(*workspace_, "nobody", target_, {}, std::nullopt)),
             kNoProjectOpenText);
   EXPECT_EQ(folder_files(root_), files);
   EXPECT_TRUE(project_of("main").cards.empty());
@@ -140,7 +120,7 @@ TEST_F(GeneratedBoardTest, RefusalsAndAnEmptyProposalChangeNothing) {
             "ok");
   const std::string timeline = project_of("main").boards.back().id;
   EXPECT_EQ(outcome(generate_board_from_story(*workspace_, "main", timeline, {Proposed{"X", "", {}, {}}},
-                                              std::nullopt, counting_rules())),
+                                              std::nullopt)),
             "Target board has no columns");
 }
 
