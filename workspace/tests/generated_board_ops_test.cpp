@@ -103,7 +103,9 @@ TEST_F(GeneratedBoardTest, RefusalsAndAnEmptyProposalChangeNothing) {
     WorkspaceResult<records::GeneratedBoardResult> made =
         generate_board_from_story(*workspace_, "main", c.board, c.cards, std::string(" \t"));
     EXPECT_EQ(outcome(made), c.answer);
-    if (made) EXPECT_TRUE(made->applied_cards.empty());
+    if (made) {
+      EXPECT_TRUE(made->applied_cards.empty());
+    }
   }
   EXPECT_EQ(outcome(generate_board_from_story(*workspace_, "nobody", target_, {}, std::nullopt)),
             kNoProjectOpenText);
@@ -137,7 +139,9 @@ TEST_F(GeneratedBoardTest, OneUndoStepAndScreenplayCards) {
   const auto after_undo = folder_files(root_);
   // The word-count file keeps the activity; everything else is as before.
   for (const auto& [path, text] : files) {
-    if (path != ".norvi/word-count.json") EXPECT_EQ(after_undo.at(path), text) << path;
+    if (path != ".norvi/word-count.json") {
+      EXPECT_EQ(after_undo.at(path), text) << path;
+    }
   }
 }
 
