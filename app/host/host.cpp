@@ -11,6 +11,7 @@
 #include <QPromise>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -216,6 +217,15 @@ bool HostView::close_from_program() {
 void HostView::closeEvent(QCloseEvent* event) {
   if (!closable_by_user_ && !closing_from_program_) {
     event->ignore();
+    return;
+  }
+  if (!closing_from_program_ && !drafts_flushed_) {
+    // Closed by the user: the page saves what was typed last before the window goes.
+    event->ignore();
+    drafts_flushed_ = true;
+    host_.flush_drafts({label_}, [view = QPointer<HostView>(this)] {
+      if (view) view->close_from_program();
+    });
     return;
   }
   host_.window_closing(this);
@@ -519,8 +529,44 @@ std::optional<std::filesystem::path> Host::local_data_folder() const {
 }
 
 void Host::exit(int status) {
+  // The pages save their drafts first; the process ends once they have or the bound is reached.
   QMetaObject::invokeMethod(
-      qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+      this,
+      [this, status] {
+        std::vector<std::string> labels;
+        for (const auto& [label, view] : views_) {
+          if (view) labels.push_back(label);
+        }
+        flush_drafts(labels, [status] { QCoreApplication::exit(status); });
+      },
+      Qt::QueuedConnection);
+}
+
+void Host::flush_drafts(const std::vector<std::string>& labels, std::function<void()> done) {
+  auto flush = std::make_shared<DraftFlush>();
+  flush->done = std::move(done);
+  for (const std::string& label : labels) {
+    auto it = bridges_.find(label);
+    if (it != bridges_.end() && it->second) flush->waiting.insert(label);
+  }
+  draft_flushes_.push_back(flush);
+  for (const std::string& label : flush->waiting) emit_to(label, "norvi-flush-drafts", "null");
+  QTimer::singleShot(flush->waiting.empty() ? 0 : kDraftFlushBoundMs, this, [this, flush] { finish_flush(flush); });
+}
+
+void Host::drafts_flushed(const std::string& label) {
+  const std::vector<std::shared_ptr<DraftFlush>> flushes = draft_flushes_;
+  for (const auto& flush : flushes) {
+    flush->waiting.erase(label);
+    if (flush->waiting.empty()) finish_flush(flush);
+  }
+}
+
+void Host::finish_flush(const std::shared_ptr<DraftFlush>& flush) {
+  auto it = std::find(draft_flushes_.begin(), draft_flushes_.end(), flush);
+  if (it == draft_flushes_.end()) return;
+  draft_flushes_.erase(it);
+  if (std::function<void()> done = std::move(flush->done)) done();
 }
 
 // --- events ---------------------------------------------------------------------------------

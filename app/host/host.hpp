@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,7 @@ class HostView : public QWebEngineView {
   std::string label_;
   bool closable_by_user_;
   bool closing_from_program_ = false;
+  bool drafts_flushed_ = false;
 };
 
 // The new window's description from a window entry of the configuration.
@@ -180,6 +182,13 @@ class Host : public QObject, public ipc::EventEmitter, public ipc::AppHandle, pu
   // Keeps the placement of every open window (when the application ends).
   void remember_all_placements();
 
+  // Asks the pages of the windows to send the card drafts not yet saved ("norvi-flush-drafts")
+  // and runs `done` on the main thread once each has answered, or after kDraftFlushBoundMs at
+  // the latest. Main thread only.
+  void flush_drafts(const std::vector<std::string>& labels, std::function<void()> done);
+  // A page's answer that its drafts are saved (it emits "norvi-drafts-flushed").
+  void drafts_flushed(const std::string& label);
+
  private:
   friend class HostView;
 
@@ -215,9 +224,20 @@ class Host : public QObject, public ipc::EventEmitter, public ipc::AppHandle, pu
   mutable std::condition_variable waiting_;
   bool ending_ = false;
 
+  // Draft flushes under way: the windows still to answer and what runs afterwards.
+  struct DraftFlush {
+    std::set<std::string> waiting;
+    std::function<void()> done;
+  };
+  void finish_flush(const std::shared_ptr<DraftFlush>& flush);
+  std::vector<std::shared_ptr<DraftFlush>> draft_flushes_;
+
   ipc::TaskPool tasks_;
   ipc::CommandContext command_context_;
 };
+
+// How long quitting or closing a window waits for its pages to save their drafts.
+inline constexpr int kDraftFlushBoundMs = 3000;
 
 // The program: start-up, the main window, the event loop.
 int run(int argc, char** argv);

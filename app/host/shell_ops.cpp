@@ -152,6 +152,8 @@ void emit(ShellCall& call) {
   const json::Value* payload = call.args.find("payload");
   call.host.emit_all(**name, payload == nullptr ? "null" : json::to_compact_text(*payload));
   answer(call, nothing());
+  // The page's answer to "norvi-flush-drafts": its window may now close or the program end.
+  if (**name == "norvi-drafts-flushed") call.host.drafts_flushed(call.view.label());
 }
 
 // {directory?, multiple?, title?, defaultPath?, filters?} for "open", {title?, defaultPath?,

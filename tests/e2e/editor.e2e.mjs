@@ -121,6 +121,28 @@ export function register(test, { binary, artifacts }) {
     }
   });
 
+  test('quitting right after typing saves the words not yet sent as a draft', async () => {
+    const app = await launchNorvi(binary);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-quit-'));
+    try {
+      const page = await appPage(app.browser);
+      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+      const { root, board, ids } = await projectWithCards(page, parent, [{ title: 'Ending', body: 'The end' }]);
+      await showAsTab(page, board, ids.Ending);
+      await page.click(`[data-card-editor="${ids.Ending}"] .ProseMirror p`);
+      await page.keyboard.press('End');
+      await page.keyboard.type(' came quietly.');
+      // No pause for the draft: the program is asked to end at once.
+      page.evaluate(() => window.__norvi.invoke('exit_app')).catch(() => {});
+      await waitFor(() => app.exited() !== null, 'norvi to exit', 15000);
+      assert.equal(app.exited().code, 0);
+      assert.match(cardBodyOnDisk(root, ids.Ending), /The end came quietly\./);
+    } finally {
+      await app.stop();
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+
   test('a prose card and a screenplay card as the author sees them', async () => {
     const app = await launchNorvi(binary);
     const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-look-'));

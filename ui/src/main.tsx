@@ -3,10 +3,14 @@ import { createRoot } from 'react-dom/client';
 import { exposeForTests, inHost } from './shell/bridge';
 import { AppRoot } from './shell/AppRoot';
 import { registerUsageListeners } from './shell/backend/backend';
+import { answerDraftFlushRequests } from './editor/draftFlushes';
 import './styles/app.css';
 
 exposeForTests();
-if (inHost()) registerUsageListeners();
+if (inHost()) {
+  registerUsageListeners();
+  void answerDraftFlushRequests();
+}
 const element = document.getElementById('root');
 if (!element) throw new Error('Root element #root is missing from index.html');
 createRoot(element).render(

@@ -24,6 +24,7 @@ import { parseCardNotes, SCREENPLAY_ELEMENTS } from './bodyFormat';
 import { BodyEditor, pageDisplayOf, splitAtCaret } from './BodyEditor';
 import { createSurfaceSaves, type HistoryAvailability, type SurfaceSaves } from './surfaceSaves';
 import { stepFontSize } from './extensions';
+import { registerDraftFlush } from './draftFlushes';
 
 export type SplitMode = 'switch' | 'stay';
 
@@ -198,6 +199,9 @@ export function CardEditor(props: CardEditorProps) {
       () => {},
     );
   }, [saves, backend, card, summary, body]);
+
+  // Quitting or closing the window sends what is not saved yet.
+  useEffect(() => registerDraftFlush(() => saves.draftFlush()), [saves]);
 
   const saveNow = useCallback(async () => {
     await saves.saveNow();
