@@ -418,9 +418,15 @@ export function CardEditor(props: CardEditorProps) {
 function useCaretRedraw(editor: Editor) {
   const [, setTick] = useState(0);
   useEffect(() => {
-    const redraw = () => setTick((n) => n + 1);
+    // Drawn once the caret rests, so that typing draws nothing but the text.
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const redraw = () => {
+      if (timer) clearTimeout(timer);
+      timer = setTimeout(() => setTick((n) => n + 1), 120);
+    };
     editor.on('selectionUpdate', redraw);
     return () => {
+      if (timer) clearTimeout(timer);
       editor.off('selectionUpdate', redraw);
     };
   }, [editor]);
