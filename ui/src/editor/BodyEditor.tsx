@@ -3,10 +3,11 @@
 // split points to the card surface. It never follows a link itself.
 import { useEffect, useRef } from 'react';
 import { Editor, getHTMLFromFragment } from '@tiptap/core';
-import { EditorState } from '@tiptap/pm/state';
+import { EditorState, TextSelection } from '@tiptap/pm/state';
 import { readCardBody, readScreenplayBody, WIKI_PREFIX, wikiTarget, writeCardBody, writeScreenplayBody } from './bodyFormat';
 import { proseExtensions, screenplayExtensions } from './extensions';
 import { type BodyMode, type BodySync, createBodySync } from './saving';
+import { type IncomingFile, incomingFiles } from './attachments';
 
 export interface LinkClick {
   position: number;
@@ -80,6 +81,8 @@ export interface BodyEditorProps {
   onHrefLinkClick: (link: { href: string } & LinkClick) => void;
   onKeyDown?: (event: KeyboardEvent) => boolean;
   onContextMenu?: (event: MouseEvent) => void;
+  /** Files pasted or dropped at the caret. */
+  onFiles?: (files: IncomingFile[]) => void;
 }
 
 export function BodyEditor(props: BodyEditorProps) {
@@ -125,11 +128,13 @@ export function BodyEditor(props: BodyEditorProps) {
       autofocus: live.current.autofocus ? 'start' : false,
       editorProps: {
         attributes: { 'aria-label': 'Card body', spellcheck: 'false' },
-        handleClick: (_view, position, event) => reportLink(event, position),
         handleDOMEvents: {
-          click: (_view, event) => {
-            if ((event.target as HTMLElement | null)?.closest('a')) event.preventDefault();
-            return false;
+          // Links are reported, never followed.
+          click: (view, event) => {
+            const anchor = (event.target as HTMLElement | null)?.closest('a');
+            if (!anchor) return false;
+            event.preventDefault();
+            return reportLink(event, view.posAtDOM(anchor, 0));
           },
           contextmenu: (_view, event) => {
             live.current.onContextMenu?.(event);
@@ -137,6 +142,23 @@ export function BodyEditor(props: BodyEditorProps) {
           },
         },
         handleKeyDown: (_view, event) => live.current.onKeyDown?.(event) ?? false,
+        handlePaste: (_view, event) => {
+          const files = incomingFiles(event.clipboardData);
+          if (files.length === 0 || !live.current.onFiles) return false;
+          live.current.onFiles(files);
+          return true;
+        },
+        handleDrop: (view, event, _slice, moved) => {
+          if (moved) return false;
+          // Tables are not taken from dropped HTML.
+          if (/<table[\s>]/i.test(event.dataTransfer?.getData('text/html') ?? '')) return true;
+          const files = incomingFiles(event.dataTransfer);
+          if (files.length === 0 || !live.current.onFiles) return false;
+          const at = view.posAtCoords({ left: event.clientX, top: event.clientY });
+          if (at) view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, at.pos)));
+          live.current.onFiles(files);
+          return true;
+        },
       },
       onUpdate: ({ editor: current }) => {
         if (loading.current) return;

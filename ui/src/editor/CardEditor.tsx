@@ -6,6 +6,7 @@ import type { Editor } from '@tiptap/core';
 import {
   ArrowLeft,
   Bold,
+  FileCode2,
   Heading1,
   Highlighter,
   Italic,
@@ -20,7 +21,10 @@ import {
 import type { LucideIcon } from 'lucide-react';
 import type { Backend } from '../shell/backend/backend';
 import type { Board, Card, Project, WorkspaceState } from '../shell/types';
-import { parseCardNotes, SCREENPLAY_ELEMENTS } from './bodyFormat';
+import { parseCardNotes, readCardBody, SCREENPLAY_ELEMENTS } from './bodyFormat';
+import { type IncomingFile, storeAttachments } from './attachments';
+import { type RawHistory, rawText, recordRaw, redoRaw, startRawHistory, undoRaw } from './rawHistory';
+import { EditorContextMenu } from './EditorContextMenu';
 import { BodyEditor, pageDisplayOf, splitAtCaret } from './BodyEditor';
 import { createSurfaceSaves, type HistoryAvailability, type SurfaceSaves } from './surfaceSaves';
 import { stepFontSize } from './extensions';
@@ -33,6 +37,7 @@ export interface EditorSession {
   canRedo: () => boolean;
   undo: () => void;
   redo: () => void;
+  toggleMarkdownView: () => void;
   preferLocalUndo: () => boolean;
   preferProjectUndo: () => void;
   selectAll: () => void;
@@ -157,6 +162,12 @@ export function CardEditor(props: CardEditorProps) {
   const [editor, setEditor] = useState<Editor | null>(null);
   const localTyping = useRef(false);
   const splitting = useRef(false);
+  const [raw, setRaw] = useState(false);
+  const [rawHistory, setRawHistory] = useState<RawHistory>(() => startRawHistory(''));
+  const rawArea = useRef<HTMLTextAreaElement | null>(null);
+  const rawSelection = useRef({ start: 0, end: 0 });
+  const rawLive = useRef({ raw, rawHistory });
+  rawLive.current = { raw, rawHistory };
 
   const saves = useMemo<SurfaceSaves>(
     () =>
@@ -170,6 +181,8 @@ export function CardEditor(props: CardEditorProps) {
         onBodyReplaced: (text) => {
           setBody(text);
           setBodyNonce((n) => n + 1);
+          // A new history of the raw view begins with a body replaced from outside.
+          setRawHistory(startRawHistory(text));
         },
       }),
     // One save state per card: the surface is created anew for another card.
@@ -208,13 +221,47 @@ export function CardEditor(props: CardEditorProps) {
   }, [saves]);
   const draftFlush = useCallback(() => saves.draftFlush(), [saves]);
 
+  /** The halves of the raw text at its caret (the remembered one when the text area has no focus). */
+  const rawHalves = useCallback(() => {
+    const text = saves.current().body;
+    const area = rawArea.current;
+    const offset = area && document.activeElement === area ? area.selectionStart : rawSelection.current.start;
+    if (offset <= 0 || offset > text.length) return null;
+    return { prefix: text.slice(0, offset), suffix: text.slice(offset) };
+  }, [saves]);
+
+  const setRawText = useCallback(
+    (text: string, record: boolean) => {
+      localTyping.current = true;
+      saves.setRawText(text);
+      if (record) setRawHistory((h) => recordRaw(h, text));
+    },
+    [saves],
+  );
+
+  const toggleMarkdownView = useCallback(async () => {
+    try {
+      if (!rawLive.current.raw) {
+        await saves.setRaw(true);
+        setRawHistory(startRawHistory(saves.current().body));
+        setRaw(true);
+      } else {
+        await saves.setRaw(false);
+        setBody(saves.current().body);
+        setRaw(false);
+      }
+    } catch (failure) {
+      live.current.onError(messageOf(failure));
+    }
+  }, [saves]);
+
   const split = useCallback(
     async (mode: SplitMode): Promise<string | null> => {
-      if (!editor || splitting.current) return null;
+      if ((!editor && !rawLive.current.raw) || splitting.current) return null;
       splitting.current = true;
       try {
         await saves.draftFlush();
-        const halves = splitAtCaret(editor, screenplay);
+        const halves = rawLive.current.raw ? rawHalves() : editor ? splitAtCaret(editor, screenplay) : null;
         if (!halves) return null;
         const newCard = await live.current.onSplitCard(card.id, halves.prefix, halves.suffix, mode);
         if (newCard !== null) {
@@ -229,7 +276,7 @@ export function CardEditor(props: CardEditorProps) {
         splitting.current = false;
       }
     },
-    [editor, saves, screenplay, card.id, card.title],
+    [editor, saves, screenplay, card.id, card.title, rawHalves],
   );
 
   const projectUndo = useCallback(
@@ -247,16 +294,30 @@ export function CardEditor(props: CardEditorProps) {
 
   const session = useMemo<EditorSession>(
     () => ({
-      canUndo: () => !!editor?.can().undo(),
-      canRedo: () => !!editor?.can().redo(),
-      undo: () => editor?.chain().focus().undo().run(),
-      redo: () => editor?.chain().focus().redo().run(),
+      canUndo: () => (rawLive.current.raw ? rawLive.current.rawHistory.index > 0 : !!editor?.can().undo()),
+      canRedo: () =>
+        rawLive.current.raw
+          ? rawLive.current.rawHistory.index < rawLive.current.rawHistory.entries.length - 1
+          : !!editor?.can().redo(),
+      undo: () => {
+        if (!rawLive.current.raw) return void editor?.chain().focus().undo().run();
+        const h = undoRaw(rawLive.current.rawHistory);
+        setRawHistory(h);
+        setRawText(rawText(h), false);
+      },
+      redo: () => {
+        if (!rawLive.current.raw) return void editor?.chain().focus().redo().run();
+        const h = redoRaw(rawLive.current.rawHistory);
+        setRawHistory(h);
+        setRawText(rawText(h), false);
+      },
+      toggleMarkdownView: () => void toggleMarkdownView(),
       preferLocalUndo: () => localTyping.current,
       preferProjectUndo: () => {
         localTyping.current = false;
       },
       selectAll: () => editor?.chain().focus().selectAll().run(),
-      canFormat: () => !!editor,
+      canFormat: () => !!editor && !rawLive.current.raw,
       runFormat: (id) => {
         if (!editor) return;
         const entry = PROSE_FORMATS.find((format) => format.id === id);
@@ -264,7 +325,8 @@ export function CardEditor(props: CardEditorProps) {
         else if (HIDDEN_FORMATS[id]) HIDDEN_FORMATS[id](editor);
         else if (id.startsWith('sp-')) editor.chain().focus().setScreenplayElement(id.slice(3)).run();
       },
-      canSplitCard: () => !!editor && editor.state.doc.textBetween(0, editor.state.selection.from, '\n', '\n') !== '',
+      canSplitCard: () =>
+        rawLive.current.raw ? rawHalves() !== null : !!editor && editor.state.doc.textBetween(0, editor.state.selection.from, '\n', '\n') !== '',
       splitCard: split,
       selectedText: () => {
         if (!editor) return '';
@@ -272,7 +334,7 @@ export function CardEditor(props: CardEditorProps) {
         return editor.state.doc.textBetween(from, to, '\n', '\n');
       },
     }),
-    [editor, split],
+    [editor, split, rawHalves, setRawText, toggleMarkdownView],
   );
 
   // The host's save functions, registered anew on every render.
@@ -303,6 +365,12 @@ export function CardEditor(props: CardEditorProps) {
       const redo = (key === 'z' && event.shiftKey) || key === 'y';
       if (key !== 'z' && key !== 'y') return false;
       const local = localTyping.current && (redo ? session.canRedo() : session.canUndo());
+      if (local && rawLive.current.raw) {
+        event.preventDefault();
+        if (redo) session.redo();
+        else session.undo();
+        return true;
+      }
       if (local) return false;
       event.preventDefault();
       void projectUndo(redo).catch((failure) => live.current.onError(messageOf(failure)));
@@ -323,6 +391,20 @@ export function CardEditor(props: CardEditorProps) {
         .catch((failure) => live.current.onError(messageOf(failure)));
     },
     [saveNow],
+  );
+
+  const insertFiles = useCallback(
+    async (files: IncomingFile[]) => {
+      if (!editor) return;
+      try {
+        const texts = await storeAttachments(files, (name, bytes) => backend.storeCardAttachment(name, bytes));
+        const html = readCardBody(texts.join('\n\n'), display.lineBreaks !== 'markdown', projectRoot);
+        editor.chain().focus().insertContent(html).run();
+      } catch (failure) {
+        live.current.onError(messageOf(failure));
+      }
+    },
+    [editor, backend, display.lineBreaks, projectRoot],
   );
 
   const onTitleKey = (event: React.KeyboardEvent<HTMLInputElement>) => {
@@ -350,10 +432,11 @@ export function CardEditor(props: CardEditorProps) {
         {props.onBack && props.canGoBack && (
           <IconButton label="Back" icon={ArrowLeft} onClick={props.onBack} />
         )}
-        {showToolbar && editor && <FormatToolbar editor={editor} />}
+        {showToolbar && editor && !raw && <FormatToolbar editor={editor} />}
         {props.showEditorToolbar !== false && screenplay && editor && <ScreenplayToolbar editor={editor} />}
         <div className="flex-1" />
-        <IconButton label="Split card here" icon={Scissors} disabled={!editor} onClick={() => void session.splitCard('stay')} />
+        <IconButton label="Markdown view" icon={FileCode2} pressed={raw} onClick={() => void toggleMarkdownView()} />
+        <IconButton label="Split card here" icon={Scissors} disabled={!editor && !raw} onClick={() => void session.splitCard('stay')} />
         {props.onOpenAsTab && (
           <button type="button" className="rounded-md px-2 py-1 text-xs text-ink-muted hover:bg-hover hover:text-ink" onClick={props.onOpenAsTab}>
             Open as tab
@@ -378,7 +461,7 @@ export function CardEditor(props: CardEditorProps) {
               void saveNow().catch(() => {});
             }}
             onKeyDown={onTitleKey}
-            className="mb-4 w-full bg-transparent text-[1.75rem] font-semibold leading-tight text-ink outline-none placeholder:text-ink-faint"
+            className="mb-6 w-full bg-transparent text-[1.75rem] font-semibold leading-tight text-ink outline-none placeholder:text-ink-faint"
             style={{ fontFamily: 'var(--editor-font-family, serif)' }}
           />
         </div>
@@ -386,28 +469,48 @@ export function CardEditor(props: CardEditorProps) {
           <p className="editor-body editor-page-wide text-ink-faint" aria-busy="true">
             Loading…
           </p>
-        ) : (
-          <BodyEditor
-            cardId={card.id}
-            body={shownBody}
-            bodySyncNonce={bodyNonce}
-            screenplay={screenplay}
-            industryTypography={project.industryScreenplayTypography === true}
-            display={display}
-            projectRoot={projectRoot}
-            autofocus={props.autofocus !== false}
-            onMarkdownChange={(text) => {
-              localTyping.current = true;
-              saves.onMarkdownChange(text);
+        ) : raw ? (
+          <textarea
+            ref={rawArea}
+            aria-label="Card body (Markdown)"
+            value={rawText(rawHistory)}
+            spellCheck={false}
+            autoFocus
+            onChange={(event) => setRawText(event.target.value, true)}
+            onSelect={(event) => {
+              const area = event.currentTarget;
+              rawSelection.current = { start: area.selectionStart, end: area.selectionEnd };
             }}
-            onBodySyncPendingChange={(pending) => saves.onBodySyncPendingChange(pending)}
-            onLivePlainText={(text) => saves.onLivePlainText(text)}
-            onRegisterBodyFlush={(flush) => saves.registerBodyFlush(flush)}
-            onEditor={setEditor}
-            onWikiLinkClick={followWikiLink}
-            onHrefLinkClick={() => {}}
-            onKeyDown={onKeyDown}
+            onKeyDown={(event) => {
+              if (onKeyDown(event.nativeEvent)) event.preventDefault();
+            }}
+            className={`editor-page-${display.pageWidth} mx-auto block min-h-[60vh] w-full resize-none bg-transparent pb-[40vh] font-mono text-[0.95rem] leading-relaxed text-ink outline-none`}
           />
+        ) : (
+          <EditorContextMenu editor={editor} canSplit={() => session.canSplitCard()} onSplit={() => void session.splitCard('stay')}>
+            <BodyEditor
+              cardId={card.id}
+              body={shownBody}
+              bodySyncNonce={bodyNonce}
+              screenplay={screenplay}
+              industryTypography={project.industryScreenplayTypography === true}
+              display={display}
+              projectRoot={projectRoot}
+              autofocus={props.autofocus !== false}
+              onMarkdownChange={(text) => {
+                localTyping.current = true;
+                saves.onMarkdownChange(text);
+              }}
+              onBodySyncPendingChange={(pending) => saves.onBodySyncPendingChange(pending)}
+              onLivePlainText={(text) => saves.onLivePlainText(text)}
+              onRegisterBodyFlush={(flush) => saves.registerBodyFlush(flush)}
+              onEditor={setEditor}
+              onWikiLinkClick={followWikiLink}
+              onHrefLinkClick={() => {}}
+              onKeyDown={onKeyDown}
+              onFiles={(files) => void insertFiles(files)}
+            />
+          </EditorContextMenu>
         )}
       </div>
     </section>

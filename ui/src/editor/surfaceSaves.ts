@@ -65,6 +65,7 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
   let deriving = false;
   let derivedTitle: string | null = null;
   let titleTimer: unknown = null;
+  let raw = false;
 
   const fieldsJson = (fields: unknown) => JSON.stringify(fields ?? {});
   // A blank title is never sent: the body is saved under the title last stored.
@@ -98,7 +99,7 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
   };
 
   async function persist(): Promise<boolean> {
-    if (bodyPending) return false;
+    if (!raw && bodyPending) return false;
     const id = cardId;
     const title = titleToSend();
     const body = current.body;
@@ -172,7 +173,7 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
   }
 
   async function convert(force: boolean) {
-    if (!bodyFlush || (!force && !bodyPending)) return;
+    if (raw || !bodyFlush || (!force && !bodyPending)) return;
     const text = await bodyFlush();
     takeText(text);
     bodyPending = false;
@@ -252,6 +253,20 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
     },
     onLivePlainText(text: string) {
       deriveTitle(text);
+    },
+
+    /** Switches between the rich editor and the raw text; switching to the raw text converts first. */
+    async setRaw(on: boolean) {
+      if (on && !raw) await convert(true);
+      raw = on;
+      bodyPending = false;
+    },
+    isRaw: () => raw,
+    /** The raw view's text is the body. */
+    setRawText(text: string) {
+      current.body = text;
+      deriveTitle(text);
+      drafts.schedule();
     },
 
     /** The author typed in the title input. */

@@ -1,0 +1,89 @@
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { CardEditor } from './CardEditor';
+import type { Backend } from '../shell/backend/backend';
+import type { Project } from '../shell/types';
+
+configure({ asyncUtilTimeout: 10000 });
+afterEach(cleanup);
+// The page layout the editor asks for when it scrolls the caret into view; jsdom lays out nothing.
+beforeAll(() => {
+  const noRects = () => [] as unknown as DOMRectList;
+  Element.prototype.getClientRects = noRects;
+  Range.prototype.getClientRects = noRects;
+  Range.prototype.getBoundingClientRect = () => new DOMRect();
+});
+
+const project: Project = {
+  name: 'Novel',
+  boards: [],
+  cards: [
+    { id: 'c1', title: 'Opening', body: '' },
+    { id: 'c2', title: 'Anna Lee', body: '' },
+  ],
+};
+
+function setup(body: string) {
+  const calls: { command: string; args: unknown[] }[] = [];
+  const record =
+    (command: string, answer: unknown) =>
+    (...args: unknown[]) => {
+      calls.push({ command, args });
+      return Promise.resolve(answer);
+    };
+  const backend = {
+    loadCardBody: record('load_card_body', body),
+    persistCardDraft: record('persist_card_draft', { canUndo: true, canRedo: false }),
+    updateCard: record('update_card', { kind: 'project-open', root: '/p', project, history: { canUndo: true, canRedo: false } }),
+    workspaceState: record('workspace_state', { kind: 'no-project-open' }),
+  } as unknown as Backend;
+  const host = {
+    onNavigateCard: vi.fn(),
+    onSplitCard: vi.fn(async () => 'c3'),
+    onProjectUndo: vi.fn(async () => {}),
+    onWorkspaceChange: vi.fn(),
+    onError: vi.fn(),
+  };
+  render(<CardEditor backend={backend} project={project} projectRoot="/p" card={project.cards[0]} surface="tab" autofocus={false} {...host} />);
+  return { calls, host };
+}
+
+describe('the card surface', () => {
+  it('follows a wiki link to the card of that title after saving, and never navigates the page', async () => {
+    const { host } = setup('Meet [[anna lee|Anna]] today.');
+    const link = await screen.findByText('Anna');
+    const click = new MouseEvent('click', { bubbles: true, cancelable: true });
+    act(() => {
+      link.dispatchEvent(click);
+    });
+    expect(click.defaultPrevented).toBe(true);
+    await waitFor(() => expect(host.onNavigateCard).toHaveBeenCalledWith('c2'));
+  });
+
+  it('edits the raw text with its own undo, apart from the project undo', async () => {
+    const { host, calls } = setup('First line.');
+    await screen.findByText('First line.');
+    fireEvent.click(screen.getByRole('button', { name: 'Markdown view' }));
+    const area = (await screen.findByRole('textbox', { name: 'Card body (Markdown)' })) as HTMLTextAreaElement;
+    expect(area.value).toBe('First line.');
+    fireEvent.change(area, { target: { value: 'First line. Second.' } });
+    fireEvent.keyDown(area, { key: 'z', code: 'KeyZ', ctrlKey: true });
+    expect(area.value).toBe('First line.');
+    fireEvent.keyDown(area, { key: 'z', code: 'KeyZ', ctrlKey: true });
+    await waitFor(() => expect(host.onProjectUndo).toHaveBeenCalledWith(false));
+    fireEvent.change(area, { target: { value: 'Raw edit.' } });
+    await waitFor(() => expect(calls.some((c) => c.command === 'persist_card_draft' && c.args[2] === 'Raw edit.')).toBe(true));
+  });
+
+  it('splits the raw text at the caret', async () => {
+    const { host } = setup('Before after');
+    await screen.findByText('Before after');
+    fireEvent.click(screen.getByRole('button', { name: 'Markdown view' }));
+    const area = (await screen.findByRole('textbox', { name: 'Card body (Markdown)' })) as HTMLTextAreaElement;
+    area.focus();
+    area.setSelectionRange(6, 6);
+    fireEvent.keyDown(area, { key: '.', code: 'Period', ctrlKey: true, shiftKey: true });
+    await waitFor(() => expect(host.onSplitCard).toHaveBeenCalledWith('c1', 'Before', ' after', 'stay'));
+    await waitFor(() => expect(area.value).toBe('Before'));
+  });
+});
