@@ -126,8 +126,10 @@ HistoryResult<model::Project> restore_state(const fs::path& root, const model::P
   return std::move(restored->project);
 }
 
-// Where the history stands for a project: after ensure_history, the current cursor and a full
-// snapshot of the project as it is now.
+// The "standing" of a project: where its history stands (the current cursor, read after
+// ensure_history) beside a full snapshot of the project as it is now, stored as a blob. The
+// steps that compare the recorded state with the current one (checkpoints, alignment,
+// external changes) start from it.
 struct Standing {
   HistoryCursor cursor;
   StoredSnapshot current;

@@ -222,9 +222,9 @@ struct Codec<std::vector<T>> {
     out.clear();
     out.reserve(detail::cautious_reserve<T>(detail::list_size_hint<Src>(cursor)));
     for (;;) {
-      int r = cursor.next_element();
-      if (r < 0) return false;
-      if (r == 0) return true;
+      detail::CursorStep r = cursor.next_element();
+      if (r == detail::CursorStep::failed) return false;
+      if (r == detail::CursorStep::end) return true;
       if (!Codec<T>::read(src, out.emplace_back())) return false;
     }
   }
@@ -249,9 +249,9 @@ struct MapCodec {
     out.clear();
     std::string_view key;
     for (;;) {
-      int r = cursor.next_key(key);
-      if (r < 0) return false;
-      if (r == 0) return true;
+      CursorStep r = cursor.next_key(key);
+      if (r == CursorStep::failed) return false;
+      if (r == CursorStep::end) return true;
       std::string owned(key);
       if (!cursor.begin_value()) return false;
       Mapped value{};

@@ -189,9 +189,9 @@ bool read_fields(Src& src, T& out, std::string_view expected) {
     std::uint64_t seen = 0;
     std::string_view key;
     for (;;) {
-      int r = cursor.next_key(key);
-      if (r < 0) return false;
-      if (r == 0) break;
+      CursorStep r = cursor.next_key(key);
+      if (r == CursorStep::failed) return false;
+      if (r == CursorStep::end) break;
       std::size_t idx = Table::match(key);
       if (idx == n) {
         if (!cursor.begin_value() || !src.skip_value()) return false;
@@ -210,9 +210,9 @@ bool read_fields(Src& src, T& out, std::string_view expected) {
   }
   typename Src::ArrayCursor cursor(src);
   for (std::size_t i = 0; i < n; ++i) {
-    int r = cursor.next_element();
-    if (r < 0) return false;
-    if (r == 0) {
+    CursorStep r = cursor.next_element();
+    if (r == CursorStep::failed) return false;
+    if (r == CursorStep::end) {
       for (std::size_t j = i; j < n; ++j) {
         if (Table::presence[j] != Presence::defaulted) {
           return src.fail_here(invalid_length(j, with_elements(expected, n)));
@@ -360,9 +360,9 @@ bool TaggedTable<U>::read(Src& src, U& out) {
       typename TextSrc::ObjectCursor cursor(src);
       std::string_view key;
       for (;;) {
-        int r = cursor.next_key(key);
-        if (r < 0) return false;
-        if (r == 0) break;
+        CursorStep r = cursor.next_key(key);
+        if (r == CursorStep::failed) return false;
+        if (r == CursorStep::end) break;
         if (key == tag_key) {
           if (tag != n) return src.fail_in_object(duplicate_field(tag_key));
           if (!cursor.begin_value() || !read_tag_index(src, spellings, n, tag)) return false;
@@ -375,15 +375,15 @@ bool TaggedTable<U>::read(Src& src, U& out) {
     } else {
       kept = Value(Array{});
       typename TextSrc::ArrayCursor cursor(src);
-      int r = cursor.next_element();
-      if (r < 0) return false;
-      if (r == 0) return src.fail_here(missing_field(tag_key));
+      CursorStep r = cursor.next_element();
+      if (r == CursorStep::failed) return false;
+      if (r == CursorStep::end) return src.fail_here(missing_field(tag_key));
       if (!read_tag_index(src, spellings, n, tag)) return false;
       Array& items = kept.as_array();
       for (;;) {
         r = cursor.next_element();
-        if (r < 0) return false;
-        if (r == 0) break;
+        if (r == CursorStep::failed) return false;
+        if (r == CursorStep::end) break;
         if (!src.parse_value(items.emplace_back(), false)) return false;
       }
     }
@@ -400,8 +400,8 @@ bool TaggedTable<U>::read(Src& src, U& out) {
       typename Src::ObjectCursor cursor(src);
       std::string_view key;
       for (;;) {
-        int r = cursor.next_key(key);
-        if (r == 0) break;
+        CursorStep r = cursor.next_key(key);
+        if (r == CursorStep::end) break;
         if (key != tag_key) continue;
         if (tag != n) return src.fail_in_object(duplicate_field(tag_key));
         if (!read_tag_index(src, spellings, n, tag)) return false;
@@ -409,7 +409,7 @@ bool TaggedTable<U>::read(Src& src, U& out) {
       if (tag == n) return src.fail_here(missing_field(tag_key));
     } else {
       typename Src::ArrayCursor cursor(src);
-      if (cursor.next_element() == 0) return src.fail_here(missing_field(tag_key));
+      if (cursor.next_element() == CursorStep::end) return src.fail_here(missing_field(tag_key));
       if (!read_tag_index(src, spellings, n, tag)) return false;
       skip_elements = 1;
     }

@@ -446,9 +446,9 @@ bool TextSrc::parse_value(Value& out, bool sorted) {
       Array& items = out.as_array();
       ArrayCursor cursor(*this);
       for (;;) {
-        int r = cursor.next_element();
-        if (r < 0) return false;
-        if (r == 0) return true;
+        CursorStep r = cursor.next_element();
+        if (r == CursorStep::failed) return false;
+        if (r == CursorStep::end) return true;
         items.emplace_back();
         if (!parse_value(items.back(), sorted)) return false;
       }
@@ -460,9 +460,9 @@ bool TextSrc::parse_value(Value& out, bool sorted) {
       ObjectCursor cursor(*this);
       std::string_view key;
       for (;;) {
-        int r = cursor.next_key(key);
-        if (r < 0) return false;
-        if (r == 0) break;
+        CursorStep r = cursor.next_key(key);
+        if (r == CursorStep::failed) return false;
+        if (r == CursorStep::end) break;
         members.emplace_back(std::string(key), Value());
         if (!cursor.begin_value()) return false;
         if (!parse_value(members.back().second, sorted)) return false;

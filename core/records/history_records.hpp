@@ -52,7 +52,12 @@ struct HistoryOperation {
   friend bool operator==(const HistoryOperation&, const HistoryOperation&) = default;
 };
 
-// Where one origin (installation) stands in the history.
+// Where one origin (installation) stands in the history: the state it stands on is the
+// after-state of `operation_id` (none before the first operation), and `redo_operation_ids`
+// are the steps it can take forward again. A cursor is "aligned" when the project moved on
+// without an undo step (a save the history accepts as it is, or a change of settings alone):
+// `aligned_blob` then names the snapshot of the state it really stands on, which wins over the
+// operation's after-state until the next step (recorded, undone or redone) clears it.
 struct HistoryCursor {
   std::string id;
   std::string origin_id;

@@ -16,7 +16,21 @@ class Value;
 
 namespace norvi::json::detail {
 
+// The roads a record is read on. Every reader (`Codec<T>::read`, the record declarations of
+// core/json/record.hpp) is written once against a source type, and each road is one source:
+//   text      straight from JSON text (`TextSrc`) in one pass, no tree built; failures carry
+//             the line and column of the text;
+//   value     from a parsed `Value` (`ValueRoad`): project files, command arguments;
+//   buffered  from a `Value` that a union held back (`BufferedRoad`). A union may name its
+//             alternative in a member that comes after others, so it first takes its whole
+//             object or array (document order and repeated keys kept) and then reads the chosen
+//             alternative from that buffer, the tag member skipped; failures found there are
+//             given at the union's closing bracket.
 enum class Road : std::uint8_t { text, value, buffered };
+
+// What one step of an object or array cursor found: the next key or element (`item`), the
+// closing brace or bracket, taken (`end`), or a failure already given to the source (`failed`).
+enum class CursorStep : std::uint8_t { item, end, failed };
 enum class Shape : std::uint8_t { failed, object, array };
 
 class TextSrc {
@@ -138,29 +152,28 @@ class TextSrc {
   class ObjectCursor {
    public:
     explicit ObjectCursor(TextSrc& src) : src_(src) {}
-    // 1 with the next key (valid until the next key), 0 after the closing brace was taken,
-    // -1 on failure.
-    int next_key(std::string_view& key) {
+    // `item` with the next key (valid until the next key), `end`, or `failed`.
+    CursorStep next_key(std::string_view& key) {
       int c = src_.peek();
       if (c == '}') {
         ++src_.p_;
         src_.leave();
-        return 0;
+        return CursorStep::end;
       }
       if (first_) {
         first_ = false;
-        if (c < 0) return src_.fail_peek(kEofObject), -1;
+        if (c < 0) return src_.fail_peek(kEofObject), CursorStep::failed;
       } else if (c == ',') {
         ++src_.p_;
         c = src_.peek();
-        if (c == '}') return src_.fail_peek(kTrailingComma), -1;
-        if (c < 0) return src_.fail_peek(kEofValue), -1;
+        if (c == '}') return src_.fail_peek(kTrailingComma), CursorStep::failed;
+        if (c < 0) return src_.fail_peek(kEofValue), CursorStep::failed;
       } else {
-        return src_.fail_peek(c < 0 ? kEofObject : kExpectedObjectCommaOrEnd), -1;
+        return src_.fail_peek(c < 0 ? kEofObject : kExpectedObjectCommaOrEnd), CursorStep::failed;
       }
-      if (c != '"') return src_.fail_peek(kKeyMustBeString), -1;
+      if (c != '"') return src_.fail_peek(kKeyMustBeString), CursorStep::failed;
       ++src_.p_;
-      return src_.parse_str(key) ? 1 : -1;
+      return src_.parse_str(key) ? CursorStep::item : CursorStep::failed;
     }
     // Takes the colon between a key and its value.
     bool begin_value() {
@@ -181,27 +194,27 @@ class TextSrc {
   class ArrayCursor {
    public:
     explicit ArrayCursor(TextSrc& src) : src_(src) {}
-    // 1 when an element stands next, 0 after the closing bracket was taken, -1 on failure.
-    int next_element() {
+    // `item` when an element stands next, `end`, or `failed`.
+    CursorStep next_element() {
       int c = src_.peek();
       if (c == ']') {
         ++src_.p_;
         src_.leave();
-        return 0;
+        return CursorStep::end;
       }
       if (first_) {
         first_ = false;
-        if (c < 0) return src_.fail_peek(kEofList), -1;
-        return 1;
+        if (c < 0) return src_.fail_peek(kEofList), CursorStep::failed;
+        return CursorStep::item;
       }
       if (c == ',') {
         ++src_.p_;
         c = src_.peek();
-        if (c == ']') return src_.fail_peek(kTrailingComma), -1;
-        if (c < 0) return src_.fail_peek(kEofValue), -1;
-        return 1;
+        if (c == ']') return src_.fail_peek(kTrailingComma), CursorStep::failed;
+        if (c < 0) return src_.fail_peek(kEofValue), CursorStep::failed;
+        return CursorStep::item;
       }
-      return src_.fail_peek(c < 0 ? kEofList : kExpectedListCommaOrEnd), -1;
+      return src_.fail_peek(c < 0 ? kEofList : kExpectedListCommaOrEnd), CursorStep::failed;
     }
     // After a record's last member: only the closing bracket may follow.
     bool finish(std::size_t /*consumed*/) {

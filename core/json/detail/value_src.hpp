@@ -91,16 +91,16 @@ class ValueSrc {
           end_(ObjectAccess::members(src.cur_->as_object()).end()),
           skip_(src.cur_ == src.top_ ? src.skip_key_ : std::string_view()),
           skipping_(src.top_ != nullptr && src.cur_ == src.top_ && !src.skip_key_.empty()) {}
-    int next_key(std::string_view& key) {
+    CursorStep next_key(std::string_view& key) {
       while (it_ != end_ && skipping_ && it_->first == skip_) ++it_;
       if (it_ == end_) {
         src_.cur_ = self_;
-        return 0;
+        return CursorStep::end;
       }
       key = it_->first;
       src_.cur_ = &it_->second;
       ++it_;
-      return 1;
+      return CursorStep::item;
     }
     bool begin_value() { return true; }
 
@@ -120,13 +120,13 @@ class ValueSrc {
           items_(src.cur_->as_array()),
           next_(src.cur_ == src.top_ ? src.skip_elements_ : 0),
           first_(next_) {}
-    int next_element() {
+    CursorStep next_element() {
       if (next_ == items_.size()) {
         src_.cur_ = self_;
-        return 0;
+        return CursorStep::end;
       }
       src_.cur_ = &items_[next_++];
-      return 1;
+      return CursorStep::item;
     }
     // After a record's last member: surplus elements fail.
     bool finish(std::size_t consumed) {
