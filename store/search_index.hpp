@@ -21,8 +21,8 @@
 //
 // The write transactions find a card's full-text rows through a map from card id to row id
 // that this process keeps per index file, trusted only while the file is unchanged since this
-// process last wrote it (see `CardRows` in the source); the rows and answers are those that
-// deleting by card id gives.
+// process last wrote it (see `CardRows` in store/search_index_db.hpp); the rows and answers
+// are those that deleting by card id gives.
 
 #include <cstdint>
 #include <filesystem>
