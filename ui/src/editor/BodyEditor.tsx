@@ -6,6 +6,7 @@ import { Editor, getHTMLFromFragment } from '@tiptap/core';
 import { EditorState, TextSelection } from '@tiptap/pm/state';
 import { readCardBody, readScreenplayBody, WIKI_PREFIX, wikiTarget, writeCardBody, writeScreenplayBody } from './bodyFormat';
 import { proseExtensions, screenplayExtensions } from './extensions';
+import { FindHighlight } from './findHighlight';
 import { type BodyMode, type BodySync, createBodySync } from './saving';
 import { type IncomingFile, incomingFiles } from './attachments';
 
@@ -123,7 +124,7 @@ export function BodyEditor(props: BodyEditorProps) {
     loading.current = true;
     const editor = new Editor({
       element: host,
-      extensions: screenplay ? screenplayExtensions() : proseExtensions(),
+      extensions: screenplay ? screenplayExtensions([FindHighlight]) : proseExtensions([FindHighlight]),
       content: bodyHtml(body, screenplay, display, projectRoot),
       autofocus: live.current.autofocus ? 'start' : false,
       editorProps: {

@@ -86,4 +86,22 @@ describe('the card surface', () => {
     await waitFor(() => expect(host.onSplitCard).toHaveBeenCalledWith('c1', 'Before', ' after', 'stay'));
     await waitFor(() => expect(area.value).toBe('Before'));
   });
+
+  it('finds in the raw text: "previous" on a fresh search selects the last match, and replaces all', async () => {
+    setup('One and one and ONE.');
+    await screen.findByText('One and one and ONE.');
+    fireEvent.click(screen.getByRole('button', { name: 'Markdown view' }));
+    const area = (await screen.findByRole('textbox', { name: 'Card body (Markdown)' })) as HTMLTextAreaElement;
+    fireEvent.keyDown(area, { key: 'h', code: 'KeyH', ctrlKey: true });
+    const find = await screen.findByRole('searchbox', { name: 'Find' });
+    fireEvent.change(find, { target: { value: 'one' } });
+    fireEvent.keyDown(find, { key: 'Enter', shiftKey: true });
+    expect([area.selectionStart, area.selectionEnd]).toEqual([16, 19]);
+    expect(screen.getByText('3 of 3')).toBeTruthy();
+    fireEvent.keyDown(find, { key: 'Enter' });
+    expect(area.selectionStart).toBe(0);
+    fireEvent.change(screen.getByRole('textbox', { name: 'Replace with' }), { target: { value: 'two' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Replace all' }));
+    expect(area.value).toBe('two and two and two.');
+  });
 });

@@ -25,6 +25,9 @@ import { parseCardNotes, readCardBody, SCREENPLAY_ELEMENTS } from './bodyFormat'
 import { type IncomingFile, storeAttachments } from './attachments';
 import { type RawHistory, rawText, recordRaw, redoRaw, startRawHistory, undoRaw } from './rawHistory';
 import { EditorContextMenu } from './EditorContextMenu';
+import { FindBar, type FindMode } from './FindBar';
+import { documentFindTarget, type FindTarget, replaceAllInText } from './find';
+import { findMatchKey } from './findHighlight';
 import { BodyEditor, pageDisplayOf, splitAtCaret } from './BodyEditor';
 import { createSurfaceSaves, type HistoryAvailability, type SurfaceSaves } from './surfaceSaves';
 import { stepFontSize } from './extensions';
@@ -38,6 +41,7 @@ export interface EditorSession {
   undo: () => void;
   redo: () => void;
   toggleMarkdownView: () => void;
+  openFind: (mode: FindMode) => void;
   preferLocalUndo: () => boolean;
   preferProjectUndo: () => void;
   selectAll: () => void;
@@ -163,6 +167,7 @@ export function CardEditor(props: CardEditorProps) {
   const localTyping = useRef(false);
   const splitting = useRef(false);
   const [raw, setRaw] = useState(false);
+  const [findMode, setFindMode] = useState<FindMode | null>(null);
   const [rawHistory, setRawHistory] = useState<RawHistory>(() => startRawHistory(''));
   const rawArea = useRef<HTMLTextAreaElement | null>(null);
   const rawSelection = useRef({ start: 0, end: 0 });
@@ -312,6 +317,7 @@ export function CardEditor(props: CardEditorProps) {
         setRawText(rawText(h), false);
       },
       toggleMarkdownView: () => void toggleMarkdownView(),
+      openFind: (mode: FindMode) => setFindMode(mode),
       preferLocalUndo: () => localTyping.current,
       preferProjectUndo: () => {
         localTyping.current = false;
@@ -356,6 +362,11 @@ export function CardEditor(props: CardEditorProps) {
     (event: KeyboardEvent): boolean => {
       const mod = event.ctrlKey || event.metaKey;
       if (!mod) return false;
+      if (event.code === 'KeyF' || event.code === 'KeyH') {
+        event.preventDefault();
+        setFindMode(event.code === 'KeyH' ? 'replace' : 'find');
+        return true;
+      }
       if (event.code === 'Period') {
         event.preventDefault();
         void session.splitCard(event.shiftKey ? 'stay' : 'switch');
@@ -392,6 +403,36 @@ export function CardEditor(props: CardEditorProps) {
     },
     [saveNow],
   );
+
+  const findTarget = useMemo<FindTarget>(() => {
+    if (raw) {
+      return {
+        text: () => saves.current().body,
+        select: (start, length) => {
+          const area = rawArea.current;
+          area?.focus();
+          area?.setSelectionRange(start, start + length);
+        },
+        replace: (start, length, replacement) => {
+          const text = saves.current().body;
+          setRawText(text.slice(0, start) + replacement + text.slice(start + length), true);
+        },
+        replaceAll: (query, replacement) => {
+          const { text, count } = replaceAllInText(saves.current().body, query, replacement);
+          if (count > 0) setRawText(text, true);
+          return count;
+        },
+      };
+    }
+    return documentFindTarget(
+      () => editor?.view ?? null,
+      (range) => {
+        if (!editor) return;
+        editor.view.dispatch(editor.state.tr.setMeta(findMatchKey, range));
+        if (range) (editor.view.domAtPos(range.from).node as HTMLElement | null)?.parentElement?.scrollIntoView({ block: 'center' });
+      },
+    );
+  }, [raw, editor, saves, setRawText]);
 
   const insertFiles = useCallback(
     async (files: IncomingFile[]) => {
@@ -444,6 +485,16 @@ export function CardEditor(props: CardEditorProps) {
         )}
         {props.onClose && <IconButton label="Close card" icon={X} onClick={props.onClose} />}
       </header>
+      {findMode && (
+        <FindBar
+          target={findTarget}
+          mode={findMode}
+          onClose={() => {
+            setFindMode(null);
+            if (editor) editor.view.dispatch(editor.state.tr.setMeta(findMatchKey, null));
+          }}
+        />
+      )}
       <div data-editor-tab-scroll className="min-h-0 flex-1 overflow-y-auto px-8 pt-8">
         <div className={`editor-page-${display.pageWidth} mx-auto`}>
           <input
