@@ -106,6 +106,13 @@ export function register(test, { binary, artifacts }) {
       await cardWindow.waitForSelector(`[data-card-editor="${ids.Anna}"] .ProseMirror`, { timeout: 30000 });
       assert.equal(await cardWindow.$('button[aria-label="Back"]'), null);
 
+      // Previous and next follow the board's order: Opening, Anna, Bob.
+      await cardWindow.click('button[aria-label="Next card"]');
+      await cardWindow.waitForSelector(`[data-card-editor="${ids.Bob}"] .ProseMirror`, { timeout: 30000 });
+      assert.equal(await cardWindow.$eval('button[aria-label="Next card"]', (b) => b.disabled), true);
+      await cardWindow.click('button[aria-label="Previous card"]');
+      await cardWindow.waitForSelector(`[data-card-editor="${ids.Anna}"] .ProseMirror`, { timeout: 30000 });
+
       // The main window's back button returns to the tab, forward to the card window again.
       await page.bringToFront();
       await page.mouse.move(600, 400);

@@ -6,6 +6,8 @@ import type { Editor } from '@tiptap/core';
 import {
   ArrowLeft,
   Bold,
+  ChevronLeft,
+  ChevronRight,
   FileCode2,
   Heading1,
   Highlighter,
@@ -63,6 +65,9 @@ export interface CardEditorHost {
   onRegisterSave?: (save: (() => Promise<void>) | null) => void;
   onRegisterDraftFlush?: (flush: (() => Promise<void>) | null) => void;
   onRegisterEditorSession?: (session: EditorSession | null) => void;
+  /** The cards before and after this one in the board or filter it was opened from. */
+  cardNavigation?: { previousId: string | null; nextId: string | null } | null;
+  onSequenceNavigate?: (cardId: string) => void;
 }
 
 export interface CardEditorProps extends CardEditorHost {
@@ -472,6 +477,23 @@ export function CardEditor(props: CardEditorProps) {
       <header className="flex shrink-0 items-center gap-1 border-b border-line/60 px-3 py-1.5">
         {props.onBack && props.canGoBack && (
           <IconButton label="Back" icon={ArrowLeft} onClick={props.onBack} />
+        )}
+        {props.cardNavigation && props.onSequenceNavigate && (
+          <>
+            <IconButton
+              label="Previous card"
+              icon={ChevronLeft}
+              disabled={!props.cardNavigation.previousId}
+              onClick={() => props.cardNavigation?.previousId && props.onSequenceNavigate?.(props.cardNavigation.previousId)}
+            />
+            <IconButton
+              label="Next card"
+              icon={ChevronRight}
+              disabled={!props.cardNavigation.nextId}
+              onClick={() => props.cardNavigation?.nextId && props.onSequenceNavigate?.(props.cardNavigation.nextId)}
+            />
+            <span className="mx-1 h-4 w-px bg-line" aria-hidden />
+          </>
         )}
         {showToolbar && editor && !raw && <FormatToolbar editor={editor} />}
         {props.showEditorToolbar !== false && screenplay && editor && <ScreenplayToolbar editor={editor} />}

@@ -11,6 +11,8 @@ import { type CardWindowGeometry, emptyUiSession, withCardWindowGeometry } from 
 import { boardHoldsCard } from '../shell/selection';
 import { projectOf, type Board, type Project, type WorkspaceState } from '../shell/types';
 import { CardEditor, type EditorSession, type SplitMode } from './CardEditor';
+import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
+import { asProjectRecord } from '../boards/types';
 
 export interface CardWindowProps {
   backend: Backend;
@@ -33,6 +35,13 @@ export function shownBoard(project: Project, cardId: string, originBoard: string
     project.boards.find((board) => board.id === project.defaultBoardId) ??
     project.boards[0]
   );
+}
+
+/** The board whose order gives a card window its previous and next cards. */
+export function boardContext(project: Project, cardId: string, originBoard: string | null | undefined): CardContext | null {
+  const board = project.boards.find((b) => b.id === originBoard) ?? project.boards.find((b) => boardHoldsCard(b, cardId));
+  if (!board) return null;
+  return { kind: board.kind === 'timeline' ? 'timeline' : 'board', id: board.id };
 }
 
 /** Navigation of a card window: the current card and the cards shown before it. */
@@ -60,6 +69,12 @@ export function CardWindow(props: CardWindowProps) {
 
   const card = project?.cards.find((c) => c.id === place.current);
   const board = project ? shownBoard(project, place.current, props.originBoard) : undefined;
+  const cardNavigation = useMemo(() => {
+    if (!project) return null;
+    const context = boardContext(project, place.current, props.originBoard);
+    const around = context ? neighbours(contextCardIds(asProjectRecord(project), context), place.current) : null;
+    return around ? { previousId: around.previous, nextId: around.next } : null;
+  }, [project, place.current, props.originBoard]);
 
   useEffect(() => {
     if (!inHost()) return;
@@ -172,6 +187,12 @@ export function CardWindow(props: CardWindowProps) {
           setError(messageOf(failure));
         }
       },
+      onSequenceNavigate: (target: string) => {
+        void (save.current?.() ?? Promise.resolve()).then(
+          () => navigate(target, true),
+          (failure: unknown) => setError(messageOf(failure)),
+        );
+      },
       onWorkspaceChange,
       onError: setError,
       onRegisterSave: (fn: (() => Promise<void>) | null) => (save.current = fn),
@@ -194,6 +215,7 @@ export function CardWindow(props: CardWindowProps) {
         card={card}
         surface="card-window"
         {...host}
+        cardNavigation={cardNavigation}
         canGoBack={place.back.length > 0}
         onBack={() => {
           const previous = place.back[place.back.length - 1];

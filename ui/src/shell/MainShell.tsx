@@ -19,9 +19,10 @@ import {
   pushRecentCard,
   recordNavigation,
 } from './session';
-import { closeCardTab, openCardTab } from './tabs';
+import { closeCardTab, openCardTab, replaceActiveTab } from './tabs';
+import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
 import type { CardEditorHost, EditorSession } from '../editor/CardEditor';
-import { afterSplit, replaceVanishedCards } from './cardOpening';
+import { afterSplit, replaceVanishedCards, selectionContext } from './cardOpening';
 import { inHost, listen } from './bridge';
 import { ErrorBanner } from './ErrorBanner';
 import {
@@ -101,6 +102,9 @@ export function MainShell(props: MainShellProps) {
   const windowCard = useRef<string | null>(null);
   // Cards split off in "switch" mode, by the card they came from.
   const splitSources = useRef(new Map<string, string>());
+  // The board or filter a card was opened from: its previous and next cards are those of it.
+  const sequenceContext = useRef<CardContext | null>(null);
+  const sequenceNavigating = useRef(false);
   const editorSave = useRef<(() => Promise<void>) | null>(null);
   const editorDraftFlush = useRef<(() => Promise<void>) | null>(null);
   const editorSession = useRef<EditorSession | null>(null);
@@ -320,6 +324,7 @@ export function MainShell(props: MainShellProps) {
         Object.entries(live.current.sessions).map(([k, s]) => [k, k === targetKey ? s : closeCardTab(s, cardId)]),
       );
       next[targetKey] = openCardTab(next[targetKey] ?? defaultBoardSession(), cardId);
+      sequenceContext.current = selectionContext(project, target);
       live.current.sessions = next;
       setSessions(next);
       writeSession({ sessions: next });
@@ -340,9 +345,11 @@ export function MainShell(props: MainShellProps) {
       setRecentCards((ids) => pushRecentCard(ids, cardId));
       const current = live.current.selection;
       if (!current || current.kind === 'home' || current.kind === 'chat') {
+        sequenceContext.current = null;
         void openCardInPopup(cardId);
         return;
       }
+      sequenceContext.current = selectionContext(project, current);
       const board = current.kind === 'board' ? boardById(project, current.id) : undefined;
       const boardPreference = board?.settings?.alwaysOpenCardsAsTabs;
       const asTabs = typeof boardPreference === 'boolean' ? boardPreference : project.alwaysOpenCardsAsTabs === true;
@@ -410,6 +417,17 @@ export function MainShell(props: MainShellProps) {
     return () => window.removeEventListener('mouseup', onMouseUp);
   }, [goBack, goForward]);
 
+  // The neighbours of the card tab shown, in the board or filter it was opened from.
+  const shownSession = sessions[boardSessionKey(selection) ?? ''];
+  const sequenceCard =
+    shownSession?.activeTab === 'continuous' ? shownSession.continuousAnchorCardId : shownSession?.activeTab !== 'board' ? shownSession?.activeTab : null;
+  const cardNavigation = useMemo(() => {
+    if (!project || !sequenceCard) return null;
+    const context = sequenceContext.current ?? selectionContext(project, selection);
+    const around = neighbours(contextCardIds(asProjectRecord(project), context), sequenceCard);
+    return around ? { previousId: around.previous, nextId: around.next } : null;
+  }, [project, sequenceCard, selection]);
+
   const cardEditorHost = useMemo<CardEditorHost>(
     () => ({
       onNavigateCard: (cardId) => {
@@ -433,13 +451,33 @@ export function MainShell(props: MainShellProps) {
       onProjectUndo: async (redo) => {
         await runWorkspaceCommand(() => (redo ? backend.redoProject() : backend.undoProject()));
       },
+      cardNavigation,
+      onSequenceNavigate: (target) => {
+        if (sequenceNavigating.current) return;
+        sequenceNavigating.current = true;
+        const save = editorSave.current?.() ?? Promise.resolve();
+        save
+          .then(() => {
+            const selected = live.current.selection;
+            if (!selected || !boardSessionKey(selected)) return;
+            updateBoardSession(selected, (s) => {
+              if (s.continuousDocumentOpen) return { ...s, continuousAnchorCardId: target, activeTab: 'continuous' };
+              if (s.activeTab === 'board' || s.activeTab === 'continuous') return s;
+              return replaceActiveTab(s, s.activeTab, target);
+            });
+          })
+          .catch((failure: unknown) => setError(messageOf(failure)))
+          .finally(() => {
+            sequenceNavigating.current = false;
+          });
+      },
       onWorkspaceChange,
       onError: setError,
       onRegisterSave: (save) => (editorSave.current = save),
       onRegisterDraftFlush: (flush) => (editorDraftFlush.current = flush),
       onRegisterEditorSession: (session) => (editorSession.current = session),
     }),
-    [backend, currentLocation, onWorkspaceChange, openCardInPopup, runWorkspaceCommand, updateBoardSession],
+    [backend, cardNavigation, currentLocation, onWorkspaceChange, openCardInPopup, runWorkspaceCommand, updateBoardSession],
   );
 
   // Card windows: a card promoted to a tab, and a card window rebound to another card.

@@ -4,7 +4,8 @@
 import { createContext, useContext, type ReactNode } from 'react';
 import type { BoardSession } from './session';
 import { insertCardTabAfter } from './tabs';
-import type { Project } from './types';
+import type { Project, ShellSelection } from './types';
+import type { CardContext } from '../boards/readingOrder';
 
 export interface CardOpening {
   /** Opens the card as the shell's rules say: a tab of the workspace or a card window. */
@@ -75,4 +76,13 @@ export function replaceVanishedCards(
   }
   for (const [newCard, source] of [...sources]) if (!existing.has(newCard) && existing.has(source)) sources.delete(newCard);
   return changed ? next : sessions;
+}
+
+/** The sequence a selection gives its cards: a filter, a timeline or a board; none for home and chat. */
+export function selectionContext(project: Project, selection: ShellSelection | null | undefined): CardContext | null {
+  if (!selection) return null;
+  if (selection.kind === 'filter') return { kind: 'filter', id: selection.id };
+  if (selection.kind !== 'board') return null;
+  const board = project.boards.find((b) => b.id === selection.id);
+  return { kind: board?.kind === 'timeline' ? 'timeline' : 'board', id: selection.id };
 }

@@ -4,7 +4,7 @@
 import { CalendarClock, Columns3, FileText, ListFilter, MessageSquare } from 'lucide-react';
 import type { LucideIcon } from 'lucide-react';
 import type { Backend } from './backend/backend';
-import type { Board, Card, Project } from './types';
+import type { Board, Project } from './types';
 
 export interface ViewProps {
   backend: Backend;
@@ -33,10 +33,6 @@ export function TimelineView({ board }: ViewProps & { board: Board }) {
 
 export function FilterView({ filterName }: ViewProps & { filterId: string; filterName: string }) {
   return <Placeholder icon={ListFilter} title={filterName} line="The filter view is not available in this build." testId="filter" />;
-}
-
-export function CardEditor({ card }: ViewProps & { card: Card; surface: 'tab' | 'card-window' }) {
-  return <Placeholder icon={FileText} title={card.title || 'Untitled'} line="The card editor is not available in this build." testId="card" />;
 }
 
 export function ContinuousDocumentView({ board }: ViewProps & { board: Board }) {
