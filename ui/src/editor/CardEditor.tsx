@@ -6,6 +6,7 @@ import type { Editor } from '@tiptap/core';
 import {
   ArrowLeft,
   Bold,
+  Captions,
   ChevronLeft,
   ChevronRight,
   FileCode2,
@@ -27,6 +28,8 @@ import { parseCardNotes, readCardBody, SCREENPLAY_ELEMENTS } from './bodyFormat'
 import { type IncomingFile, storeAttachments } from './attachments';
 import { type RawHistory, rawText, recordRaw, redoRaw, startRawHistory, undoRaw } from './rawHistory';
 import { EditorContextMenu } from './EditorContextMenu';
+import { CaptionBar } from './CaptionBar';
+import { copySelection, cutSelection, pasteText, selectedText } from './clipboard';
 import { FindBar, type FindMode } from './FindBar';
 import { documentFindTarget, type FindTarget, replaceAllInText } from './find';
 import { findMatchKey } from './findHighlight';
@@ -44,6 +47,7 @@ export interface EditorSession {
   redo: () => void;
   toggleMarkdownView: () => void;
   openFind: (mode: FindMode) => void;
+  openCaption: () => void;
   preferLocalUndo: () => boolean;
   preferProjectUndo: () => void;
   selectAll: () => void;
@@ -52,6 +56,9 @@ export interface EditorSession {
   canSplitCard: () => boolean;
   splitCard: (mode: SplitMode) => Promise<string | null>;
   selectedText: () => string;
+  cut: () => void;
+  copy: () => void;
+  paste: () => void;
 }
 
 /** The callbacks by which a card editor's host follows it. */
@@ -173,6 +180,7 @@ export function CardEditor(props: CardEditorProps) {
   const splitting = useRef(false);
   const [raw, setRaw] = useState(false);
   const [findMode, setFindMode] = useState<FindMode | null>(null);
+  const [captionOpen, setCaptionOpen] = useState(false);
   const [rawHistory, setRawHistory] = useState<RawHistory>(() => startRawHistory(''));
   const rawArea = useRef<HTMLTextAreaElement | null>(null);
   const rawSelection = useRef({ start: 0, end: 0 });
@@ -323,6 +331,7 @@ export function CardEditor(props: CardEditorProps) {
       },
       toggleMarkdownView: () => void toggleMarkdownView(),
       openFind: (mode: FindMode) => setFindMode(mode),
+      openCaption: () => setCaptionOpen(true),
       preferLocalUndo: () => localTyping.current,
       preferProjectUndo: () => {
         localTyping.current = false;
@@ -339,11 +348,10 @@ export function CardEditor(props: CardEditorProps) {
       canSplitCard: () =>
         rawLive.current.raw ? rawHalves() !== null : !!editor && editor.state.doc.textBetween(0, editor.state.selection.from, '\n', '\n') !== '',
       splitCard: split,
-      selectedText: () => {
-        if (!editor) return '';
-        const { from, to } = editor.state.selection;
-        return editor.state.doc.textBetween(from, to, '\n', '\n');
-      },
+      selectedText: () => (editor ? selectedText(editor) : ''),
+      cut: () => editor && void cutSelection(editor),
+      copy: () => editor && void copySelection(editor),
+      paste: () => editor && void pasteText(editor),
     }),
     [editor, split, rawHalves, setRawText, toggleMarkdownView],
   );
@@ -496,6 +504,7 @@ export function CardEditor(props: CardEditorProps) {
           </>
         )}
         {showToolbar && editor && !raw && <FormatToolbar editor={editor} />}
+        {showToolbar && editor && !raw && <IconButton label="Caption" icon={Captions} onClick={() => setCaptionOpen(true)} />}
         {props.showEditorToolbar !== false && screenplay && editor && <ScreenplayToolbar editor={editor} />}
         <div className="flex-1" />
         <IconButton label="Markdown view" icon={FileCode2} pressed={raw} onClick={() => void toggleMarkdownView()} />
@@ -507,6 +516,7 @@ export function CardEditor(props: CardEditorProps) {
         )}
         {props.onClose && <IconButton label="Close card" icon={X} onClick={props.onClose} />}
       </header>
+      {captionOpen && editor && !raw && <CaptionBar editor={editor} onClose={() => setCaptionOpen(false)} />}
       {findMode && (
         <FindBar
           target={findTarget}
@@ -560,7 +570,12 @@ export function CardEditor(props: CardEditorProps) {
             className={`editor-page-${display.pageWidth} mx-auto block min-h-[60vh] w-full resize-none bg-transparent pb-[40vh] font-mono text-[0.95rem] leading-relaxed text-ink outline-none`}
           />
         ) : (
-          <EditorContextMenu editor={editor} canSplit={() => session.canSplitCard()} onSplit={() => void session.splitCard('stay')}>
+          <EditorContextMenu
+            editor={editor}
+            canSplit={() => session.canSplitCard()}
+            onSplit={() => void session.splitCard('stay')}
+            onCaption={screenplay ? undefined : () => setCaptionOpen(true)}
+          >
             <BodyEditor
               cardId={card.id}
               body={shownBody}

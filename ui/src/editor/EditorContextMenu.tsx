@@ -2,6 +2,7 @@
 import { useState, type ReactNode } from 'react';
 import type { Editor } from '@tiptap/core';
 import { NodeSelection } from '@tiptap/pm/state';
+import { copySelection, cutSelection, pasteText, selectedText } from './clipboard';
 import { ContextMenuDivider, ContextMenuPanel, ContextMenuRoot, ContextMenuRow, ContextMenuTrigger } from '../kit/ContextMenu';
 
 interface MenuState {
@@ -10,20 +11,18 @@ interface MenuState {
   canSplit: boolean;
 }
 
-const selectedText = (editor: Editor) => {
-  const { from, to } = editor.state.selection;
-  return editor.state.doc.textBetween(from, to, '\n', '\n');
-};
 
 export function EditorContextMenu({
   editor,
   canSplit,
   onSplit,
+  onCaption,
   children,
 }: {
   editor: Editor | null;
   canSplit: () => boolean;
   onSplit: () => void;
+  onCaption?: () => void;
   children: ReactNode;
 }) {
   const [state, setState] = useState<MenuState>({ selected: '', image: false, canSplit: false });
@@ -36,37 +35,23 @@ export function EditorContextMenu({
       canSplit: canSplit(),
     });
   };
-  // A failing clipboard is ignored: nothing is copied, nothing pasted.
-  const copy = () => navigator.clipboard?.writeText(state.selected).catch(() => {});
   return (
     <ContextMenuRoot onOpenChange={open} modal={false}>
       <ContextMenuTrigger asChild>
         <div>{children}</div>
       </ContextMenuTrigger>
       <ContextMenuPanel className="text-sm">
-        <ContextMenuRow disabled={!state.selected} onSelect={() => void copy()?.then(() => editor?.chain().focus().deleteSelection().run())}>
+        <ContextMenuRow disabled={!state.selected} onSelect={() => editor && void cutSelection(editor)}>
           Cut
         </ContextMenuRow>
-        <ContextMenuRow disabled={!state.selected} onSelect={() => void copy()}>
+        <ContextMenuRow disabled={!state.selected} onSelect={() => editor && void copySelection(editor)}>
           Copy
         </ContextMenuRow>
-        <ContextMenuRow
-          onSelect={() =>
-            void navigator.clipboard
-              ?.readText()
-              .then((text) => {
-                if (!text || !editor) return;
-                editor.commands.focus();
-                editor.view.pasteText(text);
-              })
-              .catch(() => {})
-          }
-        >
-          Paste
-        </ContextMenuRow>
+        <ContextMenuRow onSelect={() => editor && void pasteText(editor)}>Paste</ContextMenuRow>
         {state.image && (
           <>
             <ContextMenuDivider />
+            {onCaption && <ContextMenuRow onSelect={onCaption}>Caption…</ContextMenuRow>}
             <ContextMenuRow onSelect={() => editor?.chain().focus().deleteSelection().run()}>Delete image</ContextMenuRow>
           </>
         )}
