@@ -1,6 +1,7 @@
 #include "app/host/dialogs.hpp"
 
 #include "app/host/host.hpp"
+#include "app/host/qt_text.hpp"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -17,8 +18,6 @@
 namespace norvi::app {
 
 namespace {
-
-QString to_qt(const std::string& text) { return QString::fromStdString(text); }
 
 // "Images (*.png *.jpg)"; a filter without extensions takes every file.
 QString name_filter(const records::DialogFilter& filter) {

@@ -1,14 +1,11 @@
 #include "app/host/host.hpp"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMetaObject>
-#include <QPromise>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -17,24 +14,16 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
 #include <algorithm>
 #include <cmath>
 
-#include "app/host/project_files.hpp"
+#include "app/host/qt_text.hpp"
 #include "ipc/window_commands.hpp"
 #include "platform/qt/qt_services.hpp"
 
 namespace norvi::app {
 
 namespace {
-
-QString to_qt(const std::string& text) { return QString::fromStdString(text); }
-
-bool is_app_url(const QUrl& url) {
-  return url.scheme() == QLatin1String(kAppScheme) && url.host() == QLatin1String(kAppHost);
-}
 
 // The address of a page: the path inside the assets and the query after "?", taken as
 // written (the openers percent-encode what they put into it).
@@ -93,14 +82,6 @@ int logical(double pixels) { return static_cast<int>(std::lround(pixels)); }
 
 }  // namespace
 
-void register_app_scheme() {
-  QWebEngineUrlScheme scheme(kAppScheme);
-  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
-                  QWebEngineUrlScheme::LocalAccessAllowed);
-  QWebEngineUrlScheme::registerScheme(scheme);
-}
-
 ipc::WindowDescription description_from_entry(const WindowEntry& entry) {
   ipc::WindowDescription window = ipc::describe_window(ipc::WindowKind::main, entry.label, entry.page, entry.title);
   window.width = entry.inner_size.width;
@@ -115,142 +96,6 @@ ipc::WindowDescription description_from_entry(const WindowEntry& entry) {
   return window;
 }
 
-// --- serving the assets -------------------------------------------------------------------
-
-AppSchemeHandler::AppSchemeHandler(const AssetTable& assets,
-                                   std::function<std::vector<std::filesystem::path>()> project_roots,
-                                   QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), assets_(assets), project_roots_(std::move(project_roots)) {}
-
-void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-  const QUrl url = job->requestUrl();
-  if (url.host() != QLatin1String(kAppHost)) {
-    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-    return;
-  }
-  if (job->requestMethod() != "GET") {
-    job->fail(QWebEngineUrlRequestJob::RequestDenied);
-    return;
-  }
-  const std::string path = url.path(QUrl::FullyEncoded).toStdString();
-  if (path.rfind(kProjectFilesPrefix, 0) == 0) {
-    serve_project_file(job, path, project_roots_());
-    return;
-  }
-  PageResponse response = serve_page(assets_, path);
-  if (response.status != 200) {
-    job->fail(QWebEngineUrlRequestJob::RequestFailed);
-    return;
-  }
-  auto* buffer = new QBuffer(job);
-  buffer->setData(QByteArray::fromStdString(response.body));
-  buffer->open(QIODevice::ReadOnly);
-  job->reply(QByteArray::fromStdString(response.content_type), buffer);
-}
-
-// --- pages --------------------------------------------------------------------------------
-
-AppPage::AppPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
-
-// Project files are shown inside pages, never as pages of their own.
-bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
-  return is_app_url(url) && !url.path(QUrl::FullyEncoded).startsWith(QLatin1String(kProjectFilesPrefix.data()));
-}
-
-QWebEnginePage* AppPage::createWindow(WebWindowType) { return nullptr; }
-
-// --- the bridge ---------------------------------------------------------------------------
-
-HostBridge::HostBridge(Host& host, QString label, QWebEnginePage* page)
-    : QObject(page), host_(host), label_(std::move(label)), page_(page) {}
-
-QFuture<QString> HostBridge::answer_page(const std::function<void(std::function<void(QString)>)>& run) {
-  auto promise = std::make_shared<QPromise<QString>>();
-  QFuture<QString> future = promise->future();
-  promise->start();
-  auto settle = [promise](QString answer) {
-    promise->addResult(std::move(answer));
-    promise->finish();
-  };
-  if (page_ == nullptr || !is_app_url(page_->url())) {
-    settle(to_qt(ipc::bridge_answer(false, "the native side only answers the application's own pages")));
-    return future;
-  }
-  run(std::move(settle));
-  return future;
-}
-
-QFuture<QString> HostBridge::invoke(const QString& command, const QString& argsJson) {
-  return answer_page([&](std::function<void(QString)> settle) {
-    host_.invoke(label_, command, argsJson, std::move(settle));
-  });
-}
-
-QFuture<QString> HostBridge::shell(const QString& operation, const QString& argsJson) {
-  return answer_page([&](std::function<void(QString)> settle) {
-    host_.shell(label_, operation, argsJson, std::move(settle));
-  });
-}
-
-void HostBridge::emit(const QString& name, const QString& payloadJson) {
-  host_.emit_all(name.toStdString(), payloadJson.toStdString());
-}
-
-void HostBridge::emitTo(const QString& label, const QString& name, const QString& payloadJson) {
-  host_.emit_to(label.toStdString(), name.toStdString(), payloadJson.toStdString());
-}
-
-// --- the views ----------------------------------------------------------------------------
-
-HostView::HostView(Host& host, std::string label, bool closable_by_user)
-    : host_(host), label_(std::move(label)), closable_by_user_(closable_by_user) {
-  setAttribute(Qt::WA_DeleteOnClose);
-}
-
-bool HostView::close_from_program() {
-  closing_from_program_ = true;
-  const bool closed = close();
-  closing_from_program_ = false;
-  return closed;
-}
-
-void HostView::closeEvent(QCloseEvent* event) {
-  if (!closable_by_user_ && !closing_from_program_) {
-    event->ignore();
-    return;
-  }
-  if (!closing_from_program_ && !drafts_flushed_) {
-    // Closed by the user: the page saves what was typed last before the window goes.
-    event->ignore();
-    drafts_flushed_ = true;
-    host_.flush_drafts({label_}, [view = QPointer<HostView>(this)] {
-      if (view) view->close_from_program();
-    });
-    return;
-  }
-  host_.window_closing(this);
-  event->accept();
-  host_.window_closed(this);
-}
-
-bool HostView::event(QEvent* event) {
-  switch (event->type()) {
-    case QEvent::WindowActivate:
-      host_.window_activated(this);
-      host_.window_changed(*this, event->type());
-      break;
-    case QEvent::WindowDeactivate:
-    case QEvent::Move:
-    case QEvent::Resize:
-      host_.window_changed(*this, event->type());
-      break;
-    default:
-      break;
-  }
-  return QWebEngineView::event(event);
-}
-
-// --- the host -----------------------------------------------------------------------------
 
 Host::Host(const ApplicationContext& context, ipc::Services services,
            std::shared_ptr<platform::WindowStateStore> window_state)
@@ -358,15 +203,8 @@ Status Host::open_window(const ipc::WindowDescription& window) {
   views_[window.label] = view;
   bridges_[window.label] = bridge;
   const std::string label = window.label;
-  QObject::connect(view, &QObject::destroyed, this, [this, label, view] {
-    // A window destroyed without being closed (closed windows are gone from the map already).
-    auto it = views_.find(label);
-    if (it != views_.end() && (it->second == nullptr || it->second.data() == view)) {
-      views_.erase(it);
-      bridges_.erase(label);
-      ipc::on_window_destroyed(services_, label);
-    }
-  });
+  // A window destroyed without being closed (closed windows are gone from the map already).
+  QObject::connect(view, &QObject::destroyed, this, [this, label, view] { window_gone(label, view); });
   view->load(page_url(window.address));
   restore_placement(*view, window);
   view->raise();
@@ -412,11 +250,9 @@ void Host::remember_all_placements() {
 
 void Host::window_closing(HostView* view) { remember_placement(*view); }
 
-void Host::window_closed(HostView* view) {
-  // The window is gone for everyone from here on, though Qt deletes it a little later.
-  const std::string label = view->label();
+void Host::window_gone(const std::string& label, const HostView* view) {
   auto it = views_.find(label);
-  if (it == views_.end() || it->second.data() != view) return;
+  if (it == views_.end() || (it->second != nullptr && it->second.data() != view)) return;
   views_.erase(it);
   bridges_.erase(label);
   ipc::on_window_destroyed(services_, label);
@@ -428,16 +264,16 @@ void Host::window_activated(HostView* view) {
 
 // --- the application handle -----------------------------------------------------------------
 
+std::vector<std::string> Host::open_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, view] : views_) {
+    if (view) labels.push_back(label);
+  }
+  return labels;
+}
+
 std::vector<std::string> Host::window_labels() const {
-  return on_main<std::vector<std::string>>(
-      [this] {
-        std::vector<std::string> labels;
-        for (const auto& [label, view] : views_) {
-          if (view) labels.push_back(label);
-        }
-        return labels;
-      },
-      {});
+  return on_main<std::vector<std::string>>([this] { return open_labels(); }, {});
 }
 
 bool Host::window_exists(const std::string& label) const {
@@ -500,7 +336,7 @@ Status Host::close_window(const std::string& label) {
 Status Host::destroy_window(const std::string& label) {
   return on_window(label, [this](HostView& view) -> Status {
     window_closing(&view);
-    window_closed(&view);
+    window_gone(view.label(), &view);
     view.hide();
     view.deleteLater();
     return {};
@@ -532,13 +368,7 @@ void Host::exit(int status) {
   // The pages save their drafts first; the process ends once they have or the bound is reached.
   QMetaObject::invokeMethod(
       this,
-      [this, status] {
-        std::vector<std::string> labels;
-        for (const auto& [label, view] : views_) {
-          if (view) labels.push_back(label);
-        }
-        flush_drafts(labels, [status] { QCoreApplication::exit(status); });
-      },
+      [this, status] { flush_drafts(open_labels(), [status] { QCoreApplication::exit(status); }); },
       Qt::QueuedConnection);
 }
 
@@ -572,15 +402,7 @@ void Host::finish_flush(const std::shared_ptr<DraftFlush>& flush) {
 // --- events ---------------------------------------------------------------------------------
 
 void Host::emit_to(const std::string& label, const std::string& name, const std::string& payload_json) {
-  const QString qname = to_qt(name);
-  const QString payload = to_qt(payload_json.empty() ? "null" : payload_json);
-  QMetaObject::invokeMethod(
-      this,
-      [this, label, qname, payload] {
-        auto it = bridges_.find(label);
-        if (it != bridges_.end() && it->second) Q_EMIT it->second->event(qname, payload);
-      },
-      Qt::QueuedConnection);
+  send_event(Recipients::Only, label, name, payload_json);
 }
 
 void Host::emit_all(const std::string& name, const std::string& payload_json) {
@@ -588,13 +410,18 @@ void Host::emit_all(const std::string& name, const std::string& payload_json) {
 }
 
 void Host::emit_all_except(const std::string& label, const std::string& name, const std::string& payload_json) {
+  send_event(Recipients::AllBut, label, name, payload_json);
+}
+
+void Host::send_event(Recipients recipients, const std::string& label, const std::string& name,
+                      const std::string& payload_json) {
   const QString qname = to_qt(name);
   const QString payload = to_qt(payload_json.empty() ? "null" : payload_json);
   QMetaObject::invokeMethod(
       this,
-      [this, label, qname, payload] {
+      [this, recipients, label, qname, payload] {
         for (auto& [window_label, bridge] : bridges_) {
-          if (window_label == label || !bridge) continue;
+          if (!bridge || (window_label == label) != (recipients == Recipients::Only)) continue;
           Q_EMIT bridge->event(qname, payload);
         }
       },

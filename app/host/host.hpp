@@ -1,13 +1,9 @@
 #pragma once
 
 #include <QEvent>
-#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QWebEnginePage>
-#include <QWebEngineUrlSchemeHandler>
-#include <QWebEngineView>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -19,6 +15,10 @@
 #include <vector>
 
 #include "app/config/app_config.hpp"
+#include "app/host/app_page.hpp"
+#include "app/host/app_scheme_handler.hpp"
+#include "app/host/host_bridge.hpp"
+#include "app/host/host_view.hpp"
 #include "core/base/result.hpp"
 #include "ipc/app_handle.hpp"
 #include "ipc/dispatcher.hpp"
@@ -31,90 +31,6 @@ class QWebEngineProfile;
 class QWebChannel;
 
 namespace norvi::app {
-
-class Host;
-
-// The scheme every page of the program is served from: norvi-app://app/<path>.
-inline constexpr const char* kAppScheme = "norvi-app";
-inline constexpr const char* kAppHost = "app";
-
-// Registers the app scheme with the web engine; must run before the application object exists.
-void register_app_scheme();
-
-// Serves the embedded assets to the pages.
-class AppSchemeHandler : public QWebEngineUrlSchemeHandler {
- public:
-  // `project_roots` answers the real roots of the open projects, whose images are served too.
-  AppSchemeHandler(const AssetTable& assets, std::function<std::vector<std::filesystem::path>()> project_roots,
-                   QObject* parent);
-  void requestStarted(QWebEngineUrlRequestJob* job) override;
-
- private:
-  const AssetTable& assets_;
-  std::function<std::vector<std::filesystem::path>()> project_roots_;
-};
-
-// A window's page: stays on the app origin and opens no windows of its own.
-class AppPage : public QWebEnginePage {
- public:
-  AppPage(QWebEngineProfile* profile, QObject* parent);
-
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
-  QWebEnginePage* createWindow(WebWindowType type) override;
-};
-
-// The object a page reaches as "host" over the web channel.
-class HostBridge : public QObject {
-  Q_OBJECT
-
- public:
-  HostBridge(Host& host, QString label, QWebEnginePage* page);
-
-  // Answers, through the page's callback, {"ok":true,"value":...} or {"ok":false,"error":"..."}.
-  Q_INVOKABLE QFuture<QString> invoke(const QString& command, const QString& argsJson);
-  // One of the host's own operations ("plugin:window|minimize"), when the access list grants it
-  // to this window; answers as invoke does.
-  Q_INVOKABLE QFuture<QString> shell(const QString& operation, const QString& argsJson);
-  // Events sent by the page: to every window, or to the window with the label. They reach
-  // pages only, never the native side.
-  Q_INVOKABLE void emit(const QString& name, const QString& payloadJson);
-  Q_INVOKABLE void emitTo(const QString& label, const QString& name, const QString& payloadJson);
-
-  const QString& label() const { return label_; }
-
- Q_SIGNALS:
-  void event(const QString& name, const QString& payloadJson);
-
- private:
-  // Hands the call to `run` with the page's answer, or refuses it for a page off the app origin.
-  QFuture<QString> answer_page(const std::function<void(std::function<void(QString)>)>& run);
-
-  Host& host_;
-  QString label_;
-  QPointer<QWebEnginePage> page_;
-};
-
-// One program window: a web view showing a page of the app scheme, known by its label.
-class HostView : public QWebEngineView {
- public:
-  HostView(Host& host, std::string label, bool closable_by_user);
-
-  const std::string& label() const { return label_; }
-  // Closes the window as the user would, also one the user cannot close.
-  bool close_from_program();
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  bool event(QEvent* event) override;
-
- private:
-  Host& host_;
-  std::string label_;
-  bool closable_by_user_;
-  bool closing_from_program_ = false;
-  bool drafts_flushed_ = false;
-};
 
 // The new window's description from a window entry of the configuration.
 ipc::WindowDescription description_from_entry(const WindowEntry& entry);
@@ -194,12 +110,17 @@ class Host : public QObject, public ipc::EventEmitter, public ipc::AppHandle, pu
 
   // Window events, from the views.
   void window_closing(HostView* view);
-  void window_closed(HostView* view);
+  // The window `view` labelled `label` is gone for everyone from here on, though Qt may delete
+  // it a little later: its label and bridge are dropped and the commands are told, unless the
+  // label names another window by now.
+  void window_gone(const std::string& label, const HostView* view);
   void window_activated(HostView* view);
   // Tells the page of the window that it moved, was resized or gained or lost the focus.
   void window_changed(HostView& view, QEvent::Type change);
 
   HostView* find(const std::string& label) const;
+  // The labels of the windows that are open.
+  std::vector<std::string> open_labels() const;
   // Runs a request on the window `label` on the main thread.
   Status on_window(const std::string& label, std::function<Status(HostView&)> request);
   // Runs `work` on the main thread and waits for it; `fallback` when the host ends first.
@@ -207,6 +128,12 @@ class Host : public QObject, public ipc::EventEmitter, public ipc::AppHandle, pu
   R on_main(std::function<R()> work, R fallback) const;
   void remember_placement(HostView& view);
   void restore_placement(HostView& view, const ipc::WindowDescription& window);
+
+  // Sends an event, on the main thread, to the page of the window `label` only, or to every
+  // page but that one's.
+  enum class Recipients { Only, AllBut };
+  void send_event(Recipients recipients, const std::string& label, const std::string& name,
+                  const std::string& payload_json);
 
   const ApplicationContext& context_;
   const ipc::Services services_;

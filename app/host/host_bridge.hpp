@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWebEnginePage>
+#include <functional>
+
+namespace norvi::app {
+
+class Host;
+
+// The object a page reaches as "host" over the web channel.
+class HostBridge : public QObject {
+  Q_OBJECT
+
+ public:
+  HostBridge(Host& host, QString label, QWebEnginePage* page);
+
+  // Answers, through the page's callback, {"ok":true,"value":...} or {"ok":false,"error":"..."}.
+  Q_INVOKABLE QFuture<QString> invoke(const QString& command, const QString& argsJson);
+  // One of the host's own operations ("plugin:window|minimize"), when the access list grants it
+  // to this window; answers as invoke does.
+  Q_INVOKABLE QFuture<QString> shell(const QString& operation, const QString& argsJson);
+  // Events sent by the page: to every window, or to the window with the label. They reach
+  // pages only, never the native side.
+  Q_INVOKABLE void emit(const QString& name, const QString& payloadJson);
+  Q_INVOKABLE void emitTo(const QString& label, const QString& name, const QString& payloadJson);
+
+  const QString& label() const { return label_; }
+
+ Q_SIGNALS:
+  void event(const QString& name, const QString& payloadJson);
+
+ private:
+  // Hands the call to `run` with the page's answer, or refuses it for a page off the app origin.
+  QFuture<QString> answer_page(const std::function<void(std::function<void(QString)>)>& run);
+
+  Host& host_;
+  QString label_;
+  QPointer<QWebEnginePage> page_;
+};
+
+}  // namespace norvi::app
