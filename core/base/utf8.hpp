@@ -20,6 +20,9 @@ std::size_t utf8_valid_length(std::string_view text, std::size_t at);
 // Whether the whole text is well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
 
+// The text with every byte that does not start a well-formed character replaced by U+FFFD.
+std::string replace_invalid_utf8(std::string_view text);
+
 // Appends the UTF-8 encoding of the scalar value `cp`.
 void append_utf8(std::string& out, std::uint32_t cp);
 

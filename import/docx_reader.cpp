@@ -1,0 +1,324 @@
+#include "import/docx_reader.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/base/text.hpp"
+#include "core/base/utf8.hpp"
+#include "core/model/text_rules.hpp"
+#include "import/docx_markdown.hpp"
+#include "import/os_errors.hpp"
+
+namespace norvi::import {
+
+namespace {
+
+struct ArchiveCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct EntryCloser {
+  void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+
+std::string zip_error_message(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string detail = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  switch (code) {
+    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_OPNOTSUPP:
+      return "unsupported Zip archive: " + detail;
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_OPEN:
+    case ZIP_ER_TELL:
+    case ZIP_ER_MEMORY:
+      return "i/o error: " + detail;
+    default:
+      return "invalid Zip archive: " + detail;
+  }
+}
+
+// The open package with the byte budget of everything inflated from it.
+class Package {
+ public:
+  static Result<Package> open(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return make_error(os_error_text(errno));
+    int code = 0;
+    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);
+    if (archive == nullptr) {
+      ::close(fd);
+      return make_error(zip_error_message(code));
+    }
+    Package package{Archive(archive)};
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0 || static_cast<std::uint64_t>(count) > kMaxPackageEntries) {
+      return make_error(fmt::format("the document holds more than {} files", kMaxPackageEntries));
+    }
+    std::uint64_t stated = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+      zip_stat_t stat;
+      if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
+        stated += stat.size;
+      }
+    }
+    if (stated > kMaxPackageBytes) return package_too_large();
+    return package;
+  }
+
+  static Error package_too_large() {
+    return make_error(fmt::format("the document is larger than {} MiB uncompressed", kMaxPackageBytes >> 20));
+  }
+
+  std::vector<std::string> entry_names() const {
+    std::vector<std::string> names;
+    const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+      const char* name = zip_get_name(archive_.get(), static_cast<zip_uint64_t>(i), 0);
+      if (name == nullptr) continue;
+      // An entry that cannot be opened (an encrypted one) is not listed.
+      Entry probe(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(i), 0));
+      if (!probe) continue;
+      names.emplace_back(name);
+    }
+    return names;
+  }
+
+  // The entry's bytes; the ZIP reader's message for a missing or unreadable entry.
+  Result<std::string> read_bytes(const std::string& name) {
+    const zip_int64_t index = zip_name_locate(archive_.get(), name.c_str(), 0);
+    if (index < 0) return make_error("specified file not found in archive");
+    Entry entry(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0));
+    if (!entry) return make_error(zip_error_strerror(zip_get_error(archive_.get())));
+    std::string bytes;
+    std::array<char, 65536> chunk{};
+    while (true) {
+      const zip_int64_t got = zip_fread(entry.get(), chunk.data(), chunk.size());
+      if (got < 0) return make_error(zip_error_strerror(zip_file_get_error(entry.get())));
+      if (got == 0) break;
+      inflated_ += static_cast<std::uint64_t>(got);
+      if (inflated_ > kMaxPackageBytes) {
+        over_budget_ = true;
+        return package_too_large();
+      }
+      bytes.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+    return bytes;
+  }
+
+  // The entry as UTF-8 text.
+  Result<std::string> read_text(const std::string& name) {
+    Result<std::string> bytes = read_bytes(name);
+    if (!bytes) return bytes;
+    if (!base::is_valid_utf8(*bytes)) return make_error("stream did not contain valid UTF-8");
+    return bytes;
+  }
+
+ private:
+  explicit Package(Archive archive) : archive_(std::move(archive)) {}
+  Archive archive_;
+  std::uint64_t inflated_ = 0;
+  bool over_budget_ = false;
+
+ public:
+  // Whether a read went past the package's byte budget: the whole document then fails.
+  bool over_budget() const { return over_budget_; }
+};
+
+// An optional part as a tree; none when it is missing, unreadable or not well-formed. A part over
+// the package budget still fails the whole document.
+Result<std::optional<XmlElement>> optional_part(Package& package, const std::string& name) {
+  Result<std::string> text = package.read_text(name);
+  if (!text) {
+    if (package.over_budget()) return text.error();
+    return std::optional<XmlElement>();
+  }
+  Result<XmlElement> tree = parse_xml_tree(*text);
+  if (!tree) return std::optional<XmlElement>();
+  return std::optional<XmlElement>(std::move(tree).value());
+}
+
+DocxRelationships read_relationships(const std::optional<XmlElement>& part) {
+  DocxRelationships relationships;
+  if (!part) return relationships;
+  for (const XmlElement* relationship : descendants_named_xml(*part, "relationship")) {
+    const std::optional<std::string> id = attribute_value(*relationship, "id");
+    const std::optional<std::string> target = attribute_value(*relationship, "target");
+    if (!id || !target) continue;
+    const std::size_t start = target->find_first_not_of('/');
+    relationships.insert_or_assign(*id, start == std::string::npos ? std::string() : target->substr(start));
+  }
+  return relationships;
+}
+
+DocxNumbering read_numbering(const std::optional<XmlElement>& part) {
+  DocxNumbering numbering;
+  if (!part) return numbering;
+  for (const XmlElement* abstract : descendants_named_xml(*part, "abstractnum")) {
+    const std::optional<std::uint32_t> number = parse_docx_number(attribute_value(*abstract, "abstractnumid").value_or(""));
+    if (!number) continue;
+    std::map<std::uint32_t, std::string> levels;
+    for (const XmlElement* level : descendants_named_xml(*abstract, "lvl")) {
+      const std::uint32_t index = parse_docx_number(attribute_value(*level, "ilvl").value_or("")).value_or(0);
+      std::string format = "bullet";
+      if (const XmlElement* numfmt = first_descendant_named(*level, "numfmt")) {
+        if (std::optional<std::string> value = attribute_value(*numfmt, "val")) format = std::move(*value);
+      }
+      std::string lowered;
+      base::push_ascii_lowercase(format, lowered);
+      levels.insert_or_assign(index, std::move(lowered));
+    }
+    numbering.level_formats.insert_or_assign(*number, std::move(levels));
+  }
+  for (const XmlElement* num : descendants_named_xml(*part, "num")) {
+    const std::optional<std::uint32_t> id = parse_docx_number(attribute_value(*num, "numid").value_or(""));
+    const XmlElement* abstract = first_descendant_named(*num, "abstractnumid");
+    const std::optional<std::uint32_t> target =
+        abstract ? parse_docx_number(attribute_value(*abstract, "val").value_or("")) : std::nullopt;
+    if (id && target) numbering.num_to_abstract.insert_or_assign(*id, *target);
+  }
+  return numbering;
+}
+
+bool is_source_part(std::string_view name) {
+  return name.starts_with("customXml/item") && name.ends_with(".xml") && name.find("Props") == std::string_view::npos &&
+         name.find("_rels") == std::string_view::npos;
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  std::size_t at = 0;
+  while ((at = text.find(from, at)) != std::string::npos) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+std::string cell_text(const XmlElement& cell, DocxContext& context) {
+  std::string joined;
+  bool first = true;
+  for (const XmlElement* paragraph : children_named(cell, "p")) {
+    DocxParagraph converted = docx_paragraph_to_markdown(*paragraph, context);
+    if (converted.markdown.empty()) continue;
+    std::string piece = replace_all(replace_all(std::move(converted.markdown), "\n", "<br>"), "|", "\\|");
+    if (!first) joined += "<br>";
+    joined += model::trim_white_space(piece);
+    first = false;
+  }
+  return joined;
+}
+
+}  // namespace
+
+std::string docx_table_to_markdown(const XmlElement& table, DocxContext& context) {
+  std::vector<std::vector<std::string>> rows;
+  std::size_t columns = 0;
+  for (const XmlElement* row : descendants_named_xml(table, "tr")) {
+    std::vector<std::string> cells;
+    for (const XmlElement* cell : children_named(*row, "tc")) cells.push_back(cell_text(*cell, context));
+    if (cells.empty()) continue;
+    columns = std::max(columns, cells.size());
+    rows.push_back(std::move(cells));
+  }
+  if (rows.empty()) return {};
+  const auto line = [&](const std::vector<std::string>& cells) {
+    std::string out = "| ";
+    for (std::size_t i = 0; i < columns; ++i) {
+      if (i > 0) out += " | ";
+      if (i < cells.size()) out += cells[i];
+    }
+    return out + " |";
+  };
+  std::string out = line(rows.front());
+  out += '\n';
+  out += line(std::vector<std::string>(columns, "---"));
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    out += '\n';
+    out += line(rows[i]);
+  }
+  return out;
+}
+
+Result<DocxDocument> import_docx(const std::filesystem::path& path, std::set<std::string>* taken_names) {
+  Result<Package> opened = Package::open(path);
+  if (!opened) return opened.error();
+  Package& package = *opened;
+
+  Result<std::optional<XmlElement>> relationship_part = optional_part(package, "word/_rels/document.xml.rels");
+  if (!relationship_part) return relationship_part.error();
+  const DocxRelationships relationships = read_relationships(*relationship_part);
+  Result<std::optional<XmlElement>> numbering_part = optional_part(package, "word/numbering.xml");
+  if (!numbering_part) return numbering_part.error();
+  const DocxNumbering numbering = read_numbering(*numbering_part);
+
+  DocxDocument document;
+  for (const auto& [name, kind] : {std::pair{"word/footnotes.xml", DocxNoteKind::Footnotes},
+                                   std::pair{"word/endnotes.xml", DocxNoteKind::Endnotes}}) {
+    Result<std::string> part = package.read_text(name);
+    if (!part && package.over_budget()) return part.error();
+    for (auto& [key, text] : read_docx_notes(part ? *part : std::string(), kind)) {
+      document.notes.notes.insert_or_assign(key, std::move(text));
+    }
+  }
+
+  DocxMedia media;
+  for (const std::string& name : package.entry_names()) {
+    if (name.starts_with("word/media/")) {
+      Result<std::string> bytes = package.read_bytes(name);
+      if (!bytes) {
+        if (package.over_budget()) return bytes.error();
+        continue;
+      }
+      media.insert_or_assign(name.substr(11), std::move(bytes).value());
+    } else if (is_source_part(name)) {
+      Result<std::optional<XmlElement>> part = optional_part(package, name);
+      if (!part) return part.error();
+      if (!*part) continue;
+      for (auto& [tag, reference] : read_docx_sources(**part)) {
+        document.notes.citations.insert_or_assign(tag, std::move(reference));
+      }
+    }
+  }
+
+  Result<std::string> main_text = package.read_text("word/document.xml");
+  if (!main_text) {
+    if (package.over_budget()) return main_text.error();
+    return make_error("word/document.xml is unavailable: " + main_text.message());
+  }
+  Result<XmlElement> tree = parse_xml_tree(*main_text);
+  if (!tree) return tree.error();
+  const XmlElement* body = first_descendant_named(*tree, "body");
+  if (body == nullptr) return make_error("word/document.xml has no body");
+
+  std::uint64_t image_counter = 0;
+  DocxContext context{relationships, media, document.assets, image_counter, numbering, document.notes, taken_names};
+  for (const XmlElement& child : body->children) {
+    if (child.name == "p") {
+      DocxParagraph paragraph = docx_paragraph_to_markdown(child, context);
+      if (!paragraph.text.empty() || !paragraph.markdown.empty() || paragraph.page_break) {
+        document.paragraphs.push_back(std::move(paragraph));
+      }
+    } else if (child.name == "tbl") {
+      std::string table = docx_table_to_markdown(child, context);
+      if (!table.empty()) document.paragraphs.push_back({"", "", std::move(table), false});
+    }
+  }
+  return document;
+}
+
+}  // namespace norvi::import

@@ -1,0 +1,22 @@
+# Turns html5_entities.txt into a C++ table: one {"name", {first, second}} row per line, in the
+# order of the file (sorted by name), the second code point 0 when the name stands for one.
+# Run as: cmake -DIN=<table> -DOUT=<file.inc> -P entities.cmake
+file(STRINGS "${IN}" lines)
+set(rows "// Generated from html5_entities.txt; do not edit.\n")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^#" OR line STREQUAL "")
+    continue()
+  endif()
+  string(REPLACE " " ";" parts "${line}")
+  list(LENGTH parts count)
+  list(GET parts 0 name)
+  list(GET parts 1 first)
+  set(second "0")
+  if(count GREATER 2)
+    list(GET parts 2 second)
+  endif()
+  string(APPEND rows "{\"${name}\", {0x${first}, 0x${second}}},\n")
+endforeach()
+file(WRITE "${OUT}.tmp" "${rows}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")

@@ -1,0 +1,35 @@
+#pragma once
+
+// The small pieces every importer fills a plan with: cards, the title taken from a path, the
+// one-board "Story" plan and skipped items.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/records/import_plan.hpp"
+
+namespace norvi::import {
+
+using records::DocxSplitOption;
+using records::ImportCard;
+using records::ImportPlan;
+using records::ImportSkip;
+using records::ImportSourceKind;
+
+// Title and body trimmed of Unicode white space; "Untitled" for a blank title.
+ImportCard new_import_card(std::string_view title, std::string_view body);
+
+// The path's file stem when it has a non-empty UTF-8 one, else "Imported".
+std::string import_title_from_path(const std::filesystem::path& path);
+
+// One board "Story" with one empty column "Story".
+ImportPlan build_story_board_plan(ImportSourceKind source, std::string title);
+
+// The path as text (invalid UTF-8 shown as U+FFFD) with the reason.
+ImportSkip import_error(const std::filesystem::path& path, std::string reason);
+
+// A path as text, bytes that are not UTF-8 replaced by U+FFFD.
+std::string path_display_text(const std::filesystem::path& path);
+
+}  // namespace norvi::import
