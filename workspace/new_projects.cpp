@@ -221,6 +221,38 @@ WorkspaceResult<WorkspaceState> Workspace::create_project(std::string_view windo
   });
 }
 
+WorkspaceResult<WorkspaceState> Workspace::create_project_with(std::string_view window, const fs::path& parent,
+                                                               std::string_view name, const ProjectBuilder& build) {
+  return guarded([&]() -> WorkspaceResult<WorkspaceState> {
+    WorkspaceResult<std::string> trimmed = check_project_name(name);
+    if (!trimmed) return trimmed.error();
+    const fs::path target = parent / *trimmed;
+    if (path_taken(target)) return WorkspaceError::message(fmt::format("{} already exists", target.string()));
+
+    model::Project project;
+    {
+      // The folder is complete before it appears under its name; a failure removes the sibling.
+      StagingFolder staging(target);
+      WorkspaceResult<model::Project> built = build(*trimmed, staging.path(), *store_);
+      if (!built) return built.error();
+      project = std::move(built).value();
+      if (Status placed = staging.commit(); !placed) return placed.error();
+    }
+    const fs::path root = normalize_project_root(target);
+    {
+      Guard history_write = history_write_lock_.lock();
+      if (history::HistoryStatus ensured = recorder_->ensure_history(root, project); !ensured) {
+        // Nothing may stay behind that a retry would take for an existing project.
+        std::error_code ignored;
+        fs::remove_all(target, ignored);
+        return ensured.error();
+      }
+    }
+    set_index_status(root, SearchIndexStatus::Building);
+    return open_new_project(window, root, project);
+  });
+}
+
 WorkspaceResult<WorkspaceState> Workspace::create_tutorial_project(std::string_view window, const fs::path& parent,
                                                                    std::string_view name, const fs::path& seed) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {

@@ -429,6 +429,62 @@ WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, s
   });
 }
 
+WorkspaceResult<WorkspaceState> Workspace::run_change_with_files(std::string_view window,
+                                                                 std::string_view history_label,
+                                                                 const SitedChangeRule& rule,
+                                                                 const std::function<void()>& discard) {
+  return guarded([&]() -> WorkspaceResult<WorkspaceState> {
+    // Held from the first snapshot to the record, so that no other history write falls between.
+    Guard history_write = history_write_lock_.lock();
+    std::optional<history::ProjectSnapshot> before;
+    fs::path root;
+    bool ran = false;
+    const SitedChangeRule snapshotting = [&](const ChangeSite& site, model::Project& project) -> WorkspaceStatus {
+      history::HistoryResult<history::ProjectSnapshot> taken = recorder_->snapshot_project(site.root, project);
+      if (!taken) return taken.error();
+      before = std::move(taken).value();
+      root = site.root;
+      ran = true;
+      return rule(site, project);
+    };
+    WorkspaceResult<RoadOutcome> applied = apply_and_save(window, snapshotting, /*aligned=*/false);
+    if (!applied) {
+      if (ran) discard();
+      return applied.error();
+    }
+    const SavedChange* change = std::get_if<SavedChange>(&*applied);
+    if (change != nullptr && change->grouped) {
+      Guard lock = workspace_lock_.lock();
+      const ProjectSession* session = find_session(window);
+      if (session == nullptr) return WorkspaceError::no_project_open();
+      return open_state(*session);
+    }
+    const model::Project& now = change != nullptr ? change->after : before->project;
+    history::HistoryStatus recorded;
+    if (history::HistoryResult<history::ProjectSnapshot> after = recorder_->snapshot_project(root, now); !after) {
+      recorded = after.error();
+    } else if (!(*after == *before)) {
+      history::HistoryResult<records::HistoryAvailability> added =
+          recorder_->record_operation(root, history_label, std::move(*before), std::move(after).value());
+      if (!added) recorded = added.error();
+    }
+    Guard lock = workspace_lock_.lock();
+    const ProjectSession* session = find_session(window);
+    if (!recorded) {
+      if (change != nullptr && session != nullptr && project_equals(session->project, change->shown)) {
+        model::Project previous = change->before;
+        records::summarize_cards(previous);
+        update_sessions_for_root(change->root, previous);
+        (void)restore_files(change->root, change->after, change->before, /*strict=*/false);
+      }
+      discard();
+      return recorded.error();
+    }
+    if (session == nullptr) return WorkspaceError::no_project_open();
+    return open_state(*session);
+  });
+}
+
 WorkspaceResult<WorkspaceState> Workspace::run_aligned_change(std::string_view window, const ChangeRule& rule) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     const SitedChangeRule sited = [&](const ChangeSite&, model::Project& project) { return rule(project); };

@@ -347,6 +347,25 @@ class Workspace {
   // step. Answers the state computed before the alignment.
   WorkspaceResult<WorkspaceState> run_aligned_change(std::string_view window, const ChangeRule& rule);
 
+  // The recording form for a change that also writes files below the project folder (imported
+  // pictures): the history step holds the side files as they were before the rule ran and as
+  // they are after the save, so one undo takes back both. `discard` removes what the rule wrote;
+  // it runs whenever the rule ran but the change is not kept (the rule refused, or the save or
+  // the recording failed), after the project's files are put back.
+  WorkspaceResult<WorkspaceState> run_change_with_files(std::string_view window, std::string_view history_label,
+                                                        const SitedChangeRule& rule,
+                                                        const std::function<void()>& discard);
+
+  // A new project whose folder the caller fills: `build` is handed the trimmed name, a hidden
+  // sibling of parent/<name> and the store, writes everything the project holds there and
+  // answers the project. The folder takes its place only when complete, the project's history
+  // starts at what was built (side files included), and the project opens in the window with its
+  // search index marked as building. A failure at any step leaves nothing on disk.
+  using ProjectBuilder = std::function<WorkspaceResult<model::Project>(
+      const std::string& name, const std::filesystem::path& folder, const store::ProjectStore& store)>;
+  WorkspaceResult<WorkspaceState> create_project_with(std::string_view window, const std::filesystem::path& parent,
+                                                      std::string_view name, const ProjectBuilder& build);
+
   // A copy of the window's project root.
   WorkspaceResult<std::filesystem::path> project_root_for_window(std::string_view window);
   // Saves the change between the two projects, logging the outcome to the diagnostics.

@@ -1,0 +1,229 @@
+#include "import/import_ops.hpp"
+
+#include <map>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/base/base64.hpp"
+#include "core/base/utf8.hpp"
+#include "core/model/ids.hpp"
+#include "import/apply_plan.hpp"
+#include "platform/files.hpp"
+#include "workspace/attachments.hpp"
+#include "workspace/card_word_counts.hpp"
+#include "workspace/side_files.hpp"
+#include "workspace/word_count_updates.hpp"
+
+namespace norvi::import {
+
+namespace {
+
+namespace fs = std::filesystem;
+using workspace::WorkspaceError;
+using workspace::WorkspaceStatus;
+
+constexpr std::string_view kImportLabel = "Import file";
+
+// The day's numbers replaced by the import's (a new day when there is none), flagged imported.
+void mark_import_day(records::WordCountState& state, std::string_view date, std::int64_t start, std::int64_t end) {
+  for (records::WritingDay& day : state.days) {
+    if (day.date != date) continue;
+    day.import_flag = true;
+    day.start_words = start;
+    day.end_words = end;
+    day.net_words = end - start;
+    return;
+  }
+  records::WritingDay day;
+  day.date = std::string(date);
+  day.start_words = start;
+  day.end_words = end;
+  day.net_words = end - start;
+  day.import_flag = true;
+  state.days.push_back(std::move(day));
+}
+
+std::string today() { return workspace::now_timestamp().substr(0, 10); }
+
+// The final component of an asset's name ("/" and "\" separate).
+std::string_view last_component(std::string_view name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  std::size_t at = 0;
+  while ((at = text.find(from, at)) != std::string::npos) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+// The references the importers write to a picture: a Markdown image and a sized <img> tag.
+std::string refer_to_new_name(std::string body, std::string_view old_name, std::string_view new_name) {
+  body = replace_all(std::move(body), fmt::format("(attachments/{})", old_name), fmt::format("(attachments/{})", new_name));
+  return replace_all(std::move(body), fmt::format("\"attachments/{}\"", old_name), fmt::format("\"attachments/{}\"", new_name));
+}
+
+void remove_files(const std::vector<fs::path>& files) {
+  for (const fs::path& file : files) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+  }
+}
+
+std::string stored_name_candidate(const workspace::detail::NameParts& parts, std::uint64_t copy) {
+  if (copy < 2) return parts.extension ? fmt::format("{}.{}", parts.stem, *parts.extension) : parts.stem;
+  return parts.extension ? fmt::format("{}-{}.{}", parts.stem, copy, *parts.extension) : fmt::format("{}-{}", parts.stem, copy);
+}
+
+// Writes the bytes under the first free name made from `name`; answers the name chosen.
+WorkspaceResult<std::string> write_without_replacing(const fs::path& root, const fs::path& folder,
+                                                     const std::string& name, std::string_view bytes) {
+  const fs::path staged = folder / fmt::format(".import-{}", model::new_record_id());
+  if (!workspace::detail::inside_attachments(root, staged)) return workspace::detail::outside_project(staged);
+  if (Status written = platform::write_file_atomically(staged, bytes); !written) return written.error();
+  const workspace::detail::NameParts parts = workspace::detail::split_file_name(name);
+  for (std::uint64_t copy = 1;; ++copy) {
+    const std::string chosen = stored_name_candidate(parts, copy);
+    const fs::path target = folder / chosen;
+    if (platform::path_taken(target)) continue;
+    const std::error_code renamed = platform::rename_no_replace(staged, target);
+    if (!renamed) return chosen;
+    if (renamed != std::errc::file_exists) {
+      std::error_code ignored;
+      fs::remove(staged, ignored);
+      return WorkspaceError::message(renamed.message());
+    }
+  }
+}
+
+struct CheckedAsset {
+  std::string referred;  // the name the card bodies use
+  std::string stored;    // the name to write under, before it is made free
+  std::string bytes;
+};
+
+WorkspaceResult<std::vector<CheckedAsset>> check_assets(const ImportPlan& plan) {
+  std::vector<CheckedAsset> checked;
+  for (const records::ImportAsset& asset : plan.assets) {
+    const std::string_view referred = last_component(asset.file_name);
+    std::string stored = workspace::detail::stored_file_name(referred);
+    if (referred.empty() || !base::is_valid_utf8(referred) || stored.empty() || stored.starts_with('.')) {
+      return WorkspaceError::message("import asset name is invalid: " + asset.file_name);
+    }
+    Result<std::string> bytes = base::base64_decode(asset.content_base64);
+    if (!bytes) {
+      return WorkspaceError::message(
+          fmt::format("import asset {} is not valid base64: {}", asset.file_name, bytes.message()));
+    }
+    checked.push_back({std::string(referred), std::move(stored), std::move(bytes).value()});
+  }
+  return checked;
+}
+
+}  // namespace
+
+WorkspaceResult<std::vector<fs::path>> write_import_assets(const fs::path& root, ImportPlan& plan) {
+  WorkspaceResult<std::vector<CheckedAsset>> checked = check_assets(plan);
+  if (!checked) return checked.error();
+  std::vector<fs::path> written;
+  if (checked->empty()) return written;
+  WorkspaceResult<fs::path> folder = workspace::detail::prepare_attachments_folder(root);
+  if (!folder) return folder.error();
+  std::map<std::string, std::string> renamed;  // referred name -> name written
+  for (CheckedAsset& asset : *checked) {
+    WorkspaceResult<std::string> chosen = write_without_replacing(root, *folder, asset.stored, asset.bytes);
+    if (!chosen) {
+      remove_files(written);
+      return chosen.error();
+    }
+    written.push_back(*folder / *chosen);
+    if (*chosen != asset.referred) renamed.try_emplace(asset.referred, *chosen);
+    asset.bytes.clear();
+  }
+  for (records::ImportBoard& board : plan.boards) {
+    for (records::ImportColumn& column : board.columns) {
+      for (records::ImportCard& card : column.cards) {
+        for (const auto& [from, to] : renamed) card.body = refer_to_new_name(std::move(card.body), from, to);
+      }
+    }
+  }
+  return written;
+}
+
+WorkspaceResult<ImportResult> apply_import_file(workspace::Workspace& workspace, std::string_view window,
+                                                ImportPlan plan, const std::optional<std::string>& board_id,
+                                                const std::optional<std::string>& column_id) {
+  std::vector<fs::path> written;
+  std::uint64_t made = 0;
+  std::int64_t words_before = 0;
+  std::int64_t words_after = 0;
+  fs::path root;
+  const workspace::Workspace::SitedChangeRule rule = [&](const workspace::Workspace::ChangeSite& site,
+                                                          model::Project& project) -> WorkspaceStatus {
+    if (Status valid = validate_import_plan(plan); !valid) return valid.error();
+    root = site.root;
+    const records::WordCountSettings settings = workspace::read_word_count_state(site.root).settings;
+    words_before = workspace::detail::sum_card_words(project, settings);
+    WorkspaceResult<std::vector<fs::path>> assets = write_import_assets(site.root, plan);
+    if (!assets) return assets.error();
+    written = std::move(assets).value();
+    Result<std::uint64_t> applied = apply_import_plan(plan, project, board_id, column_id);
+    if (!applied) return applied.error();
+    made = *applied;
+    words_after = workspace::detail::sum_card_words(project, settings);
+    return {};
+  };
+  WorkspaceResult<records::WorkspaceState> state =
+      workspace.run_change_with_files(window, kImportLabel, rule, [&] { remove_files(written); });
+  if (!state) return state.error();
+  workspace::update_word_count_after_change(
+      workspace.word_count_locks(), root,
+      [&](records::WordCountState& counts) {
+        mark_import_day(counts, today(), words_before, words_after);
+        return true;
+      },
+      workspace.diagnostics());
+  return ImportResult{std::move(state).value(), std::move(plan.skipped), made};
+}
+
+WorkspaceResult<ImportResult> import_new_project_with_progress(workspace::Workspace& workspace, std::string_view window,
+                                                               const fs::path& parent, std::string_view name,
+                                                               ImportPlan plan, const store::ProgressSink& progress) {
+  std::uint64_t cards = 0;
+  const workspace::Workspace::ProjectBuilder build =
+      [&](const std::string& trimmed, const fs::path& folder,
+          const store::ProjectStore& store) -> WorkspaceResult<model::Project> {
+    if (Status valid = validate_import_plan(plan); !valid) return valid.error();
+    WorkspaceResult<std::vector<fs::path>> assets = write_import_assets(folder, plan);
+    if (!assets) return assets.error();
+    Result<model::Project> built = project_from_import_plan(plan, trimmed);
+    if (!built) return built.error();
+    const model::Project& project = *built;
+    cards = project.cards.size();
+    if (store::StoreStatus stored = store.write_project_with_progress(folder, project, progress); !stored) {
+      return stored.error();
+    }
+    const auto total = static_cast<std::uint32_t>(cards);
+    if (progress) progress(total, total, "Saving history");
+
+    records::WordCountState counts;
+    counts.settings.manuscript_board_ids = workspace::default_manuscript_board_ids(project.boards);
+    mark_import_day(counts, today(), 0, workspace::detail::sum_card_words(project, counts.settings));
+    if (store::StoreStatus counted = workspace::write_word_count_state(folder, counts, workspace.diagnostics());
+        !counted) {
+      return counted.error();
+    }
+    workspace::write_initial_ui_session(folder, project, workspace.diagnostics());
+    return std::move(built).value();
+  };
+  WorkspaceResult<records::WorkspaceState> state = workspace.create_project_with(window, parent, name, build);
+  if (!state) return state.error();
+  return ImportResult{std::move(state).value(), std::move(plan.skipped), cards};
+}
+
+}  // namespace norvi::import
