@@ -7,6 +7,7 @@
 #include "ipc/card_commands.hpp"
 #include "ipc/file_commands.hpp"
 #include "ipc/history_commands.hpp"
+#include "ipc/import_commands.hpp"
 #include "ipc/index_commands.hpp"
 #include "ipc/log_commands.hpp"
 #include "ipc/project_commands.hpp"
@@ -235,10 +236,10 @@ constexpr std::array kCommands{
     pending("tag_grammar_text", async),
 
     // Asynchronous: imports.
-    pending("apply_import_file", async),
-    pending("apply_import_new_project", async),
-    pending("preview_import_file", async),
-    pending("preview_import_new_project", async),
+    Command{"apply_import_file", async, apply_import_file_command},
+    Command{"apply_import_new_project", async, apply_import_new_project_command},
+    Command{"preview_import_file", async, preview_import_file_command},
+    Command{"preview_import_new_project", async, preview_import_new_project_command},
 
     // Asynchronous: AI sign-in and models.
     pending("complete_ai_oauth", async),

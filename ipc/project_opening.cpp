@@ -41,27 +41,14 @@ struct Opened {
   bool in_caller = false;
 };
 
-// The calling window gets the project when it has none; otherwise a new "project-" window
-// does: its session is made first, then its window is started.
 template <class OpenFor>
 Result<Opened> open_in_target_window(const CommandContext& context, workspace::Workspace& workspace,
                                      OpenFor&& open_for) {
-  const std::string& caller = context.window_label;
-  const bool in_caller = !workspace.session_for_window(caller).is_open();
-  std::string label = in_caller ? caller : new_project_window_label();
-  auto opened = std::forward<OpenFor>(open_for)(label).to_result();
+  const NewProjectWindow target = new_project_window(context, workspace);
+  auto opened = std::forward<OpenFor>(open_for)(target.label).to_result();
   if (!opened) return opened.error();
-  if (in_caller) {
-    set_project_window_title(*context.app, caller, *opened);
-  } else {
-    // A window that cannot be built leaves no session behind: nothing would ever close it.
-    std::shared_ptr<workspace::Workspace> sessions = context.services.workspace;
-    AppHandle* app = context.app;
-    open_additional_project_window(*context.app, context.tasks, label, *opened, [sessions, app, label] {
-      if (sessions && !app->window_exists(label)) sessions->close_project_session(label);
-    });
-  }
-  return Opened{std::move(label), std::move(opened).value(), in_caller};
+  show_new_project(context, target, *opened);
+  return Opened{target.label, std::move(opened).value(), target.in_caller};
 }
 
 // The caller's answer: the new state when the project opened there, else its own state.
@@ -78,6 +65,27 @@ std::string new_project_window_label() { return random_label(window_label::kProj
 std::string new_copy_window_label() { return random_label(window_label::kCopyPrefix, 8); }
 
 // --- helpers ---------------------------------------------------------------------------------
+
+// The calling window gets the project when it has none; otherwise a new "project-" window does.
+NewProjectWindow new_project_window(const CommandContext& context, workspace::Workspace& workspace) {
+  const bool in_caller = !workspace.session_for_window(context.window_label).is_open();
+  return NewProjectWindow{in_caller ? context.window_label : new_project_window_label(), in_caller};
+}
+
+void show_new_project(const CommandContext& context, const NewProjectWindow& target, const WorkspaceState& state) {
+  if (target.in_caller) {
+    set_project_window_title(*context.app, context.window_label, state);
+    return;
+  }
+  // The session is made first, then its window is started. A window that cannot be built
+  // leaves no session behind: nothing would ever close it.
+  std::shared_ptr<workspace::Workspace> sessions = context.services.workspace;
+  AppHandle* app = context.app;
+  const std::string label = target.label;
+  open_additional_project_window(*context.app, context.tasks, label, state, [sessions, app, label] {
+    if (sessions && !app->window_exists(label)) sessions->close_project_session(label);
+  });
+}
 
 Result<bool> focus_existing_project_window(const CommandContext& context, const std::string& root) {
   auto found = workspace_of(context);

@@ -17,6 +17,10 @@
 #include "ipc/command_wrappers.hpp"
 #include "ipc/dispatcher.hpp"
 
+namespace norvi::workspace {
+class Workspace;
+}
+
 namespace norvi::ipc {
 
 using records::WorkspaceState;
@@ -37,6 +41,17 @@ Status exit_app(const CommandContext& context);
 std::string new_project_window_label();
 // "copy-" followed by 8 characters of the record-id alphabet.
 std::string new_copy_window_label();
+
+// Where a new project opens: the calling window when it shows no project, else a new
+// "project-" window.
+struct NewProjectWindow {
+  std::string label;
+  bool in_caller = false;
+};
+NewProjectWindow new_project_window(const CommandContext& context, workspace::Workspace& workspace);
+// Once the project's session exists under the label: the calling window's title becomes the
+// project's, or the new window is opened.
+void show_new_project(const CommandContext& context, const NewProjectWindow& target, const WorkspaceState& state);
 
 // Brings forward a window that already shows the folder: true when one was, false when none
 // does, or the text of the failed request. Sessions of windows the host no longer has are

@@ -1,0 +1,96 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/json/value.hpp"
+#include "import/tests/docx_fixture.hpp"
+#include "ipc/tests/command_harness.hpp"
+
+namespace norvi::ipc::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr std::string_view kPlan =
+    R"json({"source":"docx","title":"Draft","boards":[{"name":"Story","columns":[{"name":"Story","cards":[)json"
+    R"json({"title":"One","body":"first"},{"title":"Two","body":"![](attachments/a.png)"}]}]}],)json"
+    R"json("skipped":[{"path":"x.docx","reason":"broken"}],"assets":[{"fileName":"a.png","contentBase64":"UE5H"}]})json";
+
+std::string outcome(const Answer& answer) { return (answer.ok ? "ok: " : "error: ") + answer.text; }
+
+class ImportCommandsTest : public CommandTest {
+ protected:
+  Answer preview(const std::string& args) { return call("preview_import_new_project", args); }
+};
+
+TEST_F(ImportCommandsTest, PreviewsReadWithoutWritingAndNameTheSourceOnFailure) {
+  const fs::path file = base_ / "Book.docx";
+  import::testing::write_docx(file, import::testing::paragraph("Chapter", "Heading1") + import::testing::paragraph("text") +
+                                        import::testing::paragraph("Again", "Heading1"));
+  Answer whole = preview(R"({"path":")" + file.string() + R"(","source":"docx"})");
+  ASSERT_TRUE(whole.ok) << whole;
+  EXPECT_THAT(whole.text, HasSubstr(R"("cards":[{"title":"Book","body":"# Chapter\n\ntext\n\n# Again")"));
+  EXPECT_THAT(whole.text, HasSubstr(R"("suggestedDocxSplit":"heading1")"));
+  Answer split = call("preview_import_file", R"({"path":")" + file.string() + R"(","source":"docx","docxSplit":"heading1"})");
+  ASSERT_TRUE(split.ok) << split;
+  EXPECT_THAT(split.text, HasSubstr(R"({"title":"Chapter","body":"text")"));
+  EXPECT_TRUE(app_.events().empty());
+
+  const fs::path missing = base_ / "gone.docx";
+  Answer failed = preview(R"({"path":")" + missing.string() + R"(","source":"docx","docxSplit":null})");
+  EXPECT_EQ(outcome(failed), "error: cannot import " + missing.string() + ": No such file or directory (os error 2)");
+  EXPECT_THAT(preview(R"({"path":"x","source":"Docx"})").text, StartsWith("invalid args `source` for command"));
+}
+
+TEST_F(ImportCommandsTest, ApplyingToTheOpenProjectRefreshesTheOtherWindows) {
+  EXPECT_EQ(outcome(call("apply_import_file", R"({"plan":)" + std::string(kPlan) + "}")),
+            "error: no project is open in this window");
+  const fs::path root = make_project("Novel");
+  ASSERT_TRUE(open(root).ok);
+  preferences_->set_telemetry(true);
+  app_.clear_records();
+  Answer applied = call("apply_import_file", R"({"plan":)" + std::string(kPlan) + R"(,"board":null})");
+  ASSERT_TRUE(applied.ok) << applied;
+  EXPECT_THAT(applied.text, HasSubstr(R"("skipped":[{"path":"x.docx","reason":"broken"}],"importedCards":2})"));
+  EXPECT_TRUE(fs::exists(root / "attachments" / "a.png"));
+  for (const SentEvent& event : app_.events_named("workspace-refresh")) EXPECT_NE(event.window, "main");
+  EXPECT_FALSE(app_.events_named("workspace-refresh").empty());
+  ASSERT_EQ(diagnostics_->queue().size(), 1u);
+  EXPECT_EQ(diagnostics_->queue()[0].name, "project_import");
+  EXPECT_EQ(json::to_compact_text(json::Value(diagnostics_->queue()[0].props)), R"({"format":"docx"})");
+}
+
+TEST_F(ImportCommandsTest, ANewProjectOpensWhereTheCallerHasNoneWithProgressOnTheWay) {
+  const std::string args = args_of({{"parent", base_.string()}, {"name", "Imported Book"}});
+  Answer made = call("apply_import_new_project", args.substr(0, args.size() - 1) + R"(,"plan":)" + std::string(kPlan) + "}");
+  ASSERT_TRUE(made.ok) << made;
+  EXPECT_THAT(made.text, StartsWith(R"({"workspace":{"kind":"project-open")"));
+  EXPECT_THAT(made.text, HasSubstr(R"("importedCards":2})"));
+  EXPECT_EQ(app_.title_of("main"), "Imported Book \xE2\x80\x94 Norvi");
+  std::vector<std::string> steps;
+  for (const SentEvent& event : app_.events_named("copy-progress")) steps.push_back(event.payload);
+  ASSERT_FALSE(steps.empty());
+  EXPECT_THAT(steps.back(), HasSubstr(R"("label":"Saving history")"));
+  EXPECT_THAT(steps.back(), HasSubstr(R"("done":2)"));
+  ASSERT_EQ(app_.closed().size(), 1u);
+  EXPECT_THAT(app_.closed()[0], StartsWith("copy-"));
+
+  const std::string again = R"({"parent":")" + base_.string() + R"(","name":"Imported Book","plan":)" + std::string(kPlan) + "}";
+  EXPECT_EQ(outcome(call("apply_import_new_project", again, "board-b1")),
+            "error: " + (base_ / "Imported Book").string() + " already exists");
+  // From a window that shows a project: a new project window, the caller's own state answered.
+  const std::string other = R"({"parent":")" + base_.string() + R"(","name":"Other","plan":)" + std::string(kPlan) + "}";
+  app_.clear_records();
+  Answer elsewhere = call("apply_import_new_project", other, "main");
+  ASSERT_TRUE(elsewhere.ok) << elsewhere;
+  EXPECT_THAT(elsewhere.text, HasSubstr(R"("name":"Imported Book")"));
+  ASSERT_FALSE(app_.created().empty());
+  bool opened_project_window = false;
+  for (const auto& window : app_.created()) opened_project_window = opened_project_window || window.label.starts_with("project-");
+  EXPECT_TRUE(opened_project_window);
+}
+
+}  // namespace
+}  // namespace norvi::ipc::testing
