@@ -366,9 +366,14 @@ DocxParagraph docx_paragraph_to_markdown(const XmlElement& paragraph, DocxContex
     const XmlElement* numid = first_descendant_named(*numpr, "numid");
     level = ilvl ? unsigned_or_zero(attribute_value(*ilvl, "val")) : 0;
     const std::uint32_t num = numid ? unsigned_or_zero(attribute_value(*numid, "val")) : 0;
-    const std::string format = list_format(context.numbering, num, level);
-    const bool by_style = result.style.find("number") != std::string::npos || result.style.find("ordered") != std::string::npos;
-    ordered = (format != "bullet" && format != "none") || by_style;
+    // Instance 0 is the document format's "no numbering" (word processors write it to take a
+    // paragraph out of a list, headings among them), so such a paragraph is no list item.
+    if (num != 0) {
+      const std::string format = list_format(context.numbering, num, level);
+      const bool by_style =
+          result.style.find("number") != std::string::npos || result.style.find("ordered") != std::string::npos;
+      ordered = (format != "bullet" && format != "none") || by_style;
+    }
   }
 
   std::string text;

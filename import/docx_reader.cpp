@@ -200,22 +200,13 @@ bool is_source_part(std::string_view name) {
          name.find("_rels") == std::string_view::npos;
 }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  std::size_t at = 0;
-  while ((at = text.find(from, at)) != std::string::npos) {
-    text.replace(at, from.size(), to);
-    at += to.size();
-  }
-  return text;
-}
-
 std::string cell_text(const XmlElement& cell, DocxContext& context) {
   std::string joined;
   bool first = true;
   for (const XmlElement* paragraph : children_named(cell, "p")) {
     DocxParagraph converted = docx_paragraph_to_markdown(*paragraph, context);
     if (converted.markdown.empty()) continue;
-    std::string piece = replace_all(replace_all(std::move(converted.markdown), "\n", "<br>"), "|", "\\|");
+    std::string piece = base::replace_all(base::replace_all(std::move(converted.markdown), "\n", "<br>"), "|", "\\|");
     if (!first) joined += "<br>";
     joined += model::trim_white_space(piece);
     first = false;

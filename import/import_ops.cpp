@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/base/base64.hpp"
+#include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/ids.hpp"
 #include "import/apply_plan.hpp"
@@ -53,19 +54,10 @@ std::string_view last_component(std::string_view name) {
   return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  std::size_t at = 0;
-  while ((at = text.find(from, at)) != std::string::npos) {
-    text.replace(at, from.size(), to);
-    at += to.size();
-  }
-  return text;
-}
-
 // The references the importers write to a picture: a Markdown image and a sized <img> tag.
 std::string refer_to_new_name(std::string body, std::string_view old_name, std::string_view new_name) {
-  body = replace_all(std::move(body), fmt::format("(attachments/{})", old_name), fmt::format("(attachments/{})", new_name));
-  return replace_all(std::move(body), fmt::format("\"attachments/{}\"", old_name), fmt::format("\"attachments/{}\"", new_name));
+  body = base::replace_all(std::move(body), fmt::format("(attachments/{})", old_name), fmt::format("(attachments/{})", new_name));
+  return base::replace_all(std::move(body), fmt::format("\"attachments/{}\"", old_name), fmt::format("\"attachments/{}\"", new_name));
 }
 
 void remove_files(const std::vector<fs::path>& files) {

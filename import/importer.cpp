@@ -79,7 +79,7 @@ std::string error_text(const ImportReadError& error) {
 
 Result<ImportPlan, ImportReadError> ProjectImporter::read_import_plan(const fs::path& path, ImportSourceKind source,
                                                                       DocxSplitOption split) const {
-  Result<ImportPlan> read = make_error("this kind of source cannot be imported yet");
+  Result<ImportPlan> read = make_error("importing this kind of source is not available in this build");
   if (source == ImportSourceKind::Docx) read = is_folder(path) ? read_docx_folder(path, split) : read_docx_file(path, split);
   if (!read) return ImportReadError{path_display_text(path), read.message()};
   return std::move(read).value();

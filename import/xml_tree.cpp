@@ -346,25 +346,39 @@ class TreeReader {
     return {};
   }
 
-  Status skip_doctype() {
+  // The first ">" from `from` on that stands outside quotes (and, for a document type
+  // declaration, outside its internal subset), and the quote still open at the end of input.
+  struct MarkupEnd {
+    std::size_t close = std::string_view::npos;
+    char open_quote = 0;
+  };
+  MarkupEnd find_markup_end(std::size_t from, bool subset) const {
     int brackets = 0;
     char quote = 0;
-    for (std::size_t i = at_ + 9; i < in_.size(); ++i) {
+    for (std::size_t i = from; i < in_.size(); ++i) {
       const char c = in_[i];
       if (quote != 0) {
         if (c == quote) quote = 0;
       } else if (c == '"' || c == '\'') {
         quote = c;
-      } else if (c == '[') {
+      } else if (subset && c == '[') {
         ++brackets;
-      } else if (c == ']') {
+      } else if (subset && c == ']') {
         if (brackets > 0) --brackets;
       } else if (c == '>' && brackets == 0) {
-        at_ = i + 1;
-        return {};
+        return {i, 0};
       }
     }
-    return make_error("syntax error: DOCTYPE not closed: `>` not found before end of input");
+    return {std::string_view::npos, quote};
+  }
+
+  Status skip_doctype() {
+    const MarkupEnd end = find_markup_end(at_ + 9, /*subset=*/true);
+    if (end.close == std::string_view::npos) {
+      return make_error("syntax error: DOCTYPE not closed: `>` not found before end of input");
+    }
+    at_ = end.close + 1;
+    return {};
   }
 
   Status read_end_tag() {
@@ -391,24 +405,12 @@ class TreeReader {
   }
 
   Status read_start_tag() {
-    // The tag ends at the first ">" outside a quoted value.
-    char quote = 0;
-    std::size_t close = std::string_view::npos;
-    for (std::size_t i = at_ + 1; i < in_.size(); ++i) {
-      const char c = in_[i];
-      if (quote != 0) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        close = i;
-        break;
-      }
-    }
+    const MarkupEnd end = find_markup_end(at_ + 1, /*subset=*/false);
+    const std::size_t close = end.close;
     if (close == std::string_view::npos) {
-      if (quote != 0) {
+      if (end.open_quote != 0) {
         return make_error(fmt::format(
-            "syntax error: attribute value not closed: `{}` not found before end of input", quote));
+            "syntax error: attribute value not closed: `{}` not found before end of input", end.open_quote));
       }
       return make_error("syntax error: tag not closed: `>` not found before end of input");
     }

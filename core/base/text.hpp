@@ -18,6 +18,10 @@ std::string take_chars(std::string_view text, std::size_t count);
 // The result may be empty.
 std::string key_from_label(std::string_view label);
 
+// The text with every occurrence of `from` (not empty) replaced by `to`, left to right; the
+// replacements are not searched again.
+std::string replace_all(std::string text, std::string_view from, std::string_view to);
+
 // Whether the texts are equal once A-Z are lower-cased in both.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 

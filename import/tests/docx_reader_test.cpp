@@ -79,13 +79,13 @@ TEST_F(DocxReader, ParagraphsBecomeTheirBlockForms) {
 TEST_F(DocxReader, ListItemsFollowTheirNumberFormatAndLevel) {
   const std::string body = list_item("one", "7", "0") + list_item("two", "7", "1") + list_item("dot", "8", "0") +
                            list_item("deep", "8", "2") + list_item("styled", "8", "1", "ListNumber") +
-                           list_item("unknown", "0", "0") + list_item("huge", "8", "4294967295") +
-                           list_item("signed", "-9", "0") + list_item("tabbed\t", "8", "0") +
+                           list_item("unknown", "99", "0") + list_item("huge", "8", "4294967295") +
+                           list_item("signed", "-9", "0") + list_item("unnumbered", "0", "0", "Heading2") + list_item("tabbed\t", "8", "0") +
                            "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:numPr><w:numId w:val=\"7\"/></w:numPr></w:pPr>"
                            "<w:r><w:tab/><w:t>head</w:t></w:r></w:p>";
   EXPECT_EQ(markdown_of(body, {{"word/numbering.xml", std::string(kNumbering)}}),
             (std::vector<std::string>{"1. one", "   1. two", "- dot", "    - deep", "   1. styled", "- unknown",
-                                      std::string(16, ' ') + "- huge", "- signed", "- tabbed", "1. \thead"}));
+                                      std::string(16, ' ') + "- huge", "signed", "## unnumbered", "- tabbed", "1. \thead"}));
 }
 
 TEST_F(DocxReader, RunsCarryTheirMarkersEscapesLinksAndReferences) {

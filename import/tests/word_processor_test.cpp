@@ -1,0 +1,76 @@
+// Documents written by a real word processor: a small flat document kept with the tests is turned
+// into a .docx by LibreOffice (headless) and imported end to end into a project.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/json/read.hpp"
+#include "import/import_ops.hpp"
+#include "import/importer.hpp"
+#include "workspace/tests/workspace_test_support.hpp"
+
+namespace norvi::import {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+
+fs::path fixture(std::string_view name) {
+  const char* source = std::getenv("NORVI_SOURCE_DIR");
+  const fs::path root = source ? fs::path(source) : fs::path(__FILE__).parent_path().parent_path().parent_path();
+  return root / "import" / "tests" / "fixtures" / std::string(name);
+}
+
+// The document converted by LibreOffice into `folder`, with a profile of its own so that runs in
+// parallel do not share one.
+fs::path convert_to_docx(const fs::path& document, const fs::path& folder) {
+  const std::string command = "soffice -env:UserInstallation=file://" + (folder / "profile").string() +
+                              " --headless --convert-to docx --outdir '" + folder.string() + "' '" +
+                              document.string() + "' > '" + (folder / "soffice.log").string() + "' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << workspace::testing::read_text(folder / "soffice.log");
+  return folder / (document.stem().string() + ".docx");
+}
+
+class WordProcessorDocument : public workspace::testing::WorkspaceTest {};
+
+TEST_F(WordProcessorDocument, ItsChaptersAndPictureLandAsCardsAndOneUndoTakesThemBack) {
+  const fs::path docx = convert_to_docx(fixture("two_chapters.fodt"), base_);
+  ASSERT_TRUE(fs::exists(docx));
+
+  Result<ImportPlan, ImportReadError> plan =
+      ProjectImporter().read_import_plan(docx, records::ImportSourceKind::Docx, records::DocxSplitOption::Heading1);
+  ASSERT_TRUE(plan) << plan.message();
+  const std::string shown = json::to_compact(*plan);
+  EXPECT_EQ(plan->suggested_docx_split, records::DocxSplitOption::Heading1) << shown;
+  const auto& cards = plan->boards.at(0).columns.at(0).cards;
+  ASSERT_EQ(cards.size(), 2u) << shown;
+  EXPECT_EQ(cards[0].title, "Chapter One");
+  EXPECT_EQ(cards[1].title, "Chapter Two");
+  EXPECT_THAT(cards[0].body, MatchesRegex("It was a \\*\\*dark\\*\\* night\\.\\[\\^[0-9]+\\]\n\n"
+                                          "<img src=\"attachments/import-image-001\\.png\" width=\"96\" alt=\"\">\n\n"
+                                          "\\[\\^[0-9]+\\]: A note on the night\\."))
+      << shown;
+  EXPECT_EQ(cards[1].body,
+            "Rows of 2 \\* 3 \\[cells\\] \\<kept>.\n\n"
+            "| Name | Value |\n| --- | --- |\n| a\\|b | 1 |")
+      << shown;
+  ASSERT_EQ(plan->assets.size(), 1u);
+  EXPECT_EQ(plan->assets[0].file_name, "import-image-001.png");
+
+  const fs::path root = create();
+  WorkspaceResult<ImportResult> imported = apply_import_file(*workspace_, "main", *plan, std::nullopt, std::nullopt);
+  ASSERT_EQ(workspace::testing::outcome(imported), "ok");
+  EXPECT_EQ(card_titles(on_disk(root)), (std::vector<std::string>{"Chapter One", "Chapter Two"}));
+  EXPECT_THAT(workspace::testing::read_text(root / "attachments" / "import-image-001.png"), HasSubstr("PNG"));
+
+  ASSERT_EQ(workspace::testing::outcome(workspace_->undo_project("main")), "ok");
+  EXPECT_TRUE(on_disk(root).cards.empty());
+  EXPECT_FALSE(fs::exists(root / "attachments" / "import-image-001.png"));
+}
+
+}  // namespace
+}  // namespace norvi::import
