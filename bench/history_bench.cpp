@@ -7,12 +7,16 @@
 // it (a full snapshot before each step, the state after it as a delta, one operation file each,
 // the cursor on the last), through the blob store directly, so that the setup does not take
 // the thousand full recordings' time.
+//
+// Every figure is taken twice, "memo:1" with the store memorising what it last stored and
+// indexed, "memo:0" with a store that reads and stores everything on every call.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "bench/synthetic_project.hpp"
@@ -104,17 +108,21 @@ void lay_down_history(Fixture& f, std::size_t operations) {
   check("re-indexing", f.store->ensure_history(f.root, f.project));
 }
 
-// One project and history per (cards, operations), kept for the whole run.
-Fixture& fixture(std::size_t cards, std::size_t operations) {
-  static std::map<std::pair<std::size_t, std::size_t>, Fixture> fixtures;
+// One project and history per (cards, operations, memo), kept for the whole run.
+Fixture& fixture(const benchmark::State& state) {
+  const auto cards = static_cast<std::size_t>(state.range(0));
+  const auto operations = static_cast<std::size_t>(state.range(1));
+  const bool memo = state.range(2) != 0;
+  static std::map<std::tuple<std::size_t, std::size_t, bool>, Fixture> fixtures;
   static bench::TempFolder cache("norvi-history-bench-cache");
   ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
-  const auto key = std::make_pair(cards, operations);
+  const auto key = std::make_tuple(cards, operations, memo);
   if (auto it = fixtures.find(key); it != fixtures.end()) return it->second;
   Fixture f;
   f.folder = std::make_unique<bench::TempFolder>("norvi-history-bench");
   f.root = f.folder->path();
-  f.store = std::make_unique<history::ProjectHistoryStore>(kOrigin);
+  f.store = std::make_unique<history::ProjectHistoryStore>(
+      kOrigin, memo ? history::HistoryCaching::memo : history::HistoryCaching::none);
   f.project = bench::synthetic_project(cards, kWordsPerCard);
   check("preparing the history", f.store->ensure_history(f.root, f.project));
   lay_down_history(f, operations);
@@ -122,7 +130,7 @@ Fixture& fixture(std::size_t cards, std::size_t operations) {
 }
 
 void RecordCardEdit(benchmark::State& state) {
-  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+  Fixture& f = fixture(state);
   for (auto _ : state) {
     state.PauseTiming();
     model::Project after = edited(f);
@@ -138,7 +146,7 @@ void RecordCardEdit(benchmark::State& state) {
 }
 
 void UndoOneStep(benchmark::State& state) {
-  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+  Fixture& f = fixture(state);
   for (auto _ : state) {
     auto undone = f.store->undo(f.root, f.project);
     state.PauseTiming();
@@ -153,17 +161,17 @@ void UndoOneStep(benchmark::State& state) {
 // The step every recording, alignment and checkpoint starts with: one full snapshot of the
 // project and the rebuild of the operations index.
 void EnsureHistory(benchmark::State& state) {
-  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+  Fixture& f = fixture(state);
   for (auto _ : state) check("ensuring the history", f.store->ensure_history(f.root, f.project));
 }
 
 }  // namespace
 
-BENCHMARK(EnsureHistory)->ArgNames({"cards", "ops"})->Args({50, 0})->Args({50, 1000})->Args({5000, 0})
-    ->Args({5000, 1000})->Unit(benchmark::kMillisecond);
-BENCHMARK(RecordCardEdit)->ArgNames({"cards", "ops"})->Args({50, 0})->Args({50, 1000})->Args({5000, 0})
-    ->Args({5000, 1000})->Unit(benchmark::kMillisecond);
-BENCHMARK(UndoOneStep)->ArgNames({"cards", "ops"})->Args({50, 1000})->Args({5000, 1000})
+BENCHMARK(EnsureHistory)->ArgNames({"cards", "ops", "memo"})->ArgsProduct({{50, 5000}, {0, 1000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordCardEdit)->ArgNames({"cards", "ops", "memo"})->ArgsProduct({{50, 5000}, {0, 1000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(UndoOneStep)->ArgNames({"cards", "ops", "memo"})->ArgsProduct({{50, 5000}, {1000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

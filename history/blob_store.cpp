@@ -48,21 +48,64 @@ std::optional<std::string> invalid_manifest_blob(const SnapshotManifest& manifes
   return std::nullopt;
 }
 
+// The manifests in the chain of `id` (this one included), counted up to the longest chain
+// written; none when one of them does not read or the chain is longer.
+std::optional<std::size_t> chain_length(const fs::path& root, const std::string& id) {
+  std::string link = id;
+  for (std::size_t count = 1; count <= kMaxManifestChainLength; ++count) {
+    auto manifest = read_snapshot_manifest(root, link);
+    if (!manifest) return std::nullopt;
+    if (!manifest->base) return count;
+    link = *manifest->base;
+  }
+  return std::nullopt;
+}
+
 // Whether a new delta against `base` keeps its chain within the limit: the base's chain reads
 // and holds fewer than 32 manifests.
-bool delta_fits(const fs::path& root, const std::string& base) {
-  std::string id = base;
-  for (std::size_t count = 0; count < kMaxManifestChainLength;) {
-    auto manifest = read_snapshot_manifest(root, id);
-    if (!manifest) return false;
-    ++count;
-    if (!manifest->base) return count < kMaxManifestChainLength;
-    id = *manifest->base;
-  }
-  return false;
+bool delta_fits(std::optional<std::size_t> base_length) {
+  return base_length && *base_length < kMaxManifestChainLength;
+}
+
+// Folded maps kept by a memo before it lets them all go.
+constexpr std::size_t kMemoChains = 8;
+
+void forget(BlobMemo& memo) {
+  memo.objects.clear();
+  memo.chains.clear();
+  memo.seen.reset();
+}
+
+// The blob id of an object: from the memo when it holds these bytes under the name, else
+// stored (and then memorised).
+HistoryResult<std::string> object_blob(const fs::path& root, const std::string& name, std::string& bytes,
+                                       BlobMemo* memo) {
+  if (memo == nullptr) return write_blob(root, bytes);
+  const auto known = memo->objects.find(name);
+  if (known != memo->objects.end() && known->second.bytes == bytes) return known->second.blob;
+  auto blob = write_blob(root, bytes);
+  if (!blob) return blob;
+  memo->objects.insert_or_assign(name, BlobMemo::Object{std::move(bytes), *blob});
+  return blob;
 }
 
 }  // namespace
+
+void BlobMemo::check(const fs::path& root) {
+  std::error_code ec;
+  const auto now = fs::last_write_time(history_blobs_dir(root), ec);
+  if (ec || seen != now) forget(*this);
+}
+
+void BlobMemo::note(const fs::path& root) {
+  std::error_code ec;
+  const auto now = fs::last_write_time(history_blobs_dir(root), ec);
+  if (ec) {
+    forget(*this);
+  } else {
+    seen = now;
+  }
+}
 
 fs::path blob_file_path(const fs::path& root, std::string_view blob_id) {
   return history_blobs_dir(root) / (std::string(blob_id) + ".zip");
@@ -167,23 +210,48 @@ HistoryResult<std::reference_wrapper<const ObjectMap>> load_snapshot_cached(cons
 }
 
 HistoryResult<std::string> write_snapshot_objects(const fs::path& root, SnapshotObjects objects,
-                                                  const std::optional<std::string>& base) {
+                                                  const std::optional<std::string>& base, BlobMemo* memo) {
+  if (memo != nullptr) memo->check(root);
   ObjectMap stored;
   for (auto& [name, bytes] : objects) {
-    auto blob = write_blob(root, bytes);
+    auto blob = object_blob(root, name, bytes, memo);
     if (!blob) return blob.error();
     stored.emplace(name, std::move(blob).value());
   }
   objects.clear();
+
+  // The base's folded map and chain length, from the memo when it has them.
+  const BlobMemo::Chain* known = nullptr;
+  BlobMemo::Chain read;
+  std::optional<std::size_t> base_length;
+  if (base) {
+    if (memo != nullptr) {
+      if (const auto found = memo->chains.find(*base); found != memo->chains.end()) known = &found->second;
+    }
+    base_length = known != nullptr ? std::optional(known->length) : chain_length(root, *base);
+  }
   SnapshotManifest manifest;
-  if (base && delta_fits(root, *base)) {
-    auto base_objects = load_manifest_chain(root, *base);
-    if (!base_objects) return base_objects.error();
-    manifest = snapshot_manifest_delta(*base, *base_objects, stored);
+  std::size_t length = 1;
+  if (base && delta_fits(base_length)) {
+    if (known == nullptr) {
+      auto base_objects = load_manifest_chain(root, *base);
+      if (!base_objects) return base_objects.error();
+      read = BlobMemo::Chain{std::move(base_objects).value(), *base_length};
+      known = &read;
+    }
+    manifest = snapshot_manifest_delta(*base, known->objects, stored);
+    length = *base_length + 1;
+  } else if (memo != nullptr) {
+    manifest.objects = stored;
   } else {
     manifest.objects = std::move(stored);
   }
-  return write_blob(root, records::write_snapshot_manifest_compact(manifest));
+  auto written = write_blob(root, records::write_snapshot_manifest_compact(manifest));
+  if (!written || memo == nullptr) return written;
+  if (memo->chains.size() >= kMemoChains) memo->chains.clear();
+  memo->chains.insert_or_assign(*written, BlobMemo::Chain{std::move(stored), length});
+  memo->note(root);
+  return written;
 }
 
 HistoryResult<SnapshotObjects> materialize_snapshot_objects(const fs::path& root, std::string_view manifest_id) {

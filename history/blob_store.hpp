@@ -34,6 +34,28 @@ using ObjectMap = std::map<std::string, std::string>;
 // Manifest blob id -> its folded object map; made empty for one operation and dropped after.
 using SnapshotCache = std::map<std::string, ObjectMap>;
 
+// What this process last stored and folded in one history's blobs folder, so that a step does
+// not hash, look up or fold again what did not change: the bytes and blob id of the last object
+// of each name, and the folded map and chain length of the manifests it wrote or read. Only a
+// cache: `check` empties it whenever the folder's modification time is not the one `note` saw
+// after this process's own writes, that is when blobs were added or removed behind its back.
+struct BlobMemo {
+  struct Object {
+    std::string bytes;
+    std::string blob;
+  };
+  struct Chain {
+    ObjectMap objects;
+    std::size_t length = 0;  // manifests in the chain, this one included
+  };
+  std::map<std::string, Object, std::less<>> objects;
+  std::map<std::string, Chain, std::less<>> chains;
+  std::optional<std::filesystem::file_time_type> seen;
+
+  void check(const std::filesystem::path& root);
+  void note(const std::filesystem::path& root);
+};
+
 // The largest content a blob holds, written or read (decompressed). Larger content is refused
 // when written, so that every stored blob can be read back; a larger entry is refused when read.
 inline constexpr std::uint64_t kMaxBlobContentBytes = std::uint64_t{1} << 30;
@@ -75,9 +97,12 @@ HistoryResult<std::reference_wrapper<const ObjectMap>> load_snapshot_cached(cons
                                                                             SnapshotCache& cache);
 
 // Stores every object and a manifest, as a delta against `base` when the base's chain can be
-// read and holds fewer than 32 manifests, else in full; answers the manifest's blob id.
+// read and holds fewer than 32 manifests, else in full; answers the manifest's blob id. With a
+// memo, objects whose bytes it holds under their name are named from it without being hashed
+// again, and a memorised base is not read; the files written are the same.
 HistoryResult<std::string> write_snapshot_objects(const std::filesystem::path& root, SnapshotObjects objects,
-                                                  const std::optional<std::string>& base);
+                                                  const std::optional<std::string>& base,
+                                                  BlobMemo* memo = nullptr);
 
 // The objects a manifest records: the folded map with every blob read.
 HistoryResult<SnapshotObjects> materialize_snapshot_objects(const std::filesystem::path& root,

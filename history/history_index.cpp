@@ -4,6 +4,7 @@
 
 #include "store/sqlite/sqlite.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <system_error>
 #include <utility>
@@ -204,6 +205,25 @@ HistoryStatus rebuild_history_index(const fs::path& root) {
   if (!status) return status;
   if (listing_failure) return *listing_failure;
   return {};
+}
+
+OperationFileStamp operation_file_stamp(const fs::path& path) {
+  OperationFileStamp stamp{path_text(path.filename()), 0, fs::file_time_type::min()};
+  std::error_code ec;
+  if (const auto size = fs::file_size(path, ec); !ec) stamp.size = size;
+  if (const auto modified = fs::last_write_time(path, ec); !ec) stamp.modified = modified;
+  return stamp;
+}
+
+HistoryResult<OperationsListing> list_operation_stamps(const fs::path& root) {
+  auto paths = list_dir_entries(history_operations_dir(root));
+  if (!paths) return paths.error();
+  OperationsListing listing;
+  listing.reserve(paths->size());
+  for (const auto& path : *paths) listing.push_back(operation_file_stamp(path));
+  std::sort(listing.begin(), listing.end(),
+            [](const OperationFileStamp& a, const OperationFileStamp& b) { return a.name < b.name; });
+  return listing;
 }
 
 HistoryResult<std::optional<std::string>> cursor_head_blob(const fs::path& root, const HistoryCursor& cursor) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "history/history_error.hpp"
 #include "history/history_files.hpp"
@@ -57,6 +58,22 @@ HistoryResult<HistoryOperation> read_operation(const std::filesystem::path& root
 // Empties the index and fills it from the operation files (unreadable files left out; of two
 // files with one id the first listed keeps the row).
 HistoryStatus rebuild_history_index(const std::filesystem::path& root);
+
+// One entry of "operations" as a listing saw it. A listing of these, in name order, tells
+// whether the folder changed since the index last took it in.
+struct OperationFileStamp {
+  std::string name;
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified;
+
+  friend bool operator==(const OperationFileStamp&, const OperationFileStamp&) = default;
+};
+using OperationsListing = std::vector<OperationFileStamp>;
+
+// The stamp of one operation file; size 0 and the earliest time for a file that cannot be read.
+OperationFileStamp operation_file_stamp(const std::filesystem::path& path);
+// Every operation file of the project, stamped, in name order.
+HistoryResult<OperationsListing> list_operation_stamps(const std::filesystem::path& root);
 
 // The blob of the state a cursor stands on: its aligned blob, else its operation's after
 // blob, else none.

@@ -3,7 +3,7 @@
 // The write side of a project's history, as the workspace sees it: every change is recorded as
 // one labelled operation between two snapshots, and this installation's cursor moves with undo
 // and redo. The one implementation is ProjectHistoryStore (history/project_history_store.hpp),
-// which keeps no state but the installation's origin id; every call reads the folder afresh.
+// whose answers are those of a recorder reading the folder afresh on every call.
 //
 // Calls for one project must not overlap: the workspace makes them under its history write lock.
 

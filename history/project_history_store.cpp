@@ -60,8 +60,8 @@ struct StoredSnapshot {
 };
 
 // Writes `snapshot` without a base.
-HistoryResult<StoredSnapshot> store_full_snapshot(const fs::path& root, ProjectSnapshot snapshot) {
-  auto blob = write_snapshot_objects(root, snapshot_objects(snapshot), std::nullopt);
+HistoryResult<StoredSnapshot> store_full_snapshot(const fs::path& root, ProjectSnapshot snapshot, BlobMemo* memo) {
+  auto blob = write_snapshot_objects(root, snapshot_objects(snapshot), std::nullopt, memo);
   if (!blob) return blob.error();
   return StoredSnapshot{std::move(snapshot), std::move(blob).value()};
 }
@@ -136,13 +136,13 @@ struct Standing {
 };
 
 HistoryResult<Standing> take_standing(HistoryRecorder& recorder, std::string_view origin_id, const fs::path& root,
-                                      const model::Project& project) {
+                                      const model::Project& project, BlobMemo* memo) {
   if (auto ensured = recorder.ensure_history(root, project); !ensured) return ensured.error();
   auto cursor = read_current_cursor(origin_id, root);
   if (!cursor) return cursor.error();
   auto snapshot = recorder.snapshot_project(root, project);
   if (!snapshot) return snapshot.error();
-  auto stored = store_full_snapshot(root, std::move(snapshot).value());
+  auto stored = store_full_snapshot(root, std::move(snapshot).value(), memo);
   if (!stored) return stored.error();
   return Standing{std::move(cursor).value(), std::move(stored).value()};
 }
@@ -201,7 +201,30 @@ HistoryResult<std::optional<model::Project>> step_across(std::string_view origin
 
 }  // namespace
 
-ProjectHistoryStore::ProjectHistoryStore(std::string origin_id) : origin_id_(std::move(origin_id)) {}
+// What the store knows of one project folder between calls.
+struct ProjectHistoryStore::FolderMemo {
+  BlobMemo blobs;
+  // The operation files the index holds rows for, as last listed; none when unknown.
+  std::optional<OperationsListing> indexed;
+};
+
+ProjectHistoryStore::ProjectHistoryStore(std::string origin_id, HistoryCaching caching)
+    : origin_id_(std::move(origin_id)), caching_(caching) {}
+
+ProjectHistoryStore::~ProjectHistoryStore() = default;
+
+BlobMemo* ProjectHistoryStore::blob_memo_for(const fs::path& root) {
+  FolderMemo* memo = memo_for(root);
+  return memo == nullptr ? nullptr : &memo->blobs;
+}
+
+ProjectHistoryStore::FolderMemo* ProjectHistoryStore::memo_for(const fs::path& root) {
+  if (caching_ == HistoryCaching::none) return nullptr;
+  const std::lock_guard lock(memos_mutex_);
+  auto& memo = memos_[root];
+  if (!memo) memo = std::make_unique<FolderMemo>();
+  return memo.get();
+}
 
 HistoryStatus ProjectHistoryStore::ensure_history(const fs::path& root, const model::Project& project) {
   const fs::path dir = history_dir(root);
@@ -222,9 +245,10 @@ HistoryStatus ProjectHistoryStore::ensure_history(const fs::path& root, const mo
     if (auto stored = store_history_format(marker, {records::kHistoryFormatVersion}); !stored) return stored;
   }
 
+  FolderMemo* memo = memo_for(root);
   auto snapshot = snapshot_project(root, project);
   if (!snapshot) return snapshot.error();
-  auto stored = store_full_snapshot(root, std::move(snapshot).value());
+  auto stored = store_full_snapshot(root, std::move(snapshot).value(), blob_memo_for(root));
   if (!stored) return stored.error();
 
   auto checkpoints = list_dir_entries(history_checkpoints_dir(root));
@@ -232,7 +256,15 @@ HistoryStatus ProjectHistoryStore::ensure_history(const fs::path& root, const mo
   if (checkpoints->empty()) {
     if (auto written = store_checkpoint(root, origin_id_, std::nullopt, stored->blob); !written) return written;
   }
-  return rebuild_history_index(root);
+  if (memo == nullptr) return rebuild_history_index(root);
+  // The index is rebuilt only when the operation files are not the ones it last took in.
+  auto listing = list_operation_stamps(root);
+  if (!listing) return listing.error();
+  if (memo->indexed == *listing) return {};
+  memo->indexed.reset();
+  if (auto rebuilt = rebuild_history_index(root); !rebuilt) return rebuilt;
+  memo->indexed = std::move(listing).value();
+  return {};
 }
 
 HistoryResult<ProjectSnapshot> ProjectHistoryStore::snapshot_project(const fs::path& root,
@@ -261,6 +293,8 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_operation(const f
                                                                          ProjectSnapshot before,
                                                                          ProjectSnapshot after) {
   if (auto ensured = ensure_history(root, after.project); !ensured) return ensured.error();
+  FolderMemo* memo = memo_for(root);
+  BlobMemo* blobs = blob_memo_for(root);
   auto cursor = read_current_cursor(origin_id_, root);
   if (!cursor) return cursor.error();
 
@@ -288,13 +322,13 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_operation(const f
     operation.before_blob = previous->before_blob;
     after_base = previous->after_blob;
   } else {
-    auto before_blob = write_snapshot_objects(root, std::move(before_objects), std::nullopt);
+    auto before_blob = write_snapshot_objects(root, std::move(before_objects), std::nullopt, blobs);
     if (!before_blob) return before_blob.error();
     operation.parent_id = cursor->operation_id;
     operation.before_blob = *before_blob;
     after_base = std::move(before_blob).value();
   }
-  auto after_blob = write_snapshot_objects(root, std::move(after_objects), after_base);
+  auto after_blob = write_snapshot_objects(root, std::move(after_objects), after_base, blobs);
   if (!after_blob) return after_blob.error();
 
   operation.id = model::new_record_id();
@@ -315,6 +349,17 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_operation(const f
     if (auto written = write_checkpoint(root, after.project); !written) return written.error();
   }
   if (auto indexed = index_written_operation(root, operation); !indexed) return indexed.error();
+  if (memo != nullptr && memo->indexed) {
+    // The index now also holds this file; a file another process added meanwhile is still
+    // missing from the listing, so the next look finds the folder changed.
+    const OperationFileStamp stamp = operation_file_stamp(*path);
+    auto& listing = *memo->indexed;
+    listing.insert(std::upper_bound(listing.begin(), listing.end(), stamp,
+                                    [](const OperationFileStamp& a, const OperationFileStamp& b) {
+                                      return a.name < b.name;
+                                    }),
+                   stamp);
+  }
   return HistoryAvailability{true, false};
 }
 
@@ -327,7 +372,7 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::history_status(const fs:
 }
 
 HistoryStatus ProjectHistoryStore::write_checkpoint(const fs::path& root, const model::Project& project) {
-  auto standing = take_standing(*this, origin_id_, root, project);
+  auto standing = take_standing(*this, origin_id_, root, project, blob_memo_for(root));
   if (!standing) return standing.error();
   return store_checkpoint(root, origin_id_, standing->cursor.operation_id, standing->current.blob);
 }
@@ -343,7 +388,7 @@ HistoryResult<std::optional<model::Project>> ProjectHistoryStore::redo(const fs:
 }
 
 HistoryStatus ProjectHistoryStore::align_cursor(const fs::path& root, const model::Project& project) {
-  auto standing = take_standing(*this, origin_id_, root, project);
+  auto standing = take_standing(*this, origin_id_, root, project, blob_memo_for(root));
   if (!standing) return standing.error();
   const HistoryCursor& cursor = standing->cursor;
   StoredSnapshot& current = standing->current;
@@ -362,7 +407,7 @@ HistoryStatus ProjectHistoryStore::align_cursor(const fs::path& root, const mode
 }
 
 HistoryStatus ProjectHistoryStore::record_external_changes(const fs::path& root, const model::Project& project) {
-  auto standing = take_standing(*this, origin_id_, root, project);
+  auto standing = take_standing(*this, origin_id_, root, project, blob_memo_for(root));
   if (!standing) return standing.error();
   const HistoryCursor& cursor = standing->cursor;
   StoredSnapshot& current = standing->current;

@@ -1,24 +1,37 @@
 #pragma once
 
-// The history recorder the workspace uses, and the history browser of the history views: operations, cursors, checkpoints and content
-// addressed blobs below ".norvi/history", with the operations index in the per-user cache.
-// The object keeps no state but the installation's origin id; every call reads the folder
-// afresh, so a new object of the same origin continues where an earlier one stopped.
+// The history recorder the workspace uses, and the history browser of the history views:
+// operations, cursors, checkpoints and content addressed blobs below ".norvi/history", with the
+// operations index in the per-user cache.
+// Every call reads the cursor and operations from the folder, so a new object of the same
+// origin continues where an earlier one stopped. Per project folder the object memorises what
+// it last stored (object blobs, folded manifests) and the operation files the index last took
+// in; both are checked against the folder (the blobs folder's modification time, the stamped
+// listing of "operations") before use, so that another window or installation writing into the
+// same folder is seen as if the folder were read afresh. HistoryCaching::none stores and reads
+// everything every time, the same files written.
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/model/project.hpp"
+#include "history/blob_store.hpp"
 #include "history/history_browser.hpp"
 #include "history/history_recorder.hpp"
 
 namespace norvi::history {
 
+enum class HistoryCaching { none, memo };
+
 class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser {
  public:
-  explicit ProjectHistoryStore(std::string origin_id);
+  explicit ProjectHistoryStore(std::string origin_id, HistoryCaching caching = HistoryCaching::memo);
+  ~ProjectHistoryStore() override;
 
   const std::string& origin_id() const { return origin_id_; }
 
@@ -50,7 +63,15 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
                                         const std::filesystem::path& target) override;
 
  private:
+  struct FolderMemo;
+  // The memo of the project folder; none without caching.
+  FolderMemo* memo_for(const std::filesystem::path& root);
+  BlobMemo* blob_memo_for(const std::filesystem::path& root);
+
   std::string origin_id_;
+  HistoryCaching caching_;
+  std::mutex memos_mutex_;
+  std::map<std::filesystem::path, std::unique_ptr<FolderMemo>> memos_;
 };
 
 }  // namespace norvi::history

@@ -6,6 +6,11 @@
 
 #include <functional>
 
+#include <map>
+#include <memory>
+
+#include "core/model/tests/support.hpp"
+#include "core/records/project_wire_card.hpp"
 #include "history/blob_archive.hpp"
 #include "history/blob_store.hpp"
 #include "history/history_files.hpp"
@@ -648,6 +653,105 @@ TEST_F(ProjectHistoryStoreTest, ATornOperationFileBlocksNeitherSavingNorOpening)
   const auto blocked = store_.undo(root(), p1);
   ASSERT_FALSE(blocked.ok());
   EXPECT_EQ(blocked.error().kind(), HistoryErrorKind::malformed);
+}
+
+// Every file below ".norvi/history": relative path -> bytes.
+std::map<std::string, std::string> history_files(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(history_dir(root))) {
+    if (!entry.is_regular_file()) continue;
+    files.emplace(fs::relative(entry.path(), history_dir(root)).generic_string(),
+                  *platform::read_file(entry.path()));
+  }
+  return files;
+}
+
+// One session of edits, merges, a checkpoint, undo and redo, an attachment, an outside edit,
+// a step of another installation and a restart, run with the given caching in `root`.
+void run_scripted_session(const fs::path& root, HistoryCaching caching) {
+  model::testing::ScriptedIds ids;
+  model::ScopedIdSource scoped_ids(ids);
+  FixedClock clock(kStart);
+  ScopedHistoryClock scoped_clock(clock);
+  auto ok = [](const auto& result) { ASSERT_EQ(outcome_text(result), "ok"); };
+
+  auto store = std::make_unique<ProjectHistoryStore>(kOrigin, caching);
+  const model::Project p0 = sample_project();
+  ok(store->ensure_history(root, p0));
+  const model::Project p1 = with_body(p0, "card-a", "One.\n");
+  const model::Project p2 = with_body(p1, "card-a", "One, two.\n");
+  const model::Project p3 = with_body(p2, "card-b", "Other card.\n");
+  ok(store->record_change(root, "Edit card · First", p0, p1));
+  ok(store->record_change(root, "Edit card · First", p1, p2));
+  ok(store->record_change(root, "Edit card · Second", p2, p3));
+  ok(store->write_checkpoint(root, p3));
+  auto undone = store->undo(root, p3);
+  ok(undone);
+  auto redone = store->redo(root, **undone);
+  ok(redone);
+
+  fs::create_directories(root / "attachments");
+  ASSERT_TRUE(platform::write_file_atomically(root / "attachments" / "note.txt", "attached").ok());
+  model::Project p4 = with_body(p3, "card-b", "Other card, attached.\n");
+  ok(store->record_change(root, "Attach file", p3, p4));
+
+  // Another installation steps in the same folder; then an outside edit is found on open.
+  ProjectHistoryStore other(kOther, caching);
+  const model::Project p5 = with_body(p4, "card-a", "From the other window.\n");
+  ok(other.record_change(root, "Edit card · First", p4, p5));
+  clock.set(kStart + 3'600'000);
+  const model::Project outside = with_body(p5, "card-b", "Typed elsewhere.\n");
+  ok(store->ensure_history(root, outside));
+  ok(store->record_external_changes(root, outside));
+  ok(store->align_cursor(root, outside));
+
+  // A restart, one more edit and its undo.
+  store = std::make_unique<ProjectHistoryStore>(kOrigin, caching);
+  ok(store->ensure_history(root, outside));
+  ok(store->record_external_changes(root, outside));
+  const model::Project p6 = with_body(outside, "card-a", "After the restart.\n");
+  ok(store->record_change(root, "Edit card · First", outside, p6));
+  ok(store->undo(root, p6));
+}
+
+TEST_F(ProjectHistoryStoreTest, MemorisingStoresWriteTheSameFilesAsReadingAfresh) {
+  const fs::path afresh = base() / "afresh";
+  const fs::path memo = base() / "memo";
+  ASSERT_NO_FATAL_FAILURE(run_scripted_session(afresh, HistoryCaching::none));
+  ASSERT_NO_FATAL_FAILURE(run_scripted_session(memo, HistoryCaching::memo));
+  const auto expected = history_files(afresh);
+  EXPECT_GT(expected.size(), 20u);
+  EXPECT_EQ(history_files(memo), expected);
+}
+
+// A blob removed behind the store's back is written again, as a store reading afresh would.
+TEST_F(ProjectHistoryStoreTest, ABlobRemovedBehindTheStoreIsWrittenAgain) {
+  const model::Project p0 = sample_project();
+  const model::Project p1 = with_body(p0, "card-a", "Edited.\n");
+  ensure(p0);
+  record("Edit card · First", p0, p1);
+  const std::string card_blob = sha256_hex(json::to_compact(*p1.card_by_id("card-a")));
+  ASSERT_TRUE(fs::remove(blob_file_path(root(), card_blob)));
+  ensure(p1);
+  EXPECT_TRUE(fs::exists(blob_file_path(root(), card_blob)));
+}
+
+// An operation file another process adds is indexed by the next ensure.
+TEST_F(ProjectHistoryStoreTest, AnOperationAddedBehindTheStoreIsIndexed) {
+  const model::Project p0 = sample_project();
+  ensure(p0);
+  const std::string blob = full_blob(p0);
+  plant_operation("planted-1", blob, blob);
+  ensure(p0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(history_index_path(root()).c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM operations WHERE id = 'planted-1'", -1, &stmt, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(stmt, 0), 1);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
 }
 
 }  // namespace
