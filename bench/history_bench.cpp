@@ -12,13 +12,13 @@
 // indexed, "memo:0" with a store that reads and stores everything on every call.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <tuple>
 #include <utility>
 
+#include "bench/bench_checks.hpp"
 #include "bench/synthetic_project.hpp"
 #include "core/json/read.hpp"
 #include "core/model/ids.hpp"
@@ -32,19 +32,11 @@ namespace {
 
 using namespace norvi;
 namespace fs = std::filesystem;
+using bench::check;
+using bench::fail;
 
 constexpr std::size_t kWordsPerCard = 200;
 const std::string kOrigin = "bench_origin_AAAAAAAA";
-
-[[noreturn]] void fail(const char* what, const std::string& message) {
-  std::fprintf(stderr, "%s failed: %s\n", what, message.c_str());
-  std::exit(1);
-}
-
-template <class R>
-void check(const char* what, const R& result) {
-  if (!result) fail(what, result.error().display_text());
-}
 
 struct Fixture {
   std::unique_ptr<bench::TempFolder> folder;

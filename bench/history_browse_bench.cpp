@@ -8,12 +8,12 @@
 // chain rule of the store asks), one operation file each, the cursor on the last.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <utility>
 
+#include "bench/bench_checks.hpp"
 #include "bench/synthetic_project.hpp"
 #include "core/json/read.hpp"
 #include "core/model/ids.hpp"
@@ -29,20 +29,11 @@ namespace {
 
 using namespace norvi;
 namespace fs = std::filesystem;
+using bench::check;
 
 constexpr std::size_t kCards = 5000;
 constexpr std::size_t kWordsPerCard = 200;
 const std::string kOrigin = "bench_origin_BBBBBBBB";
-
-[[noreturn]] void fail(const char* what, const std::string& message) {
-  std::fprintf(stderr, "%s failed: %s\n", what, message.c_str());
-  std::exit(1);
-}
-
-template <class R>
-void check(const char* what, const R& result) {
-  if (!result) fail(what, result.error().display_text());
-}
 
 struct Fixture {
   std::unique_ptr<bench::TempFolder> folder;

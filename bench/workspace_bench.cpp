@@ -6,12 +6,12 @@
 
 #include <stdlib.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "bench/bench_checks.hpp"
 #include "bench/synthetic_project.hpp"
 #include "history/project_history_store.hpp"
 #include "store/project_store.hpp"
@@ -21,14 +21,10 @@ namespace {
 
 using namespace norvi;
 namespace fs = std::filesystem;
+using bench::fail;
 
 constexpr std::size_t kWordsPerCard = 200;
 constexpr std::size_t kDraftWords = 3000;
-
-[[noreturn]] void fail(const char* what, const std::string& message) {
-  std::fprintf(stderr, "%s failed: %s\n", what, message.c_str());
-  std::exit(1);
-}
 
 struct Fixture {
   std::unique_ptr<bench::TempFolder> folder;
