@@ -48,6 +48,12 @@ std::optional<std::string> invalid_manifest_blob(const SnapshotManifest& manifes
   return std::nullopt;
 }
 
+// Whether a new delta against a base whose chain holds `base_length` manifests stays within
+// the longest chain written.
+bool delta_fits(std::optional<std::size_t> base_length) {
+  return base_length && *base_length < kMaxManifestChainLength;
+}
+
 // The manifests in the chain of `id` (this one included), counted up to the longest chain
 // written; none when one of them does not read or the chain is longer.
 std::optional<std::size_t> chain_length(const fs::path& root, const std::string& id) {
@@ -61,14 +67,49 @@ std::optional<std::size_t> chain_length(const fs::path& root, const std::string&
   return std::nullopt;
 }
 
-// Whether a new delta against `base` keeps its chain within the limit: the base's chain reads
-// and holds fewer than 32 manifests.
-bool delta_fits(std::optional<std::size_t> base_length) {
-  return base_length && *base_length < kMaxManifestChainLength;
-}
+struct FoldedChain {
+  ObjectMap objects;
+  std::size_t length = 0;
+};
 
-// Folded maps kept by a memo before it lets them all go.
-constexpr std::size_t kMemoChains = 8;
+// Folds the manifest's chain: reads manifests down to one without a base or, when `kept` holds
+// one of the bases, down to that base, whose map the fold starts from; with `kept`, the folded
+// map of every manifest read below the top one is kept there too. Past 32 base links in all,
+// the chain is malformed.
+HistoryResult<FoldedChain> fold_chain(const fs::path& root, std::string_view manifest_id, FoldedManifests* kept) {
+  std::vector<std::pair<std::string, SnapshotManifest>> chain;
+  const FoldedManifests::Folded* base = nullptr;
+  std::string id(manifest_id);
+  for (;;) {
+    if (chain.size() > kMaxManifestBaseLinks) return HistoryError::Malformed("history manifest chain exceeds limit");
+    auto manifest = read_snapshot_manifest(root, id);
+    if (!manifest) return manifest.error();
+    chain.emplace_back(id, std::move(manifest).value());
+    if (!chain.back().second.base) break;
+    id = *chain.back().second.base;
+    if (kept != nullptr && (base = kept->find(id)) != nullptr) break;
+  }
+  FoldedChain folded;
+  folded.length = base != nullptr ? base->length : 0;
+  if (folded.length + chain.size() > kMaxManifestBaseLinks + 1) {
+    return HistoryError::Malformed("history manifest chain exceeds limit");
+  }
+  // Keeping the levels below may let the base go: its map is taken first.
+  const bool from_base = base != nullptr;
+  if (from_base) folded.objects = *base->objects;
+  for (auto level = chain.rbegin(); level != chain.rend(); ++level) {
+    if (level == chain.rbegin() && !from_base) {
+      folded.objects = std::move(level->second.objects);
+    } else {
+      merge_manifest_objects(folded.objects, level->second);
+    }
+    ++folded.length;
+    if (kept != nullptr && level + 1 != chain.rend()) {
+      kept->keep(level->first, {std::make_shared<const ObjectMap>(folded.objects), folded.length});
+    }
+  }
+  return folded;
+}
 
 void forget(BlobMemo& memo) {
   memo.objects.clear();
@@ -164,19 +205,42 @@ HistoryResult<SnapshotManifest> read_snapshot_manifest(const fs::path& root, std
 }
 
 HistoryResult<ObjectMap> load_manifest_chain(const fs::path& root, std::string_view manifest_id) {
-  std::vector<SnapshotManifest> chain;
-  std::string id(manifest_id);
-  for (std::size_t links = 0;; ++links) {
-    if (links > kMaxManifestBaseLinks) return HistoryError::Malformed("history manifest chain exceeds limit");
-    auto manifest = read_snapshot_manifest(root, id);
-    if (!manifest) return manifest.error();
-    chain.push_back(std::move(manifest).value());
-    if (!chain.back().base) break;
-    id = *chain.back().base;
+  auto folded = fold_chain(root, manifest_id, nullptr);
+  if (!folded) return folded.error();
+  return std::move(folded->objects);
+}
+
+HistoryResult<FoldedManifests::Folded> FoldedManifests::load(const fs::path& root, std::string_view manifest_id) {
+  if (const Folded* found = find(manifest_id)) return *found;
+  auto folded = fold_chain(root, manifest_id, this);
+  if (!folded) return folded.error();
+  Folded made{std::make_shared<const ObjectMap>(std::move(folded->objects)), folded->length};
+  keep(std::string(manifest_id), made);
+  return made;
+}
+
+void FoldedManifests::keep(const std::string& manifest_id, Folded folded) {
+  if (capacity_ == 0) return;
+  if (auto found = kept_.find(manifest_id); found != kept_.end()) {
+    found->second = std::move(folded);
+    return;
   }
-  ObjectMap objects = std::move(chain.back().objects);
-  for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) merge_manifest_objects(objects, *it);
-  return objects;
+  while (kept_.size() >= capacity_) {
+    kept_.erase(order_.front());
+    order_.pop_front();
+  }
+  kept_.emplace(manifest_id, std::move(folded));
+  order_.push_back(manifest_id);
+}
+
+const FoldedManifests::Folded* FoldedManifests::find(std::string_view manifest_id) const {
+  const auto found = kept_.find(manifest_id);
+  return found == kept_.end() ? nullptr : &found->second;
+}
+
+void FoldedManifests::clear() {
+  kept_.clear();
+  order_.clear();
 }
 
 void merge_manifest_objects(ObjectMap& objects, const SnapshotManifest& manifest) {
@@ -199,16 +263,6 @@ SnapshotManifest snapshot_manifest_delta(std::string_view base_id, const ObjectM
   return delta;
 }
 
-HistoryResult<std::reference_wrapper<const ObjectMap>> load_snapshot_cached(const fs::path& root,
-                                                                            std::string_view manifest_id,
-                                                                            SnapshotCache& cache) {
-  if (const auto found = cache.find(std::string(manifest_id)); found != cache.end()) return std::cref(found->second);
-  auto objects = load_manifest_chain(root, manifest_id);
-  if (!objects) return objects.error();
-  const auto inserted = cache.emplace(std::string(manifest_id), std::move(objects).value()).first;
-  return std::cref(inserted->second);
-}
-
 HistoryResult<std::string> write_snapshot_objects(const fs::path& root, SnapshotObjects objects,
                                                   const std::optional<std::string>& base, BlobMemo* memo) {
   if (memo != nullptr) memo->check(root);
@@ -221,25 +275,22 @@ HistoryResult<std::string> write_snapshot_objects(const fs::path& root, Snapshot
   objects.clear();
 
   // The base's folded map and chain length, from the memo when it has them.
-  const BlobMemo::Chain* known = nullptr;
-  BlobMemo::Chain read;
+  std::shared_ptr<const ObjectMap> base_objects;
   std::optional<std::size_t> base_length;
   if (base) {
-    if (memo != nullptr) {
-      if (const auto found = memo->chains.find(*base); found != memo->chains.end()) known = &found->second;
+    if (const FoldedManifests::Folded* known = memo != nullptr ? memo->chains.find(*base) : nullptr) {
+      base_objects = known->objects;
+      base_length = known->length;
+    } else if (base_length = chain_length(root, *base); delta_fits(base_length)) {
+      auto loaded = load_manifest_chain(root, *base);
+      if (!loaded) return loaded.error();
+      base_objects = std::make_shared<const ObjectMap>(std::move(loaded).value());
     }
-    base_length = known != nullptr ? std::optional(known->length) : chain_length(root, *base);
   }
   SnapshotManifest manifest;
   std::size_t length = 1;
   if (base && delta_fits(base_length)) {
-    if (known == nullptr) {
-      auto base_objects = load_manifest_chain(root, *base);
-      if (!base_objects) return base_objects.error();
-      read = BlobMemo::Chain{std::move(base_objects).value(), *base_length};
-      known = &read;
-    }
-    manifest = snapshot_manifest_delta(*base, known->objects, stored);
+    manifest = snapshot_manifest_delta(*base, *base_objects, stored);
     length = *base_length + 1;
   } else if (memo != nullptr) {
     manifest.objects = stored;
@@ -248,8 +299,7 @@ HistoryResult<std::string> write_snapshot_objects(const fs::path& root, Snapshot
   }
   auto written = write_blob(root, records::write_snapshot_manifest_compact(manifest));
   if (!written || memo == nullptr) return written;
-  if (memo->chains.size() >= kMemoChains) memo->chains.clear();
-  memo->chains.insert_or_assign(*written, BlobMemo::Chain{std::move(stored), length});
+  memo->chains.keep(*written, {std::make_shared<const ObjectMap>(std::move(stored)), length});
   memo->note(root);
   return written;
 }

@@ -12,9 +12,11 @@
 // its ordered map of object names to bytes.
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,8 +33,33 @@ using records::SnapshotManifest;
 using SnapshotObjects = std::map<std::string, std::string>;
 // Object name -> blob id: a folded manifest chain.
 using ObjectMap = std::map<std::string, std::string>;
-// Manifest blob id -> its folded object map; made empty for one operation and dropped after.
-using SnapshotCache = std::map<std::string, ObjectMap>;
+// Folded manifests, each with the length of its chain, at most `capacity` of them kept (the
+// one kept longest goes first). A manifest whose base (or a base further down) is kept is
+// folded from that base's map, so a run of deltas costs one manifest read each; the chain's
+// length is counted through the kept base, so the fold limit holds as when the whole chain is
+// read. The maps are shared: one handed out stays valid after it is let go.
+class FoldedManifests {
+ public:
+  struct Folded {
+    std::shared_ptr<const ObjectMap> objects;
+    std::size_t length = 0;  // manifests in the chain, this one included
+  };
+
+  explicit FoldedManifests(std::size_t capacity) : capacity_(capacity) {}
+
+  // The folded map of the manifest, kept or folded and then kept; the errors of
+  // load_manifest_chain.
+  HistoryResult<Folded> load(const std::filesystem::path& root, std::string_view manifest_id);
+  // Keeps a map folded elsewhere (a manifest just written).
+  void keep(const std::string& manifest_id, Folded folded);
+  const Folded* find(std::string_view manifest_id) const;
+  void clear();
+
+ private:
+  std::size_t capacity_;
+  std::map<std::string, Folded, std::less<>> kept_;
+  std::deque<std::string> order_;  // kept ids, oldest first
+};
 
 // What this process last stored and folded in one history's blobs folder, so that a step does
 // not hash, look up or fold again what did not change: the bytes and blob id of the last object
@@ -44,12 +71,8 @@ struct BlobMemo {
     std::string bytes;
     std::string blob;
   };
-  struct Chain {
-    ObjectMap objects;
-    std::size_t length = 0;  // manifests in the chain, this one included
-  };
   std::map<std::string, Object, std::less<>> objects;
-  std::map<std::string, Chain, std::less<>> chains;
+  FoldedManifests chains{8};
   std::optional<std::filesystem::file_time_type> seen;
 
   void check(const std::filesystem::path& root);
@@ -90,11 +113,6 @@ void merge_manifest_objects(ObjectMap& objects, const SnapshotManifest& manifest
 // The delta manifest (version 3) that turns the base's folded map into `objects`.
 SnapshotManifest snapshot_manifest_delta(std::string_view base_id, const ObjectMap& base_objects,
                                          const ObjectMap& objects);
-
-// The folded map of the manifest, from the cache or folded and then kept there.
-HistoryResult<std::reference_wrapper<const ObjectMap>> load_snapshot_cached(const std::filesystem::path& root,
-                                                                            std::string_view manifest_id,
-                                                                            SnapshotCache& cache);
 
 // Stores every object and a manifest, as a delta against `base` when the base's chain can be
 // read and holds fewer than 32 manifests, else in full; answers the manifest's blob id. With a

@@ -35,16 +35,22 @@ struct OperationChange {
   std::vector<std::pair<std::string, std::string>> objects;  // name -> content
 };
 
+// Folded manifests one browsing call keeps: a whole chain (33 manifests) and a few more. The
+// operations are read newest first, so a fold keeps the states below it for the older ones.
+constexpr std::size_t kBrowseFoldedManifests = 40;
+
 // The objects an operation changed whose names begin with one of `prefixes`, read in name
-// order. An unloadable before state counts as empty.
+// order. An unloadable before state counts as empty. The before state is folded first: the
+// after state is most often a delta on it.
 HistoryResult<OperationChange> read_operation_change(const fs::path& root, const HistoryOperation& operation,
-                                                     SnapshotCache& cache,
+                                                     FoldedManifests& folds,
                                                      std::initializer_list<std::string_view> prefixes) {
-  auto after = load_snapshot_cached(root, operation.after_blob, cache);
+  static const ObjectMap kNothing;
+  const auto before = folds.load(root, operation.before_blob);
+  auto after = folds.load(root, operation.after_blob);
   if (!after) return after.error();
-  const ObjectMap after_map = after->get();
-  ObjectMap before_map;
-  if (auto before = load_snapshot_cached(root, operation.before_blob, cache)) before_map = before->get();
+  const ObjectMap& after_map = *after->objects;
+  const ObjectMap& before_map = before ? *before->objects : kNothing;
 
   OperationChange change;
   for (const std::string& name : changed_snapshot_objects(before_map, after_map)) {
@@ -111,9 +117,9 @@ HistoryResult<std::vector<HistoryEntry>> ProjectHistoryStore::list_timeline(cons
   if (!operations) return operations.error();
   std::vector<HistoryEntry> entries;
   entries.reserve(operations->size());
-  SnapshotCache cache;
+  FoldedManifests folds(kBrowseFoldedManifests);
   for (const HistoryOperation& operation : *operations) {
-    auto change = read_operation_change(root, operation, cache, {kCardObjectPrefix, kBoardObjectPrefix});
+    auto change = read_operation_change(root, operation, folds, {kCardObjectPrefix, kBoardObjectPrefix});
     if (!change) {
       report_history_notice(fmt::format("history point {} cannot be read: {}", operation.id,
                                         change.error().display_text()));
@@ -183,9 +189,9 @@ HistoryResult<std::vector<HistorySearchHit>> ProjectHistoryStore::search_history
   auto operations = list_operations(root);
   if (!operations) return operations.error();
   std::set<std::pair<std::string, std::string>> reported;  // (card id, excerpt)
-  SnapshotCache cache;
+  FoldedManifests folds(kBrowseFoldedManifests);
   for (const HistoryOperation& operation : *operations) {
-    auto change = read_operation_change(root, operation, cache, {kCardObjectPrefix});
+    auto change = read_operation_change(root, operation, folds, {kCardObjectPrefix});
     if (!change) {
       report_history_notice(fmt::format("history point {} left out of a search: {}", operation.id,
                                         change.error().display_text()));

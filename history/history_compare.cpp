@@ -342,13 +342,20 @@ std::vector<HistoryTextHit> history_text_hits(std::string_view entry_id,
 }
 
 std::set<std::string> changed_snapshot_objects(const ObjectMap& before, const ObjectMap& after) {
+  // Both maps are in name order: one walk through the two, the names found in order.
   std::set<std::string> names;
-  for (const auto& [name, blob] : after) {
-    auto found = before.find(name);
-    if (found == before.end() || found->second != blob) names.insert(name);
-  }
-  for (const auto& [name, blob] : before) {
-    if (!after.contains(name)) names.insert(name);
+  auto b = before.begin();
+  auto a = after.begin();
+  while (b != before.end() || a != after.end()) {
+    if (a == after.end() || (b != before.end() && b->first < a->first)) {
+      names.insert(names.end(), (b++)->first);
+    } else if (b == before.end() || a->first < b->first) {
+      names.insert(names.end(), (a++)->first);
+    } else {
+      if (a->second != b->second) names.insert(names.end(), a->first);
+      ++a;
+      ++b;
+    }
   }
   return names;
 }

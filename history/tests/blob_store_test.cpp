@@ -40,16 +40,17 @@ class BlobStoreTest : public testing::HistoryFolderTest {
     }
   }
 
-  // A chain of `length` manifests: one full manifest, then deltas that each change "n".
-  std::string manual_chain(std::size_t length) {
-    const std::string blob = sha256_hex("x");
-    std::string id = put_manifest("{\"version\":3,\"objects\":{\"n\":\"" + blob + "\"}}");
+  // The ids of a chain of `length` manifests, bottom first: one full manifest, then deltas
+  // that each change "n".
+  std::vector<std::string> manual_chain_ids(std::size_t length) {
+    std::vector<std::string> ids{put_manifest("{\"version\":3,\"objects\":{\"n\":\"" + sha256_hex("x") + "\"}}")};
     for (std::size_t i = 1; i < length; ++i) {
-      id = put_manifest("{\"version\":3,\"base\":\"" + id + "\",\"objects\":{\"n\":\"" +
-                        sha256_hex(std::to_string(i)) + "\"}}");
+      ids.push_back(put_manifest("{\"version\":3,\"base\":\"" + ids.back() + "\",\"objects\":{\"n\":\"" +
+                                 sha256_hex(std::to_string(i)) + "\"}}"));
     }
-    return id;
+    return ids;
   }
+  std::string manual_chain(std::size_t length) { return manual_chain_ids(length).back(); }
 };
 
 // Builds an archive with the given entries (name -> data) with libzip's defaults.
@@ -366,19 +367,37 @@ TEST_F(BlobStoreTest, MergeRemovesThenSets) {
   EXPECT_EQ(*load_manifest_chain(root(), back), (ObjectMap{{"x", sha256_hex("2")}}));
 }
 
-TEST_F(BlobStoreTest, CacheFoldsEachManifestOnce) {
-  const std::string id = *write_snapshot_objects(root(), {{"shell", "S"}}, std::nullopt);
-  SnapshotCache cache;
-  const auto first = load_snapshot_cached(root(), id, cache);
-  ASSERT_TRUE(first.ok());
-  fs::remove_all(history_blobs_dir(root()));
-  const auto second = load_snapshot_cached(root(), id, cache);
-  ASSERT_TRUE(second.ok());
-  EXPECT_EQ(&first->get(), &second->get());
-  EXPECT_EQ(second->get(), (ObjectMap{{"shell", sha256_hex("S")}}));
+TEST_F(BlobStoreTest, FoldedManifestsAreKeptUpToTheirCapacity) {
+  const std::string first = *write_snapshot_objects(root(), {{"shell", "S"}}, std::nullopt);
+  const std::string second = *write_snapshot_objects(root(), {{"shell", "T"}}, std::nullopt);
+  FoldedManifests folds(1);
+  const auto kept = folds.load(root(), first);
+  ASSERT_TRUE(kept.ok()) << outcome_text(kept);
+  fs::remove(blob_file_path(root(), first));
+  const auto again = folds.load(root(), first);
+  ASSERT_TRUE(again.ok()) << outcome_text(again);
+  EXPECT_EQ(again->objects, kept->objects);
 
-  EXPECT_FALSE(load_snapshot_cached(root(), sha256_hex("gone"), cache).ok());
-  EXPECT_EQ(cache.size(), 1U);
+  // The second takes the only place; the first is read again (and is gone), while the map
+  // handed out before stays whole.
+  ASSERT_TRUE(folds.load(root(), second).ok());
+  EXPECT_FALSE(folds.load(root(), first).ok());
+  EXPECT_EQ(*kept->objects, (ObjectMap{{"shell", sha256_hex("S")}}));
+  EXPECT_FALSE(folds.load(root(), sha256_hex("gone")).ok());
+}
+
+TEST_F(BlobStoreTest, AFoldFromAKeptBaseCountsTheWholeChain) {
+  const std::vector<std::string> ids = manual_chain_ids(34);
+  FoldedManifests folds(8);
+  ASSERT_EQ(folds.load(root(), ids[20])->length, 21U);
+  // Only the manifests above the kept one are read.
+  for (std::size_t i = 0; i < 20; ++i) fs::remove(blob_file_path(root(), ids[i]));
+  const auto top = folds.load(root(), ids[32]);
+  ASSERT_TRUE(top.ok()) << outcome_text(top);
+  EXPECT_EQ(top->length, 33U);
+  EXPECT_EQ(*top->objects, (ObjectMap{{"n", sha256_hex("32")}}));
+  EXPECT_EQ(outcome_text(folds.load(root(), ids[33])),
+            "project history is malformed: history manifest chain exceeds limit");
 }
 
 TEST_F(BlobStoreTest, CollectingBlobsWalksTheChain) {

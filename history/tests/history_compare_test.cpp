@@ -247,6 +247,11 @@ TEST(ChangedSnapshotObjects, DifferentNewAndGoneNames) {
   const ObjectMap after = {{"card/a", "1"}, {"card/c", "4"}, {"shell", "5"}};
   EXPECT_THAT(changed_snapshot_objects(before, after), ElementsAre("card/b", "card/c", "shell"));
   EXPECT_THAT(changed_snapshot_objects(before, before), IsEmpty());
+  // Names past the other map's last one, on either side.
+  EXPECT_THAT(changed_snapshot_objects(before, {}), ElementsAre("card/a", "card/b", "shell"));
+  EXPECT_THAT(changed_snapshot_objects({}, after), ElementsAre("card/a", "card/c", "shell"));
+  EXPECT_THAT(changed_snapshot_objects({{"card/a", "1"}}, before), ElementsAre("card/b", "shell"));
+  EXPECT_THAT(changed_snapshot_objects(before, {{"card/a", "1"}}), ElementsAre("card/b", "shell"));
 }
 
 }  // namespace
