@@ -1,0 +1,194 @@
+// Importing a 100,000-word Word document of 200 chapters with 50 pictures: the preview (reading
+// the document into a plan, split at its headings), the preview followed by making a new project
+// of it, and pandoc converting the same file to Markdown as a reference (pandoc's time includes
+// starting the program). Peak memory: run one benchmark at a time and read "peak_rss_MiB" (the
+// process's peak; for pandoc, the peak of the child processes).
+//   build/bench/norvi_import_bench --benchmark_filter=Preview$
+//   build/bench/norvi_import_bench --benchmark_filter=NewProject
+//   build/bench/norvi_import_bench --benchmark_filter=Pandoc
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "history/project_history_store.hpp"
+#include "import/import_ops.hpp"
+#include "import/importer.hpp"
+#include "store/project_store.hpp"
+#include "workspace/workspace.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace norvi;
+
+constexpr int kWords = 100000;
+constexpr int kChapters = 200;
+constexpr int kPictures = 50;
+
+fs::path scratch() {
+  static const fs::path folder = [] {
+    std::string pattern = (fs::temp_directory_path() / "norvi-import-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    ::setenv("XDG_CACHE_HOME", (fs::path(pattern) / "cache").c_str(), 1);
+    return fs::path(pattern);
+  }();
+  return folder;
+}
+
+std::string paragraph_xml(const std::string& text, bool bold_start) {
+  std::string xml = "<w:p>";
+  if (bold_start) {
+    const std::size_t space = text.find(' ');
+    xml += "<w:r><w:rPr><w:b/></w:rPr><w:t>" + text.substr(0, space) + "</w:t></w:r>";
+    xml += "<w:r><w:t xml:space=\"preserve\">" + text.substr(space) + "</w:t></w:r>";
+  } else {
+    xml += "<w:r><w:t>" + text + "</w:t></w:r>";
+  }
+  return xml + "</w:p>";
+}
+
+// The document: chapters of 80-word paragraphs, a picture in every fourth chapter.
+fs::path document() {
+  static const fs::path file = [] {
+    static const char* kVocabulary[] = {"the", "harbour", "light", "moved", "across", "water", "and", "Mara",
+                                        "watched", "ships", "slowly", "turning", "toward", "evening", "wind", "quiet"};
+    std::string body;
+    std::string relationships =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    int word = 0;
+    int picture = 0;
+    for (int chapter = 0; chapter < kChapters; ++chapter) {
+      body += "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Chapter " + std::to_string(chapter + 1) +
+              "</w:t></w:r></w:p>";
+      const int words = kWords / kChapters;
+      std::string text;
+      for (int i = 0; i < words; ++i, ++word) {
+        if (!text.empty()) text += ' ';
+        text += kVocabulary[(word * 7 + i) % 16];
+        if ((i + 1) % 80 == 0 || i + 1 == words) {
+          body += paragraph_xml(text, i % 3 == 0);
+          text.clear();
+        }
+      }
+      if (chapter % 4 == 0 && picture < kPictures) {
+        ++picture;
+        const std::string id = "rPic" + std::to_string(picture);
+        relationships += "<Relationship Id=\"" + id + "\" Type=\"image\" Target=\"media/image" + std::to_string(picture) + ".png\"/>";
+        body += "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"3810000\" cy=\"2857500\"/><a:graphic><a:graphicData>"
+                "<pic:pic><pic:blipFill><a:blip r:embed=\"" + id + "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
+                "</wp:inline></w:drawing></w:r></w:p>";
+      }
+    }
+    relationships += "</Relationships>";
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>" +
+        body + "</w:body></w:document>";
+    const std::string types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Default Extension=\"png\" ContentType=\"image/png\"/>"
+        "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+    const std::string package_rels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"word/document.xml\"/></Relationships>";
+    // Pictures of 200 KB each whose bytes differ, so that they do not compress away.
+    std::vector<std::string> pictures;
+    for (int i = 0; i < kPictures; ++i) {
+      std::string bytes = "\x89PNG\r\n\x1a\n";
+      std::uint32_t seed = 2463534242u + static_cast<std::uint32_t>(i);
+      while (bytes.size() < 200 * 1024) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        bytes += static_cast<char>(seed & 0xFF);
+      }
+      pictures.push_back(std::move(bytes));
+    }
+    const fs::path path = scratch() / "book.docx";
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    const auto add = [&](const std::string& name, const std::string& bytes) {
+      zip_file_add(archive, name.c_str(), zip_source_buffer(archive, bytes.data(), bytes.size(), 0), ZIP_FL_OVERWRITE);
+    };
+    add("[Content_Types].xml", types);
+    add("_rels/.rels", package_rels);
+    add("word/document.xml", xml);
+    add("word/_rels/document.xml.rels", relationships);
+    for (int i = 0; i < kPictures; ++i) add("word/media/image" + std::to_string(i + 1) + ".png", pictures[static_cast<std::size_t>(i)]);
+    if (zip_close(archive) != 0) std::abort();
+    return path;
+  }();
+  return file;
+}
+
+double peak_rss_mib(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+records::ImportPlan preview() {
+  auto plan = import::ProjectImporter().read_import_plan(document(), records::ImportSourceKind::Docx,
+                                                         records::DocxSplitOption::Heading1);
+  if (!plan) std::abort();
+  return std::move(plan).value();
+}
+
+void Preview(benchmark::State& state) {
+  document();
+  std::size_t cards = 0;
+  for (auto _ : state) {
+    records::ImportPlan plan = preview();
+    cards = plan.boards[0].columns[0].cards.size();
+    benchmark::DoNotOptimize(plan);
+  }
+  state.counters["cards"] = static_cast<double>(cards);
+  state.counters["peak_rss_MiB"] = peak_rss_mib(RUSAGE_SELF);
+}
+
+void PreviewThenNewProject(benchmark::State& state) {
+  document();
+  const std::shared_ptr<store::ProjectStore> store = store::make_project_store(nullptr);
+  const std::shared_ptr<workspace::Workspace> workspace =
+      workspace::new_workspace(store, std::make_shared<history::ProjectHistoryStore>("bench_origin_AAAAAAAA"));
+  int run = 0;
+  for (auto _ : state) {
+    records::ImportPlan plan = preview();
+    auto made = import::import_new_project_with_progress(*workspace, "main", scratch(), "Book " + std::to_string(++run),
+                                                         std::move(plan), {});
+    if (!made) state.SkipWithError(made.message().c_str());
+    workspace->close_project_session("main");
+  }
+  state.counters["peak_rss_MiB"] = peak_rss_mib(RUSAGE_SELF);
+}
+
+void Pandoc(benchmark::State& state) {
+  const std::string command = "pandoc -f docx -t markdown -o \"" + (scratch() / "pandoc.md").string() + "\" \"" +
+                              document().string() + "\"";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("pandoc failed (is it installed?)");
+  }
+  state.counters["peak_rss_MiB"] = peak_rss_mib(RUSAGE_CHILDREN);
+}
+
+}  // namespace
+
+BENCHMARK(Preview)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(PreviewThenNewProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Pandoc)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
