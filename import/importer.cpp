@@ -10,6 +10,7 @@
 #include "import/docx_reader.hpp"
 #include "import/docx_split.hpp"
 #include "import/folder_walk.hpp"
+#include "import/html_import.hpp"
 #include "import/plan_builders.hpp"
 
 namespace norvi::import {
@@ -81,6 +82,7 @@ Result<ImportPlan, ImportReadError> ProjectImporter::read_import_plan(const fs::
                                                                       DocxSplitOption split) const {
   Result<ImportPlan> read = make_error("importing this kind of source is not available in this build");
   if (source == ImportSourceKind::Docx) read = is_folder(path) ? read_docx_folder(path, split) : read_docx_file(path, split);
+  if (source == ImportSourceKind::Html) read = import_html_source(path);
   if (!read) return ImportReadError{path_display_text(path), read.message()};
   return std::move(read).value();
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 // How the importers word a failure of the file system: the system's description followed by
-// " (os error <number>)".
+// " (os error <number>)"; and reading a whole source file with that wording.
 
+#include <filesystem>
 #include <string>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "core/base/result.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::import {
@@ -17,5 +19,8 @@ inline std::string os_error_text(int error_number) {
 }
 
 inline std::string os_error_text(const std::error_code& error) { return os_error_text(error.value()); }
+
+// The whole file's bytes, or the system's failure in the form above.
+Result<std::string> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace norvi::import

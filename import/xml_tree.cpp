@@ -13,6 +13,7 @@
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
+#include "import/markup_scan.hpp"
 
 namespace norvi::import {
 
@@ -346,34 +347,8 @@ class TreeReader {
     return {};
   }
 
-  // The first ">" from `from` on that stands outside quotes (and, for a document type
-  // declaration, outside its internal subset), and the quote still open at the end of input.
-  struct MarkupEnd {
-    std::size_t close = std::string_view::npos;
-    char open_quote = 0;
-  };
-  MarkupEnd find_markup_end(std::size_t from, bool subset) const {
-    int brackets = 0;
-    char quote = 0;
-    for (std::size_t i = from; i < in_.size(); ++i) {
-      const char c = in_[i];
-      if (quote != 0) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (subset && c == '[') {
-        ++brackets;
-      } else if (subset && c == ']') {
-        if (brackets > 0) --brackets;
-      } else if (c == '>' && brackets == 0) {
-        return {i, 0};
-      }
-    }
-    return {std::string_view::npos, quote};
-  }
-
   Status skip_doctype() {
-    const MarkupEnd end = find_markup_end(at_ + 9, /*subset=*/true);
+    const MarkupEnd end = find_markup_end(in_, at_ + 9, /*subset=*/true);
     if (end.close == std::string_view::npos) {
       return make_error("syntax error: DOCTYPE not closed: `>` not found before end of input");
     }
@@ -405,7 +380,7 @@ class TreeReader {
   }
 
   Status read_start_tag() {
-    const MarkupEnd end = find_markup_end(at_ + 1, /*subset=*/false);
+    const MarkupEnd end = find_markup_end(in_, at_ + 1, /*subset=*/false);
     const std::size_t close = end.close;
     if (close == std::string_view::npos) {
       if (end.open_quote != 0) {

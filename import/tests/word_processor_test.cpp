@@ -1,14 +1,17 @@
-// Documents written by a real word processor: a small flat document kept with the tests is turned
-// into a .docx by LibreOffice (headless) and imported end to end into a project.
+// Documents written by real tools: a small flat document kept with the tests is turned into a
+// .docx by LibreOffice (headless), a short Markdown book into a web page by pandoc, and each is
+// imported end to end into a project.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "core/json/read.hpp"
 #include "import/import_ops.hpp"
+#include "import/html_import.hpp"
 #include "import/importer.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
@@ -70,6 +73,42 @@ TEST_F(WordProcessorDocument, ItsChaptersAndPictureLandAsCardsAndOneUndoTakesThe
   ASSERT_EQ(workspace::testing::outcome(workspace_->undo_project("main")), "ok");
   EXPECT_TRUE(on_disk(root).cards.empty());
   EXPECT_FALSE(fs::exists(root / "attachments" / "import-image-001.png"));
+}
+
+TEST_F(WordProcessorDocument, APageWrittenByPandocLandsWithItsPicture) {
+  const fs::path page = base_ / "book" / "book.html";
+  fs::create_directories(page.parent_path());
+  const std::string command = "pandoc -s --metadata pagetitle=Book '" + fixture("short_book.md").string() + "' -o '" +
+                              page.string() + "' > '" + (base_ / "pandoc.log").string() + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << workspace::testing::read_text(base_ / "pandoc.log");
+  workspace::testing::write_text(page.parent_path() / "lighthouse.png", "\x89PNG picture");
+
+  Result<ImportPlan, ImportReadError> plan =
+      ProjectImporter().read_import_plan(page, records::ImportSourceKind::Html, records::DocxSplitOption::SingleCard);
+  ASSERT_TRUE(plan) << plan.message();
+  const std::string shown = json::to_compact(*plan);
+  const auto& columns = plan->boards.at(0).columns;
+  ASSERT_EQ(columns.size(), 2u) << shown;
+  EXPECT_EQ(columns[0].name, "Frontmatter");
+  // The line break before the first heading makes a card of its own under the page's title.
+  ASSERT_EQ(columns[1].cards.size(), 3u) << shown;
+  EXPECT_EQ(columns[1].cards[0].title, "Book");
+  EXPECT_EQ(columns[1].cards[1].title, "The Harbour");
+  EXPECT_THAT(columns[1].cards[1].body, HasSubstr("Mara watched the *ships* turn toward the **evening** wind.[^fn1]"));
+  EXPECT_THAT(columns[1].cards[1].body, HasSubstr("![The lighthouse](attachments/lighthouse.png)"));
+  EXPECT_THAT(columns[1].cards[1].body, HasSubstr("- rope\n- lantern"));
+  EXPECT_THAT(columns[1].cards[2].body, HasSubstr("the water was \\< calm > than before."));
+  ASSERT_EQ(plan->assets.size(), 1u);
+
+  const fs::path root = create();
+  ASSERT_EQ(workspace::testing::outcome(apply_import_file(*workspace_, "main", *plan, std::nullopt, std::nullopt)), "ok");
+  std::vector<std::string> titles = card_titles(on_disk(root));
+  std::sort(titles.begin(), titles.end());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Book", "Dedication", "The Harbour", "The Voyage"}));
+  EXPECT_EQ(workspace::testing::read_text(root / "attachments" / "lighthouse.png"), "\x89PNG picture");
+  ASSERT_EQ(workspace::testing::outcome(workspace_->undo_project("main")), "ok");
+  EXPECT_TRUE(on_disk(root).cards.empty());
+  EXPECT_FALSE(fs::exists(root / "attachments" / "lighthouse.png"));
 }
 
 }  // namespace

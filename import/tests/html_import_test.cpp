@@ -1,0 +1,259 @@
+#include "import/html_import.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/base/base64.hpp"
+#include "core/json/read.hpp"
+#include "import/importer.hpp"
+#include "import/tests/docx_fixture.hpp"
+#include "import/xhtml_markdown.hpp"
+#include "import/xhtml_tree.hpp"
+
+namespace norvi::import {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+void write(const fs::path& file, std::string_view text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// The tree as text: elements by name with their children in brackets, texts quoted.
+std::string shape(const XhtmlElement& node) {
+  if (node.name.empty() && !node.text.empty()) return "'" + node.text + "'";
+  std::string out = node.name;
+  if (!node.children.empty()) {
+    out += "[";
+    for (std::size_t i = 0; i < node.children.size(); ++i) out += (i ? " " : "") + shape(node.children[i]);
+    out += "]";
+  }
+  return out;
+}
+
+TEST(XhtmlTree, ReadsWhatPagesHoldAndStopsAtTheFirstSyntaxError) {
+  const struct {
+    std::string_view text;
+    std::string tree;
+  } cases[] = {
+      {"Hello", "[html[body['Hello']]]"},
+      {"<p>a<br>b</p>", "[html[body[p['a' br['b']]]]]"},
+      {"<div><p>x</div>", "[html[body[div[p['x']]]]]"},
+      {"<p>Tom &amp; Jerry&#8217;s&nbsp;&unknown;</p>", "[html[body[p['Tom ' '&' ' Jerry' '\xE2\x80\x99' 's' '\xC2\xA0']]]]"},
+      {"<p>AT&T rocks</p><p>more</p>", "[html[body[p['AT']]]]"},
+      {"<html><body><p>one</p></div><p>two</p></body></html>", "[html[body[p['one']] p['two']]]"},
+      {"<!DOCTYPE html><?xml x?><html><!-- c --><body><![CDATA[<b>]]></body></html>", "[html[body['<b>']]]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shape(parse_xhtml_tree(c.text)), c.tree) << c.text;
+
+  const XhtmlElement svg = parse_xhtml_tree("<svg:svg xlink:href='a' bad ok=\"1\" ok=\"2\" un=quoted EPUB:Type=\"x\"/>");
+  const XhtmlElement& element = svg.children.at(0).children.at(0).children.at(0);
+  EXPECT_EQ(element.name, "svg");
+  EXPECT_EQ(element.attributes, (std::map<std::string, std::string>{{"href", "a"}, {"ok", "1"}, {"type", "x"}}));
+  XhtmlElement img;
+  img.name = "img";
+  img.attributes = {{"src", "a.png"}, {"alt", "\"Q\" & A"}};
+  EXPECT_EQ(element_to_xhtml(img), "<img alt=\"&quot;Q&quot; &amp; A\" src=\"a.png\" />");
+}
+
+TEST(XhtmlTree, TextTools) {
+  EXPECT_EQ(html_title("<title> </title><h1> Chapter  One </h1>"), "Chapter One");
+  EXPECT_EQ(html_title("<p>none</p>"), std::nullopt);
+  std::set<std::string> used = {"pic.png", "pic-2.png"};
+  EXPECT_EQ(asset_file_name("OEBPS\\Images\\pic.png", used), "pic-3.png");
+  EXPECT_EQ(asset_file_name("", used), "asset.bin");
+  EXPECT_EQ(asset_file_name(".hidden", used), ".hidden");
+  EXPECT_EQ(asset_file_name(".hidden", used), ".hidden-2");
+  EXPECT_EQ(mime_header_value("Content-Type: text/html; charset=utf-8\r\ncontent-location : page.htm", "Content-Location"),
+            "page.htm");
+  EXPECT_EQ(mime_header_value("no colon here", "x"), std::nullopt);
+  EXPECT_EQ(matter_kind("  Title Page "), MatterKind::Front);
+  EXPECT_EQ(matter_kind("Acknowledgements"), MatterKind::Back);
+  EXPECT_EQ(matter_kind("Chapter 1"), MatterKind::Body);
+  EXPECT_EQ(matter_kind("Title\nPage"), MatterKind::Body);
+  EXPECT_EQ(matter_kind("The Cover of the Index"), MatterKind::Front);
+  EXPECT_EQ(squeeze_whitespace(" a \xC2\xA0\n b "), " a b ");
+}
+
+TEST(XhtmlMarkdown, PagesBecomeCardMarkdown) {
+  const std::string png = base::base64_encode("PNG");
+  const struct {
+    std::string html;
+    std::string markdown;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"<h1>One</h1><p>Hello <em>big</em> world.</p>", "# One\n\nHello *big* world.", {}},
+      {"<body></body>", "", {}},
+      {"<ol><li>a</li>x<li>b</li></ol><ul><li><b>c</b></li></ul>", "1. a\n2. b\n\n- **c**", {}},
+      {"<p>a<br/>b</p><hr/><p>c</p>", "a\nb\n\n\n---\n\nc", {}},
+      {"<em>x</em> <em>y</em><p><em>x</em> <em>y</em></p>", "*x**y*\n\n*x* *y*", {}},
+      {"<table><tr><td>A</td>\n<td>B</td></tr></table>", "AB", {}},
+      {"<p><a href=''> x </a> <a href='c2.xhtml#s'>x</a> <a href='u'></a></p>", "x [x](c2.xhtml#s) [](u)", {}},
+      {"<p>Said<sup><a epub:type='noteref' href='notes.xhtml#fn3'>3</a></sup> <a epub:type='noteref' href='#'>4</a></p>"
+       "<aside epub:type='footnote' id='fn3'><p>A  note <a href='#r'>back</a></p></aside><aside role='doc-endnote'>x</aside>",
+       "Said[^fn3] 4\n\n\n[^fn3]: A note [back](#r)\n[^note]: x",
+       {"a footnote reference could not be converted to [^id]"}},
+      {"<nav><ol><li>toc</li></ol></nav><script>x()</script><p>kept</p>", "kept",
+       {"navigation markup was kept out of the card body"}},
+      {"<p>&lt;script&gt;alert(1)&lt;/script&gt; * _x_</p>", "\\<script>alert(1)\\</script> * _x_", {}},
+      {"<p>a</p>\n\n\n\n\n<p>b</p><br/><br/><br/><br/><p>c</p>", "a\n\nb\n\n\nc", {}},
+      {"<img src=\"data:image/png;base64," + png + "\" alt=\"A\"/><img src=\"data:image/png;base64," + png + "\"/>"
+       "<img src=\"data:image/png," + png + "\"/><img src=\"data:text/html;base64," + png + "\"/><img src=''/>",
+       "![A](attachments/embedded.png)\n\n![](attachments/embedded-2.png)\n\n![](data:image/png," + png +
+           ")\n\n![](data:text/html;base64," + png + ")",
+       {"image could not be extracted: data:image/png," + png, "image could not be extracted: data:text/html;base64," + png}},
+  };
+  for (const auto& c : cases) {
+    std::vector<records::ImportAsset> assets;
+    std::set<std::string> used;
+    const ConvertedBody converted = html_document_to_markdown(c.html, "page.html", "", assets, used);
+    EXPECT_EQ(converted.markdown, c.markdown) << c.html;
+    EXPECT_EQ(converted.warnings, c.warnings) << c.html;
+  }
+}
+
+TEST(XhtmlMarkdown, PicturesComeOnlyFromThePagesFolderAndOnlyWhenTheyAreImages) {
+  TempFolder folder;
+  const fs::path book = folder.path() / "book";
+  write(book / "images" / "pic.png", "PNG");
+  write(folder.path() / "secret.png", "SECRET");
+  write(book / "notes.txt", "text");
+  write(book / "fake.png.txt", "text");
+  fs::create_symlink(folder.path() / "secret.png", book / "linked.png");
+  const std::string html = "<img src='images/pic.png' alt='p'/><img src='../secret.png'/><img src='" +
+                           (folder.path() / "secret.png").string() +
+                           "'/><img src='notes.txt'/><img src='linked.png'/><img src='http://example.com/a.png'/>"
+                           "<img src='missing.png'/>";
+  std::vector<records::ImportAsset> assets;
+  std::set<std::string> used;
+  const ConvertedBody converted = html_document_to_markdown(html, book / "page.html", book, assets, used);
+  ASSERT_EQ(assets.size(), 1u);
+  EXPECT_EQ(assets[0], (records::ImportAsset{"pic.png", base::base64_encode("PNG")}));
+  EXPECT_EQ(converted.warnings.size(), 6u);
+  EXPECT_EQ(converted.markdown.substr(0, 28), "![p](attachments/pic.png)\n\n!");
+}
+
+TEST(HtmlImport, APageIsCutAtItsHeadingsAndSortedByMatter) {
+  TempFolder folder;
+  const fs::path page = folder.path() / "Book.HTML";
+  write(page, "<html><head><title>My Book</title></head><body>\n<p>Before</p><h1>Dedication</h1><p>For A.</p>"
+              "<h1>  Part   One </h1><p>Text</p><div><h1>nested</h1></div><h1></h1><p>untitled</p>"
+              "<h1>Epilogue</h1></body></html>");
+  Result<records::ImportPlan> plan = import_html_source(page);
+  ASSERT_TRUE(plan) << plan.message();
+  EXPECT_EQ(json::to_compact(*plan),
+            R"({"source":"html","title":"My Book","boards":[{"name":"Story","columns":[)"
+            R"({"name":"Frontmatter","cards":[{"title":"Dedication","body":"For A.","fields":{},"links":[],"formatting":"normal"}]},)"
+            R"({"name":"Story","cards":[{"title":"My Book","body":"Before","fields":{},"links":[],"formatting":"normal"},)"
+            R"({"title":"Part   One","body":"Text\n\n# nested","fields":{},"links":[],"formatting":"normal"},)"
+            R"({"title":"My Book","body":"untitled","fields":{},"links":[],"formatting":"normal"}]},)"
+            R"({"name":"Backmatter","cards":[{"title":"Epilogue","body":"","fields":{},"links":[],"formatting":"normal"}]}]}],)"
+            R"("warnings":[],"skipped":[],"fieldSchemas":[],"assets":[]})");
+
+  const fs::path plain = folder.path() / "notes.txt";
+  write(plain, "just words");
+  Result<records::ImportPlan> text = import_html_source(plain);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->title, "notes");
+  EXPECT_EQ(text->boards[0].columns[0].cards[0].body, "just words");
+}
+
+TEST(HtmlImport, AFolderOfPagesMakesOneCardAPageIndexFirst) {
+  TempFolder folder;
+  const fs::path root = folder.path() / "My Novel";
+  write(root / "chapter1.html", "<p>one</p>");
+  write(root / "Chapter2.HTML",
+        "<html><head><title>The Voyage</title></head><body><p>two <img src='cover.jpg'/></p></body></html>");
+  write(root / "Index.htm", "<p>index</p>");
+  write(root / "nav.xhtml", "<p>nav</p>");
+  write(root / "cover.jpg", "JPG");
+  write(root / "bad.html", "\xFF\xFE");
+  write(root / "sub" / "deep.html", "<p>deep</p>");
+  Result<records::ImportPlan> plan = import_html_source(root);
+  ASSERT_TRUE(plan) << plan.message();
+  EXPECT_EQ(plan->title, "The Voyage");
+  // Pages in the order Index.htm, Chapter2.HTML, chapter1.html; "Index" is back matter.
+  std::vector<std::string> titles;
+  for (const records::ImportColumn& column : plan->boards[0].columns) {
+    for (const records::ImportCard& card : column.cards) titles.push_back(column.name + ": " + card.title);
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"Story: The Voyage", "Story: chapter1", "Backmatter: Index"}));
+  EXPECT_EQ(plan->boards[0].columns[0].cards[0].body, "two ![](attachments/cover.jpg)");
+  ASSERT_EQ(plan->skipped.size(), 1u);
+  EXPECT_EQ(plan->skipped[0].path, (root / "bad.html").string());
+  EXPECT_EQ(plan->skipped[0].reason, "stream did not contain valid UTF-8");
+  ASSERT_EQ(plan->assets.size(), 1u);
+}
+
+TEST(HtmlImport, AWebArchiveGivesItsPageAndItsPictures) {
+  TempFolder folder;
+  const std::string picture = base::base64_encode(std::string(100, 'P'));
+  std::string wrapped;
+  for (std::size_t i = 0; i < picture.size(); i += 20) wrapped += picture.substr(i, 20) + "\r\n";
+  const fs::path archive = folder.path() / "scan.MHT";
+  write(archive, "MIME-Version: 1.0\r\nContent-Type: multipart/related;\r\n\tboundary=\"----=_Part\"\r\n\r\n"
+                 "------=_Part\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: Quoted-Printable\r\n\r\n"
+                 "<h1>Caf=C3=A9</h1><p>a=\r\nb =3D =ZZ =E9 <img src=3D\"http://x/pic.png\"/></p>\r\n"
+                 "------=_Part\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
+                 "Content-Location: http://x/pic.png\r\n\r\n" + wrapped +
+                 "------=_Part\r\nContent-Type: image/png\r\n\r\nsecond\r\n"
+                 "------=_Part\r\nContent-Type: image/gif\r\n\r\nthird\r\n"
+                 "------=_Part\r\nContent-Type: text/html\r\n\r\n<p>ignored</p>\r\n------=_Part--\r\n");
+  Result<records::ImportPlan> plan = import_html_source(archive);
+  ASSERT_TRUE(plan) << plan.message();
+  const records::ImportCard& card = plan->boards[0].columns[0].cards.at(0);
+  EXPECT_EQ(card.title, "Caf\xC3\xA9");
+  EXPECT_EQ(card.body, "ab = =ZZ \xEF\xBF\xBD ![](http://x/pic.png)");
+  ASSERT_EQ(plan->assets.size(), 2u);
+  EXPECT_EQ(plan->assets[0], (records::ImportAsset{"pic.png", picture}));
+  EXPECT_EQ(plan->assets[1].file_name, "embedded.bin");
+}
+
+TEST(HtmlImport, SourcesItCannotReadFailWithTheirMessages) {
+  TempFolder folder;
+  write(folder.path() / "empty" / "notes.txt", "x");
+  write(folder.path() / "plain.mht", "Content-Type: text/html\r\n\r\n<p>x</p>");
+  write(folder.path() / "nohtml.mhtml", "boundary=b\r\n--b\r\nContent-Type: image/png\r\n\r\nx\r\n--b--");
+  fs::create_directories(folder.path() / "old.mht");
+  write(folder.path() / "old.mht" / "a.html", "<p>a folder</p>");
+  const struct {
+    fs::path path;
+    std::string message;
+  } cases[] = {
+      {folder.path() / "lost.html", "No such file or directory (os error 2)"},
+      {folder.path() / "lost.txt", "expected an .html, .htm, .mhtml, or .mht file, or an HTML folder"},
+      {folder.path() / "empty", "no .html or .htm files were found in that folder"},
+      {folder.path() / "plain.mht", "MHTML is missing a MIME boundary"},
+      {folder.path() / "nohtml.mhtml", "MHTML did not contain an HTML part"},
+  };
+  for (const auto& c : cases) {
+    Result<records::ImportPlan> plan = import_html_source(c.path);
+    ASSERT_FALSE(plan) << c.path;
+    EXPECT_EQ(plan.message(), c.message) << c.path;
+  }
+  EXPECT_TRUE(import_html_source(folder.path() / "old.mht"));
+  Result<records::ImportPlan, ImportReadError> through_service = ProjectImporter().read_import_plan(
+      folder.path() / "lost.txt", records::ImportSourceKind::Html, records::DocxSplitOption::SingleCard);
+  EXPECT_EQ(through_service.message(), "cannot import " + (folder.path() / "lost.txt").string() +
+                                           ": expected an .html, .htm, .mhtml, or .mht file, or an HTML folder");
+}
+
+TEST(HtmlImport, QuotedPrintableBodies) {
+  const struct {
+    std::string_view body;
+    std::string bytes;
+  } cases[] = {
+      {"a=\r\nb", "ab"}, {"a=\nb", "ab"}, {"=41", "A"}, {"=C3=A9", "\xC3\xA9"}, {"\xC3\xA9", "\xC3\xA9"},
+      {"=ZZ", "=ZZ"},    {"x=4", "x=4"},  {"=+A", "\n"}, {"=", "="},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_quoted_printable(c.body), c.bytes) << c.body;
+}
+
+}  // namespace
+}  // namespace norvi::import

@@ -1,0 +1,296 @@
+#include "import/xhtml_markdown.hpp"
+
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/base/base64.hpp"
+#include "core/base/text.hpp"
+#include "core/base/utf8.hpp"
+#include "core/model/project_folder.hpp"
+#include "core/model/text_rules.hpp"
+#include "import/xhtml_tree.hpp"
+#include "platform/files.hpp"
+
+namespace norvi::import {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string attribute(const XhtmlElement& element, const char* key) {
+  const auto found = element.attributes.find(key);
+  return found == element.attributes.end() ? std::string() : found->second;
+}
+
+bool is_all_space(std::string_view text) { return model::trim_white_space(text).empty(); }
+
+bool ends_with_space(const std::string& text) {
+  if (text.empty()) return false;
+  std::size_t at = text.size() - 1;
+  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  return is_all_space(std::string_view(text).substr(at));
+}
+
+struct NoteDefinition {
+  std::string id;
+  std::string text;
+};
+
+struct Context {
+  std::vector<NoteDefinition>& notes;
+  std::vector<std::string>& warnings;
+  const fs::path& document_path;
+  const fs::path& fallback_folder;
+  std::vector<records::ImportAsset>& assets;
+  std::set<std::string>& used_names;
+};
+
+void convert(const std::vector<XhtmlElement>& nodes, std::string& out, Context& context, bool inline_mode);
+
+void block_separator(std::string& out) {
+  if (!out.empty() && out.back() != '\n') out += "\n\n";
+}
+
+// The file extension of a picture, normalised, when it names an image.
+std::optional<std::string> image_extension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  std::string extension = model::normalize_image_extension(name.substr(dot + 1));
+  if (!model::is_card_image_extension(extension)) return std::nullopt;
+  return extension;
+}
+
+// The bytes of a relative picture path found beside the page or in the import's folder, never
+// outside them; none for absolute paths, "..", addresses and files that are no images.
+std::optional<std::string> read_local_image(std::string_view src, const Context& context) {
+  if (src.empty() || src.find(':') != std::string_view::npos || src.starts_with('/') || src.starts_with('\\')) {
+    return std::nullopt;
+  }
+  if (!image_extension(src)) return std::nullopt;
+  const std::string relative = base::replace_all(std::string(src), "\\", "/");
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t slash = relative.find('/', at);
+    if (relative.substr(at, slash == std::string::npos ? std::string::npos : slash - at) == "..") return std::nullopt;
+    if (slash == std::string::npos) break;
+    at = slash + 1;
+  }
+  const fs::path parent = context.document_path.parent_path();
+  const fs::path folder = parent.empty() ? context.document_path : parent;
+  for (const fs::path& base : {folder, context.fallback_folder}) {
+    if (base.empty()) continue;
+    const fs::path candidate = base / relative;
+    std::error_code ec;
+    if (!fs::is_regular_file(candidate, ec) || !platform::resolves_inside(candidate, base)) continue;
+    Result<std::string> bytes = platform::read_file(candidate);
+    if (bytes) return std::move(bytes).value();
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void convert_image(const XhtmlElement& element, std::string& out, Context& context, bool inline_mode) {
+  const std::string src = attribute(element, "src");
+  const std::string alt = attribute(element, "alt");
+  if (!inline_mode) block_separator(out);
+  if (!src.empty()) {
+    std::optional<std::string> bytes;
+    std::string proposed;
+    if (src.starts_with("data:")) {
+      const std::size_t comma = src.find(',');
+      const std::string header = comma == std::string::npos ? std::string() : src.substr(5, comma - 5);
+      std::string extension = "bin";
+      if (header.starts_with("image/png")) extension = "png";
+      if (header.starts_with("image/jpeg") || header.starts_with("image/jpg")) extension = "jpg";
+      if (header.starts_with("image/gif")) extension = "gif";
+      if (header.starts_with("image/webp")) extension = "webp";
+      // Only pictures are taken in.
+      if (comma != std::string::npos && header.find(";base64") != std::string::npos && extension != "bin") {
+        if (Result<std::string> decoded = base::base64_decode(std::string_view(src).substr(comma + 1))) {
+          bytes = std::move(decoded).value();
+          proposed = "embedded." + extension;
+        }
+      }
+    } else {
+      bytes = read_local_image(src, context);
+      const std::size_t slash = src.find_last_of("/\\");
+      proposed = slash == std::string::npos ? src : src.substr(slash + 1);
+    }
+    if (!bytes) {
+      context.warnings.push_back("image could not be extracted: " + src);
+      out += fmt::format("![{}]({})", alt, src);
+    } else {
+      if (proposed.empty() || !base::is_valid_utf8(proposed)) proposed = "image.bin";
+      const std::string name = asset_file_name(proposed, context.used_names);
+      context.assets.push_back({name, base::base64_encode(*bytes)});
+      out += fmt::format("![{}](attachments/{})", alt, name);
+    }
+  }
+  if (!inline_mode) out += "\n\n";
+}
+
+void convert_list(const XhtmlElement& element, std::string& out, Context& context) {
+  if (out.empty() || out.back() != '\n') out += '\n';
+  int counter = 1;
+  for (const XhtmlElement& item : element.children) {
+    if (item.name != "li") continue;
+    out += element.name == "ul" ? std::string("- ") : fmt::format("{}. ", counter);
+    ++counter;
+    convert(item.children, out, context, true);
+    out += '\n';
+  }
+  out += '\n';
+}
+
+void convert_link(const XhtmlElement& element, std::string& out, Context& context) {
+  const std::string href = attribute(element, "href");
+  const std::string type = attribute(element, "type");
+  const std::string role = attribute(element, "role");
+  if (type.find("noteref") != std::string::npos || role.find("doc-noteref") != std::string::npos) {
+    const std::size_t hash = href.rfind('#');
+    std::string_view id = model::trim_white_space(hash == std::string::npos ? std::string_view(href) : std::string_view(href).substr(hash + 1));
+    while (id.starts_with('#')) id.remove_prefix(1);
+    if (!id.empty()) {
+      out += fmt::format("[^{}]", id);
+    } else {
+      context.warnings.push_back("a footnote reference could not be converted to [^id]");
+      convert(element.children, out, context, true);
+    }
+    return;
+  }
+  std::string text;
+  convert(element.children, text, context, true);
+  const std::string_view trimmed = model::trim_white_space(text);
+  out += href.empty() ? std::string(trimmed) : fmt::format("[{}]({})", trimmed, href);
+}
+
+bool is_note_body(const XhtmlElement& element) {
+  const std::string type = attribute(element, "type");
+  const std::string role = attribute(element, "role");
+  return type.find("footnote") != std::string::npos || type.find("endnote") != std::string::npos ||
+         role.find("doc-footnote") != std::string::npos || role.find("doc-endnote") != std::string::npos;
+}
+
+void convert_element(const XhtmlElement& element, std::string& out, Context& context, bool inline_mode) {
+  const std::string& name = element.name;
+  if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
+    block_separator(out);
+    out += std::string(static_cast<std::size_t>(name[1] - '0'), '#') + " ";
+    convert(element.children, out, context, true);
+    out += "\n\n";
+  } else if (name == "p" || name == "blockquote") {
+    if (inline_mode) return convert(element.children, out, context, true);
+    block_separator(out);
+    convert(element.children, out, context, true);
+    out += "\n\n";
+  } else if (name == "div" || name == "section" || name == "article") {
+    if (inline_mode) return convert(element.children, out, context, false);
+    block_separator(out);
+    convert(element.children, out, context, false);
+    out += "\n\n";
+  } else if (name == "br") {
+    out += '\n';
+  } else if (name == "hr") {
+    out += "\n\n---\n\n";
+  } else if (name == "em" || name == "i" || name == "strong" || name == "b") {
+    const std::string_view mark = name == "em" || name == "i" ? "*" : "**";
+    out += mark;
+    convert(element.children, out, context, true);
+    out += mark;
+  } else if (name == "span" || name == "abbr" || name == "cite" || name == "time" || name == "small" ||
+             name == "sup" || name == "sub" || name == "q") {
+    convert(element.children, out, context, true);
+  } else if (name == "ul" || name == "ol") {
+    convert_list(element, out, context);
+  } else if (name == "li") {
+    out += "- ";
+    convert(element.children, out, context, true);
+    out += '\n';
+  } else if (name == "a") {
+    convert_link(element, out, context);
+  } else if (name == "img") {
+    convert_image(element, out, context, inline_mode);
+  } else if (name == "aside" && is_note_body(element)) {
+    std::string_view id = element.attributes.contains("id") ? std::string_view(element.attributes.at("id")) : "note";
+    while (id.starts_with('#')) id.remove_prefix(1);
+    std::string text;
+    convert(element.children, text, context, true);
+    context.notes.push_back({std::string(id), model::collapse_white_space(text)});
+  } else if (name == "nav") {
+    context.warnings.push_back("navigation markup was kept out of the card body");
+  } else if (name == "head" || name == "meta" || name == "link" || name == "style" || name == "script") {
+    // Left out.
+  } else {
+    convert(element.children, out, context, inline_mode);
+  }
+}
+
+void convert(const std::vector<XhtmlElement>& nodes, std::string& out, Context& context, bool inline_mode) {
+  for (const XhtmlElement& node : nodes) {
+    if (!node.name.empty()) {
+      convert_element(node, out, context, inline_mode);
+    } else if (!is_all_space(node.text)) {
+      out += base::replace_all(squeeze_whitespace(node.text), "<", "\\<");
+    } else if (node.text.find('\n') == std::string::npos && inline_mode && !out.empty() && !ends_with_space(out)) {
+      out += ' ';
+    }
+  }
+}
+
+// At most two empty lines in a row, every line trimmed, the whole trimmed.
+std::string tidy_lines(std::string_view text) {
+  const std::string_view trimmed = model::trim_white_space(text);
+  std::string out;
+  int empty = 0;
+  std::size_t at = 0;
+  while (at <= trimmed.size()) {
+    const std::size_t end = trimmed.find('\n', at);
+    const std::string_view line =
+        model::trim_white_space(trimmed.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    if (!line.empty()) {
+      out += line;
+      out += '\n';
+      empty = 0;
+    } else if (++empty <= 2) {
+      out += '\n';
+    }
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return std::string(model::trim_white_space(out));
+}
+
+}  // namespace
+
+std::string squeeze_whitespace(std::string_view text) {
+  const std::string words = model::collapse_white_space(text);
+  if (words.empty()) return text.empty() ? std::string() : std::string(" ");
+  const bool leading = model::trim_start_white_space(text).size() != text.size();
+  const bool trailing = model::trim_end_white_space(text).size() != text.size();
+  return (leading ? " " : "") + words + (trailing ? " " : "");
+}
+
+ConvertedBody html_document_to_markdown(std::string_view text, const fs::path& document_path,
+                                        const fs::path& fallback_folder, std::vector<records::ImportAsset>& assets,
+                                        std::set<std::string>& used_names) {
+  const XhtmlElement tree = parse_xhtml_tree(text);
+  const std::vector<const XhtmlElement*> bodies = descendants_named(tree, "body");
+  const XhtmlElement& container = bodies.empty() ? tree : *bodies.front();
+  ConvertedBody converted;
+  std::vector<NoteDefinition> notes;
+  Context context{notes, converted.warnings, document_path, fallback_folder, assets, used_names};
+  std::string out;
+  convert(container.children, out, context, false);
+  if (!notes.empty()) {
+    out += '\n';
+    for (const NoteDefinition& note : notes) out += fmt::format("\n[^{}]: {}", note.id, note.text);
+    out += '\n';
+  }
+  converted.markdown = tidy_lines(out);
+  return converted;
+}
+
+}  // namespace norvi::import

@@ -1,0 +1,45 @@
+#pragma once
+
+// The tolerant tree that web pages and the HTML parts of web archives are read into, and the
+// small text tools their importers share. Unlike the XML element tree, text stands as nodes of
+// its own among the elements, end tags close the innermost element whatever they name, and
+// reading never fails: at the first syntax error the tree keeps what was read.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvi::import {
+
+// An element, or a text node (empty name, its text in `text`).
+struct XhtmlElement {
+  std::string name;  // local name, A-Z lowered; empty for a text node
+  std::string text;  // a text node's character data
+  std::vector<XhtmlElement> children;
+  std::map<std::string, std::string> attributes;  // local name, A-Z lowered -> value as written
+};
+
+// The nameless root whose children are the document's top-level nodes. A text without "<html"
+// or "<HTML" is read as the body of a page.
+XhtmlElement parse_xhtml_tree(std::string_view text);
+
+std::vector<const XhtmlElement*> descendants_named(const XhtmlElement& element, std::string_view name);
+std::string element_text_content(const XhtmlElement& element);
+// The collapsed text of the first "title", else of the first "h1", when not empty.
+std::optional<std::string> html_title(std::string_view document);
+std::string escape_xml_text(std::string_view text);
+std::string element_to_xhtml(const XhtmlElement& element);
+// The last component of the path ("asset.bin" without one), made unique against `used_names`
+// with "-2", "-3" ... before its extension, and recorded there.
+std::string asset_file_name(std::string_view path, std::set<std::string>& used_names);
+// The value of the first header line of that name (ASCII case ignored), trimmed.
+std::optional<std::string> mime_header_value(std::string_view headers, std::string_view name);
+
+enum class MatterKind { Front, Body, Back };
+// Front, back or body matter by keywords in the title.
+MatterKind matter_kind(std::string_view title);
+
+}  // namespace norvi::import
