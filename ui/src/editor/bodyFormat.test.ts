@@ -1,5 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
-import { Editor } from '@tiptap/core';
+import { describe, expect, it } from 'vitest';
 import {
   joinCardNotes,
   nextNoteId,
@@ -9,16 +8,12 @@ import {
   writeCardBody,
   writeScreenplayBody,
 } from './bodyFormat';
-import { proseExtensions, screenplayExtensions, stepFontSize } from './extensions';
+import { stepFontSize } from './extensions';
+import { editorWith } from './testEditors';
 import { cleanPastedHtml } from './paste';
 
-const editors: Editor[] = [];
-afterEach(() => editors.splice(0).forEach((editor) => editor.destroy()));
-
 function throughEditor(html: string, screenplay = false): string {
-  const editor = new Editor({ extensions: screenplay ? screenplayExtensions() : proseExtensions(), content: html });
-  editors.push(editor);
-  return editor.getHTML();
+  return editorWith(html, screenplay).getHTML();
 }
 
 const proseRoundTrip = (body: string, breaks = true) => writeCardBody(throughEditor(readCardBody(body, breaks, null)));

@@ -1,17 +1,10 @@
-import { afterEach, describe, expect, it } from 'vitest';
-import { Editor } from '@tiptap/core';
+import { describe, expect, it } from 'vitest';
+import type { Editor } from '@tiptap/core';
 import { NodeSelection, TextSelection } from '@tiptap/pm/state';
-import { proseExtensions } from './extensions';
+import { editorWith } from './testEditors';
 import { placeCaption } from './captions';
 import { writeCardBody } from './bodyFormat';
 
-const editors: Editor[] = [];
-afterEach(() => editors.splice(0).forEach((editor) => editor.destroy()));
-function editorWith(html: string) {
-  const editor = new Editor({ extensions: proseExtensions(), content: html });
-  editors.push(editor);
-  return editor;
-}
 const positionOf = (editor: Editor, predicate: (name: string, text: string) => boolean) => {
   let found = -1;
   editor.state.doc.descendants((node, pos) => {

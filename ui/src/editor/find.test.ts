@@ -1,15 +1,6 @@
-import { afterEach, describe, expect, it } from 'vitest';
-import { Editor } from '@tiptap/core';
-import { proseExtensions } from './extensions';
+import { describe, expect, it } from 'vitest';
+import { editorWith } from './testEditors';
 import { documentFindTarget, documentText, occurrences, REPLACE_ALL_LIMIT, replaceAllInText, stepMatch, noMatch } from './find';
-
-const editors: Editor[] = [];
-afterEach(() => editors.splice(0).forEach((editor) => editor.destroy()));
-function editorWith(html: string) {
-  const editor = new Editor({ extensions: proseExtensions(), content: html });
-  editors.push(editor);
-  return editor;
-}
 
 describe('find in a card', () => {
   it('finds occurrences without case, left to right, not overlapping', () => {

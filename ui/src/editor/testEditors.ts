@@ -1,0 +1,14 @@
+// Real editors for the tests of this folder, destroyed after each test.
+import { afterEach } from 'vitest';
+import { Editor } from '@tiptap/core';
+import { proseExtensions, screenplayExtensions } from './extensions';
+
+const editors: Editor[] = [];
+afterEach(() => editors.splice(0).forEach((editor) => editor.destroy()));
+
+/** A headless editor of a prose (or screenplay) card holding the HTML. */
+export function editorWith(html: string, screenplay = false): Editor {
+  const editor = new Editor({ extensions: screenplay ? screenplayExtensions() : proseExtensions(), content: html });
+  editors.push(editor);
+  return editor;
+}
