@@ -121,7 +121,13 @@ export function register(test, { binary, artifacts }) {
       await waitFor(async () => !(await app.browser.pages()).some((p) => p.url().includes('cardWindow=')), 'the card window to close', 15000);
       await page.mouse.down({ button: 'forward' });
       await page.mouse.up({ button: 'forward' });
-      await appPage(app.browser, `?cardWindow=${ids.Anna}`);
+      const again = await appPage(app.browser, `?cardWindow=${ids.Anna}`);
+
+      // "Open as tab" closes the card window and the main window shows the card as its tab.
+      await again.waitForSelector('button::-p-text(Open as tab)', { timeout: 30000 });
+      await again.click('button::-p-text(Open as tab)');
+      await waitFor(async () => !(await app.browser.pages()).some((p) => p.url().includes('cardWindow=')), 'the card window to close', 15000);
+      await page.waitForSelector(`[data-card-editor="${ids.Anna}"] .ProseMirror`, { timeout: 30000 });
     } finally {
       await app.stop();
       rmSync(parent, { recursive: true, force: true });

@@ -164,8 +164,10 @@ export const ExitHeadingOnEnter = Extension.create({
         const chain = editor.chain();
         if (!editor.state.selection.empty) chain.deleteSelection();
         const empty = editor.state.selection.$from.parent.content.size === 0 && editor.state.selection.empty;
-        if (empty) return chain.setNode('paragraph').run();
-        return chain.splitBlock().setNode('paragraph').run();
+        // The key is taken even where a step changes nothing (the split already made a paragraph).
+        if (empty) chain.setNode('paragraph').run();
+        else chain.splitBlock().setNode('paragraph').run();
+        return true;
       },
     };
   },
@@ -229,7 +231,8 @@ export const ScreenplayKeyboard = Extension.create({
       Tab: () => this.editor.commands.setScreenplayElement(nextScreenplayElement(current())),
       Enter: () => {
         const following = screenplayElementAfter(current());
-        return this.editor.chain().splitBlock().setScreenplayElement(following).run();
+        this.editor.chain().splitBlock().setScreenplayElement(following).run();
+        return true;
       },
     };
   },
