@@ -40,40 +40,58 @@ export function replaceAllInText(text: string, query: string, replacement: strin
   return { text: out + text.slice(last), count: found.length };
 }
 
-/** The document's text (blocks joined by line feeds) with the document position of every character. */
-export function documentText(doc: ProseNode): { text: string; positions: number[] } {
+/** A run of the document's text: where it starts in the text and in the document. */
+interface TextRun {
+  offset: number;
+  pos: number;
+  length: number;
+}
+
+export interface DocumentText {
+  text: string;
+  runs: TextRun[];
+}
+
+/** The document's text (blocks joined by line feeds) with the document position of each run of it. */
+export function documentText(doc: ProseNode): DocumentText {
   let text = '';
-  const positions: number[] = [];
+  const runs: TextRun[] = [];
   let firstBlock = true;
+  const add = (value: string, pos: number) => {
+    runs.push({ offset: text.length, pos, length: value.length });
+    text += value;
+  };
   doc.descendants((node, pos) => {
     if (node.isTextblock) {
-      if (!firstBlock) {
-        text += '\n';
-        positions.push(pos);
-      }
+      if (!firstBlock) add('\n', pos);
       firstBlock = false;
       return true;
     }
     if (node.isText) {
-      const value = node.text ?? '';
-      for (let i = 0; i < value.length; i++) positions.push(pos + i);
-      text += value;
+      add(node.text ?? '', pos);
       return false;
     }
-    if (node.isLeaf && node.isInline) {
-      text += '\n';
-      positions.push(pos);
-    }
+    if (node.isLeaf && node.isInline) add('\n', pos);
     return true;
   });
-  return { text, positions };
+  return { text, runs };
+}
+
+function positionAt(index: DocumentText, offset: number): number {
+  let low = 0;
+  let high = index.runs.length - 1;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (index.runs[middle].offset <= offset) low = middle;
+    else high = middle - 1;
+  }
+  const run = index.runs[low];
+  return run.pos + (offset - run.offset);
 }
 
 /** The document range of a match of the given length starting at a text offset. */
-export function matchRange(index: { positions: number[] }, start: number, length: number): { from: number; to: number } {
-  const from = index.positions[start];
-  const last = index.positions[start + length - 1];
-  return { from, to: last + 1 };
+export function matchRange(index: DocumentText, start: number, length: number): { from: number; to: number } {
+  return { from: positionAt(index, start), to: positionAt(index, start + length - 1) + 1 };
 }
 
 /** Bound on repeated replacements in the rich document (a replacement may hold the searched text). */
@@ -115,12 +133,16 @@ export function documentFindTarget(
       if (!v || !query) return 0;
       const tr = v.state.tr;
       let count = 0;
+      const needle = query.toLowerCase();
+      // Text before the last replacement, less the query's length, cannot hold a new occurrence.
+      let from = 0;
       for (; count < REPLACE_ALL_LIMIT; count++) {
         const index = documentText(tr.doc);
-        const [first] = occurrences(index.text, query);
-        if (first === undefined) break;
+        const first = index.text.toLowerCase().indexOf(needle, from);
+        if (first < 0) break;
         const range = matchRange(index, first, query.length);
         tr.insertText(replacement, range.from, range.to);
+        from = Math.max(0, first - query.length + 1);
       }
       if (count > 0) v.dispatch(tr);
       show(null);
