@@ -133,7 +133,12 @@ describe('the main shell', () => {
     expect(screen.queryByRole('dialog', { name: 'Usage reports' })).toBeNull();
     fireEvent.click(within(prompt).getByRole('button', { name: 'Close' }));
     fireEvent.click(within(await screen.findByRole('dialog', { name: 'Usage reports' })).getByRole('button', { name: 'Enable reports' }));
-    await waitFor(() => expect(fake.argsOf('record_app_event')).toEqual([{ name: 'telemetry_opt_in', props: {} }]));
+    await waitFor(() =>
+      expect(fake.argsOf('record_app_event')).toEqual([
+        { name: 'session_start', props: {} },
+        { name: 'telemetry_opt_in', props: {} },
+      ]),
+    );
     expect(fake.argsOf('set_app_preferences').map((a) => [a.preferences.firstRunTutorialPromptCompleted, a.preferences.telemetryEnabled])).toEqual([
       [true, false],
       [true, true],

@@ -44,7 +44,14 @@ import { useCrossBoardMove } from '../boards/crossBoardMove';
 import { asProjectRecord } from '../boards/types';
 import { ProjectNavigation } from './ProjectNavigation';
 import { WordCountStatusBar } from './WordCountStatusBar';
-import { TitleBar } from './TitleBar';
+import { AppTitleBar } from './TitleBar';
+import { ShortcutBindingsProvider, useShortcutBindings } from './ShortcutBindings';
+import { MainShellShortcuts, type ShellEditorSession } from './MainShellShortcuts';
+import type { MenuActions, MenuState } from './menuModel';
+import { AboutDialog } from './AboutDialog';
+import { NamePrompt } from '../boards/dialogs';
+import { cycleTab, closeContinuousDocument } from './tabs';
+import { useMemoryPass, useEditorCapabilities, useUsageEvents } from './shellTimers';
 import { GettingStartedPrompt, NewProjectDialog, newProjectErrorText } from './ProjectDialogs';
 import { NewTutorialProjectDialog, TutorialTipDialog } from './TutorialDialogs';
 import { ReportIssueDialog, UsageReportsDialog } from './PrivacyDialogs';
@@ -72,9 +79,20 @@ interface NewProjectValues {
   template: string | null;
 }
 
+// The maker's web site, the one address the native side opens in the browser.
+const SITE_ADDRESS = 'https://norvi.app';
+
 const closedNewProject: NewProjectValues = { open: false, name: '', parent: '', error: null, templates: [], template: null };
 
 export function MainShell(props: MainShellProps) {
+  return (
+    <ShortcutBindingsProvider backend={props.backend}>
+      <MainShellBody {...props} />
+    </ShortcutBindingsProvider>
+  );
+}
+
+function MainShellBody(props: MainShellProps) {
   const { backend, workspace, onWorkspaceChange, initialBoardId = null, initialFilterId = null } = props;
   const mainStrip = !props.boardWindow && !props.filterWindow;
   const project = projectOf(workspace);
@@ -108,6 +126,15 @@ export function MainShell(props: MainShellProps) {
   const editorSave = useRef<(() => Promise<void>) | null>(null);
   const editorDraftFlush = useRef<(() => Promise<void>) | null>(null);
   const editorSession = useRef<EditorSession | null>(null);
+  const [editorActive, setEditorActive] = useState(false);
+  const [formatEnabled, setFormatEnabled] = useState(false);
+  const [about, setAbout] = useState(false);
+  const [snapshotPrompt, setSnapshotPrompt] = useState(false);
+  const [newCardPrompt, setNewCardPrompt] = useState(false);
+  const [newColumnPrompt, setNewColumnPrompt] = useState(false);
+  const [projectWindows, setProjectWindows] = useState<{ label: string; title: string }[]>([{ label: 'main', title: 'Norvi' }]);
+  const searchInput = useRef<HTMLInputElement | null>(null);
+  const { accelerator } = useShortcutBindings();
 
   // Live values for callbacks registered once.
   const live = useRef({ sessions, selection, recentCards, projectRoot });
@@ -475,7 +502,11 @@ export function MainShell(props: MainShellProps) {
       onError: setError,
       onRegisterSave: (save) => (editorSave.current = save),
       onRegisterDraftFlush: (flush) => (editorDraftFlush.current = flush),
-      onRegisterEditorSession: (session) => (editorSession.current = session),
+      onRegisterEditorSession: (session) => {
+        editorSession.current = session;
+        setEditorActive(session !== null);
+        setFormatEnabled(session?.canFormat() ?? false);
+      },
     }),
     [backend, cardNavigation, currentLocation, onWorkspaceChange, openCardInPopup, runWorkspaceCommand, updateBoardSession],
   );
@@ -654,21 +685,71 @@ export function MainShell(props: MainShellProps) {
     !newProject.open;
   consentShown.current = showConsent;
 
-  // The window's keyboard: the application settings on Ctrl+Comma, Escape closes the top dialog.
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if ((event.ctrlKey || event.metaKey) && event.key === ',') {
-        event.preventDefault();
-        setSettings({ open: true, section: 'general' });
-      } else if (event.key === 'Escape') {
-        if (settings.open) setSettings((s) => ({ ...s, open: false }));
-        else if (reportIssue) setReportIssue(false);
-        else if (newProject.open) setNewProject((values) => ({ ...values, open: false, error: null }));
+  // The menus, the palette and the shortcuts act through these.
+  const shellEditor = () => editorSession.current as ShellEditorSession | null;
+  const undo = useCallback(
+    async (redo: boolean) => {
+      const editor = editorSession.current;
+      if (editor && editor.preferLocalUndo() && (redo ? editor.canRedo() : editor.canUndo())) {
+        if (redo) editor.redo();
+        else editor.undo();
+        return;
       }
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [settings.open, reportIssue, newProject.open]);
+      try {
+        await editorDraftFlush.current?.();
+      } catch {
+        // The failed draft is already shown; the project's step still runs.
+      }
+      editor?.preferProjectUndo();
+      await runWorkspaceCommand(() => (redo ? backend.redoProject() : backend.undoProject()));
+    },
+    [backend, runWorkspaceCommand],
+  );
+
+  const refreshWindowList = useCallback(() => {
+    backend.listProjectWindows().then(
+      (list: { label: string; title: string }[]) => setProjectWindows(list.map(({ label, title }) => ({ label, title }))),
+      () => {},
+    );
+  }, [backend]);
+  useEffect(() => {
+    refreshWindowList();
+    window.addEventListener('focus', refreshWindowList);
+    return () => window.removeEventListener('focus', refreshWindowList);
+  }, [refreshWindowList]);
+
+  useMemoryPass(() => backend.runProjectMemoryPass(), project, mainStrip);
+  useUsageEvents(backend);
+
+  const dismissTopDialog = (): boolean => {
+    const closers: [boolean, () => void][] = [
+      [settings.open, () => setSettings((s) => ({ ...s, open: false }))],
+      [about, () => setAbout(false)],
+      [newCardPrompt, () => setNewCardPrompt(false)],
+      [newColumnPrompt, () => setNewColumnPrompt(false)],
+      [snapshotPrompt, () => setSnapshotPrompt(false)],
+      [reportIssue, () => setReportIssue(false)],
+      [newProject.open, () => setNewProject((values) => ({ ...values, open: false, error: null }))],
+    ];
+    const open = closers.find(([isOpen]) => isOpen);
+    if (!open) return false;
+    open[1]();
+    return true;
+  };
+
+  const saveAsTemplate = async () => {
+    const answer = window.prompt('Template name');
+    const name = answer?.trim();
+    if (!name) return;
+    try {
+      await backend.saveAsTemplate(name);
+    } catch (failure) {
+      setError(messageOf(failure));
+    }
+  };
+
+  const quietly = (call: () => Promise<unknown>) => () => void call().catch(() => {});
+  const reportFailure = (call: () => Promise<unknown>) => () => void call().catch((failure: unknown) => setError(messageOf(failure)));
 
   const title = project ? `${project.name} — Norvi` : (props.appInfo?.name ?? 'Norvi');
   const ready = preferences ? (project ? 'project' : 'welcome') : undefined;
@@ -681,6 +762,94 @@ export function MainShell(props: MainShellProps) {
       : boardSession.activeTab === 'continuous'
         ? boardSession.continuousAnchorCardId
         : null;
+  const caps = useEditorCapabilities(shellEditor, editorActive, activeCard);
+  const tabsShown = selection?.kind === 'board' || selection?.kind === 'filter';
+  const boardOfWindow = currentBoard ?? null;
+  const kanbanShown = !!boardOfWindow && boardOfWindow.kind !== 'timeline';
+  const cardOpen = !!activeCard || (boardSession.activeTab !== 'board' && boardSession.activeTab !== undefined && !!activeCard);
+  const boardsWithRole = (role: string) =>
+    (project?.boards ?? []).filter((b) => b.role === role && (b.columns?.length ?? 0) > 0).map((b) => ({ id: b.id, name: b.name }));
+  const menuState: MenuState = {
+    projectOpen: !!project,
+    boardOpen: !!boardOfWindow,
+    kanbanBoardOpen: kanbanShown,
+    cardOpen,
+    editorActive,
+    formatEnabled: editorActive && formatEnabled,
+    screenplayEffective: false,
+    screenplayMode: project?.screenplayMode === true,
+    distractionFree: false,
+    canUndo: workspace?.kind === 'project-open' ? workspace.history.canUndo || !!editorSession.current?.canUndo() : false,
+    canRedo: workspace?.kind === 'project-open' ? workspace.history.canRedo || !!editorSession.current?.canRedo() : false,
+    showEditorToolbar: true,
+    listView: boardSession.displayMode === 'list',
+    continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
+    aiOpen: false,
+    aiPanelAvailable: false,
+    referencesOpen: false,
+    referencesAllowed: true,
+    checkSpellingWhileTyping: (preferences?.spelling as { checkSpellingWhileTyping?: boolean } | undefined)?.checkSpellingWhileTyping ?? true,
+    checkMechanicsWhileTyping: (preferences?.spelling as { checkMechanicsWhileTyping?: boolean } | undefined)?.checkMechanicsWhileTyping ?? true,
+    grammarHighlightingEnabled: false,
+    canSplitCard: caps.canSplitCard,
+    canCreateFromSelection: caps.canCreateFromSelection,
+    canAddComment: caps.canAddComment,
+    omitFile: false,
+    disableBoardChromeView: false,
+    recents: recents.map((r) => ({ path: r.path, displayName: r.displayName, missing: r.missing })),
+    createNoteBoards: boardsWithRole('notes'),
+    createTaskBoards: boardsWithRole('tasks'),
+    cardNavigation: null,
+    projectWindows,
+    editorSession: shellEditor(),
+    accelerator,
+  };
+  const project_ = project;
+  const menuActions: MenuActions = {
+    onNewProject: openNewProject,
+    onOpenProjectFolder: () => void openProjectFolder(),
+    onOpenRecent: (path) => void openRecent(path),
+    onCloseProject: project_ ? () => void closeProject() : undefined,
+    onSave: () => void editorSave.current?.().catch((failure: unknown) => setError(messageOf(failure))),
+    onSaveAsTemplate: () => void saveAsTemplate(),
+    onOpenAppSettings: () => setSettings({ open: true, section: 'general' }),
+    onExit: quietly(() => backend.exitApp()),
+    onUndo: () => void undo(false),
+    onRedo: () => void undo(true),
+    onSplitCard: () => void editorSession.current?.splitCard('stay'),
+    onNewCard: () => setNewCardPrompt(true),
+    onNewColumn: () => setNewColumnPrompt(true),
+    onNewBoardSection: () => {
+      if (boardOfWindow && boardOfWindow.kind !== 'timeline') void runWorkspaceCommand(() => backend.addSection(boardOfWindow.id));
+    },
+    onToggleScreenplayMode: () => {
+      if (project_) void runWorkspaceCommand(() => backend.setScreenplayMode(!(project_.screenplayMode === true)));
+    },
+    onProjectHistory: reportFailure(() => backend.openOrFocusProjectHistoryWindow()),
+    onTakeSnapshot: () => setSnapshotPrompt(true),
+    onFocusProjectWindow: (label) => void backend.focusProjectWindow(label).catch(() => {}),
+    onMinimizeAllWindows: quietly(() => backend.minimizeAllWindows()),
+    onCloseAllCardWindows: quietly(() => backend.closeAllCardWindows()),
+    onCloseAllAuxiliaryWindows: quietly(() => backend.closeAllAuxiliaryWindows()),
+    onResetWindows: () => {
+      void backend.resetWindows().catch(() => {});
+      if (!projectRoot) return;
+      backend
+        .getUiSession()
+        .then((stored: UiSession) => backend.setUiSession({ ...stored, cardWindowGeometry: {} }))
+        .catch(() => {});
+    },
+    onOpenDocumentation: reportFailure(() => backend.openOrFocusDocumentationWindow()),
+    onOpenNewTutorialProject: () => {
+      setNewProject((values) => ({ ...values, open: false }));
+      setTutorialDialog(true);
+    },
+    onReportIssue: () => setReportIssue(true),
+    onAskForHelp: quietly(() => backend.openExternalUrl(SITE_ADDRESS)),
+    onSuggestFeature: quietly(() => backend.openExternalUrl(SITE_ADDRESS)),
+    onOpenAbout: () => setAbout(true),
+  };
+  const newCardBoard = boardOfWindow ?? project?.boards[0] ?? null;
 
   return (
     <CardOpeningProvider value={cardOpening}>
@@ -690,16 +859,33 @@ export function MainShell(props: MainShellProps) {
           className="relative flex h-full flex-col text-ink"
           style={{ backgroundImage: 'var(--chrome-gradient)' }}
         >
-          <TitleBar
-            title={title}
+          <MainShellShortcuts
             projectOpen={!!project}
-            onOpenSettings={() => setSettings({ open: true, section: 'general' })}
-            onReportIssue={() => setReportIssue(true)}
-            onNewTutorialProject={() => {
-              setNewProject((values) => ({ ...values, open: false }));
-              setTutorialDialog(true);
-            }}
-            onCloseProject={project ? closeProject : undefined}
+            boardShown={!!boardOfWindow}
+            tabsShown={tabsShown}
+            screenplayEffective={false}
+            editor={shellEditor}
+            focusSearch={() => searchInput.current?.focus()}
+            dismiss={dismissTopDialog}
+            save={() => menuActions.onSave?.()}
+            openAppSettings={() => setSettings({ open: true, section: 'general' })}
+            undo={(redo) => void undo(redo)}
+            newCard={() => setNewCardPrompt(true)}
+            cycleTab={(step) => updateBoardSession(selection, (s) => cycleTab(s, step))}
+            closeEditorTab={() =>
+              updateBoardSession(selection, (s) =>
+                s.activeTab === 'continuous' ? closeContinuousDocument(s) : s.activeTab !== 'board' ? closeCardTab(s, s.activeTab) : s,
+              )
+            }
+          />
+          <AppTitleBar
+            title={title}
+            appInfo={props.appInfo}
+            backend={backend}
+            state={menuState}
+            actions={menuActions}
+            searchInputRef={searchInput}
+            onSelectSearchResult={selectCard}
           />
           <div className="flex min-h-0 flex-1">
             {mainStrip && project && (
@@ -814,6 +1000,42 @@ export function MainShell(props: MainShellProps) {
             />
           )}
           {showConsent && <UsageReportsDialog onAnswer={answerConsent} />}
+          {about && <AboutDialog appInfo={props.appInfo} onClose={() => setAbout(false)} />}
+          {snapshotPrompt && (
+            <NamePrompt
+              title="Take snapshot"
+              label="Snapshot name"
+              confirmLabel="Take snapshot"
+              onCancel={() => setSnapshotPrompt(false)}
+              onSubmit={(name) => {
+                setSnapshotPrompt(false);
+                backend.createSnapshotTag(name).catch((failure: unknown) => setError(messageOf(failure)));
+              }}
+            />
+          )}
+          {newCardPrompt && newCardBoard && (
+            <NamePrompt
+              title="New Card"
+              label="Card title"
+              onCancel={() => setNewCardPrompt(false)}
+              onSubmit={(name) => {
+                setNewCardPrompt(false);
+                const column = newCardBoard.columns?.[0]?.id;
+                if (column) void runWorkspaceCommand(() => backend.createCard(newCardBoard.id, column, name));
+              }}
+            />
+          )}
+          {newColumnPrompt && boardOfWindow && (
+            <NamePrompt
+              title="New Column"
+              label="Column name"
+              onCancel={() => setNewColumnPrompt(false)}
+              onSubmit={(name) => {
+                setNewColumnPrompt(false);
+                void runWorkspaceCommand(() => backend.addColumn(boardOfWindow.id, name));
+              }}
+            />
+          )}
           {reportIssue && <ReportIssueDialog backend={backend} onClose={() => setReportIssue(false)} />}
           {settings.open && preferences && (
             <ApplicationSettingsDialog

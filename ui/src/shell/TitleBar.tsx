@@ -1,34 +1,40 @@
-// The window's own title bar (the windows are frameless): the drag region, the title, the
-// Help menu's "Report an Issue" and the window's minimise, maximise and close buttons.
-import { CircleHelp, Minus, Settings, Square, X } from 'lucide-react';
-import { useState } from 'react';
+// The window's own title bar (the windows are frameless): the product's name, the menu bar,
+// the window title, the command palette, the AI panel button, the version and the window's
+// minimise, maximise and close buttons. The menus and the palette's commands are built here
+// on every render from what the window passes.
+import { Minus, Sparkles, Square, X } from 'lucide-react';
+import type { ReactNode, RefObject } from 'react';
 import { shellOp } from './bridge';
+import { CommandPalette } from './CommandPalette';
+import { MenuBar } from './MenuBar';
+import { type MenuActions, type MenuState, buildAppMenus, paletteCommands } from './menuModel';
+import type { CardSearchBackend } from './palette';
 import { Button } from '../kit/Button';
 import { WithTooltip } from '../kit/Tooltip';
+import type { AppInfo } from './types';
 
 const windowOp = (name: string) => () => void shellOp(`plugin:window|${name}`).catch(() => {});
 
-const interactive = 'button, input, textarea, a, .titlebar-no-drag, .titlebar-controls';
+const interactive = 'button, input, textarea, a, [role="menubar"], .titlebar-no-drag, .titlebar-controls';
 
-export function TitleBar({
-  title,
-  onOpenSettings,
-  onReportIssue,
-  onNewTutorialProject,
-  onCloseProject,
-}: {
+export interface AppTitleBarProps {
   title: string;
-  projectOpen: boolean;
-  onOpenSettings: () => void;
-  onReportIssue: () => void;
-  onNewTutorialProject: () => void;
-  onCloseProject?: () => void;
-}) {
-  const [helpOpen, setHelpOpen] = useState(false);
+  appInfo: AppInfo | null;
+  backend: CardSearchBackend;
+  state: Omit<MenuState, 'accelerator'> & { accelerator: MenuState['accelerator'] };
+  actions: MenuActions;
+  searchInputRef?: RefObject<HTMLInputElement | null>;
+  onSelectSearchResult: (cardId: string) => void;
+  updateAvailableChip?: ReactNode;
+}
+
+export function AppTitleBar({ title, appInfo, backend, state, actions, searchInputRef, onSelectSearchResult, updateAvailableChip }: AppTitleBarProps) {
+  const menus = buildAppMenus(state, actions);
+  const commands = paletteCommands(state, actions, menus);
   return (
     <header
       data-norvi-drag-region
-      className="relative z-20 flex h-10 shrink-0 items-center gap-2 border-b border-line pl-3"
+      className="relative z-20 flex h-9 shrink-0 items-center gap-2 border-b border-line pl-3"
       style={{ backgroundImage: 'var(--chrome-gradient)' }}
       onMouseDown={(event) => {
         if (event.button !== 0 || (event.target as Element).closest(interactive)) return;
@@ -36,56 +42,36 @@ export function TitleBar({
         else windowOp('start_dragging')();
       }}
     >
-      <span className="min-w-0 truncate text-[13px] font-medium text-ink">{title}</span>
-      <div className="titlebar-no-drag ml-auto flex items-center gap-1">
-        {onCloseProject && (
-          <Button type="button" variant="ghost" size="sm" onClick={onCloseProject}>
-            Close Project
-          </Button>
+      <span className="flex shrink-0 items-center gap-1.5 text-[13px] font-semibold text-ink">
+        <svg aria-hidden viewBox="0 0 20 20" className="size-5">
+          <rect x="1" y="1" width="18" height="18" rx="5" fill="rgb(var(--color-accent-rgb))" />
+          <path d="M6 14V6l8 8V6" stroke="rgb(var(--color-surface-rgb))" strokeWidth="2" fill="none" strokeLinecap="round" strokeLinejoin="round" />
+        </svg>
+        Norvi
+      </span>
+      <MenuBar menus={menus} />
+      <span data-window-title className="min-w-0 flex-1 truncate text-center text-[12px] text-ink-muted">
+        {title}
+      </span>
+      <div className="titlebar-no-drag flex items-center gap-2">
+        {!state.omitFile && (
+          <CommandPalette
+            backend={backend}
+            projectOpen={state.projectOpen}
+            commands={commands}
+            onSelectCard={onSelectSearchResult}
+            inputRef={searchInputRef}
+          />
         )}
-        <WithTooltip text="Application Settings">
-          <Button type="button" variant="ghost" size="icon" aria-label="Application Settings" onClick={onOpenSettings}>
-            <Settings />
-          </Button>
-        </WithTooltip>
-        <div className="relative">
-          <Button
-            type="button"
-            variant="ghost"
-            size="icon"
-            aria-label="Help"
-            aria-haspopup="menu"
-            aria-expanded={helpOpen}
-            onClick={() => setHelpOpen((open) => !open)}
-            onBlur={() => setTimeout(() => setHelpOpen(false), 150)}
-          >
-            <CircleHelp />
-          </Button>
-          {helpOpen && (
-            <div role="menu" aria-label="Help" className="absolute right-0 top-9 z-50 min-w-40 rounded-sm border border-line bg-raised p-1 text-ink shadow-lg">
-              {(
-                [
-                  ['New Tutorial Project', onNewTutorialProject],
-                  ['Report an Issue', onReportIssue],
-                ] as const
-              ).map(([label, run]) => (
-                <button
-                  key={label}
-                  type="button"
-                  role="menuitem"
-                  className="flex w-full rounded-sm px-2 py-1.5 text-left text-sm hover:bg-hover"
-                  onMouseDown={(e) => e.preventDefault()}
-                  onClick={() => {
-                    setHelpOpen(false);
-                    run();
-                  }}
-                >
-                  {label}
-                </button>
-              ))}
-            </div>
-          )}
-        </div>
+        {state.aiPanelAvailable && (
+          <WithTooltip text="AI panel">
+            <Button type="button" variant="ghost" size="icon" aria-label="AI panel" aria-pressed={state.aiOpen} onClick={actions.onToggleAi}>
+              <Sparkles />
+            </Button>
+          </WithTooltip>
+        )}
+        {updateAvailableChip}
+        <span className="text-[11px] text-ink-faint">{appInfo ? `v${appInfo.version}` : '…'}</span>
       </div>
       <div className="titlebar-controls flex h-full items-stretch">
         <button type="button" aria-label="Minimize" className="flex w-11 items-center justify-center text-ink-muted hover:bg-hover" onClick={windowOp('minimize')}>

@@ -65,6 +65,7 @@ export interface Project {
   paragraphIndent?: boolean;
   industryScreenplayTypography?: boolean;
   pageWidth?: string;
+  screenplayMode?: boolean;
 }
 
 export type WorkspaceState =

@@ -1,0 +1,121 @@
+// The search field of the title bar: the project's cards by full-text search, or, after
+// "> ", the palette's commands.
+import { type RefObject, useEffect, useState } from 'react';
+import type { PaletteCommand } from './menuModel';
+import { type CardSearchBackend, type CardSearchHit, isCommandMode, matchingCommands, plainPreview, runCardSearch } from './palette';
+import { mergeClassNames } from '../kit/classNames';
+
+export function CommandPalette({
+  backend,
+  projectOpen,
+  commands,
+  onSelectCard,
+  inputRef,
+}: {
+  backend: CardSearchBackend;
+  projectOpen: boolean;
+  commands: PaletteCommand[];
+  onSelectCard: (cardId: string) => void;
+  inputRef?: RefObject<HTMLInputElement | null>;
+}) {
+  const [query, setQuery] = useState('');
+  const [hits, setHits] = useState<CardSearchHit[]>([]);
+  const [message, setMessage] = useState<string | null>(null);
+  const [selected, setSelected] = useState(0);
+  const commandMode = isCommandMode(query);
+
+  useEffect(() => {
+    const run = runCardSearch(backend, query, projectOpen, (outcome) => {
+      if (outcome.hits) setHits(outcome.hits);
+      if (outcome.message !== undefined) setMessage(outcome.message);
+    });
+    return run.cancel;
+  }, [backend, query, commandMode, projectOpen]);
+
+  useEffect(() => setSelected(0), [query]);
+
+  const shown = commandMode ? matchingCommands(commands, query) : message ? [] : hits;
+  const choose = (index: number) => {
+    if (commandMode) {
+      const command = (shown as PaletteCommand[])[index];
+      if (!command) return;
+      setQuery('');
+      command.run();
+    } else {
+      const hit = (shown as CardSearchHit[])[index];
+      if (!hit) return;
+      setQuery('');
+      onSelectCard(hit.card);
+    }
+  };
+
+  const onKeyDown = (event: React.KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === 'Escape') setQuery('');
+    else if (event.key === 'ArrowDown') {
+      event.preventDefault();
+      setSelected((i) => Math.min(i + 1, Math.max(shown.length - 1, 0)));
+    } else if (event.key === 'ArrowUp') {
+      event.preventDefault();
+      setSelected((i) => Math.max(i - 1, 0));
+    } else if (event.key === 'Enter') {
+      event.preventDefault();
+      if (selected < shown.length) choose(selected);
+    }
+  };
+
+  const option = (index: number) => ({
+    role: 'option' as const,
+    'aria-selected': index === selected,
+    onMouseDown: (e: React.MouseEvent) => e.preventDefault(),
+    onClick: () => choose(index),
+    className: mergeClassNames(
+      'cursor-pointer rounded-sm px-2 py-1.5 text-[13px] text-ink',
+      index === selected ? 'bg-accent/15' : 'hover:bg-hover',
+    ),
+  });
+
+  return (
+    <div className="relative">
+      <input
+        ref={inputRef}
+        type="search"
+        aria-label="Search"
+        value={query}
+        onChange={(e) => setQuery(e.target.value)}
+        onKeyDown={onKeyDown}
+        placeholder={commandMode ? 'Type a command…' : 'Search your project… ("> " for commands)'}
+        className="h-7 w-72 rounded-sm border border-line bg-surface px-2 text-[13px] text-ink placeholder:text-ink-faint focus:border-accent focus:outline-none"
+      />
+      {query !== '' && (
+        <div
+          role="listbox"
+          aria-label={commandMode ? 'Commands' : 'Search results'}
+          className="absolute right-0 top-8 z-[60] max-h-80 w-80 overflow-y-auto rounded-md border border-line bg-raised p-1 shadow-xl"
+        >
+          {commandMode ? (
+            shown.length === 0 ? (
+              <p className="px-2 py-1.5 text-[13px] text-ink-muted">No matching commands.</p>
+            ) : (
+              (shown as PaletteCommand[]).map((command, index) => (
+                <div key={command.id} {...option(index)}>
+                  {command.label}
+                </div>
+              ))
+            )
+          ) : message ? (
+            <p className="px-2 py-1.5 text-[13px] text-ink-muted">{message}</p>
+          ) : hits.length > 0 ? (
+            hits.map((hit, index) => (
+              <div key={hit.card} {...option(index)}>
+                <div className="truncate font-semibold">{hit.title}</div>
+                <div className="truncate text-[11px] text-ink-muted">{plainPreview(hit.preview)}</div>
+              </div>
+            ))
+          ) : query.trim() !== '' ? (
+            <p className="px-2 py-1.5 text-[13px] text-ink-muted">No matching cards.</p>
+          ) : null}
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,356 @@
+// The in-window menu bar: one trigger per menu, panels rendered into the document body and
+// placed by their trigger, submenus that open to the side, and keyboard moves in a panel.
+import { type ReactNode, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
+import {
+  AArrowUp,
+  Bold,
+  Code,
+  Heading,
+  Image,
+  ImagePlus,
+  Italic,
+  Link,
+  List,
+  ListChecks,
+  ListOrdered,
+  type LucideIcon,
+  Minus,
+  RemoveFormatting,
+  Strikethrough,
+  Subscript,
+  Superscript,
+  Table,
+  TextQuote,
+  Underline,
+  Unlink,
+} from 'lucide-react';
+import type { AppMenu, AppMenuEntry } from './menuModel';
+import { useShortcut } from './ShortcutBindings';
+import { mergeClassNames } from '../kit/classNames';
+
+const ICONS: Record<string, LucideIcon> = {
+  bold: Bold,
+  italic: Italic,
+  underline: Underline,
+  strikethrough: Strikethrough,
+  superscript: Superscript,
+  subscript: Subscript,
+  'a-large-small': AArrowUp,
+  heading: Heading,
+  'text-quote': TextQuote,
+  code: Code,
+  list: List,
+  'list-ordered': ListOrdered,
+  'list-checks': ListChecks,
+  link: Link,
+  unlink: Unlink,
+  image: Image,
+  'image-plus': ImagePlus,
+  minus: Minus,
+  table: Table,
+  'remove-formatting': RemoveFormatting,
+};
+
+const PANEL_MIN_WIDTH = 220;
+const GAP = 4;
+
+/** Where a panel goes: below its trigger, or to its right (then to its left when there is no room). */
+export function panelPosition(
+  trigger: { top: number; bottom: number; left: number; right: number },
+  panel: { width: number; height: number } | null,
+  placement: 'below' | 'right',
+  viewport: { width: number; height: number },
+): { top: number; left: number } {
+  const width = panel?.width || PANEL_MIN_WIDTH;
+  const height = panel?.height ?? 0;
+  let top: number;
+  let left: number;
+  if (placement === 'below') {
+    top = trigger.bottom + GAP;
+    left = trigger.left;
+  } else {
+    top = trigger.top;
+    left = trigger.right + GAP;
+    if (left + width > viewport.width - GAP) left = trigger.left - width - GAP;
+  }
+  if (top + height > viewport.height - GAP) top = Math.max(GAP, viewport.height - height - GAP);
+  return { top, left };
+}
+
+function MenuPanel({
+  anchor,
+  placement,
+  label,
+  children,
+  onPointerEnter,
+  onPointerLeave,
+  panelRef,
+}: {
+  anchor: HTMLElement;
+  placement: 'below' | 'right';
+  label: string;
+  children: ReactNode;
+  onPointerEnter?: () => void;
+  onPointerLeave?: () => void;
+  panelRef?: (element: HTMLDivElement | null) => void;
+}) {
+  const own = useRef<HTMLDivElement | null>(null);
+  const [position, setPosition] = useState(() =>
+    panelPosition(anchor.getBoundingClientRect(), null, placement, { width: window.innerWidth, height: window.innerHeight }),
+  );
+  const place = useCallback(() => {
+    const size = own.current ? { width: own.current.offsetWidth, height: own.current.offsetHeight } : null;
+    setPosition(panelPosition(anchor.getBoundingClientRect(), size, placement, { width: window.innerWidth, height: window.innerHeight }));
+  }, [anchor, placement]);
+  useLayoutEffect(() => {
+    place();
+    const frame = requestAnimationFrame(place);
+    window.addEventListener('resize', place);
+    return () => {
+      cancelAnimationFrame(frame);
+      window.removeEventListener('resize', place);
+    };
+  }, [place]);
+  return createPortal(
+    <div
+      data-app-menu
+      role="menu"
+      aria-label={label}
+      ref={(element) => {
+        own.current = element;
+        panelRef?.(element);
+      }}
+      onPointerEnter={onPointerEnter}
+      onPointerLeave={onPointerLeave}
+      style={{ top: position.top, left: position.left }}
+      className="fixed z-[60] min-w-[220px] rounded-md border border-line bg-raised p-1 text-ink shadow-xl"
+    >
+      {children}
+    </div>,
+    document.body,
+  );
+}
+
+const rowClass =
+  'flex w-full items-center gap-2 rounded-sm px-2 py-1 text-left text-[13px] text-ink enabled:hover:bg-hover focus:bg-hover focus:outline-none disabled:text-ink-faint';
+
+function TableGridPicker({ disabled, onInsert }: { disabled?: boolean; onInsert: (rows: number, columns: number) => void }) {
+  const [hover, setHover] = useState<{ rows: number; columns: number } | null>(null);
+  return (
+    <div className="px-2 py-1">
+      <div className="mb-1 text-[11px] text-ink-muted">{hover ? `${hover.rows}×${hover.columns}` : 'Insert'}</div>
+      <div className="grid grid-cols-8 gap-0.5" onPointerLeave={() => setHover(null)}>
+        {Array.from({ length: 64 }, (_, i) => {
+          const rows = Math.floor(i / 8) + 1;
+          const columns = (i % 8) + 1;
+          const lit = hover && rows <= hover.rows && columns <= hover.columns;
+          return (
+            <button
+              key={i}
+              type="button"
+              disabled={disabled}
+              aria-label={`Insert ${rows}×${columns} table`}
+              onPointerEnter={() => setHover({ rows, columns })}
+              onClick={() => onInsert(rows, columns)}
+              className={mergeClassNames('size-3.5 rounded-[2px] border border-line', lit ? 'bg-accent/40' : 'bg-surface')}
+            />
+          );
+        })}
+      </div>
+    </div>
+  );
+}
+
+function MenuSubmenu({ entry, checkColumn, onDone }: { entry: Extract<AppMenuEntry, { type: 'submenu' }>; checkColumn: boolean; onDone: () => void }) {
+  const [open, setOpen] = useState(false);
+  const row = useRef<HTMLButtonElement | null>(null);
+  const closing = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const stay = () => {
+    if (closing.current) clearTimeout(closing.current);
+    closing.current = null;
+  };
+  const leave = () => {
+    stay();
+    closing.current = setTimeout(() => setOpen(false), 150);
+  };
+  useEffect(() => stay, []);
+  const Icon = entry.icon ? ICONS[entry.icon] : undefined;
+  return (
+    <>
+      <button
+        ref={row}
+        type="button"
+        role="menuitem"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        disabled={entry.disabled}
+        className={rowClass}
+        onClick={() => setOpen(true)}
+        onPointerEnter={() => {
+          stay();
+          if (!entry.disabled) setOpen(true);
+        }}
+        onPointerLeave={leave}
+      >
+        {checkColumn && <span className="w-3" />}
+        <span className="flex size-3.5 items-center justify-center text-ink-muted">{Icon && <Icon className="size-3.5" />}</span>
+        <span className="flex-1">{entry.label}</span>
+        <span className="text-ink-faint">›</span>
+      </button>
+      {open && row.current && (
+        <MenuPanel anchor={row.current} placement="right" label={entry.label} onPointerEnter={stay} onPointerLeave={leave}>
+          <MenuEntryList entries={entry.items} onDone={onDone} />
+        </MenuPanel>
+      )}
+    </>
+  );
+}
+
+export function MenuEntryList({ entries, onDone }: { entries: AppMenuEntry[]; onDone: () => void }) {
+  const checkColumn = entries.some((e) => e.type === 'item' && e.checked !== undefined);
+  return (
+    <>
+      {entries.map((entry) => {
+        switch (entry.type) {
+          case 'separator':
+            return <div key={entry.id} role="separator" className="my-1 h-px bg-line" />;
+          case 'group':
+            return (
+              <div key={entry.id} role="group" aria-labelledby={`menu-group-${entry.id}`}>
+                <div id={`menu-group-${entry.id}`} className="px-2 pb-0.5 pt-1 text-[10px] font-semibold uppercase tracking-wide text-ink-faint">
+                  {entry.label}
+                </div>
+                <MenuEntryList entries={entry.items} onDone={onDone} />
+              </div>
+            );
+          case 'submenu':
+            return <MenuSubmenu key={entry.id} entry={entry} checkColumn={checkColumn} onDone={onDone} />;
+          case 'table-grid':
+            return (
+              <TableGridPicker
+                key={entry.id}
+                disabled={entry.disabled}
+                onInsert={(rows, columns) => {
+                  onDone();
+                  entry.onInsert(rows, columns);
+                }}
+              />
+            );
+          default: {
+            const Icon = entry.icon ? ICONS[entry.icon] : undefined;
+            return (
+              <button
+                key={entry.id}
+                type="button"
+                role={entry.checked !== undefined ? 'menuitemcheckbox' : 'menuitem'}
+                aria-checked={entry.checked}
+                disabled={entry.disabled}
+                className={rowClass}
+                onClick={() => {
+                  onDone();
+                  entry.onSelect?.();
+                }}
+              >
+                {checkColumn && <span className="w-3 text-[12px]">{entry.checked ? '✓' : ''}</span>}
+                {Icon && <Icon className="size-3.5 text-ink-muted" />}
+                <span className="flex-1 truncate">{entry.label}</span>
+                {entry.accelerator && <span className="pl-4 text-[11px] text-ink-faint">{entry.accelerator}</span>}
+              </button>
+            );
+          }
+        }
+      })}
+    </>
+  );
+}
+
+const enabledItems = (panel: HTMLElement) =>
+  Array.from(panel.querySelectorAll<HTMLButtonElement>('button[role^="menuitem"]:not(:disabled)'));
+
+export function MenuBar({ menus }: { menus: AppMenu[] }) {
+  const [openId, setOpenId] = useState<string | null>(null);
+  const triggers = useRef(new Map<string, HTMLButtonElement>());
+  // A trigger the pointer entered while a menu was open keeps its menu open on the click that follows.
+  const enteredWhileOpen = useRef<string | null>(null);
+  const panel = useRef<HTMLDivElement | null>(null);
+  const bar = useRef<HTMLDivElement | null>(null);
+
+  useShortcut('global.escape.dismiss', () => {
+    if (openId === null) return false;
+    setOpenId(null);
+  });
+
+  useEffect(() => {
+    if (openId === null) return;
+    const onDown = (event: MouseEvent) => {
+      const target = event.target as Element | null;
+      if (bar.current?.contains(target) || target?.closest?.('[data-app-menu]')) return;
+      setOpenId(null);
+    };
+    document.addEventListener('mousedown', onDown);
+    const frame = requestAnimationFrame(() => {
+      if (panel.current) enabledItems(panel.current)[0]?.focus();
+    });
+    return () => {
+      document.removeEventListener('mousedown', onDown);
+      cancelAnimationFrame(frame);
+    };
+  }, [openId]);
+
+  const onPanelKey = (event: React.KeyboardEvent) => {
+    if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
+    const container = (event.target as Element).closest('[data-app-menu]') as HTMLElement | null;
+    if (!container) return;
+    event.preventDefault();
+    const items = enabledItems(container);
+    if (items.length === 0) return;
+    const at = items.indexOf(document.activeElement as HTMLButtonElement);
+    const next = event.key === 'ArrowDown' ? (at + 1) % items.length : (at - 1 + items.length) % items.length;
+    items[next].focus();
+  };
+
+  const close = () => setOpenId(null);
+  const open = menus.find((m) => m.id === openId);
+  const openTrigger = openId ? triggers.current.get(openId) : undefined;
+  return (
+    <div ref={bar} role="menubar" aria-label="Application menu" className="titlebar-no-drag flex items-center" onKeyDown={onPanelKey}>
+      {menus.map((menu) => (
+        <button
+          key={menu.id}
+          ref={(element) => {
+            if (element) triggers.current.set(menu.id, element);
+            else triggers.current.delete(menu.id);
+          }}
+          type="button"
+          role="menuitem"
+          aria-haspopup="menu"
+          aria-expanded={openId === menu.id}
+          disabled={menu.disabled}
+          className={mergeClassNames(
+            'rounded-sm px-2 py-1 text-[13px] text-ink-muted enabled:hover:bg-hover enabled:hover:text-ink disabled:text-ink-faint',
+            openId === menu.id && 'bg-hover text-ink',
+          )}
+          onPointerEnter={() => {
+            if (openId !== null && openId !== menu.id && !menu.disabled) {
+              enteredWhileOpen.current = menu.id;
+              setOpenId(menu.id);
+            }
+          }}
+          onClick={() => {
+            if (openId === menu.id && enteredWhileOpen.current !== menu.id) setOpenId(null);
+            else setOpenId(menu.id);
+            enteredWhileOpen.current = null;
+          }}
+        >
+          {menu.label}
+        </button>
+      ))}
+      {open && openTrigger && (
+        <MenuPanel anchor={openTrigger} placement="below" label={open.label} panelRef={(element) => (panel.current = element)}>
+          <MenuEntryList entries={open.items} onDone={close} />
+        </MenuPanel>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,181 @@
+import { describe, expect, it, vi } from 'vitest';
+import { type AppMenu, type AppMenuEntry, type MenuState, buildAppMenus, flattenMenus, paletteCommands, recentLabel } from './menuModel';
+import { defaultShortcutBindings, formatShortcut, type ShortcutId } from './shortcuts';
+
+const accelerators = (mac: boolean) => {
+  const bindings = defaultShortcutBindings(mac);
+  return (id: ShortcutId) => formatShortcut(bindings[id], mac);
+};
+
+const base = (over: Partial<MenuState> = {}): MenuState => ({
+  projectOpen: false,
+  boardOpen: false,
+  kanbanBoardOpen: false,
+  cardOpen: false,
+  editorActive: false,
+  formatEnabled: false,
+  screenplayEffective: false,
+  screenplayMode: false,
+  distractionFree: false,
+  canUndo: false,
+  canRedo: false,
+  showEditorToolbar: true,
+  listView: false,
+  continuousDocumentOpen: false,
+  aiOpen: false,
+  aiPanelAvailable: false,
+  referencesOpen: false,
+  referencesAllowed: true,
+  checkSpellingWhileTyping: true,
+  checkMechanicsWhileTyping: true,
+  grammarHighlightingEnabled: false,
+  canSplitCard: false,
+  canCreateFromSelection: false,
+  canAddComment: false,
+  omitFile: false,
+  disableBoardChromeView: false,
+  recents: [],
+  createNoteBoards: [],
+  createTaskBoards: [],
+  cardNavigation: null,
+  projectWindows: [{ label: 'main', title: 'Norvi' }],
+  editorSession: null,
+  accelerator: accelerators(false),
+  ...over,
+});
+
+type Item = Extract<AppMenuEntry, { type: 'item' }>;
+const entry = (menus: AppMenu[], id: string) => flattenMenus(menus).find((e) => e.id === id) as Item & { disabled?: boolean };
+const enabled = (menus: AppMenu[], id: string) => !entry(menus, id).disabled;
+const editing = { projectOpen: true, boardOpen: true, kanbanBoardOpen: true, cardOpen: true, editorActive: true, formatEnabled: true };
+
+describe('the menu model', () => {
+  it('has the eight menus in order, every id once, and no File menu when asked', () => {
+    const menus = buildAppMenus(base(editing), {});
+    expect(menus.map((m) => m.id)).toEqual(['file', 'edit', 'view', 'project', 'format', 'tools', 'window', 'help']);
+    const ids = flattenMenus(menus).map((e) => e.id);
+    expect(new Set(ids).size).toBe(ids.length);
+    expect(buildAppMenus(base({ omitFile: true }), {}).map((m) => m.id)[0]).toBe('edit');
+  });
+
+  it('without a project: Project is disabled, project items and submenus too, the window list stays', () => {
+    const menus = buildAppMenus(base(), { onMinimizeAllWindows: () => {} });
+    expect(menus.find((m) => m.id === 'project')!.disabled).toBe(true);
+    for (const id of ['close-project', 'save', 'save-as-template', 'minimize-all']) expect(enabled(menus, id)).toBe(false);
+    for (const id of ['grammar', 'spelling-and-grammar', 'references', 'ai-tools']) expect((entry(menus, id) as { disabled?: boolean }).disabled).toBe(true);
+    for (const id of ['new-project', 'open-project-folder', 'application-settings', 'exit', 'window-main', 'about']) expect(enabled(menus, id)).toBe(true);
+  });
+
+  it.each([
+    ['undo needs the history', { projectOpen: true }, 'undo', false],
+    ['undo with history', { projectOpen: true, canUndo: true }, 'undo', true],
+    ['new column on a board without a card', { projectOpen: true, boardOpen: true }, 'new-column', true],
+    ['new column while a card is open', { projectOpen: true, boardOpen: true, cardOpen: true }, 'new-column', false],
+    ['section only on kanban', { projectOpen: true, boardOpen: true }, 'new-board-section', false],
+    ['list view on kanban', { projectOpen: true, boardOpen: true, kanbanBoardOpen: true }, 'list-view', true],
+    ['list view in a card window', { projectOpen: true, boardOpen: true, kanbanBoardOpen: true, disableBoardChromeView: true }, 'list-view', false],
+    ['split needs the editor to agree', { ...editing, canSplitCard: false }, 'split-card', false],
+    ['split when it can', { ...editing, canSplitCard: true }, 'split-card', true],
+    ['mention underlines outside distraction-free', editing, 'mention-underlines', false],
+    ['mention underlines inside distraction-free', { ...editing, distractionFree: true }, 'mention-underlines', true],
+    ['screenplay: superscript is off', { ...editing, screenplayEffective: true }, 'superscript', false],
+    ['screenplay: bold stays', { ...editing, screenplayEffective: true }, 'bold', true],
+    ['Markdown source: bold is off', { ...editing, formatEnabled: false }, 'bold', false],
+    ['table rows need the caret in a table', editing, 'table-add-row', false],
+  ] as const)('%s', (_, state, id, expected) => {
+    expect(enabled(buildAppMenus(base(state as Partial<MenuState>), {}), id)).toBe(expected);
+  });
+
+  it('optional actions disable their items when absent', () => {
+    const state = base({ projectOpen: true, boardOpen: true, cardOpen: true });
+    const without = buildAppMenus(state, {});
+    const withAll = buildAppMenus(state, { onProjectHistory: () => {}, onTakeSnapshot: () => {}, onResetWindows: () => {} });
+    for (const id of ['project-history', 'take-snapshot', 'reset-windows']) {
+      expect(enabled(without, id)).toBe(false);
+      expect(enabled(withAll, id)).toBe(true);
+    }
+  });
+
+  it('shows accelerators per platform and follows the bindings', () => {
+    const pc = buildAppMenus(base(), {});
+    expect(entry(pc, 'application-settings').accelerator).toBe('Ctrl+,');
+    expect(entry(pc, 'split-card').accelerator).toBe('Ctrl+Shift+.');
+    const mac = buildAppMenus(base({ accelerator: accelerators(true) }), {});
+    expect(entry(mac, 'redo').accelerator).toBe('⇧⌘Z');
+    const overridden = buildAppMenus(base({ accelerator: (id) => (id === 'edit.find' ? 'Ctrl+Shift+F' : '') }), {});
+    expect(entry(overridden, 'find').accelerator).toBe('Ctrl+Shift+F');
+  });
+
+  it('distraction-free mode shows the allowances instead of the settings', () => {
+    const allowed = new Set<'toolbar' | 'spelling'>(['spelling']);
+    const toggle = vi.fn();
+    const menus = buildAppMenus(base({ ...editing, distractionFree: true, showEditorToolbar: true, allowances: { allowed, toggle } }), {
+      onToggleEditorToolbar: () => {},
+    });
+    expect(entry(menus, 'show-editor-toolbar').checked).toBe(false);
+    expect(entry(menus, 'spelling-while-typing').checked).toBe(true);
+    entry(menus, 'show-editor-toolbar').onSelect!();
+    expect(toggle).toHaveBeenCalledWith('toolbar');
+    const outside = buildAppMenus(base(editing), {});
+    expect(entry(outside, 'mention-underlines').checked).toBe(true);
+  });
+
+  it('lists recent projects with the missing ones marked, or says there are none', () => {
+    const open = vi.fn();
+    const menus = buildAppMenus(base({ recents: [{ path: '/w/Novel', displayName: 'Novel' }, { path: '/w/Gone/', missing: true }] }), { onOpenRecent: open });
+    const recents = (entry(menus, 'open-recent') as unknown as { items: Item[] }).items;
+    expect(recents.map((r) => [r.id, r.label])).toEqual([
+      ['recent-/w/Novel', 'Novel'],
+      ['recent-/w/Gone/', 'Gone (missing)'],
+    ]);
+    recents[0].onSelect!();
+    expect(open).toHaveBeenCalledWith('/w/Novel');
+    const none = (entry(buildAppMenus(base(), {}), 'open-recent') as unknown as { items: Item[] }).items;
+    expect(none.map((r) => [r.id, r.label, r.disabled])).toEqual([['recent-empty', 'No recent projects yet', true]]);
+    expect(recentLabel({ path: 'C:\\Books\\Saga', displayName: ' ' })).toBe('Saga');
+  });
+
+  it('offers Create note only with a selection and a notes board', () => {
+    const boards = [
+      { id: 'n1', name: 'Notes' },
+      { id: 'n2', name: 'Research' },
+    ];
+    expect(entry(buildAppMenus(base({ ...editing, createNoteBoards: boards }), {}), 'create-note')).toBeUndefined();
+    const menus = buildAppMenus(base({ ...editing, canCreateFromSelection: true, createNoteBoards: boards }), {});
+    expect((entry(menus, 'create-note') as unknown as { items: Item[] }).items.map((i) => i.id)).toEqual(['create-note-n1', 'create-note-n2']);
+    expect(entry(menus, 'create-task')).toBeUndefined();
+  });
+
+  it('the Styles submenu follows screenplay formatting', () => {
+    const styles = (state: Partial<MenuState>) => (entry(buildAppMenus(base({ ...editing, ...state }), {}), 'styles') as unknown as { items: AppMenuEntry[] }).items.map((i) => i.id);
+    expect(styles({ screenplayEffective: true })).toEqual(['sp-scene-heading', 'sp-action', 'sp-character', 'sp-dialogue', 'sp-parenthetical', 'sp-transition']);
+    expect(styles({})).toContain('heading-6');
+  });
+});
+
+describe('the palette commands', () => {
+  const labels = (state: Partial<MenuState>, actions = {}) => {
+    const s = base(state);
+    return paletteCommands(s, actions, buildAppMenus(s, actions))
+      .filter((c) => !c.disabled)
+      .map((c) => c.label);
+  };
+
+  it('without a project lists the four that need none', () => {
+    expect(labels({})).toEqual(['New Project', 'Import New Project', 'Open Project Folder', 'Application Settings']);
+  });
+
+  it('runs the same action as the menu item', () => {
+    const onOpenAppSettings = vi.fn();
+    const s = base();
+    const command = paletteCommands(s, { onOpenAppSettings }, buildAppMenus(s, { onOpenAppSettings })).find((c) => c.id === 'application-settings')!;
+    command.run();
+    expect(onOpenAppSettings).toHaveBeenCalledOnce();
+  });
+
+  it('ignores the card window limits of the menu for the continuous document', () => {
+    const state = { projectOpen: true, boardOpen: true, disableBoardChromeView: true };
+    expect(labels(state, { onToggleContinuousDocument: () => {} })).toContain('Continuous document');
+    expect(labels(state)).not.toContain('Continuous document');
+  });
+});
