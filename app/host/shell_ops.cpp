@@ -3,7 +3,10 @@
 // Each call is checked against the access list for the calling window first; an operation the
 // list grants that this host does not carry out is refused as unavailable.
 
+#include <QApplication>
+#include <QCursor>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWindow>
 #include <algorithm>
@@ -111,7 +114,45 @@ void close(ShellCall& call) {
 }
 
 // Moves the window with the pointer, where the window system lets the program start that.
+// Moves a window with the pointer until the button is released.
+class PointerMove : public QObject {
+ public:
+  explicit PointerMove(QWidget& window)
+      : window_(&window), start_pointer_(QCursor::pos()), start_window_(window.pos()) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseMove) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (!window_ || !(mouse->buttons() & Qt::LeftButton)) {
+        finish();
+      } else {
+        window_->move(start_window_ + (mouse->globalPosition().toPoint() - start_pointer_));
+        return true;
+      }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      finish();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void finish() {
+    qApp->removeEventFilter(this);
+    deleteLater();
+  }
+
+  QPointer<QWidget> window_;
+  QPoint start_pointer_;
+  QPoint start_window_;
+};
+
+// The window manager's move takes the pointer when there is one, and the pointer move then sees
+// no motion; without one (or when it declines) the pointer move carries the window.
 void start_dragging(ShellCall& call) {
+  new PointerMove(call.view);
   if (QWindow* window = call.view.windowHandle()) window->startSystemMove();
   answer(call, nothing());
 }

@@ -15,7 +15,7 @@ const test = (name, body) => tests.push({ name, body });
 test('the main window without a project shows the welcome page under the product name', async ({ page }) => {
   await page.waitForSelector('[data-norvi-ready="welcome"]', { timeout: 30000 });
   const heading = await page.$eval('h1', (e) => e.textContent);
-  const title = await page.$eval('header[data-norvi-drag-region] span', (e) => e.textContent);
+  const title = await page.$eval('header[data-norvi-drag-region] [data-window-title]', (e) => e.textContent);
   assert.equal(heading, 'Welcome');
   assert.equal(title, 'Norvi');
   assert.equal(await page.title(), 'Norvi');

@@ -84,7 +84,7 @@ export function CommandPalette({
         onChange={(e) => setQuery(e.target.value)}
         onKeyDown={onKeyDown}
         placeholder={commandMode ? 'Type a command…' : 'Search your project… ("> " for commands)'}
-        className="h-7 w-72 rounded-sm border border-line bg-surface px-2 text-[13px] text-ink placeholder:text-ink-faint focus:border-accent focus:outline-none"
+        className="h-7 w-72 rounded-sm border border-line bg-surface px-2 text-[12px] text-ink placeholder:text-ink-faint focus:border-accent focus:outline-none"
       />
       {query !== '' && (
         <div

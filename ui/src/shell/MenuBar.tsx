@@ -184,6 +184,7 @@ function MenuSubmenu({ entry, checkColumn, onDone }: { entry: Extract<AppMenuEnt
         role="menuitem"
         aria-haspopup="menu"
         aria-expanded={open}
+        aria-label={entry.label}
         disabled={entry.disabled}
         className={rowClass}
         onClick={() => setOpen(true)}
@@ -194,7 +195,7 @@ function MenuSubmenu({ entry, checkColumn, onDone }: { entry: Extract<AppMenuEnt
         onPointerLeave={leave}
       >
         {checkColumn && <span className="w-3" />}
-        <span className="flex size-3.5 items-center justify-center text-ink-muted">{Icon && <Icon className="size-3.5" />}</span>
+        {Icon && <Icon className="size-3.5 text-ink-muted" />}
         <span className="flex-1">{entry.label}</span>
         <span className="text-ink-faint">›</span>
       </button>
@@ -243,7 +244,8 @@ export function MenuEntryList({ entries, onDone }: { entries: AppMenuEntry[]; on
               <button
                 key={entry.id}
                 type="button"
-                role={entry.checked !== undefined ? 'menuitemcheckbox' : 'menuitem'}
+                role="menuitem"
+                aria-label={entry.label}
                 aria-checked={entry.checked}
                 disabled={entry.disabled}
                 className={rowClass}
