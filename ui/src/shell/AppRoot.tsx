@@ -6,6 +6,7 @@ import { inHost, listen } from './bridge';
 import { MainShell } from './MainShell';
 import { CenteredNotice } from './CenteredNotice';
 import { CardWindow } from '../editor/CardWindow';
+import { ProjectHistoryWindow } from './ProjectHistoryWindow';
 import type { AppInfo, WorkspaceState } from './types';
 
 const param = (name: string) => new URLSearchParams(window.location.search).get(name);
@@ -97,7 +98,7 @@ export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
     case 'docs':
       return <CenteredNotice>The documentation is not available in this build.</CenteredNotice>;
     case 'project-history':
-      return <CenteredNotice>Open a project to browse its history.</CenteredNotice>;
+      return <ProjectHistoryWindow backend={backend} workspace={workspace} onWorkspaceChange={setWorkspace} />;
     case 'card':
       return (
         <CardWindow

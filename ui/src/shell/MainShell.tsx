@@ -52,6 +52,7 @@ import { AboutDialog } from './AboutDialog';
 import { NamePrompt } from '../boards/dialogs';
 import { cycleTab, closeContinuousDocument } from './tabs';
 import { useMemoryPass, useEditorCapabilities, useUsageEvents } from './shellTimers';
+import { type PoppedOut, nonePoppedOut, opensElsewhere, selectionAfterPopOut, withPoppedOut } from './workspaceWindows';
 import { GettingStartedPrompt, NewProjectDialog, newProjectErrorText } from './ProjectDialogs';
 import { NewTutorialProjectDialog, TutorialTipDialog } from './TutorialDialogs';
 import { ReportIssueDialog, UsageReportsDialog } from './PrivacyDialogs';
@@ -132,12 +133,14 @@ function MainShellBody(props: MainShellProps) {
   const [snapshotPrompt, setSnapshotPrompt] = useState(false);
   const [newCardPrompt, setNewCardPrompt] = useState(false);
   const [newColumnPrompt, setNewColumnPrompt] = useState(false);
+  const [poppedOut, setPoppedOut] = useState<PoppedOut>(nonePoppedOut);
   const [projectWindows, setProjectWindows] = useState<{ label: string; title: string }[]>([{ label: 'main', title: 'Norvi' }]);
   const searchInput = useRef<HTMLInputElement | null>(null);
   const { accelerator } = useShortcutBindings();
 
   // Live values for callbacks registered once.
   const live = useRef({ sessions, selection, recentCards, projectRoot });
+  const livePopped = useRef<PoppedOut>(nonePoppedOut());
   live.current = { sessions, selection, recentCards, projectRoot };
 
   // Preferences: read at mount and on every change elsewhere; applied with the project's theme.
@@ -279,9 +282,11 @@ function MainShellBody(props: MainShellProps) {
       initialBoardId,
       initialFilterId,
       waitingForSession: mainStrip && !sessionLoaded,
+      poppedOutBoards: poppedOut.boards,
+      poppedOutFilters: poppedOut.filters,
     });
     if (!sameSelection(next, selection)) setSelection(next);
-  }, [project, selection, initialBoardId, initialFilterId, mainStrip, sessionLoaded]);
+  }, [project, selection, initialBoardId, initialFilterId, mainStrip, sessionLoaded, poppedOut]);
 
   // Storing the selection and the recent cards whenever they change.
   const firstWrite = useRef(true);
@@ -540,20 +545,33 @@ function MainShellBody(props: MainShellProps) {
     writeSession({ sessions: next });
   }, [project, writeSession]);
 
+  // A workspace opened (not merely focused) in its own window from a main window leaves it.
   const popOutWorkspace = useCallback(
     async (target: ShellSelection) => {
+      if (target.kind !== 'board' && target.kind !== 'filter') return;
       try {
-        if (target.kind === 'board') await backend.openOrFocusBoardWindow(target.id);
-        else if (target.kind === 'filter') await backend.openOrFocusFilterWindow(target.id);
+        const answer: string =
+          target.kind === 'board' ? await backend.openOrFocusBoardWindow(target.id) : await backend.openOrFocusFilterWindow(target.id);
+        if (answer !== 'opened' || !mainStrip || !project) return;
+        const popped = withPoppedOut(livePopped.current, target, true);
+        livePopped.current = popped;
+        setPoppedOut(popped);
+        if (sameSelection(live.current.selection, target)) setSelection(selectionAfterPopOut(project, target, popped));
       } catch (failure) {
         setError(messageOf(failure));
       }
     },
-    [backend],
+    [backend, mainStrip, project],
   );
 
   const chooseWorkspace = useCallback(
     async (target: ShellSelection) => {
+      const thisWindow = { boardWindow: props.boardWindow ? initialBoardId : null, filterWindow: props.filterWindow ? initialFilterId : null };
+      if (opensElsewhere(target, thisWindow)) {
+        const open = target.kind === 'board' ? backend.openOrFocusBoardWindow(target.id) : backend.openOrFocusFilterWindow((target as { id: string }).id);
+        open.catch((failure: unknown) => setError(messageOf(failure)));
+        return;
+      }
       try {
         const own =
           target.kind === 'board'
@@ -568,9 +586,12 @@ function MainShellBody(props: MainShellProps) {
       } catch {
         // Without an answer the main window shows the workspace itself.
       }
+      const popped = withPoppedOut(livePopped.current, target, false);
+      livePopped.current = popped;
+      setPoppedOut(popped);
       setSelection(target);
     },
-    [backend, popOutWorkspace],
+    [backend, popOutWorkspace, props.boardWindow, props.filterWindow, initialBoardId, initialFilterId],
   );
 
   // Opening and creating projects.
@@ -748,6 +769,11 @@ function MainShellBody(props: MainShellProps) {
     }
   };
 
+  const forgetPoppedOut = () => {
+    livePopped.current = nonePoppedOut();
+    setPoppedOut(livePopped.current);
+  };
+
   const quietly = (call: () => Promise<unknown>) => () => void call().catch(() => {});
   const reportFailure = (call: () => Promise<unknown>) => () => void call().catch((failure: unknown) => setError(messageOf(failure)));
 
@@ -782,7 +808,7 @@ function MainShellBody(props: MainShellProps) {
     canUndo: workspace?.kind === 'project-open' ? workspace.history.canUndo || !!editorSession.current?.canUndo() : false,
     canRedo: workspace?.kind === 'project-open' ? workspace.history.canRedo || !!editorSession.current?.canRedo() : false,
     showEditorToolbar: true,
-    listView: boardSession.displayMode === 'list',
+    listView: boardSession.boardDisplayMode === 'list',
     continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
     aiOpen: false,
     aiPanelAvailable: false,
@@ -830,8 +856,12 @@ function MainShellBody(props: MainShellProps) {
     onFocusProjectWindow: (label) => void backend.focusProjectWindow(label).catch(() => {}),
     onMinimizeAllWindows: quietly(() => backend.minimizeAllWindows()),
     onCloseAllCardWindows: quietly(() => backend.closeAllCardWindows()),
-    onCloseAllAuxiliaryWindows: quietly(() => backend.closeAllAuxiliaryWindows()),
+    onCloseAllAuxiliaryWindows: () => {
+      forgetPoppedOut();
+      void backend.closeAllAuxiliaryWindows().catch(() => {});
+    },
     onResetWindows: () => {
+      forgetPoppedOut();
       void backend.resetWindows().catch(() => {});
       if (!projectRoot) return;
       backend

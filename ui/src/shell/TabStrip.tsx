@@ -8,6 +8,8 @@ import { Button } from '../kit/Button';
 import { WithTooltip } from '../kit/Tooltip';
 import { mergeClassNames } from '../kit/classNames';
 import type { BoardSession } from './session';
+import { listenForAcceptedDrops, tabDragEnd, tabDragStart } from './tabDrag';
+import type { CardPayload } from '../boards/dragDrop';
 import type { Card } from './types';
 
 export interface TabStripProps {
@@ -28,6 +30,9 @@ export interface TabStripProps {
   onCopyCardPath: (cardId: string) => void;
   onBoardDisplayModeChange: (mode: 'board' | 'list') => void;
   onCloseAllCardWindows: () => void;
+  /** The board of the workspace; card tabs of a board carry their card when dragged. */
+  boardId?: string | null;
+  onTearContinuous?: () => void;
 }
 
 function Tab({
@@ -38,6 +43,8 @@ function Tab({
   onActivate,
   onClose,
   menu,
+  payload = null,
+  onTear,
 }: {
   active: boolean;
   minWidth: string;
@@ -46,11 +53,16 @@ function Tab({
   onActivate: () => void;
   onClose?: () => void;
   menu: ReactNode;
+  payload?: CardPayload | null;
+  onTear?: () => void;
 }) {
   return (
     <Menu.Root>
       <Menu.Trigger asChild>
         <div
+          draggable
+          onDragStart={(e) => tabDragStart(e, e.currentTarget, payload)}
+          onDragEnd={(e) => tabDragEnd(e, e.currentTarget.closest('[data-tab-strip]'), onTear ?? null)}
           role="tab"
           aria-selected={active}
           tabIndex={active ? 0 : -1}
@@ -91,13 +103,15 @@ export function TabStrip(props: TabStripProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const windowLabel = props.filterView ? 'Open in New Window' : 'Open Board in New Window';
 
+  useEffect(() => listenForAcceptedDrops(), []);
+
   useEffect(() => {
     if (session.activeTab === 'board') return;
     scroller.current?.querySelector<HTMLElement>('[aria-selected="true"]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
   }, [session.activeTab, session.openCardIds]);
 
   return (
-    <div className="flex h-10 shrink-0 items-end gap-2 border-b border-line px-2" data-main-tab-strip={props.isMainWindowStrip ? '' : undefined}>
+    <div data-tab-strip className="flex h-10 shrink-0 items-end gap-2 border-b border-line px-2" data-main-tab-strip={props.isMainWindowStrip ? '' : undefined}>
       <div role="tablist" aria-label={`${props.workspaceName} tabs`} className="flex min-w-0 flex-1 items-end gap-0.5">
         <Tab
           active={session.activeTab === 'board'}
@@ -105,6 +119,7 @@ export function TabStrip(props: TabStripProps) {
           label={props.workspaceName}
           icon={props.filterView ? <ListFilter aria-hidden className="size-3.5 shrink-0" /> : <Columns3 aria-hidden className="size-3.5 shrink-0" />}
           onActivate={() => props.onActivateTab('board')}
+          onTear={props.onPopOutWorkspace}
           menu={
             <>
               <ContextMenuRow onSelect={props.onPopOutWorkspace}>{windowLabel}</ContextMenuRow>
@@ -125,6 +140,7 @@ export function TabStrip(props: TabStripProps) {
               label="Continuous document"
               onActivate={() => props.onActivateTab('continuous')}
               onClose={props.onCloseContinuous}
+              onTear={props.onTearContinuous}
               menu={
                 <>
                   <ContextMenuRow onSelect={props.onCloseContinuous}>Close</ContextMenuRow>
@@ -141,6 +157,8 @@ export function TabStrip(props: TabStripProps) {
                 label={card.title || 'Untitled'}
                 onActivate={() => props.onActivateTab(card.id)}
                 onClose={() => props.onCloseTab(card.id)}
+                payload={props.boardId ? { card: card.id, fromBoard: props.boardId } : null}
+                onTear={() => props.onOpenInPopup(card.id)}
                 menu={
                   <>
                     <ContextMenuRow onSelect={() => props.onOpenInPopup(card.id)}>Open in Pop-up</ContextMenuRow>

@@ -8,6 +8,7 @@ import { CardEditor, type CardEditorHost } from '../editor/CardEditor';
 import { KanbanBoard } from '../boards/KanbanBoard';
 import { asBoardRecord, asProjectRecord } from '../boards/types';
 import { boardById, filterName } from './selection';
+import { messageOf } from './commandRunner';
 import type { BoardSession } from './session';
 import { cardPathOnDisk, closeAllTabs, closeCardTab, closeContinuousDocument, closeOtherTabs } from './tabs';
 import type { Project, RecentProject, ShellSelection, WorkspaceState } from './types';
@@ -162,6 +163,15 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
             props.onRecordEvent(mode === 'list' ? 'view_list' : 'view_kanban');
           }}
           onCloseAllCardWindows={props.onCloseAllCardWindows}
+          boardId={board?.id ?? null}
+          onTearContinuous={
+            board
+              ? () => {
+                  update((s) => closeContinuousDocument(s));
+                  props.backend.openOrFocusContinuousWindow(board.id).catch((failure: unknown) => props.onError(messageOf(failure)));
+                }
+              : undefined
+          }
         />
       )}
       <div className="min-h-0 flex-1">{view}</div>

@@ -1,0 +1,51 @@
+// The body of the project-history window: the whole project's history for the project of the
+// window, with the board last shown in the main window as its context.
+import { useEffect, useState } from 'react';
+import type { Backend } from './backend/backend';
+import { CenteredNotice } from './CenteredNotice';
+import { ErrorBanner } from './ErrorBanner';
+import { shellOp } from './bridge';
+import type { UiSession } from './session';
+import type { WorkspaceState } from './types';
+import { projectOf } from './types';
+import { ProjectHistoryView } from '../history/ProjectHistoryView';
+
+export function ProjectHistoryWindow({
+  backend,
+  workspace,
+  onWorkspaceChange,
+}: {
+  backend: Backend;
+  workspace: WorkspaceState | null;
+  onWorkspaceChange: (state: WorkspaceState) => void;
+}) {
+  const [contextBoard, setContextBoard] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  useEffect(() => {
+    let live = true;
+    backend.getUiSession().then(
+      (stored: UiSession) => live && setContextBoard(stored.lastSelection?.kind === 'board' ? stored.lastSelection.id : null),
+      () => {},
+    );
+    return () => {
+      live = false;
+    };
+  }, [backend]);
+
+  const project = projectOf(workspace);
+  if (!project) return <CenteredNotice>Open a project to browse its history.</CenteredNotice>;
+  const boardContext = contextBoard && project.boards.some((b) => b.id === contextBoard) ? contextBoard : null;
+  return (
+    <main className="relative h-full">
+      <ProjectHistoryView
+        backend={backend}
+        project={project}
+        boardContext={boardContext}
+        onWorkspaceChange={onWorkspaceChange}
+        onClose={() => void shellOp('plugin:window|close').catch(() => {})}
+        onError={setError}
+      />
+      {error && <ErrorBanner message={error} onDismiss={() => setError(null)} className="bottom-4" />}
+    </main>
+  );
+}
