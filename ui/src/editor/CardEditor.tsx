@@ -211,6 +211,7 @@ export function CardEditor(props: CardEditorProps) {
   // The body is requested once; the removal of the surface sends what is left.
   useEffect(() => {
     let current = true;
+    saves.revive();
     saves.loadBody().then((text) => current && setBody(text ?? ''));
     return () => {
       current = false;

@@ -244,3 +244,17 @@ describe('loading the body', () => {
     expect(s.saves.current().body).toBe('Said[^1] again.\n\n[^1]: A note.');
   });
 });
+
+describe('a surface shown again', () => {
+  it('saves drafts again after its removal, as when the page mounts it twice', async () => {
+    const s = surface(card());
+    await s.saves.loadBody();
+    const leaving = s.saves.removal();
+    await vi.runAllTimersAsync();
+    await leaving;
+    s.saves.revive();
+    s.type('Again');
+    await vi.advanceTimersByTimeAsync(1100);
+    expect(s.drafts().map((d) => d.body)).toEqual(['Again']);
+  });
+});

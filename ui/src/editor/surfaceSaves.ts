@@ -126,14 +126,17 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
     }
   }
 
-  const drafts: DraftSaver = createDraftSaver({
-    isDirty,
-    persist,
-    intervalMs: options.intervalMs,
-    now: options.now,
-    scheduleTimer: options.scheduleTimer,
-    cancelTimer: options.cancelTimer,
-  });
+  const makeDrafts = (): DraftSaver =>
+    createDraftSaver({
+      isDirty,
+      persist,
+      intervalMs: options.intervalMs,
+      now: options.now,
+      scheduleTimer: options.scheduleTimer,
+      cancelTimer: options.cancelTimer,
+    });
+  let drafts = makeDrafts();
+  let released = false;
 
   /** The state as answered, with this card carrying what the surface holds. */
   function withCurrentCard(state: WorkspaceState): WorkspaceState {
@@ -325,8 +328,15 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
         await takeWorkspaceState();
       } finally {
         drafts.dispose();
+        released = true;
         if (titleTimer !== null) cancel(titleTimer);
       }
+    },
+    /** Takes the card again after a removal (a surface shown anew keeps its save state). */
+    revive() {
+      if (!released) return;
+      drafts = makeDrafts();
+      released = false;
     },
     schedule: () => drafts.schedule(),
   };
