@@ -1,8 +1,5 @@
 #include "import/docx_reader.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <array>
@@ -17,132 +14,15 @@
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
 #include "import/docx_markdown.hpp"
-#include "import/os_errors.hpp"
+#include "import/zip_package.hpp"
 
 namespace norvi::import {
 
 namespace {
 
-struct ArchiveCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct EntryCloser {
-  void operator()(zip_file_t* entry) const { zip_fclose(entry); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
-using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
-
-std::string zip_error_message(int code) {
-  zip_error_t error;
-  zip_error_init_with_code(&error, code);
-  std::string detail = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  switch (code) {
-    case ZIP_ER_COMPNOTSUPP:
-    case ZIP_ER_ENCRNOTSUPP:
-    case ZIP_ER_OPNOTSUPP:
-      return "unsupported Zip archive: " + detail;
-    case ZIP_ER_READ:
-    case ZIP_ER_SEEK:
-    case ZIP_ER_OPEN:
-    case ZIP_ER_TELL:
-    case ZIP_ER_MEMORY:
-      return "i/o error: " + detail;
-    default:
-      return "invalid Zip archive: " + detail;
-  }
-}
-
-// The open package with the byte budget of everything inflated from it.
-class Package {
- public:
-  static Result<Package> open(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return make_error(os_error_text(errno));
-    int code = 0;
-    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);
-    if (archive == nullptr) {
-      ::close(fd);
-      return make_error(zip_error_message(code));
-    }
-    Package package{Archive(archive)};
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count < 0 || static_cast<std::uint64_t>(count) > kMaxPackageEntries) {
-      return make_error(fmt::format("the document holds more than {} files", kMaxPackageEntries));
-    }
-    std::uint64_t stated = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-      zip_stat_t stat;
-      if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
-        stated += stat.size;
-      }
-    }
-    if (stated > kMaxPackageBytes) return package_too_large();
-    return package;
-  }
-
-  static Error package_too_large() {
-    return make_error(fmt::format("the document is larger than {} MiB uncompressed", kMaxPackageBytes >> 20));
-  }
-
-  std::vector<std::string> entry_names() const {
-    std::vector<std::string> names;
-    const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-      const char* name = zip_get_name(archive_.get(), static_cast<zip_uint64_t>(i), 0);
-      if (name == nullptr) continue;
-      // An entry that cannot be opened (an encrypted one) is not listed.
-      Entry probe(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(i), 0));
-      if (!probe) continue;
-      names.emplace_back(name);
-    }
-    return names;
-  }
-
-  // The entry's bytes; the ZIP reader's message for a missing or unreadable entry.
-  Result<std::string> read_bytes(const std::string& name) {
-    const zip_int64_t index = zip_name_locate(archive_.get(), name.c_str(), 0);
-    if (index < 0) return make_error("specified file not found in archive");
-    Entry entry(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0));
-    if (!entry) return make_error(zip_error_strerror(zip_get_error(archive_.get())));
-    std::string bytes;
-    std::array<char, 65536> chunk{};
-    while (true) {
-      const zip_int64_t got = zip_fread(entry.get(), chunk.data(), chunk.size());
-      if (got < 0) return make_error(zip_error_strerror(zip_file_get_error(entry.get())));
-      if (got == 0) break;
-      inflated_ += static_cast<std::uint64_t>(got);
-      if (inflated_ > kMaxPackageBytes) {
-        over_budget_ = true;
-        return package_too_large();
-      }
-      bytes.append(chunk.data(), static_cast<std::size_t>(got));
-    }
-    return bytes;
-  }
-
-  // The entry as UTF-8 text.
-  Result<std::string> read_text(const std::string& name) {
-    Result<std::string> bytes = read_bytes(name);
-    if (!bytes) return bytes;
-    if (!base::is_valid_utf8(*bytes)) return make_error("stream did not contain valid UTF-8");
-    return bytes;
-  }
-
- private:
-  explicit Package(Archive archive) : archive_(std::move(archive)) {}
-  Archive archive_;
-  std::uint64_t inflated_ = 0;
-  bool over_budget_ = false;
-
- public:
-  // Whether a read went past the package's byte budget: the whole document then fails.
-  bool over_budget() const { return over_budget_; }
-};
-
 // An optional part as a tree; none when it is missing, unreadable or not well-formed. A part over
 // the package budget still fails the whole document.
-Result<std::optional<XmlElement>> optional_part(Package& package, const std::string& name) {
+Result<std::optional<XmlElement>> optional_part(ZipPackage& package, const std::string& name) {
   Result<std::string> text = package.read_text(name);
   if (!text) {
     if (package.over_budget()) return text.error();
@@ -246,9 +126,9 @@ std::string docx_table_to_markdown(const XmlElement& table, DocxContext& context
 }
 
 Result<DocxDocument> import_docx(const std::filesystem::path& path, std::set<std::string>* taken_names) {
-  Result<Package> opened = Package::open(path);
-  if (!opened) return opened.error();
-  Package& package = *opened;
+  Result<ZipPackage, PackageError> opened = ZipPackage::open(path);
+  if (!opened) return make_error(opened.message());
+  ZipPackage& package = *opened;
 
   Result<std::optional<XmlElement>> relationship_part = optional_part(package, "word/_rels/document.xml.rels");
   if (!relationship_part) return relationship_part.error();

@@ -2,10 +2,7 @@
 
 // Reading one Word document (.docx): the package, its relationships, numbering, notes, media and
 // bibliography parts, and the body as Markdown blocks (paragraphs and tables).
-//
-// The package comes from outside, so its size is bounded before anything is inflated: at most
-// `kMaxPackageEntries` entries and `kMaxPackageBytes` uncompressed bytes in all (as the ZIP
-// directory states them, and as counted while inflating, whichever is reached first).
+// The package's size is bounded as every imported package's is (import/zip_package.hpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -16,11 +13,9 @@
 #include "core/base/result.hpp"
 #include "import/docx_records.hpp"
 #include "import/xml_tree.hpp"
+#include "import/zip_package.hpp"
 
 namespace norvi::import {
-
-inline constexpr std::uint64_t kMaxPackageEntries = 20000;
-inline constexpr std::uint64_t kMaxPackageBytes = 1024ull * 1024 * 1024;
 
 // `taken_names`, when given, holds the picture names of earlier documents of one import and gains
 // this document's (see DocxContext).

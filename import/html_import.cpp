@@ -133,13 +133,13 @@ ImportPlan import_html_document(std::string_view text, const fs::path& document_
     const std::string markup = section.markup.find("<html") != std::string::npos
                                    ? section.markup
                                    : "<html><body>" + section.markup + "</body></html>";
-    ConvertedBody converted = html_document_to_markdown(markup, document_path, fallback, plan.assets, used_names);
+    ConvertedBody converted = html_document_to_markdown(markup, document_path, fallback, nullptr, plan.assets, used_names);
     append(plan.warnings, std::move(converted.warnings));
     const bool titled = !model::trim_white_space(section.title).empty();
     cards.push_back(card_of(titled ? section.title : plan.title, std::move(converted.markdown)));
   }
   if (sections.empty()) {
-    ConvertedBody converted = html_document_to_markdown(text, document_path, fallback, plan.assets, used_names);
+    ConvertedBody converted = html_document_to_markdown(text, document_path, fallback, nullptr, plan.assets, used_names);
     append(plan.warnings, std::move(converted.warnings));
     cards.push_back(card_of(plan.title, std::move(converted.markdown)));
   }
@@ -182,7 +182,7 @@ Result<ImportPlan> import_html_folder(const fs::path& folder) {
     }
     const std::optional<std::string> title = html_title(*text);
     if (title && plan.title == default_title) plan.title = *title;
-    ConvertedBody converted = html_document_to_markdown(*text, page, folder, plan.assets, used_names);
+    ConvertedBody converted = html_document_to_markdown(*text, page, folder, nullptr, plan.assets, used_names);
     append(plan.warnings, std::move(converted.warnings));
     cards.push_back(card_of(title.value_or(import_title_from_path(page)), std::move(converted.markdown)));
   }

@@ -9,6 +9,7 @@
 #include "core/base/text.hpp"
 #include "import/docx_reader.hpp"
 #include "import/docx_split.hpp"
+#include "import/epub_import.hpp"
 #include "import/folder_walk.hpp"
 #include "import/html_import.hpp"
 #include "import/plan_builders.hpp"
@@ -83,6 +84,7 @@ Result<ImportPlan, ImportReadError> ProjectImporter::read_import_plan(const fs::
   Result<ImportPlan> read = make_error("importing this kind of source is not available in this build");
   if (source == ImportSourceKind::Docx) read = is_folder(path) ? read_docx_folder(path, split) : read_docx_file(path, split);
   if (source == ImportSourceKind::Html) read = import_html_source(path);
+  if (source == ImportSourceKind::Epub) read = import_epub(path);
   if (!read) return ImportReadError{path_display_text(path), read.message()};
   return std::move(read).value();
 }

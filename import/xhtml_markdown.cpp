@@ -44,6 +44,7 @@ struct Context {
   std::vector<std::string>& warnings;
   const fs::path& document_path;
   const fs::path& fallback_folder;
+  PackageFiles* package;
   std::vector<records::ImportAsset>& assets;
   std::set<std::string>& used_names;
 };
@@ -92,6 +93,22 @@ std::optional<std::string> read_local_image(std::string_view src, const Context&
   return std::nullopt;
 }
 
+// A picture of the package: `src` resolved against the document's folder, else as the package
+// resolves it; only image files.
+std::optional<std::string> read_package_image(const std::string& src, Context& context) {
+  std::string resolved = src;
+  if (!src.starts_with('/')) {
+    const std::string document = context.document_path.generic_string();
+    const std::size_t last = document.rfind('/');
+    resolved = "/" + join_package_path(last == std::string::npos ? std::string_view() : std::string_view(document).substr(0, last), src);
+  }
+  if (!image_extension(src)) return std::nullopt;
+  if (Result<std::string> bytes = context.package->read_bytes(resolved)) return std::move(bytes).value();
+  if (Result<std::string> bytes = context.package->read_bytes(src)) return std::move(bytes).value();
+  context.warnings.push_back("EPUB image not found: " + src);
+  return std::nullopt;
+}
+
 void convert_image(const XhtmlElement& element, std::string& out, Context& context, bool inline_mode) {
   const std::string src = attribute(element, "src");
   const std::string alt = attribute(element, "alt");
@@ -114,6 +131,10 @@ void convert_image(const XhtmlElement& element, std::string& out, Context& conte
           proposed = "embedded." + extension;
         }
       }
+    } else if (context.package != nullptr) {
+      bytes = read_package_image(src, context);
+      const std::size_t slash = src.find_last_of("/\\");
+      proposed = slash == std::string::npos ? src : src.substr(slash + 1);
     } else {
       bytes = read_local_image(src, context);
       const std::size_t slash = src.find_last_of("/\\");
@@ -274,14 +295,14 @@ std::string squeeze_whitespace(std::string_view text) {
 }
 
 ConvertedBody html_document_to_markdown(std::string_view text, const fs::path& document_path,
-                                        const fs::path& fallback_folder, std::vector<records::ImportAsset>& assets,
-                                        std::set<std::string>& used_names) {
+                                        const fs::path& fallback_folder, PackageFiles* package,
+                                        std::vector<records::ImportAsset>& assets, std::set<std::string>& used_names) {
   const XhtmlElement tree = parse_xhtml_tree(text);
   const std::vector<const XhtmlElement*> bodies = descendants_named(tree, "body");
   const XhtmlElement& container = bodies.empty() ? tree : *bodies.front();
   ConvertedBody converted;
   std::vector<NoteDefinition> notes;
-  Context context{notes, converted.warnings, document_path, fallback_folder, assets, used_names};
+  Context context{notes, converted.warnings, document_path, fallback_folder, package, assets, used_names};
   std::string out;
   convert(container.children, out, context, false);
   if (!notes.empty()) {

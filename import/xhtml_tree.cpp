@@ -297,6 +297,32 @@ std::string asset_file_name(std::string_view path, std::set<std::string>& used_n
   return chosen;
 }
 
+std::string join_package_path(std::string_view folder, std::string_view relative) {
+  std::vector<std::string_view> segments;
+  const auto add = [&](std::string_view text) {
+    std::size_t at = 0;
+    while (at <= text.size()) {
+      const std::size_t slash = text.find('/', at);
+      const std::string_view part = text.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at);
+      if (part == "..") {
+        if (!segments.empty()) segments.pop_back();
+      } else if (!part.empty() && part != ".") {
+        segments.push_back(part);
+      }
+      if (slash == std::string_view::npos) break;
+      at = slash + 1;
+    }
+  };
+  add(folder);
+  add(relative);
+  std::string out;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (i > 0) out += '/';
+    out += segments[i];
+  }
+  return out;
+}
+
 std::optional<std::string> mime_header_value(std::string_view headers, std::string_view name) {
   std::size_t at = 0;
   while (at <= headers.size()) {

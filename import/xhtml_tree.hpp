@@ -35,6 +35,10 @@ std::string element_to_xhtml(const XhtmlElement& element);
 // The last component of the path ("asset.bin" without one), made unique against `used_names`
 // with "-2", "-3" ... before its extension, and recorded there.
 std::string asset_file_name(std::string_view path, std::set<std::string>& used_names);
+// A path inside a package joined and resolved: "." dropped, each ".." removes the segment before
+// it (never going above the package root); "/" separated, no leading "/".
+std::string join_package_path(std::string_view folder, std::string_view relative);
+
 // The value of the first header line of that name (ASCII case ignored), trimmed.
 std::optional<std::string> mime_header_value(std::string_view headers, std::string_view name);
 

@@ -112,7 +112,7 @@ TEST(XhtmlMarkdown, PagesBecomeCardMarkdown) {
   for (const auto& c : cases) {
     std::vector<records::ImportAsset> assets;
     std::set<std::string> used;
-    const ConvertedBody converted = html_document_to_markdown(c.html, "page.html", "", assets, used);
+    const ConvertedBody converted = html_document_to_markdown(c.html, "page.html", "", nullptr, assets, used);
     EXPECT_EQ(converted.markdown, c.markdown) << c.html;
     EXPECT_EQ(converted.warnings, c.warnings) << c.html;
   }
@@ -132,7 +132,7 @@ TEST(XhtmlMarkdown, PicturesComeOnlyFromThePagesFolderAndOnlyWhenTheyAreImages) 
                            "<img src='missing.png'/>";
   std::vector<records::ImportAsset> assets;
   std::set<std::string> used;
-  const ConvertedBody converted = html_document_to_markdown(html, book / "page.html", book, assets, used);
+  const ConvertedBody converted = html_document_to_markdown(html, book / "page.html", book, nullptr, assets, used);
   ASSERT_EQ(assets.size(), 1u);
   EXPECT_EQ(assets[0], (records::ImportAsset{"pic.png", base::base64_encode("PNG")}));
   EXPECT_EQ(converted.warnings.size(), 6u);

@@ -1,6 +1,6 @@
 // Documents written by real tools: a small flat document kept with the tests is turned into a
-// .docx by LibreOffice (headless), a short Markdown book into a web page by pandoc, and each is
-// imported end to end into a project.
+// .docx by LibreOffice (headless), a short Markdown book into a web page and into an EPUB book by
+// pandoc, and each is imported end to end into a project.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -109,6 +109,43 @@ TEST_F(WordProcessorDocument, APageWrittenByPandocLandsWithItsPicture) {
   ASSERT_EQ(workspace::testing::outcome(workspace_->undo_project("main")), "ok");
   EXPECT_TRUE(on_disk(root).cards.empty());
   EXPECT_FALSE(fs::exists(root / "attachments" / "lighthouse.png"));
+}
+
+TEST_F(WordProcessorDocument, AnEpubWrittenByPandocLandsWithItsChaptersAndPicture) {
+  const fs::path folder = base_ / "epub";
+  fs::create_directories(folder);
+  workspace::testing::write_text(folder / "lighthouse.png", "\x89PNG\r\n\x1a\n picture");
+  const fs::path book = folder / "book.epub";
+  const std::string command = "cd '" + folder.string() + "' && pandoc --metadata title='The Harbour' --metadata author='Mara Lind' '" +
+                              fixture("short_book.md").string() + "' -o '" + book.string() + "' > '" +
+                              (base_ / "pandoc.log").string() + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << workspace::testing::read_text(base_ / "pandoc.log");
+
+  Result<ImportPlan, ImportReadError> plan =
+      ProjectImporter().read_import_plan(book, records::ImportSourceKind::Epub, records::DocxSplitOption::SingleCard);
+  ASSERT_TRUE(plan) << plan.message();
+  const std::string shown = json::to_compact(*plan);
+  EXPECT_EQ(plan->title, "The Harbour") << shown;
+  std::vector<std::string> titles;
+  for (const records::ImportColumn& column : plan->boards.at(0).columns) {
+    for (const records::ImportCard& card : column.cards) titles.push_back(column.name + ": " + card.title);
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"Frontmatter: Cover", "Frontmatter: Dedication", "Story: The Harbour",
+                                              "Story: The Voyage"}))
+      << shown;
+  EXPECT_EQ(plan->boards[0].columns[0].cards[0].body, "Title: The Harbour\nAuthor: Mara Lind");
+  EXPECT_THAT(plan->boards[0].columns[1].cards[0].body,
+              HasSubstr("Mara watched the *ships* turn toward the **evening** wind.[^fn1]\n\n![The lighthouse](attachments/file0.png)"));
+  ASSERT_EQ(plan->assets.size(), 1u) << shown;
+  EXPECT_EQ(plan->assets[0].file_name, "file0.png");
+
+  const fs::path root = create();
+  ASSERT_EQ(workspace::testing::outcome(apply_import_file(*workspace_, "main", *plan, std::nullopt, std::nullopt)), "ok");
+  EXPECT_EQ(on_disk(root).cards.size(), 4u);
+  EXPECT_TRUE(fs::exists(root / "attachments" / "file0.png"));
+  ASSERT_EQ(workspace::testing::outcome(workspace_->undo_project("main")), "ok");
+  EXPECT_TRUE(on_disk(root).cards.empty());
+  EXPECT_FALSE(fs::exists(root / "attachments" / "file0.png"));
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+// EPUB books as an import plan: one board "Story" laid out after the table of contents (parts
+// as sections, chapters as cards), front and back matter in columns of their own, a "Cover" card
+// with the cover image and the book's metadata as fields. A book that carries an encryption
+// manifest is refused before anything of it is read.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/base/result.hpp"
+#include "core/records/import_plan.hpp"
+
+namespace norvi::import {
+
+Result<records::ImportPlan> import_epub(const std::filesystem::path& path);
+
+// An href inside a package split into a "/"-prefixed path and an optional percent-decoded
+// fragment.
+struct ArchivePath {
+  std::string path;
+  std::optional<std::string> fragment;
+};
+ArchivePath normalize_archive_path(std::string_view href);
+
+}  // namespace norvi::import

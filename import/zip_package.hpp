@@ -1,0 +1,58 @@
+#pragma once
+
+// A ZIP package read by an importer (a Word document, an EPUB book). It comes from outside, so
+// its size is bounded before anything is inflated: at most `kMaxPackageEntries` entries and
+// `kMaxPackageBytes` uncompressed bytes in all (as the ZIP directory states them, and as counted
+// while inflating, whichever is reached first).
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/result.hpp"
+
+struct zip;
+
+namespace norvi::import {
+
+inline constexpr std::uint64_t kMaxPackageEntries = 20000;
+inline constexpr std::uint64_t kMaxPackageBytes = 1024ull * 1024 * 1024;
+
+struct PackageError {
+  enum class Kind { File, Zip, Limit } kind;
+  std::string message;  // the system's or the ZIP reader's text, or the limit that was passed
+};
+inline const std::string& error_text(const PackageError& error) { return error.message; }
+
+class ZipPackage {
+ public:
+  static Result<ZipPackage, PackageError> open(const std::filesystem::path& path);
+
+  // The names of the entries that open, in the order of the ZIP directory.
+  std::vector<std::string> entry_names() const;
+  // Every entry's name, in order; the ZIP reader's text of the first entry that does not open
+  // (an encrypted one, say).
+  Result<std::vector<std::string>> check_entries() const;
+
+  // An entry's bytes, by its exact name; "specified file not found in archive" or the ZIP
+  // reader's text.
+  Result<std::string> read_bytes(const std::string& name);
+  // The same as UTF-8 text ("stream did not contain valid UTF-8").
+  Result<std::string> read_text(const std::string& name);
+  // Whether a read went past the byte budget: the whole package then fails.
+  bool over_budget() const { return over_budget_; }
+  static Error too_large();
+
+ private:
+  struct Closer {
+    void operator()(zip* archive) const;
+  };
+  explicit ZipPackage(zip* archive) : archive_(archive) {}
+  std::unique_ptr<zip, Closer> archive_;
+  std::uint64_t inflated_ = 0;
+  bool over_budget_ = false;
+};
+
+}  // namespace norvi::import
