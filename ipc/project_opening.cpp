@@ -1,6 +1,7 @@
 #include "ipc/project_opening.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -163,8 +164,15 @@ std::uint32_t copy_progress_percent(std::uint32_t done, std::uint32_t total) {
 
 void open_copy_progress_window(const CommandContext& context, const std::string& label) {
   if (context.app == nullptr) return;
-  spawn_window_builder(*context.app, context.tasks,
-                       describe_window(WindowKind::copy_progress, label, "index.html?copyProgress=1", "Copying files"));
+  const WindowDescription window =
+      describe_window(WindowKind::copy_progress, label, "index.html?copyProgress=1", "Copying files");
+  // Waited for, so that the close after a quick copy finds the window: one opened after it would
+  // stay open for good. A window that cannot be built only leaves the copy without progress.
+  if (auto created = context.app->create_window(window); !created) {
+    const std::string line = window_failure_line(window, created.message()) + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+  }
 }
 
 void report_copy_progress(const CommandContext& context, const std::string& label, std::uint32_t done,

@@ -66,8 +66,8 @@ Status remember_tutorial_project(const CommandContext& context, const WorkspaceS
 // announces "search-index-status" to that window and again to every window.
 void watch_search_index_status(const CommandContext& context, const std::string& label);
 
-// The copy-progress window of a project copy: opened without waiting, told of progress (also
-// on the taskbar) and closed when the copy ends.
+// The copy-progress window of a project copy: opened (waiting until it exists) before the copy
+// starts, told of progress (also on the taskbar) and closed when the copy ends.
 void open_copy_progress_window(const CommandContext& context, const std::string& label);
 void report_copy_progress(const CommandContext& context, const std::string& label, std::uint32_t done,
                           std::uint32_t total, const std::string& step);

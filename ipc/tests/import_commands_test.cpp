@@ -86,10 +86,13 @@ TEST_F(ImportCommandsTest, ANewProjectOpensWhereTheCallerHasNoneWithProgressOnTh
   Answer elsewhere = call("apply_import_new_project", other, "main");
   ASSERT_TRUE(elsewhere.ok) << elsewhere;
   EXPECT_THAT(elsewhere.text, HasSubstr(R"("name":"Imported Book")"));
-  ASSERT_FALSE(app_.created().empty());
-  bool opened_project_window = false;
-  for (const auto& window : app_.created()) opened_project_window = opened_project_window || window.label.starts_with("project-");
-  EXPECT_TRUE(opened_project_window);
+  // The project window is built on a task of its own.
+  EXPECT_TRUE(eventually([&] {
+    for (const auto& window : app_.created()) {
+      if (window.label.starts_with("project-")) return true;
+    }
+    return false;
+  }));
 }
 
 }  // namespace
