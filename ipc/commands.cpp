@@ -7,6 +7,7 @@
 #include "ipc/card_commands.hpp"
 #include "ipc/file_commands.hpp"
 #include "ipc/history_commands.hpp"
+#include "ipc/comment_commands.hpp"
 #include "ipc/import_commands.hpp"
 #include "ipc/index_commands.hpp"
 #include "ipc/log_commands.hpp"
@@ -15,6 +16,7 @@
 #include "ipc/publish_commands.hpp"
 #include "ipc/timeline_commands.hpp"
 #include "ipc/window_commands.hpp"
+#include "ipc/writing_aid_commands.hpp"
 
 namespace norvi::ipc {
 
@@ -123,30 +125,30 @@ constexpr std::array kCommands{
     // Writing aids.
     Command{"appears_in", sync, appears_in_command},
     Command{"dismiss_mention", sync, dismiss_mention_command},
-    pending("find_in_project", sync),
-    pending("flag_import_day", sync),
-    pending("get_project_expansions_state", sync),
-    pending("get_spelling_state", sync),
-    pending("get_word_count_snapshot", sync),
-    pending("get_word_count_state", sync),
-    pending("ignore_spelling_word", sync),
-    pending("import_writing_history", sync),
-    pending("learn_spelling_word", sync),
+    Command{"find_in_project", sync, find_in_project_command},
+    Command{"flag_import_day", sync, flag_import_day_command},
+    Command{"get_project_expansions_state", sync, get_project_expansions_state_command},
+    Command{"get_spelling_state", sync, get_spelling_state_command},
+    Command{"get_word_count_snapshot", sync, get_word_count_snapshot_command},
+    Command{"get_word_count_state", sync, get_word_count_state_command},
+    Command{"ignore_spelling_word", sync, ignore_spelling_word_command},
+    Command{"import_writing_history", sync, import_writing_history_command},
+    Command{"learn_spelling_word", sync, learn_spelling_word_command},
     Command{"mentions_for_source", sync, mentions_for_source_command},
-    pending("replace_in_project", sync),
+    Command{"replace_in_project", sync, replace_in_project_command},
     Command{"search_cards", sync, search_cards_command},
-    pending("set_grammar_highlighting_state", sync),
-    pending("set_project_expansions_state", sync),
-    pending("set_spelling_state", sync),
-    pending("set_word_count_settings", sync),
-    pending("set_writing_goals", sync),
+    Command{"set_grammar_highlighting_state", sync, set_grammar_highlighting_state_command},
+    Command{"set_project_expansions_state", sync, set_project_expansions_state_command},
+    Command{"set_spelling_state", sync, set_spelling_state_command},
+    Command{"set_word_count_settings", sync, set_word_count_settings_command},
+    Command{"set_writing_goals", sync, set_writing_goals_command},
     Command{"undismiss_mention", sync, undismiss_mention_command},
 
     // Inline comments.
-    pending("create_inline_comment", sync),
-    pending("get_inline_comments_meta", sync),
-    pending("list_inline_comments", sync),
-    pending("update_inline_comment", sync),
+    Command{"create_inline_comment", sync, create_inline_comment_command},
+    Command{"get_inline_comments_meta", sync, get_inline_comments_meta_command},
+    Command{"list_inline_comments", sync, list_inline_comments_command},
+    Command{"update_inline_comment", sync, update_inline_comment_command},
 
     // AI providers, chat runs, tool approvals and project memory.
     pending("confirm_ai_tool_mutation", sync),
@@ -203,11 +205,11 @@ constexpr std::array kCommands{
     Command{"open_external_url", sync, open_external_url_command},
 
     // Answered by the dispatcher itself.
-    pending("get_grammar_highlighting_state", sync),
+    Command{"get_grammar_highlighting_state", sync, get_grammar_highlighting_state_command},
     Command{"suggested_new_project_parent", sync, suggested_new_project_parent_command},
     Command{"confirm_generate_timeline_apply", sync, confirm_generate_timeline_apply_command},
     pending("update_conversation_model_context", sync),
-    pending("migrate_inline_comments_on_split", sync),
+    Command{"migrate_inline_comments_on_split", sync, migrate_inline_comments_on_split_command},
 
     // Asynchronous: projects, windows, telemetry and issue reports.
     Command{"create_project", async, create_project_command},

@@ -211,4 +211,26 @@ std::error_code rename_no_replace(const std::filesystem::path& from, const std::
   return ec;
 }
 
+bool is_file_name_part(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> keep_unreadable_aside(const std::filesystem::path& file,
+                                                 const std::function<bool(std::string_view)>& readable) {
+  if (!readable) return std::nullopt;
+  Result<std::string> current = read_file(file);
+  if (!current || readable(*current)) return std::nullopt;
+  std::filesystem::path corrupt = file;
+  corrupt += ".corrupt";
+  std::error_code ec;
+  std::filesystem::rename(file, corrupt, ec);
+  if (ec) return "side file " + file.string() + " is unreadable and could not be kept aside: " + ec.message();
+  return "side file " + file.string() + " was unreadable; kept as " + corrupt.filename().string();
+}
+
 }  // namespace norvi::platform

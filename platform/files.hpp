@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <system_error>
 #include <string>
 #include <string_view>
@@ -49,5 +51,13 @@ bool path_taken(const std::filesystem::path& path);
 
 // Moves `from` to `to` unless something already exists at `to` (never replaces it).
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// 1+ ASCII letters, digits, "-" and "_": safe as a part of a file name.
+bool is_file_name_part(std::string_view text);
+
+// Before a write replaces `file`: when it exists and `readable` refuses its content, moves it to
+// "<name>.corrupt" (replacing an older one). Answers the line to log when it found such a file.
+std::optional<std::string> keep_unreadable_aside(const std::filesystem::path& file,
+                                                 const std::function<bool(std::string_view)>& readable);
 
 }  // namespace norvi::platform

@@ -111,15 +111,6 @@ std::optional<fs::path> checked_relative_path(std::string_view text) {
   return checked;
 }
 
-bool is_file_name_part(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    const bool ok = is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 std::string_view final_component(std::string_view text) {
   const std::size_t last = text.find_last_of("/\\");
   return last == std::string_view::npos ? text : text.substr(last + 1);

@@ -28,8 +28,7 @@ using platform::rename_no_replace;
 // and no empty component; "\" and "/" both separate. Answers it with "/" separators, or none.
 std::optional<std::filesystem::path> checked_relative_path(std::string_view text);
 
-// 1+ ASCII letters, digits, "-" and "_": safe as a part of a file name.
-bool is_file_name_part(std::string_view text);
+using platform::is_file_name_part;
 
 using base::equals_ignoring_ascii_case;
 

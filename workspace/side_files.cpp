@@ -24,22 +24,25 @@ using model::layout::kSideFolder;
 
 // Moves an unreadable file aside so that the write about to replace it keeps a copy.
 void keep_unreadable(const fs::path& file, const SideFileCheck& readable, platform::DiagnosticLog* log) {
-  if (!readable) return;
-  Result<std::string> current = platform::read_file(file);
-  if (!current || readable(*current)) return;
-  fs::path corrupt = file;
-  corrupt += ".corrupt";
-  std::error_code ec;
-  fs::rename(file, corrupt, ec);
-  if (log != nullptr) {
-    if (ec) {
-      (void)log->append_log_line(fmt::format("side file {} is unreadable and could not be kept aside: {}",
-                                             file.string(), ec.message()));
-    } else {
-      (void)log->append_log_line(fmt::format("side file {} was unreadable; kept as {}", file.string(),
-                                             corrupt.filename().string()));
-    }
-  }
+  std::optional<std::string> line = platform::keep_unreadable_aside(file, readable);
+  if (line && log != nullptr) (void)log->append_log_line(*line);
+}
+
+// A side record: the default when the file is missing or does not read.
+template <class R>
+R read_side_record(const fs::path& root, std::string_view name) {
+  store::StoreResult<std::optional<std::string>> text = read_side_file(root, name);
+  if (!text || !text->has_value()) return R{};
+  Result<R> parsed = json::from_text<R>(**text);
+  return parsed ? std::move(parsed).value() : R{};
+}
+
+// The record pretty-printed over the file; an unreadable earlier file is kept aside.
+template <class R>
+store::StoreStatus write_side_record(const fs::path& root, std::string_view name, const R& record,
+                                     platform::DiagnosticLog* log) {
+  const SideFileCheck reads = [](std::string_view text) { return json::from_text<R>(text).ok(); };
+  return write_side_file(root, name, json::to_pretty(record), reads, log);
 }
 
 }  // namespace
@@ -134,6 +137,36 @@ std::vector<std::string> default_manuscript_board_ids(const std::vector<model::B
   }
   if (boards.empty()) return {};
   return {boards.front().id};
+}
+
+// ---- Spelling, grammar highlighting, expansions
+
+records::SpellingProjectState read_spelling_state(const fs::path& root) {
+  return read_side_record<records::SpellingProjectState>(root, kSpellingFile);
+}
+
+store::StoreStatus write_spelling_state(const fs::path& root, const records::SpellingProjectState& state,
+                                        platform::DiagnosticLog* log) {
+  return write_side_record(root, kSpellingFile, state, log);
+}
+
+records::GrammarHighlightingState read_grammar_highlighting_state(const fs::path& root) {
+  return read_side_record<records::GrammarHighlightingState>(root, kGrammarHighlightingFile);
+}
+
+store::StoreStatus write_grammar_highlighting_state(const fs::path& root,
+                                                    const records::GrammarHighlightingState& state,
+                                                    platform::DiagnosticLog* log) {
+  return write_side_record(root, kGrammarHighlightingFile, state, log);
+}
+
+records::ProjectExpansionsState read_expansions_state(const fs::path& root) {
+  return read_side_record<records::ProjectExpansionsState>(root, kExpansionsFile);
+}
+
+store::StoreStatus write_expansions_state(const fs::path& root, const records::ProjectExpansionsState& state,
+                                          platform::DiagnosticLog* log) {
+  return write_side_record(root, kExpansionsFile, state, log);
 }
 
 // ---- The workspace's operations on the session document

@@ -14,6 +14,8 @@
 #include "core/json/value.hpp"
 #include "core/model/project.hpp"
 #include "core/model/project_layout.hpp"
+#include "core/records/side_expansions.hpp"
+#include "core/records/side_spelling.hpp"
 #include "core/records/side_word_count.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "store/project_store.hpp"
@@ -22,6 +24,9 @@ namespace norvi::workspace {
 
 using model::layout::kUiSessionFile;
 using model::layout::kWordCountFile;
+using model::layout::kSpellingFile;
+using model::layout::kGrammarHighlightingFile;
+using model::layout::kExpansionsFile;
 
 // root/.norvi/<name>
 std::filesystem::path side_file_path(const std::filesystem::path& root, std::string_view name);
@@ -64,5 +69,20 @@ store::StoreStatus write_word_count_state(const std::filesystem::path& root, con
                                           platform::DiagnosticLog* log = nullptr);
 // The first board named "story" in any ASCII case, else the first board; none without boards.
 std::vector<std::string> default_manuscript_board_ids(const std::vector<model::Board>& boards);
+
+// ---- Spelling lists, grammar-highlighting switches, text expansions: read as their default
+// state when missing, unreadable or malformed
+
+records::SpellingProjectState read_spelling_state(const std::filesystem::path& root);
+store::StoreStatus write_spelling_state(const std::filesystem::path& root, const records::SpellingProjectState& state,
+                                        platform::DiagnosticLog* log = nullptr);
+records::GrammarHighlightingState read_grammar_highlighting_state(const std::filesystem::path& root);
+store::StoreStatus write_grammar_highlighting_state(const std::filesystem::path& root,
+                                                    const records::GrammarHighlightingState& state,
+                                                    platform::DiagnosticLog* log = nullptr);
+records::ProjectExpansionsState read_expansions_state(const std::filesystem::path& root);
+store::StoreStatus write_expansions_state(const std::filesystem::path& root,
+                                          const records::ProjectExpansionsState& state,
+                                          platform::DiagnosticLog* log = nullptr);
 
 }  // namespace norvi::workspace

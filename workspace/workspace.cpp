@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "aids/words/timestamps.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
 #include "core/model/window_labels.hpp"
@@ -98,16 +99,7 @@ ProjectSession new_project_session(fs::path root, model::Project project) {
   return ProjectSession{std::move(root), std::move(project)};
 }
 
-std::string now_timestamp() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-  if (ms < 0) ms = 0;
-  const time_t seconds = static_cast<time_t>(ms / 1000);
-  struct tm utc {};
-  gmtime_r(&seconds, &utc);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", utc.tm_year + 1900, utc.tm_mon + 1,
-                     utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, ms % 1000);
-}
+std::string now_timestamp() { return aids::now_iso_timestamp(); }
 
 WorkspaceResult<std::string> check_project_name(std::string_view name, NameUse use) {
   const bool for_template = use == NameUse::Template;

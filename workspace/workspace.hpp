@@ -37,7 +37,11 @@
 #include "core/json/value.hpp"
 #include "core/model/project.hpp"
 #include "core/records/project_wire_project.hpp"
+#include "core/records/side_comments.hpp"
+#include "core/records/side_expansions.hpp"
+#include "core/records/side_find.hpp"
 #include "core/records/side_mentions.hpp"
+#include "core/records/side_spelling.hpp"
 #include "core/records/side_word_count.hpp"
 #include "history/history_error.hpp"
 #include "history/history_recorder.hpp"
@@ -313,6 +317,56 @@ class Workspace {
   WorkspaceResult<std::string> store_card_attachment(std::string_view window, std::string_view file_name,
                                                      std::span<const std::uint8_t> bytes);
   WorkspaceStatus open_attachment_externally(std::string_view window, std::string_view relative_path);
+  // ---- Word counts and the writing history (".norvi/word-count.json"); no history entries
+
+  WorkspaceResult<records::WordCountState> get_word_count_state(std::string_view window);
+  WorkspaceResult<records::WordCountState> set_word_count_settings(std::string_view window,
+                                                                   const records::WordCountSettingsPatch& patch);
+  WorkspaceResult<records::WordCountState> set_writing_goals(std::string_view window,
+                                                             const records::WritingGoals& goals);
+  // Counts the open card, else the shown board, else the latest day's total; never writes.
+  WorkspaceResult<records::WordCountSnapshot> get_word_count_snapshot(std::string_view window,
+                                                                      const records::WordCountContext& context);
+  WorkspaceResult<records::WordCountState> import_writing_history(std::string_view window,
+                                                                  const std::vector<records::WritingDay>& days);
+  WorkspaceResult<records::WordCountState> flag_import_day(std::string_view window, std::string_view date,
+                                                           std::int64_t start_words, std::int64_t end_words);
+
+  // ---- Spelling lists, grammar-highlighting switches and text expansions (side files)
+
+  WorkspaceResult<records::SpellingProjectState> get_spelling_state(std::string_view window);
+  WorkspaceResult<records::SpellingProjectState> set_spelling_state(std::string_view window,
+                                                                    const records::SpellingProjectState& state);
+  WorkspaceResult<records::SpellingProjectState> learn_spelling_word(std::string_view window, std::string_view word);
+  WorkspaceResult<records::SpellingProjectState> ignore_spelling_word(std::string_view window, std::string_view word);
+  WorkspaceResult<records::GrammarHighlightingState> get_grammar_highlighting_state(std::string_view window);
+  WorkspaceResult<records::GrammarHighlightingState> set_grammar_highlighting_state(
+      std::string_view window, const records::GrammarHighlightingState& state);
+  WorkspaceResult<records::ProjectExpansionsState> get_project_expansions_state(std::string_view window);
+  WorkspaceResult<records::ProjectExpansionsState> set_project_expansions_state(
+      std::string_view window, const records::ProjectExpansionsState& state);
+
+  // ---- Find and replace across the project (both refuse with "INDEX_NOT_READY" while the
+  // index is being built)
+
+  WorkspaceResult<std::vector<records::FindMatch>> find_in_project(std::string_view window,
+                                                                   const records::FindRequest& request);
+  // Every replaced card is saved and the change is one history entry "Replace in project"; a
+  // failure on the way leaves every card as it was.
+  WorkspaceResult<records::ReplaceResult<WorkspaceState>> replace_in_project(std::string_view window,
+                                                                             const records::ReplaceRequest& request);
+
+  // ---- Inline comments (".norvi/comments"); the changes are history operations of their own
+
+  WorkspaceResult<std::vector<records::InlineComment>> list_inline_comments(std::string_view window,
+                                                                            const std::optional<std::string>& card);
+  WorkspaceResult<records::CommentsMeta> get_inline_comments_meta(std::string_view window);
+  WorkspaceResult<records::InlineComment> create_inline_comment(std::string_view window,
+                                                                const records::CreateInlineCommentInput& input);
+  WorkspaceResult<std::optional<records::InlineComment>> update_inline_comment(
+      std::string_view window, std::string_view id, const records::UpdateInlineCommentPatch& patch);
+  WorkspaceResult<std::vector<records::InlineComment>> migrate_inline_comments_on_split(
+      std::string_view window, const records::MigrateInlineCommentsInput& input);
 
   // ---- Restoring from the history (history_points.cpp)
 
@@ -424,6 +478,11 @@ class Workspace {
   void note_folder_written(const std::filesystem::path& root);
   std::uint64_t folder_writes(const std::filesystem::path& root);
   WorkspaceStatus refuse_while_building(std::string_view window);
+  // A comment-store call between two snapshots of the window's project (bodies loaded), recorded
+  // as one history operation with the label when the files changed and no group is open.
+  template <class T>
+  WorkspaceResult<T> with_comment_history(std::string_view window, std::string_view label,
+                                          const std::function<Result<T>(const std::filesystem::path&)>& change);
   void log_line(std::string_view line) const;
 
   std::shared_ptr<store::ProjectStore> store_;

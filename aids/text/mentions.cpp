@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "aids/text/chars.hpp"
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 
@@ -19,42 +20,21 @@ namespace norvi::aids {
 
 namespace {
 
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The character at `at` as a value and its byte length.
+std::pair<UChar32, std::size_t> char_at(std::string_view text, std::size_t at) {
+  const auto [c, length] = decode_char(text, at);
+  return {static_cast<UChar32>(c), length};
+}
+
 constexpr std::size_t kExcerptCharsBefore = 41;
 constexpr std::size_t kExcerptCharsAfter = 40;
 constexpr std::string_view kAliasesField = "aliases";
 constexpr std::array<std::string_view, 8> kModalWords = {"can",  "could",  "may",   "might",
                                                          "must", "should", "will",  "would"};
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// One character at `at`: its value (U+FFFD for a malformed sequence) and its byte length
-// (1 for a malformed sequence, so a walk always advances).
-std::pair<UChar32, std::size_t> char_at(std::string_view text, std::size_t at) {
-  const std::size_t length = base::utf8_valid_length(text, at);
-  if (length == 0) return {0xFFFD, 1};
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + at);
-  UChar32 c = 0;
-  std::int32_t i = 0;
-  U8_NEXT_UNSAFE(bytes, i, c);
-  return {c, length};
-}
-
-// The start of the character that ends just before `at` (`at` > 0).
-std::size_t previous_char_start(std::string_view text, std::size_t at) {
-  std::size_t start = at - 1;
-  for (int back = 0; back < 3 && start > 0 && is_continuation(static_cast<unsigned char>(text[start])); ++back) {
-    --start;
-  }
-  // A run of stray continuation bytes counts one character per byte.
-  if (start + base::utf8_valid_length(text, start) != at) return at - 1;
-  return start;
-}
-
 bool is_white_space(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
-
-bool is_word_char(UChar32 c) {
-  return c == '_' || u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(c) & U_GC_N_MASK) != 0;
-}
 
 std::string ascii_lower(std::string_view text) {
   std::string out;

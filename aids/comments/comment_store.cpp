@@ -1,0 +1,208 @@
+#include "aids/comments/comment_store.hpp"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "aids/comments/anchors.hpp"
+#include "aids/words/timestamps.hpp"
+#include "core/json/read.hpp"
+#include "core/model/ids.hpp"
+#include "core/model/project_layout.hpp"
+#include "platform/files.hpp"
+
+namespace norvi::aids {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using records::InlineComment;
+
+constexpr std::string_view kMetaFile = "meta.json";
+
+std::string failure_at(const fs::path& path, std::string_view reason) {
+  return path.string() + ": " + std::string(reason);
+}
+
+fs::path card_file(const fs::path& root, std::string_view card_id) {
+  return comments_folder(root) / (std::string(card_id) + ".json");
+}
+
+// The comments of one file; a missing file holds none.
+Result<std::vector<InlineComment>> read_comment_file(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::exists(file, ec)) {
+    if (!ec) return std::vector<InlineComment>{};
+    return make_error(failure_at(file, ec.message()));
+  }
+  Result<std::string> text = platform::read_file(file);
+  if (!text) return make_error(failure_at(file, text.error().message));
+  Result<std::vector<InlineComment>> parsed = records::parse_inline_comments_json(*text);
+  if (!parsed) return make_error(failure_at(file, parsed.message()));
+  return std::move(parsed).value();
+}
+
+Status write_file(const fs::path& file, std::string_view text) {
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) return make_error(failure_at(file.parent_path(), ec.message()));
+  if (Status written = platform::write_file_atomically(file, text); !written) {
+    return make_error(failure_at(file, written.error().message));
+  }
+  return {};
+}
+
+Status write_comment_file(const fs::path& file, const std::vector<InlineComment>& comments) {
+  return write_file(file, json::to_pretty(comments));
+}
+
+Status write_meta(const fs::path& root, records::CommentTag tag) {
+  const fs::path file = comments_folder(root) / std::string(kMetaFile);
+  (void)platform::keep_unreadable_aside(
+      file, [](std::string_view text) { return json::from_text<records::CommentsMeta>(text).ok(); });
+  return write_file(file, json::to_pretty(records::CommentsMeta{tag}));
+}
+
+Status check_card_id(std::string_view card_id) {
+  if (!platform::is_file_name_part(card_id)) return make_error(std::string(kInvalidCardIdText));
+  return {};
+}
+
+// The comment files of the folder in the order the file system lists them: extension exactly
+// "json", name not "meta.json". A missing folder has none.
+Result<std::vector<fs::path>> comment_files(const fs::path& root) {
+  const fs::path folder = comments_folder(root);
+  std::vector<fs::path> files;
+  std::error_code ec;
+  if (!fs::exists(folder, ec)) {
+    if (!ec) return files;
+    return make_error(failure_at(folder, ec.message()));
+  }
+  fs::directory_iterator it(folder, ec);
+  if (ec) return make_error(failure_at(folder, ec.message()));
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return make_error(failure_at(folder, ec.message()));
+    const fs::path& path = it->path();
+    if (path.extension() != ".json" || path.filename() == kMetaFile) continue;
+    files.push_back(path);
+  }
+  if (ec) return make_error(failure_at(folder, ec.message()));
+  return files;
+}
+
+void sort_comments(std::vector<InlineComment>& comments) {
+  std::stable_sort(comments.begin(), comments.end(), [](const InlineComment& a, const InlineComment& b) {
+    if (a.anchor.start != b.anchor.start) return a.anchor.start < b.anchor.start;
+    return a.created_at < b.created_at;
+  });
+}
+
+}  // namespace
+
+fs::path comments_folder(const fs::path& root) {
+  return root / std::string(model::layout::kSideFolder) / std::string(model::layout::kCommentsFolder);
+}
+
+Result<std::vector<InlineComment>> list_comments(const fs::path& root, const std::optional<std::string>& card_id) {
+  std::vector<InlineComment> comments;
+  if (card_id) {
+    if (Status checked = check_card_id(*card_id); !checked) return checked.error();
+    Result<std::vector<InlineComment>> read = read_comment_file(card_file(root, *card_id));
+    if (!read) return read.error();
+    comments = std::move(read).value();
+  } else {
+    Result<std::vector<fs::path>> files = comment_files(root);
+    if (!files) return files.error();
+    for (const fs::path& file : *files) {
+      Result<std::vector<InlineComment>> read = read_comment_file(file);
+      if (!read) return read.error();
+      comments.insert(comments.end(), read->begin(), read->end());
+    }
+  }
+  sort_comments(comments);
+  return comments;
+}
+
+Result<records::CommentsMeta> read_comments_meta(const fs::path& root) {
+  const fs::path file = comments_folder(root) / std::string(kMetaFile);
+  std::error_code ec;
+  if (!fs::exists(file, ec)) {
+    if (!ec) return records::CommentsMeta{};
+    return make_error(failure_at(file, ec.message()));
+  }
+  Result<std::string> text = platform::read_file(file);
+  if (!text) return make_error(failure_at(file, text.error().message));
+  Result<records::CommentsMeta> meta = json::from_text<records::CommentsMeta>(*text);
+  if (!meta) return make_error(failure_at(file, meta.message()));
+  return std::move(meta).value();
+}
+
+Result<InlineComment> create_comment(const fs::path& root, const records::CreateInlineCommentInput& input) {
+  if (Status checked = check_card_id(input.card_id); !checked) return checked.error();
+  const std::string now = now_iso_timestamp();
+  InlineComment comment{"comment-" + model::new_record_id(),
+                        input.card_id,
+                        input.tag,
+                        input.body,
+                        false,
+                        now,
+                        now,
+                        std::nullopt,
+                        input.anchor};
+  const fs::path file = card_file(root, input.card_id);
+  Result<std::vector<InlineComment>> comments = read_comment_file(file);
+  if (!comments) return comments.error();
+  comments->push_back(comment);
+  if (Status written = write_comment_file(file, *comments); !written) return written.error();
+  if (Status meta = write_meta(root, comment.tag); !meta) return meta.error();
+  return comment;
+}
+
+Result<std::optional<InlineComment>> update_comment(const fs::path& root, std::string_view id,
+                                                    const records::UpdateInlineCommentPatch& patch) {
+  Result<std::vector<fs::path>> files = comment_files(root);
+  if (!files) return files.error();
+  for (const fs::path& file : *files) {
+    Result<std::vector<InlineComment>> comments = read_comment_file(file);
+    if (!comments) return comments.error();
+    auto found = std::find_if(comments->begin(), comments->end(), [&](const InlineComment& c) { return c.id == id; });
+    if (found == comments->end()) continue;
+    const std::string now = now_iso_timestamp();
+    if (patch.body) found->body = *patch.body;
+    if (patch.tag) {
+      found->tag = *patch.tag;
+      if (Status meta = write_meta(root, *patch.tag); !meta) return meta.error();
+    }
+    if (patch.resolved) {
+      found->resolved = *patch.resolved;
+      found->resolved_at = *patch.resolved ? std::optional<std::string>(now) : std::nullopt;
+    }
+    found->updated_at = now;
+    InlineComment updated = *found;
+    if (Status written = write_comment_file(file, *comments); !written) return written.error();
+    return std::optional<InlineComment>(std::move(updated));
+  }
+  return std::optional<InlineComment>{};
+}
+
+Result<std::vector<InlineComment>> migrate_comments_on_split(const fs::path& root,
+                                                             const records::MigrateInlineCommentsInput& input) {
+  if (Status checked = check_card_id(input.source_card_id); !checked) return checked.error();
+  if (Status checked = check_card_id(input.new_card_id); !checked) return checked.error();
+  const fs::path source_file = card_file(root, input.source_card_id);
+  Result<std::vector<InlineComment>> source = read_comment_file(source_file);
+  if (!source) return source.error();
+  const std::string now = now_iso_timestamp();
+  SplitComments shared = split_comments_between_cards(input.source_body_before, input.prefix_body, input.suffix_body,
+                                                      input.source_card_id, input.new_card_id, *source, now);
+  const fs::path new_file = card_file(root, input.new_card_id);
+  Result<std::vector<InlineComment>> target = read_comment_file(new_file);
+  if (!target) return target.error();
+  target->insert(target->end(), shared.moving.begin(), shared.moving.end());
+  if (Status written = write_comment_file(source_file, shared.staying); !written) return written.error();
+  if (Status written = write_comment_file(new_file, *target); !written) return written.error();
+  return list_comments(root, std::nullopt);
+}
+
+}  // namespace norvi::aids

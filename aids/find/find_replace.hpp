@@ -1,0 +1,44 @@
+#pragma once
+
+// Find and replace across a project's cards: titles, bodies (stored Markdown) and string
+// fields, compared character by character (Unicode scalar values), optionally ignoring letter
+// case (full lower-case mappings, one character never matching two) and as whole words (no
+// letter, number or "_" right before or after the match).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/model/card.hpp"
+#include "core/model/project.hpp"
+#include "core/records/side_find.hpp"
+
+namespace norvi::aids {
+
+// The cards of the project, in project order, that the scope covers.
+std::vector<const model::Card*> cards_in_scope(const model::Project& project, const records::FindScope& scope);
+
+// The keys searched on a card: "title", "body" and the keys of its string-valued fields.
+std::vector<std::string> card_search_field_keys(const model::Card& card, const records::FieldScope& fields);
+
+// A text split into characters, each with the byte where it starts.
+struct CharText {
+  std::u32string chars;
+  std::vector<std::size_t> starts;  // one per character, then the text's byte length
+  explicit CharText(std::string_view text);
+};
+
+// The character offsets of the matches of `query` in `text`, ascending and never overlapping.
+std::vector<std::size_t> find_char_matches(const std::u32string& text, const std::u32string& query,
+                                           bool case_sensitive, bool whole_word);
+
+// Every match of the request, cards in scope order, fields in key order, matches by position.
+std::vector<records::FindMatch> find_in_cards(const model::Project& project, const records::FindRequest& request);
+
+// Replaces the matches the request names in the project's cards and answers how many were
+// replaced. The replacement is inserted literally and never searched again.
+std::uint64_t replace_in_cards(model::Project& project, const records::ReplaceRequest& request);
+
+}  // namespace norvi::aids

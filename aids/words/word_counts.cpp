@@ -1,0 +1,66 @@
+#include "aids/words/word_counts.hpp"
+
+#include <set>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace norvi::aids {
+
+namespace {
+
+std::int64_t field_value_words(const model::FieldValue& value) {
+  return std::visit(
+      [](const auto& v) -> std::int64_t {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, std::string>) {
+          return count_words(v);
+        } else if constexpr (std::is_same_v<V, std::vector<std::string>>) {
+          // Equal to the count of the items joined with single spaces.
+          std::int64_t words = 0;
+          for (const std::string& item : v) words += count_words(item);
+          return words;
+        } else {
+          return 0;
+        }
+      },
+      value);
+}
+
+}  // namespace
+
+std::int64_t count_card_words(const model::Card& card, const records::WordCountSettings& settings) {
+  std::int64_t words = 0;
+  if (settings.count_title) words += count_words(card.title);
+  if (settings.count_body) words += card.body.empty() ? card.body_word_count : count_words(card.body);
+  for (const std::string& key : settings.count_field_keys) {
+    const auto found = card.fields.find(key);
+    if (found != card.fields.end()) words += field_value_words(found->second);
+  }
+  return words;
+}
+
+std::int64_t count_board_words(const model::Board& board, std::span<const model::Card> cards,
+                               const records::WordCountSettings& settings) {
+  std::int64_t words = 0;
+  std::set<std::string, std::less<>> seen;
+  for (const std::string& id : board.card_ids_in_order()) {
+    if (!seen.insert(id).second) continue;
+    for (const model::Card& card : cards) {
+      if (card.id == id) {
+        words += count_card_words(card, settings);
+        break;
+      }
+    }
+  }
+  return words;
+}
+
+std::int64_t sum_card_words(std::span<const model::Card> cards, const records::WordCountSettings& settings) {
+  std::int64_t words = 0;
+  for (const model::Card& card : cards) words += count_card_words(card, settings);
+  return words;
+}
+
+}  // namespace norvi::aids

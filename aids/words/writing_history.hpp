@@ -1,0 +1,38 @@
+#pragma once
+
+// The writing history kept in the word-count state: every change of the project's word total
+// joins a writing session, sessions are grouped into UTC days. A change continues the running
+// session when it comes at most one hour after the latest recorded change. Each rule works on
+// a copy of the state and answers it; the caller writes the side file.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/records/side_word_count.hpp"
+
+namespace norvi::aids {
+
+// A change of `change` words bringing the project total to `total` at `now`, attributed to the
+// board when one is given. `lastWriteAt` moves to `now` even for a change of 0.
+records::WordCountState record_writing_activity(records::WordCountState state, std::int64_t change,
+                                                std::int64_t total, std::string_view now,
+                                                const std::optional<std::string>& board_id);
+
+// The words written today: those of the running session's day while it runs, else those of
+// the UTC day of `now`, else 0.
+std::int64_t words_today(const records::WordCountState& state, std::string_view now);
+
+// The day's numbers replaced by an import's (a new day when there is none), flagged imported.
+records::WordCountState mark_import_day(records::WordCountState state, std::string_view date,
+                                        std::int64_t start_words, std::int64_t end_words);
+
+// Days brought in from elsewhere merged into the history: a day already present widens to the
+// smaller start and the larger end and takes the incoming sessions after its own; a new day
+// joins as given.
+records::WordCountState merge_writing_history(records::WordCountState state,
+                                              const std::vector<records::WritingDay>& days);
+
+}  // namespace norvi::aids

@@ -1,0 +1,49 @@
+// Find and replace across the window's project. Find works on a copy with every body loaded and
+// changes nothing; replace runs the change road, so the replaced cards are saved together and
+// recorded as one history entry, and a failure on the way puts every card file back.
+
+#include <utility>
+
+#include "aids/find/find_replace.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_internal.hpp"
+
+namespace norvi::workspace {
+
+namespace fs = std::filesystem;
+using detail::Guard;
+using detail::guarded;
+
+inline constexpr std::string_view kReplaceLabel = "Replace in project";
+
+WorkspaceResult<std::vector<records::FindMatch>> Workspace::find_in_project(std::string_view window,
+                                                                            const records::FindRequest& request) {
+  if (WorkspaceStatus ready = refuse_while_building(window); !ready) return ready.error();
+  return guarded([&]() -> WorkspaceResult<std::vector<records::FindMatch>> {
+    fs::path root;
+    model::Project copy;
+    {
+      Guard lock = workspace_lock_.lock();
+      const ProjectSession* session = find_session(window);
+      if (session == nullptr) return WorkspaceError::no_project_open();
+      root = session->root;
+      copy = session->project;
+    }
+    if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, copy); !hydrated) return hydrated.error();
+    return aids::find_in_cards(copy, request);
+  });
+}
+
+WorkspaceResult<records::ReplaceResult<WorkspaceState>> Workspace::replace_in_project(
+    std::string_view window, const records::ReplaceRequest& request) {
+  if (WorkspaceStatus ready = refuse_while_building(window); !ready) return ready.error();
+  std::uint64_t replaced = 0;
+  WorkspaceResult<WorkspaceState> state = run_change(window, kReplaceLabel, [&](model::Project& project) {
+    replaced = aids::replace_in_cards(project, request);
+    return WorkspaceStatus{};
+  });
+  if (!state) return state.error();
+  return records::ReplaceResult<WorkspaceState>{std::move(state).value(), replaced};
+}
+
+}  // namespace norvi::workspace

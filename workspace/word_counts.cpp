@@ -1,0 +1,142 @@
+// The word-count side file's operations: the state, the settings and goals, the snapshot the
+// status bar asks for, and the imported writing history. None records a history entry.
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "aids/words/timestamps.hpp"
+#include "aids/words/word_counts.hpp"
+#include "aids/words/writing_history.hpp"
+#include "workspace/side_files.hpp"
+#include "workspace/word_count_updates.hpp"
+#include "workspace/workspace.hpp"
+#include "workspace/workspace_internal.hpp"
+
+namespace norvi::workspace {
+
+namespace fs = std::filesystem;
+using detail::Guard;
+using detail::guarded;
+using records::WordCountState;
+
+namespace {
+
+// Reads the window's state, changes it and writes it under the folder's word-count lock;
+// answers the state once written.
+template <class Change>
+WorkspaceResult<WordCountState> change_word_count_state(Workspace& workspace, std::string_view window,
+                                                        platform::DiagnosticLog* log, Change&& change) {
+  WorkspaceResult<fs::path> root = workspace.project_root_for_window(window);
+  if (!root) return root.error();
+  WordCountState changed;
+  store::StoreStatus written = update_word_count_state(
+      workspace.word_count_locks(), *root,
+      [&](WordCountState& state) {
+        state = change(std::move(state));
+        changed = state;
+        return true;
+      },
+      log);
+  if (!written) return written.error();
+  return changed;
+}
+
+// The total of the latest day (of equal dates the later in the list), else the baseline, else 0.
+std::int64_t latest_day_total(const WordCountState& state) {
+  const records::WritingDay* latest = nullptr;
+  for (const records::WritingDay& day : state.days) {
+    if (latest == nullptr || day.date >= latest->date) latest = &day;
+  }
+  if (latest != nullptr) return latest->end_words;
+  return state.day_baseline_words.value_or(0);
+}
+
+}  // namespace
+
+WorkspaceResult<WordCountState> Workspace::get_word_count_state(std::string_view window) {
+  WorkspaceResult<fs::path> root = project_root_for_window(window);
+  if (!root) return root.error();
+  return read_word_count_state(*root);
+}
+
+WorkspaceResult<WordCountState> Workspace::set_word_count_settings(std::string_view window,
+                                                                   const records::WordCountSettingsPatch& patch) {
+  return change_word_count_state(*this, window, diagnostics_.get(), [&](WordCountState state) {
+    state.settings = records::apply_word_count_settings_patch(std::move(state.settings), patch);
+    return state;
+  });
+}
+
+WorkspaceResult<WordCountState> Workspace::set_writing_goals(std::string_view window,
+                                                             const records::WritingGoals& goals) {
+  return change_word_count_state(*this, window, diagnostics_.get(), [&](WordCountState state) {
+    state.settings.daily_goal_words = goals.daily_goal_words;
+    state.settings.manuscript_goal_words = goals.manuscript_goal_words;
+    state.settings.manuscript_board_ids = goals.manuscript_board_ids;
+    return state;
+  });
+}
+
+WorkspaceResult<WordCountState> Workspace::import_writing_history(std::string_view window,
+                                                                  const std::vector<records::WritingDay>& days) {
+  return change_word_count_state(*this, window, diagnostics_.get(), [&](WordCountState state) {
+    return aids::merge_writing_history(std::move(state), days);
+  });
+}
+
+WorkspaceResult<WordCountState> Workspace::flag_import_day(std::string_view window, std::string_view date,
+                                                           std::int64_t start_words, std::int64_t end_words) {
+  return change_word_count_state(*this, window, diagnostics_.get(), [&](WordCountState state) {
+    return aids::mark_import_day(std::move(state), date, start_words, end_words);
+  });
+}
+
+WorkspaceResult<records::WordCountSnapshot> Workspace::get_word_count_snapshot(
+    std::string_view window, const records::WordCountContext& context) {
+  return guarded([&]() -> WorkspaceResult<records::WordCountSnapshot> {
+    fs::path root;
+    std::optional<model::Card> card;
+    {
+      Guard lock = workspace_lock_.lock();
+      const ProjectSession* session = find_session(window);
+      if (session == nullptr) return WorkspaceError::no_project_open();
+      root = session->root;
+      if (context.card_id) {
+        if (const model::Card* found = session->project.card_by_id(*context.card_id)) card = *found;
+      }
+    }
+    const WordCountState state = read_word_count_state(root);
+
+    std::int64_t total = 0;
+    if (card) {
+      // A body that was never counted (no cached count although the excerpt shows text).
+      if (card->body.empty() && card->body_word_count == 0 && !card->body_excerpt.empty()) {
+        if (store::StoreResult<store::CardDocument> read = store_->read_card(root, card->id)) card->body = read->body;
+      }
+      total = aids::count_card_words(*card, state.settings);
+    } else if (context.board_id) {
+      Guard lock = workspace_lock_.lock();
+      const ProjectSession* session = find_session(window);
+      if (session == nullptr) return WorkspaceError::no_project_open();
+      for (const model::Board& board : session->project.boards) {
+        if (board.id == *context.board_id) {
+          total = aids::count_board_words(board, session->project.cards, state.settings);
+          break;
+        }
+      }
+    } else {
+      total = latest_day_total(state);
+    }
+
+    records::WordCountSnapshot snapshot;
+    snapshot.words_today = aids::words_today(state, aids::now_iso_timestamp());
+    snapshot.total = total;
+    snapshot.selection_words = context.selection_text ? aids::count_words(*context.selection_text) : 0;
+    snapshot.daily_goal_words = state.settings.daily_goal_words;
+    snapshot.show_daily_goal_progress = true;
+    return snapshot;
+  });
+}
+
+}  // namespace norvi::workspace
