@@ -14,15 +14,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Reads the state with `read`, hands it to `change` and writes the result with `write`.
+// Reads the window's state with `read`, lets `change` make the new one and writes it with
+// `write(root, state, log)`; answers the state once written.
 template <class State, class Read, class Write, class Change>
-WorkspaceResult<State> rewrite_state(Workspace& workspace, std::string_view window, Read&& read, Write&& write,
-                                     Change&& change) {
+WorkspaceResult<State> rewrite_state(Workspace& workspace, std::string_view window, platform::DiagnosticLog* log,
+                                     Read&& read, Write&& write, Change&& change) {
   WorkspaceResult<fs::path> root = workspace.project_root_for_window(window);
   if (!root) return root.error();
   State state = change(read(*root));
-  if (store::StoreStatus written = write(*root, state); !written) return written.error();
+  if (store::StoreStatus written = write(*root, state, log); !written) return written.error();
   return state;
+}
+
+// The given state stored whole.
+template <class State, class Write>
+WorkspaceResult<State> store_state(Workspace& workspace, std::string_view window, platform::DiagnosticLog* log,
+                                   const State& state, Write&& write) {
+  return rewrite_state<State>(
+      workspace, window, log, [](const fs::path&) { return State{}; }, write, [&](const State&) { return state; });
 }
 
 template <class State, class Read>
@@ -40,31 +49,20 @@ WorkspaceResult<records::SpellingProjectState> Workspace::get_spelling_state(std
 
 WorkspaceResult<records::SpellingProjectState> Workspace::set_spelling_state(
     std::string_view window, const records::SpellingProjectState& state) {
-  auto write = [&](const fs::path& root, const records::SpellingProjectState& s) {
-    return write_spelling_state(root, s, diagnostics_.get());
-  };
-  return rewrite_state<records::SpellingProjectState>(
-      *this, window, [](const fs::path&) { return records::SpellingProjectState{}; }, write,
-      [&](records::SpellingProjectState) { return state; });
+  return store_state(*this, window, diagnostics_.get(), state, write_spelling_state);
 }
 
 WorkspaceResult<records::SpellingProjectState> Workspace::learn_spelling_word(std::string_view window,
                                                                               std::string_view word) {
-  auto write = [&](const fs::path& root, const records::SpellingProjectState& s) {
-    return write_spelling_state(root, s, diagnostics_.get());
-  };
   return rewrite_state<records::SpellingProjectState>(
-      *this, window, read_spelling_state, write,
+      *this, window, diagnostics_.get(), read_spelling_state, write_spelling_state,
       [&](records::SpellingProjectState s) { return aids::add_learned_word(std::move(s), word); });
 }
 
 WorkspaceResult<records::SpellingProjectState> Workspace::ignore_spelling_word(std::string_view window,
                                                                                std::string_view word) {
-  auto write = [&](const fs::path& root, const records::SpellingProjectState& s) {
-    return write_spelling_state(root, s, diagnostics_.get());
-  };
   return rewrite_state<records::SpellingProjectState>(
-      *this, window, read_spelling_state, write,
+      *this, window, diagnostics_.get(), read_spelling_state, write_spelling_state,
       [&](records::SpellingProjectState s) { return aids::add_ignored_word(std::move(s), word); });
 }
 
@@ -74,12 +72,7 @@ WorkspaceResult<records::GrammarHighlightingState> Workspace::get_grammar_highli
 
 WorkspaceResult<records::GrammarHighlightingState> Workspace::set_grammar_highlighting_state(
     std::string_view window, const records::GrammarHighlightingState& state) {
-  auto write = [&](const fs::path& root, const records::GrammarHighlightingState& s) {
-    return write_grammar_highlighting_state(root, s, diagnostics_.get());
-  };
-  return rewrite_state<records::GrammarHighlightingState>(
-      *this, window, [](const fs::path&) { return records::GrammarHighlightingState{}; }, write,
-      [&](records::GrammarHighlightingState) { return state; });
+  return store_state(*this, window, diagnostics_.get(), state, write_grammar_highlighting_state);
 }
 
 WorkspaceResult<records::ProjectExpansionsState> Workspace::get_project_expansions_state(std::string_view window) {
@@ -88,12 +81,7 @@ WorkspaceResult<records::ProjectExpansionsState> Workspace::get_project_expansio
 
 WorkspaceResult<records::ProjectExpansionsState> Workspace::set_project_expansions_state(
     std::string_view window, const records::ProjectExpansionsState& state) {
-  auto write = [&](const fs::path& root, const records::ProjectExpansionsState& s) {
-    return write_expansions_state(root, s, diagnostics_.get());
-  };
-  return rewrite_state<records::ProjectExpansionsState>(
-      *this, window, [](const fs::path&) { return records::ProjectExpansionsState{}; }, write,
-      [&](records::ProjectExpansionsState) { return state; });
+  return store_state(*this, window, diagnostics_.get(), state, write_expansions_state);
 }
 
 }  // namespace norvi::workspace

@@ -1,0 +1,141 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "aids/find/find_replace.hpp"
+
+namespace norvi::aids {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::vector<std::size_t> matches(std::string_view text, std::string_view query, bool case_sensitive = false,
+                                 bool whole_word = false) {
+  return find_char_matches(CharText(text).chars, CharText(query).chars, case_sensitive, whole_word);
+}
+
+TEST(FindCharMatches, CaseAndWholeWordRules) {
+  EXPECT_THAT(matches("Anna and banana", "a"), ElementsAre(0, 3, 5, 10, 12, 14));
+  EXPECT_THAT(matches("Anna and banana", "a", true), ElementsAre(3, 5, 10, 12, 14));
+  EXPECT_THAT(matches("aaaa", "aa"), ElementsAre(0, 2));
+  EXPECT_THAT(matches("abc", ""), IsEmpty());
+  EXPECT_THAT(matches("ab", "abc"), IsEmpty());
+  EXPECT_THAT(matches("concatenate cat_food cat2 \u00e9cat", "cat", false, true), IsEmpty());
+  EXPECT_THAT(matches("cat. (cat) cat", "cat", false, true), ElementsAre(0, 6, 11));
+  // A whole-word miss moves on one character, so a later bounded match is still found.
+  EXPECT_THAT(matches("catcat cat", "cat", false, true), ElementsAre(7));
+  EXPECT_THAT(matches("STRASSE", "stra\u00dfe"), IsEmpty());
+  EXPECT_THAT(matches("\u212a", "k"), ElementsAre(0));  // the Kelvin sign lower-cases to k
+  EXPECT_THAT(matches("\u0130i", "i"), ElementsAre(1));  // a two-character mapping never matches one
+  EXPECT_THAT(matches("\U0001F600 cat", "cat"), ElementsAre(2));
+}
+
+struct Fixture {
+  model::Project project = model::Project::create("P");
+  model::Card& add(std::string title, std::string body) {
+    model::Card card = model::Card::with_title(title);
+    card.set_body(std::move(body));
+    project.cards.push_back(std::move(card));
+    return project.cards.back();
+  }
+};
+
+records::FindRequest request(std::string query) {
+  records::FindRequest r;
+  r.query = std::move(query);
+  r.scope.whole_project = true;
+  r.fields.all = true;
+  return r;
+}
+
+TEST(FindInCards, SnippetsCountCharactersAndShowLineFeedsAsSpaces) {
+  Fixture f;
+  std::string body(100, 'x');
+  body.replace(30, 4, "find");
+  body[10] = '\n';
+  body[12] = '\r';
+  const model::Card& card = f.add("T", body);
+  std::vector<records::FindMatch> found = find_in_cards(f.project, request("find"));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].card, card.id);
+  EXPECT_EQ(found[0].field, "body");
+  EXPECT_EQ(found[0].start, 30u);
+  std::string expected = "\u2026" + body.substr(6, 52) + "\u2026";
+  expected.replace(expected.find('\n'), 1, " ");
+  EXPECT_EQ(found[0].snippet, expected);
+
+  Fixture g;
+  std::string early(60, 'y');
+  early.replace(24, 4, "find");
+  g.add("T", early);
+  EXPECT_EQ(find_in_cards(g.project, request("find")).at(0).snippet, early.substr(0, 52) + "\u2026");
+
+  Fixture h;
+  h.add("\U0001F600\U0001F600 find", "");
+  const records::FindMatch emoji = find_in_cards(h.project, request("find")).at(0);
+  EXPECT_EQ(emoji.field, "title");
+  EXPECT_EQ(emoji.start, 3u);
+  EXPECT_TRUE(find_in_cards(h.project, request("")).empty());
+}
+
+TEST(FindInCards, ScopeAndFieldChoice) {
+  Fixture f;
+  f.add("on kanban", "hit");
+  f.add("on timeline", "hit");
+  f.add("orphan", "hit");
+  model::Card& placed = f.project.cards[0];
+  const model::Card& on_timeline = f.project.cards[1];
+  placed.fields["mood"] = std::string("hit");
+  placed.fields["alpha"] = std::string("hit");
+  placed.fields["list"] = std::vector<std::string>{"hit"};
+  model::Board kanban = model::Board::new_kanban("K");
+  kanban.columns.push_back(model::Column::create("C"));
+  kanban.columns[0].placements.push_back({placed.id});
+  model::Board timeline = model::Board::new_kanban("T");
+  timeline.kind = model::BoardKind::Timeline;
+  timeline.timeline.emplace();
+  timeline.timeline->items.push_back(model::TimelineCardItem{on_timeline.id});
+  f.project.boards = {kanban, timeline};
+
+  auto ids = [&](const records::FindScope& scope) {
+    std::vector<std::string> out;
+    for (const model::Card* card : cards_in_scope(f.project, scope)) out.push_back(card->title);
+    return out;
+  };
+  EXPECT_THAT(ids({true, {}, false}), ElementsAre("on kanban", "on timeline", "orphan"));
+  EXPECT_THAT(ids({false, {}, false}), IsEmpty());
+  EXPECT_THAT(ids({false, {}, true}), ElementsAre("orphan"));
+  EXPECT_THAT(ids({false, {timeline.id, "nope"}, false}), ElementsAre("on timeline"));
+
+  EXPECT_THAT(card_search_field_keys(placed, {true, {}}), ElementsAre("title", "body", "alpha", "mood"));
+  EXPECT_THAT(card_search_field_keys(placed, {false, {"mood", "list", "body", "mood", "Mood"}}),
+              ElementsAre("mood", "body", "mood"));
+}
+
+TEST(ReplaceInCards, AllOrOneOccurrenceAndNoCascade) {
+  Fixture f;
+  f.add("cat", "cat cat");
+  f.add("dog", "one cat, two cat, three cat");
+  records::ReplaceRequest all{request("cat"), "cats", true, std::nullopt};
+  EXPECT_EQ(replace_in_cards(f.project, all), 6u);
+  EXPECT_EQ(f.project.cards[0].title, "cats");
+  EXPECT_EQ(f.project.cards[0].body, "cats cats");
+  EXPECT_EQ(f.project.cards[0].body_word_count, 2);
+
+  Fixture g;
+  g.add("t", "one cat, two cat, three cat");
+  const std::string id = g.project.cards[0].id;
+  records::ReplaceRequest one{request("cat"), "dog", false, records::ReplaceTarget{id, "body", 1}};
+  EXPECT_EQ(replace_in_cards(g.project, one), 1u);
+  EXPECT_EQ(g.project.cards[0].body, "one cat, two dog, three cat");
+  one.target->occurrence = 5;
+  EXPECT_EQ(replace_in_cards(g.project, one), 0u);
+  one.target->field = "nothing";
+  one.target->occurrence = 0;
+  EXPECT_EQ(replace_in_cards(g.project, one), 0u);
+  EXPECT_EQ(g.project.cards[0].body, "one cat, two dog, three cat");
+  EXPECT_EQ(replace_in_cards(g.project, {request(""), "x", true, std::nullopt}), 0u);
+}
+
+}  // namespace
+}  // namespace norvi::aids

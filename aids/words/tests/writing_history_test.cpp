@@ -1,0 +1,125 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "aids/words/timestamps.hpp"
+#include "aids/words/writing_history.hpp"
+
+namespace norvi::aids {
+namespace {
+
+using records::WordCountState;
+using records::WritingDay;
+using records::WritingSession;
+
+TEST(Timestamps, FormatAcrossTheEpoch) {
+  EXPECT_EQ(format_iso_timestamp_ms(0), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(format_iso_timestamp_ms(-1), "1969-12-31T23:59:59.999Z");
+  EXPECT_EQ(format_iso_timestamp_ms(1'709'251'200'123), "2024-03-01T00:00:00.123Z");
+  EXPECT_EQ(format_iso_timestamp_ms(951'782'400'000), "2000-02-29T00:00:00.000Z");
+}
+
+TEST(Timestamps, ParseIsLenientAfterTheSecondsAndStrictAtTheFixedPositions) {
+  const std::int64_t base = 1'709'251'200'000;  // 2024-03-01T00:00:00Z
+  struct Case {
+    std::string text;
+    std::optional<std::int64_t> ms;
+  } cases[] = {
+      {"2024-03-01T00:00:00.123Z", base + 123},
+      {"2024-03-01T00:00:00", base},
+      {"2024-03-01T00:00:00+02:00", base},
+      {"2024-03-01T00:00:00.1Z", base},  // 22 bytes: the fraction is not read
+      {"2024-03-01 00:00:00.000Z", std::nullopt},
+      {"2024-03-01T00:00", std::nullopt},
+      {"2024-03-01T0x:00:00.000Z", std::nullopt},
+      {"2024-03-01T00:00:00.1x3Z", std::nullopt},
+      {"2024-02-31T00:00:00.000Z", base + 86'400'000},  // not range-checked
+      {"+024-03-01T00:00:00.000Z", days_from_civil(24, 3, 1) * 86'400'000},
+      {"20-4-03-01T00:00:00.000Z", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_iso_timestamp_ms(c.text), c.ms) << c.text;
+  EXPECT_EQ(days_from_civil(1970, 1, 1), 0);
+  EXPECT_EQ(days_from_civil(1969, 12, 31), -1);
+  EXPECT_EQ(days_from_civil(2024, 13, 1), days_from_civil(2025, 1, 1));
+  EXPECT_THAT(now_iso_timestamp(), ::testing::MatchesRegex("2[0-9]{3}-[0-9]{2}-[0-9]{2}T[0-9:]{8}\\.[0-9]{3}Z"));
+}
+
+TEST(WritingHistory, OneHourContinuesASessionAndAMillisecondMoreStartsAnother) {
+  WordCountState state;
+  state = record_writing_activity(state, 10, 110, "2026-01-12T10:00:00.000Z", std::string("b1"));
+  state = record_writing_activity(state, 5, 115, "2026-01-12T11:00:00.000Z", std::nullopt);
+  state = record_writing_activity(state, 3, 118, "2026-01-12T12:00:00.001Z", std::nullopt);
+  ASSERT_EQ(state.days.size(), 1u);
+  const WritingDay& day = state.days[0];
+  EXPECT_EQ(day.start_words, 100);
+  EXPECT_EQ(day.end_words, 118);
+  EXPECT_EQ(day.net_words, 18);
+  ASSERT_EQ(day.sessions.size(), 2u);
+  EXPECT_EQ(day.sessions[0], (WritingSession{"2026-01-12T10:00:00.000Z", "2026-01-12T11:00:00.000Z", 15, "b1"}));
+  EXPECT_EQ(day.sessions[1].net_words, 3);
+  EXPECT_EQ(state.last_write_at, "2026-01-12T12:00:00.001Z");
+  EXPECT_EQ(state.day_baseline_words, 100);
+}
+
+TEST(WritingHistory, ASessionAcrossMidnightStaysOnItsFirstDay) {
+  WordCountState state;
+  state = record_writing_activity(state, 50, 1050, "2026-01-12T23:40:00.000Z", std::nullopt);
+  state = record_writing_activity(state, 20, 1070, "2026-01-13T00:10:00.000Z", std::nullopt);
+  ASSERT_EQ(state.days.size(), 1u);
+  EXPECT_EQ(state.days[0].date, "2026-01-12");
+  EXPECT_EQ(state.days[0].net_words, 70);
+  EXPECT_EQ(state.days[0].end_words, 1070);
+  ASSERT_EQ(state.days[0].sessions.size(), 1u);
+  EXPECT_EQ(state.days[0].sessions[0].net_words, 70);
+  EXPECT_EQ(words_today(state, "2026-01-13T01:10:00.000Z"), 70);
+  EXPECT_EQ(words_today(state, "2026-01-13T01:10:00.001Z"), 0);
+}
+
+TEST(WritingHistory, ChangesOfZeroNegativeAndWithoutARunningSession) {
+  WordCountState state;
+  state = record_writing_activity(state, 0, 500, "2026-01-12T09:00:00.000Z", std::nullopt);
+  EXPECT_TRUE(state.days.empty());
+  EXPECT_EQ(state.last_write_at, "2026-01-12T09:00:00.000Z");
+
+  // Within the hour of lastWriteAt but no session ends there: a session from then to now.
+  state = record_writing_activity(state, -30, 470, "2026-01-12T09:20:00.000Z", std::nullopt);
+  ASSERT_EQ(state.days.size(), 1u);
+  EXPECT_EQ(state.days[0].start_words, 500);
+  EXPECT_EQ(state.days[0].net_words, -30);
+  EXPECT_EQ(state.days[0].sessions.at(0).started_at, "2026-01-12T09:00:00.000Z");
+
+  // An unreadable lastWriteAt starts a new session.
+  state.last_write_at = "yesterday";
+  state = record_writing_activity(state, 4, 474, "2026-01-12T09:21:00.000Z", std::nullopt);
+  EXPECT_EQ(state.days[0].sessions.size(), 2u);
+}
+
+TEST(WritingHistory, ImportDaysAndMerging) {
+  WordCountState state;
+  state = record_writing_activity(state, 20, 220, "2026-01-12T09:00:00.000Z", std::nullopt);
+  state = mark_import_day(state, "2026-01-12", 1000, 1500);
+  EXPECT_EQ(state.days[0].net_words, 500);
+  EXPECT_TRUE(state.days[0].import_flag);
+  EXPECT_EQ(state.days[0].sessions.size(), 1u);
+
+  state = mark_import_day(state, "2025-12-01", 0, 10);
+  EXPECT_EQ(state.days[0].date, "2025-12-01");
+
+  WritingDay widening{"2026-01-12", 100, 1400, 0, false, {WritingSession{"a", "b", 3, std::nullopt}}};
+  WritingDay fresh{"2024-05-05", 10, 20, 99, false, {}};
+  state = merge_writing_history(state, {widening, fresh, fresh});
+  ASSERT_EQ(state.days.size(), 3u);
+  EXPECT_EQ(state.days[0].date, "2024-05-05");
+  EXPECT_EQ(state.days[0].net_words, 10);  // merged with itself: recomputed from start and end
+  const WritingDay& merged = state.days[2];
+  EXPECT_EQ(merged.start_words, 100);
+  EXPECT_EQ(merged.end_words, 1500);
+  EXPECT_EQ(merged.net_words, 1400);
+  EXPECT_TRUE(merged.import_flag);
+  EXPECT_EQ(merged.sessions.size(), 2u);
+
+  WordCountState only_new = merge_writing_history(WordCountState{}, {fresh});
+  EXPECT_EQ(only_new.days.at(0).net_words, 99);  // a new day keeps the net it was given
+}
+
+}  // namespace
+}  // namespace norvi::aids

@@ -1,0 +1,120 @@
+// The writing-aid and inline comment commands through the dispatcher: their arguments, the
+// usage events they record and the refresh they send to the other windows.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ipc/tests/command_harness.hpp"
+
+namespace norvi::ipc::testing {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+class WritingAidCommandsTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    root_ = make_project("Novel");
+    app_.add_window("main");
+    app_.add_window("board-b1");
+    ASSERT_TRUE(open(root_).ok);
+    preferences_->set_telemetry(true);
+    seen_events_ = diagnostics_->queue().size();
+  }
+  // The usage events recorded since the last call.
+  std::vector<std::string> usage_events() {
+    std::vector<std::string> names;
+    const auto queue = diagnostics_->queue();
+    for (std::size_t i = seen_events_; i < queue.size(); ++i) names.push_back(queue[i].name);
+    seen_events_ = queue.size();
+    return names;
+  }
+  std::vector<std::string> refreshed_windows() {
+    std::vector<std::string> windows;
+    for (const auto& event : app_.events_named("workspace-refresh")) windows.push_back(event.window);
+    return windows;
+  }
+  fs::path root_;
+  std::size_t seen_events_ = 0;
+};
+
+constexpr std::string_view kFind =
+    R"({"query":"lamp","scope":{"wholeProject":true},"fields":{"all":true},"options":{"caseSensitive":false,"wholeWord":false}})";
+
+TEST_F(WritingAidCommandsTest, FindRecordsItsUseAndReplaceRefreshesTheOtherWindows) {
+  Answer found = call("find_in_project", "{\"request\":" + std::string(kFind) + "}");
+  ASSERT_TRUE(found.ok) << found;
+  EXPECT_EQ(found.text, "[]");
+  EXPECT_THAT(usage_events(), ElementsAre("find_in_project"));
+
+  Answer replaced = call("replace_in_project",
+                         "{\"request\":{\"find\":" + std::string(kFind) + R"(,"replacement":"x","scopeAll":true}})");
+  ASSERT_TRUE(replaced.ok) << replaced;
+  EXPECT_THAT(replaced.text, HasSubstr(R"("replaced":0)"));
+  EXPECT_THAT(refreshed_windows(), AllOf(Contains("board-b1"), Not(Contains("main"))));
+
+  Answer missing = call("find_in_project", R"({"request":{"query":"a"}})");
+  EXPECT_THAT(missing.text, StartsWith("invalid args `request` for command `find_in_project`: missing field `scope`"));
+  EXPECT_EQ(call("find_in_project", "{\"request\":" + std::string(kFind) + "}", "card-nobody").text,
+            "no project is open in this window");
+}
+
+TEST_F(WritingAidCommandsTest, GoalsExpansionsAndTheSnapshotPreference) {
+  ASSERT_TRUE(call("set_word_count_settings", R"({"settings":{"countTitle":false,"dailyGoalWords":null}})").ok);
+  EXPECT_THAT(usage_events(), IsEmpty());
+  ASSERT_TRUE(call("set_word_count_settings", R"({"settings":{"dailyGoalWords":0}})").ok);
+  ASSERT_TRUE(call("set_writing_goals", R"({"goals":{}})").ok);
+  EXPECT_THAT(usage_events(), ElementsAre("goal_used", "goal_used"));
+
+  const std::string two = R"({"state":{"expansions":[{"trigger":"a","replacement":"A"},{"trigger":"b","replacement":"B"}]}})";
+  ASSERT_TRUE(call("set_project_expansions_state", two).ok);
+  ASSERT_TRUE(call("set_project_expansions_state", two).ok);
+  EXPECT_THAT(usage_events(), ElementsAre("text_expansion_create"));
+
+  records::AppPreferences preferences = preferences_->value();
+  preferences.show_daily_goal_in_status_bar = false;
+  preferences_->put(preferences);
+  Answer snapshot = call("get_word_count_snapshot");
+  ASSERT_TRUE(snapshot.ok) << snapshot;
+  EXPECT_EQ(snapshot.text,
+            R"({"wordsToday":0,"total":0,"selectionWords":0,"dailyGoalWords":null,"showDailyGoalProgress":false})");
+  EXPECT_THAT(call("get_word_count_snapshot", R"({"context":{"selectionText":"a b"}})").text,
+              HasSubstr(R"("selectionWords":2)"));
+  EXPECT_THAT(call("flag_import_day", R"({"date":"2026-01-02","startWords":1,"endWords":"x"})").text,
+              StartsWith("invalid args `endWords` for command `flag_import_day`"));
+}
+
+TEST_F(WritingAidCommandsTest, CommentEventsFollowTheTagAndTheResolvedFlag) {
+  Answer made = call("create_inline_comment",
+                     R"({"input":{"cardId":"card-1","tag":"note","body":"","anchor":{"excerpt":"a","start":0,"end":1}}})");
+  ASSERT_TRUE(made.ok) << made;
+  const std::string id = json::parse_json_value(made.text)->as_object().find("id")->as_string();
+  const std::size_t refreshes = refreshed_windows().size();
+  EXPECT_THAT(refreshed_windows(), AllOf(Contains("board-b1"), Not(Contains("main"))));
+
+  ASSERT_TRUE(call("update_inline_comment", R"({"id":")" + id + R"(","patch":{"tag":"todo"}})").ok);
+  ASSERT_TRUE(call("update_inline_comment", R"({"id":")" + id + R"(","patch":{"resolved":true,"tag":"note"}})").ok);
+  Answer unknown = call("update_inline_comment", R"({"id":"comment-none","patch":{"resolved":true}})");
+  EXPECT_EQ(unknown.text, "null");
+  Answer refused = call("create_inline_comment",
+                        R"({"input":{"cardId":"a/b","tag":"idea","body":"","anchor":{"excerpt":"a","start":0,"end":1}}})");
+  EXPECT_EQ(refused.text, "invalid card id");
+  EXPECT_THAT(usage_events(), ElementsAre("note_create", "note_done", "command_failed"));
+  EXPECT_EQ(refreshed_windows().size(), 4 * refreshes);  // one create, three updates; the failed create none
+
+  EXPECT_THAT(call("list_inline_comments", R"({"cardId":null})").text, HasSubstr(id));
+  EXPECT_EQ(call("get_inline_comments_meta").text, R"({"lastTag":"note"})");
+  EXPECT_THAT(call("create_inline_comment", R"({"input":{"cardId":"c","tag":"memo","body":"","anchor":{"excerpt":"a","start":0,"end":1}}})")
+                  .text,
+              HasSubstr("unknown variant `memo`, expected one of `todo`, `idea`, `note`"));
+}
+
+}  // namespace
+}  // namespace norvi::ipc::testing

@@ -1,0 +1,217 @@
+// Find and replace across the project, inline comments with their history steps, the
+// word-count snapshot and the side files of the writing aids, on real project folders.
+
+#include "aids/comments/comment_store.hpp"
+#include "workspace/side_files.hpp"
+#include "workspace/tests/workspace_test_support.hpp"
+
+namespace norvi::workspace {
+namespace {
+
+using namespace testing;
+using ::testing::ElementsAre;
+using ::testing::SizeIs;
+
+records::FindRequest find_everywhere(std::string query) {
+  records::FindRequest request;
+  request.query = std::move(query);
+  request.scope.whole_project = true;
+  request.fields.all = true;
+  return request;
+}
+
+class WritingAidsTest : public WorkspaceTest {
+ protected:
+  std::string body_on_disk(const fs::path& root, std::string_view id) {
+    store::StoreResult<store::CardDocument> read = real_store_->read_card(root, id);
+    EXPECT_EQ(outcome(read), "ok");
+    return read.ok() ? read->body : std::string();
+  }
+  std::vector<std::string> bodies_on_disk(const fs::path& root) {
+    std::vector<std::string> bodies;
+    for (const model::Card& card : project_of("main").cards) bodies.push_back(body_on_disk(root, card.id));
+    return bodies;
+  }
+};
+
+TEST_F(WritingAidsTest, FindSeesBodiesThatAreNotInMemoryAndChangesNothing) {
+  const fs::path root = create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "Harbour", "The lamp of the lighthouse.")), "ok");
+  ASSERT_EQ(outcome(add_card("main", "Storm", "No lamp tonight.")), "ok");
+  ASSERT_TRUE(project_of("main").cards[0].body.empty());  // summaries only between operations
+  const records::HistoryAvailability history = history_of("main");
+
+  WorkspaceResult<std::vector<records::FindMatch>> found = workspace_->find_in_project("main", find_everywhere("lamp"));
+  ASSERT_EQ(outcome(found), "ok");
+  ASSERT_THAT(*found, SizeIs(2));
+  EXPECT_EQ((*found)[0].card_title, "Harbour");
+  EXPECT_EQ((*found)[0].start, 4u);
+  EXPECT_EQ((*found)[1].start, 3u);
+  EXPECT_EQ(history_of("main"), history);
+
+  workspace_->set_index_status(root, SearchIndexStatus::Building);
+  EXPECT_EQ(outcome(workspace_->find_in_project("main", find_everywhere("lamp"))), "INDEX_NOT_READY");
+  EXPECT_EQ(outcome(workspace_->replace_in_project("main", {find_everywhere("lamp"), "torch", true, std::nullopt})),
+            "INDEX_NOT_READY");
+  EXPECT_EQ(outcome(workspace_->find_in_project("card-nobody", find_everywhere("lamp"))), std::string(kNoProjectOpenText));
+}
+
+TEST_F(WritingAidsTest, AReplaceIsOneHistoryStepThatUndoBringsBack) {
+  const fs::path root = create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "Lamp room", "lamp, lamp and lamp")), "ok");
+  ASSERT_EQ(outcome(add_card("main", "Dock", "One lamp.")), "ok");
+  ASSERT_EQ(outcome(add_card("main", "Sea", "Nothing here.")), "ok");
+  const std::vector<std::string> before = bodies_on_disk(root);
+
+  WorkspaceResult<records::ReplaceResult<WorkspaceState>> replaced =
+      workspace_->replace_in_project("main", {find_everywhere("lamp"), "torch", true, std::nullopt});
+  ASSERT_EQ(outcome(replaced), "ok");
+  EXPECT_EQ(replaced->replaced, 5u);
+  EXPECT_THAT(bodies_on_disk(root), ElementsAre("torch, torch and torch", "One torch.", "Nothing here."));
+  EXPECT_EQ(card_titles(project_of("main"))[0], "torch room");
+
+  ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
+  EXPECT_EQ(bodies_on_disk(root), before);
+  EXPECT_EQ(card_titles(project_of("main"))[0], "Lamp room");
+
+  // Nothing to change: the count is answered, nothing recorded (redo stays possible).
+  const records::HistoryAvailability history = history_of("main");
+  records::FindRequest exact = find_everywhere("lamp");
+  exact.options.case_sensitive = true;
+  WorkspaceResult<records::ReplaceResult<WorkspaceState>> same =
+      workspace_->replace_in_project("main", {exact, "lamp", true, std::nullopt});
+  ASSERT_EQ(outcome(same), "ok");
+  EXPECT_EQ(same->replaced, 4u);
+  EXPECT_EQ(history_of("main"), history);
+}
+
+TEST_F(WritingAidsTest, AReplaceThatCannotBeSavedChangesNoCard) {
+  const fs::path root = create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "One", "the lamp")), "ok");
+  ASSERT_EQ(outcome(add_card("main", "Two", "a lamp")), "ok");
+  const std::vector<std::string> before = bodies_on_disk(root);
+  store_->fail_saves = true;
+  EXPECT_NE(outcome(workspace_->replace_in_project("main", {find_everywhere("lamp"), "x", true, std::nullopt})), "ok");
+  store_->fail_saves = false;
+  EXPECT_EQ(bodies_on_disk(root), before);
+  EXPECT_EQ(outcome(workspace_->find_in_project("main", find_everywhere("lamp"))), "ok");
+  EXPECT_THAT(*workspace_->find_in_project("main", find_everywhere("lamp")), SizeIs(2));
+}
+
+TEST_F(WritingAidsTest, CommentChangesAreHistoryStepsOfTheirOwn) {
+  const fs::path root = create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "Harbour", "The lamp of the lighthouse.")), "ok");
+  const std::string card = project_of("main").cards[0].id;
+  const fs::path file = aids::comments_folder(root) / (card + ".json");
+
+  WorkspaceResult<records::InlineComment> made =
+      workspace_->create_inline_comment("main", {card, records::CommentTag::idea, "brighter?", {"lamp", 4, 8}});
+  ASSERT_EQ(outcome(made), "ok");
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_THAT(*workspace_->list_inline_comments("main", std::nullopt), SizeIs(1));
+  EXPECT_EQ(workspace_->get_inline_comments_meta("main")->last_tag, records::CommentTag::idea);
+
+  ASSERT_EQ(outcome(workspace_->update_inline_comment("main", made->id, {std::nullopt, std::nullopt, true})), "ok");
+  EXPECT_TRUE(workspace_->list_inline_comments("main", card)->at(0).resolved);
+
+  // An unknown id writes nothing and records nothing.
+  const records::HistoryAvailability history = history_of("main");
+  WorkspaceResult<std::optional<records::InlineComment>> none =
+      workspace_->update_inline_comment("main", "comment-none", {std::string("x")});
+  ASSERT_EQ(outcome(none), "ok");
+  EXPECT_FALSE(none->has_value());
+  EXPECT_EQ(history_of("main"), history);
+
+  ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
+  EXPECT_FALSE(workspace_->list_inline_comments("main", card)->at(0).resolved);
+  ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
+  EXPECT_TRUE(workspace_->list_inline_comments("main", std::nullopt)->empty());
+  ASSERT_EQ(outcome(workspace_->redo_project("main")), "ok");
+  EXPECT_THAT(*workspace_->list_inline_comments("main", std::nullopt), SizeIs(1));
+
+  EXPECT_EQ(outcome(workspace_->create_inline_comment("main", {"../x", records::CommentTag::note, "", {"a", 0, 1}})),
+            "invalid card id");
+  EXPECT_EQ(outcome(workspace_->list_inline_comments("nobody", std::nullopt)), std::string(kNoProjectOpenText));
+}
+
+TEST_F(WritingAidsTest, CommentsInsideAnOpenGroupRecordNothingOfTheirOwn) {
+  create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "Harbour", "The lamp.")), "ok");
+  const std::string card = project_of("main").cards[0].id;
+  const records::HistoryAvailability history = history_of("main");
+  ASSERT_EQ(outcome(workspace_->begin_project_history_group("main", "Edit")), "ok");
+  ASSERT_EQ(outcome(workspace_->create_inline_comment("main", {card, records::CommentTag::note, "", {"lamp", 4, 8}})),
+            "ok");
+  EXPECT_EQ(history_of("main"), history);
+  EXPECT_THAT(*workspace_->list_inline_comments("main", card), SizeIs(1));
+}
+
+TEST_F(WritingAidsTest, TheSnapshotCountsTheCardTheBoardOrTheLatestDay) {
+  const fs::path root = create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "Harbour", "one two three")), "ok");
+  const model::Project project = project_of("main");
+  const std::string card = project.cards[0].id;
+  const std::string board = project.boards[0].id;
+
+  records::WordCountState state;
+  state.settings.daily_goal_words = 500;
+  state.days = {records::WritingDay{"2026-02-02", 0, 900, 900, false, {}},
+                records::WritingDay{"2026-01-01", 0, 1200, 1200, false, {}}};
+  ASSERT_EQ(outcome(write_word_count_state(root, state)), "ok");
+
+  auto snapshot = [&](records::WordCountContext context) {
+    WorkspaceResult<records::WordCountSnapshot> s = workspace_->get_word_count_snapshot("main", context);
+    EXPECT_EQ(outcome(s), "ok");
+    return s.ok() ? *s : records::WordCountSnapshot{};
+  };
+  EXPECT_EQ(snapshot({std::nullopt, std::nullopt, std::nullopt}).total, 900);
+  EXPECT_EQ(snapshot({board, card, std::nullopt}).total, 4);
+  EXPECT_EQ(snapshot({board, std::string("no-card"), std::nullopt}).total, 4);
+  EXPECT_EQ(snapshot({std::string("no-board"), std::nullopt, std::nullopt}).total, 0);
+  const records::WordCountSnapshot selection = snapshot({std::nullopt, std::nullopt, std::string("a\nb\tc")});
+  EXPECT_EQ(selection.selection_words, 3);
+  EXPECT_EQ(selection.daily_goal_words, 500);
+  EXPECT_TRUE(selection.show_daily_goal_progress);
+}
+
+TEST_F(WritingAidsTest, WordCountAndSpellingFilesAreWrittenOnlyByChanges) {
+  const fs::path root = create("Novel");
+  const fs::path word_count = side_file_path(root, kWordCountFile);
+  fs::remove(word_count);
+  EXPECT_EQ(*workspace_->get_word_count_state("main"), records::WordCountState{});
+  EXPECT_FALSE(fs::exists(word_count));
+
+  records::WordCountSettingsPatch patch;
+  patch.daily_goal_words = 300;
+  ASSERT_EQ(outcome(workspace_->set_word_count_settings("main", patch)), "ok");
+  patch = {};
+  patch.count_title = false;
+  WorkspaceResult<records::WordCountState> patched = workspace_->set_word_count_settings("main", patch);
+  EXPECT_EQ(patched->settings.daily_goal_words, 300);  // a patch leaves what it does not name
+  EXPECT_FALSE(patched->settings.count_title);
+  WorkspaceResult<records::WordCountState> goals = workspace_->set_writing_goals("main", {});
+  EXPECT_EQ(goals->settings.daily_goal_words, std::nullopt);
+  ASSERT_EQ(outcome(workspace_->flag_import_day("main", "2026-01-05", 10, 40)), "ok");
+  EXPECT_EQ(workspace_->get_word_count_state("main")->days.at(0).net_words, 30);
+
+  // An unreadable file reads as the default and is kept aside before the next write.
+  write_text(side_file_path(root, kSpellingFile), "{\"learnedWords\": [1]}");
+  EXPECT_EQ(*workspace_->get_spelling_state("main"), records::SpellingProjectState{});
+  WorkspaceResult<records::SpellingProjectState> learned = workspace_->learn_spelling_word("main", "Elsinore");
+  ASSERT_EQ(outcome(learned), "ok");
+  EXPECT_THAT(learned->learned_words, ElementsAre("Elsinore"));
+  EXPECT_EQ(read_text(side_file_path(root, std::string(kSpellingFile) + ".corrupt")), "{\"learnedWords\": [1]}");
+  EXPECT_THAT(workspace_->learn_spelling_word("main", "ELSINORE")->learned_words, ElementsAre("Elsinore"));
+  EXPECT_THAT(workspace_->ignore_spelling_word("main", "Yorick")->ignored_words, ElementsAre("Yorick"));
+
+  records::GrammarHighlightingState grammar{true, {{"nouns", true}, {"verbs", false}}};
+  EXPECT_EQ(*workspace_->set_grammar_highlighting_state("main", grammar), grammar);
+  EXPECT_EQ(*workspace_->get_grammar_highlighting_state("main"), grammar);
+  records::ProjectExpansionsState expansions{{{"sig", "Yours"}, {"sig", "Again"}}};
+  EXPECT_EQ(*workspace_->set_project_expansions_state("main", expansions), expansions);
+  EXPECT_EQ(*workspace_->get_project_expansions_state("main"), expansions);
+  EXPECT_EQ(outcome(workspace_->get_spelling_state("nobody")), std::string(kNoProjectOpenText));
+}
+
+}  // namespace
+}  // namespace norvi::workspace
