@@ -107,29 +107,10 @@ WorkspaceResult<WorkspaceState> Workspace::clear_card_image(std::string_view win
 
 WorkspaceResult<std::string> Workspace::store_card_attachment(std::string_view window, std::string_view file_name,
                                                               std::span<const std::uint8_t> bytes) {
-  return guarded([&]() -> WorkspaceResult<std::string> {
-    std::string name = detail::stored_file_name(file_name);
-    if (name.empty()) name = "file";
-
-    fs::path root;
-    model::Project copy;
-    bool grouped = false;
-    {
-      Guard lock = workspace_lock_.lock();
-      const ProjectSession* session = find_session(window);
-      if (session == nullptr) return WorkspaceError::no_project_open();
-      {
-        Guard groups = history_group_lock_.lock();
-        grouped = history_groups_.find(window) != history_groups_.end();
-      }
-      root = session->root;
-      copy = session->project;
-      if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, copy); !hydrated) return hydrated.error();
-    }
-
-    Guard history_write = history_write_lock_.lock();
-    history::HistoryResult<history::ProjectSnapshot> before = recorder_->snapshot_project(root, copy);
-    if (!before) return before.error();
+  std::string name = detail::stored_file_name(file_name);
+  if (name.empty()) name = "file";
+  std::string relative;
+  const auto store_file = [&](const fs::path& root) -> WorkspaceStatus {
     WorkspaceResult<fs::path> folder = detail::prepare_attachments_folder(root);
     if (!folder) return folder.error();
 
@@ -154,17 +135,13 @@ WorkspaceResult<std::string> Workspace::store_card_attachment(std::string_view w
       chosen = parts.extension ? fmt::format("{}-{}.{}", parts.stem, counter, *parts.extension)
                                : fmt::format("{}-{}", parts.stem, counter);
     }
-    const std::string relative = fmt::format("{}/{}", detail::kAttachmentsFolder, chosen);
-    if (grouped) return relative;
-
-    history::HistoryResult<history::ProjectSnapshot> after = recorder_->snapshot_project(root, copy);
-    if (!after) return after.error();
-    if (*before == *after) return relative;
-    history::HistoryResult<records::HistoryAvailability> recorded =
-        recorder_->record_operation(root, "Add card attachment", std::move(before).value(), std::move(after).value());
-    if (!recorded) return recorded.error();
-    return relative;
-  });
+    relative = fmt::format("{}/{}", detail::kAttachmentsFolder, chosen);
+    return {};
+  };
+  if (WorkspaceStatus stored = with_file_history(window, "Add card attachment", store_file); !stored) {
+    return stored.error();
+  }
+  return relative;
 }
 
 WorkspaceStatus Workspace::open_attachment_externally(std::string_view window, std::string_view relative_path) {

@@ -12,42 +12,18 @@
 namespace norvi::workspace {
 
 namespace fs = std::filesystem;
-using detail::Guard;
-using detail::guarded;
 
-template <class T>
-WorkspaceResult<T> Workspace::with_comment_history(std::string_view window, std::string_view label,
-                                                   const std::function<Result<T>(const fs::path&)>& change) {
-  return guarded([&]() -> WorkspaceResult<T> {
-    fs::path root;
-    model::Project copy;
-    bool grouped = false;
-    {
-      Guard lock = workspace_lock_.lock();
-      const ProjectSession* session = find_session(window);
-      if (session == nullptr) return WorkspaceError::no_project_open();
-      {
-        Guard groups = history_group_lock_.lock();
-        grouped = history_groups_.find(window) != history_groups_.end();
-      }
-      root = session->root;
-      copy = session->project;
-      if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, copy); !hydrated) return hydrated.error();
-    }
-    Guard history_write = history_write_lock_.lock();
-    history::HistoryResult<history::ProjectSnapshot> before = recorder_->snapshot_project(root, copy);
-    if (!before) return before.error();
-    Result<T> changed = change(root);
+template <class T, class Call>
+WorkspaceResult<T> Workspace::with_comment_history(std::string_view window, std::string_view label, Call call) {
+  std::optional<T> value;
+  WorkspaceStatus ran = with_file_history(window, label, [&](const fs::path& root) -> WorkspaceStatus {
+    Result<T> changed = call(root);
     if (!changed) return WorkspaceError::message(changed.message());
-    if (grouped) return std::move(changed).value();
-    history::HistoryResult<history::ProjectSnapshot> after = recorder_->snapshot_project(root, copy);
-    if (!after) return after.error();
-    if (*before == *after) return std::move(changed).value();
-    history::HistoryResult<records::HistoryAvailability> recorded =
-        recorder_->record_operation(root, label, std::move(before).value(), std::move(after).value());
-    if (!recorded) return recorded.error();
-    return std::move(changed).value();
+    value = std::move(changed).value();
+    return {};
   });
+  if (!ran) return ran.error();
+  return std::move(*value);
 }
 
 WorkspaceResult<std::vector<records::InlineComment>> Workspace::list_inline_comments(

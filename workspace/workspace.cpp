@@ -477,6 +477,39 @@ WorkspaceResult<WorkspaceState> Workspace::run_change_with_files(std::string_vie
   });
 }
 
+WorkspaceStatus Workspace::with_file_history(std::string_view window, std::string_view label,
+                                             const std::function<WorkspaceStatus(const fs::path&)>& change) {
+  return guarded([&]() -> WorkspaceStatus {
+    fs::path root;
+    model::Project copy;
+    bool grouped = false;
+    {
+      Guard lock = workspace_lock_.lock();
+      const ProjectSession* session = find_session(window);
+      if (session == nullptr) return WorkspaceError::no_project_open();
+      {
+        Guard groups = history_group_lock_.lock();
+        grouped = history_groups_.find(window) != history_groups_.end();
+      }
+      root = session->root;
+      copy = session->project;
+      if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, copy); !hydrated) return hydrated.error();
+    }
+    Guard history_write = history_write_lock_.lock();
+    history::HistoryResult<history::ProjectSnapshot> before = recorder_->snapshot_project(root, copy);
+    if (!before) return before.error();
+    if (WorkspaceStatus changed = change(root); !changed) return changed.error();
+    if (grouped) return {};
+    history::HistoryResult<history::ProjectSnapshot> after = recorder_->snapshot_project(root, copy);
+    if (!after) return after.error();
+    if (*before == *after) return {};
+    history::HistoryResult<records::HistoryAvailability> recorded =
+        recorder_->record_operation(root, label, std::move(before).value(), std::move(after).value());
+    if (!recorded) return recorded.error();
+    return {};
+  });
+}
+
 WorkspaceResult<WorkspaceState> Workspace::run_aligned_change(std::string_view window, const ChangeRule& rule) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     const SitedChangeRule sited = [&](const ChangeSite&, model::Project& project) { return rule(project); };

@@ -478,11 +478,14 @@ class Workspace {
   void note_folder_written(const std::filesystem::path& root);
   std::uint64_t folder_writes(const std::filesystem::path& root);
   WorkspaceStatus refuse_while_building(std::string_view window);
-  // A comment-store call between two snapshots of the window's project (bodies loaded), recorded
-  // as one history operation with the label when the files changed and no group is open.
-  template <class T>
-  WorkspaceResult<T> with_comment_history(std::string_view window, std::string_view label,
-                                          const std::function<Result<T>(const std::filesystem::path&)>& change);
+  // A change of files beside the project's records (comments, attachments) run between two
+  // snapshots of the window's project (bodies loaded), recorded as one history operation with the
+  // label when the files changed and no group is open.
+  WorkspaceStatus with_file_history(std::string_view window, std::string_view label,
+                                    const std::function<WorkspaceStatus(const std::filesystem::path&)>& change);
+  // with_file_history around a comment-store call, handing back its value.
+  template <class T, class Call>
+  WorkspaceResult<T> with_comment_history(std::string_view window, std::string_view label, Call call);
   void log_line(std::string_view line) const;
 
   std::shared_ptr<store::ProjectStore> store_;

@@ -117,7 +117,7 @@ TEST_F(WritingAidsTest, CommentChangesAreHistoryStepsOfTheirOwn) {
   // An unknown id writes nothing and records nothing.
   const records::HistoryAvailability history = history_of("main");
   WorkspaceResult<std::optional<records::InlineComment>> none =
-      workspace_->update_inline_comment("main", "comment-none", {std::string("x")});
+      workspace_->update_inline_comment("main", "comment-none", {std::string("x"), std::nullopt, std::nullopt});
   ASSERT_EQ(outcome(none), "ok");
   EXPECT_FALSE(none->has_value());
   EXPECT_EQ(history_of("main"), history);

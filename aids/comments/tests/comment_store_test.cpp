@@ -113,7 +113,7 @@ TEST_F(CommentStoreTest, UpdatesPatchResolveAndRetag) {
   EXPECT_THAT(read_text(folder() / "card-1.json"), ::testing::HasSubstr("\"resolvedAt\": null"));
 
   const std::string file_before = read_text(folder() / "card-1.json");
-  Result<std::optional<InlineComment>> unknown = update_comment(root_, "comment-none", {std::string("x")});
+  Result<std::optional<InlineComment>> unknown = update_comment(root_, "comment-none", {std::string("x"), std::nullopt, std::nullopt});
   ASSERT_TRUE(unknown.ok());
   EXPECT_FALSE(unknown->has_value());
   EXPECT_EQ(read_text(folder() / "card-1.json"), file_before);
