@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -67,48 +68,31 @@ std::optional<std::size_t> chain_length(const fs::path& root, const std::string&
   return std::nullopt;
 }
 
-struct FoldedChain {
-  ObjectMap objects;
-  std::size_t length = 0;
+// The manifests of a chain, top first, read down to one without a base or, when `kept` holds
+// one of the bases, down to that base; past 32 base links in all, the chain is malformed.
+struct ReadChain {
+  std::vector<std::pair<std::string, SnapshotManifest>> manifests;
+  std::shared_ptr<const FoldedManifest> base;
+  std::size_t length = 0;  // the manifests read and those of the base's chain
 };
 
-// Folds the manifest's chain: reads manifests down to one without a base or, when `kept` holds
-// one of the bases, down to that base, whose map the fold starts from; with `kept`, the folded
-// map of every manifest read below the top one is kept there too. Past 32 base links in all,
-// the chain is malformed.
-HistoryResult<FoldedChain> fold_chain(const fs::path& root, std::string_view manifest_id, FoldedManifests* kept) {
-  std::vector<std::pair<std::string, SnapshotManifest>> chain;
-  const FoldedManifests::Folded* base = nullptr;
+HistoryResult<ReadChain> read_chain(const fs::path& root, std::string_view manifest_id, const FoldedManifests* kept) {
+  ReadChain chain;
   std::string id(manifest_id);
   for (;;) {
-    if (chain.size() > kMaxManifestBaseLinks) return HistoryError::Malformed("history manifest chain exceeds limit");
+    if (chain.manifests.size() > kMaxManifestBaseLinks) {
+      return HistoryError::Malformed("history manifest chain exceeds limit");
+    }
     auto manifest = read_snapshot_manifest(root, id);
     if (!manifest) return manifest.error();
-    chain.emplace_back(id, std::move(manifest).value());
-    if (!chain.back().second.base) break;
-    id = *chain.back().second.base;
-    if (kept != nullptr && (base = kept->find(id)) != nullptr) break;
+    chain.manifests.emplace_back(id, std::move(manifest).value());
+    if (!chain.manifests.back().second.base) break;
+    id = *chain.manifests.back().second.base;
+    if (kept != nullptr && (chain.base = kept->find(id)) != nullptr) break;
   }
-  FoldedChain folded;
-  folded.length = base != nullptr ? base->length : 0;
-  if (folded.length + chain.size() > kMaxManifestBaseLinks + 1) {
-    return HistoryError::Malformed("history manifest chain exceeds limit");
-  }
-  // Keeping the levels below may let the base go: its map is taken first.
-  const bool from_base = base != nullptr;
-  if (from_base) folded.objects = *base->objects;
-  for (auto level = chain.rbegin(); level != chain.rend(); ++level) {
-    if (level == chain.rbegin() && !from_base) {
-      folded.objects = std::move(level->second.objects);
-    } else {
-      merge_manifest_objects(folded.objects, level->second);
-    }
-    ++folded.length;
-    if (kept != nullptr && level + 1 != chain.rend()) {
-      kept->keep(level->first, {std::make_shared<const ObjectMap>(folded.objects), folded.length});
-    }
-  }
-  return folded;
+  chain.length = chain.manifests.size() + (chain.base != nullptr ? chain.base->length() : 0);
+  if (chain.length > kMaxManifestBaseLinks + 1) return HistoryError::Malformed("history manifest chain exceeds limit");
+  return chain;
 }
 
 void forget(BlobMemo& memo) {
@@ -205,21 +189,71 @@ HistoryResult<SnapshotManifest> read_snapshot_manifest(const fs::path& root, std
 }
 
 HistoryResult<ObjectMap> load_manifest_chain(const fs::path& root, std::string_view manifest_id) {
-  auto folded = fold_chain(root, manifest_id, nullptr);
-  if (!folded) return folded.error();
-  return std::move(folded->objects);
+  auto chain = read_chain(root, manifest_id, nullptr);
+  if (!chain) return chain.error();
+  auto& manifests = chain->manifests;
+  ObjectMap objects = std::move(manifests.back().second.objects);
+  for (auto it = manifests.rbegin() + 1; it != manifests.rend(); ++it) merge_manifest_objects(objects, it->second);
+  return objects;
 }
 
-HistoryResult<FoldedManifests::Folded> FoldedManifests::load(const fs::path& root, std::string_view manifest_id) {
-  if (const Folded* found = find(manifest_id)) return *found;
-  auto folded = fold_chain(root, manifest_id, this);
-  if (!folded) return folded.error();
-  Folded made{std::make_shared<const ObjectMap>(std::move(folded->objects)), folded->length};
-  keep(std::string(manifest_id), made);
-  return made;
+FoldedManifest::FoldedManifest(SnapshotManifest manifest, std::shared_ptr<const FoldedManifest> base,
+                               std::size_t length)
+    : manifest_(std::move(manifest)), base_(std::move(base)), length_(length) {}
+
+FoldedManifest::FoldedManifest(ObjectMap objects, std::size_t length) : length_(length) {
+  manifest_.objects = std::move(objects);
 }
 
-void FoldedManifests::keep(const std::string& manifest_id, Folded folded) {
+const std::string* FoldedManifest::find(const std::string& name) const {
+  for (const FoldedManifest* level = this; level != nullptr; level = level->base_.get()) {
+    if (level->folded_) {
+      const auto found = level->folded_->find(name);
+      return found == level->folded_->end() ? nullptr : &found->second;
+    }
+    if (const auto found = level->manifest_.objects.find(name); found != level->manifest_.objects.end()) {
+      return &found->second;
+    }
+    // A chain's first manifest is complete: what it lacks, the folded map lacks.
+    if (!level->base_) return nullptr;
+    const auto& removed = level->manifest_.removed;
+    if (std::find(removed.begin(), removed.end(), name) != removed.end()) return nullptr;
+  }
+  return nullptr;
+}
+
+const ObjectMap& FoldedManifest::objects() const {
+  if (!base_) return manifest_.objects;
+  if (!folded_) {
+    // Down to the nearest manifest whose map is whole, then its map with the deltas above it.
+    std::vector<const FoldedManifest*> above;
+    const FoldedManifest* whole = this;
+    while (whole->base_ && !whole->folded_) {
+      above.push_back(whole);
+      whole = whole->base_.get();
+    }
+    ObjectMap objects = whole->objects();
+    for (auto it = above.rbegin(); it != above.rend(); ++it) merge_manifest_objects(objects, (*it)->manifest_);
+    folded_ = std::make_shared<const ObjectMap>(std::move(objects));
+  }
+  return *folded_;
+}
+
+HistoryResult<std::shared_ptr<const FoldedManifest>> FoldedManifests::load(const fs::path& root,
+                                                                           std::string_view manifest_id) {
+  if (auto found = find(manifest_id)) return found;
+  auto chain = read_chain(root, manifest_id, this);
+  if (!chain) return chain.error();
+  std::shared_ptr<const FoldedManifest> folded = std::move(chain->base);
+  std::size_t length = chain->length - chain->manifests.size();
+  for (auto it = chain->manifests.rbegin(); it != chain->manifests.rend(); ++it) {
+    folded = std::make_shared<const FoldedManifest>(std::move(it->second), std::move(folded), ++length);
+    keep(it->first, folded);
+  }
+  return folded;
+}
+
+void FoldedManifests::keep(const std::string& manifest_id, std::shared_ptr<const FoldedManifest> folded) {
   if (capacity_ == 0) return;
   if (auto found = kept_.find(manifest_id); found != kept_.end()) {
     found->second = std::move(folded);
@@ -233,9 +267,9 @@ void FoldedManifests::keep(const std::string& manifest_id, Folded folded) {
   order_.push_back(manifest_id);
 }
 
-const FoldedManifests::Folded* FoldedManifests::find(std::string_view manifest_id) const {
+std::shared_ptr<const FoldedManifest> FoldedManifests::find(std::string_view manifest_id) const {
   const auto found = kept_.find(manifest_id);
-  return found == kept_.end() ? nullptr : &found->second;
+  return found == kept_.end() ? nullptr : found->second;
 }
 
 void FoldedManifests::clear() {
@@ -275,22 +309,22 @@ HistoryResult<std::string> write_snapshot_objects(const fs::path& root, Snapshot
   objects.clear();
 
   // The base's folded map and chain length, from the memo when it has them.
-  std::shared_ptr<const ObjectMap> base_objects;
+  std::shared_ptr<const FoldedManifest> base_objects;
   std::optional<std::size_t> base_length;
   if (base) {
-    if (const FoldedManifests::Folded* known = memo != nullptr ? memo->chains.find(*base) : nullptr) {
-      base_objects = known->objects;
-      base_length = known->length;
+    if (auto known = memo != nullptr ? memo->chains.find(*base) : nullptr) {
+      base_length = known->length();
+      base_objects = std::move(known);
     } else if (base_length = chain_length(root, *base); delta_fits(base_length)) {
       auto loaded = load_manifest_chain(root, *base);
       if (!loaded) return loaded.error();
-      base_objects = std::make_shared<const ObjectMap>(std::move(loaded).value());
+      base_objects = std::make_shared<const FoldedManifest>(std::move(loaded).value(), *base_length);
     }
   }
   SnapshotManifest manifest;
   std::size_t length = 1;
   if (base && delta_fits(base_length)) {
-    manifest = snapshot_manifest_delta(*base, *base_objects, stored);
+    manifest = snapshot_manifest_delta(*base, base_objects->objects(), stored);
     length = *base_length + 1;
   } else if (memo != nullptr) {
     manifest.objects = stored;
@@ -299,7 +333,7 @@ HistoryResult<std::string> write_snapshot_objects(const fs::path& root, Snapshot
   }
   auto written = write_blob(root, records::write_snapshot_manifest_compact(manifest));
   if (!written || memo == nullptr) return written;
-  memo->chains.keep(*written, {std::make_shared<const ObjectMap>(std::move(stored)), length});
+  memo->chains.keep(*written, std::make_shared<const FoldedManifest>(std::move(stored), length));
   memo->note(root);
   return written;
 }

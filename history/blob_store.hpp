@@ -33,31 +33,47 @@ using records::SnapshotManifest;
 using SnapshotObjects = std::map<std::string, std::string>;
 // Object name -> blob id: a folded manifest chain.
 using ObjectMap = std::map<std::string, std::string>;
-// Folded manifests, each with the length of its chain, at most `capacity` of them kept (the
-// one kept longest goes first). A manifest whose base (or a base further down) is kept is
-// folded from that base's map, so a run of deltas costs one manifest read each; the chain's
-// length is counted through the kept base, so the fold limit holds as when the whole chain is
-// read. The maps are shared: one handed out stays valid after it is let go.
+// One manifest of a chain as FoldedManifests keeps it: the manifest read and its kept base, so
+// that a name is looked up down the chain without folding it; the whole folded map is made the
+// first time it is asked for. Used from one thread at a time.
+class FoldedManifest {
+ public:
+  FoldedManifest(SnapshotManifest manifest, std::shared_ptr<const FoldedManifest> base, std::size_t length);
+  // A map folded elsewhere, standing for a chain of `length` manifests.
+  FoldedManifest(ObjectMap objects, std::size_t length);
+
+  std::size_t length() const { return length_; }  // manifests in the chain, this one included
+  const SnapshotManifest& manifest() const { return manifest_; }
+  // The blob the folded map names for `name`; none when it holds no such object.
+  const std::string* find(const std::string& name) const;
+  const ObjectMap& objects() const;
+
+ private:
+  SnapshotManifest manifest_;
+  std::shared_ptr<const FoldedManifest> base_;
+  std::size_t length_;
+  mutable std::shared_ptr<const ObjectMap> folded_;
+};
+
+// Folded manifests, at most `capacity` of them kept (the one kept longest goes first). Loading a
+// manifest reads the chain down to a kept base (or to its full manifest) and keeps every
+// manifest read, so a run of deltas costs one manifest read each, in either direction; the
+// chain's length is counted through the kept base, so the fold limit holds as when the whole
+// chain is read. A manifest handed out stays valid after it is let go.
 class FoldedManifests {
  public:
-  struct Folded {
-    std::shared_ptr<const ObjectMap> objects;
-    std::size_t length = 0;  // manifests in the chain, this one included
-  };
-
   explicit FoldedManifests(std::size_t capacity) : capacity_(capacity) {}
 
-  // The folded map of the manifest, kept or folded and then kept; the errors of
-  // load_manifest_chain.
-  HistoryResult<Folded> load(const std::filesystem::path& root, std::string_view manifest_id);
-  // Keeps a map folded elsewhere (a manifest just written).
-  void keep(const std::string& manifest_id, Folded folded);
-  const Folded* find(std::string_view manifest_id) const;
+  // The manifest, kept or read and then kept; the errors of load_manifest_chain.
+  HistoryResult<std::shared_ptr<const FoldedManifest>> load(const std::filesystem::path& root,
+                                                            std::string_view manifest_id);
+  void keep(const std::string& manifest_id, std::shared_ptr<const FoldedManifest> folded);
+  std::shared_ptr<const FoldedManifest> find(std::string_view manifest_id) const;
   void clear();
 
  private:
   std::size_t capacity_;
-  std::map<std::string, Folded, std::less<>> kept_;
+  std::map<std::string, std::shared_ptr<const FoldedManifest>, std::less<>> kept_;
   std::deque<std::string> order_;  // kept ids, oldest first
 };
 

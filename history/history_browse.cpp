@@ -40,27 +40,51 @@ struct OperationChange {
 constexpr std::size_t kBrowseFoldedManifests = 40;
 
 // The objects an operation changed whose names begin with one of `prefixes`, read in name
-// order. An unloadable before state counts as empty. The before state is folded first: the
-// after state is most often a delta on it.
+// order. An unloadable before state counts as empty. When the after state is a delta on the
+// before state, as the recorder writes it, only the names the delta stores or removes can
+// differ, and they are looked up down the two chains without folding either.
 HistoryResult<OperationChange> read_operation_change(const fs::path& root, const HistoryOperation& operation,
                                                      FoldedManifests& folds,
                                                      std::initializer_list<std::string_view> prefixes) {
-  static const ObjectMap kNothing;
   const auto before = folds.load(root, operation.before_blob);
   auto after = folds.load(root, operation.after_blob);
   if (!after) return after.error();
-  const ObjectMap& after_map = *after->objects;
-  const ObjectMap& before_map = before ? *before->objects : kNothing;
+  const FoldedManifest& after_state = **after;
+
+  std::vector<std::string> names;  // changed, in name order
+  std::vector<const std::string*> blobs;
+  auto shown = [&](const std::string& name) {
+    return std::any_of(prefixes.begin(), prefixes.end(), [&](auto p) { return name.starts_with(p); });
+  };
+  if (before && after_state.manifest().base == operation.before_blob) {
+    const FoldedManifest& before_state = **before;
+    std::set<std::string> candidates(after_state.manifest().removed.begin(), after_state.manifest().removed.end());
+    for (const auto& [name, blob] : after_state.manifest().objects) candidates.insert(name);
+    for (const std::string& name : candidates) {
+      if (!shown(name)) continue;
+      const std::string* now = after_state.find(name);
+      const std::string* was = before_state.find(name);
+      if (now != nullptr ? (was != nullptr && *was == *now) : was == nullptr) continue;
+      names.push_back(name);
+      blobs.push_back(now != nullptr ? now : was);
+    }
+  } else {
+    static const ObjectMap kNothing;
+    const ObjectMap& after_map = after_state.objects();
+    const ObjectMap& before_map = before ? (*before)->objects() : kNothing;
+    for (const std::string& name : changed_snapshot_objects(before_map, after_map)) {
+      if (!shown(name)) continue;
+      auto in_after = after_map.find(name);
+      names.push_back(name);
+      blobs.push_back(in_after != after_map.end() ? &in_after->second : &before_map.at(name));
+    }
+  }
 
   OperationChange change;
-  for (const std::string& name : changed_snapshot_objects(before_map, after_map)) {
-    const bool shown = std::any_of(prefixes.begin(), prefixes.end(), [&](auto p) { return name.starts_with(p); });
-    if (!shown) continue;
-    auto in_after = after_map.find(name);
-    const std::string& blob = in_after != after_map.end() ? in_after->second : before_map.at(name);
-    auto content = read_blob(root, blob);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    auto content = read_blob(root, *blobs[i]);
     if (!content) return content.error();
-    change.objects.emplace_back(name, std::move(content).value());
+    change.objects.emplace_back(std::move(names[i]), std::move(content).value());
   }
   return change;
 }

@@ -376,28 +376,58 @@ TEST_F(BlobStoreTest, FoldedManifestsAreKeptUpToTheirCapacity) {
   fs::remove(blob_file_path(root(), first));
   const auto again = folds.load(root(), first);
   ASSERT_TRUE(again.ok()) << outcome_text(again);
-  EXPECT_EQ(again->objects, kept->objects);
+  EXPECT_EQ(*again, *kept);
 
-  // The second takes the only place; the first is read again (and is gone), while the map
+  // The second takes the only place; the first is read again (and is gone), while the one
   // handed out before stays whole.
   ASSERT_TRUE(folds.load(root(), second).ok());
   EXPECT_FALSE(folds.load(root(), first).ok());
-  EXPECT_EQ(*kept->objects, (ObjectMap{{"shell", sha256_hex("S")}}));
+  EXPECT_EQ((*kept)->objects(), (ObjectMap{{"shell", sha256_hex("S")}}));
   EXPECT_FALSE(folds.load(root(), sha256_hex("gone")).ok());
 }
 
 TEST_F(BlobStoreTest, AFoldFromAKeptBaseCountsTheWholeChain) {
   const std::vector<std::string> ids = manual_chain_ids(34);
   FoldedManifests folds(8);
-  ASSERT_EQ(folds.load(root(), ids[20])->length, 21U);
+  ASSERT_EQ((*folds.load(root(), ids[20]))->length(), 21U);
   // Only the manifests above the kept one are read.
   for (std::size_t i = 0; i < 20; ++i) fs::remove(blob_file_path(root(), ids[i]));
   const auto top = folds.load(root(), ids[32]);
   ASSERT_TRUE(top.ok()) << outcome_text(top);
-  EXPECT_EQ(top->length, 33U);
-  EXPECT_EQ(*top->objects, (ObjectMap{{"n", sha256_hex("32")}}));
+  EXPECT_EQ((*top)->length(), 33U);
+  EXPECT_EQ((*top)->objects(), (ObjectMap{{"n", sha256_hex("32")}}));
   EXPECT_EQ(outcome_text(folds.load(root(), ids[33])),
             "project history is malformed: history manifest chain exceeds limit");
+}
+
+TEST_F(BlobStoreTest, LookupsDownAChainAgreeWithTheFoldedMap) {
+  const std::string one = sha256_hex("1");
+  const std::string two = sha256_hex("2");
+  // A full manifest whose "removed" means nothing, a delta removing "a" and one storing it again.
+  const std::string full = put_manifest("{\"version\":3,\"objects\":{\"a\":\"" + one + "\",\"b\":\"" + one +
+                                        "\"},\"removed\":[\"c\"]}");
+  const std::string gone = put_manifest("{\"version\":3,\"base\":\"" + full + "\",\"objects\":{\"c\":\"" + two +
+                                        "\"},\"removed\":[\"a\",\"b\"]}");
+  const std::string back = put_manifest("{\"version\":3,\"base\":\"" + gone + "\",\"objects\":{\"a\":\"" + two +
+                                        "\"},\"removed\":[\"c\"]}");
+  for (const bool middle_folded_first : {false, true}) {
+    FoldedManifests folds(8);
+    if (middle_folded_first) (void)(*folds.load(root(), gone))->objects();
+    for (const std::string& id : {full, gone, back}) {
+      const auto folded = folds.load(root(), id);
+      ASSERT_TRUE(folded.ok()) << outcome_text(folded);
+      const ObjectMap expected = *load_manifest_chain(root(), id);
+      for (const std::string name : {"a", "b", "c", "z"}) {
+        const auto in_map = expected.find(name);
+        const std::string* found = (*folded)->find(name);
+        EXPECT_EQ(found != nullptr, in_map != expected.end()) << id << " " << name;
+        if (found != nullptr && in_map != expected.end()) {
+          EXPECT_EQ(*found, in_map->second);
+        }
+      }
+      EXPECT_EQ((*folded)->objects(), expected);
+    }
+  }
 }
 
 TEST_F(BlobStoreTest, CollectingBlobsWalksTheChain) {

@@ -134,6 +134,28 @@ TEST_F(HistoryBrowseTest, TagsOtherOriginsAndOddTimesSortAsStoredTimes) {
   EXPECT_THAT(labels(), ElementsAre("Move card", "Edit card · First", "Before the rewrite", "Odd"));
 }
 
+TEST_F(HistoryBrowseTest, ADeltaThatRestatesAnUnchangedObjectListsOnlyWhatChanged) {
+  start(sample_project());
+  step("Edit card · First", with_body(state_, "card-a", "One.\n"));
+  const HistoryOperation recorded = *read_operation(root(), head_operation());
+  // The same step written by another installation whose delta also names "card-b" as it was.
+  SnapshotManifest delta = *read_snapshot_manifest(root(), recorded.after_blob);
+  ASSERT_EQ(delta.base, recorded.before_blob);
+  const std::string second = std::string(kCardObjectPrefix) + "card-b";
+  delta.objects.emplace(second, load_manifest_chain(root(), recorded.before_blob)->at(second));
+  const auto restated = write_blob(root(), records::write_snapshot_manifest_compact(delta));
+  ASSERT_TRUE(restated.ok());
+  HistoryOperation other{"other-op", kOther, std::nullopt, "Edit card · First", recorded.before_blob, *restated,
+                         unix_millis_text(clock_.now_millis() + 5)};
+  ASSERT_TRUE(store_history_operation(*operation_file_path(root(), kOther, other.id), other).ok());
+
+  const auto entries = timeline();
+  ASSERT_EQ(entries.size(), 2u);
+  for (const auto& entry : entries) {
+    EXPECT_THAT(entry.cards, ElementsAre(HistoryEntryCard{"card-a", "First", "One."})) << entry.id;
+  }
+}
+
 TEST_F(HistoryBrowseTest, APointThatCannotBeReadSaysSoAndTheRestIsListed) {
   start(sample_project());
   step("Edit card · First", with_body(state_, "card-a", "One.\n"));
