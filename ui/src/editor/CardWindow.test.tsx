@@ -1,0 +1,128 @@
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { CardWindow } from './CardWindow';
+import { createBackend } from '../shell/backend/backend';
+import { resetBridgeForTests } from '../shell/bridge';
+import { installFakeHost } from '../test/fakeHost';
+import type { WorkspaceState } from '../shell/types';
+
+configure({ asyncUtilTimeout: 10000 });
+beforeAll(() => {
+  const noRects = () => [] as unknown as DOMRectList;
+  Element.prototype.getClientRects = noRects;
+  Range.prototype.getClientRects = noRects;
+  Range.prototype.getBoundingClientRect = () => new DOMRect();
+});
+afterEach(() => {
+  cleanup();
+  delete window.__norviHost;
+  resetBridgeForTests();
+  window.history.replaceState(null, '', '/');
+});
+
+const bodies: Record<string, string> = { a: 'Go to [[Bea]].', b: 'Then [[ ]] and [[Cy]].', c: 'The end.' };
+const state: WorkspaceState = {
+  kind: 'project-open',
+  root: '/p',
+  project: {
+    name: 'P',
+    boards: [{ id: 'b1', name: 'Story', kind: 'kanban', columns: [{ id: 'k', name: 'Act', placements: [{ card: 'a' }, { card: 'b' }, { card: 'c' }] }] }],
+    cards: [
+      { id: 'a', title: 'Ann', body: '' },
+      { id: 'b', title: 'Bea', body: '' },
+      { id: 'c', title: '  ', body: '' },
+    ],
+  },
+  history: { canUndo: false, canRedo: false },
+};
+
+function host() {
+  const log: string[] = [];
+  let stored: unknown = {};
+  const fake = installFakeHost(
+    {
+      load_card_body: ({ card }) => bodies[card],
+      persist_card_draft: () => ({ canUndo: true, canRedo: false }),
+      update_card: () => state,
+      workspace_state: () => state,
+      rebind_card_window: ({ card, previousCard }) => void log.push(`rebind ${card} from ${previousCard}`),
+      get_board_sessions: () => stored,
+      set_board_sessions: ({ sessions }) => {
+        stored = sessions;
+        log.push(`geometry ${JSON.stringify(sessions.cardWindowGeometry)}`);
+      },
+    },
+    {
+      'plugin:window|set_title': ({ value }) => void log.push(`title ${value}`),
+      'plugin:window|close': () => void log.push('close'),
+      'plugin:window|outer_position': () => ({ x: 200, y: 100 }),
+      'plugin:window|inner_size': () => ({ width: 2000, height: 1600 }),
+      'plugin:window|scale_factor': () => 2,
+    },
+  );
+  return { fake, log };
+}
+
+const show = () =>
+  render(<CardWindow backend={createBackend()} cardId="a" workspace={state} onWorkspaceChange={() => {}} />);
+
+const editorOf = (id: string) => waitFor(() => {
+  const element = document.querySelector(`[data-card-editor="${id}"] .ProseMirror`);
+  if (!element) throw new Error(`no editor for ${id}`);
+  return element;
+});
+
+describe('a card window', () => {
+  it('rebinds to linked cards, goes back along them, and names the window after the card', async () => {
+    const { log } = host();
+    show();
+    await editorOf('a');
+    act(() => (screen.getByText('Bea') as HTMLElement).click());
+    await editorOf('b');
+    expect(window.location.search).toBe('?cardWindow=b');
+    act(() => (screen.getByText('Cy') as HTMLElement).click());
+    expect(log).not.toContain('rebind c from b');
+    fireEvent.click(await screen.findByRole('button', { name: 'Next card' }));
+    await editorOf('c');
+    await waitFor(() => expect(log).toContain('title Untitled — Norvi'));
+    expect(log.filter((line) => line.startsWith('rebind'))).toEqual(['rebind b from a', 'rebind c from b']);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    await editorOf('b');
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    await editorOf('a');
+    expect(screen.queryByRole('button', { name: 'Back' })).toBeNull();
+    expect(window.location.search).toBe('?cardWindow=a');
+  });
+
+  it('saves its geometry once for several moves within 300 ms, in unscaled pixels', async () => {
+    const { fake, log } = host();
+    show();
+    await editorOf('a');
+    await act(async () => {
+      for (let i = 0; i < 4; i++) {
+        fake.send('norvi-window-moved', '{"x":1,"y":2}');
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    });
+    await waitFor(() => expect(log.filter((line) => line.startsWith('geometry'))).toHaveLength(1));
+    expect(log).toContain('geometry {"a":{"x":100,"y":50,"width":1000,"height":800}}');
+  });
+
+  it('announces the card to the main windows before it closes when promoted to a tab', async () => {
+    const { log } = host();
+    const hostObject = await window.__norviHost!;
+    const emit = hostObject.emit.bind(hostObject);
+    hostObject.emit = vi.fn((name: string, payload: string) => {
+      log.push(`emit ${name} ${payload}`);
+      emit(name, payload);
+    });
+    show();
+    await editorOf('a');
+    fireEvent.click(screen.getByRole('button', { name: 'Open as tab' }));
+    await waitFor(() => expect(log).toContain('close'));
+    const promoted = log.indexOf('emit card-promote-to-tab {"card":"a","originBoard":null,"originFilter":null}');
+    expect(promoted).toBeGreaterThanOrEqual(0);
+    expect(promoted).toBeLessThan(log.indexOf('close'));
+  });
+});
