@@ -1,0 +1,205 @@
+// The change road: a rule applied to a copy of the window's project, saved, handed to every
+// session of the folder and recorded in the history (or the history cursor aligned); and a
+// change of the files beside the records recorded as one history step.
+
+#include "workspace/workspace.hpp"
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "workspace/workspace_internal.hpp"
+
+namespace norvi::workspace {
+
+namespace fs = std::filesystem;
+using detail::Guard;
+using detail::guarded;
+
+struct Workspace::SavedChange {
+  fs::path root;
+  model::Project before;  // card bodies loaded
+  model::Project after;   // card bodies loaded
+  model::Project shown;   // `after` with summaries only, as the sessions now hold it
+  WorkspaceState state;   // aligning form: the window's state right after the save
+  bool grouped = false;   // recording form: the window has an open history group
+};
+
+// Under the workspace lock: the rule runs on a copy with the card bodies loaded; an unchanged
+// result answers the window's state; a changed one is saved and handed to every session of the
+// folder. A failed save puts back the files written so far, and the sessions keep the previous
+// project.
+WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_view window,
+                                                                  const SitedChangeRule& rule, bool aligned) {
+  Guard lock = workspace_lock_.lock();
+  ProjectSession* session = find_session(window);
+  if (session == nullptr) return WorkspaceError::no_project_open();
+  model::Project working = session->project;
+  if (store::StoreStatus hydrated = store_->hydrate_card_bodies(session->root, working); !hydrated) {
+    return hydrated.error();
+  }
+  model::Project before = working;
+  if (WorkspaceStatus applied = rule(ChangeSite{session->root, *store_}, working); !applied) return applied.error();
+  if (project_equals(working, before)) return RoadOutcome(open_state(*session));
+  if (WorkspaceStatus saved = save_project_changes(session->root, before, working); !saved) {
+    (void)restore_files(session->root, working, before, /*strict=*/false);
+    return saved.error();
+  }
+  SavedChange change{session->root, std::move(before), working, std::move(working), {}, false};
+  records::summarize_cards(change.shown);
+  update_sessions_for_root(session->root, change.shown);
+  if (aligned) {
+    change.state = open_state(*session);
+  } else {
+    Guard groups = history_group_lock_.lock();
+    change.grouped = history_groups_.find(window) != history_groups_.end();
+  }
+  return RoadOutcome(std::move(change));
+}
+
+WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, std::string_view history_label,
+                                                      const ChangeRule& rule) {
+  return run_change(window, history_label,
+                    SitedChangeRule([&](const ChangeSite&, model::Project& project) { return rule(project); }));
+}
+
+WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, std::string_view history_label,
+                                                      const SitedChangeRule& rule) {
+  return guarded([&]() -> WorkspaceResult<WorkspaceState> {
+    WorkspaceResult<RoadOutcome> applied = apply_and_save(window, rule, /*aligned=*/false);
+    if (!applied) return applied.error();
+    if (const WorkspaceState* unchanged = std::get_if<WorkspaceState>(&*applied)) return *unchanged;
+    const SavedChange& change = std::get<SavedChange>(*applied);
+
+    // A change inside an open group is recorded when the group ends.
+    if (!change.grouped) {
+      Guard history_write = history_write_lock_.lock();
+      history::HistoryResult<records::HistoryAvailability> recorded =
+          recorder_->record_change(change.root, history_label, change.before, change.after);
+      if (!recorded) {
+        Guard lock = workspace_lock_.lock();
+        const ProjectSession* session = find_session(window);
+        if (session == nullptr) return WorkspaceError::no_project_open();
+        // Another change reached the project meanwhile: it stands on this one, so nothing is
+        // rolled back.
+        if (!project_equals(session->project, change.shown)) return recorded.error();
+        model::Project previous = change.before;
+        records::summarize_cards(previous);
+        update_sessions_for_root(change.root, previous);
+        if (WorkspaceStatus back = restore_files(change.root, change.after, change.before, /*strict=*/true); !back) {
+          return back.error();
+        }
+        return recorded.error();
+      }
+    }
+
+    Guard lock = workspace_lock_.lock();
+    const ProjectSession* session = find_session(window);
+    if (session == nullptr) return WorkspaceError::no_project_open();
+    return open_state(*session);
+  });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::run_change_with_files(std::string_view window,
+                                                                 std::string_view history_label,
+                                                                 const SitedChangeRule& rule,
+                                                                 const std::function<void()>& discard) {
+  return guarded([&]() -> WorkspaceResult<WorkspaceState> {
+    // Held from the first snapshot to the record, so that no other history write falls between.
+    Guard history_write = history_write_lock_.lock();
+    std::optional<history::ProjectSnapshot> before;
+    fs::path root;
+    bool ran = false;
+    const SitedChangeRule snapshotting = [&](const ChangeSite& site, model::Project& project) -> WorkspaceStatus {
+      history::HistoryResult<history::ProjectSnapshot> taken = recorder_->snapshot_project(site.root, project);
+      if (!taken) return taken.error();
+      before = std::move(taken).value();
+      root = site.root;
+      ran = true;
+      return rule(site, project);
+    };
+    WorkspaceResult<RoadOutcome> applied = apply_and_save(window, snapshotting, /*aligned=*/false);
+    if (!applied) {
+      if (ran) discard();
+      return applied.error();
+    }
+    const SavedChange* change = std::get_if<SavedChange>(&*applied);
+    if (change != nullptr && change->grouped) {
+      Guard lock = workspace_lock_.lock();
+      const ProjectSession* session = find_session(window);
+      if (session == nullptr) return WorkspaceError::no_project_open();
+      return open_state(*session);
+    }
+    const model::Project& now = change != nullptr ? change->after : before->project;
+    history::HistoryStatus recorded;
+    if (history::HistoryResult<history::ProjectSnapshot> after = recorder_->snapshot_project(root, now); !after) {
+      recorded = after.error();
+    } else if (!(*after == *before)) {
+      history::HistoryResult<records::HistoryAvailability> added =
+          recorder_->record_operation(root, history_label, std::move(*before), std::move(after).value());
+      if (!added) recorded = added.error();
+    }
+    Guard lock = workspace_lock_.lock();
+    const ProjectSession* session = find_session(window);
+    if (!recorded) {
+      if (change != nullptr && session != nullptr && project_equals(session->project, change->shown)) {
+        model::Project previous = change->before;
+        records::summarize_cards(previous);
+        update_sessions_for_root(change->root, previous);
+        (void)restore_files(change->root, change->after, change->before, /*strict=*/false);
+      }
+      discard();
+      return recorded.error();
+    }
+    if (session == nullptr) return WorkspaceError::no_project_open();
+    return open_state(*session);
+  });
+}
+
+WorkspaceStatus Workspace::with_file_history(std::string_view window, std::string_view label,
+                                             const std::function<WorkspaceStatus(const fs::path&)>& change) {
+  return guarded([&]() -> WorkspaceStatus {
+    fs::path root;
+    model::Project copy;
+    bool grouped = false;
+    {
+      Guard lock = workspace_lock_.lock();
+      const ProjectSession* session = find_session(window);
+      if (session == nullptr) return WorkspaceError::no_project_open();
+      {
+        Guard groups = history_group_lock_.lock();
+        grouped = history_groups_.find(window) != history_groups_.end();
+      }
+      root = session->root;
+      copy = session->project;
+      if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, copy); !hydrated) return hydrated.error();
+    }
+    Guard history_write = history_write_lock_.lock();
+    history::HistoryResult<history::ProjectSnapshot> before = recorder_->snapshot_project(root, copy);
+    if (!before) return before.error();
+    if (WorkspaceStatus changed = change(root); !changed) return changed.error();
+    if (grouped) return {};
+    history::HistoryResult<history::ProjectSnapshot> after = recorder_->snapshot_project(root, copy);
+    if (!after) return after.error();
+    if (*before == *after) return {};
+    history::HistoryResult<records::HistoryAvailability> recorded =
+        recorder_->record_operation(root, label, std::move(before).value(), std::move(after).value());
+    if (!recorded) return recorded.error();
+    return {};
+  });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::run_aligned_change(std::string_view window, const ChangeRule& rule) {
+  return guarded([&]() -> WorkspaceResult<WorkspaceState> {
+    const SitedChangeRule sited = [&](const ChangeSite&, model::Project& project) { return rule(project); };
+    WorkspaceResult<RoadOutcome> applied = apply_and_save(window, sited, /*aligned=*/true);
+    if (!applied) return applied.error();
+    if (const WorkspaceState* unchanged = std::get_if<WorkspaceState>(&*applied)) return *unchanged;
+    const SavedChange& change = std::get<SavedChange>(*applied);
+    Guard history_write = history_write_lock_.lock();
+    (void)recorder_->align_cursor(change.root, change.after);
+    return change.state;
+  });
+}
+
+}  // namespace norvi::workspace

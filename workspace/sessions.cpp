@@ -1,0 +1,151 @@
+// Sessions and windows: opening a project in a window, the window that shows a folder,
+// closing a session, and the sessions of board, filter, continuous and card windows.
+
+#include "workspace/workspace.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/model/window_labels.hpp"
+#include "workspace/side_files.hpp"
+#include "workspace/workspace_internal.hpp"
+
+namespace norvi::workspace {
+
+namespace fs = std::filesystem;
+using detail::Guard;
+using detail::guarded;
+
+WorkspaceState Workspace::session_for_window(std::string_view window) {
+  Guard lock = workspace_lock_.lock();
+  const ProjectSession* session = find_session(window);
+  if (session == nullptr) return records::workspace_state::NoProjectOpen{};
+  return open_state(*session);
+}
+
+WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view window, const fs::path& root_in) {
+  return guarded([&]() -> WorkspaceResult<WorkspaceState> {
+    const fs::path root = normalize_project_root(root_in);
+    store::StoreResult<model::Project> loaded = store_->load_project(root);
+    if (!loaded) return loaded.error();
+    model::Project project = std::move(loaded).value();
+    {
+      Guard history_write = history_write_lock_.lock();
+      remove_write_leftovers(root, diagnostics_.get());
+      if (history::HistoryStatus ensured = recorder_->ensure_history(root, project); !ensured) return ensured.error();
+      if (history::HistoryStatus recorded = recorder_->record_external_changes(root, project); !recorded) {
+        return recorded.error();
+      }
+    }
+    set_index_status(root, store_->index_ready(root) ? SearchIndexStatus::Ready : SearchIndexStatus::Building);
+    ProjectSession session = new_project_session(root, std::move(project));
+    WorkspaceState state = open_state(session);
+    store_session(window, std::move(session));
+    return state;
+  });
+}
+
+std::optional<std::string> Workspace::project_window_for(const fs::path& root) {
+  const fs::path target = normalize_project_root(root);
+  std::vector<std::string> labels;
+  {
+    Guard lock = workspace_lock_.lock();
+    for (const auto& [label, session] : sessions_) {
+      if (same_path(normalize_project_root(session.root), target)) labels.push_back(label);
+    }
+  }
+  if (labels.empty()) return std::nullopt;
+  auto first = [&](auto&& wanted) -> std::optional<std::string> {
+    auto found = std::find_if(labels.begin(), labels.end(), wanted);
+    if (found == labels.end()) return std::nullopt;
+    return *found;
+  };
+  namespace window_label = model::window_label;
+  if (auto main = first([](const std::string& label) { return label == window_label::kMain; })) return main;
+  if (auto project = first([](const std::string& label) { return label.starts_with(window_label::kProjectPrefix); })) {
+    return project;
+  }
+  if (auto other = first([](const std::string& label) {
+        return !label.starts_with(window_label::kBoardPrefix) && !label.starts_with(window_label::kCardPrefix);
+      })) {
+    return other;
+  }
+  return labels.front();
+}
+
+void Workspace::close_project_session(std::string_view window) {
+  Guard history_write = history_write_lock_.lock();
+  Guard lock = workspace_lock_.lock();
+  auto found = sessions_.find(window);
+  if (found == sessions_.end()) return;
+  const ProjectSession removed = std::move(found->second);
+  sessions_.erase(found);
+
+  model::Project current = removed.project;
+  const bool hydrated = store_->hydrate_card_bodies(removed.root, current).ok();
+  {
+    Guard groups = history_group_lock_.lock();
+    auto group = history_groups_.find(window);
+    if (group != history_groups_.end()) {
+      HistoryGroup open_group = std::move(group->second);
+      history_groups_.erase(group);
+      if (hydrated) {
+        history::HistoryResult<history::ProjectSnapshot> after = recorder_->snapshot_project(removed.root, current);
+        if (after) {
+          (void)recorder_->record_operation(removed.root, open_group.label, std::move(open_group.snapshot),
+                                            std::move(after).value());
+        }
+      }
+    }
+  }
+  if (hydrated) (void)recorder_->write_checkpoint(removed.root, current);
+}
+
+WorkspaceResult<WorkspaceState> Workspace::auxiliary_session(
+    std::string_view window, std::string_view new_window,
+    const std::function<WorkspaceStatus(const model::Project&)>& check) {
+  return guarded([&]() -> WorkspaceResult<WorkspaceState> {
+    Guard lock = workspace_lock_.lock();
+    const ProjectSession* opener = find_session(window);
+    if (opener == nullptr) return WorkspaceError::no_project_open();
+    ProjectSession copy{opener->root, opener->project};
+    if (WorkspaceStatus found = check(copy.project); !found) return found.error();
+    WorkspaceState state = open_state(copy);
+    sessions_.insert_or_assign(std::string(new_window), std::move(copy));
+    return state;
+  });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::board_window_session(std::string_view window, std::string_view new_window,
+                                                                std::string_view board) {
+  return auxiliary_session(window, new_window, [&](const model::Project& project) -> WorkspaceStatus {
+    if (project.board_by_id(board) == nullptr) return WorkspaceError::message("board not found");
+    return {};
+  });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::filter_window_session(std::string_view window,
+                                                                 std::string_view new_window,
+                                                                 std::string_view filter) {
+  return auxiliary_session(window, new_window, [&](const model::Project& project) -> WorkspaceStatus {
+    const bool known = std::any_of(project.filters.begin(), project.filters.end(),
+                                   [&](const model::SavedFilter& saved) { return saved.id == filter; });
+    if (!known) return WorkspaceError::message("filter not found");
+    return {};
+  });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::continuous_window_session(std::string_view window,
+                                                                     std::string_view new_window) {
+  return auxiliary_session(window, new_window, [](const model::Project&) -> WorkspaceStatus { return {}; });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::card_window_session(std::string_view window, std::string_view new_window,
+                                                               std::string_view card) {
+  return auxiliary_session(window, new_window, [&](const model::Project& project) -> WorkspaceStatus {
+    if (project.card_by_id(card) == nullptr) return WorkspaceError::message("card not found");
+    return {};
+  });
+}
+
+}  // namespace norvi::workspace
