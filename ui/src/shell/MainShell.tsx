@@ -41,6 +41,9 @@ import { ApplicationSettingsDialog, type SettingsSectionId } from './settings/Ap
 import { WorkspaceArea } from './WorkspaceArea';
 import { messageOf, runWorkspaceCommand as runCommand } from './commandRunner';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
+import { useFilterDialogs } from '../boards/filterDialogs';
+import { NewBoardDialog } from '../boards/NewBoardDialog';
+import { NewTimelineDialog } from '../boards/NewTimelineDialog';
 import { asProjectRecord } from '../boards/types';
 import { ProjectNavigation } from './ProjectNavigation';
 import { WordCountStatusBar } from './WordCountStatusBar';
@@ -115,6 +118,7 @@ function MainShellBody(props: MainShellProps) {
   const [reportIssue, setReportIssue] = useState(false);
   const [tutorialTip, setTutorialTip] = useState(false);
   const [tutorialDialog, setTutorialDialog] = useState(false);
+  const [boardDialog, setBoardDialog] = useState<'board' | 'timeline' | null>(null);
   const [chatConversation, setChatConversation] = useState<string | null>(null);
   const navigation = useRef<NavigationHistory>(emptyNavigationHistory());
   // The card this window last showed in a card window, while no tab took its place.
@@ -594,6 +598,10 @@ function MainShellBody(props: MainShellProps) {
     [backend, popOutWorkspace, props.boardWindow, props.filterWindow, initialBoardId, initialFilterId],
   );
 
+  const filterDialogs = useFilterDialogs(backend, project && asProjectRecord(project), runWorkspaceCommand, (id) =>
+    void chooseWorkspace({ kind: 'filter', id }),
+  );
+
   // Opening and creating projects.
   const openNewProject = useCallback(() => {
     setNewProject((values) => ({ ...values, open: true, error: null }));
@@ -930,6 +938,14 @@ function MainShellBody(props: MainShellProps) {
                 onOpenSettings={() => setSettings({ open: true, section: 'appearance' })}
                 onReorderBoards={(ids) => void runWorkspaceCommand(() => backend.reorderBoards(ids))}
                 onDropCard={cardDrop.dropOnBoard}
+                onNewBoard={() => setBoardDialog('board')}
+                onNewTimeline={() => setBoardDialog('timeline')}
+                onNewFilter={filterDialogs.newFilter}
+                savedFilterActions={(id) => [
+                  { label: 'Rename', run: () => filterDialogs.renameFilter(id) },
+                  { label: 'Edit', run: () => filterDialogs.editFilter(id) },
+                  { label: 'Delete', run: () => filterDialogs.deleteFilter(id) },
+                ]}
               />
             )}
             <WorkspaceArea
@@ -973,6 +989,50 @@ function MainShellBody(props: MainShellProps) {
             />
           )}
           {cardDrop.dialog}
+          {filterDialogs.dialog}
+          {project && boardDialog === 'board' && (
+            <NewBoardDialog
+              backend={backend}
+              project={asProjectRecord(project)}
+              onWorkspaceChange={onWorkspaceChange}
+              onError={setError}
+              onClose={() => setBoardDialog(null)}
+              onCreated={(id) => {
+                setBoardDialog(null);
+                void chooseWorkspace({ kind: 'board', id });
+              }}
+            />
+          )}
+          {project && boardDialog === 'timeline' && (
+            <NewTimelineDialog
+              backend={backend}
+              project={asProjectRecord(project)}
+              onError={setError}
+              onClose={() => setBoardDialog(null)}
+              onOpenSettings={() => {
+                setBoardDialog(null);
+                setSettings({ open: true, section: 'ai' });
+              }}
+              onCreate={async (name) => {
+                setBoardDialog(null);
+                const before = new Set(project.boards.map((b) => b.id));
+                const state = await runWorkspaceCommand(() => backend.createTimeline(name));
+                const made = state?.kind === 'project-open' ? state.project.boards.find((b) => !before.has(b.id)) : undefined;
+                if (made) void chooseWorkspace({ kind: 'board', id: made.id });
+              }}
+              onGenerate={async () => {
+                setBoardDialog(null);
+                setError(null);
+                try {
+                  const conversation = await backend.createConversation({ title: 'Generate timeline from Story', type: 'generate_timeline' });
+                  setChatConversation(conversation?.id ?? null);
+                  setSelection({ kind: 'chat' });
+                } catch (failure) {
+                  setError(messageOf(failure));
+                }
+              }}
+            />
+          )}
           {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
           {newProject.open && (
             <NewProjectDialog

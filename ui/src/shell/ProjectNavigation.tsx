@@ -11,6 +11,7 @@ import {
   type LucideIcon,
   MessageSquare,
   MoreHorizontal,
+  Plus,
   Settings,
   StickyNote,
 } from 'lucide-react';
@@ -34,7 +35,7 @@ function openContextMenuAtButton(event: MouseEvent<HTMLButtonElement>) {
   );
 }
 
-interface Action {
+export interface Action {
   label: string;
   run: () => void;
 }
@@ -157,8 +158,23 @@ function ActionsMenu({ label, actions, trigger }: { label: string; actions: Acti
   );
 }
 
-function Heading({ children }: { children: ReactNode }) {
-  return <h3 className="px-2 pb-1 pt-4 text-[11px] font-semibold uppercase tracking-wider text-ink-faint">{children}</h3>;
+function Heading({ children, actions }: { children: string; actions?: Action[] }) {
+  const heading = (
+    <div className="group flex items-center pr-1">
+      <h3 className="min-w-0 flex-1 px-2 pb-1 pt-4 text-[11px] font-semibold uppercase tracking-wider text-ink-faint">{children}</h3>
+      {actions && actions.length > 0 && (
+        <button
+          type="button"
+          aria-label={`${children} menu`}
+          onClick={openContextMenuAtButton}
+          className="mt-3 flex size-6 items-center justify-center rounded text-ink-faint hover:bg-hover hover:text-ink"
+        >
+          <Plus aria-hidden className="size-3.5" />
+        </button>
+      )}
+    </div>
+  );
+  return actions && actions.length > 0 ? <ActionsMenu label={`${children} menu`} actions={actions} trigger={heading} /> : heading;
 }
 
 function BoardEntry({
@@ -199,6 +215,11 @@ export interface ProjectNavigationProps {
   onOpenInNewWindow: (selection: ShellSelection) => void;
   onOpenSettings: () => void;
   onReorderBoards: (orderedIds: string[]) => void;
+  onNewBoard?: () => void;
+  onNewTimeline?: () => void;
+  onNewFilter?: () => void;
+  /** Rename, Edit and Delete of a saved filter. */
+  savedFilterActions?: (filterId: string) => Action[];
   /** A card dragged from another board onto a board's entry. */
   onDropCard?: (targetBoardId: string, payload: CardPayload) => void;
 }
@@ -212,6 +233,10 @@ export function ProjectNavigation({
   onOpenSettings,
   onReorderBoards,
   onDropCard,
+  onNewBoard,
+  onNewTimeline,
+  onNewFilter,
+  savedFilterActions,
 }: ProjectNavigationProps) {
   if (distractionFree) return null;
   const is = (kind: ShellSelection['kind'], id?: string) =>
@@ -235,7 +260,14 @@ export function ProjectNavigation({
               <Entry href="#home" icon={House} label="Home" selected={is('home')} onChoose={() => onSelect({ kind: 'home' })} />
               <Entry href="#chat" icon={MessageSquare} label="Chat" selected={is('chat')} onChoose={() => onSelect({ kind: 'chat' })} />
             </ul>
-            <Heading>Boards</Heading>
+            <Heading
+              actions={[
+                ...(onNewBoard ? [{ label: 'New Board', run: onNewBoard }] : []),
+                ...(onNewTimeline ? [{ label: 'New Timeline', run: onNewTimeline }] : []),
+              ]}
+            >
+              Boards
+            </Heading>
             <ul aria-label="Boards" className="flex flex-col gap-0.5">
               {project.boards.map((board) => (
                 <BoardEntry
@@ -253,7 +285,7 @@ export function ProjectNavigation({
                 />
               ))}
             </ul>
-            <Heading>Filters</Heading>
+            <Heading actions={onNewFilter ? [{ label: 'New Filter', run: onNewFilter }] : undefined}>Filters</Heading>
             <ul aria-label="Filters" className="flex flex-col gap-0.5">
               <Entry
                 href={`#filter-${ALL_CARDS}`}
@@ -273,7 +305,7 @@ export function ProjectNavigation({
                   selected={is('filter', filter.id)}
                   onChoose={() => onSelect({ kind: 'filter', id: filter.id })}
                   menuLabel={`${filter.name} actions`}
-                  actions={popOut({ kind: 'filter', id: filter.id })}
+                  actions={[...popOut({ kind: 'filter', id: filter.id }), ...(savedFilterActions?.(filter.id) ?? [])]}
                 />
               ))}
               {cardsWithoutBoards(project).length > 0 && (

@@ -3,7 +3,9 @@
 import type { Backend } from './backend/backend';
 import { HomePage, WelcomeScreen } from './HomePage';
 import { TabStrip } from './TabStrip';
-import { ChatScreen, ContinuousDocumentView, FilterView, TimelineView } from './views';
+import { ChatScreen, ContinuousDocumentView } from './views';
+import { FilterView } from '../boards/FilterView';
+import { TimelineView } from '../boards/TimelineView';
 import { CardEditor, type CardEditorHost } from '../editor/CardEditor';
 import { KanbanBoard } from '../boards/KanbanBoard';
 import { asBoardRecord, asProjectRecord } from '../boards/types';
@@ -74,8 +76,11 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
   const destination = !selection || selection.kind === 'home' || selection.kind === 'chat' || tabCard || continuousShown || !fallbackBoard;
   const background = destination ? { backgroundImage: 'var(--destination-gradient)' } : { background: 'var(--board-canvas)' };
 
+  const update = props.onUpdateSession;
   let view;
-  if (filterId && session.activeTab === 'board') view = <FilterView {...viewProps} filterId={filterId} filterName={workspaceName} />;
+  const records = { backend: props.backend, project: asProjectRecord(project), projectRoot, onWorkspaceChange: props.onWorkspaceChange, onError: props.onError };
+  if (filterId && session.activeTab === 'board')
+    view = <FilterView {...records} filterId={filterId} onCardTrashed={(card) => update((s) => closeCardTab(s, card))} />;
   else if (continuousShown) view = <ContinuousDocumentView {...viewProps} board={board!} />;
   else if (tabCard)
     view = (
@@ -105,7 +110,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
       />
     );
   else if (selection?.kind === 'chat') view = <ChatScreen {...viewProps} initialConversationId={props.chatInitialConversationId} />;
-  else if (board?.kind === 'timeline') view = <TimelineView {...viewProps} board={board} />;
+  else if (board?.kind === 'timeline') view = <TimelineView key={board.id} {...records} board={asBoardRecord(board)} />;
   else if (board)
     view = (
       <KanbanBoard
@@ -129,7 +134,6 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
     );
 
   const showStrip = (selection?.kind === 'board' && !!board) || selection?.kind === 'filter';
-  const update = props.onUpdateSession;
   return (
     <main className="flex min-w-0 flex-1 flex-col" style={background}>
       {showStrip && (

@@ -1,0 +1,87 @@
+// The results of a filter: a grid of card tiles.
+import { useState } from 'react';
+import type { Backend } from '../shell/backend/backend';
+import { useCardOpening } from '../shell/cardOpening';
+import { runWorkspaceCommand } from '../shell/commandRunner';
+import type { WorkspaceState } from '../shell/types';
+import { CardMenu } from './CardMenu';
+import { CardTile, cardImageUrl } from './CardTile';
+import { ConfirmDialog } from './dialogs';
+import { filterCards, filterTitle } from './filters';
+import { faceFieldLine, type FaceLine } from './tileText';
+import type { CardRecord, FieldValue, ProjectRecord } from './types';
+
+/** The lines of a filter tile: the default board's face fields, a flag shown like any field. */
+export function filterTileLines(project: ProjectRecord, card: CardRecord): FaceLine[] {
+  const board = project.boards.find((b) => b.id === project.defaultBoardId) ?? project.boards[0];
+  const values = (card.fields ?? {}) as Record<string, FieldValue>;
+  return (board?.settings?.cardFaceFields ?? []).flatMap((key) => {
+    const value = values[key];
+    if (value === undefined || value === null) return [];
+    const field = project.fields?.find((f) => f.key === key);
+    if (field?.kind.type !== 'flag') return [faceFieldLine(key, value, project.fields ?? [])!];
+    return [{ key, text: `${field.label}: ${String(value)}`, badge: false }];
+  });
+}
+
+export function FilterView({
+  backend,
+  project,
+  projectRoot,
+  filterId,
+  onWorkspaceChange,
+  onError,
+  onCardTrashed,
+}: {
+  backend: Backend;
+  project: ProjectRecord;
+  projectRoot: string;
+  filterId: string;
+  onWorkspaceChange: (state: WorkspaceState) => void;
+  onError: (message: string | null) => void;
+  onCardTrashed: (cardId: string) => void;
+}) {
+  const opening = useCardOpening();
+  const [deleting, setDeleting] = useState<string | null>(null);
+  const title = filterTitle(project, filterId);
+  const cards = filterCards(project, filterId);
+  return (
+    <section data-workspace-view="filter" aria-label={title} className="h-full overflow-y-auto p-4" style={{ background: 'var(--board-canvas)' }}>
+      {cards.length === 0 ? (
+        <p className="p-8 text-center text-sm text-ink-muted">No matching cards.</p>
+      ) : (
+        <div className="grid gap-3" style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(min(100%, max(240px, 20%)), 1fr))' }}>
+          {cards.map((card) => (
+            <CardMenu
+              key={card.id}
+              actions={{ openInPopup: () => opening.openCardInWindow(card.id), openInTab: () => opening.openCardAsTab(card.id), deleteCard: () => setDeleting(card.id) }}
+            >
+              <CardTile
+                card={card}
+                lines={filterTileLines(project, card)}
+                image={(card.cardImage ?? '').trim() ? cardImageUrl(projectRoot, card.cardImage!.trim()) : null}
+                imageClass="max-h-20"
+                onOpen={() => opening.openCard(card.id)}
+              />
+            </CardMenu>
+          ))}
+        </div>
+      )}
+      {deleting && (
+        <ConfirmDialog
+          title="Delete Card"
+          message="Delete this card?"
+          confirmLabel="Delete Card"
+          onCancel={() => setDeleting(null)}
+          onConfirm={async () => {
+            const card = deleting;
+            if (await runWorkspaceCommand(() => backend.trashCard(card), onWorkspaceChange, onError)) {
+              setDeleting(null);
+              onCardTrashed(card);
+            }
+          }}
+        />
+      )}
+    </section>
+  );
+}

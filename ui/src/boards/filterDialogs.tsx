@@ -1,0 +1,71 @@
+// The filter actions of the navigation and the tab strip: new, edit, rename and delete, with
+// their dialogs.
+import { useState } from 'react';
+import type { Backend } from '../shell/backend/backend';
+import type { WorkspaceState } from '../shell/types';
+import type { Runner } from './crossBoardMove';
+import { ConfirmDialog, NamePrompt } from './dialogs';
+import { FilterEditor } from './FilterEditor';
+import type { ProjectRecord } from './types';
+
+type Open = { kind: 'editor'; filterId: string | null } | { kind: 'rename'; filterId: string } | { kind: 'delete'; filterId: string };
+
+/** The newest filter bearing a name: the one just made when several share it. */
+const newestNamed = (state: WorkspaceState, name: string) =>
+  state.kind === 'project-open' ? [...((state.project as unknown as ProjectRecord).filters ?? [])].reverse().find((f) => f.name === name) : undefined;
+
+export function useFilterDialogs(backend: Backend, project: ProjectRecord | null, run: Runner, onShowFilter: (filterId: string) => void) {
+  const [open, setOpen] = useState<Open | null>(null);
+  const close = () => setOpen(null);
+  let dialog = null;
+  if (open && project) {
+    const saved = project.filters?.find((f) => f.id === open.filterId);
+    if (open.kind === 'editor')
+      dialog = (
+        <FilterEditor
+          project={project}
+          filterId={open.filterId}
+          onCancel={close}
+          onCreate={async (name, criteria) => {
+            const state = await run(() => backend.createFilter(name, criteria));
+            if (!state) return;
+            close();
+            const made = newestNamed(state, name);
+            if (made) onShowFilter(made.id);
+          }}
+          onUpdate={async (filterId, name, criteria) => {
+            if (!(await run(() => backend.updateFilter(filterId, name, criteria)))) return;
+            close();
+            onShowFilter(filterId);
+          }}
+        />
+      );
+    else if (open.kind === 'rename' && saved)
+      dialog = (
+        <NamePrompt
+          title="Rename Filter"
+          label="Name"
+          initial={saved.name}
+          confirmLabel="Save"
+          onCancel={close}
+          onSubmit={async (name) => (await run(() => backend.renameFilter(saved.id, name))) && close()}
+        />
+      );
+    else if (open.kind === 'delete' && saved)
+      dialog = (
+        <ConfirmDialog
+          title="Delete Filter"
+          message="Delete this saved filter? Your cards are not deleted."
+          onCancel={close}
+          onConfirm={async () => (await run(() => backend.deleteFilter(saved.id))) && close()}
+        />
+      );
+  }
+  return {
+    dialog,
+    newFilter: () => setOpen({ kind: 'editor', filterId: null }),
+    editFilter: (filterId: string) => setOpen({ kind: 'editor', filterId }),
+    renameFilter: (filterId: string) => setOpen({ kind: 'rename', filterId }),
+    deleteFilter: (filterId: string) => setOpen({ kind: 'delete', filterId }),
+  };
+}
