@@ -54,6 +54,16 @@ async function drag(page, from, to) {
   }
 }
 
+/** Presses, moves in steps and releases: the pointer-driven drag of the timeline's handles. */
+async function pointerDrag(page, from, to) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  for (let step = 1; step <= 12; step += 1)
+    await page.mouse.move(from.x + ((to.x - from.x) * step) / 12, from.y + ((to.y - from.y) * step) / 12);
+  await new Promise((r) => setTimeout(r, 150));
+  await page.mouse.up();
+}
+
 export async function openProject(binary, name) {
   const app = await launchNorvi(binary);
   const page = await appPage(app.browser);
@@ -69,7 +79,12 @@ export async function closeProject({ app, parent }) {
   rmSync(parent, { recursive: true, force: true });
 }
 
-export function register(test, { binary, artifacts }) {
+export function register(test, context) {
+  registerKanban(test, context);
+  registerMore(test, context);
+}
+
+function registerKanban(test, { binary, artifacts }) {
   test('kanban: cards made inline, the key grid, drags to a column and to a board, undo, and the list', async () => {
     const run = await openProject(binary, 'Drafts');
     const { page, root } = run;
@@ -140,6 +155,149 @@ export function register(test, { binary, artifacts }) {
       assert.deepEqual(await rows.jsonValue(), ['Beta', 'Gamma', 'Alpha']);
       await page.screenshot({ path: join(artifacts, 'board-list.png') });
       await (await page.$('[role="group"][aria-label="Board display"] button[aria-label="Board"]')).click();
+    } finally {
+      await closeProject(run);
+    }
+  });
+}
+
+async function clickText(page, selector, text) {
+  const handle = await page.waitForFunction(
+    (s, t) => [...document.querySelectorAll(s)].find((e) => e.textContent.trim() === t),
+    { timeout: 15000 },
+    selector,
+    text,
+  );
+  await handle.asElement().click();
+}
+
+/** Opens a sidebar heading's menu ("Boards menu", "Filters menu") and picks an entry. */
+async function headingMenu(page, heading, entry) {
+  await (await page.waitForSelector(`button[aria-label="${heading} menu"]`)).click();
+  await clickText(page, '[role="menuitem"]', entry);
+}
+
+async function nameDialog(page, title, text, confirm) {
+  await page.waitForSelector(`[role="dialog"][aria-label="${title}"] input`);
+  await page.keyboard.type(text);
+  await clickText(page, `[role="dialog"][aria-label="${title}"] button`, confirm);
+  await page.waitForFunction((t) => !document.querySelector(`[role="dialog"][aria-label="${t}"]`), {}, title);
+}
+
+function timelineOnDisk(root, name) {
+  for (const file of readdirSync(join(root, 'boards')).filter((f) => f.endsWith('.json'))) {
+    const board = JSON.parse(readFileSync(join(root, 'boards', file), 'utf8'));
+    if (board.name === name) return board.timeline?.items ?? null;
+  }
+  return null;
+}
+
+const timelineShown = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll('[aria-label="Timeline items"] [data-timeline-item-id]')].map((e) =>
+      e.matches('[data-timeline-card-id]') ? e.getAttribute('data-timeline-card-id') : e.querySelector('h3')?.textContent,
+    ),
+  );
+
+function registerMore(test, { binary, artifacts }) {
+  test('filters: a saved filter made in the editor shows the cards that match', async () => {
+    const run = await openProject(binary, 'Weather');
+    const { page } = run;
+    try {
+      const board = run.state.project.boards[0];
+      for (const title of ['Storm at sea', 'Calm morning', 'Second STORM'])
+        await ok(page, 'create_card', { board: board.id, column: board.columns[0].id, title });
+      await page.reload();
+      await headingMenu(page, 'Filters', 'New Filter');
+      await page.waitForSelector('[role="dialog"][aria-label="New Filter"]');
+      await page.keyboard.type('Storms');
+      const save = 'button[type="submit"]';
+      assert.equal(await page.$eval(`[role="dialog"] ${save}`, (b) => b.disabled), true, 'no criteria: not savable');
+      await clickText(page, '[role="dialog"] button', 'Add criterion');
+      await page.type('[role="dialog"] input[aria-label="Value"]', 'storm');
+      await (await page.$(`[role="dialog"] ${save}`)).click();
+      await page.waitForSelector('section[data-workspace-view="filter"][aria-label="Storms"]', { timeout: 15000 }).catch(async (e) => { await page.screenshot({ path: join(artifacts, 'debug.png') }); throw e; });
+      const titles = await page.$$eval('section[data-workspace-view="filter"] [data-card-id]', (tiles) => tiles.map((t) => t.getAttribute('aria-label')));
+      assert.deepEqual(titles.sort(), ['Second STORM', 'Storm at sea']);
+      await page.screenshot({ path: join(artifacts, 'board-filter.png') });
+    } finally {
+      await closeProject(run);
+    }
+  });
+
+  test('timeline: labels and cards added, a period moved with its button and a card dragged to the front', async () => {
+    const run = await openProject(binary, 'Seasons');
+    const { page, root } = run;
+    try {
+      await page.reload();
+      await page.waitForSelector('nav[aria-label="Project navigation"]');
+      await headingMenu(page, 'Boards', 'New Timeline');
+      await page.waitForSelector('[role="dialog"][aria-label="New Timeline"] input[aria-label="Name"]');
+      assert.equal(await page.$eval('[role="dialog"] input[aria-label="Name"]', (i) => i.value), 'Timeline');
+      await clickText(page, '[role="dialog"] button', 'Create');
+      await page.waitForSelector('section[aria-label="Timeline timeline"]', { timeout: 15000 });
+
+      const add = async (button, title, text, confirm) => {
+        await clickText(page, '[role="toolbar"][aria-label="Timeline"] button', button);
+        await nameDialog(page, title, text, confirm);
+      };
+      await add('Add label', 'Add label', 'Spring', 'Add label');
+      await add('New card', 'New card', 'Rain', 'Create');
+      await add('Add label', 'Add label', 'Summer', 'Add label');
+      await add('New card', 'New card', 'Heat', 'Create');
+      const state = await ok(page, 'workspace_state');
+      const id = Object.fromEntries(state.project.cards.map((c) => [c.title, c.id]));
+      await waitFor(async () => JSON.stringify(await timelineShown(page)) === JSON.stringify(['Spring', id.Rain, 'Summer', id.Heat]), 'four items');
+
+      // The Summer period (its label and Heat) moves in front of Spring.
+      const periodButtons = await page.$$('button[aria-label="Move period earlier"]');
+      await periodButtons[1].click();
+      await waitFor(async () => JSON.stringify(await timelineShown(page)) === JSON.stringify(['Summer', id.Heat, 'Spring', id.Rain]), 'Summer moved earlier');
+      await waitFor(
+        async () => (await page.$eval('[aria-label="Timeline ordering announcement"]', (e) => e.textContent)) === 'Summer period moved earlier.',
+        'the announcement',
+      );
+
+      // Rain dragged by its handle onto the first slot, with the pointer.
+      await pointerDrag(page, await center(page, `button[aria-label="Move Rain"]`), await center(page, '[data-testid="timeline-insertion-slot"][data-slot-index="0"]'));
+      await waitFor(async () => JSON.stringify(await timelineShown(page)) === JSON.stringify([id.Rain, 'Summer', id.Heat, 'Spring']), 'Rain first');
+      const onDisk = timelineOnDisk(root, 'Timeline');
+      assert.deepEqual(onDisk.map((i) => (i.kind === 'label' ? i.text : i.cardId)), [id.Rain, 'Summer', id.Heat, 'Spring']);
+      await page.screenshot({ path: join(artifacts, 'board-timeline.png') });
+      await (await page.$('button[aria-label="Horizontal"]')).click();
+      await page.waitForSelector('[data-testid="timeline-period"]', { timeout: 15000 });
+      assert.equal((await page.$$('[data-testid="timeline-period"]')).length, 3, 'a leading group and two periods');
+      await page.screenshot({ path: join(artifacts, 'board-timeline-horizontal.png') });
+    } finally {
+      await closeProject(run);
+    }
+  });
+
+  test('templates: a Tasks board is built from its template as one undo step', async () => {
+    const run = await openProject(binary, 'Chores');
+    const { page, root } = run;
+    try {
+      await page.reload();
+      await page.waitForSelector('nav[aria-label="Project navigation"]');
+      const boardsBefore = readdirSync(join(root, 'boards')).length;
+      await headingMenu(page, 'Boards', 'New Board');
+      await page.waitForSelector('[role="dialog"][aria-label="New Board"]');
+      await clickText(page, '[role="dialog"] button span', 'Tasks');
+      assert.equal(await page.$eval('[role="dialog"] input[aria-label="Name"]', (i) => i.value), 'Tasks');
+      await page.screenshot({ path: join(artifacts, 'board-new-board-dialog.png') });
+      await clickText(page, '[role="dialog"] button', 'Create');
+      await waitForColumns(page, { 'To do': [], Doing: [], Done: [] });
+      const state = await ok(page, 'workspace_state');
+      const tasks = state.project.boards.find((b) => b.name === 'Tasks');
+      assert.equal(tasks.role, 'tasks');
+      assert.deepEqual(tasks.settings.cardFaceFields, ['status', 'priority', 'due']);
+      assert.deepEqual(state.project.fields.map((f) => f.label).filter((l) => ['Status', 'Priority', 'Due', 'Related'].includes(l)), ['Status', 'Priority', 'Due', 'Related']);
+      assert.equal(readdirSync(join(root, 'boards')).length, boardsBefore + 1);
+
+      const undone = await ok(page, 'undo_project');
+      assert.equal(undone.project.boards.some((b) => b.name === 'Tasks'), false, 'one undo removes the board');
+      assert.equal(undone.project.fields.some((f) => f.label === 'Priority'), false, 'and its fields');
+      assert.equal(readdirSync(join(root, 'boards')).length, boardsBefore);
     } finally {
       await closeProject(run);
     }

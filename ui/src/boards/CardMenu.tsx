@@ -75,7 +75,7 @@ export function CardMenu({ actions, children }: { actions: CardMenuActions; chil
   return (
     <ContextMenuRoot>
       <ContextMenuTrigger asChild>{children}</ContextMenuTrigger>
-      <ContextMenuPanel className="text-sm">
+      <ContextMenuPanel className="text-sm" onCloseAutoFocus={(e) => e.preventDefault()}>
         <ContextMenuRow onSelect={actions.openInPopup}>Open in Pop-up</ContextMenuRow>
         <ContextMenuRow onSelect={actions.openInTab}>Open in Tab</ContextMenuRow>
         {actions.face && (

@@ -342,7 +342,7 @@ export function TimelineView(props: TimelineViewProps) {
       if (commit && text && text !== item.text) void run(() => backend.renameTimelineLabel(board.id, item.id, text));
     };
     return (
-      <div key={item.id} tabIndex={0} data-timeline-item-id={item.id} className="group/label flex items-center gap-1.5 rounded-md py-1 outline-none focus-visible:ring-2 focus-visible:ring-accent">
+      <div key={item.id} tabIndex={0} data-timeline-item-id={item.id} className={mergeClassNames('group/label flex items-center gap-1.5 rounded-md py-1 outline-none focus-visible:ring-2 focus-visible:ring-accent', !vertical && 'flex-wrap')}>
         <Handle item={item} label={`Move period ${item.text}`} />
         {editing ? (
           <input
@@ -358,7 +358,7 @@ export function TimelineView(props: TimelineViewProps) {
             className="h-7 min-w-0 flex-1 rounded-md border border-accent bg-surface px-2 text-sm font-semibold text-ink outline-none"
           />
         ) : (
-          <h3 className="min-w-0 truncate text-sm font-semibold uppercase tracking-wide text-ink">{item.text}</h3>
+          <h3 className={mergeClassNames('min-w-0 text-sm font-semibold uppercase tracking-wide text-ink', vertical ? 'truncate' : 'flex-1 break-words')}>{item.text}</h3>
         )}
         <span className="sr-only">{count} cards in period</span>
         <Button size="icon" className="size-6" aria-label={`Rename ${item.text}`} title="Rename label" onClick={() => setEditingLabel({ id: item.id, text: item.text })}>
@@ -376,7 +376,7 @@ export function TimelineView(props: TimelineViewProps) {
     );
   };
 
-  const slot = (index: number) => <Slot key={`slot-${index}`} index={index} items={items} vertical={vertical} onAddLabel={(i) => setDialog({ kind: 'label', before: beforeIdOfSlot(items, i) })} />;
+  const slot = (index: number, across = vertical) => <Slot key={`slot-${index}`} index={index} items={items} vertical={across} onAddLabel={(i) => setDialog({ kind: 'label', before: beforeIdOfSlot(items, i) })} />;
 
   let list: ReactNode;
   if (vertical)
@@ -400,7 +400,7 @@ export function TimelineView(props: TimelineViewProps) {
             <div data-timeline-period-label className="flex w-[11rem] shrink-0 flex-col">
               {group.label && (
                 <>
-                  {slot(group.start)}
+                  {slot(group.start, true)}
                   {heading(group.label, group.start)}
                 </>
               )}
