@@ -273,6 +273,56 @@ function registerMore(test, { binary, artifacts }) {
     }
   });
 
+  test('continuous document: 17 cards load in batches, and an edit of one card reaches its file', async () => {
+    const run = await openProject(binary, 'Manuscript');
+    const { page, root } = run;
+    try {
+      const board = run.state.project.boards[0];
+      const column = board.columns[0].id;
+      for (let n = 1; n <= 17; n += 1) {
+        const made = await ok(page, 'create_card', { board: board.id, column, title: `Chapter ${n}` });
+        const id = made.project.boards[0].columns[0].placements.at(-1).card;
+        await ok(page, 'update_card', { card: id, title: `Chapter ${n}`, body: `The ${n}th night was quiet.`, fields: {} });
+      }
+      await page.reload();
+      await page.waitForSelector('section[aria-label="Story column"]', { timeout: 30000 });
+      // The loading cover's progress, as the page shows it.
+      await page.evaluate(() => {
+        window.__progress = [];
+        new MutationObserver(() => {
+          const detail = document.querySelector('[data-loading-detail]')?.textContent;
+          if (detail && window.__progress[window.__progress.length - 1] !== detail) window.__progress.push(detail);
+        }).observe(document.body, { subtree: true, childList: true, characterData: true });
+      });
+      await (await page.waitForSelector('button[aria-label="Continuous document"]')).click();
+      await page.waitForSelector('section[data-workspace-view="continuous"] [data-card-editor]', { timeout: 20000 });
+      assert.equal(await page.$('[role="progressbar"][aria-label="Loading cards"]'), null, 'the cover is gone');
+      const seen = await page.evaluate(() => window.__progress);
+      const allowed = ['0 of 17', '1 of 17', '9 of 17'];
+      assert.ok(seen.length > 0 && seen.every((d, i) => allowed.indexOf(d) >= 0 && (i === 0 || allowed.indexOf(d) > allowed.indexOf(seen[i - 1]))), JSON.stringify(seen));
+      assert.equal((await page.$$('section[data-workspace-view="continuous"] [aria-label="Page preview"]')).length, 16);
+      await page.screenshot({ path: join(artifacts, 'board-continuous.png') });
+
+      // The first card is the editor: typed into, then the author moves on to the next card.
+      const editable = await page.waitForSelector('[data-card-editor] [contenteditable="true"]');
+      await editable.click();
+      await page.keyboard.press('End');
+      await page.keyboard.type(' Rain began.');
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.up('Alt');
+      const state = await ok(page, 'workspace_state');
+      const first = state.project.boards[0].columns[0].placements[0].card;
+      await waitFor(() => readdirSync(join(root, 'cards')).some((f) => {
+        const text = readFileSync(join(root, 'cards', f), 'utf8');
+        return text.includes(first) && text.includes('The 1th night was quiet. Rain began.');
+      }), 'the edit in the card file', 20000);
+      await waitFor(async () => (await page.$eval('section[data-workspace-view="continuous"] [data-card-editor]', (e) => e.getAttribute('data-card-editor'))) !== first, 'the next card edited');
+    } finally {
+      await closeProject(run);
+    }
+  });
+
   test('templates: a Tasks board is built from its template as one undo step', async () => {
     const run = await openProject(binary, 'Chores');
     const { page, root } = run;

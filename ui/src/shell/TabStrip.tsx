@@ -1,7 +1,7 @@
 // The tab strip of a board or filter workspace: the workspace tab, then its card tabs or the
 // continuous-document tab, and the workspace's toolbar.
 import * as Menu from '@radix-ui/react-context-menu';
-import { Columns3, CopyX, List, ListFilter, PanelRightOpen, X } from 'lucide-react';
+import { Columns3, CopyX, List, ListFilter, PanelRightOpen, X, ScrollText } from 'lucide-react';
 import { type ReactNode, useEffect, useRef } from 'react';
 import { ContextMenuDivider, ContextMenuPanel, ContextMenuRow } from '../kit/ContextMenu';
 import { Button } from '../kit/Button';
@@ -15,6 +15,8 @@ import type { Card } from './types';
 export interface TabStripProps {
   workspaceName: string;
   filterView: boolean;
+  /** Opens or closes the board's continuous document. */
+  onToggleContinuous?: () => void;
   boardSession: BoardSession;
   cards: Card[];
   toolbarLabel: string;
@@ -200,6 +202,13 @@ export function TabStrip(props: TabStripProps) {
                 </Button>
               </WithTooltip>
             ))}
+            {props.onToggleContinuous && (
+              <WithTooltip text="Continuous document">
+                <Button type="button" size="icon" aria-label="Continuous document" aria-pressed={session.continuousDocumentOpen} onClick={props.onToggleContinuous}>
+                  <ScrollText />
+                </Button>
+              </WithTooltip>
+            )}
           </div>
         )}
         <WithTooltip text="Close all cards">

@@ -3,7 +3,8 @@
 import type { Backend } from './backend/backend';
 import { HomePage, WelcomeScreen } from './HomePage';
 import { TabStrip } from './TabStrip';
-import { ChatScreen, ContinuousDocumentView } from './views';
+import { ChatScreen } from './views';
+import { ContinuousDocument } from '../boards/ContinuousDocument';
 import { FilterView } from '../boards/FilterView';
 import { TimelineView } from '../boards/TimelineView';
 import { CardEditor, type CardEditorHost } from '../editor/CardEditor';
@@ -12,7 +13,7 @@ import { asBoardRecord, asProjectRecord } from '../boards/types';
 import { boardById, filterName } from './selection';
 import { messageOf } from './commandRunner';
 import type { BoardSession } from './session';
-import { cardPathOnDisk, closeAllTabs, closeCardTab, closeContinuousDocument, closeOtherTabs } from './tabs';
+import { cardPathOnDisk, closeAllTabs, closeCardTab, closeContinuousDocument, closeOtherTabs, openContinuousDocument } from './tabs';
 import type { Project, RecentProject, ShellSelection, WorkspaceState } from './types';
 
 export interface WorkspaceAreaProps {
@@ -77,11 +78,37 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
   const background = destination ? { backgroundImage: 'var(--destination-gradient)' } : { background: 'var(--board-canvas)' };
 
   const update = props.onUpdateSession;
+  // The board's continuous document: its own window when one is open, else the tab opened or closed.
+  const toggleContinuous = async () => {
+    if (!board) return;
+    try {
+      if (await props.backend.continuousWindowIsOpen(board.id)) {
+        await props.backend.openOrFocusContinuousWindow(board.id);
+        return;
+      }
+    } catch {
+      // Without an answer the document opens here.
+    }
+    if (session.continuousDocumentOpen) return update((s) => closeContinuousDocument(s));
+    update((s) => openContinuousDocument(s, tabCard?.id ?? s.continuousAnchorCardId));
+    props.onRecordEvent('view_continuous');
+    props.onRecordEvent('edit_mode_continuous');
+  };
   let view;
   const records = { backend: props.backend, project: asProjectRecord(project), projectRoot, onWorkspaceChange: props.onWorkspaceChange, onError: props.onError };
   if (filterId && session.activeTab === 'board')
     view = <FilterView {...records} filterId={filterId} onCardTrashed={(card) => update((s) => closeCardTab(s, card))} />;
-  else if (continuousShown) view = <ContinuousDocumentView {...viewProps} board={board!} />;
+  else if (continuousShown)
+    view = (
+      <ContinuousDocument
+        key={board!.id}
+        {...records}
+        board={asBoardRecord(board!)}
+        anchorCardId={session.continuousAnchorCardId}
+        editorHost={props.cardEditorHost}
+        onCurrentCardChange={(card) => update((s) => (s.continuousAnchorCardId === card ? s : { ...s, continuousAnchorCardId: card }))}
+      />
+    );
   else if (tabCard)
     view = (
       <CardEditor
@@ -144,6 +171,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
           cards={project.cards}
           toolbarLabel={board ? `${board.name} board toolbar` : `${workspaceName} toolbar`}
           isMainWindowStrip={props.isMainWindowStrip}
+          onToggleContinuous={board && board.kind !== 'timeline' ? () => void toggleContinuous() : undefined}
           showDisplayMode={!!board && board.kind !== 'timeline' && session.activeTab === 'board'}
           onActivateTab={(tab) => {
             update((s) => ({ ...s, activeTab: tab }));

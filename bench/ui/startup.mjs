@@ -1,4 +1,4 @@
-// Start-up of the web UI, run by hand: node bench/ui_startup.mjs [build/norvi] [runs]
+// Start-up of the web UI, run by hand: node bench/ui/startup.mjs [build/norvi] [runs]
 // Per run: the time from starting the process to the home (welcome) page drawn, against the
 // time the same host takes, in the same run, to draw a page of the app scheme without any
 // script (the process start up to the first page's navigation, plus the drawing of a static
@@ -6,7 +6,7 @@
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
-import { appPage, launchNorvi, waitFor } from '../tests/e2e/harness.mjs';
+import { appPage, launchNorvi, waitFor } from '../../tests/e2e/harness.mjs';
 
 const binary = resolve(process.argv[2] ?? 'build/norvi');
 const runs = Number(process.argv[3] ?? 5);

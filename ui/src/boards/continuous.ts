@@ -1,0 +1,67 @@
+// The pure rules of the continuous document: its entries in reading order, the loading batches,
+// the page estimate, the overview weights and the viewport box.
+import { readingOrder } from './readingOrder';
+import type { BoardRecord } from './types';
+
+export const BATCH_SIZE = 8;
+const MIN_BAR_WEIGHT = 24;
+const MIN_VIEW_SHARE = 0.02;
+
+export interface DocumentEntry {
+  cardId: string;
+  columnId: string;
+  columnName: string;
+  /** The first card, or the first of a new column. */
+  startsColumn: boolean;
+}
+
+export function documentEntries(board: BoardRecord): DocumentEntry[] {
+  const entries: DocumentEntry[] = [];
+  for (const column of readingOrder(board))
+    for (const cardId of column.cardIds)
+      entries.push({ cardId, columnId: column.id, columnName: column.name, startsColumn: entries[entries.length - 1]?.columnId !== column.id });
+  return entries;
+}
+
+/** The anchor card alone (the first card without an anchor on the board), then the rest by eight. */
+export function loadingBatches(ids: readonly string[], anchor: string | null): string[][] {
+  if (ids.length === 0) return [];
+  const first = anchor && ids.includes(anchor) ? anchor : ids[0];
+  const rest = ids.filter((id) => id !== first);
+  const batches = [[first]];
+  for (let at = 0; at < rest.length; at += BATCH_SIZE) batches.push(rest.slice(at, at + BATCH_SIZE));
+  return batches;
+}
+
+/** The height a page preview takes before it is drawn: 72 characters a line, 30 px a line. */
+export function estimatedPageHeight(body: string): number {
+  const lines = body.split('\n').reduce((sum, line) => sum + Math.max(1, Math.ceil(line.length / 72)), 0);
+  return Math.max(320, 150 + 30 * lines);
+}
+
+export const barWeight = (body: string) => Math.max(MIN_BAR_WEIGHT, body.trim().length);
+
+/** The box of the overview strip that shows the visible part, as shares of the strip's height. */
+export function viewportBox(scrollTop: number, scrollHeight: number, clientHeight: number): { top: number; height: number } {
+  const share = Math.min(1, Math.max(MIN_VIEW_SHARE, scrollHeight > 0 ? clientHeight / scrollHeight : 1));
+  const range = scrollHeight - clientHeight;
+  return { top: range > 0 ? (scrollTop / range) * (1 - share) : 0, height: share };
+}
+
+/** The scroll offset that centres the viewport box on the pointer. */
+export function scrollForPointer(pointerY: number, stripTop: number, stripHeight: number, boxHeight: number, scrollRange: number): number {
+  const free = stripHeight - boxHeight;
+  const at = free > 0 ? (pointerY - stripTop - boxHeight / 2) / free : 0;
+  return Math.min(1, Math.max(0, at)) * scrollRange;
+}
+
+/** The current card for a scroll position: the last whose top is at or above the scroller's top. */
+export function currentForScroll(tops: readonly number[], scrollerTop: number, atBottom: boolean): number {
+  if (tops.length === 0) return 0;
+  if (atBottom) return tops.length - 1;
+  let current = 0;
+  tops.forEach((top, at) => {
+    if (top <= scrollerTop + 1) current = at;
+  });
+  return current;
+}
