@@ -155,6 +155,21 @@ function registerKanban(test, { binary, artifacts }) {
       assert.deepEqual(await rows.jsonValue(), ['Beta', 'Gamma', 'Alpha']);
       await page.screenshot({ path: join(artifacts, 'board-list.png') });
       await (await page.$('[role="group"][aria-label="Board display"] button[aria-label="Board"]')).click();
+
+      // The board settings: the search finds the canvas, a gradient is saved into the board file.
+      await (await page.waitForSelector('button[aria-label="Board settings"]')).click();
+      await page.waitForSelector('[role="dialog"][aria-label="Board settings"]');
+      await page.type('input[aria-label="Search settings"]', 'canvas');
+      await page.waitForSelector('[role="dialog"] select[aria-label="Background"]');
+      await page.select('[role="dialog"] select[aria-label="Background"]', 'gradient');
+      await page.screenshot({ path: join(artifacts, 'board-settings.png') });
+      const saveButton = await page.waitForFunction(() => [...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === 'Save'));
+      await saveButton.asElement().click();
+      await waitFor(() => {
+        const file = readdirSync(join(root, 'boards')).map((f) => JSON.parse(readFileSync(join(root, 'boards', f), 'utf8'))).find((b) => b.name === 'Story');
+        return file?.settings?.background?.type === 'gradient' && file.settings.background.presetId === 'sunrise';
+      }, 'the gradient in the board file');
+      await page.screenshot({ path: join(artifacts, 'board-kanban-gradient.png') });
     } finally {
       await closeProject(run);
     }

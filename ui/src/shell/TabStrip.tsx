@@ -1,7 +1,7 @@
 // The tab strip of a board or filter workspace: the workspace tab, then its card tabs or the
 // continuous-document tab, and the workspace's toolbar.
 import * as Menu from '@radix-ui/react-context-menu';
-import { Columns3, CopyX, List, ListFilter, PanelRightOpen, X, ScrollText } from 'lucide-react';
+import { Columns3, CopyX, List, ListFilter, PanelRightOpen, X, ScrollText, Settings2 } from 'lucide-react';
 import { type ReactNode, useEffect, useRef } from 'react';
 import { ContextMenuDivider, ContextMenuPanel, ContextMenuRow } from '../kit/ContextMenu';
 import { Button } from '../kit/Button';
@@ -17,6 +17,7 @@ export interface TabStripProps {
   filterView: boolean;
   /** Opens or closes the board's continuous document. */
   onToggleContinuous?: () => void;
+  onOpenBoardSettings?: () => void;
   boardSession: BoardSession;
   cards: Card[];
   toolbarLabel: string;
@@ -202,6 +203,13 @@ export function TabStrip(props: TabStripProps) {
                 </Button>
               </WithTooltip>
             ))}
+            {props.onOpenBoardSettings && (
+              <WithTooltip text="Board settings">
+                <Button type="button" size="icon" aria-label="Board settings" onClick={props.onOpenBoardSettings}>
+                  <Settings2 />
+                </Button>
+              </WithTooltip>
+            )}
             {props.onToggleContinuous && (
               <WithTooltip text="Continuous document">
                 <Button type="button" size="icon" aria-label="Continuous document" aria-pressed={session.continuousDocumentOpen} onClick={props.onToggleContinuous}>

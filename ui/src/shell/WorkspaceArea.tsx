@@ -1,6 +1,9 @@
 // The content column of a project window: which view the selection shows, the tab strip above
 // it and the background behind it.
+import { useState } from 'react';
 import type { Backend } from './backend/backend';
+import { BoardSettingsDialog } from '../boards/BoardSettingsDialog';
+import { runWorkspaceCommand } from './commandRunner';
 import { HomePage, WelcomeScreen } from './HomePage';
 import { TabStrip } from './TabStrip';
 import { ChatScreen } from './views';
@@ -47,6 +50,7 @@ export interface WorkspaceAreaProps {
 }
 
 export function WorkspaceArea(props: WorkspaceAreaProps) {
+  const [boardSettingsOpen, setBoardSettingsOpen] = useState(false);
   const { project, projectRoot, selection, boardSession: session } = props;
   if (!project || !projectRoot) {
     return (
@@ -171,6 +175,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
           cards={project.cards}
           toolbarLabel={board ? `${board.name} board toolbar` : `${workspaceName} toolbar`}
           isMainWindowStrip={props.isMainWindowStrip}
+          onOpenBoardSettings={board ? () => setBoardSettingsOpen(true) : undefined}
           onToggleContinuous={board && board.kind !== 'timeline' ? () => void toggleContinuous() : undefined}
           showDisplayMode={!!board && board.kind !== 'timeline' && session.activeTab === 'board'}
           onActivateTab={(tab) => {
@@ -207,6 +212,19 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         />
       )}
       <div className="min-h-0 flex-1">{view}</div>
+      {boardSettingsOpen && board && (
+        <BoardSettingsDialog
+          board={asBoardRecord(board)}
+          fields={asProjectRecord(project).fields ?? []}
+          onCancel={() => setBoardSettingsOpen(false)}
+          onSave={async (settings, role) => {
+            setBoardSettingsOpen(false);
+            const saved = await runWorkspaceCommand(() => props.backend.updateBoardSettings(board.id, settings), props.onWorkspaceChange, props.onError);
+            if (saved && role && role !== (board.role ?? ''))
+              await runWorkspaceCommand(() => props.backend.updateBoardRole(board.id, role), props.onWorkspaceChange, props.onError);
+          }}
+        />
+      )}
     </main>
   );
 }

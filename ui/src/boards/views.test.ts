@@ -1,0 +1,185 @@
+import { describe, expect, it } from 'vitest';
+import { filterSettingsSections } from '../kit/SectionedSettingsDialog';
+import { boardSettingsSections, publishColumnsAfter, storedSettings } from './BoardSettingsDialog';
+import { barWeight, currentForScroll, documentEntries, estimatedPageHeight, loadingBatches, scrollForPointer, viewportBox } from './continuous';
+import { canSaveFilter, editorStart } from './FilterEditor';
+import { storySourceBoards } from './NewTimelineDialog';
+import { pageHtml } from './ContinuousDocument';
+import { buttonMove, defaultTimelineName, filterValues, greyedByFilter, labelBefore, periodGroups, slotMove, storyDateText } from './timeline';
+import type { BoardRecord, ProjectRecord, TimelineItem } from './types';
+
+const settings = { cardFaceFields: [], emphasizedFields: [], publish: { columns: [], includeFields: [] } };
+const L = (id: string, text = id): TimelineItem => ({ kind: 'label', id, text });
+const C = (cardId: string): TimelineItem => ({ kind: 'card', cardId });
+
+describe('timeline moves', () => {
+  // Spring: a, b | Summer: c | Autumn (no cards)
+  const items = [L('spring', 'Spring'), C('a'), C('b'), L('summer', 'Summer'), C('c'), L('autumn', 'Autumn')];
+  it.each([
+    ['first card may not move earlier', 1, -1, null],
+    ['card earlier goes in front of the item before it', 2, -1, { kind: 'card', id: 'b', before: 'a' }],
+    ['card in front of a label moves behind it', 2, 1, { kind: 'card', id: 'b', before: 'c' }],
+    ['last card may not move later', 4, 1, null],
+    ['period earlier goes in front of the previous label', 3, -1, { kind: 'label', id: 'summer', before: 'spring' }],
+    ['period later goes in front of the label two on, or to the end', 3, 1, { kind: 'label', id: 'summer', before: null }],
+    ['first period later', 0, 1, { kind: 'label', id: 'spring', before: 'autumn' }],
+    ['last label may not move later', 5, 1, null],
+  ] as const)('%s', (_, at, direction, expected) => {
+    expect(buttonMove(items, at, direction)).toEqual(expected);
+  });
+
+  it('treats a drop on the slot in front of the item as no move, and sends the item id of a slot', () => {
+    expect(slotMove(items, 2, 2)).toBeNull();
+    expect(slotMove(items, 2, 0)).toEqual({ kind: 'card', id: 'b', before: 'spring' });
+    expect(slotMove(items, 0, 6)).toEqual({ kind: 'label', id: 'spring', before: null });
+    expect(labelBefore(items, 4)).toBe('Summer');
+    expect(labelBefore([C('x')], 0)).toBe('the beginning');
+  });
+
+  it('groups periods, with a leading group of cards before the first label', () => {
+    expect(periodGroups([C('x'), L('s'), L('t'), C('y')]).map((g) => [g.label?.id ?? null, g.cards])).toEqual([
+      [null, [0]],
+      ['s', []],
+      ['t', [3]],
+    ]);
+    expect(periodGroups([])).toEqual([]);
+  });
+});
+
+describe('timeline fields and names', () => {
+  const project = { name: 'P', boards: [], cards: [], fields: [{ key: 'storydate', label: 'Story date', kind: { type: 'text' } }] } as unknown as ProjectRecord;
+  it.each([
+    ['value shown', { storydate: 'May 1850' }, 'May 1850'],
+    ['empty value shows empty', { storydate: '' }, ''],
+    ['no value', {}, 'Date not set'],
+  ])('story date: %s', (_, fields, text) => {
+    expect(storyDateText(project, { id: 'c', title: 't', fields })).toBe(text);
+  });
+  it('shows "Date not set" when the project has no story date field', () => {
+    expect(storyDateText({ ...project, fields: [] }, { id: 'c', title: 't', fields: { storydate: 'x' } })).toBe('Date not set');
+  });
+
+  it('greys only with ticked values, and a card without the value when values are ticked', () => {
+    const card = { id: 'c', title: 't', fields: { pov: 'Ann' } };
+    expect(greyedByFilter(card, { fieldKey: 'pov', selectedValues: [] })).toBe(false);
+    expect(greyedByFilter(card, { fieldKey: 'pov', selectedValues: ['Ann'] })).toBe(false);
+    expect(greyedByFilter(card, { fieldKey: 'pov', selectedValues: ['Bo'] })).toBe(true);
+    expect(greyedByFilter({ id: 'd', title: 'u' }, { fieldKey: 'pov', selectedValues: ['Ann'] })).toBe(true);
+  });
+
+  it('lists distinct non-blank values, list items apart, sorted', () => {
+    const cards = [{ fields: { pov: 'Bo' } }, { fields: { pov: ['Ann', ' '] } }, { fields: { pov: 'Bo' } }, { fields: {} }].map((c, i) => ({ id: `${i}`, title: '', ...c }));
+    expect(filterValues(cards, 'pov')).toEqual(['Ann', 'Bo']);
+  });
+
+  it.each([
+    [[], 'Timeline'],
+    [['Timeline', 'Timeline 2'], 'Timeline 3'],
+    [['Timeline 2'], 'Timeline'],
+  ])('default name with %j is %s', (names, expected) => {
+    expect(defaultTimelineName(names.map((name) => ({ name })))).toBe(expected);
+  });
+});
+
+describe('continuous document', () => {
+  it('loads 17 cards in batches of 1, 8 and 8, the anchor first', () => {
+    const ids = Array.from({ length: 17 }, (_, i) => `c${i}`);
+    expect(loadingBatches(ids, null).map((b) => b.length)).toEqual([1, 8, 8]);
+    const anchored = loadingBatches(ids, 'c5');
+    expect(anchored[0]).toEqual(['c5']);
+    expect(anchored.flat().sort()).toEqual([...ids].sort());
+    expect(loadingBatches(ids, 'elsewhere')[0]).toEqual(['c0']);
+    expect(loadingBatches([], null)).toEqual([]);
+  });
+
+  it('marks the first card of each column', () => {
+    const board = {
+      id: 'b', name: 'B', settings,
+      columns: [{ id: 'k1', name: 'One', placements: [{ card: 'a' }, { card: 'b' }] }, { id: 'k2', name: 'Two', placements: [{ card: 'c' }] }],
+    } as BoardRecord;
+    expect(documentEntries(board).map((e) => [e.cardId, e.startsColumn])).toEqual([['a', true], ['b', false], ['c', true]]);
+  });
+
+  it.each([
+    ['', 320],
+    ['x'.repeat(72 * 10), 450],
+    [Array.from({ length: 20 }, () => 'line').join('\n'), 750],
+  ])('estimates the page height of %#', (body, height) => expect(estimatedPageHeight(body)).toBe(height));
+
+  it('weighs bars and places the viewport box', () => {
+    expect(barWeight('  hi  ')).toBe(24);
+    expect(barWeight('x'.repeat(100))).toBe(100);
+    expect(viewportBox(0, 1000, 1000)).toEqual({ top: 0, height: 1 });
+    expect(viewportBox(500, 1000, 500)).toEqual({ top: 0.5, height: 0.5 });
+    expect(viewportBox(0, 1_000_000, 100).height).toBe(0.02);
+    expect(scrollForPointer(150, 100, 200, 50, 900)).toBe(((150 - 100 - 25) / 150) * 900);
+    expect(scrollForPointer(0, 100, 200, 50, 900)).toBe(0);
+  });
+
+  it.each([
+    ['the last card whose top has passed', [0, 100, 300], 150, false, 1],
+    ['the very bottom takes the last card', [0, 100, 300], 0, true, 2],
+    ['one pixel of slack', [0, 101], 100, false, 1],
+  ])('current card: %s', (_, tops, scrollerTop, atBottom, expected) => {
+    expect(currentForScroll(tops as number[], scrollerTop as number, atBottom as boolean)).toBe(expected);
+  });
+
+  it('renders Markdown sanitised, keeping single line breaks unless the project writes plain Markdown', () => {
+    expect(pageHtml('one\ntwo', undefined)).toContain('<br>');
+    expect(pageHtml('one\ntwo', 'markdown')).not.toContain('<br>');
+    const html = pageHtml('<img src=x onerror="alert(1)"><script>alert(2)</script>[a](javascript:alert(3))', undefined);
+    expect(html).not.toMatch(/onerror|<script|javascript:/);
+  });
+});
+
+describe('filter editor', () => {
+  const project = { name: 'P', boards: [], cards: [], filters: [{ id: 'f', name: 'Mine', criteria: [{ type: 'notOnAnyBoard' }] }] } as unknown as ProjectRecord;
+  it.each([
+    [null, { name: '', criteria: [] }],
+    ['allCards', { name: '', criteria: [] }],
+    ['cardsWithoutBoards', { name: '', criteria: [{ type: 'notOnAnyBoard' }] }],
+    ['f', { name: 'Mine', criteria: [{ type: 'notOnAnyBoard' }] }],
+  ])('starts editing %s', (id, expected) => expect(editorStart(project, id)).toEqual(expected));
+
+  it.each([
+    ['a name and a complete criterion', 'A', [{ type: 'notOnAnyBoard' }], true],
+    ['a blank name', '  ', [{ type: 'notOnAnyBoard' }], false],
+    ['no criteria', 'A', [], false],
+    ['a blank value', 'A', [{ type: 'fieldMatch', field: 'title', kind: 'contains', value: '  ' }], false],
+    ['an on-board without a board', 'A', [{ type: 'onBoard', boardId: '' }], false],
+  ] as const)('can save with %s: %s', (_, name, criteria, expected) => {
+    expect(canSaveFilter(name, criteria as never)).toBe(expected);
+  });
+});
+
+describe('board settings', () => {
+  it.each([
+    ['canvas', ['appearance']],
+    ['TABS', ['general']],
+    ['columns', ['publish']],
+    ['zzz', []],
+  ])('search %s lists %j', (search, ids) => expect(filterSettingsSections(boardSettingsSections, search).map((s) => s.id)).toEqual(ids));
+
+  const board = { id: 'b', name: 'B', settings, columns: ['a', 'b', 'c'].map((id) => ({ id, name: id })) } as BoardRecord;
+  it('turns an empty publish column list into every column but the one unchecked', () => {
+    expect(publishColumnsAfter(board, [], 'b', false)).toEqual(['a', 'c']);
+    expect(publishColumnsAfter(board, ['a'], 'a', false)).toEqual([]);
+    expect(publishColumnsAfter(board, ['a'], 'c', true)).toEqual(['a', 'c']);
+  });
+
+  it('stores the placeholder and image path trimmed, and no placeholder when empty', () => {
+    const stored = storedSettings({ ...settings, background: { type: 'image', path: ' attachments/x.jpg ' }, publish: { columns: [], includeFields: [], emptyBodyPlaceholder: '   ' } });
+    expect(stored.publish).toEqual({ columns: [], includeFields: [] });
+    expect(stored.background).toEqual({ type: 'image', path: 'attachments/x.jpg' });
+    expect(storedSettings({ ...settings, publish: { columns: [], includeFields: [], emptyBodyPlaceholder: ' TBD ' } }).publish.emptyBodyPlaceholder).toBe('TBD');
+  });
+});
+
+describe('timeline sources', () => {
+  const b = (id: string, name: string, role?: string) => ({ id, name, role, settings, columns: [] }) as BoardRecord;
+  it.each([
+    ['story role first', [b('1', 'Draft', 'story'), b('2', 'Story')], ['1']],
+    ['else an unroled board named story', [b('1', 'Notes', 'notes'), b('2', ' STORY ')], ['2']],
+    ['else every board', [b('1', 'Notes', 'notes'), b('2', 'Ideas')], ['1', '2']],
+  ])('%s', (_, boards, ids) => expect(storySourceBoards(boards).map((x) => x.id)).toEqual(ids));
+});
