@@ -193,7 +193,7 @@ async function headingMenu(page, heading, entry) {
 }
 
 async function nameDialog(page, title, text, confirm) {
-  await page.waitForSelector(`[role="dialog"][aria-label="${title}"] input`);
+  await page.waitForFunction((t) => document.activeElement?.matches(`[role="dialog"][aria-label="${t}"] input`), {}, title);
   await page.keyboard.type(text);
   await clickText(page, `[role="dialog"][aria-label="${title}"] button`, confirm);
   await page.waitForFunction((t) => !document.querySelector(`[role="dialog"][aria-label="${t}"]`), {}, title);
@@ -224,14 +224,14 @@ function registerMore(test, { binary, artifacts }) {
         await ok(page, 'create_card', { board: board.id, column: board.columns[0].id, title });
       await page.reload();
       await headingMenu(page, 'Filters', 'New Filter');
-      await page.waitForSelector('[role="dialog"][aria-label="New Filter"]');
+      await page.waitForFunction(() => document.activeElement?.matches('[role="dialog"][aria-label="New Filter"] input[aria-label="Name"]'));
       await page.keyboard.type('Storms');
       const save = 'button[type="submit"]';
       assert.equal(await page.$eval(`[role="dialog"] ${save}`, (b) => b.disabled), true, 'no criteria: not savable');
       await clickText(page, '[role="dialog"] button', 'Add criterion');
       await page.type('[role="dialog"] input[aria-label="Value"]', 'storm');
       await (await page.$(`[role="dialog"] ${save}`)).click();
-      await page.waitForSelector('section[data-workspace-view="filter"][aria-label="Storms"]', { timeout: 15000 }).catch(async (e) => { await page.screenshot({ path: join(artifacts, 'debug.png') }); throw e; });
+      await page.waitForSelector('section[data-workspace-view="filter"][aria-label="Storms"]', { timeout: 15000 });
       const titles = await page.$$eval('section[data-workspace-view="filter"] [data-card-id]', (tiles) => tiles.map((t) => t.getAttribute('aria-label')));
       assert.deepEqual(titles.sort(), ['Second STORM', 'Storm at sea']);
       await page.screenshot({ path: join(artifacts, 'board-filter.png') });

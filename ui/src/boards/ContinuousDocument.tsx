@@ -127,11 +127,17 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const reported = useRef<string | null>(null);
   const live = useRef({ current, entries, props });
   live.current = { current, entries, props };
+  // The anchor the bodies load from: the host's anchor, unless it only echoes the card this view
+  // reported (a reload of every body on each change of the current card would only flicker).
+  const [loadAnchor, setLoadAnchor] = useState(props.anchorCardId);
+  useEffect(() => {
+    if (props.anchorCardId !== reported.current) setLoadAnchor(props.anchorCardId);
+  }, [props.anchorCardId]);
 
   // Bodies: the anchor card first, then the rest by eight; a newer load stops an older one.
   useEffect(() => {
     let stopped = false;
-    const batches = loadingBatches(ids, props.anchorCardId);
+    const batches = loadingBatches(ids, loadAnchor);
     if (batches.length === 0) {
       setProgress(null);
       return;
@@ -157,16 +163,20 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
       stopped = true;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [backend, board.id, idsKey, props.anchorCardId]);
+  }, [backend, board.id, idsKey, loadAnchor]);
 
   const bodyOf = (id: string) => bodies[id] ?? project.cards.find((c) => c.id === id)?.body ?? '';
 
   const scrollToCard = (index: number) =>
     requestAnimationFrame(() => {
+      holdUntil.current = performance.now() + 500;
       const section = scroller.current?.querySelector<HTMLElement>(`section[data-card-id="${CSS.escape(ids[index] ?? '')}"]`);
       if (section && scroller.current) scroller.current.scrollTop = section.offsetTop;
     });
 
+  // After a switch the pages around the new card settle (the old editor becomes a preview); the
+  // scroll position does not pick another card until they have.
+  const holdUntil = useRef(0);
   const switchTo = useCallback(async (candidate: number) => {
     const { entries: list } = live.current;
     const target = Math.min(Math.max(candidate, 0), list.length - 1);
@@ -192,6 +202,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
         }
         setCurrent(next);
         live.current.current = next;
+        holdUntil.current = performance.now() + 500;
         const id = list[next]?.cardId;
         if (id && id !== reported.current) {
           reported.current = id;
@@ -223,12 +234,15 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   // Scrolling picks the card whose top has passed the scroller's top (at most once a frame).
   const [metrics, setMetrics] = useState({ scrollTop: 0, scrollHeight: 1, clientHeight: 1 });
   const frame = useRef(0);
-  const measure = useCallback(() => {
+  // Scrolling picks a card; a change of size only moves the strip's box, so that the pages
+  // settling after a switch do not switch back.
+  const measure = useCallback((fromScroll: boolean) => {
     cancelAnimationFrame(frame.current);
     frame.current = requestAnimationFrame(() => {
       const element = scroller.current;
       if (!element) return;
       setMetrics({ scrollTop: element.scrollTop, scrollHeight: element.scrollHeight, clientHeight: element.clientHeight });
+      if (!fromScroll || performance.now() < holdUntil.current) return;
       const top = element.getBoundingClientRect().top;
       const sections = Array.from(element.querySelectorAll<HTMLElement>('section[data-card-id]'));
       const atBottom = element.scrollHeight - element.scrollTop - element.clientHeight <= 1;
@@ -238,7 +252,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   useLayoutEffect(() => {
     const element = scroller.current;
     if (!element) return;
-    const observer = new ResizeObserver(measure);
+    const observer = new ResizeObserver(() => measure(false));
     observer.observe(element);
     element.querySelectorAll('section[data-card-id]').forEach((s) => observer.observe(s));
     return () => observer.disconnect();
@@ -286,7 +300,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
           scroller.current = element;
           if (element !== scrollerElement) setScrollerElement(element);
         }}
-        onScroll={measure}
+        onScroll={() => measure(true)}
         onKeyDown={onKeyDown}
         className="min-w-0 flex-1 overflow-y-auto"
       >

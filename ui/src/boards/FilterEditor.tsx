@@ -3,7 +3,7 @@ import { Plus, X } from 'lucide-react';
 import { useState } from 'react';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
-import { Buttons, fieldClass } from './dialogs';
+import { Buttons, fieldClass, useInitialFocus } from './dialogs';
 import { ALL_CARDS, CARDS_WITHOUT_BOARDS, criterionComplete, matchableFields } from './filters';
 import type { FilterCriterion, ProjectRecord } from './types';
 
@@ -45,6 +45,7 @@ export function FilterEditor({
 }) {
   const start = editorStart(project, filterId);
   const [name, setName] = useState(start.name);
+  const nameField = useInitialFocus<HTMLInputElement>();
   const [criteria, setCriteria] = useState<FilterCriterion[]>(start.criteria);
   const saved = filterId !== null && (project.filters ?? []).some((f) => f.id === filterId);
   const title = filterId === null ? 'New Filter' : 'Edit Filter';
@@ -58,7 +59,7 @@ export function FilterEditor({
       <div className="flex flex-col gap-4 p-5">
         <label className="flex flex-col gap-1.5 text-sm text-ink-muted">
           Name
-          <input autoFocus aria-label="Name" className={fieldClass} value={name} onChange={(e) => setName(e.target.value)} />
+          <input ref={nameField} aria-label="Name" className={fieldClass} value={name} onChange={(e) => setName(e.target.value)} />
         </label>
         <fieldset className="flex flex-col gap-2">
           <legend className="text-sm font-medium text-ink">Criteria</legend>

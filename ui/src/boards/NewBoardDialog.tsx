@@ -7,7 +7,7 @@ import type { WorkspaceState } from '../shell/types';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
-import { Buttons, fieldClass } from './dialogs';
+import { Buttons, fieldClass, useInitialFocus } from './dialogs';
 import { boardTemplates, createBoardFromTemplate, lastBoardNamed, layoutStyleId, outlineLayouts, outlineStyles, suggestedBoardName, type BoardRole } from './templates';
 import type { ProjectRecord } from './types';
 
@@ -79,6 +79,7 @@ export function NewBoardDialog({
 }) {
   const [choice, setChoice] = useState<Choice>('blank');
   const [name, setName] = useState('');
+  const nameField = useInitialFocus<HTMLInputElement>();
   const [role, setRole] = useState<BoardRole>('notes');
   const [style, setStyle] = useState('story-beats');
   const [running, setRunning] = useState(false);
@@ -149,7 +150,7 @@ export function NewBoardDialog({
         </fieldset>
         <label className="flex flex-col gap-1.5 text-sm text-ink-muted">
           Name
-          <input autoFocus aria-label="Name" className={fieldClass} value={name} onChange={(e) => setName(e.target.value)} />
+          <input ref={nameField} aria-label="Name" className={fieldClass} value={name} onChange={(e) => setName(e.target.value)} />
         </label>
         {choice === 'blank' && (
           <div role="radiogroup" aria-label="Role" className="flex items-center gap-4 text-sm text-ink">

@@ -4,7 +4,7 @@ import { useState } from 'react';
 import type { Backend } from '../shell/backend/backend';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
-import { Buttons, fieldClass } from './dialogs';
+import { Buttons, fieldClass, useInitialFocus } from './dialogs';
 import { defaultTimelineName } from './timeline';
 import type { BoardRecord, ProjectRecord } from './types';
 
@@ -35,6 +35,7 @@ export function NewTimelineDialog({
 }) {
   const [step, setStep] = useState<'setup' | 'source' | 'unconfigured'>('setup');
   const [name, setName] = useState(() => defaultTimelineName(project.boards));
+  const nameField = useInitialFocus<HTMLInputElement>();
   const sources = storySourceBoards(project.boards);
   const [source, setSource] = useState(sources[0]?.id ?? '');
   const cancel = (
@@ -56,7 +57,7 @@ export function NewTimelineDialog({
             </div>
             <label className="flex flex-col gap-1.5 text-sm text-ink-muted">
               Name
-              <input autoFocus aria-label="Name" className={fieldClass} value={name} onChange={(e) => setName(e.target.value)} />
+              <input ref={nameField} aria-label="Name" className={fieldClass} value={name} onChange={(e) => setName(e.target.value)} />
             </label>
             <dl className="grid gap-2 text-sm">
               <div>

@@ -1,6 +1,6 @@
 // The small dialogs the board views share: a name prompt, a confirmation, and the choice when a
 // card dropped on another board is already there.
-import { useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 
@@ -14,6 +14,20 @@ function Frame({ title, children }: { title: string; children: ReactNode }) {
       <div className="flex flex-col gap-4 p-5">{children}</div>
     </>
   );
+}
+
+/**
+ * The field a dialog focuses as it opens. A menu that opened the dialog may take the focus back
+ * as it closes; the field takes it again on the next frame.
+ */
+export function useInitialFocus<T extends HTMLElement>() {
+  const ref = useRef<T>(null);
+  useEffect(() => {
+    ref.current?.focus();
+    const frame = requestAnimationFrame(() => ref.current?.focus());
+    return () => cancelAnimationFrame(frame);
+  }, []);
+  return ref;
 }
 
 export function Buttons({ children }: { children: ReactNode }) {
@@ -37,6 +51,7 @@ export function NamePrompt({
   onSubmit: (name: string) => void;
 }) {
   const [value, setValue] = useState(initial);
+  const field = useInitialFocus<HTMLInputElement>();
   const blank = value.trim() === '';
   return (
     <ModalDialog label={title} as="form" onSubmit={() => !blank && onSubmit(value.trim())}>
@@ -44,7 +59,7 @@ export function NamePrompt({
         <label className="flex flex-col gap-1.5 text-sm text-ink-muted">
           {label}
           <input
-            autoFocus
+            ref={field}
             aria-label={label}
             className={fieldClass}
             value={value}
