@@ -6,6 +6,9 @@
 //   build/bench/norvi_import_bench --benchmark_filter=Preview$
 //   build/bench/norvi_import_bench --benchmark_filter=NewProject
 //   build/bench/norvi_import_bench --benchmark_filter=Pandoc
+// And the preview of a 2,000-page EPUB book (500,000 words in 400 chapters of 5 parts, 20
+// pictures):
+//   build/bench/norvi_import_bench --benchmark_filter=EpubPreview
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -21,6 +24,7 @@
 #include "history/project_history_store.hpp"
 #include "import/import_ops.hpp"
 #include "import/importer.hpp"
+#include "import/epub_import.hpp"
 #include "store/project_store.hpp"
 #include "workspace/workspace.hpp"
 
@@ -185,8 +189,84 @@ void Pandoc(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = peak_rss_mib(RUSAGE_CHILDREN);
 }
 
+// The book: 5 parts of 80 chapters, each chapter a document of 1,250 words in paragraphs of 125,
+// a picture in every twentieth chapter.
+fs::path epub() {
+  static const fs::path file = [] {
+    static const char* kVocabulary[] = {"the", "harbour", "light", "moved", "across", "water", "and", "Mara",
+                                        "watched", "ships", "slowly", "turning", "toward", "evening", "wind", "quiet"};
+    constexpr int kParts = 5;
+    constexpr int kPerPart = 80;
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.emplace_back("mimetype", "application/epub+zip");
+    entries.emplace_back("META-INF/container.xml",
+                         "<?xml version=\"1.0\"?><container xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+                         "<rootfiles><rootfile full-path=\"OEBPS/content.opf\"/></rootfiles></container>");
+    std::string manifest = "<item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\" media-type=\"application/xhtml+xml\"/>";
+    std::string spine;
+    std::string toc = "<nav epub:type=\"toc\"><ol>";
+    int word = 0;
+    for (int part = 0; part < kParts; ++part) {
+      toc += "<li><span>Part " + std::to_string(part + 1) + "</span><ol>";
+      for (int c = 0; c < kPerPart; ++c) {
+        const int chapter = part * kPerPart + c + 1;
+        const std::string name = "c" + std::to_string(chapter) + ".xhtml";
+        std::string body = "<h1>Chapter " + std::to_string(chapter) + "</h1>";
+        for (int p = 0; p < 10; ++p) {
+          body += "<p>";
+          for (int i = 0; i < 125; ++i, ++word) body += std::string(i ? " " : "") + kVocabulary[(word * 7 + i) % 16];
+          body += " <em>end</em>.</p>";
+        }
+        if (chapter % 20 == 0) {
+          const std::string picture = "images/p" + std::to_string(chapter) + ".png";
+          body += "<img src=\"../" + picture + "\" alt=\"\"/>";
+          entries.emplace_back("OEBPS/" + picture, std::string(100 * 1024, static_cast<char>(chapter)));
+        }
+        entries.emplace_back("OEBPS/text/" + name,
+                             "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>" + body + "</body></html>");
+        manifest += "<item id=\"c" + std::to_string(chapter) + "\" href=\"text/" + name + "\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"c" + std::to_string(chapter) + "\"/>";
+        toc += "<li><a href=\"text/" + name + "\">Chapter " + std::to_string(chapter) + "</a></li>";
+      }
+      toc += "</ol></li>";
+    }
+    toc += "</ol></nav>";
+    entries.emplace_back("OEBPS/content.opf",
+                         "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata xmlns:dc=\"d\">"
+                         "<dc:title>Long Book</dc:title><dc:creator>Mara Lind</dc:creator></metadata><manifest>" +
+                             manifest + "</manifest><spine>" + spine + "</spine></package>");
+    entries.emplace_back("OEBPS/nav.xhtml",
+                         "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\"><body>" + toc +
+                             "</body></html>");
+    const fs::path path = scratch() / "long.epub";
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [name, bytes] : entries) {
+      zip_file_add(archive, name.c_str(), zip_source_buffer(archive, bytes.data(), bytes.size(), 0), ZIP_FL_OVERWRITE);
+    }
+    if (zip_close(archive) != 0) std::abort();
+    return path;
+  }();
+  return file;
+}
+
+void EpubPreview(benchmark::State& state) {
+  epub();
+  std::size_t cards = 0;
+  for (auto _ : state) {
+    Result<records::ImportPlan> plan = import::import_epub(epub());
+    if (!plan) state.SkipWithError(plan.message().c_str());
+    cards = 0;
+    for (const records::ImportColumn& column : plan->boards[0].columns) cards += column.cards.size();
+    benchmark::DoNotOptimize(plan);
+  }
+  state.counters["cards"] = static_cast<double>(cards);
+  state.counters["peak_rss_MiB"] = peak_rss_mib(RUSAGE_SELF);
+}
+
 }  // namespace
 
+BENCHMARK(EpubPreview)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Preview)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(PreviewThenNewProject)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Pandoc)->Unit(benchmark::kMillisecond)->Iterations(3);
