@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "aids/words/writing_history.hpp"
 #include "core/base/base64.hpp"
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
@@ -26,25 +27,6 @@ using workspace::WorkspaceError;
 using workspace::WorkspaceStatus;
 
 constexpr std::string_view kImportLabel = "Import file";
-
-// The day's numbers replaced by the import's (a new day when there is none), flagged imported.
-void mark_import_day(records::WordCountState& state, std::string_view date, std::int64_t start, std::int64_t end) {
-  for (records::WritingDay& day : state.days) {
-    if (day.date != date) continue;
-    day.import_flag = true;
-    day.start_words = start;
-    day.end_words = end;
-    day.net_words = end - start;
-    return;
-  }
-  records::WritingDay day;
-  day.date = std::string(date);
-  day.start_words = start;
-  day.end_words = end;
-  day.net_words = end - start;
-  day.import_flag = true;
-  state.days.push_back(std::move(day));
-}
 
 std::string today() { return workspace::now_timestamp().substr(0, 10); }
 
@@ -176,7 +158,7 @@ WorkspaceResult<ImportResult> apply_import_file(workspace::Workspace& workspace,
   workspace::update_word_count_after_change(
       workspace.word_count_locks(), root,
       [&](records::WordCountState& counts) {
-        mark_import_day(counts, today(), words_before, words_after);
+        counts = aids::mark_import_day(std::move(counts), today(), words_before, words_after);
         return true;
       },
       workspace.diagnostics());
@@ -205,7 +187,7 @@ WorkspaceResult<ImportResult> import_new_project_with_progress(workspace::Worksp
 
     records::WordCountState counts;
     counts.settings.manuscript_board_ids = workspace::default_manuscript_board_ids(project.boards);
-    mark_import_day(counts, today(), 0, workspace::detail::sum_card_words(project, counts.settings));
+    counts = aids::mark_import_day(std::move(counts), today(), 0, workspace::detail::sum_card_words(project, counts.settings));
     if (store::StoreStatus counted = workspace::write_word_count_state(folder, counts, workspace.diagnostics());
         !counted) {
       return counted.error();

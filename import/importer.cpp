@@ -12,6 +12,7 @@
 #include "import/epub_import.hpp"
 #include "import/folder_walk.hpp"
 #include "import/html_import.hpp"
+#include "import/markdown_import.hpp"
 #include "import/plan_builders.hpp"
 
 namespace norvi::import {
@@ -85,6 +86,8 @@ Result<ImportPlan, ImportReadError> ProjectImporter::read_import_plan(const fs::
   if (source == ImportSourceKind::Docx) read = is_folder(path) ? read_docx_folder(path, split) : read_docx_file(path, split);
   if (source == ImportSourceKind::Html) read = import_html_source(path);
   if (source == ImportSourceKind::Epub) read = import_epub(path);
+  if (source == ImportSourceKind::Obsidian) read = import_obsidian_vault(path);
+  if (source == ImportSourceKind::Ulysses) read = import_ulysses_source(path);
   if (!read) return ImportReadError{path_display_text(path), read.message()};
   return std::move(read).value();
 }
