@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -70,6 +71,12 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+// A file of the text, its folders made as needed.
+inline void write(const std::filesystem::path& file, std::string_view text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
 
 // Writes a ZIP of the entries (name -> bytes, in the order given) to `file`.
 inline void write_zip(const std::filesystem::path& file, const std::vector<std::pair<std::string, std::string>>& entries) {

@@ -19,11 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
-
-void write(const fs::path& file, std::string_view text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using testing::write;
 
 // The tree as text: elements by name with their children in brackets, texts quoted.
 std::string shape(const XhtmlElement& node) {

@@ -14,11 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
-
-void write(const fs::path& file, std::string_view text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using testing::write;
 
 std::string layout(const records::ImportPlan& plan) {
   std::string out;
