@@ -1,9 +1,9 @@
 // Starts the real norvi binary under Xvfb with remote debugging on a free loopback port and
 // connects puppeteer-core to its web engine. Each run gets its own home, config, data and
 // cache folders.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { mkdtempSync, mkdirSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -138,5 +138,24 @@ export async function ok(page, command, args) {
   if (answer.error !== undefined) throw new Error(`${command}: ${answer.error}`);
   return answer.value;
 }
+
+/** The X display the program runs on and its authority file, read from the environment of its process. */
+export function displayOf(app) {
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    let env;
+    try {
+      env = readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0');
+    } catch {
+      continue;
+    }
+    if (!env.includes(`NORVI_TEST_DIALOG_ANSWERS=${app.dialogAnswers}`)) continue;
+    const value = (name) => env.find((entry) => entry.startsWith(`${name}=`))?.slice(name.length + 1);
+    if (value('DISPLAY')) return { DISPLAY: value('DISPLAY'), XAUTHORITY: value('XAUTHORITY') ?? '' };
+  }
+  return null;
+}
+
+/** Real pointer events of the X server (xdotool), which the window itself sees, unlike the page's synthetic ones. */
+export const xPointer = (display, ...args) => execFileSync('xdotool', args.map(String), { env: { ...process.env, ...display } });
 
 export { waitFor };

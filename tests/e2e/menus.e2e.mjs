@@ -1,12 +1,11 @@
 // The title bar in the real application: the command palette on Ctrl+K, a shortcut override
 // from "shortcuts.json" in both the binding and the menus, Ctrl+Z in the shell and in the card
 // editor, and the frameless window moved, maximised and closed by its own title bar.
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, launchNorvi, ok, waitFor } from './harness.mjs';
+import { appPage, displayOf, launchNorvi, ok, waitFor, xPointer as pointer } from './harness.mjs';
 
 /** The folder of the user's application data, found by the preferences the program writes there. */
 function appDataFolder(app) {
@@ -23,24 +22,6 @@ function appDataFolder(app) {
   return search(app.dirs.XDG_DATA_HOME, 0);
 }
 
-/** The X display the program runs on and its authority file, read from the environment of its process. */
-function displayOf(app) {
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    let env;
-    try {
-      env = readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0');
-    } catch {
-      continue;
-    }
-    if (!env.includes(`NORVI_TEST_DIALOG_ANSWERS=${app.dialogAnswers}`)) continue;
-    const value = (name) => env.find((entry) => entry.startsWith(`${name}=`))?.slice(name.length + 1);
-    if (value('DISPLAY')) return { DISPLAY: value('DISPLAY'), XAUTHORITY: value('XAUTHORITY') ?? '' };
-  }
-  return null;
-}
-
-/** Real pointer events of the X server, so that the window itself sees them. */
-const pointer = (display, ...args) => execFileSync('xdotool', args.map(String), { env: { ...process.env, ...display } });
 
 /** Answers the first-run questions, so that their dialogs do not cover the window. */
 async function skipFirstRun(page) {

@@ -52,6 +52,7 @@ import { ShortcutBindingsProvider, useShortcutBindings } from './ShortcutBinding
 import { MainShellShortcuts, type ShellEditorSession } from './MainShellShortcuts';
 import type { MenuActions, MenuState } from './menuModel';
 import { AboutDialog } from './AboutDialog';
+import { HistoryPanel } from '../history/HistoryPanel';
 import { NamePrompt } from '../boards/dialogs';
 import { cycleTab, closeContinuousDocument } from './tabs';
 import { useMemoryPass, useEditorCapabilities, useUsageEvents } from './shellTimers';
@@ -137,6 +138,7 @@ function MainShellBody(props: MainShellProps) {
   const [snapshotPrompt, setSnapshotPrompt] = useState(false);
   const [newCardPrompt, setNewCardPrompt] = useState(false);
   const [newColumnPrompt, setNewColumnPrompt] = useState(false);
+  const [historyPanel, setHistoryPanel] = useState<{ kind: 'card' | 'board'; id: string } | null>(null);
   const [poppedOut, setPoppedOut] = useState<PoppedOut>(nonePoppedOut);
   const [projectWindows, setProjectWindows] = useState<{ label: string; title: string }[]>([{ label: 'main', title: 'Norvi' }]);
   const searchInput = useRef<HTMLInputElement | null>(null);
@@ -800,7 +802,7 @@ function MainShellBody(props: MainShellProps) {
   const tabsShown = selection?.kind === 'board' || selection?.kind === 'filter';
   const boardOfWindow = currentBoard ?? null;
   const kanbanShown = !!boardOfWindow && boardOfWindow.kind !== 'timeline';
-  const cardOpen = !!activeCard || (boardSession.activeTab !== 'board' && boardSession.activeTab !== undefined && !!activeCard);
+  const cardOpen = (tabsShown && boardSession.activeTab !== 'board') || windowCard.current !== null;
   const boardsWithRole = (role: string) =>
     (project?.boards ?? []).filter((b) => b.role === role && (b.columns?.length ?? 0) > 0).map((b) => ({ id: b.id, name: b.name }));
   const menuState: MenuState = {
@@ -861,6 +863,11 @@ function MainShellBody(props: MainShellProps) {
     },
     onProjectHistory: reportFailure(() => backend.openOrFocusProjectHistoryWindow()),
     onTakeSnapshot: () => setSnapshotPrompt(true),
+    onCardHistory: () => {
+      const card = activeCard ?? windowCard.current;
+      if (card) setHistoryPanel({ kind: 'card', id: card });
+    },
+    onBoardHistory: () => boardOfWindow && setHistoryPanel({ kind: 'board', id: boardOfWindow.id }),
     onFocusProjectWindow: (label) => void backend.focusProjectWindow(label).catch(() => {}),
     onMinimizeAllWindows: quietly(() => backend.minimizeAllWindows()),
     onCloseAllCardWindows: quietly(() => backend.closeAllCardWindows()),
@@ -979,6 +986,16 @@ function MainShellBody(props: MainShellProps) {
               onRecordEvent={(name) => backend.recordAppEvent(name).catch(() => {})}
               cardEditorHost={cardEditorHost}
             />
+            {historyPanel && (
+              <HistoryPanel
+                key={`${historyPanel.kind}-${historyPanel.id}`}
+                backend={backend}
+                scope={historyPanel}
+                onWorkspaceChange={onWorkspaceChange}
+                onError={setError}
+                onClose={() => setHistoryPanel(null)}
+              />
+            )}
           </div>
           {project && (
             <WordCountStatusBar
