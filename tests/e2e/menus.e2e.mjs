@@ -214,7 +214,16 @@ export function register(test, { binary, artifacts }) {
       await (await page.$('header [aria-label="Maximize"]')).click();
       await waitFor(async () => !(await shell('plugin:window|is_maximized')), 'the window to restore', 10000);
 
-      await (await page.$('header [aria-label="Close"]')).click();
+      // The window goes away under the click, so the click is a real one of the X server.
+      const close = await (await page.$('header [aria-label="Close"]')).boundingBox();
+      const at = await shell('plugin:window|outer_position');
+      pointer(display, 'mousemove', Math.round(at.x + close.x + close.width / 2), Math.round(at.y + close.y + close.height / 2));
+      await new Promise((r) => setTimeout(r, 200));
+      try {
+        pointer(display, 'click', 1);
+      } catch {
+        // The X server may end with the program before the click's own answer arrives.
+      }
       await waitFor(() => app.exited() !== null, 'the program to end with its last window', 15000);
     } finally {
       await app.stop();

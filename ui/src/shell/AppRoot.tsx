@@ -7,6 +7,7 @@ import { MainShell } from './MainShell';
 import { CenteredNotice } from './CenteredNotice';
 import { CardWindow } from '../editor/CardWindow';
 import { ProjectHistoryWindow } from './ProjectHistoryWindow';
+import { ContinuousWindow } from './ContinuousWindow';
 import type { AppInfo, WorkspaceState } from './types';
 
 const param = (name: string) => new URLSearchParams(window.location.search).get(name);
@@ -111,7 +112,7 @@ export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
         />
       );
     case 'continuous':
-      return <CenteredNotice>Opening Continuous document…</CenteredNotice>;
+      return <ContinuousWindow backend={backend} boardId={readers.continuousWindow()!} workspace={workspace} onWorkspaceChange={setWorkspace} />;
     default: {
       const boardId = readers.boardWindow();
       const filterId = readers.filterWindow();

@@ -146,6 +146,23 @@ describe('the main shell', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
+  it('the Tools menu switches checking spelling while typing off in the stored preferences', async () => {
+    const fake = host({ workspace_state: () => openState() });
+    render(<AppRoot />);
+    await screen.findByRole('tablist', { name: 'Story tabs' });
+    const openTools = async () => {
+      fireEvent.click(within(screen.getByRole('menubar', { name: 'Application menu' })).getByRole('menuitem', { name: 'Tools' }));
+      fireEvent.click(within(await screen.findByRole('menu', { name: 'Tools' })).getByRole('menuitem', { name: 'Spelling and Grammar' }));
+      return screen.findByRole('menuitem', { name: 'Check Spelling While Typing' });
+    };
+    const item = await openTools();
+    expect(item.getAttribute('aria-checked')).toBe('true');
+    fireEvent.click(item);
+    await waitFor(() => expect(fake.argsOf('set_app_preferences').length).toBe(1));
+    expect(fake.argsOf('set_app_preferences')[0].preferences.spelling).toMatchObject({ checkSpellingWhileTyping: false, checkMechanicsWhileTyping: true });
+    expect((await openTools()).getAttribute('aria-checked')).toBe('false');
+  });
+
   it('a board window is pinned to its board and shows no sidebar', async () => {
     window.history.replaceState(null, '', '/index.html?boardWindow=n');
     host({ workspace_state: () => openState() });

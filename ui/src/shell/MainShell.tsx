@@ -35,7 +35,13 @@ import {
   sameSelection,
   validSelection,
 } from './selection';
-import { type AppPreferences, applyAppPreferences, fillPreferenceDefaults, subscribeAppPreferencesChanged } from './settings/preferences';
+import {
+  type AppPreferences,
+  applyAppPreferences,
+  defaultSpellingSettings,
+  fillPreferenceDefaults,
+  subscribeAppPreferencesChanged,
+} from './settings/preferences';
 import { watchSystemAppearance } from './theme/themes';
 import { ApplicationSettingsDialog, type SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import { WorkspaceArea } from './WorkspaceArea';
@@ -779,6 +785,15 @@ function MainShellBody(props: MainShellProps) {
     }
   };
 
+  // Tools → Spelling and Grammar: the while-typing switches of the application preferences (on when unset).
+  const toggleSpellingSetting = (key: 'checkSpellingWhileTyping' | 'checkMechanicsWhileTyping') => {
+    if (!preferences) return;
+    storePreferences((prefs) => {
+      const spelling = (prefs.spelling ?? defaultSpellingSettings()) as Record<string, unknown>;
+      return { ...prefs, spelling: { ...spelling, [key]: spelling[key] === false } };
+    }).catch((failure) => setError(messageOf(failure)));
+  };
+
   const forgetPoppedOut = () => {
     livePopped.current = nonePoppedOut();
     setPoppedOut(livePopped.current);
@@ -863,6 +878,8 @@ function MainShellBody(props: MainShellProps) {
     },
     onProjectHistory: reportFailure(() => backend.openOrFocusProjectHistoryWindow()),
     onTakeSnapshot: () => setSnapshotPrompt(true),
+    onToggleCheckSpellingWhileTyping: () => toggleSpellingSetting('checkSpellingWhileTyping'),
+    onToggleCheckMechanicsWhileTyping: () => toggleSpellingSetting('checkMechanicsWhileTyping'),
     onCardHistory: () => {
       const card = activeCard ?? windowCard.current;
       if (card) setHistoryPanel({ kind: 'card', id: card });

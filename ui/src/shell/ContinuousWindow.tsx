@@ -1,0 +1,80 @@
+// The body of a board's continuous-document window: the board's continuous document under a
+// one-line header, with the application's preferences and the project's theme applied.
+import { useEffect, useState } from 'react';
+import type { Backend } from './backend/backend';
+import { CenteredNotice } from './CenteredNotice';
+import { ShortcutBindingsProvider } from './ShortcutBindings';
+import { TooltipProvider } from '../kit/Tooltip';
+import { type AppPreferences, applyAppPreferences, fillPreferenceDefaults, subscribeAppPreferencesChanged } from './settings/preferences';
+import { boardById } from './selection';
+import { ContinuousDocumentView } from './views';
+import type { WorkspaceState } from './types';
+import { projectOf } from './types';
+
+export function ContinuousWindow({
+  backend,
+  boardId,
+  workspace,
+  onWorkspaceChange,
+}: {
+  backend: Backend;
+  boardId: string;
+  workspace: WorkspaceState | null;
+  onWorkspaceChange: (state: WorkspaceState) => void;
+}) {
+  const [local, setLocal] = useState<WorkspaceState | null>(workspace);
+  useEffect(() => setLocal(workspace), [workspace]);
+
+  const openKind = local?.kind === 'project-open';
+  useEffect(() => {
+    if (openKind) return;
+    let live = true;
+    backend.workspaceState().then(
+      (state: WorkspaceState) => {
+        if (!live) return;
+        setLocal(state);
+        onWorkspaceChange(state);
+      },
+      () => {},
+    );
+    return () => {
+      live = false;
+    };
+  }, [backend, openKind, onWorkspaceChange]);
+
+  const project = projectOf(local);
+  const themeId = project?.colorThemeId;
+  const [preferences, setPreferences] = useState<AppPreferences | null>(null);
+  useEffect(() => {
+    let live = true;
+    const load = () =>
+      backend.getAppPreferences().then(
+        (answer: AppPreferences) => live && setPreferences(fillPreferenceDefaults(answer)),
+        () => {},
+      );
+    void load();
+    const stop = subscribeAppPreferencesChanged(() => void load());
+    return () => {
+      live = false;
+      stop();
+    };
+  }, [backend, local]);
+  useEffect(() => {
+    if (preferences) applyAppPreferences(preferences, themeId);
+  }, [preferences, themeId]);
+
+  const board = project ? boardById(project, boardId) : undefined;
+  if (!project || !board || local?.kind !== 'project-open') return <CenteredNotice>Opening Continuous document…</CenteredNotice>;
+  return (
+    <ShortcutBindingsProvider backend={backend}>
+      <TooltipProvider>
+        <div className="flex h-full flex-col bg-canvas text-ink">
+          <div className="shrink-0 truncate border-b border-line px-4 py-1.5 text-[12px] text-ink-muted">Continuous document — {board.name}</div>
+          <div className="min-h-0 flex-1">
+            <ContinuousDocumentView backend={backend} project={project} projectRoot={local.root} board={board} onError={() => {}} />
+          </div>
+        </div>
+      </TooltipProvider>
+    </ShortcutBindingsProvider>
+  );
+}
