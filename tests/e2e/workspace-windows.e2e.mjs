@@ -42,7 +42,10 @@ export function register(test, { binary }) {
       await page.waitForSelector('[role="tablist"][aria-label="All cards tabs"]', { timeout: 10000 });
       assert.ok((await windowLabels(page)).includes(`board-${board.id}`));
 
-      await (await boardPage.$('header [aria-label="Close"]')).click();
+      // The window may go away before the click's own answer comes back.
+      await (await boardPage.$('header [aria-label="Close"]')).click().catch((error) => {
+        if (!/Target closed/.test(String(error))) throw error;
+      });
       await waitFor(async () => !(await windowLabels(page)).includes(`board-${board.id}`), 'the board window to close', 10000);
       await (await page.waitForSelector('[aria-label="Boards"] ::-p-text(Story)')).click();
       await page.waitForSelector('[role="tablist"][aria-label="Story tabs"]', { timeout: 10000 });
