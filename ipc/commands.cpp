@@ -235,7 +235,7 @@ constexpr std::array kCommands{
     Command{"search_history", async, search_history_command},
 
     // Asynchronous: grammar.
-    pending("tag_grammar_text", async),
+    Command{"tag_grammar_text", async, tag_grammar_text_command},
 
     // Asynchronous: imports.
     Command{"apply_import_file", async, apply_import_file_command},

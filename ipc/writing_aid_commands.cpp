@@ -1,5 +1,6 @@
 #include "ipc/writing_aid_commands.hpp"
 
+#include "aids/grammar/grammar_tagger.hpp"
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
 
@@ -112,6 +113,11 @@ Result<records::ProjectExpansionsState> set_project_expansions_state(const Comma
   return tracking(context, "text_expansion_create", grows, on_workspace(context, [&](auto& w) {
                     return w.set_project_expansions_state(context.window_label, state);
                   }));
+}
+
+Result<std::vector<records::GrammarSpan>> tag_grammar_text(const CommandContext&, std::string text,
+                                                           std::optional<bool> screenplay_dialogue) {
+  return aids::tag_grammar_blocking(text, screenplay_dialogue.value_or(false));
 }
 
 }  // namespace norvi::ipc

@@ -2,7 +2,8 @@
 
 // The writing-aid commands of a project window: find and replace across the project, word
 // counts with goals and the writing history, the project's spelling lists, the grammar-
-// highlighting switches and the text expansions. Each passes the calling window's label to one
+// highlighting switches, tagging a text for grammar highlighting, and the text expansions. Each
+// but tagging passes the calling window's label to one
 // workspace operation; replace tells the other windows, and some record a usage event.
 
 #include <cstdint>
@@ -22,6 +23,11 @@
 namespace norvi::ipc {
 
 // --- bodies ----------------------------------------------------------------------------------
+
+// The grammar-highlighting spans of a text (asynchronous: parsing takes a while; it needs no
+// project).
+Result<std::vector<records::GrammarSpan>> tag_grammar_text(const CommandContext& context, std::string text,
+                                                           std::optional<bool> screenplay_dialogue);
 
 Result<std::vector<records::FindMatch>> find_in_project(const CommandContext& context, records::FindRequest request);
 Result<records::ReplaceResult<records::WorkspaceState>> replace_in_project(const CommandContext& context,
@@ -82,5 +88,7 @@ constexpr CommandHandler set_grammar_highlighting_state_command =
 constexpr CommandHandler get_project_expansions_state_command = &command<get_project_expansions_state, kWindow>;
 constexpr CommandHandler set_project_expansions_state_command =
     &command<set_project_expansions_state, kWindow, Arg<"state", records::ProjectExpansionsState>>;
+constexpr CommandHandler tag_grammar_text_command =
+    &command<tag_grammar_text, kNone, Arg<"text", std::string>, OptArg<"screenplayDialogue", bool>>;
 
 }  // namespace norvi::ipc

@@ -116,5 +116,28 @@ TEST_F(WritingAidCommandsTest, CommentEventsFollowTheTagAndTheResolvedFlag) {
               HasSubstr("unknown variant `memo`, expected one of `todo`, `idea`, `note`"));
 }
 
+// Tagging needs no project: a bare window gets the spans as compact JSON.
+TEST_F(CommandTest, TagGrammarTextAnswersSpansAndReadsItsFlag) {
+  app_.add_window("bare");
+  const Answer tagged = call("tag_grammar_text", R"({"text":"JOHN\nHello."})", "bare");
+  ASSERT_TRUE(tagged.ok) << tagged.text;
+  EXPECT_THAT(tagged.text, AllOf(StartsWith(R"([{"start":0,)"),
+                                 HasSubstr(R"({"start":5,"end":10,"category":"interjections"})")));
+  EXPECT_THAT(tagged.text, Not(HasSubstr(R"({"start":5,"end":11,"category":"dialogue"})")));
+  for (const std::string flag : {"false", "null"}) {
+    EXPECT_EQ(call("tag_grammar_text", R"({"text":"JOHN\nHello.","screenplayDialogue":)" + flag + "}", "bare").text,
+              tagged.text);
+  }
+  const Answer screenplay = call("tag_grammar_text", R"({"text":"JOHN\nHello.","screenplayDialogue":true})", "bare");
+  EXPECT_THAT(screenplay.text, HasSubstr(R"({"start":5,"end":11,"category":"dialogue"})"));
+  EXPECT_EQ(call("tag_grammar_text", R"({"text":""})", "bare").text, "[]");
+
+  const Answer wrong = call("tag_grammar_text", R"({"text":"Hi.","screenplayDialogue":"yes"})", "bare");
+  EXPECT_FALSE(wrong.ok);
+  EXPECT_THAT(wrong.text, StartsWith("invalid args `screenplayDialogue` for command `tag_grammar_text`"));
+  EXPECT_THAT(call("tag_grammar_text", "{}", "bare").text,
+              StartsWith("invalid args `text` for command `tag_grammar_text`"));
+}
+
 }  // namespace
 }  // namespace norvi::ipc::testing

@@ -1,0 +1,34 @@
+#pragma once
+
+// The parser behind grammar highlighting: text in, syntactic words with universal part-of-speech
+// tags, features, heads and relations out, sentence by sentence.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "aids/grammar/grammar_spans.hpp"
+#include "core/base/result.hpp"
+
+namespace norvi::aids {
+
+class GrammarParser {
+ public:
+  virtual ~GrammarParser() = default;
+  // The words of every sentence of the text, in order; a sentence the parser gives up on
+  // contributes no words. A failure is the parser's description.
+  virtual Result<std::vector<ParsedWord>> parse(std::string_view text) = 0;
+};
+
+// The sentences of a text as byte ranges [first, second), in order: a sentence ends after
+// ".", "!", "?" or "…" (with any closing quotation marks or brackets) followed by white space,
+// and at every line break.
+std::vector<std::pair<std::size_t, std::size_t>> split_sentences(std::string_view text);
+
+// The English link grammar from the system's dictionary; each sentence gets at most
+// `sentence_limit` of parsing. A failure is the loader's description.
+Result<std::unique_ptr<GrammarParser>> load_link_grammar_parser(std::chrono::seconds sentence_limit);
+
+}  // namespace norvi::aids
