@@ -338,11 +338,21 @@ HistoryResult<std::string> write_snapshot_objects(const fs::path& root, Snapshot
   return written;
 }
 
-HistoryResult<SnapshotObjects> materialize_snapshot_objects(const fs::path& root, std::string_view manifest_id) {
+HistoryResult<SnapshotObjects> materialize_snapshot_objects(const fs::path& root, std::string_view manifest_id,
+                                                            const BlobMemo* memo) {
   auto map = load_manifest_chain(root, manifest_id);
   if (!map) return map.error();
   SnapshotObjects objects;
   for (const auto& [name, blob] : *map) {
+    if (memo != nullptr) {
+      const auto known = memo->objects.find(name);
+      std::error_code ec;
+      if (known != memo->objects.end() && known->second.blob == blob &&
+          fs::is_regular_file(blob_file_path(root, blob), ec)) {
+        objects.emplace(name, known->second.bytes);
+        continue;
+      }
+    }
     auto bytes = read_blob(root, blob);
     if (!bytes) return bytes.error();
     objects.emplace(name, std::move(bytes).value());

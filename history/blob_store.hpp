@@ -138,9 +138,12 @@ HistoryResult<std::string> write_snapshot_objects(const std::filesystem::path& r
                                                   const std::optional<std::string>& base,
                                                   BlobMemo* memo = nullptr);
 
-// The objects a manifest records: the folded map with every blob read.
+// The objects a manifest records: the folded map with every blob read. With a memo, an object
+// whose blob it holds the bytes of (under the object's name) is taken from it instead of being
+// unpacked, as long as the blob's file is there.
 HistoryResult<SnapshotObjects> materialize_snapshot_objects(const std::filesystem::path& root,
-                                                            std::string_view manifest_id);
+                                                            std::string_view manifest_id,
+                                                            const BlobMemo* memo = nullptr);
 
 // Adds every blob the manifest's chain needs (manifests and objects) to `blobs`. A manifest
 // already in the set ends the walk.

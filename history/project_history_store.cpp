@@ -106,10 +106,12 @@ HistoryResult<std::optional<HistoryOperation>> readable_cursor_operation(const f
 // Puts the side files of `target` back, deleting only those of `left` (the state the project
 // leaves) that the target lacks, and answers the target's project with the current settings.
 // When the left state cannot be read, nothing is deleted. The files the current settings name
-// stay as they are, since those settings stay.
+// stay as they are, since those settings stay. Objects whose bytes the memo holds are not
+// unpacked again.
 HistoryResult<model::Project> restore_state(const fs::path& root, const model::Project& current,
-                                            const std::string& target, const std::string& left) {
-  auto restored = materialize_snapshot(root, target);
+                                            const std::string& target, const std::string& left,
+                                            const BlobMemo* memo) {
+  auto restored = materialize_snapshot(root, target, memo);
   if (!restored) return restored.error();
   SideFileKeys replaced;
   if (auto left_keys = snapshot_side_file_keys(root, left)) {
@@ -169,7 +171,8 @@ enum class Step { undo, redo };
 // operation of the redo list to its after-state. The side files are restored and the cursor
 // moved; none when there is nothing to step across.
 HistoryResult<std::optional<model::Project>> step_across(std::string_view origin_id, const fs::path& root,
-                                                         const model::Project& current, Step step) {
+                                                         const model::Project& current, Step step,
+                                                         const BlobMemo* memo) {
   auto cursor = read_current_cursor(origin_id, root);
   if (!cursor) return cursor.error();
   std::vector<std::string>& redo = cursor->redo_operation_ids;
@@ -183,7 +186,7 @@ HistoryResult<std::optional<model::Project>> step_across(std::string_view origin
   // moved it on, else the side of the operation the cursor stands at.
   const std::string& left = cursor->aligned_blob ? *cursor->aligned_blob
                                                  : (back ? operation->after_blob : operation->before_blob);
-  auto restored = restore_state(root, current, back ? operation->before_blob : operation->after_blob, left);
+  auto restored = restore_state(root, current, back ? operation->before_blob : operation->after_blob, left, memo);
   if (!restored) return restored.error();
 
   if (back) {
@@ -379,12 +382,12 @@ HistoryStatus ProjectHistoryStore::write_checkpoint(const fs::path& root, const 
 
 HistoryResult<std::optional<model::Project>> ProjectHistoryStore::undo(const fs::path& root,
                                                                        const model::Project& current) {
-  return step_across(origin_id_, root, current, Step::undo);
+  return step_across(origin_id_, root, current, Step::undo, blob_memo_for(root));
 }
 
 HistoryResult<std::optional<model::Project>> ProjectHistoryStore::redo(const fs::path& root,
                                                                        const model::Project& current) {
-  return step_across(origin_id_, root, current, Step::redo);
+  return step_across(origin_id_, root, current, Step::redo, blob_memo_for(root));
 }
 
 HistoryStatus ProjectHistoryStore::align_cursor(const fs::path& root, const model::Project& project) {

@@ -243,8 +243,9 @@ HistoryResult<std::string> write_snapshot(const fs::path& root, ProjectSnapshot 
   return write_snapshot_objects(root, std::move(objects), base);
 }
 
-HistoryResult<ProjectSnapshot> materialize_snapshot(const fs::path& root, std::string_view manifest_id) {
-  auto objects = materialize_snapshot_objects(root, manifest_id);
+HistoryResult<ProjectSnapshot> materialize_snapshot(const fs::path& root, std::string_view manifest_id,
+                                                    const BlobMemo* memo) {
+  auto objects = materialize_snapshot_objects(root, manifest_id, memo);
   if (!objects) return objects.error();
   auto snapshot = project_from_snapshot(std::move(objects).value());
   if (!snapshot) return HistoryError::Malformed(snapshot.message());

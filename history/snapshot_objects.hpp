@@ -93,7 +93,8 @@ HistoryResult<std::string> write_snapshot(const std::filesystem::path& root, Pro
                                           const std::optional<std::string>& base);
 
 // The state a manifest records; a snapshot that does not rebuild is HistoryError::Malformed.
-HistoryResult<ProjectSnapshot> materialize_snapshot(const std::filesystem::path& root, std::string_view manifest_id);
+HistoryResult<ProjectSnapshot> materialize_snapshot(const std::filesystem::path& root, std::string_view manifest_id,
+                                                    const BlobMemo* memo = nullptr);
 
 // The side-file keys a manifest records (from its object names; no blob is read).
 HistoryResult<SideFileKeys> snapshot_side_file_keys(const std::filesystem::path& root, std::string_view manifest_id);

@@ -724,6 +724,31 @@ TEST_F(ProjectHistoryStoreTest, MemorisingStoresWriteTheSameFilesAsReadingAfresh
   EXPECT_EQ(history_files(memo), expected);
 }
 
+// Undo and redo unpack only the objects the store does not hold from its own writes: a blob of
+// an unchanged card damaged in place after the step is never opened by the memorising store,
+// while a store reading afresh fails on it. Either way a missing blob is an error.
+TEST_F(ProjectHistoryStoreTest, UndoUnpacksOnlyWhatTheStoreDidNotWriteItself) {
+  const model::Project p0 = sample_project();
+  const model::Project p1 = with_body(p0, "card-a", "Edited.\n");
+  ensure(p0);
+  record("Edit card · First", p0, p1);
+  const fs::path unchanged = blob_file_path(root(), sha256_hex(json::to_compact(*p1.card_by_id("card-b"))));
+  put(unchanged, "damaged in place");
+
+  ProjectHistoryStore afresh(kOrigin, HistoryCaching::none);
+  EXPECT_FALSE(afresh.undo(root(), p1).ok());
+  auto undone = store_.undo(root(), p1);
+  ASSERT_TRUE(undone.ok()) << outcome_text(undone);
+  EXPECT_EQ(**undone, p0);
+  auto redone = store_.redo(root(), p0);
+  ASSERT_TRUE(redone.ok()) << outcome_text(redone);
+  EXPECT_EQ(**redone, p1);
+
+  // A blob that is gone is not taken from the memo.
+  ASSERT_TRUE(fs::remove(unchanged));
+  EXPECT_FALSE(store_.undo(root(), p1).ok());
+}
+
 // A blob removed behind the store's back is written again, as a store reading afresh would.
 TEST_F(ProjectHistoryStoreTest, ABlobRemovedBehindTheStoreIsWrittenAgain) {
   const model::Project p0 = sample_project();
