@@ -5,7 +5,7 @@ import type { Backend } from './backend/backend';
 import { CenteredNotice } from './CenteredNotice';
 import { ShortcutBindingsProvider } from './ShortcutBindings';
 import { TooltipProvider } from '../kit/Tooltip';
-import { type AppPreferences, applyAppPreferences, fillPreferenceDefaults, subscribeAppPreferencesChanged } from './settings/preferences';
+import { useAppPreferences } from './settings/useAppPreferences';
 import { boardById } from './selection';
 import { ContinuousDocumentView } from './views';
 import type { WorkspaceState } from './types';
@@ -44,24 +44,7 @@ export function ContinuousWindow({
 
   const project = projectOf(local);
   const themeId = project?.colorThemeId;
-  const [preferences, setPreferences] = useState<AppPreferences | null>(null);
-  useEffect(() => {
-    let live = true;
-    const load = () =>
-      backend.getAppPreferences().then(
-        (answer: AppPreferences) => live && setPreferences(fillPreferenceDefaults(answer)),
-        () => {},
-      );
-    void load();
-    const stop = subscribeAppPreferencesChanged(() => void load());
-    return () => {
-      live = false;
-      stop();
-    };
-  }, [backend, local]);
-  useEffect(() => {
-    if (preferences) applyAppPreferences(preferences, themeId);
-  }, [preferences, themeId]);
+  useAppPreferences(backend, themeId);
 
   const board = project ? boardById(project, boardId) : undefined;
   if (!project || !board || local?.kind !== 'project-open') return <CenteredNotice>Opening Continuous document…</CenteredNotice>;

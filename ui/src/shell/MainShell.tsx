@@ -35,14 +35,8 @@ import {
   sameSelection,
   validSelection,
 } from './selection';
-import {
-  type AppPreferences,
-  applyAppPreferences,
-  defaultSpellingSettings,
-  fillPreferenceDefaults,
-  subscribeAppPreferencesChanged,
-} from './settings/preferences';
-import { watchSystemAppearance } from './theme/themes';
+import { type AppPreferences, defaultSpellingSettings, fillPreferenceDefaults } from './settings/preferences';
+import { useAppPreferences } from './settings/useAppPreferences';
 import { ApplicationSettingsDialog, type SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import { WorkspaceArea } from './WorkspaceArea';
 import { messageOf, runWorkspaceCommand as runCommand } from './commandRunner';
@@ -109,7 +103,6 @@ function MainShellBody(props: MainShellProps) {
   const project = projectOf(workspace);
   const projectRoot = workspace?.kind === 'project-open' ? workspace.root : null;
 
-  const [preferences, setPreferences] = useState<AppPreferences | null>(null);
   const [selection, setSelection] = useState<ShellSelection | null>(
     initialFilterId ? { kind: 'filter', id: initialFilterId } : initialBoardId ? { kind: 'board', id: initialBoardId } : null,
   );
@@ -156,31 +149,8 @@ function MainShellBody(props: MainShellProps) {
   live.current = { sessions, selection, recentCards, projectRoot };
 
   // Preferences: read at mount and on every change elsewhere; applied with the project's theme.
-  const loadPreferences = useCallback(() => {
-    let current = true;
-    backend.getAppPreferences().then(
-      (answer: AppPreferences) => current && setPreferences(fillPreferenceDefaults(answer)),
-      () => {},
-    );
-    return () => {
-      current = false;
-    };
-  }, [backend]);
-  useEffect(() => {
-    const cancelFirst = loadPreferences();
-    const stop = subscribeAppPreferencesChanged(() => loadPreferences());
-    return () => {
-      cancelFirst();
-      stop();
-    };
-  }, [loadPreferences]);
   const projectThemeId = project?.colorThemeId;
-  useEffect(() => {
-    if (!preferences) return;
-    applyAppPreferences(preferences, projectThemeId);
-    if (preferences.appearance !== 'system' && preferences.appearance !== undefined) return;
-    return watchSystemAppearance(() => applyAppPreferences(preferences, projectThemeId));
-  }, [preferences, projectThemeId]);
+  const [preferences, setPreferences] = useAppPreferences(backend, projectThemeId);
 
   const rereadRecents = useCallback(() => {
     backend.listRecentProjects().then((list: RecentProject[]) => setRecents(list), () => {});

@@ -1,5 +1,6 @@
 // The body of the project-history window: the whole project's history for the project of the
-// window, with the board last shown in the main window as its context.
+// window, with the board last shown in the main window as its context, in the application's
+// look and the project's colour theme.
 import { useEffect, useState } from 'react';
 import type { Backend } from './backend/backend';
 import { CenteredNotice } from './CenteredNotice';
@@ -9,6 +10,7 @@ import type { UiSession } from './session';
 import type { WorkspaceState } from './types';
 import { projectOf } from './types';
 import { ProjectHistoryView } from '../history/ProjectHistoryView';
+import { useAppPreferences } from './settings/useAppPreferences';
 
 export function ProjectHistoryWindow({
   backend,
@@ -33,6 +35,7 @@ export function ProjectHistoryWindow({
   }, [backend]);
 
   const project = projectOf(workspace);
+  useAppPreferences(backend, project?.colorThemeId);
   if (!project) return <CenteredNotice>Open a project to browse its history.</CenteredNotice>;
   const boardContext = contextBoard && project.boards.some((b) => b.id === contextBoard) ? contextBoard : null;
   return (

@@ -1,0 +1,35 @@
+// The application's preferences as a window shows them: read when the window starts and again
+// whenever another window changes them, and applied to the page with the project's colour
+// theme (following the system's appearance while the preferences say "system").
+import { type Dispatch, type SetStateAction, useEffect, useState } from 'react';
+import type { Backend } from '../backend/backend';
+import { watchSystemAppearance } from '../theme/themes';
+import { type AppPreferences, applyAppPreferences, fillPreferenceDefaults, subscribeAppPreferencesChanged } from './preferences';
+
+export function useAppPreferences(
+  backend: Backend,
+  projectThemeId: string | null | undefined,
+): [AppPreferences | null, Dispatch<SetStateAction<AppPreferences | null>>] {
+  const [preferences, setPreferences] = useState<AppPreferences | null>(null);
+  useEffect(() => {
+    let live = true;
+    const load = () =>
+      backend.getAppPreferences().then(
+        (answer: AppPreferences) => live && setPreferences(fillPreferenceDefaults(answer)),
+        () => {},
+      );
+    void load();
+    const stop = subscribeAppPreferencesChanged(() => void load());
+    return () => {
+      live = false;
+      stop();
+    };
+  }, [backend]);
+  useEffect(() => {
+    if (!preferences) return;
+    applyAppPreferences(preferences, projectThemeId);
+    if (preferences.appearance !== 'system' && preferences.appearance !== undefined) return;
+    return watchSystemAppearance(() => applyAppPreferences(preferences, projectThemeId));
+  }, [preferences, projectThemeId]);
+  return [preferences, setPreferences];
+}
