@@ -90,7 +90,8 @@ class AppHandle {
   virtual Status unminimize_window(const std::string& label) = 0;
   virtual Status minimize_window(const std::string& label) = 0;
   virtual Status set_window_title(const std::string& label, const std::string& title) = 0;
-  // Asks the window to close, as if the user closed it.
+  // Asks the window to close, as if the user closed it: a window that may hold card editors
+  // first lets its page save them, so it can still exist for a moment after this returns.
   virtual Status close_window(const std::string& label) = 0;
   // Destroys the window at once, without asking its page.
   virtual Status destroy_window(const std::string& label) = 0;

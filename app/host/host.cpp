@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "app/host/qt_text.hpp"
+#include "core/model/window_labels.hpp"
 #include "ipc/window_commands.hpp"
 #include "platform/qt/qt_services.hpp"
 
@@ -326,9 +327,32 @@ Status Host::set_window_title(const std::string& label, const std::string& title
   });
 }
 
+namespace {
+
+// The windows that show the project's shell or a card, and so may hold card editors.
+bool may_hold_editors(std::string_view label) {
+  namespace window_label = model::window_label;
+  if (label == window_label::kMain) return true;
+  if (label == window_label::kProjectHistory) return false;
+  for (std::string_view prefix : {window_label::kProjectPrefix, window_label::kCardPrefix, window_label::kBoardPrefix,
+                                  window_label::kFilterPrefix, window_label::kContinuousPrefix}) {
+    if (label.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Status Host::close_window(const std::string& label) {
-  return on_window(label, [label](HostView& view) -> Status {
-    if (!view.close_from_program()) return make_error("the window " + label + " refused to close");
+  return on_window(label, [this, label](HostView& view) -> Status {
+    if (!may_hold_editors(label)) {
+      if (!view.close_from_program()) return make_error("the window " + label + " refused to close");
+      return {};
+    }
+    // As when the user closes it: the page saves its last drafts first, then the window goes.
+    flush_drafts({label}, [view = QPointer<HostView>(&view)] {
+      if (view) view->close_from_program();
+    });
     return {};
   });
 }

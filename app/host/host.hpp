@@ -163,7 +163,8 @@ class Host : public QObject, public ipc::EventEmitter, public ipc::AppHandle, pu
   ipc::CommandContext command_context_;
 };
 
-// How long quitting or closing a window waits for its pages to save their drafts.
+// How long quitting or closing a window (by hand or by the program) waits for its pages to save
+// their drafts.
 inline constexpr int kDraftFlushBoundMs = 3000;
 
 // The program: start-up, the main window, the event loop.

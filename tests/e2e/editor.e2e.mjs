@@ -156,6 +156,38 @@ export function register(test, { binary, artifacts }) {
     }
   });
 
+  test('a card window the program closes right after typing saves the words not yet sent as a draft', async () => {
+    const app = await launchNorvi(binary);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-close-'));
+    try {
+      const page = await appPage(app.browser);
+      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+      const { root, ids } = await projectWithCards(page, parent, [
+        { title: 'Harbour', body: 'The boats' },
+        { title: 'Market', body: 'The stalls' },
+      ]);
+      const closes = [
+        { card: ids.Harbour, typed: ' came in.', saved: 'The boats came in.', close: () => ok(page, 'close_card_window', { card: ids.Harbour }) },
+        { card: ids.Market, typed: ' opened late.', saved: 'The stalls opened late.', close: () => ok(page, 'close_all_card_windows', {}) },
+      ];
+      for (const { card, typed, saved, close } of closes) {
+        await ok(page, 'open_or_focus_card_window', { card, geometry: null, originBoard: null, originFilter: null });
+        const cardWindow = await appPage(app.browser, `?cardWindow=${card}`);
+        await cardWindow.waitForSelector(`[data-card-editor="${card}"] .ProseMirror p`, { timeout: 30000 });
+        await cardWindow.click(`[data-card-editor="${card}"] .ProseMirror p`);
+        await cardWindow.keyboard.press('End');
+        await cardWindow.keyboard.type(typed);
+        // No pause for the draft: the window is closed by the program at once.
+        await close();
+        await waitFor(async () => !(await app.browser.pages()).some((p) => p.url().includes('cardWindow=')), 'the card window to close', 15000);
+        assert.ok(cardBodyOnDisk(root, card).includes(saved), `${card}: ${cardBodyOnDisk(root, card)}`);
+      }
+    } finally {
+      await app.stop();
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+
   test('a prose card and a screenplay card as the author sees them', async () => {
     const app = await launchNorvi(binary);
     const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-look-'));

@@ -143,7 +143,8 @@ export function register(test, { binary }) {
         error: 'filter not found',
       });
       assert.deepEqual(await invoke(page, 'close_all_auxiliary_windows'), { value: null });
-      assert.deepEqual(await invoke(page, 'filter_window_is_open', { filter: 'allCards' }), { value: false });
+      // The window goes once its page has saved what it held.
+      await waitFor(async () => (await invoke(page, 'filter_window_is_open', { filter: 'allCards' })).value === false, 'the filter window to close', 10000);
       // The closed window's session went with it: the label opens afresh.
       assert.deepEqual(await invoke(page, 'open_or_focus_filter_window', { filter: 'allCards' }), { value: 'opened' });
     } finally {
