@@ -1,13 +1,15 @@
 // The body of a board's continuous-document window: the board's continuous document under a
 // one-line header, with the application's preferences and the project's theme applied.
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import type { Backend } from './backend/backend';
 import { CenteredNotice } from './CenteredNotice';
 import { ShortcutBindingsProvider } from './ShortcutBindings';
 import { TooltipProvider } from '../kit/Tooltip';
 import { useAppPreferences } from './settings/useAppPreferences';
 import { boardById } from './selection';
-import { ContinuousDocumentView } from './views';
+import { ContinuousDocument } from '../boards/ContinuousDocument';
+import { asBoardRecord, asProjectRecord } from '../boards/types';
+import type { CardEditorHost } from '../editor/CardEditor';
 import type { WorkspaceState } from './types';
 import { projectOf } from './types';
 
@@ -46,6 +48,25 @@ export function ContinuousWindow({
   const themeId = project?.colorThemeId;
   useAppPreferences(backend, themeId);
 
+  // The editor of the current card: errors are not shown in this window; links open card windows.
+  const editorHost = useMemo<CardEditorHost>(() => {
+    const take = (state: WorkspaceState) => {
+      setLocal(state);
+      onWorkspaceChange(state);
+    };
+    return {
+      onNavigateCard: (cardId) => void backend.openOrFocusCardWindow(cardId, { originBoard: boardId }).catch(() => {}),
+      onSplitCard: async (source, prefix, suffix) => {
+        const result = await backend.splitCard(source, prefix, suffix, boardId);
+        take(result.state);
+        return result.newCardId as string;
+      },
+      onProjectUndo: async (redo) => take(await (redo ? backend.redoProject() : backend.undoProject())),
+      onWorkspaceChange: take,
+      onError: () => {},
+    };
+  }, [backend, boardId, onWorkspaceChange]);
+
   const board = project ? boardById(project, boardId) : undefined;
   if (!project || !board || local?.kind !== 'project-open') return <CenteredNotice>Opening Continuous document…</CenteredNotice>;
   return (
@@ -54,7 +75,19 @@ export function ContinuousWindow({
         <div className="flex h-full flex-col bg-canvas text-ink">
           <div className="shrink-0 truncate border-b border-line px-4 py-1.5 text-[12px] text-ink-muted">Continuous document — {board.name}</div>
           <div className="min-h-0 flex-1">
-            <ContinuousDocumentView backend={backend} project={project} projectRoot={local.root} board={board} onError={() => {}} />
+            <ContinuousDocument
+              backend={backend}
+              project={asProjectRecord(project)}
+              projectRoot={local.root}
+              board={asBoardRecord(board)}
+              anchorCardId={null}
+              editorHost={editorHost}
+              onWorkspaceChange={(state) => {
+                setLocal(state);
+                onWorkspaceChange(state);
+              }}
+              onError={() => {}}
+            />
           </div>
         </div>
       </TooltipProvider>

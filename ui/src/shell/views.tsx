@@ -1,10 +1,9 @@
-// The views the workspace area shows for a board, a filter, a card or the chat. Each stands
-// here as a calm placeholder with the props the area hands it; the board views, the filter
-// view, the card editor and the chat screen take these places.
-import { CalendarClock, Columns3, FileText, ListFilter, MessageSquare } from 'lucide-react';
+// The chat's place in the workspace area: a calm placeholder with the props the area hands it,
+// until the chat screen takes it.
+import { MessageSquare } from 'lucide-react';
 import type { LucideIcon } from 'lucide-react';
 import type { Backend } from './backend/backend';
-import type { Board, Project } from './types';
+import type { Project } from './types';
 
 export interface ViewProps {
   backend: Backend;
@@ -21,22 +20,6 @@ function Placeholder({ icon: Icon, title, line, testId }: { icon: LucideIcon; ti
       <p className="max-w-sm text-sm text-ink-muted">{line}</p>
     </section>
   );
-}
-
-export function BoardView({ board }: ViewProps & { board: Board }) {
-  return <Placeholder icon={Columns3} title={board.name} line="The board view is not available in this build." testId="board" />;
-}
-
-export function TimelineView({ board }: ViewProps & { board: Board }) {
-  return <Placeholder icon={CalendarClock} title={board.name} line="The timeline view is not available in this build." testId="timeline" />;
-}
-
-export function FilterView({ filterName }: ViewProps & { filterId: string; filterName: string }) {
-  return <Placeholder icon={ListFilter} title={filterName} line="The filter view is not available in this build." testId="filter" />;
-}
-
-export function ContinuousDocumentView({ board }: ViewProps & { board: Board }) {
-  return <Placeholder icon={FileText} title={board.name} line="The continuous document is not available in this build." testId="continuous" />;
 }
 
 export function ChatScreen(_: ViewProps & { initialConversationId: string | null }) {
