@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/json/read.hpp"
 #include "core/records/project_wire_board.hpp"
@@ -101,6 +103,30 @@ unsigned __int128 created_at_key(std::string_view text) {
   return value;
 }
 
+// How many ancestors each operation has along its parents (a parent that is missing, or a loop
+// in malformed records, ends the count).
+std::unordered_map<std::string, std::size_t> chain_depths(const std::vector<HistoryOperation>& operations) {
+  std::unordered_map<std::string, const HistoryOperation*> by_id;
+  for (const HistoryOperation& operation : operations) by_id.emplace(operation.id, &operation);
+  std::unordered_map<std::string, std::size_t> depths;
+  for (const HistoryOperation& operation : operations) {
+    std::vector<const HistoryOperation*> walk;
+    std::size_t depth = 0;
+    for (const HistoryOperation* at = &operation; at != nullptr;) {
+      if (const auto known = depths.find(at->id); known != depths.end()) {
+        depth = known->second + 1;
+        break;
+      }
+      if (walk.size() > operations.size()) break;
+      walk.push_back(at);
+      const auto parent = at->parent_id ? by_id.find(*at->parent_id) : by_id.end();
+      at = parent == by_id.end() ? nullptr : parent->second;
+    }
+    for (auto it = walk.rbegin(); it != walk.rend(); ++it) depths.emplace((*it)->id, depth++);
+  }
+  return depths;
+}
+
 HistoryEntry operation_entry(const HistoryOperation& operation) {
   return HistoryEntry{operation.id, operation.label, operation.created_at, false, {}, {}};
 }
@@ -165,8 +191,19 @@ HistoryResult<std::vector<HistoryEntry>> ProjectHistoryStore::list_timeline(cons
   auto tags = list_snapshot_tags(root);
   if (!tags) return tags.error();
   for (const HistorySnapshotTag& tag : *tags) entries.push_back(tag_entry(tag));
-  std::stable_sort(entries.begin(), entries.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
-    return created_at_key(a.created_at) > created_at_key(b.created_at);
+  // Steps recorded within one millisecond share their time; the later of two such steps is the
+  // one further down the chain of parents. A tag of the same time lists after the steps.
+  const std::unordered_map<std::string, std::size_t> depths = chain_depths(*operations);
+  const auto depth_of = [&](const HistoryEntry& entry) {
+    if (entry.snapshot) return std::size_t{0};
+    const auto found = depths.find(entry.id);
+    return found == depths.end() ? 0 : found->second;
+  };
+  std::stable_sort(entries.begin(), entries.end(), [&](const HistoryEntry& a, const HistoryEntry& b) {
+    const auto a_time = created_at_key(a.created_at);
+    const auto b_time = created_at_key(b.created_at);
+    if (a_time != b_time) return a_time > b_time;
+    return depth_of(a) > depth_of(b);
   });
   return entries;
 }

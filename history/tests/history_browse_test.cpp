@@ -110,6 +110,23 @@ TEST_F(HistoryBrowseTest, TheTimelineListsEveryStepNewestFirstWithWhatItChanged)
   for (const auto& entry : entries) EXPECT_FALSE(entry.snapshot);
 }
 
+// Steps recorded within one millisecond list in the order they were taken, whatever their ids.
+TEST_F(HistoryBrowseTest, StepsOfOneMillisecondListNewestFirstAlongTheirParents) {
+  start(sample_project());
+  step("Rename board", [&] {
+    model::Project renamed = state_;
+    renamed.boards[0].name = "One";
+    return renamed;
+  }());
+  for (const char* name : {"Two", "Three", "Four", "Five"}) {
+    model::Project renamed = state_;
+    renamed.boards[0].name = name;
+    step(std::string("Rename board · ") + name, renamed, 0);
+  }
+  EXPECT_THAT(labels(), ElementsAre("Rename board · Five", "Rename board · Four", "Rename board · Three",
+                                    "Rename board · Two", "Rename board"));
+}
+
 TEST_F(HistoryBrowseTest, TagsOtherOriginsAndOddTimesSortAsStoredTimes) {
   start(sample_project());
   step("Edit card · First", with_body(state_, "card-a", "One.\n"));
