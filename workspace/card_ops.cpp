@@ -8,6 +8,7 @@
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
 #include "store/store_fields.hpp"
+#include "workspace/board_ops.hpp"
 #include "workspace/card_word_counts.hpp"
 #include "workspace/word_count_updates.hpp"
 #include "workspace/workspace_internal.hpp"
@@ -19,7 +20,6 @@ using detail::guarded;
 
 namespace {
 
-constexpr std::string_view kTitleRequired = "Card title name is required";
 constexpr std::string_view kNotUtf8 = "card text is not valid UTF-8";
 
 WorkspaceStatus refuse(std::string_view message) { return WorkspaceError::message(std::string(message)); }
@@ -90,13 +90,13 @@ WorkspaceResult<WorkspaceState> Workspace::run_counted_card_edit(std::string_vie
 
 WorkspaceResult<WorkspaceState> Workspace::create_card(std::string_view window, std::string_view board,
                                                        std::string_view column, std::string_view title) {
-  const std::string_view trimmed = model::trim_white_space(title);
-  if (trimmed.empty()) return refuse(kTitleRequired).error();
+  const WorkspaceResult<std::string> trimmed = required_name("Card title", title);
+  if (!trimmed) return trimmed.error();
   if (!card_text_is_valid(title, {}, {})) return refuse(kNotUtf8).error();
   return run_change(window, "Create card", [&](model::Project& project) -> WorkspaceStatus {
     model::Board* target = project.board_by_id(board);
     if (target == nullptr || target->column_by_id(column) == nullptr) return refuse("column not found");
-    model::Card card = model::Card::with_title(trimmed);
+    model::Card card = model::Card::with_title(*trimmed);
     card.set_body(target->settings.body_scaffold_markdown);
     if (project.screenplay_mode) card.formatting = model::CardFormatting::Screenplay;
     const std::string id = project.push_card(std::move(card));
@@ -108,8 +108,9 @@ WorkspaceResult<WorkspaceState> Workspace::create_card(std::string_view window, 
 WorkspaceResult<WorkspaceState> Workspace::update_card(std::string_view window, std::string_view card,
                                                        std::string_view title, std::string_view body,
                                                        const model::CardFields& fields) {
-  const std::string_view trimmed = model::trim_white_space(title);
-  if (trimmed.empty()) return refuse(kTitleRequired).error();
+  const WorkspaceResult<std::string> checked = required_name("Card title", title);
+  if (!checked) return checked.error();
+  const std::string_view trimmed = *checked;
   if (!card_text_is_valid(title, body, fields)) return refuse(kNotUtf8).error();
   const std::string label = fmt::format("Edit card \u00b7 {}", trimmed);
   return run_counted_card_edit(

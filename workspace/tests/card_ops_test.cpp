@@ -105,12 +105,13 @@ TEST_F(CardOpsTest, CreateCardRefusesBlankTitlesAndUnknownColumnsFirst) {
   };
   const std::vector<Case> cases = {
       {"other", "x", "y", " \t\u3000", "Card title name is required"},  // before the window is looked at
+      {"other", "x", "y", std::string(1001, 'w'), "Card title name is too long (at most 1000 characters)"},
       {"other", board_, column_, "Title", "no project is open in this window"},
       {"main", "no-such-board", column_, "Title", "column not found"},
       {"main", board_, "no-such-column", "Title", "column not found"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.title + "/" + c.board);
+    SCOPED_TRACE(c.title.substr(0, 20) + "/" + c.board);
     EXPECT_EQ(outcome(workspace_->create_card(c.window, c.board, c.column, c.title)), c.answer);
   }
   EXPECT_TRUE(project_of("main").cards.empty());
@@ -244,6 +245,9 @@ TEST_F(CardOpsTest, AnUnwritableWordCountFileDoesNotFailTheEdit) {
 TEST_F(CardOpsTest, UpdateRefusals) {
   const std::string card = new_card("Chapter");
   EXPECT_EQ(outcome(workspace_->update_card("other", card, "   ", "b", {})), "Card title name is required");
+  EXPECT_EQ(outcome(workspace_->update_card("main", card, std::string(1001, 'w'), "b", {})),
+            "Card title name is too long (at most 1000 characters)");
+  EXPECT_EQ(outcome(workspace_->update_card("main", card, " " + std::string(1000, 'w') + " ", "b", {})), "ok");
   EXPECT_EQ(outcome(workspace_->update_card("other", card, "T", "b", {})), "no project is open in this window");
   EXPECT_EQ(outcome(edit("missing", "T", "b")), "card not found");
 }
