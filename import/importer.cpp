@@ -14,6 +14,7 @@
 #include "import/html_import.hpp"
 #include "import/markdown_import.hpp"
 #include "import/plan_builders.hpp"
+#include "import/screenplay_import.hpp"
 
 namespace norvi::import {
 
@@ -88,6 +89,8 @@ Result<ImportPlan, ImportReadError> ProjectImporter::read_import_plan(const fs::
   if (source == ImportSourceKind::Epub) read = import_epub(path);
   if (source == ImportSourceKind::Obsidian) read = import_obsidian_vault(path);
   if (source == ImportSourceKind::Ulysses) read = import_ulysses_source(path);
+  if (source == ImportSourceKind::FinalDraft) read = import_final_draft(path);
+  if (source == ImportSourceKind::Fountain) read = import_fountain(path);
   if (!read) return ImportReadError{path_display_text(path), read.message()};
   return std::move(read).value();
 }

@@ -1,0 +1,125 @@
+#include "import/screenplay_import.hpp"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/base/text.hpp"
+#include "core/base/utf8.hpp"
+#include "core/model/text_rules.hpp"
+#include "import/os_errors.hpp"
+#include "import/plan_builders.hpp"
+#include "import/xml_tree.hpp"
+
+namespace norvi::import {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Result<std::string> read_utf8(const fs::path& path) {
+  Result<std::string> text = read_whole_file(path);
+  if (!text) return text;
+  if (!base::is_valid_utf8(*text)) return make_error("stream did not contain valid UTF-8");
+  return text;
+}
+
+// The cards of one screenplay: a card closes at each scene heading.
+class Scenes {
+ public:
+  explicit Scenes(std::string_view separator) : separator_(separator) {}
+
+  void heading(std::string title) {
+    flush();
+    title_ = std::move(title);
+  }
+  void line(std::string text) { lines_.push_back(std::move(text)); }
+  void flush() {
+    if (lines_.empty()) return;
+    ImportCard card = new_import_card(title_, fmt::format("{}", fmt::join(lines_, separator_)));
+    card.formatting = model::CardFormatting::Screenplay;
+    cards_.push_back(std::move(card));
+    lines_.clear();
+  }
+  std::vector<ImportCard>& cards() { return cards_; }
+
+ private:
+  std::string_view separator_;
+  std::string title_ = "Opening";
+  std::vector<std::string> lines_;
+  std::vector<ImportCard> cards_;
+};
+
+ImportPlan screenplay_plan(ImportSourceKind source, const fs::path& path, std::vector<ImportCard> cards) {
+  ImportPlan plan = build_story_board_plan(source, import_title_from_path(path));
+  plan.boards.front().columns.front().cards = std::move(cards);
+  return plan;
+}
+
+bool is_scene_heading(std::string_view line) {
+  const std::string_view trimmed = model::trim_white_space(line);
+  if (trimmed.starts_with('.')) return true;
+  for (const std::string_view start : {"INT.", "EXT.", "INT/EXT.", "I/E.", "EST."}) {
+    if (trimmed.starts_with(start)) return true;
+  }
+  return false;
+}
+
+std::string without_leading_stops(std::string_view text) {
+  while (text.starts_with('.')) text.remove_prefix(1);
+  return std::string(text);
+}
+
+}  // namespace
+
+Result<ImportPlan> import_final_draft(const fs::path& path) {
+  Result<std::string> text = read_utf8(path);
+  if (!text) return text.error();
+  Result<XmlElement> tree = parse_xml_tree(*text);
+  if (!tree) return tree.error();
+  Scenes scenes("\n\n");
+  for (const XmlElement* paragraph : descendants_named_xml(*tree, "paragraph")) {
+    std::string joined;
+    for (const XmlElement* run : descendants_named_xml(*paragraph, "text")) joined += model::trim_white_space(run->text);
+    if (joined.empty()) continue;
+    if (base::equals_ignoring_ascii_case(attribute_value(*paragraph, "type").value_or(""), "scene heading")) {
+      scenes.heading(joined);
+    }
+    scenes.line(std::move(joined));
+  }
+  scenes.flush();
+  if (scenes.cards().empty()) return make_error("the Final Draft file contains no screenplay paragraphs");
+  return screenplay_plan(ImportSourceKind::FinalDraft, path, std::move(scenes.cards()));
+}
+
+Result<ImportPlan> import_fountain(const fs::path& path) {
+  Result<std::string> text = read_utf8(path);
+  if (!text) return text.error();
+  Scenes scenes("\n");
+  const std::string_view all = *text;
+  std::size_t at = 0;
+  while (at < all.size()) {
+    const std::size_t end = all.find('\n', at);
+    std::string_view line = all.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    if (is_scene_heading(line)) {
+      std::string_view trimmed = model::trim_white_space(line);
+      scenes.heading(std::string(model::trim_white_space(without_leading_stops(trimmed))));
+    }
+    scenes.line(std::string(line));
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  scenes.flush();
+  if (scenes.cards().empty()) {
+    ImportCard card = new_import_card(import_title_from_path(path), all);
+    card.formatting = model::CardFormatting::Screenplay;
+    scenes.cards().push_back(std::move(card));
+  }
+  return screenplay_plan(ImportSourceKind::Fountain, path, std::move(scenes.cards()));
+}
+
+}  // namespace norvi::import
