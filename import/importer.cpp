@@ -15,6 +15,7 @@
 #include "import/markdown_import.hpp"
 #include "import/plan_builders.hpp"
 #include "import/screenplay_import.hpp"
+#include "import/ywriter_import.hpp"
 
 namespace norvi::import {
 
@@ -91,6 +92,7 @@ Result<ImportPlan, ImportReadError> ProjectImporter::read_import_plan(const fs::
   if (source == ImportSourceKind::Ulysses) read = import_ulysses_source(path);
   if (source == ImportSourceKind::FinalDraft) read = import_final_draft(path);
   if (source == ImportSourceKind::Fountain) read = import_fountain(path);
+  if (source == ImportSourceKind::Ywriter) read = import_ywriter_project(path);
   if (!read) return ImportReadError{path_display_text(path), read.message()};
   return std::move(read).value();
 }
