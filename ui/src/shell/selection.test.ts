@@ -14,7 +14,7 @@ const timeline = (id: string, cards: string[]): Board => ({
   name: 'Timeline',
   kind: 'timeline',
   columns: [{ id: 'ignored', name: 'x', placements: [{ card: 'loose' }] }],
-  timeline: { items: cards.map((card) => ({ kind: 'card', card })) },
+  timeline: { items: [{ kind: 'label', id: 'l1', text: 'Act one' }, ...cards.map((cardId) => ({ kind: 'card', cardId }))] },
 });
 const project = (boards: Board[], extra: Partial<Project> = {}): Project => ({
   name: 'Novel',

@@ -6,7 +6,7 @@ export const CARDS_WITHOUT_BOARDS = 'cardsWithoutBoards';
 
 export function timelineCardIds(board: Board): string[] {
   const items = Array.isArray(board.timeline) ? board.timeline : (board.timeline?.items ?? []);
-  return items.map((item) => item.card).filter((card): card is string => typeof card === 'string');
+  return items.flatMap((item) => (item.kind === 'card' && typeof item.cardId === 'string' ? [item.cardId] : []));
 }
 
 /** Whether a board holds the card: a placement in a column, or a card item on its timeline. */

@@ -17,7 +17,7 @@ export interface Column {
 
 export interface TimelineItem {
   kind?: string;
-  card?: string;
+  cardId?: string;
   [key: string]: unknown;
 }
 
