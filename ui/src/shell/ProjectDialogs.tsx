@@ -4,6 +4,7 @@ import { useEffect, useRef } from 'react';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
+import { FolderField } from './FolderField';
 import type { TemplateSummary } from './types';
 
 export function newProjectErrorText(message: string): string {
@@ -180,22 +181,11 @@ export function NewProjectDialog(props: NewProjectDialogProps) {
             </span>
           )}
         </label>
-        <div className="flex flex-col gap-1 text-sm">
-          <span className="text-[12px] font-medium uppercase tracking-wide text-ink-muted">Save in</span>
-          <div className="flex gap-2">
-            <input
-              readOnly
-              aria-label="Project folder"
-              placeholder="Choose a folder"
-              title={props.parent}
-              value={props.parent}
-              className="h-9 min-w-0 flex-1 truncate rounded-md border border-line bg-surface px-2.5 text-ink placeholder:text-ink-faint"
-            />
-            <Button type="button" variant="outline" size="md" onClick={props.onChooseParent}>
-              Choose folder
-            </Button>
-          </div>
-        </div>
+        <FolderField folder={props.parent} className="text-sm">
+          <Button type="button" variant="outline" size="md" onClick={props.onChooseParent}>
+            Choose folder
+          </Button>
+        </FolderField>
       </div>
       <footer className="flex items-center justify-end gap-2 border-t border-line px-5 py-3">
         <button type="button" className="mr-auto text-sm text-accent underline-offset-2 hover:underline" onClick={props.onGettingStarted}>

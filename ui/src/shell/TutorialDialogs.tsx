@@ -6,6 +6,7 @@ import type { Backend } from './backend/backend';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { WithTooltip } from '../kit/Tooltip';
+import { FolderField } from './FolderField';
 import type { WorkspaceState } from './types';
 
 export const TUTORIAL_NAME = 'Getting Started Tutorial';
@@ -117,40 +118,29 @@ export function NewTutorialProjectDialog({
             className="h-9 rounded-md border border-line bg-surface px-2.5 text-ink"
           />
         </label>
-        <div className="flex flex-col gap-1">
-          <span className="text-[12px] font-medium uppercase tracking-wide text-ink-muted">Save in</span>
-          <div className="flex gap-2">
-            <input
-              readOnly
-              aria-label="Project folder"
-              placeholder="Choose a folder"
-              title={folder}
-              value={folder}
-              className="h-9 min-w-0 flex-1 truncate rounded-md border border-line bg-surface px-2.5 text-ink placeholder:text-ink-faint"
-            />
-            <WithTooltip text="Choose folder">
-              <Button
-                type="button"
-                variant="outline"
-                size="icon"
-                aria-label="Choose folder"
-                className="size-9"
-                onClick={async () => {
-                  try {
-                    const chosen: string | null = await backend.chooseFolder();
-                    if (!chosen || !open.current) return;
-                    setFolder(chosen);
-                    await suggestName(chosen);
-                  } catch (failure) {
-                    setError(String(failure));
-                  }
-                }}
-              >
-                <FolderOpen />
-              </Button>
-            </WithTooltip>
-          </div>
-        </div>
+        <FolderField folder={folder}>
+          <WithTooltip text="Choose folder">
+            <Button
+              type="button"
+              variant="outline"
+              size="icon"
+              aria-label="Choose folder"
+              className="size-9"
+              onClick={async () => {
+                try {
+                  const chosen: string | null = await backend.chooseFolder();
+                  if (!chosen || !open.current) return;
+                  setFolder(chosen);
+                  await suggestName(chosen);
+                } catch (failure) {
+                  setError(String(failure));
+                }
+              }}
+            >
+              <FolderOpen />
+            </Button>
+          </WithTooltip>
+        </FolderField>
         {error && (
           <p role="alert" className="text-[12px] text-red-400">
             {error}
