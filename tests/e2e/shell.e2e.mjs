@@ -169,7 +169,12 @@ export function register(test, { binary }) {
       });
       assert.deepEqual(await answered(received, 'the emitted event'), [{ n: 1 }, { n: 1 }]);
 
-      assert.deepEqual(await outcome(shellOp(docs, 'plugin:window|close')), { value: { value: null } });
+      // A window that closes itself may be gone before its own call is answered; an answer that
+      // does arrive is null.
+      const closing = await outcome(shellOp(docs, 'plugin:window|close'));
+      if (!(closing.error && /Target closed/.test(String(closing.error)))) {
+        assert.deepEqual(closing, { value: { value: null } });
+      }
       await waitFor(async () => (await invoke(page, 'documentation_window_is_open')).value === false, 'docs to close', 10000);
       assert.deepEqual((await invoke(page, 'list_project_windows')).value.map((w) => w.label), ['main']);
     } finally {
