@@ -81,18 +81,30 @@ HistoryStatus with_index(const fs::path& root, const std::function<std::optional
   }
 }
 
-// The first listed file of "operations" named "...-<id>.json".
-HistoryResult<std::optional<fs::path>> find_operation_file(const fs::path& root, std::string_view id) {
+// The first listed file of "operations" named "...-<id>.json" that holds the operation `id`.
+// Ids may contain "-", so a name ending in "-<id>.json" can belong to another operation
+// ("ab-x" ends like "x"): the file's own id decides. A file that cannot be read is answered
+// with its error when no other file holds the operation.
+HistoryResult<std::optional<std::pair<fs::path, HistoryOperation>>> find_operation_file(const fs::path& root,
+                                                                                       std::string_view id) {
+  using Found = std::optional<std::pair<fs::path, HistoryOperation>>;
+  if (!is_valid_history_id(id)) return Found();
   auto paths = list_dir_entries(history_operations_dir(root));
   if (!paths) return paths.error();
   const std::string suffix = fmt::format("-{}.json", id);
+  std::optional<HistoryError> unreadable;
   for (auto& path : *paths) {
     const std::string name = path_text(path.filename());
-    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      return std::optional<fs::path>(std::move(path));
+    if (!name.ends_with(suffix)) continue;
+    auto operation = load_history_operation(path);
+    if (!operation) {
+      if (!unreadable) unreadable = operation.error();
+      continue;
     }
+    if (operation->id == id) return Found(std::pair(std::move(path), std::move(operation).value()));
   }
-  return std::optional<fs::path>();
+  if (unreadable) return *unreadable;
+  return Found();
 }
 
 // The path the index holds for the id, when it names a regular file in this project's
@@ -147,21 +159,19 @@ HistoryStatus insert_operation_row(const fs::path& root, const HistoryOperation&
 }
 
 HistoryStatus index_written_operation(const fs::path& root, const HistoryOperation& operation) {
-  auto path = find_operation_file(root, operation.id);
-  if (!path) return path.error();
-  if (!*path) return HistoryError::Write(fmt::format("operation {} file missing after write", operation.id));
-  return insert_operation_row(root, operation, **path);
+  auto found = find_operation_file(root, operation.id);
+  if (!found) return found.error();
+  if (!*found) return HistoryError::Write(fmt::format("operation {} file missing after write", operation.id));
+  return insert_operation_row(root, operation, (*found)->first);
 }
 
 HistoryResult<HistoryOperation> read_operation(const fs::path& root, std::string_view operation_id) {
   if (const auto indexed = indexed_operation_path(root, operation_id)) return load_history_operation(*indexed);
-  auto path = find_operation_file(root, operation_id);
-  if (!path) return path.error();
-  if (!*path) return HistoryError::Malformed(fmt::format("operation {} is missing", operation_id));
-  auto operation = load_history_operation(**path);
-  if (!operation) return operation.error();
-  (void)insert_operation_row(root, *operation, **path);
-  return operation;
+  auto found = find_operation_file(root, operation_id);
+  if (!found) return found.error();
+  if (!*found) return HistoryError::Malformed(fmt::format("operation {} is missing", operation_id));
+  (void)insert_operation_row(root, (*found)->second, (*found)->first);
+  return std::move((*found)->second);
 }
 
 HistoryStatus rebuild_history_index(const fs::path& root) {

@@ -101,6 +101,19 @@ TEST_F(HistoryIndexTest, RowNamingAnotherOperationsFileIsAnsweredAsFound) {
   EXPECT_EQ(read_operation(root(), "op1")->after_blob, "two");
 }
 
+// Ids may hold "-": a file named after "ab-x" ends like one named after "x".
+TEST_F(HistoryIndexTest, LookupMatchesTheWholeIdNotTheEndOfAnother) {
+  store("ab-x", "other");
+  store("q-", "dash");
+  for (const char* id : {"x", "", "b-x"}) {
+    EXPECT_EQ(outcome_text(read_operation(root(), id)),
+              std::string("project history is malformed: operation ") + id + " is missing")
+        << id;
+  }
+  EXPECT_EQ(read_operation(root(), "ab-x")->after_blob, "other");
+  EXPECT_EQ(read_operation(root(), "q-")->after_blob, "dash");
+}
+
 TEST_F(HistoryIndexTest, LookupFailures) {
   EXPECT_EQ(outcome_text(read_operation(root(), "nope")), "project history is malformed: operation nope is missing");
 
