@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/base/text.hpp"
+#include "import/binder_import.hpp"
 #include "import/docx_reader.hpp"
 #include "import/docx_split.hpp"
 #include "import/epub_import.hpp"
@@ -28,12 +29,6 @@ bool is_folder(const fs::path& path) {
   return fs::is_directory(fs::status(path, ec));
 }
 
-bool has_docx_extension(const fs::path& file) {
-  const std::string name = file.filename().string();
-  const std::size_t dot = name.rfind('.');
-  return dot != std::string::npos && dot > 0 && base::equals_ignoring_ascii_case(name.substr(dot + 1), "docx");
-}
-
 void put_cards(ImportPlan& plan, std::vector<ImportCard> cards) {
   std::vector<ImportCard>& column = plan.boards.front().columns.front().cards;
   std::move(cards.begin(), cards.end(), std::back_inserter(column));
@@ -46,7 +41,7 @@ Result<ImportPlan> read_docx_folder(const fs::path& folder, DocxSplitOption spli
   std::optional<DocxSplitOption> suggestion;
   std::set<std::string> taken_names;
   for (const fs::path& file : *files) {
-    if (!has_docx_extension(file)) continue;
+    if (!has_extension(file, {"docx"})) continue;
     Result<DocxDocument> document = import_docx(file, &taken_names);
     if (!document) {
       plan.skipped.push_back(import_error(file, document.message()));
@@ -76,6 +71,21 @@ Result<ImportPlan> read_docx_file(const fs::path& path, DocxSplitOption split) {
   return plan;
 }
 
+Result<ImportPlan> read_source(const fs::path& path, ImportSourceKind source, DocxSplitOption split) {
+  switch (source) {
+    case ImportSourceKind::Docx: return is_folder(path) ? read_docx_folder(path, split) : read_docx_file(path, split);
+    case ImportSourceKind::Epub: return import_epub(path);
+    case ImportSourceKind::Html: return import_html_source(path);
+    case ImportSourceKind::Scrivener: return import_binder_project(path);
+    case ImportSourceKind::Obsidian: return import_obsidian_vault(path);
+    case ImportSourceKind::Ulysses: return import_ulysses_source(path);
+    case ImportSourceKind::Ywriter: return import_ywriter_project(path);
+    case ImportSourceKind::FinalDraft: return import_final_draft(path);
+    case ImportSourceKind::Fountain: return import_fountain(path);
+  }
+  return make_error("unknown kind of import source");
+}
+
 }  // namespace
 
 std::string error_text(const ImportReadError& error) {
@@ -84,15 +94,7 @@ std::string error_text(const ImportReadError& error) {
 
 Result<ImportPlan, ImportReadError> ProjectImporter::read_import_plan(const fs::path& path, ImportSourceKind source,
                                                                       DocxSplitOption split) const {
-  Result<ImportPlan> read = make_error("importing this kind of source is not available in this build");
-  if (source == ImportSourceKind::Docx) read = is_folder(path) ? read_docx_folder(path, split) : read_docx_file(path, split);
-  if (source == ImportSourceKind::Html) read = import_html_source(path);
-  if (source == ImportSourceKind::Epub) read = import_epub(path);
-  if (source == ImportSourceKind::Obsidian) read = import_obsidian_vault(path);
-  if (source == ImportSourceKind::Ulysses) read = import_ulysses_source(path);
-  if (source == ImportSourceKind::FinalDraft) read = import_final_draft(path);
-  if (source == ImportSourceKind::Fountain) read = import_fountain(path);
-  if (source == ImportSourceKind::Ywriter) read = import_ywriter_project(path);
+  Result<ImportPlan> read = read_source(path, source, split);
   if (!read) return ImportReadError{path_display_text(path), read.message()};
   return std::move(read).value();
 }

@@ -21,16 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool has_extension(const fs::path& file, std::initializer_list<std::string_view> extensions) {
-  const std::string name = file.filename().string();
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  for (const std::string_view extension : extensions) {
-    if (base::equals_ignoring_ascii_case(std::string_view(name).substr(dot + 1), extension)) return true;
-  }
-  return false;
-}
-
 // The path below the root as "/"-separated text; the whole path when it lies elsewhere.
 std::string relative_text(const fs::path& root, const fs::path& file) {
   const fs::path relative = file.lexically_relative(root);

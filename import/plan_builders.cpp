@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
 
@@ -31,6 +32,16 @@ ImportPlan build_story_board_plan(ImportSourceKind source, std::string title) {
   plan.title = std::move(title);
   plan.boards.push_back({"Story", {{"Story", {}}}, std::nullopt});
   return plan;
+}
+
+bool has_extension(const std::filesystem::path& file, std::initializer_list<std::string_view> extensions) {
+  const std::string name = file.filename().string();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  for (const std::string_view extension : extensions) {
+    if (base::equals_ignoring_ascii_case(std::string_view(name).substr(dot + 1), extension)) return true;
+  }
+  return false;
 }
 
 std::string path_display_text(const std::filesystem::path& path) { return base::replace_invalid_utf8(path.native()); }

@@ -4,6 +4,7 @@
 // one-board "Story" plan and skipped items.
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ ImportPlan build_story_board_plan(ImportSourceKind source, std::string title);
 
 // The path as text (invalid UTF-8 shown as U+FFFD) with the reason.
 ImportSkip import_error(const std::filesystem::path& path, std::string reason);
+
+// Whether the file name's extension (after its last "." other than a leading one) is one of
+// these, in any letter case.
+bool has_extension(const std::filesystem::path& file, std::initializer_list<std::string_view> extensions);
 
 // A path as text, bytes that are not UTF-8 replaced by U+FFFD.
 std::string path_display_text(const std::filesystem::path& path);
