@@ -188,6 +188,72 @@ export function register(test, { binary, artifacts }) {
     }
   });
 
+  test('comments typed as "[todo: …]" and added to a selection are kept and marked again after reopening', async () => {
+    const app = await launchNorvi(binary);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-comments-'));
+    try {
+      const page = await appPage(app.browser);
+      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+      await page.setViewport({ width: 1280, height: 820 });
+      const { root, board, ids } = await projectWithCards(page, parent, [
+        { title: 'Harbour', body: 'The boats came in at dawn.\n\nThe **nets** were torn.' },
+      ]);
+      const card = ids.Harbour;
+      const editor = `[data-card-editor="${card}"] .ProseMirror`;
+      const commentsOnDisk = () => {
+        try {
+          return JSON.parse(readFileSync(join(root, '.norvi', 'comments', `${card}.json`), 'utf8'));
+        } catch {
+          return [];
+        }
+      };
+      await showAsTab(page, board, card);
+
+      // The closing bracket finishes a typed comment: the text stays, the comment holds its tag and words.
+      await page.click(`${editor} p`);
+      await page.keyboard.press('End');
+      await page.keyboard.type(' [todo: check the tide]');
+      await waitFor(() => commentsOnDisk().length === 1, 'the typed comment', 15000);
+      const [typed] = commentsOnDisk();
+      assert.equal(typed.tag, 'todo');
+      assert.equal(typed.body, 'check the tide');
+      assert.equal(typed.anchor.excerpt, '[todo: check the tide]');
+      const saved = await ok(page, 'load_card_body', { card });
+      assert.equal(saved.slice(typed.anchor.start, typed.anchor.end), '[todo: check the tide]');
+      await page.waitForSelector(`.inline-comment-mark[data-comment-id="${typed.id}"]`, { timeout: 15000 });
+      await page.waitForSelector('aside[aria-label="References"] ::-p-text(check the tide)', { timeout: 15000 });
+
+      // A word chosen with the mouse gets a comment from the editor's context menu, anchored in the Markdown.
+      const nets = await page.$(`${editor} strong`);
+      await nets.click({ count: 2 });
+      assert.equal(await page.evaluate(() => window.getSelection()?.toString()), 'nets');
+      await nets.click({ button: 'right' });
+      const addComment = await page.waitForSelector('[role="menuitem"]::-p-text(Add comment)', { timeout: 15000 });
+      await addComment.click();
+      await waitFor(() => commentsOnDisk().length === 2, 'the comment of the selection', 15000);
+      const added = commentsOnDisk().find((c) => c.id !== typed.id);
+      assert.equal(added.anchor.excerpt, 'nets');
+      assert.equal((await ok(page, 'load_card_body', { card })).slice(added.anchor.start, added.anchor.end), 'nets');
+      await page.waitForSelector('textarea[aria-label="Comment note"]', { timeout: 15000 });
+      await page.type('textarea[aria-label="Comment note"]', 'mend before Friday');
+      await page.click('aside[aria-label="References"] button::-p-text(Done)');
+      await waitFor(() => commentsOnDisk().find((c) => c.id === added.id)?.body === 'mend before Friday', 'the note saved', 15000);
+
+      // Shown again from the files: both marks, and a click on one lists its comment.
+      await page.reload();
+      await page.waitForSelector(`${editor}`, { timeout: 30000 });
+      await page.waitForSelector(`.inline-comment-mark[data-comment-id="${added.id}"]`, { timeout: 15000 });
+      const marked = await page.$$eval('.inline-comment-mark', (list) => list.map((e) => e.textContent));
+      assert.deepEqual(marked, ['[todo: check the tide]', 'nets']);
+      await page.click(`.inline-comment-mark[data-comment-id="${added.id}"]`);
+      await page.waitForSelector('aside[aria-label="References"] ::-p-text(mend before Friday)', { timeout: 15000 });
+      await page.screenshot({ path: join(artifacts, 'editor-comments.png') });
+    } finally {
+      await app.stop();
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+
   test('a prose card and a screenplay card as the author sees them', async () => {
     const app = await launchNorvi(binary);
     const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-look-'));

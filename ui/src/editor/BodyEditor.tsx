@@ -78,6 +78,7 @@ export interface BodyEditorProps {
   onLivePlainText: (text: string) => void;
   onRegisterBodyFlush: (flush: (() => Promise<string>) | null) => void;
   onEditor: (editor: Editor | null) => void;
+  onCommentMarkClick?: (commentId: string) => void;
   onWikiLinkClick: (link: { title: string; label: string } & LinkClick) => void;
   onHrefLinkClick: (link: { href: string } & LinkClick) => void;
   onKeyDown?: (event: KeyboardEvent) => boolean;
@@ -132,6 +133,9 @@ export function BodyEditor(props: BodyEditorProps) {
         handleDOMEvents: {
           // Links are reported, never followed.
           click: (view, event) => {
+            const mark = (event.target as HTMLElement | null)?.closest('.inline-comment-mark');
+            const commentId = mark?.getAttribute('data-comment-id');
+            if (commentId) live.current.onCommentMarkClick?.(commentId);
             const anchor = (event.target as HTMLElement | null)?.closest('a');
             if (!anchor) return false;
             event.preventDefault();

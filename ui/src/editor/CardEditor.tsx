@@ -37,6 +37,8 @@ import { BodyEditor, pageDisplayOf, splitAtCaret } from './BodyEditor';
 import { createSurfaceSaves, type HistoryAvailability, type SurfaceSaves } from './surfaceSaves';
 import { stepFontSize } from './extensions';
 import { registerDraftFlush } from './draftFlushes';
+import { useCardComments } from './useCardComments';
+import { noteDraft } from './commentsHub';
 
 export type SplitMode = 'switch' | 'stay';
 
@@ -55,6 +57,8 @@ export interface EditorSession {
   runFormat: (id: string) => void;
   canSplitCard: () => boolean;
   splitCard: (mode: SplitMode) => Promise<string | null>;
+  canAddComment: () => boolean;
+  addComment: () => void;
   selectedText: () => string;
   cut: () => void;
   copy: () => void;
@@ -258,6 +262,23 @@ export function CardEditor(props: CardEditorProps) {
     [saves],
   );
 
+  const comments = useCardComments({
+    backend,
+    editor,
+    cardId: card.id,
+    projectShortcuts: project.commentShortcuts,
+    raw,
+    rawArea,
+    bodyVersion: bodyNonce,
+    body: () => saves.current().body,
+    flushedBody: async () => {
+      await saves.draftFlush();
+      return saves.current().body;
+    },
+    setRawText: (text) => setRawText(text, true),
+    onError: (message) => live.current.onError(message),
+  });
+
   const toggleMarkdownView = useCallback(async () => {
     try {
       if (!rawLive.current.raw) {
@@ -349,12 +370,14 @@ export function CardEditor(props: CardEditorProps) {
       canSplitCard: () =>
         rawLive.current.raw ? rawHalves() !== null : !!editor && editor.state.doc.textBetween(0, editor.state.selection.from, '\n', '\n') !== '',
       splitCard: split,
+      canAddComment: comments.canAddComment,
+      addComment: () => void comments.addComment(),
       selectedText: () => (editor ? selectedText(editor) : ''),
       cut: () => editor && void cutSelection(editor),
       copy: () => editor && void copySelection(editor),
       paste: () => editor && void pasteText(editor),
     }),
-    [editor, split, rawHalves, setRawText, toggleMarkdownView],
+    [editor, split, rawHalves, setRawText, toggleMarkdownView, comments],
   );
 
   // The host's save functions, registered anew on every render.
@@ -374,6 +397,7 @@ export function CardEditor(props: CardEditorProps) {
 
   const onKeyDown = useCallback(
     (event: KeyboardEvent): boolean => {
+      if (comments.handleKey(event)) return true;
       const mod = event.ctrlKey || event.metaKey;
       if (!mod) return false;
       if (event.code === 'KeyF' || event.code === 'KeyH') {
@@ -401,7 +425,7 @@ export function CardEditor(props: CardEditorProps) {
       void projectUndo(redo).catch((failure) => live.current.onError(messageOf(failure)));
       return true;
     },
-    [session, projectUndo],
+    [session, projectUndo, comments],
   );
 
   const followWikiLink = useCallback(
@@ -576,6 +600,8 @@ export function CardEditor(props: CardEditorProps) {
             canSplit={() => session.canSplitCard()}
             onSplit={() => void session.splitCard('stay')}
             onCaption={screenplay ? undefined : () => setCaptionOpen(true)}
+            canAddComment={comments.canAddComment}
+            onAddComment={() => void comments.addComment()}
           >
             <BodyEditor
               cardId={card.id}
@@ -589,7 +615,9 @@ export function CardEditor(props: CardEditorProps) {
               onMarkdownChange={(text) => {
                 localTyping.current = true;
                 saves.onMarkdownChange(text);
+                noteDraft(card.id, text);
               }}
+              onCommentMarkClick={comments.onMarkClick}
               onBodySyncPendingChange={(pending) => saves.onBodySyncPendingChange(pending)}
               onLivePlainText={(text) => saves.onLivePlainText(text)}
               onRegisterBodyFlush={(flush) => saves.registerBodyFlush(flush)}

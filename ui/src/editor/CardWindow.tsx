@@ -11,6 +11,8 @@ import { type CardWindowGeometry, emptyUiSession, withCardWindowGeometry } from 
 import { boardHoldsCard } from '../shell/selection';
 import { projectOf, type Board, type Project, type WorkspaceState } from '../shell/types';
 import { CardEditor, type EditorSession, type SplitMode } from './CardEditor';
+import { ReferencesPanel } from './ReferencesPanel';
+import { useCommentsHubValue } from './commentsHub';
 import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
 import { asProjectRecord } from '../boards/types';
 
@@ -201,6 +203,7 @@ export function CardWindow(props: CardWindowProps) {
     [backend, navigate, onWorkspaceChange, props.originBoard],
   );
 
+  const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
   let body;
   if (!project || !root) body = <CenteredNotice>Loading card…</CenteredNotice>;
   else if (!card) body = <CenteredNotice>This card is no longer in the project.</CenteredNotice>;
@@ -246,7 +249,10 @@ export function CardWindow(props: CardWindowProps) {
           <WindowButton label="Close" icon={X} onClick={() => void close()} />
         </div>
       </header>
-      <div className="min-h-0 flex-1">{body}</div>
+      <div className="flex min-h-0 flex-1">
+        <div className="min-w-0 flex-1">{body}</div>
+        {referencesOpen && project && <ReferencesPanel backend={backend} project={project} onOpenCard={(id) => navigate(id, true)} onError={setError} />}
+      </div>
       {error && <ErrorBanner message={error} onDismiss={() => setError(null)} className="bottom-4" />}
     </div>
   );

@@ -1,4 +1,4 @@
-// The editor's context menu: the clipboard, the selected image and splitting at the caret.
+// The editor's context menu: the clipboard, the selected image, splitting at the caret and commenting.
 import { useState, type ReactNode } from 'react';
 import type { Editor } from '@tiptap/core';
 import { NodeSelection } from '@tiptap/pm/state';
@@ -9,6 +9,7 @@ interface MenuState {
   selected: string;
   image: boolean;
   canSplit: boolean;
+  canComment: boolean;
 }
 
 
@@ -17,15 +18,19 @@ export function EditorContextMenu({
   canSplit,
   onSplit,
   onCaption,
+  canAddComment,
+  onAddComment,
   children,
 }: {
   editor: Editor | null;
   canSplit: () => boolean;
   onSplit: () => void;
   onCaption?: () => void;
+  canAddComment?: () => boolean;
+  onAddComment?: () => void;
   children: ReactNode;
 }) {
-  const [state, setState] = useState<MenuState>({ selected: '', image: false, canSplit: false });
+  const [state, setState] = useState<MenuState>({ selected: '', image: false, canSplit: false, canComment: false });
   const open = (opened: boolean) => {
     if (!opened || !editor) return;
     const selection = editor.state.selection;
@@ -33,6 +38,7 @@ export function EditorContextMenu({
       selected: selectedText(editor),
       image: selection instanceof NodeSelection && selection.node.type.name === 'image',
       canSplit: canSplit(),
+      canComment: !!canAddComment?.(),
     });
   };
   return (
@@ -59,6 +65,7 @@ export function EditorContextMenu({
         <ContextMenuRow disabled={!state.canSplit} onSelect={onSplit}>
           Split card here
         </ContextMenuRow>
+        {state.canComment && onAddComment && <ContextMenuRow onSelect={onAddComment}>Add comment</ContextMenuRow>}
       </ContextMenuPanel>
     </ContextMenuRoot>
   );

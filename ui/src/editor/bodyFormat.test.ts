@@ -51,6 +51,7 @@ describe('prose bodies', () => {
     ['hard line break', 'Line one\nLine two'],
     ['footnote and reference markers', 'Said so[^1] and cited[@ref].'],
     ['typed wiki link text with underscores', 'Go to [[my_card]] now.'],
+    ['typed comments keep their brackets', 'Fix [todo: the date] and [Note : later \\*] then words.'],
   ];
   it.each(bodies)('%s read into the editor and written back are unchanged', (_name, body) => {
     expect(proseRoundTrip(body)).toBe(body);

@@ -187,9 +187,11 @@ const MARKER_ESCAPES: [RegExp, (...groups: string[]) => string][] = [
   [/\\\[\^(\d+)\\\]/g, (_all, id) => `[^${id}]`],
   [/\\\[@([^\]\n]*?)\\\]/g, (_all, id) => `[@${id.replace(/\\(.)/g, '$1')}]`],
   [/\\\[\\\[([^\]\n]*?)\\\]\\\]/g, (_all, inner) => `[[${inner.replace(/\\(.)/g, '$1')}]]`],
+  // A typed comment ("[todo: …]") keeps its brackets, so that its comment finds it in the body.
+  [/\\\[((?:todo|idea|note)\s*:[^\]\n]*?)\\\]/gi, (_all, inner) => `[${inner}]`],
 ];
 
-/** Takes back the backslashes turndown puts into footnote and reference markers and wiki links. */
+/** Takes back the backslashes turndown puts into footnote and reference markers, wiki links and typed comments. */
 function unescapeMarkers(text: string): string {
   return MARKER_ESCAPES.reduce((out, [pattern, replace]) => out.replace(pattern, replace as never), text);
 }

@@ -15,6 +15,7 @@ import Image from '@tiptap/extension-image';
 import Link from '@tiptap/extension-link';
 import { FONT_SIZE_STEPS, imageWidth, nextScreenplayElement, screenplayElementAfter } from './bodyFormat';
 import { cleanPastedHtml } from './paste';
+import { CommentMarks } from './commentMarks';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -265,6 +266,7 @@ export function proseExtensions(extra: AnyExtension[] = []): AnyExtension[] {
     TableHeader,
     TableCell,
     PasteCleanup,
+    CommentMarks,
     ...extra,
   ];
 }
@@ -282,6 +284,7 @@ export function screenplayExtensions(extra: AnyExtension[] = []): AnyExtension[]
     Highlight,
     link,
     PasteCleanup,
+    CommentMarks,
     ...extra,
   ];
 }

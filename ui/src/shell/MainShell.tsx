@@ -39,6 +39,8 @@ import { type AppPreferences, defaultSpellingSettings, fillPreferenceDefaults } 
 import { useAppPreferences } from './settings/useAppPreferences';
 import { ApplicationSettingsDialog, type SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import { WorkspaceArea } from './WorkspaceArea';
+import { ReferencesPanel } from '../editor/ReferencesPanel';
+import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
 import { messageOf, runWorkspaceCommand as runCommand } from './commandRunner';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
 import { useFilterDialogs } from '../boards/filterDialogs';
@@ -784,6 +786,7 @@ function MainShellBody(props: MainShellProps) {
         ? boardSession.continuousAnchorCardId
         : null;
   const caps = useEditorCapabilities(shellEditor, editorActive, activeCard);
+  const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
   const tabsShown = selection?.kind === 'board' || selection?.kind === 'filter';
   const boardOfWindow = currentBoard ?? null;
   const kanbanShown = !!boardOfWindow && boardOfWindow.kind !== 'timeline';
@@ -807,7 +810,7 @@ function MainShellBody(props: MainShellProps) {
     continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
     aiOpen: false,
     aiPanelAvailable: false,
-    referencesOpen: false,
+    referencesOpen: referencesOpen && !!project,
     referencesAllowed: true,
     checkSpellingWhileTyping: (preferences?.spelling as { checkSpellingWhileTyping?: boolean } | undefined)?.checkSpellingWhileTyping ?? true,
     checkMechanicsWhileTyping: (preferences?.spelling as { checkMechanicsWhileTyping?: boolean } | undefined)?.checkMechanicsWhileTyping ?? true,
@@ -838,6 +841,8 @@ function MainShellBody(props: MainShellProps) {
     onUndo: () => void undo(false),
     onRedo: () => void undo(true),
     onSplitCard: () => void editorSession.current?.splitCard('stay'),
+    onAddComment: () => editorSession.current?.addComment(),
+    onToggleReferences: toggleReferences,
     onNewCard: () => setNewCardPrompt(true),
     onNewColumn: () => setNewColumnPrompt(true),
     onNewBoardSection: () => {
@@ -973,6 +978,7 @@ function MainShellBody(props: MainShellProps) {
               onRecordEvent={(name) => backend.recordAppEvent(name).catch(() => {})}
               cardEditorHost={cardEditorHost}
             />
+            {project && referencesOpen && <ReferencesPanel backend={backend} project={project} onOpenCard={selectCard} onError={setError} />}
             {historyPanel && (
               <HistoryPanel
                 key={`${historyPanel.kind}-${historyPanel.id}`}

@@ -1,0 +1,131 @@
+// The comments of the window's project and the References panel's state. Every window is its own
+// page, so this one store is the window's: the editors draw its marks, the panel lists and edits
+// its comments, and both reload it after a change here or a "workspace-refresh" from elsewhere.
+import { useSyncExternalStore } from 'react';
+import type { Backend } from '../shell/backend/backend';
+import { inHost, listen } from '../shell/bridge';
+import { subscribeAppPreferencesChanged } from '../shell/settings/preferences';
+import type { InlineComment } from './comments';
+
+export interface CommentsHubState {
+  byCard: Record<string, InlineComment[]>;
+  /** Raised after every change of the comments, so that lists load again. */
+  refresh: number;
+  selectedId: string | null;
+  showResolved: boolean;
+  referencesOpen: boolean;
+  /** The card of the editor that last had the focus. */
+  currentCardId: string | null;
+  /** The latest draft of each open card's body, for telling orphaned comments. */
+  drafts: Record<string, string>;
+  /** The application preference for typed comments (on unless set off). */
+  shortcutsPreference: boolean;
+  loadFailed: boolean;
+}
+
+let state: CommentsHubState = {
+  byCard: {},
+  refresh: 0,
+  selectedId: null,
+  showResolved: false,
+  referencesOpen: false,
+  currentCardId: null,
+  drafts: {},
+  shortcutsPreference: true,
+  loadFailed: false,
+};
+const listeners = new Set<() => void>();
+let attached: Backend | null = null;
+
+function update(change: Partial<CommentsHubState>) {
+  state = { ...state, ...change };
+  listeners.forEach((listener) => listener());
+}
+
+export const commentsHubState = () => state;
+
+export function subscribeCommentsHub(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+export function useCommentsHub(): CommentsHubState {
+  return useSyncExternalStore(subscribeCommentsHub, () => state);
+}
+
+/** One value of the store; the caller draws again only when that value changes. */
+export function useCommentsHubValue<T>(select: (current: CommentsHubState) => T): T {
+  return useSyncExternalStore(subscribeCommentsHub, () => select(state));
+}
+
+/** A backend call whose failure, even a synchronous one, arrives as a rejection. */
+const ask = <T,>(call: () => Promise<T>): Promise<T> => Promise.resolve().then(call);
+
+function groupByCard(comments: InlineComment[]): Record<string, InlineComment[]> {
+  const byCard: Record<string, InlineComment[]> = {};
+  for (const comment of comments) (byCard[comment.cardId] ??= []).push(comment);
+  return byCard;
+}
+
+/** Loads the project's comments again and raises the refresh counter. */
+export async function reloadComments(): Promise<void> {
+  const backend = attached;
+  if (!backend) return;
+  try {
+    const all = (await ask(() => backend.listInlineComments(null))) as InlineComment[];
+    update({ byCard: groupByCard(all ?? []), refresh: state.refresh + 1, loadFailed: false });
+  } catch {
+    update({ refresh: state.refresh + 1, loadFailed: true });
+  }
+}
+
+function loadPreference(backend: Backend) {
+  ask(() => backend.getAppPreferences()).then(
+    (prefs: { commentShortcuts?: boolean }) => update({ shortcutsPreference: prefs?.commentShortcuts !== false }),
+    () => {},
+  );
+}
+
+/** Binds the store to the window's backend once; later calls do nothing. */
+export function attachCommentsHub(backend: Backend) {
+  if (attached === backend) return;
+  const first = attached === null;
+  attached = backend;
+  void reloadComments();
+  loadPreference(backend);
+  if (!first) return;
+  subscribeAppPreferencesChanged(() => attached && loadPreference(attached));
+  if (inHost()) void listen('workspace-refresh', () => void reloadComments());
+}
+
+/** Whether typed comments are on: the project's choice, else the application preference. */
+export const commentShortcutsOn = (projectSetting: boolean | null | undefined, preference: boolean) =>
+  typeof projectSetting === 'boolean' ? projectSetting : preference;
+
+export const selectComment = (id: string | null) => update({ selectedId: id });
+export const setShowResolved = (showResolved: boolean) => update({ showResolved });
+export const setCurrentCard = (cardId: string) => state.currentCardId !== cardId && update({ currentCardId: cardId });
+export const noteDraft = (cardId: string, body: string) => state.drafts[cardId] !== body && update({ drafts: { ...state.drafts, [cardId]: body } });
+
+export function openReferences(backend?: Backend) {
+  if (state.referencesOpen) return;
+  update({ referencesOpen: true });
+  const recorder = backend ?? attached;
+  if (recorder) void ask(() => recorder.recordAppEvent('references_sidebar_open')).catch(() => {});
+}
+
+export function closeReferences() {
+  update({ referencesOpen: false });
+}
+
+export function toggleReferences() {
+  if (state.referencesOpen) closeReferences();
+  else openReferences();
+}
+
+/** After a comment was made or changed: the store loads again and the comment stays selected. */
+export async function commentChanged(comment: InlineComment, open: boolean) {
+  if (open) openReferences();
+  update({ selectedId: comment.id });
+  await reloadComments();
+}
