@@ -158,4 +158,36 @@ export function displayOf(app) {
 /** Real pointer events of the X server (xdotool), which the window itself sees, unlike the page's synthetic ones. */
 export const xPointer = (display, ...args) => execFileSync('xdotool', args.map(String), { env: { ...process.env, ...display } });
 
+/** Answers the first-run questions, so that their dialogs do not cover the window. */
+export async function skipFirstRun(page) {
+  const preferences = await ok(page, 'get_app_preferences');
+  await ok(page, 'set_app_preferences', {
+    preferences: { ...preferences, firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true },
+  });
+  await page.reload();
+  await page.waitForSelector('[data-norvi-ready]', { timeout: 30000 });
+}
+
+/** Creates a project in `parent` and shows it on its first board. */
+export async function openProjectOnFirstBoard(page, parent, name = 'Saga') {
+  const created = await ok(page, 'create_project', { parent, name, template: null });
+  const board = created.project.boards[0];
+  await ok(page, 'set_board_sessions', {
+    sessions: { sessions: {}, lastSelection: { kind: 'board', id: board.id }, recentOpenedCardIds: [] },
+  });
+  await page.reload();
+  await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
+  return { root: join(parent, name), board };
+}
+
+/** The title bar's trigger of a menu. */
+export const menuTrigger = (page, label) =>
+  page.waitForSelector(`[role="menubar"] > [role="menuitem"][aria-haspopup="menu"]::-p-text(${label})`);
+
+/** Opens a title-bar menu and answers one of its items. */
+export async function openMenuItem(page, menu, label) {
+  await (await menuTrigger(page, menu)).click();
+  return page.waitForSelector(`[data-app-menu][aria-label="${menu}"] ::-p-aria([name="${label}"][role="menuitem"])`);
+}
+
 export { waitFor };

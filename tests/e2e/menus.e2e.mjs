@@ -5,7 +5,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, displayOf, launchNorvi, ok, waitFor, xPointer as pointer } from './harness.mjs';
+import { appPage, displayOf, launchNorvi, menuTrigger, ok, openMenuItem, skipFirstRun, openProjectOnFirstBoard as openProject, waitFor, xPointer as pointer } from './harness.mjs';
 
 /** The folder of the user's application data, found by the preferences the program writes there. */
 function appDataFolder(app) {
@@ -23,32 +23,6 @@ function appDataFolder(app) {
 }
 
 
-/** Answers the first-run questions, so that their dialogs do not cover the window. */
-async function skipFirstRun(page) {
-  const preferences = await ok(page, 'get_app_preferences');
-  await ok(page, 'set_app_preferences', {
-    preferences: { ...preferences, firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true },
-  });
-  await page.reload();
-  await page.waitForSelector('[data-norvi-ready]', { timeout: 30000 });
-}
-
-async function openProject(page, parent) {
-  const created = await ok(page, 'create_project', { parent, name: 'Saga', template: null });
-  const board = created.project.boards[0];
-  await ok(page, 'set_board_sessions', {
-    sessions: { sessions: {}, lastSelection: { kind: 'board', id: board.id }, recentOpenedCardIds: [] },
-  });
-  await page.reload();
-  await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
-  return { root: join(parent, 'Saga'), board };
-}
-
-const menuTrigger = (page, label) => page.waitForSelector(`[role="menubar"] > [role="menuitem"][aria-haspopup="menu"]::-p-text(${label})`);
-const openMenuItem = async (page, menu, label) => {
-  await (await menuTrigger(page, menu)).click();
-  return page.waitForSelector(`[data-app-menu][aria-label="${menu}"] ::-p-aria([name="${label}"][role="menuitem"])`);
-};
 const itemText = (item) => item.evaluate((e) => e.textContent);
 
 export function register(test, { binary, artifacts }) {

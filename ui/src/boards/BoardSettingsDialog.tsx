@@ -1,7 +1,7 @@
 // The board settings dialog: one board's settings and role in a single form, sent on "Save".
 import { useState, type ReactNode } from 'react';
 import { Button } from '../kit/Button';
-import { SectionedSettingsDialog } from '../kit/SectionedSettingsDialog';
+import { SettingsDialogOverlay } from '../kit/SectionedSettingsDialog';
 import { gradientPresets, patternPresets } from './canvas';
 import type { BoardBackground, BoardRecord, BoardSettings, FieldSchema } from './types';
 
@@ -56,7 +56,7 @@ export function storedSettings(settings: BoardSettings): BoardSettings {
   return { ...settings, background, publish: placeholder ? { ...publish, emptyBodyPlaceholder: placeholder } : publish };
 }
 
-function Check({ label, checked, onChange }: { label: string; checked: boolean; onChange: (on: boolean) => void }) {
+export function Check({ label, checked, onChange }: { label: string; checked: boolean; onChange: (on: boolean) => void }) {
   return (
     <label className="flex items-center gap-2 text-sm text-ink">
       <input type="checkbox" checked={checked} onChange={(e) => onChange(e.target.checked)} className="size-4 accent-[var(--color-accent)]" />
@@ -65,7 +65,7 @@ function Check({ label, checked, onChange }: { label: string; checked: boolean; 
   );
 }
 
-function Group({ title, note, children }: { title: string; note?: ReactNode; children: ReactNode }) {
+export function Group({ title, note, children }: { title: string; note?: ReactNode; children: ReactNode }) {
   return (
     <fieldset className="flex flex-col gap-2 pb-5">
       <legend className="pb-1 text-sm font-semibold text-ink">{title}</legend>
@@ -92,7 +92,6 @@ export function BoardSettingsDialog({
   const [settings, setSettings] = useState<BoardSettings>(() => structuredClone(board.settings));
   const [role, setRole] = useState(board.role ?? '');
   const [section, setSection] = useState<string>('general');
-  const [search, setSearch] = useState('');
   const set = (change: Partial<BoardSettings>) => setSettings((s) => ({ ...s, ...change }));
   const background = settings.background ?? null;
   const kind: BackgroundKind = (background?.type as BackgroundKind) ?? 'themeDefault';
@@ -237,29 +236,16 @@ export function BoardSettingsDialog({
   })();
 
   return (
-    <div className="fixed inset-0 z-40 flex items-center justify-center bg-black/50 p-6">
-      <SectionedSettingsDialog
-        title="Board settings"
-        ariaLabel="Board settings"
-        sections={boardSettingsSections}
-        section={section}
-        onSectionChange={setSection}
-        search={search}
-        onSearchChange={setSearch}
-        onClose={onCancel}
-        footer={
-          <>
-            <Button type="button" variant="ghost" size="md" onClick={onCancel}>
-              Cancel
-            </Button>
-            <Button type="button" variant="primary" size="md" onClick={() => onSave(storedSettings(settings), role)}>
-              Save
-            </Button>
-          </>
-        }
-      >
-        {page}
-      </SectionedSettingsDialog>
-    </div>
+    <SettingsDialogOverlay
+      title="Board settings"
+      level={40}
+      sections={boardSettingsSections}
+      section={section}
+      onSectionChange={setSection}
+      onClose={onCancel}
+      onSave={() => onSave(storedSettings(settings), role)}
+    >
+      {page}
+    </SettingsDialogOverlay>
   );
 }

@@ -16,6 +16,9 @@ export interface BoardViewCallbacks {
   onWorkspaceChange: (state: WorkspaceState) => void;
   onError: (message: string | null) => void;
   onCardLeftBoard: (boardId: string, cardId: string) => void;
+  /** The highlighted cell when the window keeps it (its menus add cards next to it); else the view keeps its own. */
+  highlight?: string | null;
+  onHighlightChange?: (cell: string | null) => void;
 }
 
 type Dialog =
@@ -46,7 +49,9 @@ export function useBoardController(
 ) {
   const [optimistic, setOptimistic] = useState<BoardRecord | null>(null);
   const [dialog, setDialog] = useState<Dialog | null>(null);
-  const [highlight, setHighlight] = useState<string | null>(null);
+  const [ownHighlight, setOwnHighlight] = useState<string | null>(null);
+  const highlight = callbacks.onHighlightChange ? (callbacks.highlight ?? null) : ownHighlight;
+  const setHighlight = callbacks.onHighlightChange ?? setOwnHighlight;
   const opening = useCardOpening();
   const live = useRef({ callbacks, board, opening });
   live.current = { callbacks, board, opening };

@@ -149,3 +149,37 @@ export function AlreadyOnBoardDialog({
     </div>
   );
 }
+
+const KEEP_CARDS_NOTE =
+  "Cards exist independently from boards. Deleting this board will not delete the cards. If a card is currently not on any other board, it can be found by using the  'not on any board' criteria under Filters";
+const DELETE_CARDS_NOTE =
+  'Cards may exist on more than one board. Deleting all the cards on this board will also remove them from any other board they are on.';
+
+/** Asks before a board goes; the author chooses whether its cards go with it. */
+export function DeleteBoardDialog({ onCancel, onConfirm }: { onCancel: () => void; onConfirm: (deleteCards: boolean) => void }) {
+  const [deleteCards, setDeleteCards] = useState(false);
+  return (
+    <ModalDialog label="Delete Board">
+      <Frame title="Delete Board">
+        <label className="flex items-center gap-2 text-sm text-ink">
+          <input
+            type="checkbox"
+            checked={deleteCards}
+            onChange={(e) => setDeleteCards(e.target.checked)}
+            className="size-4 accent-[var(--color-accent)]"
+          />
+          Also delete cards on this board?
+        </label>
+        <p className="text-sm text-ink-muted">{deleteCards ? DELETE_CARDS_NOTE : KEEP_CARDS_NOTE}</p>
+        <Buttons>
+          <Button type="button" variant="ghost" size="md" autoFocus onClick={onCancel} onKeyDown={(e) => e.key === 'Escape' && onCancel()}>
+            Cancel
+          </Button>
+          <Button type="button" variant="destructive" size="md" onClick={() => onConfirm(deleteCards)}>
+            Delete
+          </Button>
+        </Buttons>
+      </Frame>
+    </ModalDialog>
+  );
+}

@@ -1,5 +1,6 @@
 // The filter actions of the navigation and the tab strip: new, edit, rename and delete, with
-// their dialogs.
+// their dialogs. A dialog closes once its command has answered, whatever the answer; a failure
+// shows in the window's error banner.
 import { useState } from 'react';
 import type { Backend } from '../shell/backend/backend';
 import type { WorkspaceState } from '../shell/types';
@@ -27,14 +28,13 @@ export function useFilterDialogs(backend: Backend, project: ProjectRecord | null
           filterId={open.filterId}
           onCancel={close}
           onCreate={async (name, criteria) => {
-            const state = await run(() => backend.createFilter(name, criteria));
-            if (!state) return;
             close();
-            const made = newestNamed(state, name);
+            const state = await run(() => backend.createFilter(name, criteria));
+            const made = state && newestNamed(state, name);
             if (made) onShowFilter(made.id);
           }}
           onUpdate={async (filterId, name, criteria) => {
-            if (!(await run(() => backend.updateFilter(filterId, name, criteria)))) return;
+            await run(() => backend.updateFilter(filterId, name, criteria));
             close();
             onShowFilter(filterId);
           }}
@@ -48,7 +48,10 @@ export function useFilterDialogs(backend: Backend, project: ProjectRecord | null
           initial={saved.name}
           confirmLabel="Save"
           onCancel={close}
-          onSubmit={async (name) => (await run(() => backend.renameFilter(saved.id, name))) && close()}
+          onSubmit={async (name) => {
+            await run(() => backend.renameFilter(saved.id, name));
+            close();
+          }}
         />
       );
     else if (open.kind === 'delete' && saved)
@@ -57,7 +60,10 @@ export function useFilterDialogs(backend: Backend, project: ProjectRecord | null
           title="Delete Filter"
           message="Delete this saved filter? Your cards are not deleted."
           onCancel={close}
-          onConfirm={async () => (await run(() => backend.deleteFilter(saved.id))) && close()}
+          onConfirm={async () => {
+            await run(() => backend.deleteFilter(saved.id));
+            close();
+          }}
         />
       );
   }

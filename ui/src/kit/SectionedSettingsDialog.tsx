@@ -1,5 +1,5 @@
 import { Settings, X } from 'lucide-react';
-import { type ReactNode, useEffect } from 'react';
+import { type ReactNode, useEffect, useState } from 'react';
 import { Button } from './Button';
 import { mergeClassNames } from './classNames';
 
@@ -97,6 +97,55 @@ export function SectionedSettingsDialog(props: SectionedSettingsDialogProps) {
         <div className="min-h-0 flex-1 overflow-y-auto px-5 py-4">{props.children}</div>
         {props.footer && <footer className="flex justify-end gap-2 border-t border-line px-4 py-3">{props.footer}</footer>}
       </div>
+    </div>
+  );
+}
+
+export interface SettingsDialogOverlayProps {
+  title: string;
+  sections: readonly SettingsSection[];
+  section: string;
+  onSectionChange: (id: string) => void;
+  onClose: () => void;
+  /** With it the footer offers "Cancel" and "Save". */
+  onSave?: () => void;
+  saveDisabled?: boolean;
+  headerActions?: ReactNode;
+  level?: 40 | 50;
+  children?: ReactNode;
+}
+
+/** A sectioned settings dialog, named by its title, over a dimmed backdrop, with its own search. */
+export function SettingsDialogOverlay(props: SettingsDialogOverlayProps) {
+  const [search, setSearch] = useState('');
+  const layer = props.level === 40 ? 'z-40' : 'z-50';
+  return (
+    <div className={mergeClassNames('fixed inset-0 flex items-center justify-center bg-black/50 p-6', layer)}>
+      <SectionedSettingsDialog
+        title={props.title}
+        ariaLabel={props.title}
+        sections={props.sections}
+        section={props.section}
+        onSectionChange={props.onSectionChange}
+        search={search}
+        onSearchChange={setSearch}
+        onClose={props.onClose}
+        headerActions={props.headerActions}
+        footer={
+          props.onSave && (
+            <>
+              <Button type="button" variant="ghost" size="md" onClick={props.onClose}>
+                Cancel
+              </Button>
+              <Button type="button" variant="primary" size="md" disabled={props.saveDisabled} onClick={props.onSave}>
+                Save
+              </Button>
+            </>
+          )
+        }
+      >
+        {props.children}
+      </SectionedSettingsDialog>
     </div>
   );
 }

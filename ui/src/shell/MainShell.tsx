@@ -43,9 +43,7 @@ import { ReferencesPanel } from '../editor/ReferencesPanel';
 import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
 import { messageOf, runWorkspaceCommand as runCommand } from './commandRunner';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
-import { useFilterDialogs } from '../boards/filterDialogs';
-import { NewBoardDialog } from '../boards/NewBoardDialog';
-import { NewTimelineDialog } from '../boards/NewTimelineDialog';
+import { useShellDialogs } from './ShellDialogs';
 import { asProjectRecord } from '../boards/types';
 import { ProjectNavigation } from './ProjectNavigation';
 import { WordCountStatusBar } from './WordCountStatusBar';
@@ -55,7 +53,6 @@ import { MainShellShortcuts, type ShellEditorSession } from './MainShellShortcut
 import type { MenuActions, MenuState } from './menuModel';
 import { AboutDialog } from './AboutDialog';
 import { HistoryPanel } from '../history/HistoryPanel';
-import { NamePrompt } from '../boards/dialogs';
 import { cycleTab, closeContinuousDocument } from './tabs';
 import { useMemoryPass, useEditorCapabilities, useUsageEvents } from './shellTimers';
 import { type PoppedOut, nonePoppedOut, opensElsewhere, selectionAfterPopOut, withPoppedOut } from './workspaceWindows';
@@ -120,7 +117,6 @@ function MainShellBody(props: MainShellProps) {
   const [reportIssue, setReportIssue] = useState(false);
   const [tutorialTip, setTutorialTip] = useState(false);
   const [tutorialDialog, setTutorialDialog] = useState(false);
-  const [boardDialog, setBoardDialog] = useState<'board' | 'timeline' | null>(null);
   const [chatConversation, setChatConversation] = useState<string | null>(null);
   const navigation = useRef<NavigationHistory>(emptyNavigationHistory());
   // The card this window last showed in a card window, while no tab took its place.
@@ -136,9 +132,9 @@ function MainShellBody(props: MainShellProps) {
   const [editorActive, setEditorActive] = useState(false);
   const [formatEnabled, setFormatEnabled] = useState(false);
   const [about, setAbout] = useState(false);
-  const [snapshotPrompt, setSnapshotPrompt] = useState(false);
-  const [newCardPrompt, setNewCardPrompt] = useState(false);
-  const [newColumnPrompt, setNewColumnPrompt] = useState(false);
+  const [showEditorToolbar, setShowEditorToolbar] = useState(true);
+  // The highlighted cell of a board: where the menus' New Card adds a card.
+  const [boardHighlight, setBoardHighlight] = useState<{ board: string; cell: string | null }>({ board: '', cell: null });
   const [historyPanel, setHistoryPanel] = useState<{ kind: 'card' | 'board'; id: string } | null>(null);
   const [poppedOut, setPoppedOut] = useState<PoppedOut>(nonePoppedOut);
   const [projectWindows, setProjectWindows] = useState<{ label: string; title: string }[]>([{ label: 'main', title: 'Norvi' }]);
@@ -578,9 +574,30 @@ function MainShellBody(props: MainShellProps) {
     [backend, popOutWorkspace, props.boardWindow, props.filterWindow, initialBoardId, initialFilterId],
   );
 
-  const filterDialogs = useFilterDialogs(backend, project && asProjectRecord(project), runWorkspaceCommand, (id) =>
-    void chooseWorkspace({ kind: 'filter', id }),
-  );
+  const selectedBoard = (project && selection?.kind === 'board' && boardById(project, selection.id)) || null;
+  const shellDialogs = useShellDialogs({
+    backend,
+    project,
+    projectRoot,
+    run: runWorkspaceCommand,
+    onWorkspaceChange,
+    onError: setError,
+    selectedBoard,
+    boardSession: sessions[boardSessionKey(selection) ?? ''] ?? defaultBoardSession(),
+    onUpdateBoardSession: (change) => updateBoardSession(live.current.selection, change),
+    highlight: selectedBoard && boardHighlight.board === selectedBoard.id ? boardHighlight.cell : null,
+    onHighlightChange: (cell) => selectedBoard && setBoardHighlight({ board: selectedBoard.id, cell }),
+    saveCurrentCard: () => editorSave.current?.() ?? Promise.resolve(),
+    onCardReplacement: (newCard, current) => splitSources.current.set(newCard, current),
+    preferences,
+    onShowWorkspace: (target) => void chooseWorkspace(target),
+    onOpenAppSettings: (section) => setSettings({ open: true, section }),
+    onStartChat: (id) => {
+      setChatConversation(id);
+      setSelection({ kind: 'chat' });
+    },
+    onProjectSettingsSaved: rereadRecents,
+  });
 
   // Opening and creating projects.
   const openNewProject = useCallback(() => {
@@ -734,14 +751,11 @@ function MainShellBody(props: MainShellProps) {
     const closers: [boolean, () => void][] = [
       [settings.open, () => setSettings((s) => ({ ...s, open: false }))],
       [about, () => setAbout(false)],
-      [newCardPrompt, () => setNewCardPrompt(false)],
-      [newColumnPrompt, () => setNewColumnPrompt(false)],
-      [snapshotPrompt, () => setSnapshotPrompt(false)],
       [reportIssue, () => setReportIssue(false)],
       [newProject.open, () => setNewProject((values) => ({ ...values, open: false, error: null }))],
     ];
     const open = closers.find(([isOpen]) => isOpen);
-    if (!open) return false;
+    if (!open) return shellDialogs.dismiss();
     open[1]();
     return true;
   };
@@ -764,6 +778,19 @@ function MainShellBody(props: MainShellProps) {
       const spelling = (prefs.spelling ?? defaultSpellingSettings()) as Record<string, unknown>;
       return { ...prefs, spelling: { ...spelling, [key]: spelling[key] === false } };
     }).catch((failure) => setError(messageOf(failure)));
+  };
+
+  // The AI tools of the menus: a new conversation of the kind, shown in the chat.
+  const startConversation = async (title: string, type: string) => {
+    setError(null);
+    let id: string | null = null;
+    try {
+      id = (await backend.createConversation({ title, type }))?.id ?? null;
+    } catch (failure) {
+      setError(messageOf(failure));
+    }
+    setChatConversation(id);
+    setSelection({ kind: 'chat' });
   };
 
   const forgetPoppedOut = () => {
@@ -805,7 +832,7 @@ function MainShellBody(props: MainShellProps) {
     distractionFree: false,
     canUndo: workspace?.kind === 'project-open' ? workspace.history.canUndo || !!editorSession.current?.canUndo() : false,
     canRedo: workspace?.kind === 'project-open' ? workspace.history.canRedo || !!editorSession.current?.canRedo() : false,
-    showEditorToolbar: true,
+    showEditorToolbar,
     listView: boardSession.boardDisplayMode === 'list',
     continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
     aiOpen: false,
@@ -823,7 +850,7 @@ function MainShellBody(props: MainShellProps) {
     recents: recents.map((r) => ({ path: r.path, displayName: r.displayName, missing: r.missing })),
     createNoteBoards: boardsWithRole('notes'),
     createTaskBoards: boardsWithRole('tasks'),
-    cardNavigation: null,
+    cardNavigation,
     projectWindows,
     editorSession: shellEditor(),
     accelerator,
@@ -843,8 +870,20 @@ function MainShellBody(props: MainShellProps) {
     onSplitCard: () => void editorSession.current?.splitCard('stay'),
     onAddComment: () => editorSession.current?.addComment(),
     onToggleReferences: toggleReferences,
-    onNewCard: () => setNewCardPrompt(true),
-    onNewColumn: () => setNewColumnPrompt(true),
+    onNewCard: () => void shellDialogs.newCard('switch'),
+    onNewColumn: shellDialogs.newColumn,
+    onNewBoard: shellDialogs.newBoard,
+    onNewTimeline: shellDialogs.newTimeline,
+    onNewFilter: shellDialogs.newFilter,
+    onBoardSettings: shellDialogs.boardSettings,
+    onTextExpansions: () => shellDialogs.projectSettings('text-expansions'),
+    onProjectSettings: () => shellDialogs.projectSettings('general'),
+    onToggleEditorToolbar: () => setShowEditorToolbar((shown) => !shown),
+    onToggleListView: () =>
+      updateBoardSession(selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' })),
+    onSequenceNavigate: (card) => cardEditorHost.onSequenceNavigate?.(card),
+    onAnalyzeStory: () => void startConversation('Analyze story', 'analyze_story'),
+    onGenerateOutline: () => void startConversation('Generate outline from Story', 'generate_outline'),
     onNewBoardSection: () => {
       if (boardOfWindow && boardOfWindow.kind !== 'timeline') void runWorkspaceCommand(() => backend.addSection(boardOfWindow.id));
     },
@@ -852,7 +891,7 @@ function MainShellBody(props: MainShellProps) {
       if (project_) void runWorkspaceCommand(() => backend.setScreenplayMode(!(project_.screenplayMode === true)));
     },
     onProjectHistory: reportFailure(() => backend.openOrFocusProjectHistoryWindow()),
-    onTakeSnapshot: () => setSnapshotPrompt(true),
+    onTakeSnapshot: shellDialogs.takeSnapshot,
     onToggleCheckSpellingWhileTyping: () => toggleSpellingSetting('checkSpellingWhileTyping'),
     onToggleCheckMechanicsWhileTyping: () => toggleSpellingSetting('checkMechanicsWhileTyping'),
     onCardHistory: () => {
@@ -886,7 +925,6 @@ function MainShellBody(props: MainShellProps) {
     onSuggestFeature: quietly(() => backend.openExternalUrl(SITE_ADDRESS)),
     onOpenAbout: () => setAbout(true),
   };
-  const newCardBoard = boardOfWindow ?? project?.boards[0] ?? null;
 
   return (
     <CardOpeningProvider value={cardOpening}>
@@ -907,7 +945,7 @@ function MainShellBody(props: MainShellProps) {
             save={() => menuActions.onSave?.()}
             openAppSettings={() => setSettings({ open: true, section: 'general' })}
             undo={(redo) => void undo(redo)}
-            newCard={() => setNewCardPrompt(true)}
+            newCard={(mode) => void shellDialogs.newCard(mode)}
             cycleTab={(step) => updateBoardSession(selection, (s) => cycleTab(s, step))}
             closeEditorTab={() =>
               updateBoardSession(selection, (s) =>
@@ -937,13 +975,17 @@ function MainShellBody(props: MainShellProps) {
                 onOpenSettings={() => setSettings({ open: true, section: 'appearance' })}
                 onReorderBoards={(ids) => void runWorkspaceCommand(() => backend.reorderBoards(ids))}
                 onDropCard={cardDrop.dropOnBoard}
-                onNewBoard={() => setBoardDialog('board')}
-                onNewTimeline={() => setBoardDialog('timeline')}
-                onNewFilter={filterDialogs.newFilter}
+                onNewBoard={shellDialogs.newBoard}
+                onNewTimeline={shellDialogs.newTimeline}
+                onNewFilter={shellDialogs.newFilter}
                 savedFilterActions={(id) => [
-                  { label: 'Rename', run: () => filterDialogs.renameFilter(id) },
-                  { label: 'Edit', run: () => filterDialogs.editFilter(id) },
-                  { label: 'Delete', run: () => filterDialogs.deleteFilter(id) },
+                  { label: 'Rename', run: () => shellDialogs.renameFilter(id) },
+                  { label: 'Edit', run: () => shellDialogs.editFilter(id) },
+                  { label: 'Delete', run: () => shellDialogs.deleteFilter(id) },
+                ]}
+                boardActions={(id) => [
+                  { label: 'Rename', run: () => shellDialogs.renameBoard(id) },
+                  { label: 'Delete', run: () => shellDialogs.deleteBoard(id) },
                 ]}
               />
             )}
@@ -977,6 +1019,11 @@ function MainShellBody(props: MainShellProps) {
               onError={setError}
               onRecordEvent={(name) => backend.recordAppEvent(name).catch(() => {})}
               cardEditorHost={cardEditorHost}
+              showEditorToolbar={showEditorToolbar}
+              boardHighlight={selectedBoard && boardHighlight.board === selectedBoard.id ? boardHighlight.cell : null}
+              onBoardHighlightChange={(cell) => selectedBoard && setBoardHighlight({ board: selectedBoard.id, cell })}
+              onOpenBoardSettings={shellDialogs.boardSettings}
+              onEditFilter={shellDialogs.editFilter}
             />
             {project && referencesOpen && <ReferencesPanel backend={backend} project={project} onOpenCard={selectCard} onError={setError} />}
             {historyPanel && (
@@ -999,50 +1046,7 @@ function MainShellBody(props: MainShellProps) {
             />
           )}
           {cardDrop.dialog}
-          {filterDialogs.dialog}
-          {project && boardDialog === 'board' && (
-            <NewBoardDialog
-              backend={backend}
-              project={asProjectRecord(project)}
-              onWorkspaceChange={onWorkspaceChange}
-              onError={setError}
-              onClose={() => setBoardDialog(null)}
-              onCreated={(id) => {
-                setBoardDialog(null);
-                void chooseWorkspace({ kind: 'board', id });
-              }}
-            />
-          )}
-          {project && boardDialog === 'timeline' && (
-            <NewTimelineDialog
-              backend={backend}
-              project={asProjectRecord(project)}
-              onError={setError}
-              onClose={() => setBoardDialog(null)}
-              onOpenSettings={() => {
-                setBoardDialog(null);
-                setSettings({ open: true, section: 'ai' });
-              }}
-              onCreate={async (name) => {
-                setBoardDialog(null);
-                const before = new Set(project.boards.map((b) => b.id));
-                const state = await runWorkspaceCommand(() => backend.createTimeline(name));
-                const made = state?.kind === 'project-open' ? state.project.boards.find((b) => !before.has(b.id)) : undefined;
-                if (made) void chooseWorkspace({ kind: 'board', id: made.id });
-              }}
-              onGenerate={async () => {
-                setBoardDialog(null);
-                setError(null);
-                try {
-                  const conversation = await backend.createConversation({ title: 'Generate timeline from Story', type: 'generate_timeline' });
-                  setChatConversation(conversation?.id ?? null);
-                  setSelection({ kind: 'chat' });
-                } catch (failure) {
-                  setError(messageOf(failure));
-                }
-              }}
-            />
-          )}
+          {shellDialogs.dialogs}
           {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
           {newProject.open && (
             <NewProjectDialog
@@ -1101,41 +1105,6 @@ function MainShellBody(props: MainShellProps) {
           )}
           {showConsent && <UsageReportsDialog onAnswer={answerConsent} />}
           {about && <AboutDialog appInfo={props.appInfo} onClose={() => setAbout(false)} />}
-          {snapshotPrompt && (
-            <NamePrompt
-              title="Take snapshot"
-              label="Snapshot name"
-              confirmLabel="Take snapshot"
-              onCancel={() => setSnapshotPrompt(false)}
-              onSubmit={(name) => {
-                setSnapshotPrompt(false);
-                backend.createSnapshotTag(name).catch((failure: unknown) => setError(messageOf(failure)));
-              }}
-            />
-          )}
-          {newCardPrompt && newCardBoard && (
-            <NamePrompt
-              title="New Card"
-              label="Card title"
-              onCancel={() => setNewCardPrompt(false)}
-              onSubmit={(name) => {
-                setNewCardPrompt(false);
-                const column = newCardBoard.columns?.[0]?.id;
-                if (column) void runWorkspaceCommand(() => backend.createCard(newCardBoard.id, column, name));
-              }}
-            />
-          )}
-          {newColumnPrompt && boardOfWindow && (
-            <NamePrompt
-              title="New Column"
-              label="Column name"
-              onCancel={() => setNewColumnPrompt(false)}
-              onSubmit={(name) => {
-                setNewColumnPrompt(false);
-                void runWorkspaceCommand(() => backend.addColumn(boardOfWindow.id, name));
-              }}
-            />
-          )}
           {reportIssue && <ReportIssueDialog backend={backend} onClose={() => setReportIssue(false)} />}
           {settings.open && preferences && (
             <ApplicationSettingsDialog
@@ -1146,6 +1115,14 @@ function MainShellBody(props: MainShellProps) {
               onSectionChange={(section) => setSettings((s) => ({ ...s, section }))}
               onClose={() => setSettings((s) => ({ ...s, open: false }))}
               projectColorThemeId={project?.colorThemeId ?? undefined}
+              onOpenProjectSettings={
+                project
+                  ? () => {
+                      setSettings((s) => ({ ...s, open: false }));
+                      shellDialogs.projectSettings('general');
+                    }
+                  : undefined
+              }
             />
           )}
         </div>

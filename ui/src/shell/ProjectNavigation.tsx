@@ -220,6 +220,8 @@ export interface ProjectNavigationProps {
   onNewFilter?: () => void;
   /** Rename, Edit and Delete of a saved filter. */
   savedFilterActions?: (filterId: string) => Action[];
+  /** Rename and Delete of a board. */
+  boardActions?: (boardId: string) => Action[];
   /** A card dragged from another board onto a board's entry. */
   onDropCard?: (targetBoardId: string, payload: CardPayload) => void;
 }
@@ -237,6 +239,7 @@ export function ProjectNavigation({
   onNewTimeline,
   onNewFilter,
   savedFilterActions,
+  boardActions,
 }: ProjectNavigationProps) {
   if (distractionFree) return null;
   const is = (kind: ShellSelection['kind'], id?: string) =>
@@ -275,7 +278,7 @@ export function ProjectNavigation({
                   board={board}
                   selected={is('board', board.id)}
                   onChoose={() => onSelect({ kind: 'board', id: board.id })}
-                  actions={popOut({ kind: 'board', id: board.id })}
+                  actions={[...popOut({ kind: 'board', id: board.id }), ...(boardActions?.(board.id) ?? [])]}
                   onDropCard={onDropCard && ((payload) => onDropCard(board.id, payload))}
                   onDropBoard={(dragged) => {
                     const ids = project.boards.map((b) => b.id);

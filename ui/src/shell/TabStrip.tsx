@@ -1,7 +1,7 @@
 // The tab strip of a board or filter workspace: the workspace tab, then its card tabs or the
 // continuous-document tab, and the workspace's toolbar.
 import * as Menu from '@radix-ui/react-context-menu';
-import { Columns3, CopyX, List, ListFilter, PanelRightOpen, X, ScrollText, Settings2 } from 'lucide-react';
+import { Columns3, CopyX, List, ListFilter, type LucideIcon, PanelRightOpen, PenLine, X, ScrollText, Settings2 } from 'lucide-react';
 import { type ReactNode, useEffect, useRef } from 'react';
 import { ContextMenuDivider, ContextMenuPanel, ContextMenuRow } from '../kit/ContextMenu';
 import { Button } from '../kit/Button';
@@ -18,6 +18,7 @@ export interface TabStripProps {
   /** Opens or closes the board's continuous document. */
   onToggleContinuous?: () => void;
   onOpenBoardSettings?: () => void;
+  onEditFilter?: () => void;
   boardSession: BoardSession;
   cards: Card[];
   toolbarLabel: string;
@@ -96,6 +97,17 @@ function Tab({
       </Menu.Trigger>
       <ContextMenuPanel className="text-sm">{menu}</ContextMenuPanel>
     </Menu.Root>
+  );
+}
+
+/** A toolbar button: its icon, with its label as accessible name and tooltip. */
+function ToolButton({ label, icon: Icon, onClick }: { label: string; icon: LucideIcon; onClick: () => void }) {
+  return (
+    <WithTooltip text={label}>
+      <Button type="button" size="icon" aria-label={label} onClick={onClick}>
+        <Icon />
+      </Button>
+    </WithTooltip>
   );
 }
 
@@ -182,6 +194,7 @@ export function TabStrip(props: TabStripProps) {
         </div>
       </div>
       <div role="toolbar" aria-label={props.toolbarLabel} className="flex items-center gap-0.5 pb-1">
+        {props.onEditFilter && <ToolButton label="Edit filter" icon={PenLine} onClick={props.onEditFilter} />}
         {props.showDisplayMode && (
           <div role="group" aria-label="Board display" className="flex items-center gap-0.5">
             {(
@@ -203,13 +216,7 @@ export function TabStrip(props: TabStripProps) {
                 </Button>
               </WithTooltip>
             ))}
-            {props.onOpenBoardSettings && (
-              <WithTooltip text="Board settings">
-                <Button type="button" size="icon" aria-label="Board settings" onClick={props.onOpenBoardSettings}>
-                  <Settings2 />
-                </Button>
-              </WithTooltip>
-            )}
+            {props.onOpenBoardSettings && <ToolButton label="Board settings" icon={Settings2} onClick={props.onOpenBoardSettings} />}
             {props.onToggleContinuous && (
               <WithTooltip text="Continuous document">
                 <Button type="button" size="icon" aria-label="Continuous document" aria-pressed={session.continuousDocumentOpen} onClick={props.onToggleContinuous}>
@@ -219,16 +226,8 @@ export function TabStrip(props: TabStripProps) {
             )}
           </div>
         )}
-        <WithTooltip text="Close all cards">
-          <Button type="button" size="icon" aria-label="Close all cards" onClick={props.onCloseAllCardWindows}>
-            <CopyX />
-          </Button>
-        </WithTooltip>
-        <WithTooltip text="Pop out">
-          <Button type="button" size="icon" aria-label="Pop out" onClick={props.onPopOutWorkspace}>
-            <PanelRightOpen />
-          </Button>
-        </WithTooltip>
+        <ToolButton label="Close all cards" icon={CopyX} onClick={props.onCloseAllCardWindows} />
+        <ToolButton label="Pop out" icon={PanelRightOpen} onClick={props.onPopOutWorkspace} />
       </div>
     </div>
   );

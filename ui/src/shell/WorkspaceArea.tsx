@@ -1,9 +1,6 @@
 // The content column of a project window: which view the selection shows, the tab strip above
 // it and the background behind it.
-import { useState } from 'react';
 import type { Backend } from './backend/backend';
-import { BoardSettingsDialog } from '../boards/BoardSettingsDialog';
-import { runWorkspaceCommand } from './commandRunner';
 import { HomePage, WelcomeScreen } from './HomePage';
 import { TabStrip } from './TabStrip';
 import { ChatScreen } from './views';
@@ -47,10 +44,14 @@ export interface WorkspaceAreaProps {
   onRecordEvent: (name: string) => void;
   /** What a card tab's editor reports to the shell. */
   cardEditorHost: CardEditorHost;
+  showEditorToolbar?: boolean;
+  boardHighlight?: string | null;
+  onBoardHighlightChange?: (cell: string | null) => void;
+  onOpenBoardSettings?: () => void;
+  onEditFilter?: (filterId: string) => void;
 }
 
 export function WorkspaceArea(props: WorkspaceAreaProps) {
-  const [boardSettingsOpen, setBoardSettingsOpen] = useState(false);
   const { project, projectRoot, selection, boardSession: session } = props;
   if (!project || !projectRoot) {
     return (
@@ -122,6 +123,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         board={fallbackBoard}
         card={tabCard}
         surface="tab"
+        showEditorToolbar={props.showEditorToolbar}
         onClose={() => props.onUpdateSession((s) => closeCardTab(s, tabCard.id))}
       />
     );
@@ -154,6 +156,8 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         onWorkspaceChange={props.onWorkspaceChange}
         onError={props.onError}
         onCardLeftBoard={(boardId, cardId) => boardId === board.id && props.onUpdateSession((s) => closeCardTab(s, cardId))}
+        highlight={props.boardHighlight}
+        onHighlightChange={props.onBoardHighlightChange}
       />
     );
   else
@@ -175,7 +179,8 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
           cards={project.cards}
           toolbarLabel={board ? `${board.name} board toolbar` : `${workspaceName} toolbar`}
           isMainWindowStrip={props.isMainWindowStrip}
-          onOpenBoardSettings={board ? () => setBoardSettingsOpen(true) : undefined}
+          onOpenBoardSettings={board ? props.onOpenBoardSettings : undefined}
+          onEditFilter={filterId && props.onEditFilter ? () => props.onEditFilter!(filterId) : undefined}
           onToggleContinuous={board && board.kind !== 'timeline' ? () => void toggleContinuous() : undefined}
           showDisplayMode={!!board && board.kind !== 'timeline' && session.activeTab === 'board'}
           onActivateTab={(tab) => {
@@ -212,19 +217,6 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         />
       )}
       <div className="min-h-0 flex-1">{view}</div>
-      {boardSettingsOpen && board && (
-        <BoardSettingsDialog
-          board={asBoardRecord(board)}
-          fields={asProjectRecord(project).fields ?? []}
-          onCancel={() => setBoardSettingsOpen(false)}
-          onSave={async (settings, role) => {
-            setBoardSettingsOpen(false);
-            const saved = await runWorkspaceCommand(() => props.backend.updateBoardSettings(board.id, settings), props.onWorkspaceChange, props.onError);
-            if (saved && role && role !== (board.role ?? ''))
-              await runWorkspaceCommand(() => props.backend.updateBoardRole(board.id, role), props.onWorkspaceChange, props.onError);
-          }}
-        />
-      )}
     </main>
   );
 }

@@ -66,6 +66,8 @@ export interface Project {
   industryScreenplayTypography?: boolean;
   pageWidth?: string;
   screenplayMode?: boolean;
+  /** The project-relative path of the cover image, when the project has one. */
+  coverImage?: string | null;
 }
 
 export type WorkspaceState =

@@ -4,7 +4,7 @@ import { FolderOpen, Monitor, Moon, Sun } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import type { Backend } from '../backend/backend';
 import { Button } from '../../kit/Button';
-import { SectionedSettingsDialog } from '../../kit/SectionedSettingsDialog';
+import { SettingsDialogOverlay } from '../../kit/SectionedSettingsDialog';
 import { WithTooltip } from '../../kit/Tooltip';
 import { PrivacySettingsPane } from '../PrivacyDialogs';
 import { ColorThemePicker } from '../theme/ColorThemePicker';
@@ -225,7 +225,6 @@ export interface ApplicationSettingsDialogProps {
 
 export function ApplicationSettingsDialog(props: ApplicationSettingsDialogProps) {
   const { backend, preferences, onPreferencesChange, projectColorThemeId } = props;
-  const [search, setSearch] = useState('');
   const [error, setError] = useState<string | null>(null);
 
   const save = (change: Partial<AppPreferences>, apply = false) => {
@@ -247,31 +246,26 @@ export function ApplicationSettingsDialog(props: ApplicationSettingsDialogProps)
   }[props.section];
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-6">
-      <SectionedSettingsDialog
-        title="Application Settings"
-        ariaLabel="Application Settings"
-        sections={applicationSettingsSections}
-        section={props.section}
-        onSectionChange={(id) => props.onSectionChange(id as SettingsSectionId)}
-        search={search}
-        onSearchChange={setSearch}
-        onClose={props.onClose}
-        headerActions={
-          props.onOpenProjectSettings && (
-            <button type="button" className="text-sm text-ink-muted hover:underline" onClick={props.onOpenProjectSettings}>
-              Project Settings
-            </button>
-          )
-        }
-      >
-        {error && (
-          <p role="alert" className="mb-3 rounded-md border border-red-800/60 bg-red-950/60 px-3 py-2 text-[12px] text-red-300">
-            {error}
-          </p>
-        )}
-        {pane}
-      </SectionedSettingsDialog>
-    </div>
+    <SettingsDialogOverlay
+      title="Application Settings"
+      sections={applicationSettingsSections}
+      section={props.section}
+      onSectionChange={(id) => props.onSectionChange(id as SettingsSectionId)}
+      onClose={props.onClose}
+      headerActions={
+        props.onOpenProjectSettings && (
+          <button type="button" className="text-sm text-ink-muted hover:underline" onClick={props.onOpenProjectSettings}>
+            Project Settings
+          </button>
+        )
+      }
+    >
+      {error && (
+        <p role="alert" className="mb-3 rounded-md border border-red-800/60 bg-red-950/60 px-3 py-2 text-[12px] text-red-300">
+          {error}
+        </p>
+      )}
+      {pane}
+    </SettingsDialogOverlay>
   );
 }

@@ -1,0 +1,329 @@
+// The dialogs a project window's shell opens from its menus, its sidebar and its home page:
+// New Card and New Column, New Board and New Timeline, Rename and Delete Board, the filter
+// dialogs, Board Settings, Project Settings and Take snapshot. The hook keeps which one is open
+// and carries out what each answers.
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import type { Backend } from './backend/backend';
+import { BoardSettingsDialog } from '../boards/BoardSettingsDialog';
+import { DeleteBoardDialog, NamePrompt } from '../boards/dialogs';
+import { useFilterDialogs } from '../boards/filterDialogs';
+import { NewBoardDialog } from '../boards/NewBoardDialog';
+import { NewTimelineDialog } from '../boards/NewTimelineDialog';
+import { asBoardRecord, asProjectRecord } from '../boards/types';
+import { afterSplit } from './cardOpening';
+import { messageOf } from './commandRunner';
+import { ProjectSettingsDialog, type ProjectSettingsSectionId } from './ProjectSettingsDialog';
+import type { BoardSession } from './session';
+import { boardById } from './selection';
+import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
+import type { AppPreferences } from './settings/preferences';
+import { resolveAppearance } from './theme/themes';
+import { type TextExpansion, addedCardId, newCardBelowPosition, newCardColumn, saveBoardSettings } from './shellDialogRules';
+import type { Board, Project, ShellSelection, WorkspaceState } from './types';
+
+export interface ShellDialogsHost {
+  backend: Backend;
+  project: Project | null;
+  projectRoot: string | null;
+  /** The shell's wrapper around a workspace command (clears the banner, shows a failure). */
+  run: (call: () => Promise<WorkspaceState>) => Promise<WorkspaceState | null>;
+  onWorkspaceChange: (state: WorkspaceState) => void;
+  onError: (message: string | null) => void;
+  /** The board the window shows, when it shows one. */
+  selectedBoard: Board | null;
+  boardSession: BoardSession;
+  onUpdateBoardSession: (change: (session: BoardSession) => BoardSession) => void;
+  /** The highlighted cell of the selected board: a card id or "new:" and a column id. */
+  highlight: string | null;
+  onHighlightChange: (cell: string | null) => void;
+  /** Saves the card being edited before a new card is made next to it. */
+  saveCurrentCard: () => Promise<void>;
+  /** Remembers which card stands in for a new card should an undo remove it. */
+  onCardReplacement: (newCard: string, current: string) => void;
+  preferences: AppPreferences | null;
+  onShowWorkspace: (target: ShellSelection) => void;
+  onOpenAppSettings: (section: SettingsSectionId) => void;
+  onStartChat: (conversationId: string | null) => void;
+  /** After Project Settings were saved, whatever the outcome (the recent projects show the name). */
+  onProjectSettingsSaved: () => void;
+}
+
+type BoardDialog = { kind: 'new-board' } | { kind: 'new-timeline' } | { kind: 'rename'; board: string } | { kind: 'delete'; board: string };
+
+export function useShellDialogs(host: ShellDialogsHost) {
+  const { backend, project, run } = host;
+  const [newCardPrompt, setNewCardPrompt] = useState(false);
+  const [newColumnPrompt, setNewColumnPrompt] = useState(false);
+  const [boardDialog, setBoardDialog] = useState<BoardDialog | null>(null);
+  const [boardSettings, setBoardSettings] = useState(false);
+  const [projectSettings, setProjectSettings] = useState<ProjectSettingsSectionId | null>(null);
+  const [snapshotPrompt, setSnapshotPrompt] = useState(false);
+  const [expansions, setExpansions] = useState<TextExpansion[]>([]);
+  const live = useRef(host);
+  live.current = host;
+
+  const filterDialogs = useFilterDialogs(backend, project && asProjectRecord(project), run, (id) => host.onShowWorkspace({ kind: 'filter', id }));
+
+  // The project's text expansions, read again whenever the project changes; none without one.
+  useEffect(() => {
+    if (!project) {
+      setExpansions([]);
+      return;
+    }
+    let current = true;
+    backend.getProjectExpansionsState().then(
+      (state: { expansions?: TextExpansion[] }) => current && setExpansions(state?.expansions ?? []),
+      () => {},
+    );
+    return () => {
+      current = false;
+    };
+  }, [backend, project]);
+
+  // "New Card" below the current card; the prompt when there is no current card on a kanban board.
+  const newCard = useCallback(
+    async (mode: 'switch' | 'stay') => {
+      const h = live.current;
+      const board = h.selectedBoard ? asBoardRecord(h.selectedBoard) : undefined;
+      const session = h.boardSession;
+      const position = newCardBelowPosition(board, { ...session, highlight: h.highlight });
+      if (!board || !position || !h.project) {
+        setNewCardPrompt(true);
+        return true;
+      }
+      const before = h.project;
+      let grouped = false;
+      let last: WorkspaceState | null = null;
+      try {
+        await h.saveCurrentCard();
+        await backend.beginProjectHistoryGroup('New card');
+        grouped = true;
+        last = await h.run(() => backend.createCard(board.id, position.column, 'Untitled'));
+        const created = addedCardId(before, last);
+        if (!created) return true;
+        last = await h.run(() => backend.moveCard(board.id, created, position.column, position.index + 1));
+        if (!last) return true;
+        grouped = false;
+        h.onWorkspaceChange(await backend.endProjectHistoryGroup());
+        if (mode === 'switch') h.onCardReplacement(created, position.card);
+        if (session.activeTab === 'board' && !session.continuousDocumentOpen) {
+          if (mode === 'switch') h.onHighlightChange(created);
+        } else h.onUpdateBoardSession((s) => afterSplit(s, position.card, created, mode));
+      } catch (failure) {
+        h.onError(messageOf(failure));
+      } finally {
+        if (grouped) backend.endProjectHistoryGroup().then(h.onWorkspaceChange, () => {});
+      }
+      return true;
+    },
+    [backend],
+  );
+
+  const projectSettingsAt = (section: ProjectSettingsSectionId) => setProjectSettings(section);
+
+  const board = host.selectedBoard;
+  const newCardBoard = board ?? project?.boards[0] ?? null;
+  const targetBoard = boardDialog && 'board' in boardDialog && project ? boardById(project, boardDialog.board) : undefined;
+  const closeBoardDialog = () => setBoardDialog(null);
+  const runThenClose = (close: () => void) => async (call: () => Promise<WorkspaceState>) => {
+    await run(call);
+    close();
+  };
+
+  let dialogs: ReactNode = null;
+  if (project) {
+    dialogs = (
+      <>
+        {filterDialogs.dialog}
+        {newCardPrompt && newCardBoard && (
+          <NamePrompt
+            title="New Card"
+            label="Card title"
+            onCancel={() => setNewCardPrompt(false)}
+            onSubmit={async (title) => {
+              setNewCardPrompt(false);
+              const column = newCardColumn(newCardBoard, board?.id === newCardBoard.id ? host.highlight : null);
+              if (!column) return;
+              const state = await run(() => backend.createCard(newCardBoard.id, column, title));
+              const created = addedCardId(project, state);
+              if (created) live.current.onHighlightChange(created);
+            }}
+          />
+        )}
+        {newColumnPrompt && board && (
+          <NamePrompt
+            title="New Column"
+            label="Column name"
+            onCancel={() => setNewColumnPrompt(false)}
+            onSubmit={(name) => {
+              setNewColumnPrompt(false);
+              void run(() => backend.addColumn(board.id, name));
+            }}
+          />
+        )}
+        {boardDialog?.kind === 'new-board' && (
+          <NewBoardDialog
+            backend={backend}
+            project={asProjectRecord(project)}
+            onWorkspaceChange={host.onWorkspaceChange}
+            onError={host.onError}
+            onClose={closeBoardDialog}
+            onCreated={(id) => {
+              closeBoardDialog();
+              host.onShowWorkspace({ kind: 'board', id });
+            }}
+          />
+        )}
+        {boardDialog?.kind === 'new-timeline' && (
+          <NewTimelineDialog
+            backend={backend}
+            project={asProjectRecord(project)}
+            onError={host.onError}
+            onClose={closeBoardDialog}
+            onOpenSettings={() => {
+              closeBoardDialog();
+              host.onOpenAppSettings('ai');
+            }}
+            onCreate={async (name) => {
+              closeBoardDialog();
+              const before = new Set(project.boards.map((b) => b.id));
+              const state = await run(() => backend.createTimeline(name));
+              const made = state?.kind === 'project-open' ? state.project.boards.find((b) => !before.has(b.id)) : undefined;
+              if (made) host.onShowWorkspace({ kind: 'board', id: made.id });
+            }}
+            onGenerate={async () => {
+              closeBoardDialog();
+              host.onError(null);
+              try {
+                const conversation = await backend.createConversation({ title: 'Generate timeline from Story', type: 'generate_timeline' });
+                host.onStartChat(conversation?.id ?? null);
+              } catch (failure) {
+                host.onError(messageOf(failure));
+              }
+            }}
+          />
+        )}
+        {boardDialog?.kind === 'rename' && targetBoard && (
+          <NamePrompt
+            title="Rename Board"
+            label="Name"
+            confirmLabel="Save"
+            initial={targetBoard.name}
+            onCancel={closeBoardDialog}
+            onSubmit={(name) => void runThenClose(closeBoardDialog)(() => backend.renameBoard(targetBoard.id, name))}
+          />
+        )}
+        {boardDialog?.kind === 'delete' && targetBoard && (
+          <DeleteBoardDialog
+            onCancel={closeBoardDialog}
+            onConfirm={(deleteCards) => void runThenClose(closeBoardDialog)(() => backend.deleteBoard(targetBoard.id, deleteCards))}
+          />
+        )}
+        {boardSettings && board && (
+          <BoardSettingsDialog
+            board={asBoardRecord(board)}
+            fields={asProjectRecord(project).fields ?? []}
+            onCancel={() => setBoardSettings(false)}
+            onManageFields={() => {
+              setBoardSettings(false);
+              projectSettingsAt('fields');
+            }}
+            onSave={(settings, role) => void runThenClose(() => setBoardSettings(false))(() => saveBoardSettings(backend, board, settings, role))}
+          />
+        )}
+        {projectSettings && host.projectRoot && host.preferences && (
+          <ProjectSettingsDialog
+            project={project}
+            root={host.projectRoot}
+            appearanceMode={resolveAppearance(host.preferences.appearance)}
+            appColorThemeId={host.preferences.colorThemeId}
+            section={projectSettings}
+            onSectionChange={projectSettingsAt}
+            onClose={() => setProjectSettings(null)}
+            onCreateField={(label, kind) => run(() => backend.createProjectField(label, { type: kind }))}
+            onRenameField={(key, label) => run(() => backend.renameProjectField(key, label))}
+            onResetBoardOrder={() => run(() => backend.resetBoardOrder())}
+            onSetCover={(fileName, bytes) => run(() => backend.setProjectCover(fileName, bytes))}
+            onClearCover={() => run(() => backend.clearProjectCover())}
+            expansions={expansions}
+            onExpansionsChange={(list) =>
+              backend.setProjectExpansionsState({ expansions: list }).then(
+                (state: { expansions?: TextExpansion[] }) => setExpansions(state?.expansions ?? []),
+                () => {},
+              )
+            }
+            onSave={async (v) => {
+              await run(() =>
+                backend.updateProjectSettings(
+                  v.name,
+                  v.defaultBoardId,
+                  v.alwaysOpenCardsAsTabs,
+                  v.industryScreenplayTypography,
+                  v.lineBreaks,
+                  v.paragraphIndent,
+                  v.pageWidth,
+                  v.colorThemeId,
+                  v.commentShortcuts,
+                ),
+              );
+              setProjectSettings(null);
+              live.current.onProjectSettingsSaved();
+            }}
+          />
+        )}
+      </>
+    );
+  }
+
+  const snapshotDialog = snapshotPrompt && (
+    <NamePrompt
+      title="Take snapshot"
+      label="Snapshot name"
+      confirmLabel="Take snapshot"
+      onCancel={() => setSnapshotPrompt(false)}
+      onSubmit={(name) => {
+        setSnapshotPrompt(false);
+        backend.createSnapshotTag(name).catch((failure: unknown) => live.current.onError(messageOf(failure)));
+      }}
+    />
+  );
+
+  // Escape closes the topmost of these dialogs.
+  const dismiss = (): boolean => {
+    const closers: [boolean, () => void][] = [
+      [projectSettings !== null, () => setProjectSettings(null)],
+      [boardSettings, () => setBoardSettings(false)],
+      [newCardPrompt, () => setNewCardPrompt(false)],
+      [newColumnPrompt, () => setNewColumnPrompt(false)],
+      [boardDialog !== null, closeBoardDialog],
+      [snapshotPrompt, () => setSnapshotPrompt(false)],
+    ];
+    const open = closers.find(([isOpen]) => isOpen);
+    open?.[1]();
+    return !!open;
+  };
+
+  return {
+    dialogs: (
+      <>
+        {dialogs}
+        {snapshotDialog}
+      </>
+    ),
+    dismiss,
+    expansions,
+    newCard,
+    newColumn: () => setNewColumnPrompt(true),
+    newBoard: () => setBoardDialog({ kind: 'new-board' }),
+    newTimeline: () => setBoardDialog({ kind: 'new-timeline' }),
+    renameBoard: (id: string) => setBoardDialog({ kind: 'rename', board: id }),
+    deleteBoard: (id: string) => setBoardDialog({ kind: 'delete', board: id }),
+    newFilter: filterDialogs.newFilter,
+    editFilter: filterDialogs.editFilter,
+    renameFilter: filterDialogs.renameFilter,
+    deleteFilter: filterDialogs.deleteFilter,
+    boardSettings: () => setBoardSettings(true),
+    projectSettings: projectSettingsAt,
+    takeSnapshot: () => setSnapshotPrompt(true),
+  };
+}
