@@ -139,6 +139,23 @@ export async function ok(page, command, args) {
   return answer.value;
 }
 
+/** Marks the first-run questions answered in the stored preferences, so that their dialogs stay away. */
+export async function answerFirstRunQuestions(page) {
+  const preferences = await ok(page, 'get_app_preferences');
+  await ok(page, 'set_app_preferences', {
+    preferences: { ...preferences, firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true },
+  });
+}
+
+/** Adds a card with a body to a board's column; answers the card's id. */
+export async function addCard(page, board, column, title, body) {
+  const before = new Set((await ok(page, 'workspace_state')).project.cards.map((c) => c.id));
+  const state = await ok(page, 'create_card', { board, column, title });
+  const id = state.project.cards.find((c) => !before.has(c.id)).id;
+  await ok(page, 'update_card', { card: id, title, body, fields: {} });
+  return id;
+}
+
 /** The X display the program runs on and its authority file, read from the environment of its process. */
 export function displayOf(app) {
   for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {

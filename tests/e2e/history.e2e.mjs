@@ -5,7 +5,7 @@ import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, launchNorvi, ok, waitFor } from './harness.mjs';
+import { addCard, answerFirstRunQuestions, appPage, launchNorvi, ok, waitFor } from './harness.mjs';
 
 const timelineButton = (page, text) =>
   waitFor(async () => {
@@ -24,18 +24,12 @@ export function register(test, { binary, artifacts }) {
     try {
       const page = await appPage(app.browser);
       await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
-      const preferences = await ok(page, 'get_app_preferences');
-      await ok(page, 'set_app_preferences', {
-        preferences: { ...preferences, firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true },
-      });
+      await answerFirstRunQuestions(page);
       const created = await ok(page, 'create_project', { parent, name: 'Saga', template: null });
       const board = created.project.boards[0];
       const column = board.columns[0].id;
-      const idOf = (state, title) => state.project.cards.find((c) => c.title === title).id;
-      const harbour = idOf(await ok(page, 'create_card', { board: board.id, column, title: 'Harbour' }), 'Harbour');
-      await ok(page, 'update_card', { card: harbour, title: 'Harbour', body: 'The gulls cried.', fields: {} });
-      const lighthouse = idOf(await ok(page, 'create_card', { board: board.id, column, title: 'Lighthouse' }), 'Lighthouse');
-      await ok(page, 'update_card', { card: lighthouse, title: 'Lighthouse', body: 'The beam swept.', fields: {} });
+      const harbour = await addCard(page, board.id, column, 'Harbour', 'The gulls cried.');
+      await addCard(page, board.id, column, 'Lighthouse', 'The beam swept.');
       await ok(page, 'update_card', { card: harbour, title: 'Harbour', body: 'The storm broke.', fields: {} });
       await page.reload();
       await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });

@@ -79,6 +79,7 @@ export interface ProjectRecord extends Omit<Project, 'boards' | 'cards' | 'filte
   filters?: SavedFilter[];
   fields?: FieldSchema[];
   screenplayMode?: boolean;
+  coverImage?: string | null;
 }
 
 /** The shell hands the project in its own narrower form; the board views read the full record. */

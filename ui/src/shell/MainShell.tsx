@@ -53,6 +53,7 @@ import { MainShellShortcuts, type ShellEditorSession } from './MainShellShortcut
 import type { MenuActions, MenuState } from './menuModel';
 import { AboutDialog } from './AboutDialog';
 import { HistoryPanel } from '../history/HistoryPanel';
+import { useShellPublishDialog } from '../publish/ShellPublishDialog';
 import { cycleTab, closeContinuousDocument } from './tabs';
 import { useMemoryPass, useEditorCapabilities, useUsageEvents } from './shellTimers';
 import { type PoppedOut, nonePoppedOut, opensElsewhere, selectionAfterPopOut, withPoppedOut } from './workspaceWindows';
@@ -751,6 +752,7 @@ function MainShellBody(props: MainShellProps) {
     const closers: [boolean, () => void][] = [
       [settings.open, () => setSettings((s) => ({ ...s, open: false }))],
       [about, () => setAbout(false)],
+      [publish.isOpen, publish.dismiss],
       [reportIssue, () => setReportIssue(false)],
       [newProject.open, () => setNewProject((values) => ({ ...values, open: false, error: null }))],
     ];
@@ -817,6 +819,7 @@ function MainShellBody(props: MainShellProps) {
   const tabsShown = selection?.kind === 'board' || selection?.kind === 'filter';
   const boardOfWindow = currentBoard ?? null;
   const kanbanShown = !!boardOfWindow && boardOfWindow.kind !== 'timeline';
+  const publish = useShellPublishDialog({ backend, project, projectRoot, board: boardOfWindow, runWorkspaceCommand, onError: setError });
   const cardOpen = (tabsShown && boardSession.activeTab !== 'board') || windowCard.current !== null;
   const boardsWithRole = (role: string) =>
     (project?.boards ?? []).filter((b) => b.role === role && (b.columns?.length ?? 0) > 0).map((b) => ({ id: b.id, name: b.name }));
@@ -892,6 +895,7 @@ function MainShellBody(props: MainShellProps) {
     },
     onProjectHistory: reportFailure(() => backend.openOrFocusProjectHistoryWindow()),
     onTakeSnapshot: shellDialogs.takeSnapshot,
+    onPublish: () => publish.open(null),
     onToggleCheckSpellingWhileTyping: () => toggleSpellingSetting('checkSpellingWhileTyping'),
     onToggleCheckMechanicsWhileTyping: () => toggleSpellingSetting('checkMechanicsWhileTyping'),
     onCardHistory: () => {
@@ -1034,6 +1038,7 @@ function MainShellBody(props: MainShellProps) {
                 onWorkspaceChange={onWorkspaceChange}
                 onError={setError}
                 onClose={() => setHistoryPanel(null)}
+                onPublish={historyPanel.kind === 'board' ? (entry) => publish.open(entry.id) : undefined}
               />
             )}
           </div>
@@ -1105,6 +1110,7 @@ function MainShellBody(props: MainShellProps) {
           )}
           {showConsent && <UsageReportsDialog onAnswer={answerConsent} />}
           {about && <AboutDialog appInfo={props.appInfo} onClose={() => setAbout(false)} />}
+          {publish.element}
           {reportIssue && <ReportIssueDialog backend={backend} onClose={() => setReportIssue(false)} />}
           {settings.open && preferences && (
             <ApplicationSettingsDialog

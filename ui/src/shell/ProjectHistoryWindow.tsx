@@ -10,6 +10,8 @@ import type { UiSession } from './session';
 import type { WorkspaceState } from './types';
 import { projectOf } from './types';
 import { ProjectHistoryView } from '../history/ProjectHistoryView';
+import { PublishDialog } from '../publish/PublishDialog';
+import { asBoardRecord, asProjectRecord } from '../boards/types';
 import { useAppPreferences } from './settings/useAppPreferences';
 
 export function ProjectHistoryWindow({
@@ -23,6 +25,7 @@ export function ProjectHistoryWindow({
 }) {
   const [contextBoard, setContextBoard] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const [publishEntry, setPublishEntry] = useState<string | null>(null);
   useEffect(() => {
     let live = true;
     backend.getUiSession().then(
@@ -38,16 +41,34 @@ export function ProjectHistoryWindow({
   useAppPreferences(backend, project?.colorThemeId);
   if (!project) return <CenteredNotice>Open a project to browse its history.</CenteredNotice>;
   const boardContext = contextBoard && project.boards.some((b) => b.id === contextBoard) ? contextBoard : null;
+  const publishBoard = publishEntry !== null ? project.boards.find((b) => b.id === boardContext) : undefined;
+  const nothing = () => {};
   return (
     <main className="relative h-full">
       <ProjectHistoryView
         backend={backend}
         project={project}
         boardContext={boardContext}
+        onPublish={(entry) => setPublishEntry(entry.id)}
         onWorkspaceChange={onWorkspaceChange}
         onClose={() => void shellOp('plugin:window|close').catch(() => {})}
         onError={setError}
       />
+      {publishBoard && (
+        <PublishDialog
+          backend={backend}
+          board={asBoardRecord(publishBoard)}
+          catalog={asProjectRecord(project).fields ?? []}
+          projectRoot={workspace?.kind === 'project-open' ? workspace.root : null}
+          coverImage={asProjectRecord(project).coverImage ?? null}
+          historyEntry={publishEntry}
+          onSetCover={nothing}
+          onClearCover={nothing}
+          onSaveDefaults={nothing}
+          onClose={() => setPublishEntry(null)}
+          onError={setError}
+        />
+      )}
       {error && <ErrorBanner message={error} onDismiss={() => setError(null)} className="bottom-4" />}
     </main>
   );

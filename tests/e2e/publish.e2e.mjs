@@ -1,0 +1,135 @@
+// Publishing a board in the real application: the Project menu opens the publish dialog, its
+// preview shows the cards, and the board is written as HTML and as EPUB to the paths the save
+// dialog answers; the project-history window publishes the board as it stood at a step.
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import assert from 'node:assert/strict';
+import { addCard, answerDialogs, answerFirstRunQuestions, appPage, launchNorvi, ok, waitFor } from './harness.mjs';
+
+const dialogSelector = '[role="dialog"][aria-label="Publish board"]';
+
+async function openPublish(page) {
+  await (await page.waitForSelector('[role="menubar"] > [role="menuitem"][aria-haspopup="menu"]::-p-text(Project)')).click();
+  await (await page.waitForSelector('[data-app-menu][aria-label="Project"] ::-p-aria([name="Publish"][role="menuitem"])')).click();
+  return page.waitForSelector(dialogSelector);
+}
+
+/** The text of the preview frame's page, once it holds every one of `texts`. */
+const previewHolding = (page, texts) =>
+  waitFor(async () => {
+    const text = await page.evaluate(() => document.querySelector('iframe[title="Publish preview"]')?.contentDocument?.body?.textContent ?? '');
+    return texts.every((t) => text.includes(t)) ? text : null;
+  }, `the preview to show ${texts.join(', ')}`, 15000);
+
+/** Chooses an option of a select with the keyboard, as the author would. */
+async function chooseWithKeys(dialog, label, value) {
+  const select = await dialog.waitForSelector(`select[aria-label="${label}"]`);
+  await select.focus();
+  const page = select.frame.page();
+  for (let i = 0; i < 12; i++) {
+    const [now, index, wanted] = await select.evaluate((e, v) => [e.value, e.selectedIndex, [...e.options].findIndex((o) => o.value === v)], value);
+    if (now === value) return;
+    await page.keyboard.press(wanted > index ? 'ArrowDown' : 'ArrowUp');
+  }
+  assert.fail(`could not choose ${value} in ${label}`);
+}
+
+const button = (scope, name) => scope.waitForSelector(`::-p-aria([name="${name}"][role="button"])`);
+// The dialog closes after a publish; an error shown meanwhile fails the wait with its text.
+const gone = (page) =>
+  waitFor(async () => {
+    const alert = await page.$('[role="alert"]');
+    if (alert) assert.fail(`the window shows an error: ${await alert.evaluate((e) => e.textContent)}`);
+    return (await page.$(dialogSelector)) === null;
+  }, 'the publish dialog to close', 15000);
+
+export function register(test, { binary, artifacts }) {
+  test('the publish dialog previews a board and writes it as HTML and EPUB; the history window publishes a past step', async () => {
+    const app = await launchNorvi(binary);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-publish-'));
+    const out = mkdtempSync(join(tmpdir(), 'norvi-e2e-published-'));
+    try {
+      const page = await appPage(app.browser);
+      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+      await answerFirstRunQuestions(page);
+      const created = await ok(page, 'create_project', { parent, name: 'Atlas', template: null });
+      const board = created.project.boards[0];
+      const column = board.columns[0].id;
+      const harbour = await addCard(page, board.id, column, 'Harbour', 'The gulls cried over the quay.');
+      await addCard(page, board.id, column, 'Chart', 'Soundings by the north mole.\n\n| Depth | Place |\n| --- | --- |\n| 4 | Mole |\n');
+      await ok(page, 'update_card', { card: harbour, title: 'Harbour', body: 'The storm broke over the quay.', fields: {} });
+      await ok(page, 'set_board_sessions', {
+        sessions: { sessions: {}, lastSelection: { kind: 'board', id: board.id }, recentOpenedCardIds: [] },
+      });
+      await page.reload();
+      await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
+
+      // The preview shows both cards in the present state.
+      let dialog = await openPublish(page);
+      await previewHolding(page, ['Harbour', 'The storm broke over the quay.', 'Chart', 'Soundings by the north mole.']);
+      await page.screenshot({ path: join(artifacts, 'publish-dialog.png') });
+
+      // HTML in the Folio theme, to a path chosen without its extension.
+      await chooseWithKeys(dialog, 'Publishing theme', 'folio');
+      await chooseWithKeys(dialog, 'Format', 'html');
+      await previewHolding(page, ['Harbour']);
+      assert.ok(await page.evaluate(() => document.querySelector('iframe[title="Publish preview"]').contentDocument.body.classList.contains('theme-folio')));
+      answerDialogs(app, [join(out, 'Atlas')]);
+      await (await button(dialog, 'Publish')).click();
+      await gone(page);
+      const html = readFileSync(join(out, 'Atlas.html'), 'utf8');
+      for (const text of ['The storm broke over the quay.', 'Soundings by the north mole.', 'theme-folio']) assert.ok(html.includes(text), text);
+      const stored = (await ok(page, 'workspace_state')).project.boards.find((b) => b.id === board.id).settings.publish;
+      assert.equal(stored.themeId, 'folio');
+
+      // EPUB: the dialog opens again from the stored defaults and stays open to show the table warning.
+      dialog = await openPublish(page);
+      assert.equal(await dialog.$eval('select[aria-label="Publishing theme"]', (e) => e.value), 'folio');
+      await chooseWithKeys(dialog, 'Format', 'epub');
+      answerDialogs(app, [join(out, 'Atlas.epub')]);
+      await (await button(dialog, 'Publish')).click();
+      const checks = await dialog.waitForSelector('[aria-label="Kindle checks"]', { timeout: 15000 });
+      assert.deepEqual(await checks.$$eval('li', (items) => items.map((li) => li.textContent)), [
+        '“Chart” may contain a table — complex tables can reflow poorly on Kindle.',
+      ]);
+      const epub = readFileSync(join(out, 'Atlas.epub'));
+      assert.equal(epub.subarray(0, 2).toString('latin1'), 'PK');
+      assert.ok(epub.includes('application/epub+zip'));
+      await page.screenshot({ path: join(artifacts, 'publish-epub-warnings.png') });
+      await (await button(dialog, 'Done')).click();
+      await gone(page);
+
+      // The history window publishes the board as the first edit left it.
+      await (await page.waitForSelector('[role="menubar"] > [role="menuitem"]::-p-text(View)')).click();
+      await (await page.waitForSelector('[data-app-menu] ::-p-aria([name="Project History"][role="menuitem"])')).click();
+      const history = await appPage(app.browser, '?projectHistory');
+      const step = await waitFor(async () => {
+        for (const b of await history.$$('[aria-label="Timeline"] button')) {
+          if ((await b.evaluate((e) => e.textContent)).includes('The gulls cried')) return b;
+        }
+        return null;
+      }, 'the first edit of the card', 15000);
+      await step.click();
+      await (await button(history, 'Publish')).click();
+      const past = await history.waitForSelector(dialogSelector);
+      const text = await previewHolding(history, ['The gulls cried over the quay.']);
+      assert.ok(!text.includes('The storm broke'), text);
+      await past.$eval('[data-publish-options]', (e) => [...e.querySelectorAll('h3')].at(-1).scrollIntoView({ block: 'start' }));
+      await history.screenshot({ path: join(artifacts, 'publish-history-options.png') });
+      await chooseWithKeys(past, 'Publishing theme', 'noir');
+      await chooseWithKeys(past, 'Format', 'html');
+      answerDialogs(app, [join(out, 'Atlas then.html')]);
+      await (await button(past, 'Publish')).click();
+      await gone(history);
+      assert.ok(readFileSync(join(out, 'Atlas then.html'), 'utf8').includes('The gulls cried over the quay.'));
+      assert.ok(existsSync(join(out, 'Atlas.html')));
+      const after = (await ok(page, 'workspace_state')).project.boards.find((b) => b.id === board.id).settings.publish;
+      assert.equal(after.themeId, 'folio', 'a publish from the history window keeps the stored defaults');
+    } finally {
+      await app.stop();
+      rmSync(parent, { recursive: true, force: true });
+      rmSync(out, { recursive: true, force: true });
+    }
+  });
+}
