@@ -1,11 +1,14 @@
 // Publishing a board in the real application: the Project menu opens the publish dialog, its
 // preview shows the cards, and the board is written as HTML and as EPUB to the paths the save
 // dialog answers; the project-history window publishes the board as it stood at a step.
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import { addCard, answerDialogs, answerFirstRunQuestions, appPage, launchNorvi, ok, waitFor } from './harness.mjs';
+
+// A one-pixel PNG image.
+const PNG_1X1 = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 
 const dialogSelector = '[role="dialog"][aria-label="Publish board"]';
 
@@ -70,6 +73,15 @@ export function register(test, { binary, artifacts }) {
       await previewHolding(page, ['Harbour', 'The storm broke over the quay.', 'Chart', 'Soundings by the north mole.']);
       await page.screenshot({ path: join(artifacts, 'publish-dialog.png') });
 
+      // A cover chosen in the dialog is stored with the project and reaches the next preview.
+      const cover = join(out, 'harbour-cover.png');
+      writeFileSync(cover, Buffer.from(PNG_1X1, 'base64'));
+      await (await dialog.$('input[data-cover-input]')).uploadFile(cover);
+      await dialog.waitForSelector('::-p-aria([name="Change cover image"][role="button"])', { timeout: 15000 });
+      const coverPath = (await ok(page, 'workspace_state')).project.coverImage;
+      assert.ok(existsSync(join(parent, 'Atlas', coverPath)), coverPath);
+      assert.equal(await dialog.$eval('[aria-live="polite"]', (e) => e.textContent), coverPath.replace(/^attachments\//, ''));
+
       // HTML in the Folio theme, to a path chosen without its extension.
       await chooseWithKeys(dialog, 'Publishing theme', 'folio');
       await chooseWithKeys(dialog, 'Format', 'html');
@@ -79,7 +91,9 @@ export function register(test, { binary, artifacts }) {
       await (await button(dialog, 'Publish')).click();
       await gone(page);
       const html = readFileSync(join(out, 'Atlas.html'), 'utf8');
-      for (const text of ['The storm broke over the quay.', 'Soundings by the north mole.', 'theme-folio']) assert.ok(html.includes(text), text);
+      for (const text of ['The storm broke over the quay.', 'Soundings by the north mole.', 'theme-folio', '<img alt="Cover" src="data:image/png;base64,']) {
+        assert.ok(html.includes(text), text);
+      }
       const stored = (await ok(page, 'workspace_state')).project.boards.find((b) => b.id === board.id).settings.publish;
       assert.equal(stored.themeId, 'folio');
 
