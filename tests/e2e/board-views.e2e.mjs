@@ -153,7 +153,36 @@ function registerKanban(test, { binary, artifacts }) {
         { timeout: 15000 },
       );
       assert.deepEqual(await rows.jsonValue(), ['Beta', 'Gamma', 'Alpha']);
+
+      // The list's tools: a field chosen in the Fields menu becomes a column of the table and of
+      // the board's card faces; Collapse all and Expand all fold every column group.
+      await ok(page, 'create_project_field', { label: 'Status', kind: { type: 'text' } });
+      await page.reload();
+      await (await page.waitForSelector('[role="group"][aria-label="Board display"] button[aria-label="List"]', { timeout: 30000 })).click();
+      await page.waitForSelector('table[aria-label="Story list"]', { timeout: 30000 });
+      await (await page.waitForSelector('[role="toolbar"] button[aria-label="Fields"]')).click();
+      await clickText(page, '[role="menu"][aria-label="List fields"] [role="menuitemcheckbox"]', 'Status');
+      await page.waitForSelector('table[aria-label="Story list"] th:nth-child(2)', { timeout: 15000 });
+      assert.equal(await page.$eval('table[aria-label="Story list"] th:nth-child(2)', (e) => e.textContent.trim()), 'Status');
+      await waitFor(() => {
+        const file = readdirSync(join(root, 'boards')).map((f) => JSON.parse(readFileSync(join(root, 'boards', f), 'utf8'))).find((b) => b.name === 'Story');
+        return file?.settings?.cardFaceFields?.includes('status');
+      }, 'the field on the board file');
+      const cell = await page.waitForSelector(`input[aria-label="Status for Gamma"]`);
+      await cell.click();
+      await page.keyboard.type('Drafted');
+      await page.keyboard.press('Enter');
+      await waitFor(async () => (await ok(page, 'workspace_state')).project.cards.find((c) => c.id === idOf.Gamma)?.fields?.status === 'Drafted', 'the field value saved');
       await page.screenshot({ path: join(artifacts, 'board-list.png') });
+      await (await page.$('[role="toolbar"] button[aria-label="Collapse all"]')).click();
+      await page.waitForFunction(() => document.querySelectorAll('table[aria-label="Story list"] tr[data-card-id]').length === 0, { timeout: 15000 });
+      assert.deepEqual(
+        await page.$$eval('table[aria-label="Story list"] tbody button[aria-expanded="false"]', (els) => els.map((e) => e.textContent.trim())),
+        ['Story (2)', 'Revised (1)'],
+      );
+      await page.screenshot({ path: join(artifacts, 'board-list-collapsed.png') });
+      await (await page.$('[role="toolbar"] button[aria-label="Expand all"]')).click();
+      await page.waitForFunction(() => document.querySelectorAll('table[aria-label="Story list"] tr[data-card-id]').length === 3, { timeout: 15000 });
       await (await page.$('[role="group"][aria-label="Board display"] button[aria-label="Board"]')).click();
 
       // The board settings: the search finds the canvas, a gradient is saved into the board file.
@@ -283,6 +312,19 @@ function registerMore(test, { binary, artifacts }) {
       await page.waitForSelector('[data-testid="timeline-period"]', { timeout: 15000 });
       assert.equal((await page.$$('[data-testid="timeline-period"]')).length, 3, 'a leading group and two periods');
       await page.screenshot({ path: join(artifacts, 'board-timeline-horizontal.png') });
+
+      // Rain opens in the panel's card editor; what is typed reaches its file, and "Next card"
+      // goes on to Heat along the timeline.
+      await (await page.$(`[data-timeline-card-id="${id.Rain}"]`)).click();
+      const body = await page.waitForSelector('aside [data-card-editor] [contenteditable="true"]', { timeout: 15000 });
+      await body.click();
+      await page.keyboard.type('It rained for a week.');
+      const next = await page.waitForSelector('[role="toolbar"][aria-label="Timeline"] button[aria-label="Next card"]:not([disabled])');
+      assert.ok(await page.$('[role="toolbar"][aria-label="Timeline"] button[aria-label="Previous card"][disabled]'), 'no card before the first');
+      await next.click();
+      await waitFor(async () => (await page.$eval('aside [data-card-editor]', (e) => e.getAttribute('data-card-editor'))) === id.Heat, 'Heat in the panel');
+      await waitFor(() => readdirSync(join(root, 'cards')).some((f) => readFileSync(join(root, 'cards', f), 'utf8').includes('It rained for a week.')), 'the edit in the card file', 20000);
+      await page.screenshot({ path: join(artifacts, 'board-timeline-editor.png') });
     } finally {
       await closeProject(run);
     }
@@ -332,7 +374,33 @@ function registerMore(test, { binary, artifacts }) {
         const text = readFileSync(join(root, 'cards', f), 'utf8');
         return text.includes(first) && text.includes('The 1th night was quiet. Rain began.');
       }), 'the edit in the card file', 20000);
-      await waitFor(async () => (await page.$eval('section[data-workspace-view="continuous"] [data-card-editor]', (e) => e.getAttribute('data-card-editor'))) !== first, 'the next card edited');
+      const second = state.project.boards[0].columns[0].placements[1].card;
+      const editing = () => page.$eval('section[data-workspace-view="continuous"] [data-card-editor]', (e) => e.getAttribute('data-card-editor'));
+      await waitFor(async () => (await editing()) === second, 'the next card edited');
+
+      // A plain ArrowUp on the first line goes back with the caret at the end of the previous
+      // card; a plain ArrowDown on the last line goes on with the caret at the start of the next.
+      const caret = () =>
+        page.evaluate(() => {
+          const selection = window.getSelection();
+          const body = document.querySelector('[data-card-editor] [contenteditable="true"]');
+          if (!selection?.anchorNode || !body?.contains(selection.anchorNode)) return null;
+          const before = document.createRange();
+          before.selectNodeContents(body);
+          before.setEnd(selection.anchorNode, selection.anchorOffset);
+          return { before: before.toString().length, length: body.textContent.length };
+        });
+      await waitFor(async () => (await caret())?.before === 0, 'the caret at the start of the next card');
+      await page.keyboard.press('ArrowUp');
+      await waitFor(async () => (await editing()) === first, 'back in the first card');
+      await waitFor(async () => {
+        const at = await caret();
+        return at !== null && at.before === at.length && at.length > 0;
+      }, 'the caret at the end of the first card');
+      await page.keyboard.press('ArrowDown');
+      await waitFor(async () => (await editing()) === second, 'on to the second card again');
+      await waitFor(async () => (await caret())?.before === 0, 'the caret at the start of the second card');
+      await page.screenshot({ path: join(artifacts, 'board-continuous-arrows.png') });
     } finally {
       await closeProject(run);
     }

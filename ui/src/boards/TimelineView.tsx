@@ -21,6 +21,8 @@ import {
   ArrowRight,
   ArrowUp,
   CalendarDays,
+  ChevronDown,
+  ChevronUp,
   Columns3,
   Funnel,
   ListPlus,
@@ -34,11 +36,13 @@ import {
   ZoomIn,
   ZoomOut,
 } from 'lucide-react';
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Backend } from '../shell/backend/backend';
 import { useCardOpening } from '../shell/cardOpening';
 import { runWorkspaceCommand } from '../shell/commandRunner';
 import type { WorkspaceState } from '../shell/types';
+import { CardEditor, type CardEditorHost } from '../editor/CardEditor';
+import { neighbours } from './readingOrder';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
@@ -69,6 +73,12 @@ export interface TimelineViewProps {
   onWorkspaceChange: (state: WorkspaceState) => void;
   onError: (message: string | null) => void;
   onDiscussTimeline?: (boardId: string) => void;
+  /** The shell's card editor callbacks for the card edited in the panel. */
+  editorHost: CardEditorHost;
+  showEditorToolbar?: boolean;
+  /** The cards open as tabs of this board, and how to bring one of those tabs forward. */
+  openCardIds?: readonly string[];
+  onActivateTab?: (cardId: string) => void;
 }
 
 type Dialog = { kind: 'label'; before: string | null } | { kind: 'new-card' } | { kind: 'add-existing' } | { kind: 'filter' };
@@ -147,6 +157,9 @@ export function TimelineView(props: TimelineViewProps) {
   const filter = timeline.fieldFilter ?? null;
   const [dialog, setDialog] = useState<Dialog | null>(null);
   const [openCard, setOpenCard] = useState<string | null>(null);
+  const [back, setBack] = useState<{ cardId: string; scrollTop: number }[]>([]);
+  const [switching, setSwitching] = useState(false);
+  const panelSave = useRef<(() => Promise<void>) | null>(null);
   const [editingLabel, setEditingLabel] = useState<{ id: string; text: string } | null>(null);
   const [announcement, setAnnouncement] = useState('');
   const [dragging, setDragging] = useState<{ kind: string; id: string } | null>(null);
@@ -186,7 +199,7 @@ export function TimelineView(props: TimelineViewProps) {
   }, []);
 
   useEffect(() => {
-    if (openCard && !cardOf(openCard)) setOpenCard(null);
+    if (openCard && !cardOf(openCard)) closePanel();
   });
 
   const titleOf = (id: string) => {
@@ -247,6 +260,70 @@ export function TimelineView(props: TimelineViewProps) {
     return () => element.removeEventListener('timeline-native-drop', handler);
   });
 
+  // The open card: from a tile (its tab when it has one), followed from inside the panel (with
+  // the way back), or the previous and next card of the timeline after the open one has saved.
+  const order = useMemo(() => cardItems.map((i) => i.cardId), [cardItems]);
+  const around = openCard ? neighbours(order, openCard) : null;
+  const scrollTileIntoView = (id: string) =>
+    requestAnimationFrame(() => document.querySelector(`[data-timeline-card-id="${CSS.escape(id)}"]`)?.scrollIntoView({ block: 'nearest', inline: 'nearest' }));
+  const closePanel = () => {
+    setOpenCard(null);
+    setBack([]);
+  };
+  const openFromTile = (id: string) => {
+    if (props.openCardIds?.includes(id) && props.onActivateTab) return props.onActivateTab(id);
+    setBack([]);
+    setOpenCard(id);
+  };
+  const follow = (id: string) => {
+    if (!cardOf(id)) return;
+    if (openCard) setBack((stack) => [...stack, { cardId: openCard, scrollTop: region.current?.scrollTop ?? 0 }]);
+    setOpenCard(id);
+    if (order.includes(id)) scrollTileIntoView(id);
+  };
+  const goBack = () => {
+    const last = back[back.length - 1];
+    if (!last) return;
+    setBack(back.slice(0, -1));
+    setOpenCard(last.cardId);
+    requestAnimationFrame(() => region.current && (region.current.scrollTop = last.scrollTop));
+  };
+  const switchLive = useRef({ switching, openCard });
+  switchLive.current = { switching, openCard };
+  const switchCard = useCallback(
+    async (target: string | null) => {
+      if (!target || switchLive.current.switching) return;
+      setSwitching(true);
+      switchLive.current.switching = true;
+      try {
+        await panelSave.current?.();
+      } catch (failure) {
+        props.onError(failure instanceof Error ? failure.message : String(failure));
+        return;
+      } finally {
+        setSwitching(false);
+        switchLive.current.switching = false;
+      }
+      setOpenCard(target);
+      scrollTileIntoView(target);
+    },
+    [props],
+  );
+  const panelHost = useMemo<CardEditorHost>(
+    () => ({
+      ...props.editorHost,
+      onNavigateCard: follow,
+      onRegisterSave: (save) => {
+        panelSave.current = save;
+        props.editorHost.onRegisterSave?.(save);
+      },
+      cardNavigation: around ? { previousId: around.previous, nextId: around.next } : null,
+      onSequenceNavigate: (id) => void switchCard(id),
+    }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [props.editorHost, around?.previous, around?.next, openCard, switchCard],
+  );
+
   const tile = (item: { kind: 'card'; cardId: string }, at: number) => {
     const card = cardOf(item.cardId);
     if (!card) return null;
@@ -256,9 +333,7 @@ export function TimelineView(props: TimelineViewProps) {
     const image = shownImage(card, board);
     const earlier = buttonMove(items, at, -1);
     const later = buttonMove(items, at, 1);
-    const open = () => {
-      setOpenCard(card.id);
-    };
+    const open = () => openFromTile(card.id);
     return (
       <div
         key={card.id}
@@ -305,7 +380,7 @@ export function TimelineView(props: TimelineViewProps) {
             onClick={async (e) => {
               e.stopPropagation();
               if (!(await run(() => backend.unplaceCard(board.id, card.id)))) return;
-              if (openCard === card.id) setOpenCard(null);
+              if (openCard === card.id) closePanel();
               setAnnouncement(`${titleOf(card.id)} removed from Timeline.`);
             }}
           >
@@ -449,6 +524,17 @@ export function TimelineView(props: TimelineViewProps) {
         {toolbarButton('Fit', <Scan />, () => void sendView({ zoom: fitZoom(cardItems.length) }))}
         {toolbarButton('Reset', <RotateCcw />, () => void sendView({ zoom: DEFAULT_ZOOM }))}
         {divider}
+        {around && (
+          <>
+            <Button size="icon" aria-label="Previous card" title="Previous card" disabled={!around.previous || switching} onClick={() => void switchCard(around.previous)}>
+              <ChevronUp />
+            </Button>
+            <Button size="icon" aria-label="Next card" title="Next card" disabled={!around.next || switching} onClick={() => void switchCard(around.next)}>
+              <ChevronDown />
+            </Button>
+            {divider}
+          </>
+        )}
         {filter ? (
           <span className="flex items-center gap-0.5">
             <Button size="sm" aria-label={`Filter timeline: ${fieldLabel ?? filter.fieldKey} — ${filter.selectedValues.length ? filter.selectedValues.join(', ') : 'All values'}`} className="bg-accent/15 text-accent" onClick={() => setDialog({ kind: 'filter' })}>
@@ -487,20 +573,25 @@ export function TimelineView(props: TimelineViewProps) {
           </DndContext>
         </div>
         {shown && (
-          <aside aria-label={cardDisplayTitle(shown).text} className="flex min-h-[22rem] flex-col gap-3 border-line bg-panel p-4 min-[900px]:w-[46%] min-[900px]:max-w-[44rem] min-[900px]:border-l">
-            <div className="flex items-center gap-2">
-              <h2 tabIndex={-1} className="min-w-0 flex-1 truncate text-base font-semibold text-ink">{cardDisplayTitle(shown).text}</h2>
-              <Button size="sm" variant="outline" onClick={() => (setOpenCard(null), opening.openCardAsTab(shown.id))}>
-                Open in Tab
-              </Button>
-              <Button size="icon" aria-label="Close" onClick={() => setOpenCard(null)}>
-                <X />
-              </Button>
-            </div>
-            <p className="flex items-center gap-1 text-sm text-ink-muted">
-              <CalendarDays aria-hidden className="size-4" /> {storyDateText(project, shown)}
-            </p>
-            <p className="whitespace-pre-line text-sm text-ink">{bodyText(shown)}</p>
+          <aside aria-label={cardDisplayTitle(shown).text} className="flex min-h-[22rem] flex-col border-line bg-panel min-[900px]:w-[46%] min-[900px]:max-w-[44rem] min-[900px]:border-l">
+            <CardEditor
+              key={shown.id}
+              backend={backend}
+              project={project as never}
+              projectRoot={props.projectRoot}
+              board={board as never}
+              card={shown as never}
+              surface="tab"
+              showEditorToolbar={props.showEditorToolbar}
+              {...panelHost}
+              canGoBack={back.length > 0}
+              onBack={goBack}
+              onClose={closePanel}
+              onOpenAsTab={() => {
+                closePanel();
+                opening.openCardAsTab(shown.id);
+              }}
+            />
           </aside>
         )}
       </div>

@@ -1,5 +1,6 @@
 // Card drag data between views and windows, the insert position of a drop in a column and the
 // announcements that tell other windows and views what a drop did.
+import type { DragEvent } from 'react';
 import { emit, inHost } from '../shell/bridge';
 
 export const CARD_TYPE = 'application/x-norvi-card';
@@ -40,6 +41,38 @@ export function writeCardPayload(data: Pick<DataTransfer, 'setData'>, payload: C
 export function sourceBoardOfTypes(types: readonly string[]): string | null {
   const type = types.find((t) => t.toLowerCase().startsWith(FROM_TYPE_PREFIX) && t.length > FROM_TYPE_PREFIX.length);
   return type ? type.slice(FROM_TYPE_PREFIX.length) : null;
+}
+
+/**
+ * Whether a board as a whole (its workspace tab or body) takes a drag: only a card that names a
+ * source board other than the target, which card tabs do and tiles and rows do not.
+ */
+export function cardDropAllowed(types: readonly string[], targetBoard: string): boolean {
+  if (!types.includes(CARD_TYPE)) return false;
+  const source = sourceBoardOfTypes(types);
+  return source !== null && source.toLowerCase() !== targetBoard.toLowerCase();
+}
+
+/**
+ * The drag-over and drop handlers of a board as a whole: a card from another board is announced
+ * as taken and handed on; a drop without a payload, or from the board itself, is left alone.
+ */
+export function boardDropHandlers(targetBoard: string, onDrop: (payload: CardPayload) => void) {
+  return {
+    onDragOver: (e: DragEvent) => {
+      if (!cardDropAllowed(Array.from(e.dataTransfer.types), targetBoard)) return;
+      e.preventDefault();
+      e.dataTransfer.dropEffect = 'move';
+    },
+    onDrop: (e: DragEvent) => {
+      if (!cardDropAllowed(Array.from(e.dataTransfer.types), targetBoard)) return;
+      e.preventDefault();
+      const payload = readCardPayload(e.dataTransfer);
+      if (!payload || payload.fromBoard === targetBoard) return;
+      announceDropAccepted();
+      onDrop(payload);
+    },
+  };
 }
 
 /**

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { insertIndex, parseCardPayload, sourceBoardOfTypes } from './dragDrop';
+import { cardDropAllowed, insertIndex, parseCardPayload, sourceBoardOfTypes } from './dragDrop';
 import { criterionHolds, filterCardIds } from './filters';
 import { keyGridOf, moveInGrid } from './keyGrid';
 import { columnHeading, contextCardIds, neighbours, readingOrder, whereCardOpens } from './readingOrder';
@@ -81,6 +81,8 @@ describe('tile text', () => {
   });
 });
 
+const CARD = 'application/x-norvi-card';
+
 describe('drag and drop', () => {
   // Three cards with middles at 10, 30 and 50.
   const middles = [10, 30, 50];
@@ -106,6 +108,16 @@ describe('drag and drop', () => {
   it('reads the source board from the drag types', () => {
     expect(sourceBoardOfTypes(['text/plain', 'Application/X-Norvi-From-b7'])).toBe('b7');
     expect(sourceBoardOfTypes(['application/x-norvi-from-'])).toBeNull();
+  });
+
+  it.each([
+    ['a card tab of another board', [CARD, 'application/x-norvi-from-other', 'text/plain'], true],
+    ['a card tab of this board, whatever the case', [CARD, 'application/x-norvi-from-board-a'], false],
+    ['a tile or row: no source-board type', [CARD, 'text/plain'], false],
+    ['a source board without card data', ['application/x-norvi-from-other', 'text/plain'], false],
+    ['plain text from elsewhere', ['text/plain'], false],
+  ])('board as a whole takes %s: %s', (_, types, expected) => {
+    expect(cardDropAllowed(types, 'Board-A')).toBe(expected);
   });
 });
 
@@ -276,3 +288,4 @@ describe('templates', () => {
     expect(backend.beginProjectHistoryGroup).not.toHaveBeenCalled();
   });
 });
+

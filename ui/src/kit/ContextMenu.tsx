@@ -1,5 +1,5 @@
 import * as Menu from '@radix-ui/react-context-menu';
-import type { ComponentProps } from 'react';
+import type { ComponentProps, MouseEvent } from 'react';
 import { mergeClassNames } from './classNames';
 
 export const ContextMenuRoot = Menu.Root;
@@ -46,3 +46,15 @@ export function ContextMenuSubmenuPanel({ className, ...props }: ComponentProps<
 export function ContextMenuDivider({ className, ...props }: ComponentProps<typeof Menu.Separator>) {
   return <Menu.Separator className={mergeClassNames('-mx-1 my-1 h-px bg-line', className)} {...props} />;
 }
+
+/** Opens the context menu around a button at the button's lower-left corner, as a click's menu. */
+export function openContextMenuAtButton(event: MouseEvent<HTMLButtonElement>) {
+  const box = event.currentTarget.getBoundingClientRect();
+  event.currentTarget.dispatchEvent(new window.MouseEvent('contextmenu', { bubbles: true, clientX: box.left, clientY: box.bottom }));
+}
+
+export function ContextMenuCheckRow({ className, ...props }: ComponentProps<typeof Menu.CheckboxItem>) {
+  return <Menu.CheckboxItem className={mergeClassNames(row, 'pl-7 relative', className)} {...props} />;
+}
+
+export const ContextMenuCheckMark = Menu.ItemIndicator;

@@ -1028,6 +1028,7 @@ function MainShellBody(props: MainShellProps) {
               onBoardHighlightChange={(cell) => selectedBoard && setBoardHighlight({ board: selectedBoard.id, cell })}
               onOpenBoardSettings={shellDialogs.boardSettings}
               onEditFilter={shellDialogs.editFilter}
+              onCardDropOnBoard={cardDrop.dropOnBoard}
             />
             {project && referencesOpen && <ReferencesPanel backend={backend} project={project} onOpenCard={selectCard} onError={setError} />}
             {historyPanel && (

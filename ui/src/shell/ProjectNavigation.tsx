@@ -15,8 +15,8 @@ import {
   Settings,
   StickyNote,
 } from 'lucide-react';
-import { type DragEvent, type MouseEvent, type ReactNode, useRef, useState } from 'react';
-import { ContextMenuPanel, ContextMenuRow } from '../kit/ContextMenu';
+import { type DragEvent, type ReactNode, useRef, useState } from 'react';
+import { ContextMenuPanel, ContextMenuRow, openContextMenuAtButton } from '../kit/ContextMenu';
 import { mergeClassNames } from '../kit/classNames';
 import { ALL_CARDS, CARDS_WITHOUT_BOARDS, cardsWithoutBoards, moveBoardBefore } from './selection';
 import { announceDropAccepted, CARD_TYPE, readCardPayload, type CardPayload } from '../boards/dragDrop';
@@ -25,14 +25,6 @@ import type { Board, Project, ShellSelection } from './types';
 export function boardEntryIcon(board: Board): LucideIcon {
   if (board.kind === 'timeline') return CalendarClock;
   return { story: BookOpen, notes: StickyNote, tasks: ListTodo }[board.role ?? ''] ?? Columns3;
-}
-
-/** Opens the row's context menu at the button's lower-left corner. */
-function openContextMenuAtButton(event: MouseEvent<HTMLButtonElement>) {
-  const box = event.currentTarget.getBoundingClientRect();
-  event.currentTarget.dispatchEvent(
-    new window.MouseEvent('contextmenu', { bubbles: true, clientX: box.left, clientY: box.bottom }),
-  );
 }
 
 export interface Action {

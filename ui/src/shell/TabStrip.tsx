@@ -1,15 +1,15 @@
 // The tab strip of a board or filter workspace: the workspace tab, then its card tabs or the
 // continuous-document tab, and the workspace's toolbar.
 import * as Menu from '@radix-ui/react-context-menu';
-import { Columns3, CopyX, List, ListFilter, type LucideIcon, PanelRightOpen, PenLine, X, ScrollText, Settings2 } from 'lucide-react';
+import { Check, ChevronsDownUp, ChevronsUpDown, Columns3, CopyX, List, ListChecks, ListFilter, type LucideIcon, PanelRightOpen, PenLine, X, ScrollText, Settings2 } from 'lucide-react';
 import { type ReactNode, useEffect, useRef } from 'react';
-import { ContextMenuDivider, ContextMenuPanel, ContextMenuRow } from '../kit/ContextMenu';
+import { ContextMenuCheckMark, ContextMenuCheckRow, ContextMenuDivider, ContextMenuPanel, ContextMenuRow, openContextMenuAtButton } from '../kit/ContextMenu';
 import { Button } from '../kit/Button';
 import { WithTooltip } from '../kit/Tooltip';
 import { mergeClassNames } from '../kit/classNames';
 import type { BoardSession } from './session';
 import { listenForAcceptedDrops, tabDragEnd, tabDragStart } from './tabDrag';
-import type { CardPayload } from '../boards/dragDrop';
+import { boardDropHandlers, type CardPayload } from '../boards/dragDrop';
 import type { Card } from './types';
 
 export interface TabStripProps {
@@ -37,6 +37,15 @@ export interface TabStripProps {
   /** The board of the workspace; card tabs of a board carry their card when dragged. */
   boardId?: string | null;
   onTearContinuous?: () => void;
+  /** A card tab of another board dropped on this board's workspace tab. */
+  onCardDropOnBoard?: (payload: CardPayload) => void;
+  /** The list view's tools: its fields (shown or not) and its column groups. */
+  listTools?: {
+    fields: { key: string; label: string; shown: boolean }[];
+    onToggleField: (key: string) => void;
+    onCollapseAll: () => void;
+    onExpandAll: () => void;
+  };
 }
 
 function Tab({
@@ -49,6 +58,7 @@ function Tab({
   menu,
   payload = null,
   onTear,
+  dropHandlers,
 }: {
   active: boolean;
   minWidth: string;
@@ -59,6 +69,7 @@ function Tab({
   menu: ReactNode;
   payload?: CardPayload | null;
   onTear?: () => void;
+  dropHandlers?: ReturnType<typeof boardDropHandlers>;
 }) {
   return (
     <Menu.Root>
@@ -67,6 +78,7 @@ function Tab({
           draggable
           onDragStart={(e) => tabDragStart(e, e.currentTarget, payload)}
           onDragEnd={(e) => tabDragEnd(e, e.currentTarget.closest('[data-tab-strip]'), onTear ?? null)}
+          {...dropHandlers}
           role="tab"
           aria-selected={active}
           tabIndex={active ? 0 : -1}
@@ -111,6 +123,38 @@ function ToolButton({ label, icon: Icon, onClick }: { label: string; icon: Lucid
   );
 }
 
+/** The list view's "Fields" menu and its collapse and expand buttons. */
+function ListTools({ fields, onToggleField, onCollapseAll, onExpandAll }: NonNullable<TabStripProps['listTools']>) {
+  return (
+    <>
+      <Menu.Root>
+        <Menu.Trigger asChild>
+          <span className="flex">
+            <WithTooltip text="Fields">
+              <Button type="button" size="icon" aria-label="Fields" aria-haspopup="menu" onClick={openContextMenuAtButton}>
+                <ListChecks />
+              </Button>
+            </WithTooltip>
+          </span>
+        </Menu.Trigger>
+        <ContextMenuPanel aria-label="List fields" className="text-sm" onCloseAutoFocus={(e) => e.preventDefault()}>
+          {fields.length === 0 && <ContextMenuRow disabled>No project fields</ContextMenuRow>}
+          {fields.map((field) => (
+            <ContextMenuCheckRow key={field.key} checked={field.shown} onSelect={(e) => e.preventDefault()} onCheckedChange={() => onToggleField(field.key)}>
+              <ContextMenuCheckMark className="absolute left-2 flex">
+                <Check aria-hidden className="size-3.5" />
+              </ContextMenuCheckMark>
+              {field.label}
+            </ContextMenuCheckRow>
+          ))}
+        </ContextMenuPanel>
+      </Menu.Root>
+      <ToolButton label="Collapse all" icon={ChevronsDownUp} onClick={onCollapseAll} />
+      <ToolButton label="Expand all" icon={ChevronsUpDown} onClick={onExpandAll} />
+    </>
+  );
+}
+
 export function TabStrip(props: TabStripProps) {
   const { boardSession: session, cards } = props;
   const byId = new Map(cards.map((card) => [card.id, card]));
@@ -135,6 +179,7 @@ export function TabStrip(props: TabStripProps) {
           icon={props.filterView ? <ListFilter aria-hidden className="size-3.5 shrink-0" /> : <Columns3 aria-hidden className="size-3.5 shrink-0" />}
           onActivate={() => props.onActivateTab('board')}
           onTear={props.onPopOutWorkspace}
+          dropHandlers={props.boardId && props.onCardDropOnBoard ? boardDropHandlers(props.boardId, props.onCardDropOnBoard) : undefined}
           menu={
             <>
               <ContextMenuRow onSelect={props.onPopOutWorkspace}>{windowLabel}</ContextMenuRow>
@@ -216,6 +261,7 @@ export function TabStrip(props: TabStripProps) {
                 </Button>
               </WithTooltip>
             ))}
+            {props.listTools && session.boardDisplayMode === 'list' && <ListTools {...props.listTools} />}
             {props.onOpenBoardSettings && <ToolButton label="Board settings" icon={Settings2} onClick={props.onOpenBoardSettings} />}
             {props.onToggleContinuous && (
               <WithTooltip text="Continuous document">

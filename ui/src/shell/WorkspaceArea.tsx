@@ -9,6 +9,9 @@ import { FilterView } from '../boards/FilterView';
 import { TimelineView } from '../boards/TimelineView';
 import { CardEditor, type CardEditorHost } from '../editor/CardEditor';
 import { KanbanBoard } from '../boards/KanbanBoard';
+import { toggled } from '../boards/BoardSettingsDialog';
+import { boardDropHandlers, type CardPayload } from '../boards/dragDrop';
+import { runWorkspaceCommand } from './commandRunner';
 import { asBoardRecord, asProjectRecord } from '../boards/types';
 import { boardById, filterName } from './selection';
 import { messageOf } from './commandRunner';
@@ -49,6 +52,8 @@ export interface WorkspaceAreaProps {
   onBoardHighlightChange?: (cell: string | null) => void;
   onOpenBoardSettings?: () => void;
   onEditFilter?: (filterId: string) => void;
+  /** A card of another board dropped on this board as a whole (its workspace tab or body). */
+  onCardDropOnBoard?: (toBoard: string, payload: CardPayload) => void;
 }
 
 export function WorkspaceArea(props: WorkspaceAreaProps) {
@@ -143,7 +148,18 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
       />
     );
   else if (selection?.kind === 'chat') view = <ChatScreen {...viewProps} initialConversationId={props.chatInitialConversationId} />;
-  else if (board?.kind === 'timeline') view = <TimelineView key={board.id} {...records} board={asBoardRecord(board)} />;
+  else if (board?.kind === 'timeline')
+    view = (
+      <TimelineView
+        key={board.id}
+        {...records}
+        board={asBoardRecord(board)}
+        editorHost={props.cardEditorHost}
+        showEditorToolbar={props.showEditorToolbar}
+        openCardIds={session.openCardIds}
+        onActivateTab={(card) => update((s) => ({ ...s, activeTab: card }))}
+      />
+    );
   else if (board)
     view = (
       <KanbanBoard
@@ -169,6 +185,21 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
     );
 
   const showStrip = (selection?.kind === 'board' && !!board) || selection?.kind === 'filter';
+  const dropOnBoard = board && props.onCardDropOnBoard ? (payload: CardPayload) => props.onCardDropOnBoard!(board.id, payload) : undefined;
+  const listTools =
+    board && board.kind !== 'timeline'
+      ? {
+          fields: (asProjectRecord(project).fields ?? []).map((f) => ({ key: f.key, label: f.label, shown: asBoardRecord(board).settings.cardFaceFields.includes(f.key) })),
+          onToggleField: (key: string) => {
+            const current = asBoardRecord(board).settings;
+            const faces = current.cardFaceFields;
+            const settings = { ...current, cardFaceFields: toggled(faces, key, !faces.includes(key)) };
+            void runWorkspaceCommand(() => props.backend.updateBoardSettings(board.id, settings), props.onWorkspaceChange, props.onError);
+          },
+          onCollapseAll: () => update((s) => ({ ...s, collapsedListColumnIds: asBoardRecord(board).columns.map((c) => c.id) })),
+          onExpandAll: () => update((s) => ({ ...s, collapsedListColumnIds: [] })),
+        }
+      : undefined;
   return (
     <main className="flex min-w-0 flex-1 flex-col" style={background}>
       {showStrip && (
@@ -206,6 +237,8 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
           }}
           onCloseAllCardWindows={props.onCloseAllCardWindows}
           boardId={board?.id ?? null}
+          onCardDropOnBoard={dropOnBoard}
+          listTools={listTools}
           onTearContinuous={
             board
               ? () => {
@@ -216,7 +249,9 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
           }
         />
       )}
-      <div className="min-h-0 flex-1">{view}</div>
+      <div className="min-h-0 flex-1" {...(board && dropOnBoard ? boardDropHandlers(board.id, dropOnBoard) : {})}>
+        {view}
+      </div>
     </main>
   );
 }
