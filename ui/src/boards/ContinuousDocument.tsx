@@ -3,16 +3,16 @@
 // every card as a bar and scrolls the document.
 import DOMPurify from 'dompurify';
 import { marked } from 'marked';
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Backend } from '../shell/backend/backend';
 import { runWorkspaceCommand } from '../shell/commandRunner';
 import type { WorkspaceState } from '../shell/types';
 import { CardEditor, type CardEditorHost } from '../editor/CardEditor';
 import { mergeClassNames } from '../kit/classNames';
-import { barWeight, currentForScroll, documentEntries, estimatedPageHeight, loadingBatches, scrollForPointer, viewportBox, type DocumentEntry } from './continuous';
+import { arrowMovesCard, barWeight, currentForScroll, documentEntries, estimatedPageHeight, loadingBatches, rawCaretAtEdge, scrollForPointer, viewportBox, type Direction, type DocumentEntry } from './continuous';
 import { sectionPathOf } from './sections';
 import { faceStyle } from './tileText';
-import type { BoardRecord, ProjectRecord } from './types';
+import type { BoardRecord, CardRecord, ProjectRecord } from './types';
 
 export interface ContinuousDocumentProps {
   backend: Backend;
@@ -109,7 +109,128 @@ function SectionNameField({ name, onCommit }: { name: string; onCommit: (name: s
   );
 }
 
+// The card body of the editor: the rich text or the raw Markdown.
+const BODY_SELECTOR = '.ProseMirror[contenteditable="true"], textarea[aria-label="Card body (Markdown)"]';
+const TEXT_BLOCKS = 'p, h1, h2, h3, h4, h5, h6, pre';
+
+function bodyElementOf(target: Element | null): HTMLElement | null {
+  return target?.closest?.<HTMLElement>(BODY_SELECTOR) ?? null;
+}
+
+/**
+ * Whether the caret stands at the body's edge: in raw text on the first or last line; in rich
+ * text at the end (or start) of its text block, that block being the last (or first) one.
+ */
+function bodyCaretAtEdge(body: HTMLElement, direction: Direction): boolean {
+  if (body instanceof HTMLTextAreaElement) return rawCaretAtEdge(body.value, body.selectionStart, body.selectionEnd, direction);
+  const selection = window.getSelection();
+  if (!selection || selection.rangeCount === 0 || !selection.isCollapsed) return false;
+  const node = selection.anchorNode;
+  if (!node || !body.contains(node)) return false;
+  const block = (node instanceof Element ? node : node.parentElement)?.closest(TEXT_BLOCKS);
+  const blocks = body.querySelectorAll(TEXT_BLOCKS);
+  if (!block || block !== (direction === 'down' ? blocks[blocks.length - 1] : blocks[0])) return false;
+  const rest = document.createRange();
+  rest.selectNodeContents(block);
+  if (direction === 'down') rest.setStart(node, selection.anchorOffset);
+  else rest.setEnd(node, selection.anchorOffset);
+  return rest.toString() === '';
+}
+
+/** Puts the caret at the start or end of a body and focuses it; false while it cannot yet. */
+function placeCaret(body: HTMLElement, position: 'start' | 'end'): boolean {
+  if (body instanceof HTMLTextAreaElement) {
+    const at = position === 'start' ? 0 : body.value.length;
+    body.focus({ preventScroll: true });
+    body.setSelectionRange(at, at);
+    return true;
+  }
+  const blocks = body.querySelectorAll(TEXT_BLOCKS);
+  const block = position === 'start' ? blocks[0] : blocks[blocks.length - 1];
+  if (!block) return false;
+  body.focus({ preventScroll: true });
+  const range = document.createRange();
+  range.selectNodeContents(block);
+  range.collapse(position === 'start');
+  const selection = window.getSelection();
+  selection?.removeAllRanges();
+  selection?.addRange(range);
+  return true;
+}
+
 const cardTitle = (title: string | undefined) => (title ?? '').trim() || 'Untitled';
+
+interface DocumentCardProps {
+  at: number;
+  entry: DocumentEntry;
+  card: CardRecord;
+  board: BoardRecord;
+  body: string;
+  current: boolean;
+  lineBreaks?: string;
+  root: HTMLElement | null;
+  onSwitch: (at: number) => void;
+  onRename: (section: string, name: string) => void;
+  /** The card editor when this card is the edited one. */
+  editor: ReactNode;
+}
+
+/** One card of the document; drawn again only when its own card, body or part changes. */
+const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
+  const { at, entry, onSwitch } = props;
+  return (
+    <section
+      data-card-id={entry.cardId}
+      aria-current={props.current || undefined}
+      onFocusCapture={() => void onSwitch(at)}
+      onPointerDown={() => void onSwitch(at)}
+      className="border-b border-line/40"
+    >
+      <GapHeader board={props.board} entry={entry} title={cardTitle(props.card.title)} onRename={props.onRename} />
+      {props.editor ?? <PagePreview body={props.body} lineBreaks={props.lineBreaks} root={props.root} />}
+    </section>
+  );
+});
+
+/** The bars of the overview strip, one per card, sized by the card's text. */
+const OverviewBars = memo(function OverviewBars({
+  entries,
+  cardsById,
+  weights,
+  current,
+  onJump,
+}: {
+  entries: DocumentEntry[];
+  cardsById: ReadonlyMap<string, CardRecord>;
+  weights: number[];
+  current: number;
+  onJump: (at: number) => void;
+}) {
+  const total = weights.reduce((a, b) => a + b, 0);
+  return (
+    <div className="flex h-full flex-col">
+      {entries.map((entry, at) => {
+        const card = cardsById.get(entry.cardId);
+        const title = cardTitle(card?.title);
+        return (
+          <button
+            key={entry.cardId}
+            type="button"
+            title={title}
+            aria-label={entry.startsColumn ? `Jump to ${title} in ${entry.columnName}` : `Jump to ${title}`}
+            onKeyDown={(e) => {
+              if (e.key !== 'Enter' && e.key !== ' ') return;
+              e.preventDefault();
+              onJump(at);
+            }}
+            style={{ flexGrow: weights[at] / total, background: card ? faceStyle(card).background : undefined }}
+            className={mergeClassNames('min-h-[2px] w-full basis-0 opacity-80', entry.startsColumn && 'border-t-2 border-accent', at === current && 'ring-1 ring-inset ring-accent')}
+          />
+        );
+      })}
+    </div>
+  );
+});
 
 export function ContinuousDocument(props: ContinuousDocumentProps) {
   const { backend, project, board } = props;
@@ -122,6 +243,10 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const [current, setCurrent] = useState(anchorIndex);
   const scroller = useRef<HTMLDivElement>(null);
   const [scrollerElement, setScrollerElement] = useState<HTMLDivElement | null>(null);
+  const scrollerRef = useCallback((element: HTMLDivElement | null) => {
+    scroller.current = element;
+    setScrollerElement(element);
+  }, []);
   const save = useRef<(() => Promise<void>) | null>(null);
   const switching = useRef<{ running: boolean; pending: number | null }>({ running: false, pending: null });
   const reported = useRef<string | null>(null);
@@ -165,7 +290,8 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [backend, board.id, idsKey, loadAnchor]);
 
-  const bodyOf = (id: string) => bodies[id] ?? project.cards.find((c) => c.id === id)?.body ?? '';
+  const cardsById = useMemo(() => new Map(project.cards.map((c) => [c.id, c])), [project.cards]);
+  const bodyOf = (id: string) => bodies[id] ?? cardsById.get(id)?.body ?? '';
 
   const scrollToCard = (index: number) =>
     requestAnimationFrame(() => {
@@ -241,7 +367,10 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     frame.current = requestAnimationFrame(() => {
       const element = scroller.current;
       if (!element) return;
-      setMetrics({ scrollTop: element.scrollTop, scrollHeight: element.scrollHeight, clientHeight: element.clientHeight });
+      const next = { scrollTop: element.scrollTop, scrollHeight: element.scrollHeight, clientHeight: element.clientHeight };
+      setMetrics((known) =>
+        known.scrollTop === next.scrollTop && known.scrollHeight === next.scrollHeight && known.clientHeight === next.clientHeight ? known : next,
+      );
       if (!fromScroll || performance.now() < holdUntil.current) return;
       const top = element.getBoundingClientRect().top;
       const sections = Array.from(element.querySelectorAll<HTMLElement>('section[data-card-id]'));
@@ -249,24 +378,51 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
       void switchTo(currentForScroll(sections.map((s) => s.getBoundingClientRect().top), top, atBottom));
     });
   }, [switchTo]);
+  // The scroller and every card's section are observed once for each list of cards.
   useLayoutEffect(() => {
-    const element = scroller.current;
+    const element = scrollerElement;
     if (!element) return;
     const observer = new ResizeObserver(() => measure(false));
     observer.observe(element);
     element.querySelectorAll('section[data-card-id]').forEach((s) => observer.observe(s));
     return () => observer.disconnect();
-  });
+  }, [scrollerElement, idsKey, measure]);
 
-  // Alt with the arrows moves to the previous or next card, the caret at its start.
+  // ArrowDown and ArrowUp move to the next or previous card: with Alt anywhere in the body, else
+  // from the body's last (or first) line. The caret goes to the start of the card, or to the end
+  // of the previous card for a plain ArrowUp.
+  const caretRequest = useRef<{ cardId: string; position: 'start' | 'end' } | null>(null);
   const onKeyDown = (e: React.KeyboardEvent) => {
-    if (!e.altKey || e.shiftKey || e.ctrlKey || e.metaKey) return;
     if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp') return;
-    e.preventDefault();
-    const next = current + (e.key === 'ArrowDown' ? 1 : -1);
+    const direction: Direction = e.key === 'ArrowDown' ? 'down' : 'up';
+    const body = bodyElementOf(e.target as Element);
+    if (!body || switching.current.running) return;
+    if (!arrowMovesCard(e, () => bodyCaretAtEdge(body, direction))) return;
+    const next = current + (direction === 'down' ? 1 : -1);
     if (next < 0 || next >= entries.length) return;
+    e.preventDefault();
+    caretRequest.current = { cardId: entries[next].cardId, position: direction === 'up' && !e.altKey ? 'end' : 'start' };
     void switchTo(next).then(() => scrollToCard(next));
   };
+
+  // The caret request is met once the new card's body is in the page.
+  useEffect(() => {
+    const request = caretRequest.current;
+    if (!request || entries[current]?.cardId !== request.cardId) return;
+    let tries = 0;
+    let frame = 0;
+    const attempt = () => {
+      const section = scroller.current?.querySelector<HTMLElement>(`section[data-card-id="${CSS.escape(request.cardId)}"]`);
+      const body = section?.querySelector<HTMLElement>(BODY_SELECTOR);
+      if (body && placeCaret(body, request.position)) {
+        caretRequest.current = null;
+        return;
+      }
+      if ((tries += 1) < 120) frame = requestAnimationFrame(attempt);
+    };
+    frame = requestAnimationFrame(attempt);
+    return () => cancelAnimationFrame(frame);
+  }, [current, entries]);
 
   const host = useMemo<CardEditorHost>(
     () => ({
@@ -279,8 +435,40 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     [props.editorHost],
   );
 
-  const rename = (section: string, name: string) =>
-    void runWorkspaceCommand(() => backend.renameSection(board.id, section, name), props.onWorkspaceChange, props.onError);
+  const rename = useCallback(
+    (section: string, name: string) =>
+      void runWorkspaceCommand(
+        () => live.current.props.backend.renameSection(live.current.props.board.id, section, name),
+        live.current.props.onWorkspaceChange,
+        live.current.props.onError,
+      ),
+    [],
+  );
+  const jump = useCallback((at: number) => void switchTo(at).then(() => scrollToCard(at)), [switchTo]);
+  const weights = useMemo(() => entries.map((e) => barWeight(bodies[e.cardId] ?? cardsById.get(e.cardId)?.body ?? '')), [entries, bodies, cardsById]);
+
+  // The edited card's editor, made again only when its card, body or host changes (not on scrolling).
+  const editedCard = cardsById.get(entries[current]?.cardId ?? '');
+  const editedBody = editedCard ? bodyOf(editedCard.id) : '';
+  const editorNode = useMemo(
+    () =>
+      editedCard ? (
+        <div className="h-[70vh] min-h-[22rem]">
+          <CardEditor
+            key={editedCard.id}
+            backend={backend}
+            project={project as never}
+            projectRoot={props.projectRoot}
+            board={board as never}
+            card={{ ...editedCard, body: editedBody || editedCard.body }}
+            surface="tab"
+            autofocus={caretRequest.current?.cardId !== editedCard.id}
+            {...host}
+          />
+        </div>
+      ) : null,
+    [editedCard, editedBody, backend, project, props.projectRoot, board, host],
+  );
 
   if (entries.length === 0)
     return (
@@ -290,51 +478,34 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     );
 
   const box = viewportBox(metrics.scrollTop, metrics.scrollHeight, metrics.clientHeight);
-  const weights = entries.map((e) => barWeight(bodyOf(e.cardId)));
-  const total = weights.reduce((a, b) => a + b, 0);
 
   return (
     <section data-workspace-view="continuous" aria-label="Continuous document" className="relative flex h-full min-h-0 bg-surface">
       <div
-        ref={(element) => {
-          scroller.current = element;
-          if (element !== scrollerElement) setScrollerElement(element);
-        }}
+        ref={scrollerRef}
         onScroll={() => measure(true)}
-        onKeyDown={onKeyDown}
+        onKeyDownCapture={onKeyDown}
         className="min-w-0 flex-1 overflow-y-auto"
       >
         {entries.map((entry, at) => {
-          const card = project.cards.find((c) => c.id === entry.cardId);
+          const card = cardsById.get(entry.cardId);
           if (!card) return null;
           const editing = at === current && !progress;
           return (
-            <section
+            <DocumentCard
               key={entry.cardId}
-              data-card-id={entry.cardId}
-              aria-current={at === current || undefined}
-              onFocusCapture={() => void switchTo(at)}
-              onPointerDown={() => void switchTo(at)}
-              className="border-b border-line/40"
-            >
-              <GapHeader board={board} entry={entry} title={cardTitle(card.title)} onRename={rename} />
-              {editing ? (
-                <div className="h-[70vh] min-h-[22rem]">
-                  <CardEditor
-                    key={card.id}
-                    backend={backend}
-                    project={project as never}
-                    projectRoot={props.projectRoot}
-                    board={board as never}
-                    card={{ ...card, body: bodyOf(card.id) || card.body }}
-                    surface="tab"
-                    {...host}
-                  />
-                </div>
-              ) : (
-                <PagePreview body={bodyOf(entry.cardId)} lineBreaks={project.lineBreaks} root={scrollerElement} />
-              )}
-            </section>
+              at={at}
+              entry={entry}
+              card={card}
+              board={board}
+              body={bodyOf(entry.cardId)}
+              current={at === current}
+              lineBreaks={project.lineBreaks}
+              root={scrollerElement}
+              onSwitch={switchTo}
+              onRename={rename}
+              editor={editing ? editorNode : null}
+            />
           );
         })}
       </div>
@@ -357,27 +528,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
           if (scroller.current) scroller.current.scrollTop += e.deltaY;
         }}
       >
-        <div className="flex h-full flex-col">
-          {entries.map((entry, at) => {
-            const card = project.cards.find((c) => c.id === entry.cardId);
-            const title = cardTitle(card?.title);
-            return (
-              <button
-                key={entry.cardId}
-                type="button"
-                title={title}
-                aria-label={entry.startsColumn ? `Jump to ${title} in ${entry.columnName}` : `Jump to ${title}`}
-                onKeyDown={(e) => {
-                  if (e.key !== 'Enter' && e.key !== ' ') return;
-                  e.preventDefault();
-                  void switchTo(at).then(() => scrollToCard(at));
-                }}
-                style={{ flexGrow: weights[at] / total, background: card ? faceStyle(card).background : undefined }}
-                className={mergeClassNames('min-h-[2px] w-full basis-0 opacity-80', entry.startsColumn && 'border-t-2 border-accent', at === current && 'ring-1 ring-inset ring-accent')}
-              />
-            );
-          })}
-        </div>
+        <OverviewBars entries={entries} cardsById={cardsById} weights={weights} current={current} onJump={jump} />
         <div aria-hidden className="pointer-events-none absolute inset-x-0 border border-ink/50 bg-ink/10" style={{ top: `${box.top * 100}%`, height: `${box.height * 100}%` }} />
       </nav>
       {progress && (

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { filterSettingsSections } from '../kit/SectionedSettingsDialog';
 import { boardSettingsSections, publishColumnsAfter, storedSettings } from './BoardSettingsDialog';
-import { barWeight, currentForScroll, documentEntries, estimatedPageHeight, loadingBatches, scrollForPointer, viewportBox } from './continuous';
+import { arrowMovesCard, barWeight, currentForScroll, documentEntries, estimatedPageHeight, loadingBatches, rawCaretAtEdge, scrollForPointer, viewportBox } from './continuous';
 import { canSaveFilter, editorStart } from './FilterEditor';
 import { storySourceBoards } from './NewTimelineDialog';
 import { pageHtml } from './ContinuousDocument';
@@ -122,6 +122,29 @@ describe('continuous document', () => {
     ['one pixel of slack', [0, 101], 100, false, 1],
   ])('current card: %s', (_, tops, scrollerTop, atBottom, expected) => {
     expect(currentForScroll(tops as number[], scrollerTop as number, atBottom as boolean)).toBe(expected);
+  });
+
+  it.each([
+    ['down on the last line', 'one\ntwo', 5, 5, 'down', true],
+    ['down with a line below', 'one\ntwo', 2, 2, 'down', false],
+    ['up on the first line', 'one\ntwo', 2, 2, 'up', true],
+    ['up with a line above', 'one\ntwo', 6, 6, 'up', false],
+    ['a selection never moves', 'one', 0, 3, 'down', false],
+    ['an empty body is both edges', '', 0, 0, 'up', true],
+  ])('raw caret at the edge: %s', (_, text, start, end, direction, expected) => {
+    expect(rawCaretAtEdge(text as string, start as number, end as number, direction as 'up' | 'down')).toBe(expected);
+  });
+
+  it.each([
+    ['Alt moves from anywhere', { altKey: true }, false, true],
+    ['a plain arrow moves from the edge', {}, true, true],
+    ['a plain arrow inside the text stays', {}, false, false],
+    ['Shift never moves', { shiftKey: true, altKey: true }, true, false],
+    ['Ctrl never moves', { ctrlKey: true }, true, false],
+    ['Meta never moves', { metaKey: true }, true, false],
+  ])('arrow moves to the next card: %s', (_, keys, atEdge, expected) => {
+    const key = { altKey: false, shiftKey: false, ctrlKey: false, metaKey: false, ...keys };
+    expect(arrowMovesCard(key, () => atEdge as boolean)).toBe(expected);
   });
 
   it('renders Markdown sanitised, keeping single line breaks unless the project writes plain Markdown', () => {
