@@ -98,7 +98,16 @@ try {
   const sessions = { sessions: { [big.board.id]: { boardDisplayMode: 'board' } }, lastSelection: { kind: 'board', id: big.board.id } };
   await ok(page, 'set_board_sessions', { sessions });
   await page.reload();
-  const kanbanDraw = await drawnAfterNavigation(page, (n) => document.querySelectorAll('[data-card-id]').length >= n, kanbanCards);
+  // Drawn: the column counts every card and shows its first tiles (a long column draws only
+  // the tiles near its visible part).
+  const kanbanDraw = await drawnAfterNavigation(
+    page,
+    (n) => {
+      const column = document.querySelector('[data-board-scroll] section[id^="column-"]');
+      return column?.querySelector('h3 span')?.textContent === String(n) && column.querySelector('[data-card-id]') !== null;
+    },
+    kanbanCards,
+  );
   results.kanban = { draw: kanbanDraw, frames: summary(await scrollFrames(page, '[data-board-scroll] section[id^="column-"] > div')) };
   results.kanbanStatic = await measureStatic(page, big.cards);
 

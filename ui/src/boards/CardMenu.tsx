@@ -70,84 +70,94 @@ function BoardPicker({ label, boards, onPick }: { label: string; boards: BoardRe
   );
 }
 
-export function CardMenu({ actions, children }: { actions: CardMenuActions; children: ReactNode }) {
-  const { reorder, boards } = actions;
+/** A card's context menu; its actions may be given as a function, then built only when it opens. */
+export function CardMenu({ actions, children }: { actions: CardMenuActions | (() => CardMenuActions); children: ReactNode }) {
   return (
     <ContextMenuRoot>
       <ContextMenuTrigger asChild>{children}</ContextMenuTrigger>
       <ContextMenuPanel className="text-sm" onCloseAutoFocus={(e) => e.preventDefault()}>
-        <ContextMenuRow onSelect={actions.openInPopup}>Open in Pop-up</ContextMenuRow>
-        <ContextMenuRow onSelect={actions.openInTab}>Open in Tab</ContextMenuRow>
-        {actions.face && (
-          <>
-            <ContextMenuDivider />
-            <ContextMenuSubmenu>
-              <ContextMenuSubmenuRow>Face color</ContextMenuSubmenuRow>
-              <ContextMenuSubmenuPanel>
-                <ContextMenuRow onSelect={() => actions.face!(null, null)}>Default</ContextMenuRow>
-                {faceColors.map((color) => (
-                  <ContextMenuRow key={color.id} onSelect={() => actions.face!(color.id, null)}>
-                    <span aria-hidden className="mr-2 size-3 rounded-full" style={{ background: color.background }} />
-                    {color.name}
-                  </ContextMenuRow>
-                ))}
-              </ContextMenuSubmenuPanel>
-            </ContextMenuSubmenu>
-            <ContextMenuSubmenu>
-              <ContextMenuSubmenuRow>Face gradient</ContextMenuSubmenuRow>
-              <ContextMenuSubmenuPanel>
-                <ContextMenuRow onSelect={() => actions.face!(null, null)}>Default</ContextMenuRow>
-                {faceGradients.map((gradient) => (
-                  <ContextMenuRow key={gradient.id} onSelect={() => actions.face!(null, gradient.id)}>
-                    <span aria-hidden className="mr-2 size-3 rounded-full" style={{ background: gradient.css }} />
-                    {gradient.name}
-                  </ContextMenuRow>
-                ))}
-              </ContextMenuSubmenuPanel>
-            </ContextMenuSubmenu>
-          </>
-        )}
-        {actions.associateImage && (
-          <>
-            <ContextMenuDivider />
-            <ContextMenuRow onSelect={actions.associateImage}>
-              {actions.hasImage ? 'Replace associated image…' : 'Associate image…'}
-            </ContextMenuRow>
-            {actions.hasImage && actions.clearImage && <ContextMenuRow onSelect={actions.clearImage}>Clear associated image</ContextMenuRow>}
-          </>
-        )}
-        {reorder && (
-          <ContextMenuSubmenu>
-            <ContextMenuSubmenuRow>Re-Order</ContextMenuSubmenuRow>
-            <ContextMenuSubmenuPanel>
-              <ContextMenuRow disabled={reorder.index === 0} onSelect={() => reorder.move(reorder.index - 1)}>
-                Move up
-              </ContextMenuRow>
-              <ContextMenuRow disabled={reorder.index >= reorder.count - 1} onSelect={() => reorder.move(reorder.index + 1)}>
-                Move down
-              </ContextMenuRow>
-              <ContextMenuRow disabled={reorder.index >= reorder.count - 1} onSelect={() => reorder.move(reorder.count - 1)}>
-                Move bottom
-              </ContextMenuRow>
-              <ContextMenuRow disabled={reorder.index === 0} onSelect={() => reorder.move(0)}>
-                Move top
-              </ContextMenuRow>
-            </ContextMenuSubmenuPanel>
-          </ContextMenuSubmenu>
-        )}
-        {boards && (
-          <>
-            <ContextMenuDivider />
-            <BoardPicker label="Add to Board" boards={boards.all} onPick={boards.add} />
-            <BoardPicker label="Move to Board" boards={boards.all.filter((b) => b.id !== boards.current)} onPick={boards.move} />
-          </>
-        )}
-        {actions.removeFromBoard && <ContextMenuRow onSelect={actions.removeFromBoard}>Remove from Board</ContextMenuRow>}
-        <ContextMenuDivider />
-        <ContextMenuRow className="text-red-400" onSelect={actions.deleteCard}>
-          Delete Card
-        </ContextMenuRow>
+        <CardMenuEntries actions={typeof actions === 'function' ? actions : () => actions} />
       </ContextMenuPanel>
     </ContextMenuRoot>
+  );
+}
+
+function CardMenuEntries({ actions: build }: { actions: () => CardMenuActions }) {
+  const actions = build();
+  const { reorder, boards } = actions;
+  return (
+    <>
+      <ContextMenuRow onSelect={actions.openInPopup}>Open in Pop-up</ContextMenuRow>
+      <ContextMenuRow onSelect={actions.openInTab}>Open in Tab</ContextMenuRow>
+      {actions.face && (
+        <>
+          <ContextMenuDivider />
+          <ContextMenuSubmenu>
+            <ContextMenuSubmenuRow>Face color</ContextMenuSubmenuRow>
+            <ContextMenuSubmenuPanel>
+              <ContextMenuRow onSelect={() => actions.face!(null, null)}>Default</ContextMenuRow>
+              {faceColors.map((color) => (
+                <ContextMenuRow key={color.id} onSelect={() => actions.face!(color.id, null)}>
+                  <span aria-hidden className="mr-2 size-3 rounded-full" style={{ background: color.background }} />
+                  {color.name}
+                </ContextMenuRow>
+              ))}
+            </ContextMenuSubmenuPanel>
+          </ContextMenuSubmenu>
+          <ContextMenuSubmenu>
+            <ContextMenuSubmenuRow>Face gradient</ContextMenuSubmenuRow>
+            <ContextMenuSubmenuPanel>
+              <ContextMenuRow onSelect={() => actions.face!(null, null)}>Default</ContextMenuRow>
+              {faceGradients.map((gradient) => (
+                <ContextMenuRow key={gradient.id} onSelect={() => actions.face!(null, gradient.id)}>
+                  <span aria-hidden className="mr-2 size-3 rounded-full" style={{ background: gradient.css }} />
+                  {gradient.name}
+                </ContextMenuRow>
+              ))}
+            </ContextMenuSubmenuPanel>
+          </ContextMenuSubmenu>
+        </>
+      )}
+      {actions.associateImage && (
+        <>
+          <ContextMenuDivider />
+          <ContextMenuRow onSelect={actions.associateImage}>
+            {actions.hasImage ? 'Replace associated image…' : 'Associate image…'}
+          </ContextMenuRow>
+          {actions.hasImage && actions.clearImage && <ContextMenuRow onSelect={actions.clearImage}>Clear associated image</ContextMenuRow>}
+        </>
+      )}
+      {reorder && (
+        <ContextMenuSubmenu>
+          <ContextMenuSubmenuRow>Re-Order</ContextMenuSubmenuRow>
+          <ContextMenuSubmenuPanel>
+            <ContextMenuRow disabled={reorder.index === 0} onSelect={() => reorder.move(reorder.index - 1)}>
+              Move up
+            </ContextMenuRow>
+            <ContextMenuRow disabled={reorder.index >= reorder.count - 1} onSelect={() => reorder.move(reorder.index + 1)}>
+              Move down
+            </ContextMenuRow>
+            <ContextMenuRow disabled={reorder.index >= reorder.count - 1} onSelect={() => reorder.move(reorder.count - 1)}>
+              Move bottom
+            </ContextMenuRow>
+            <ContextMenuRow disabled={reorder.index === 0} onSelect={() => reorder.move(0)}>
+              Move top
+            </ContextMenuRow>
+          </ContextMenuSubmenuPanel>
+        </ContextMenuSubmenu>
+      )}
+      {boards && (
+        <>
+          <ContextMenuDivider />
+          <BoardPicker label="Add to Board" boards={boards.all} onPick={boards.add} />
+          <BoardPicker label="Move to Board" boards={boards.all.filter((b) => b.id !== boards.current)} onPick={boards.move} />
+        </>
+      )}
+      {actions.removeFromBoard && <ContextMenuRow onSelect={actions.removeFromBoard}>Remove from Board</ContextMenuRow>}
+      <ContextMenuDivider />
+      <ContextMenuRow className="text-red-400" onSelect={actions.deleteCard}>
+        Delete Card
+      </ContextMenuRow>
+    </>
   );
 }

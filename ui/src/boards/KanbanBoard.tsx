@@ -14,11 +14,12 @@ import { useBoardController, type BoardController, type BoardViewCallbacks } fro
 import { CARD_TYPE, cardMiddles, rawInsertIndex, writeCardPayload } from './dragDrop';
 import { keyGridOf, moveInGrid, newCardCell, type ArrowKey } from './keyGrid';
 import { ListView } from './ListView';
+import { alignedMiddles, useTileWindow } from './tileWindow';
 import { readingOrder } from './readingOrder';
 import { SectionRail } from './SectionRail';
 import { hasRealSectionTree, mayTakeChild, sectionDisplayName, topLevelSections } from './sections';
 import { faceFieldLines, shownImage } from './tileText';
-import type { BoardRecord, ProjectRecord, SectionNode } from './types';
+import type { BoardRecord, CardRecord, ProjectRecord, SectionNode } from './types';
 import { clampZoom, stepZoom, wheelZoomStep, zoomReadout } from './zoom';
 
 export interface KanbanBoardProps extends BoardViewCallbacks {
@@ -54,6 +55,7 @@ interface ViewContext {
   justDragged: React.MutableRefObject<number>;
   newCardColumn: string | null;
   setNewCardColumn: (column: string | null) => void;
+  cardsById: ReadonlyMap<string, CardRecord>;
 }
 
 function NewCardSlot({ ctx, columnId }: { ctx: ViewContext; columnId: string }) {
@@ -126,9 +128,16 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
   const column = board.columns.find((c) => c.id === columnId)!;
   const listRef = useRef<HTMLDivElement>(null);
   const [dropAt, setDropAt] = useState<number | null>(null);
-  const cards = (column.placements ?? []).map((p) => props.project.cards.find((c) => c.id === p.card)).filter((c) => !!c);
+  const cards = useMemo(
+    () => (column.placements ?? []).map((p) => ctx.cardsById.get(p.card)).filter((c): c is CardRecord => !!c),
+    [column.placements, ctx.cardsById],
+  );
+  const ids = useMemo(() => cards.map((c) => c.id), [cards]);
+  const highlighted = controller.highlight && ids.includes(controller.highlight) ? controller.highlight : null;
+  const tiles = useTileWindow(listRef, ids, ctx.draggingCard, highlighted);
   const settings = board.settings;
   const acceptsDrag = (e: DragEvent) => e.dataTransfer.types.includes(CARD_TYPE) || e.dataTransfer.types.includes('text/plain');
+  const shown = cards.slice(tiles.range.start, tiles.range.end);
   return (
     <section
       id={`column-${column.id}`}
@@ -142,7 +151,8 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
         e.preventDefault();
         e.dataTransfer.dropEffect = 'move';
         const list = listRef.current!;
-        setDropAt(rawInsertIndex(cardMiddles(list).middles, e.clientY));
+        const drawn = cardMiddles(list);
+        setDropAt(rawInsertIndex(alignedMiddles(ids, drawn.ids, drawn.middles), e.clientY));
         const box = list.getBoundingClientRect();
         if (e.clientY - box.top < 28) list.scrollTop -= 12;
         else if (box.bottom - e.clientY < 28) list.scrollTop += 12;
@@ -180,38 +190,43 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
         </div>
       </header>
       <div ref={listRef} className="flex min-h-12 flex-col gap-2 overflow-y-auto px-2 pb-1 pt-1">
-        {cards.map((card, i) => (
-          <div key={card.id} className="relative">
-            {dropAt === i && <DropBar />}
-            <CardMenu actions={controller.menuActions(card, column.id, { face: true })}>
-              <CardTile
-                card={card}
-                cellId={card.id}
-                lines={faceFieldLines(card, settings.cardFaceFields, props.project.fields ?? [])}
-                emphasized={settings.emphasizedFields}
-                image={((path) => (path ? cardImageUrl(props.projectRoot, path) : null))(shownImage(card, board))}
-                highlighted={controller.highlight === card.id}
-                dragging={ctx.draggingCard === card.id}
-                tabIndex={controller.highlight === null || controller.highlight === card.id ? 0 : -1}
-                draggable
-                onDragStart={(e) => {
-                  writeCardPayload(e.dataTransfer, { card: card.id, fromBoard: board.id });
-                  e.dataTransfer.effectAllowed = 'move';
-                  ctx.setDraggingCard(card.id);
-                }}
-                onDragEnd={() => {
-                  ctx.setDraggingCard(null);
-                  ctx.justDragged.current = Date.now();
-                }}
-                onOpen={() => {
-                  if (Date.now() - ctx.justDragged.current < 300) return;
-                  controller.setHighlight(card.id);
-                  controller.openCard(card.id);
-                }}
-              />
-            </CardMenu>
-          </div>
-        ))}
+        {tiles.range.before > 0 && <div aria-hidden className="shrink-0" style={{ height: tiles.range.before }} />}
+        {shown.map((card, at) => {
+          const i = tiles.range.start + at;
+          return (
+            <div key={card.id} className="relative shrink-0" {...tiles.slotProps(card.id)}>
+              {dropAt === i && <DropBar />}
+              <CardMenu actions={() => controller.menuActions(card, column.id, { face: true })}>
+                <CardTile
+                  card={card}
+                  cellId={card.id}
+                  lines={faceFieldLines(card, settings.cardFaceFields, props.project.fields ?? [])}
+                  emphasized={settings.emphasizedFields}
+                  image={((path) => (path ? cardImageUrl(props.projectRoot, path) : null))(shownImage(card, board))}
+                  highlighted={controller.highlight === card.id}
+                  dragging={ctx.draggingCard === card.id}
+                  tabIndex={controller.highlight === null || controller.highlight === card.id ? 0 : -1}
+                  draggable
+                  onDragStart={(e) => {
+                    writeCardPayload(e.dataTransfer, { card: card.id, fromBoard: board.id });
+                    e.dataTransfer.effectAllowed = 'move';
+                    ctx.setDraggingCard(card.id);
+                  }}
+                  onDragEnd={() => {
+                    ctx.setDraggingCard(null);
+                    ctx.justDragged.current = Date.now();
+                  }}
+                  onOpen={() => {
+                    if (Date.now() - ctx.justDragged.current < 300) return;
+                    controller.setHighlight(card.id);
+                    controller.openCard(card.id);
+                  }}
+                />
+              </CardMenu>
+            </div>
+          );
+        })}
+        {tiles.range.after > 0 && <div aria-hidden className="shrink-0" style={{ height: tiles.range.after }} />}
         {dropAt !== null && dropAt >= cards.length && <DropBar last />}
       </div>
       <div className="px-2 pb-2 pt-1">
@@ -394,7 +409,8 @@ export function KanbanBoard(props: KanbanBoardProps) {
     return () => element.removeEventListener('wheel', onWheel);
   }, [props, listMode]);
 
-  const ctx: ViewContext = { props, controller, board, draggingCard, setDraggingCard, justDragged, newCardColumn, setNewCardColumn };
+  const cardsById = useMemo(() => new Map(project.cards.map((c) => [c.id, c])), [project.cards]);
+  const ctx: ViewContext = { props, controller, board, draggingCard, setDraggingCard, justDragged, newCardColumn, setNewCardColumn, cardsById };
   const real = hasRealSectionTree(board);
   const canvas = canvasStyle(board.settings.background, (path) => cardImageUrl(props.projectRoot, path));
 

@@ -113,7 +113,7 @@ export function ListView(props: KanbanBoardProps & { controller: BoardController
             const title = displayTitle(card.title, bodyText(card)).text;
             const open = () => Date.now() - justDragged.current > 300 && controller.openCard(card.id);
             return (
-              <CardMenu key={card.id} actions={controller.menuActions(card, column.id, { face: false })}>
+              <CardMenu key={card.id} actions={() => controller.menuActions(card, column.id, { face: false })}>
                 <tr
                   data-card-id={card.id}
                   draggable

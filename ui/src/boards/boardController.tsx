@@ -10,6 +10,7 @@ import { useCrossBoardMove } from './crossBoardMove';
 import { ConfirmDialog, NamePrompt } from './dialogs';
 import { announceDropAccepted, cardMiddles, insertIndex, readCardPayload } from './dragDrop';
 import { ImageDialog } from './ImageDialog';
+import { alignedMiddles } from './tileWindow';
 import type { BoardRecord, CardRecord, ProjectRecord } from './types';
 
 export interface BoardViewCallbacks {
@@ -89,8 +90,8 @@ export function useBoardController(
       announceDropAccepted();
       const current = live.current.board;
       const cardIds = (current.columns.find((c) => c.id === column)?.placements ?? []).map((p) => p.card);
-      const { middles } = cardMiddles(list);
-      const index = insertIndex(middles, event.clientY, cardIds, payload.card);
+      const drawn = cardMiddles(list);
+      const index = insertIndex(alignedMiddles(cardIds, drawn.ids, drawn.middles), event.clientY, cardIds, payload.card);
       if (payload.fromBoard === current.id) {
         if (cardIds.indexOf(payload.card) === index) return;
         void moveWithin(payload.card, column, index);

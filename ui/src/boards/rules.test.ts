@@ -7,6 +7,7 @@ import { defaultPublishRole, pickerGroups, sectionPathOf } from './sections';
 import { createBoardFromTemplate, fieldKeyOf, suggestedBoardName } from './templates';
 import { displayTitle, faceFieldLine, faceStyle, preview } from './tileText';
 import type { BoardRecord, FieldSchema, FilterCriterion, ProjectRecord, SectionNode } from './types';
+import { alignedMiddles, scrollToShow, tileRange } from './tileWindow';
 import { clampZoom, fitZoom, stepZoom, wheelZoomStep } from './zoom';
 
 const settings = { cardFaceFields: [], emphasizedFields: [], publish: { columns: [], includeFields: [] } };
@@ -289,3 +290,41 @@ describe('templates', () => {
   });
 });
 
+describe('tile window', () => {
+  // Ten tiles of 92 px: with the gap of 8 each starts 100 px below the one before.
+  const heights = Array.from({ length: 10 }, () => 92);
+  it.each([
+    ['the top of the list', 0, 250, [], { start: 0, end: 3, before: 0, after: 692 }],
+    ['a middle part: spacers keep the full height', 420, 150, [], { start: 4, end: 6, before: 392, after: 392 }],
+    ['the bottom of the list', 900, 100, [], { start: 9, end: 10, before: 892, after: 0 }],
+    ['a dragged tile far above stays drawn, and what lies between', 900, 100, [2], { start: 2, end: 10, before: 192, after: 0 }],
+  ])('%s', (_, scrollTop, viewHeight, keep, expected) => {
+    expect(tileRange(heights, scrollTop as number, viewHeight as number, keep as number[], 0)).toEqual(expected);
+  });
+
+  it('spacers and drawn tiles add up to the full list at every position', () => {
+    const mixed = [40, 120, 60, 300, 80, 80, 200, 50];
+    const full = mixed.reduce((a, b) => a + b, 0) + TILE_GAPS(mixed.length);
+    for (let top = 0; top < full; top += 37) {
+      const r = tileRange(mixed, top, 90, [], 0);
+      const drawn = mixed.slice(r.start, r.end).reduce((a, b) => a + b, 0) + TILE_GAPS(r.end - r.start);
+      const gaps = (r.before > 0 ? 8 : 0) + (r.after > 0 ? 8 : 0);
+      expect(r.before + drawn + r.after + gaps).toBe(full);
+    }
+  });
+
+  it('scrolls a card into the window a third of the way down', () => {
+    expect(scrollToShow(heights, 5, 300)).toBe(400);
+    expect(scrollToShow(heights, 0, 300)).toBe(0);
+  });
+
+  it.each([
+    ['every card drawn', ['a', 'b', 'c'], ['a', 'b', 'c'], [10, 30, 50], [10, 30, 50]],
+    ['cards before the drawn ones lie above, after them below', ['a', 'b', 'c', 'd'], ['b', 'c'], [30, 50], [-Infinity, 30, 50, Infinity]],
+    ['nothing drawn: every card below', ['a', 'b'], [], [], [Infinity, Infinity]],
+  ])('drop middles: %s', (_, ids, drawn, middles, expected) => {
+    expect(alignedMiddles(ids, drawn, middles)).toEqual(expected);
+  });
+});
+
+const TILE_GAPS = (count: number) => Math.max(0, count - 1) * 8;
