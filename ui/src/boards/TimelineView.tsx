@@ -79,6 +79,8 @@ export interface TimelineViewProps {
   /** The cards open as tabs of this board, and how to bring one of those tabs forward. */
   openCardIds?: readonly string[];
   onActivateTab?: (cardId: string) => void;
+  /** Hands the shell the open card's previous and next card (and the move), or nothing. */
+  onRegisterNavigation?: (navigation: { previousId: string | null; nextId: string | null; navigate: (cardId: string) => void } | null) => void;
 }
 
 type Dialog = { kind: 'label'; before: string | null } | { kind: 'new-card' } | { kind: 'add-existing' } | { kind: 'filter' };
@@ -288,8 +290,8 @@ export function TimelineView(props: TimelineViewProps) {
     setOpenCard(last.cardId);
     requestAnimationFrame(() => region.current && (region.current.scrollTop = last.scrollTop));
   };
-  const switchLive = useRef({ switching, openCard });
-  switchLive.current = { switching, openCard };
+  const switchLive = useRef({ switching, openCard, onError: props.onError });
+  switchLive.current = { switching, openCard, onError: props.onError };
   const switchCard = useCallback(
     async (target: string | null) => {
       if (!target || switchLive.current.switching) return;
@@ -298,7 +300,7 @@ export function TimelineView(props: TimelineViewProps) {
       try {
         await panelSave.current?.();
       } catch (failure) {
-        props.onError(failure instanceof Error ? failure.message : String(failure));
+        switchLive.current.onError(failure instanceof Error ? failure.message : String(failure));
         return;
       } finally {
         setSwitching(false);
@@ -307,8 +309,14 @@ export function TimelineView(props: TimelineViewProps) {
       setOpenCard(target);
       scrollTileIntoView(target);
     },
-    [props],
+    [],
   );
+  const register = props.onRegisterNavigation;
+  useEffect(() => {
+    if (!register) return;
+    register(around ? { previousId: around.previous, nextId: around.next, navigate: (id) => void switchCard(id) } : null);
+  }, [register, around?.previous, around?.next, openCard, switchCard]); // eslint-disable-line react-hooks/exhaustive-deps
+  useEffect(() => () => register?.(null), [register]);
   const panelHost = useMemo<CardEditorHost>(
     () => ({
       ...props.editorHost,

@@ -38,7 +38,7 @@ import {
 import { type AppPreferences, defaultSpellingSettings, fillPreferenceDefaults } from './settings/preferences';
 import { useAppPreferences } from './settings/useAppPreferences';
 import { ApplicationSettingsDialog, type SettingsSectionId } from './settings/ApplicationSettingsDialog';
-import { WorkspaceArea } from './WorkspaceArea';
+import { WorkspaceArea, type ViewNavigation } from './WorkspaceArea';
 import { ReferencesPanel } from '../editor/ReferencesPanel';
 import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
 import { messageOf, runWorkspaceCommand as runCommand } from './commandRunner';
@@ -434,6 +434,8 @@ function MainShellBody(props: MainShellProps) {
   const shownSession = sessions[boardSessionKey(selection) ?? ''];
   const sequenceCard =
     shownSession?.activeTab === 'continuous' ? shownSession.continuousAnchorCardId : shownSession?.activeTab !== 'board' ? shownSession?.activeTab : null;
+  // A view that keeps its own sequence of cards (the timeline's open card) registers it here.
+  const [viewNavigation, setViewNavigation] = useState<ViewNavigation | null>(null);
   const cardNavigation = useMemo(() => {
     if (!project || !sequenceCard) return null;
     const context = sequenceContext.current ?? selectionContext(project, selection);
@@ -853,7 +855,7 @@ function MainShellBody(props: MainShellProps) {
     recents: recents.map((r) => ({ path: r.path, displayName: r.displayName, missing: r.missing })),
     createNoteBoards: boardsWithRole('notes'),
     createTaskBoards: boardsWithRole('tasks'),
-    cardNavigation,
+    cardNavigation: viewNavigation ? { previousId: viewNavigation.previousId, nextId: viewNavigation.nextId } : cardNavigation,
     projectWindows,
     editorSession: shellEditor(),
     accelerator,
@@ -884,7 +886,7 @@ function MainShellBody(props: MainShellProps) {
     onToggleEditorToolbar: () => setShowEditorToolbar((shown) => !shown),
     onToggleListView: () =>
       updateBoardSession(selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' })),
-    onSequenceNavigate: (card) => cardEditorHost.onSequenceNavigate?.(card),
+    onSequenceNavigate: (card) => (viewNavigation ? viewNavigation.navigate(card) : cardEditorHost.onSequenceNavigate?.(card)),
     onAnalyzeStory: () => void startConversation('Analyze story', 'analyze_story'),
     onGenerateOutline: () => void startConversation('Generate outline from Story', 'generate_outline'),
     onNewBoardSection: () => {
@@ -1029,6 +1031,7 @@ function MainShellBody(props: MainShellProps) {
               onOpenBoardSettings={shellDialogs.boardSettings}
               onEditFilter={shellDialogs.editFilter}
               onCardDropOnBoard={cardDrop.dropOnBoard}
+              onRegisterViewNavigation={setViewNavigation}
             />
             {project && referencesOpen && <ReferencesPanel backend={backend} project={project} onOpenCard={selectCard} onError={setError} />}
             {historyPanel && (

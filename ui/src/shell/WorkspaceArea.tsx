@@ -19,6 +19,13 @@ import type { BoardSession } from './session';
 import { cardPathOnDisk, closeAllTabs, closeCardTab, closeContinuousDocument, closeOtherTabs, openContinuousDocument } from './tabs';
 import type { Project, RecentProject, ShellSelection, WorkspaceState } from './types';
 
+/** The previous and next card of a view's own sequence, and how the view moves along it. */
+export interface ViewNavigation {
+  previousId: string | null;
+  nextId: string | null;
+  navigate: (cardId: string) => void;
+}
+
 export interface WorkspaceAreaProps {
   backend: Backend;
   workspace: WorkspaceState | null;
@@ -54,6 +61,7 @@ export interface WorkspaceAreaProps {
   onEditFilter?: (filterId: string) => void;
   /** A card of another board dropped on this board as a whole (its workspace tab or body). */
   onCardDropOnBoard?: (toBoard: string, payload: CardPayload) => void;
+  onRegisterViewNavigation?: (navigation: ViewNavigation | null) => void;
 }
 
 export function WorkspaceArea(props: WorkspaceAreaProps) {
@@ -158,6 +166,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         showEditorToolbar={props.showEditorToolbar}
         openCardIds={session.openCardIds}
         onActivateTab={(card) => update((s) => ({ ...s, activeTab: card }))}
+        onRegisterNavigation={props.onRegisterViewNavigation}
       />
     );
   else if (board)
