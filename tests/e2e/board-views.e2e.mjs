@@ -163,6 +163,9 @@ function registerKanban(test, { binary, artifacts }) {
       await (await page.waitForSelector('[role="toolbar"] button[aria-label="Fields"]')).click();
       await clickText(page, '[role="menu"][aria-label="List fields"] [role="menuitemcheckbox"]', 'Status');
       await page.waitForSelector('table[aria-label="Story list"] th:nth-child(2)', { timeout: 15000 });
+      await page.screenshot({ path: join(artifacts, 'board-list-fields.png') });
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => !document.querySelector('[role="menu"][aria-label="List fields"]'));
       assert.equal(await page.$eval('table[aria-label="Story list"] th:nth-child(2)', (e) => e.textContent.trim()), 'Status');
       await waitFor(() => {
         const file = readdirSync(join(root, 'boards')).map((f) => JSON.parse(readFileSync(join(root, 'boards', f), 'utf8'))).find((b) => b.name === 'Story');

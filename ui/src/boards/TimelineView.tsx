@@ -325,11 +325,11 @@ export function TimelineView(props: TimelineViewProps) {
         panelSave.current = save;
         props.editorHost.onRegisterSave?.(save);
       },
-      cardNavigation: around ? { previousId: around.previous, nextId: around.next } : null,
-      onSequenceNavigate: (id) => void switchCard(id),
+      // The timeline's toolbar carries Previous and Next card for the panel.
+      cardNavigation: null,
     }),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [props.editorHost, around?.previous, around?.next, openCard, switchCard],
+    [props.editorHost, openCard],
   );
 
   const tile = (item: { kind: 'card'; cardId: string }, at: number) => {
@@ -581,7 +581,7 @@ export function TimelineView(props: TimelineViewProps) {
           </DndContext>
         </div>
         {shown && (
-          <aside aria-label={cardDisplayTitle(shown).text} className="flex min-h-[22rem] flex-col border-line bg-panel min-[900px]:w-[46%] min-[900px]:max-w-[44rem] min-[900px]:border-l">
+          <aside aria-label={cardDisplayTitle(shown).text} className="flex min-h-[22rem] min-w-0 flex-col border-line bg-panel min-[900px]:w-[46%] min-[900px]:max-w-[44rem] min-[900px]:border-l">
             <CardEditor
               key={shown.id}
               backend={backend}

@@ -507,7 +507,7 @@ export function CardEditor(props: CardEditorProps) {
       data-card-editor={card.id}
       className="card-editor-scroll flex h-full min-h-0 flex-col"
     >
-      <header className="flex shrink-0 items-center gap-1 border-b border-line/60 px-3 py-1.5">
+      <header className="flex shrink-0 flex-wrap items-center gap-1 border-b border-line/60 px-3 py-1.5">
         {props.onBack && props.canGoBack && (
           <IconButton label="Back" icon={ArrowLeft} onClick={props.onBack} />
         )}
@@ -535,7 +535,7 @@ export function CardEditor(props: CardEditorProps) {
         <IconButton label="Markdown view" icon={FileCode2} pressed={raw} onClick={() => void toggleMarkdownView()} />
         <IconButton label="Split card here" icon={Scissors} disabled={!editor && !raw} onClick={() => void session.splitCard('stay')} />
         {props.onOpenAsTab && (
-          <button type="button" className="rounded-md px-2 py-1 text-xs text-ink-muted hover:bg-hover hover:text-ink" onClick={props.onOpenAsTab}>
+          <button type="button" className="whitespace-nowrap rounded-md px-2 py-1 text-xs text-ink-muted hover:bg-hover hover:text-ink" onClick={props.onOpenAsTab}>
             Open as tab
           </button>
         )}
