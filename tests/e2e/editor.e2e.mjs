@@ -47,6 +47,13 @@ async function showAsTab(page, board, card) {
   await page.waitForSelector(`[data-card-editor="${card}"] .ProseMirror`, { timeout: 30000 });
 }
 
+/** Clicks a card link and chooses Open in its menu. */
+async function openLink(page, selector) {
+  await page.click(selector);
+  const open = await page.waitForSelector('[role="menu"][aria-label="Wiki-link"] [role="menuitem"]::-p-text(Open)', { timeout: 15000 });
+  await open.click();
+}
+
 const bodyText = (page, card) => page.$eval(`[data-card-editor="${card}"] .ProseMirror`, (e) => e.innerText);
 
 export function register(test, { binary, artifacts }) {
@@ -91,14 +98,14 @@ export function register(test, { binary, artifacts }) {
       await waitFor(async () => (await bodyText(page, opening)).includes('She called Anna at dawn.'), 'the whole text again');
       assert.match(cardBodyOnDisk(root, opening), /The night was long\. It rained\.\n\nShe called \[\[Anna\]\] at dawn\./);
 
-      // A wiki link opens its card in a card window.
-      await page.click(`[data-card-editor="${opening}"] a[href="wiki:Anna"]`);
+      // A wiki link's menu opens its card in a card window.
+      await openLink(page, `[data-card-editor="${opening}"] a[href="wiki:Anna"]`);
       const cardWindow = await appPage(app.browser, `?cardWindow=${ids.Anna}`);
       await cardWindow.waitForSelector(`[data-card-editor="${ids.Anna}"] .ProseMirror`, { timeout: 30000 });
       assert.equal(await cardWindow.$eval('header span', (e) => e.textContent), 'Anna — Norvi');
 
       // A link inside the card window rebinds it; Back returns to the card shown before.
-      await cardWindow.click(`[data-card-editor="${ids.Anna}"] a[href="wiki:Bob"]`);
+      await openLink(cardWindow, `[data-card-editor="${ids.Anna}"] a[href="wiki:Bob"]`);
       await cardWindow.waitForSelector(`[data-card-editor="${ids.Bob}"] .ProseMirror`, { timeout: 30000 });
       assert.match(cardWindow.url(), new RegExp(`cardWindow=${ids.Bob}`));
       await waitFor(async () => (await cardWindow.title()) === 'Bob — Norvi' || (await cardWindow.$eval('header span', (e) => e.textContent)) === 'Bob — Norvi', 'the title');
@@ -128,6 +135,78 @@ export function register(test, { binary, artifacts }) {
       await again.click('button::-p-text(Open as tab)');
       await waitFor(async () => !(await app.browser.pages()).some((p) => p.url().includes('cardWindow=')), 'the card window to close', 15000);
       await page.waitForSelector(`[data-card-editor="${ids.Anna}"] .ProseMirror`, { timeout: 30000 });
+    } finally {
+      await app.stop();
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+
+  test('card links completed while typing, a new card from the picker and from the selection', async () => {
+    const app = await launchNorvi(binary);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-links-'));
+    try {
+      const page = await appPage(app.browser);
+      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+      await page.setViewport({ width: 1280, height: 820 });
+      const { root, board, ids } = await projectWithCards(page, parent, [
+        { title: 'Opening', body: 'She met' },
+        { title: 'Mina Harker', body: 'Teaches at the village school.' },
+        { title: 'Amir', body: 'Keeps the mill.' },
+      ]);
+      const people = (await ok(page, 'create_board', { name: 'People', role: 'notes' })).project.boards.find((b) => b.name === 'People');
+      assert.ok(people.columns.length > 0, 'the notes board has a column');
+      const card = ids.Opening;
+      const editor = `[data-card-editor="${card}"] .ProseMirror`;
+      const picker = '[role="dialog"][aria-label="Wiki-link picker"]';
+      const optionTexts = () => page.$$eval(`${picker} [role="option"]`, (list) => list.map((o) => o.innerText.split('\n')[0]));
+      await showAsTab(page, board, card);
+
+      // "[[mi" offers the other cards whose title holds "mi" and a new card; Enter links the first.
+      await page.click(`${editor} p`);
+      await page.keyboard.press('End');
+      await page.keyboard.type(' [[mi');
+      await page.waitForSelector(picker, { visible: true, timeout: 15000 });
+      await waitFor(async () => (await optionTexts()).length === 3, 'the options');
+      assert.deepEqual(await optionTexts(), ['Mina Harker', 'Amir', 'Create “mi”']);
+      await page.screenshot({ path: join(artifacts, 'editor-link-picker.png') });
+      await page.keyboard.press('Enter');
+      await waitFor(async () => (await page.$(picker)) === null, 'the picker to close');
+      await waitFor(() => cardBodyOnDisk(root, card)?.includes('She met [[Mina Harker]]'), 'the link on disk', 15000);
+
+      // A title no card has: the create option makes the card in the board's first column and links it.
+      await page.keyboard.type(' by [[The Harbour');
+      await waitFor(async () => (await optionTexts()).join() === 'Create “The Harbour”', 'only the create option');
+      await page.keyboard.press('Tab');
+      await waitFor(() => cardCount(root) === 4, 'the new card file', 15000);
+      await waitFor(() => cardBodyOnDisk(root, card)?.includes('by [[The Harbour]]'), 'the new link on disk', 15000);
+
+      // Text chosen with the keyboard becomes a note on the notes board through the context menu.
+      await page.keyboard.type(' with Captain Reed');
+      for (let i = 0; i < 'Captain Reed'.length; i++) await page.keyboard.press('ArrowLeft');
+      await page.keyboard.down('Shift');
+      for (let i = 0; i < 'Captain Reed'.length; i++) await page.keyboard.press('ArrowRight');
+      await page.keyboard.up('Shift');
+      assert.equal(await page.evaluate(() => window.getSelection()?.toString()), 'Captain Reed');
+      const box = await page.evaluate(() => {
+        const rect = window.getSelection().getRangeAt(0).getBoundingClientRect();
+        return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
+      });
+      await page.mouse.click(box.x, box.y, { button: 'right' });
+      const createNote = await page.waitForSelector('[role="menuitem"]::-p-text(Create note)', { timeout: 15000 });
+      await createNote.hover();
+      const target = await page.waitForSelector('[role="menuitem"]::-p-text(People)', { timeout: 15000 });
+      await page.screenshot({ path: join(artifacts, 'editor-create-note.png') });
+      await target.click();
+      await waitFor(() => cardCount(root) === 5, 'the note card file', 15000);
+      await waitFor(() => cardBodyOnDisk(root, card)?.includes('with [[Captain Reed]]'), 'the selection linked', 15000);
+      const state = await ok(page, 'workspace_state', {});
+      const reed = state.project.cards.find((c) => c.title === 'Captain Reed');
+      const notes = state.project.boards.find((b) => b.id === people.id);
+      assert.ok(notes.columns[0].placements.some((p) => p.card === reed.id), 'the note is on the notes board');
+
+      // The note is tracked: its name in the body is underlined as a mention in the board's colour.
+      await page.waitForSelector(`${editor} .reference-mention-mark[aria-label="Captain Reed"]`, { timeout: 15000 });
+      await page.screenshot({ path: join(artifacts, 'editor-mention.png') });
     } finally {
       await app.stop();
       rmSync(parent, { recursive: true, force: true });

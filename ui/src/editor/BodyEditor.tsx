@@ -79,6 +79,7 @@ export interface BodyEditorProps {
   onRegisterBodyFlush: (flush: (() => Promise<string>) | null) => void;
   onEditor: (editor: Editor | null) => void;
   onCommentMarkClick?: (commentId: string) => void;
+  onMentionClick?: (key: string) => void;
   onWikiLinkClick: (link: { title: string; label: string } & LinkClick) => void;
   onHrefLinkClick: (link: { href: string } & LinkClick) => void;
   onKeyDown?: (event: KeyboardEvent) => boolean;
@@ -136,6 +137,8 @@ export function BodyEditor(props: BodyEditorProps) {
             const mark = (event.target as HTMLElement | null)?.closest('.inline-comment-mark');
             const commentId = mark?.getAttribute('data-comment-id');
             if (commentId) live.current.onCommentMarkClick?.(commentId);
+            const mentionKey = (event.target as HTMLElement | null)?.closest('.reference-mention-mark')?.getAttribute('data-mention-key');
+            if (mentionKey) live.current.onMentionClick?.(mentionKey);
             const anchor = (event.target as HTMLElement | null)?.closest('a');
             if (!anchor) return false;
             event.preventDefault();

@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { CardEditor } from './CardEditor';
 import type { Backend } from '../shell/backend/backend';
 import type { Project } from '../shell/types';
@@ -12,6 +12,7 @@ beforeAll(() => {
   Element.prototype.getClientRects = noRects;
   Range.prototype.getClientRects = noRects;
   Range.prototype.getBoundingClientRect = () => new DOMRect();
+  Element.prototype.scrollIntoView = () => {};
 });
 
 const project: Project = {
@@ -49,15 +50,48 @@ function setup(body: string) {
 }
 
 describe('the card surface', () => {
-  it('follows a wiki link to the card of that title after saving, and never navigates the page', async () => {
-    const { host } = setup('Meet [[anna lee|Anna]] today.');
-    const link = await screen.findByText('Anna');
+  it.each([
+    ['Meet [[Anna Lee|Anna]] today.', 'Anna', true],
+    ['Meet [[anna lee|Anna]] today.', 'Anna', false],
+  ])('a click on the link in %j shows its menu; Open is offered: %s', async (body, label, opens) => {
+    const { host } = setup(body);
+    const link = await screen.findByText(label);
     const click = new MouseEvent('click', { bubbles: true, cancelable: true });
     act(() => {
       link.dispatchEvent(click);
     });
     expect(click.defaultPrevented).toBe(true);
-    await waitFor(() => expect(host.onNavigateCard).toHaveBeenCalledWith('c2'));
+    const menu = await screen.findByRole('menu', { name: 'Wiki-link' });
+    const open = within(menu).getByRole('menuitem', { name: 'Open' }) as HTMLButtonElement;
+    expect(open.disabled).toBe(!opens);
+    expect(host.onNavigateCard).not.toHaveBeenCalled();
+    fireEvent.click(open);
+    if (opens) await waitFor(() => expect(host.onNavigateCard).toHaveBeenCalledWith('c2'));
+    else expect(host.onNavigateCard).not.toHaveBeenCalled();
+  });
+
+  it('offers cards while "[[" is typed in the Markdown view and puts the chosen link in place of the query', async () => {
+    setup('Meet');
+    await screen.findByText('Meet');
+    fireEvent.click(screen.getByRole('button', { name: 'Markdown view' }));
+    const area = (await screen.findByRole('textbox', { name: 'Card body (Markdown)' })) as HTMLTextAreaElement;
+    area.focus();
+    fireEvent.change(area, { target: { value: 'Meet [[an' } });
+    const picker = await screen.findByRole('dialog', { name: 'Wiki-link picker' });
+    const options = within(picker).getAllByRole('option').map((option) => option.textContent);
+    expect(options).toEqual(['Anna Lee', 'Create “an”']);
+    fireEvent.change(within(picker).getByPlaceholderText('Optional'), { target: { value: ' Anna ' } });
+    fireEvent.keyDown(area, { key: 'Enter' });
+    await waitFor(() => expect(area.value).toBe('Meet [[Anna Lee|Anna]]'));
+    expect(screen.queryByRole('dialog', { name: 'Wiki-link picker' })).toBeNull();
+    // A closing bracket ends the query; Escape keeps the typed text and the picker stays closed.
+    fireEvent.change(area, { target: { value: 'Meet [[Op' } });
+    await screen.findByRole('dialog', { name: 'Wiki-link picker' });
+    fireEvent.keyDown(area, { key: 'Escape' });
+    expect(screen.queryByRole('dialog', { name: 'Wiki-link picker' })).toBeNull();
+    fireEvent.change(area, { target: { value: 'Meet [[Ope' } });
+    expect(screen.queryByRole('dialog', { name: 'Wiki-link picker' })).toBeNull();
+    expect(area.value).toBe('Meet [[Ope');
   });
 
   it('edits the raw text with its own undo, apart from the project undo', async () => {

@@ -24,7 +24,7 @@ import {
 import type { LucideIcon } from 'lucide-react';
 import type { Backend } from '../shell/backend/backend';
 import type { Board, Card, Project, WorkspaceState } from '../shell/types';
-import { parseCardNotes, readCardBody, SCREENPLAY_ELEMENTS } from './bodyFormat';
+import { parseCardNotes, readCardBody, SCREENPLAY_ELEMENTS, WIKI_PREFIX } from './bodyFormat';
 import { type IncomingFile, storeAttachments } from './attachments';
 import { type RawHistory, rawText, recordRaw, redoRaw, startRawHistory, undoRaw } from './rawHistory';
 import { EditorContextMenu } from './EditorContextMenu';
@@ -39,6 +39,13 @@ import { stepFontSize } from './extensions';
 import { registerDraftFlush } from './draftFlushes';
 import { useCardComments } from './useCardComments';
 import { noteDraft } from './commentsHub';
+import { useCardMentions } from './mentionMarks';
+import { AppearsInPanel } from './AppearsInPanel';
+import { isTrackable } from './mentions';
+import { commentShortcutsOn, commentsHubState, selectMention } from './commentsHub';
+import { CommentTypePickerPanel, useCommentTypePicker } from './CommentTypePicker';
+import { titleFromSelection } from './wikiLinks';
+import { cardTitled, type LinkMenuState, placeLink, useWikiPicker, WikiLinkMenu, WikiLinkPicker } from './WikiLinkPicker';
 
 export type SplitMode = 'switch' | 'stay';
 
@@ -59,6 +66,11 @@ export interface EditorSession {
   splitCard: (mode: SplitMode) => Promise<string | null>;
   canAddComment: () => boolean;
   addComment: () => void;
+  canCreateFromSelection: () => boolean;
+  createFromSelection: (boardId: string) => void;
+  appearsInOpen: () => boolean;
+  toggleAppearsIn: () => void;
+  appearsInAvailable: () => boolean;
   selectedText: () => string;
   cut: () => void;
   copy: () => void;
@@ -97,15 +109,6 @@ export interface CardEditorProps extends CardEditorHost {
 }
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
-
-/** The card a wiki link's title names: the same title, else the same title without case. */
-export function cardByTitle(project: Project, title: string): Card | undefined {
-  const wanted = title.trim();
-  return (
-    project.cards.find((card) => card.title.trim() === wanted) ??
-    project.cards.find((card) => card.title.trim().toLowerCase() === wanted.toLowerCase())
-  );
-}
 
 interface FormatEntry {
   id: string;
@@ -279,6 +282,46 @@ export function CardEditor(props: CardEditorProps) {
     onError: (message) => live.current.onError(message),
   });
 
+  const mentions = useCardMentions({
+    backend,
+    editor,
+    project,
+    cardId: card.id,
+    body: () => ({ text: saves.current().body, edited: saves.current().body !== saves.sentBody() || saves.isBodyPending() }),
+    bodyVersion: `${bodyNonce}|${body === null}`,
+    hidden: false,
+    onError: (message) => live.current.onError(message),
+  });
+
+  const picker = useWikiPicker({
+    backend,
+    editor,
+    raw,
+    rawArea,
+    project,
+    cardId: card.id,
+    board: props.board,
+    rawText: () => saves.current().body,
+    setRawText: (text) => setRawText(text, true),
+    onWorkspaceChange: (state) => live.current.onWorkspaceChange(state),
+    onError: (message) => live.current.onError(message),
+  });
+  const typePicker = useCommentTypePicker({
+    editor,
+    raw,
+    rawArea,
+    rawText: () => saves.current().body,
+    setRawText: (text) => setRawText(text, true),
+    enabled: () => commentShortcutsOn(live.current.project.commentShortcuts, commentsHubState().shortcutsPreference),
+    onLink: picker.insertCardLink,
+  });
+  const [linkMenu, setLinkMenu] = useState<LinkMenuState | null>(null);
+  const [appearsInOpen, setAppearsInOpen] = useState(false);
+  const appearsInAvailable = isTrackable(project, card.id);
+  const panels = useRef({ appearsInOpen, appearsInAvailable });
+  panels.current = { appearsInOpen, appearsInAvailable };
+  const closeLinkMenu = useCallback(() => setLinkMenu(null), []);
+
   const toggleMarkdownView = useCallback(async () => {
     try {
       if (!rawLive.current.raw) {
@@ -317,6 +360,44 @@ export function CardEditor(props: CardEditorProps) {
       }
     },
     [editor, saves, screenplay, card.id, card.title, rawHalves],
+  );
+
+  /** The title the selection gives a new card (the remembered selection in the Markdown view). */
+  const selectionTitle = useCallback(() => {
+    if (rawLive.current.raw) {
+      const { start, end } = rawSelection.current;
+      return titleFromSelection(saves.current().body.slice(start, end));
+    }
+    return editor ? titleFromSelection(selectedText(editor)) : null;
+  }, [editor, saves]);
+
+  /** Makes a card of the selected text on a board and links the selection to it. */
+  const createFromSelection = useCallback(
+    async (boardId: string) => {
+      const title = selectionTitle();
+      const column = live.current.project.boards.find((board) => board.id === boardId)?.columns?.[0];
+      if (!title || !column) return;
+      const rawRange = rawLive.current.raw ? { ...rawSelection.current } : null;
+      const richRange = editor ? { from: editor.state.selection.from, to: editor.state.selection.to } : null;
+      live.current.onError(null);
+      try {
+        live.current.onWorkspaceChange(await backend.createCard(boardId, column.id, title));
+      } catch (failure) {
+        live.current.onError(messageOf(failure));
+        return;
+      }
+      if (rawRange) {
+        const text = saves.current().body;
+        const link = `[[${title}]]`;
+        setRawText(text.slice(0, rawRange.start) + link + text.slice(rawRange.end), true);
+        const after = rawRange.start + link.length;
+        rawSelection.current = { start: after, end: after };
+        requestAnimationFrame(() => rawArea.current?.setSelectionRange(after, after));
+      } else if (editor && richRange && !editor.isDestroyed) {
+        placeLink(editor, richRange, title, `${WIKI_PREFIX}${encodeURIComponent(title)}`);
+      }
+    },
+    [editor, backend, saves, selectionTitle, setRawText],
   );
 
   const projectUndo = useCallback(
@@ -372,12 +453,17 @@ export function CardEditor(props: CardEditorProps) {
       splitCard: split,
       canAddComment: comments.canAddComment,
       addComment: () => void comments.addComment(),
+      canCreateFromSelection: () => selectionTitle() !== null,
+      createFromSelection: (boardId) => void createFromSelection(boardId),
+      appearsInOpen: () => panels.current.appearsInOpen,
+      toggleAppearsIn: () => setAppearsInOpen((open) => !open),
+      appearsInAvailable: () => panels.current.appearsInAvailable,
       selectedText: () => (editor ? selectedText(editor) : ''),
       cut: () => editor && void cutSelection(editor),
       copy: () => editor && void copySelection(editor),
       paste: () => editor && void pasteText(editor),
     }),
-    [editor, split, rawHalves, setRawText, toggleMarkdownView, comments],
+    [editor, split, rawHalves, setRawText, toggleMarkdownView, comments, selectionTitle, createFromSelection],
   );
 
   // The host's save functions, registered anew on every render.
@@ -397,6 +483,14 @@ export function CardEditor(props: CardEditorProps) {
 
   const onKeyDown = useCallback(
     (event: KeyboardEvent): boolean => {
+      if (picker.handleKey(event)) {
+        event.preventDefault();
+        return true;
+      }
+      if (typePicker.handleKey(event)) {
+        event.preventDefault();
+        return true;
+      }
       if (comments.handleKey(event)) return true;
       const mod = event.ctrlKey || event.metaKey;
       if (!mod) return false;
@@ -425,18 +519,29 @@ export function CardEditor(props: CardEditorProps) {
       void projectUndo(redo).catch((failure) => live.current.onError(messageOf(failure)));
       return true;
     },
-    [session, projectUndo, comments],
+    [session, projectUndo, comments, picker, typePicker],
   );
 
-  const followWikiLink = useCallback(
-    ({ title }: { title: string }) => {
-      const target = cardByTitle(live.current.project, title);
-      if (!target) {
-        live.current.onError(`No card is titled "${title}"`);
-        return;
+  // A clicked card link puts the caret there and shows its menu: open the card or edit the link.
+  const showLinkMenu = useCallback(
+    (link: { title: string; label: string; position: number; top: number; left: number; bottom: number }) => {
+      editor?.commands.setTextSelection(link.position);
+      // A link to a tracked card opens the References panel on that card's mention.
+      const { project: shown } = live.current;
+      const target = cardTitled(shown, link.title);
+      if (target && isTrackable(shown, target.id)) {
+        const ofTarget = mentions.mentions.filter((mention) => mention.trackableCard === target.id);
+        const chosen = ofTarget.find((mention) => mention.term.toLowerCase() === link.label.toLowerCase()) ?? ofTarget[0];
+        if (chosen) selectMention(chosen);
       }
+      setLinkMenu({ title: link.title, label: link.label, position: link.position, anchor: { top: link.top, left: link.left, bottom: link.bottom } });
+    },
+    [editor, mentions.mentions],
+  );
+  const openCard = useCallback(
+    (cardId: string) => {
       void saveNow()
-        .then(() => live.current.onNavigateCard(target.id))
+        .then(() => live.current.onNavigateCard(cardId))
         .catch((failure) => live.current.onError(messageOf(failure)));
     },
     [saveNow],
@@ -498,6 +603,10 @@ export function CardEditor(props: CardEditorProps) {
   };
 
   const showToolbar = props.showEditorToolbar !== false && !screenplay;
+  const createBoards = useMemo(() => {
+    const withRole = (role: string) => project.boards.filter((board) => board.role === role && (board.columns?.length ?? 0) > 0);
+    return { notes: withRole('notes'), tasks: withRole('tasks') };
+  }, [project.boards]);
   const shownBody = body === null ? null : screenplay ? body : parseCardNotes(body).body;
 
   return (
@@ -531,7 +640,30 @@ export function CardEditor(props: CardEditorProps) {
         {showToolbar && editor && !raw && <FormatToolbar editor={editor} />}
         {showToolbar && editor && !raw && <IconButton label="Caption" icon={Captions} onClick={() => setCaptionOpen(true)} />}
         {props.showEditorToolbar !== false && screenplay && editor && <ScreenplayToolbar editor={editor} />}
+        {props.showEditorToolbar !== false && (editor || raw) && (
+          <button
+            type="button"
+            aria-label="Insert card link"
+            title="Insert card link"
+            onMouseDown={(event) => event.preventDefault()}
+            onClick={picker.insertCardLink}
+            className="rounded-md px-1.5 py-0.5 font-mono text-[13px] font-semibold text-ink-muted hover:bg-hover hover:text-ink"
+          >
+            [[
+          </button>
+        )}
         <div className="flex-1" />
+        {appearsInAvailable && (
+          <button
+            type="button"
+            aria-pressed={appearsInOpen}
+            onMouseDown={(event) => event.preventDefault()}
+            onClick={() => setAppearsInOpen((open) => !open)}
+            className={`rounded-md px-2 py-1 text-xs hover:bg-hover hover:text-ink ${appearsInOpen ? 'bg-hover text-ink' : 'text-ink-muted'}`}
+          >
+            Appears in
+          </button>
+        )}
         <IconButton label="Markdown view" icon={FileCode2} pressed={raw} onClick={() => void toggleMarkdownView()} />
         <IconButton label="Split card here" icon={Scissors} disabled={!editor && !raw} onClick={() => void session.splitCard('stay')} />
         {props.onOpenAsTab && (
@@ -552,82 +684,119 @@ export function CardEditor(props: CardEditorProps) {
           }}
         />
       )}
-      <div data-editor-tab-scroll className="min-h-0 flex-1 overflow-y-auto px-8 pt-8">
-        <div className={`editor-page-${display.pageWidth} mx-auto`}>
-          <input
-            aria-label="Card title"
-            value={titleText}
-            placeholder="Untitled"
-            spellCheck={false}
-            onChange={(event) => {
-              setTitleText(event.target.value);
-              saves.typeTitle(event.target.value);
-            }}
-            onFocus={() => saves.setTitleFocused(true)}
-            onBlur={() => {
-              saves.setTitleFocused(false);
-              void saveNow().catch(() => {});
-            }}
-            onKeyDown={onTitleKey}
-            className="mb-6 w-full bg-transparent text-[1.75rem] font-semibold leading-tight text-ink outline-none placeholder:text-ink-faint"
-            style={{ fontFamily: 'var(--editor-font-family, serif)' }}
-          />
-        </div>
-        {shownBody === null ? (
-          <p className="editor-body editor-page-wide text-ink-faint" aria-busy="true">
-            Loading…
-          </p>
-        ) : raw ? (
-          <textarea
-            ref={rawArea}
-            aria-label="Card body (Markdown)"
-            value={rawText(rawHistory)}
-            spellCheck={false}
-            autoFocus
-            onChange={(event) => setRawText(event.target.value, true)}
-            onSelect={(event) => {
-              const area = event.currentTarget;
-              rawSelection.current = { start: area.selectionStart, end: area.selectionEnd };
-            }}
-            onKeyDown={(event) => {
-              if (onKeyDown(event.nativeEvent)) event.preventDefault();
-            }}
-            className={`editor-page-${display.pageWidth} mx-auto block min-h-[60vh] w-full resize-none bg-transparent pb-[40vh] font-mono text-[0.95rem] leading-relaxed text-ink outline-none`}
-          />
-        ) : (
-          <EditorContextMenu
-            editor={editor}
-            canSplit={() => session.canSplitCard()}
-            onSplit={() => void session.splitCard('stay')}
-            onCaption={screenplay ? undefined : () => setCaptionOpen(true)}
-            canAddComment={comments.canAddComment}
-            onAddComment={() => void comments.addComment()}
-          >
-            <BodyEditor
-              cardId={card.id}
-              body={shownBody}
-              bodySyncNonce={bodyNonce}
-              screenplay={screenplay}
-              industryTypography={project.industryScreenplayTypography === true}
-              display={display}
-              projectRoot={projectRoot}
-              autofocus={props.autofocus !== false}
-              onMarkdownChange={(text) => {
-                localTyping.current = true;
-                saves.onMarkdownChange(text);
-                noteDraft(card.id, text);
+      <WikiLinkPicker picker={picker} />
+      <CommentTypePickerPanel picker={typePicker} />
+      {linkMenu && (
+        <WikiLinkMenu
+          menu={linkMenu}
+          canOpen={!!cardTitled(project, linkMenu.title)}
+          onClose={closeLinkMenu}
+          onOpen={() => {
+            setLinkMenu(null);
+            const target = cardTitled(project, linkMenu.title);
+            if (target) openCard(target.id);
+          }}
+          onEdit={() => {
+            setLinkMenu(null);
+            picker.editLink(linkMenu.position, linkMenu.title, linkMenu.label, linkMenu.anchor);
+          }}
+        />
+      )}
+      <div className="flex min-h-0 flex-1">
+        <div data-editor-tab-scroll className="min-h-0 min-w-0 flex-1 overflow-y-auto px-8 pt-8">
+          <div className={`editor-page-${display.pageWidth} mx-auto`}>
+            <input
+              aria-label="Card title"
+              value={titleText}
+              placeholder="Untitled"
+              spellCheck={false}
+              onChange={(event) => {
+                setTitleText(event.target.value);
+                saves.typeTitle(event.target.value);
               }}
-              onCommentMarkClick={comments.onMarkClick}
-              onBodySyncPendingChange={(pending) => saves.onBodySyncPendingChange(pending)}
-              onLivePlainText={(text) => saves.onLivePlainText(text)}
-              onRegisterBodyFlush={(flush) => saves.registerBodyFlush(flush)}
-              onEditor={setEditor}
-              onWikiLinkClick={followWikiLink}
-              onHrefLinkClick={() => {}}
-              onKeyDown={onKeyDown}
-              onFiles={(files) => void insertFiles(files)}
+              onFocus={() => saves.setTitleFocused(true)}
+              onBlur={() => {
+                saves.setTitleFocused(false);
+                void saveNow().catch(() => {});
+              }}
+              onKeyDown={onTitleKey}
+              className="mb-6 w-full bg-transparent text-[1.75rem] font-semibold leading-tight text-ink outline-none placeholder:text-ink-faint"
+              style={{ fontFamily: 'var(--editor-font-family, serif)' }}
             />
-          </EditorContextMenu>
+          </div>
+          {shownBody === null ? (
+            <p className="editor-body editor-page-wide text-ink-faint" aria-busy="true">
+              Loading…
+            </p>
+          ) : raw ? (
+            <textarea
+              ref={rawArea}
+              aria-label="Card body (Markdown)"
+              value={rawText(rawHistory)}
+              spellCheck={false}
+              autoFocus
+              onChange={(event) => {
+                setRawText(event.target.value, true);
+                picker.followRaw(true);
+                typePicker.followRaw(true);
+              }}
+              onSelect={(event) => {
+                const area = event.currentTarget;
+                rawSelection.current = { start: area.selectionStart, end: area.selectionEnd };
+                if (document.activeElement !== area) return;
+                picker.followRaw();
+                typePicker.followRaw(false);
+              }}
+              onKeyDown={(event) => {
+                if (onKeyDown(event.nativeEvent)) event.preventDefault();
+              }}
+              className={`editor-page-${display.pageWidth} mx-auto block min-h-[60vh] w-full resize-none bg-transparent pb-[40vh] font-mono text-[0.95rem] leading-relaxed text-ink outline-none`}
+            />
+          ) : (
+            <EditorContextMenu
+              editor={editor}
+              canSplit={() => session.canSplitCard()}
+              onSplit={() => void session.splitCard('stay')}
+              onCaption={screenplay ? undefined : () => setCaptionOpen(true)}
+              canAddComment={comments.canAddComment}
+              onAddComment={() => void comments.addComment()}
+              mentionAt={(target) => mentions.mentionByKey(target.closest('.reference-mention-mark')?.getAttribute('data-mention-key'))}
+              onDismissMention={(mention) => void mentions.dismiss(mention)}
+              createBoards={createBoards}
+              canCreateFromSelection={() => selectionTitle() !== null}
+              onCreateFromSelection={(boardId) => void createFromSelection(boardId)}
+            >
+              <BodyEditor
+                cardId={card.id}
+                body={shownBody}
+                bodySyncNonce={bodyNonce}
+                screenplay={screenplay}
+                industryTypography={project.industryScreenplayTypography === true}
+                display={display}
+                projectRoot={projectRoot}
+                autofocus={props.autofocus !== false}
+                onMarkdownChange={(text) => {
+                  localTyping.current = true;
+                  saves.onMarkdownChange(text);
+                  noteDraft(card.id, text);
+                  mentions.schedule();
+                }}
+                onCommentMarkClick={comments.onMarkClick}
+                onMentionClick={mentions.onMentionClick}
+                onBodySyncPendingChange={(pending) => saves.onBodySyncPendingChange(pending)}
+                onLivePlainText={(text) => saves.onLivePlainText(text)}
+                onRegisterBodyFlush={(flush) => saves.registerBodyFlush(flush)}
+                onEditor={setEditor}
+                onWikiLinkClick={showLinkMenu}
+                onHrefLinkClick={() => {}}
+                onKeyDown={onKeyDown}
+                onFiles={(files) => void insertFiles(files)}
+              />
+            </EditorContextMenu>
+          )}
+        </div>
+        {appearsInOpen && appearsInAvailable && (
+          <AppearsInPanel backend={backend} project={project} cardId={card.id} onOpenCard={openCard} />
         )}
       </div>
     </section>

@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { CardWindow } from './CardWindow';
 import { createBackend } from '../shell/backend/backend';
 import { resetBridgeForTests } from '../shell/bridge';
@@ -78,9 +78,14 @@ describe('a card window', () => {
     show();
     await editorOf('a');
     act(() => (screen.getByText('Bea') as HTMLElement).click());
+    fireEvent.click(within(await screen.findByRole('menu', { name: 'Wiki-link' })).getByRole('menuitem', { name: 'Open' }));
     await editorOf('b');
     expect(window.location.search).toBe('?cardWindow=b');
     act(() => (screen.getByText('Cy') as HTMLElement).click());
+    const menu = await screen.findByRole('menu', { name: 'Wiki-link' });
+    expect((within(menu).getByRole('menuitem', { name: 'Open' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.keyDown(document, { key: 'Escape' });
+    expect(screen.queryByRole('menu', { name: 'Wiki-link' })).toBeNull();
     expect(log).not.toContain('rebind c from b');
     fireEvent.click(await screen.findByRole('button', { name: 'Next card' }));
     await editorOf('c');

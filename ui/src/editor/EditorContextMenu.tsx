@@ -1,15 +1,28 @@
 // The editor's context menu: the clipboard, the selected image, splitting at the caret and commenting.
-import { useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
+import type { MentionPosting } from './mentions';
 import type { Editor } from '@tiptap/core';
 import { NodeSelection } from '@tiptap/pm/state';
 import { copySelection, cutSelection, pasteText, selectedText } from './clipboard';
-import { ContextMenuDivider, ContextMenuPanel, ContextMenuRoot, ContextMenuRow, ContextMenuTrigger } from '../kit/ContextMenu';
+import {
+  ContextMenuDivider,
+  ContextMenuPanel,
+  ContextMenuRoot,
+  ContextMenuRow,
+  ContextMenuSubmenu,
+  ContextMenuSubmenuPanel,
+  ContextMenuSubmenuRow,
+  ContextMenuTrigger,
+} from '../kit/ContextMenu';
+import type { Board } from '../shell/types';
 
 interface MenuState {
   selected: string;
   image: boolean;
   canSplit: boolean;
   canComment: boolean;
+  mention: MentionPosting | null;
+  canCreate: boolean;
 }
 
 
@@ -20,6 +33,11 @@ export function EditorContextMenu({
   onCaption,
   canAddComment,
   onAddComment,
+  mentionAt,
+  onDismissMention,
+  createBoards,
+  canCreateFromSelection,
+  onCreateFromSelection,
   children,
 }: {
   editor: Editor | null;
@@ -28,9 +46,17 @@ export function EditorContextMenu({
   onCaption?: () => void;
   canAddComment?: () => boolean;
   onAddComment?: () => void;
+  /** The mention of a tracked card under the pointer, if any. */
+  mentionAt?: (target: Element) => MentionPosting | null;
+  onDismissMention?: (mention: MentionPosting) => void;
+  /** The notes and tasks boards (with a column) a card of the selection can go to. */
+  createBoards?: { notes: Board[]; tasks: Board[] };
+  canCreateFromSelection?: () => boolean;
+  onCreateFromSelection?: (boardId: string) => void;
   children: ReactNode;
 }) {
-  const [state, setState] = useState<MenuState>({ selected: '', image: false, canSplit: false, canComment: false });
+  const [state, setState] = useState<MenuState>({ selected: '', image: false, canSplit: false, canComment: false, mention: null, canCreate: false });
+  const pressed = useRef<MentionPosting | null>(null);
   const open = (opened: boolean) => {
     if (!opened || !editor) return;
     const selection = editor.state.selection;
@@ -39,12 +65,20 @@ export function EditorContextMenu({
       image: selection instanceof NodeSelection && selection.node.type.name === 'image',
       canSplit: canSplit(),
       canComment: !!canAddComment?.(),
+      mention: pressed.current,
+      canCreate: !!canCreateFromSelection?.(),
     });
   };
   return (
     <ContextMenuRoot onOpenChange={open} modal={false}>
       <ContextMenuTrigger asChild>
-        <div>{children}</div>
+        <div
+          onContextMenuCapture={(event) => {
+            pressed.current = mentionAt?.(event.target as Element) ?? null;
+          }}
+        >
+          {children}
+        </div>
       </ContextMenuTrigger>
       <ContextMenuPanel className="text-sm">
         <ContextMenuRow disabled={!state.selected} onSelect={() => editor && void cutSelection(editor)}>
@@ -66,6 +100,35 @@ export function EditorContextMenu({
           Split card here
         </ContextMenuRow>
         {state.canComment && onAddComment && <ContextMenuRow onSelect={onAddComment}>Add comment</ContextMenuRow>}
+        {state.canCreate && onCreateFromSelection && createBoards && (
+          <>
+            {(
+              [
+                ['Create note', createBoards.notes],
+                ['Create task', createBoards.tasks],
+              ] as [string, Board[]][]
+            )
+              .filter(([, boards]) => boards.length > 0)
+              .map(([label, boards]) => (
+                <ContextMenuSubmenu key={label}>
+                  <ContextMenuSubmenuRow>{label}</ContextMenuSubmenuRow>
+                  <ContextMenuSubmenuPanel className="text-sm">
+                    {boards.map((board) => (
+                      <ContextMenuRow key={board.id} onSelect={() => onCreateFromSelection(board.id)}>
+                        {board.name}
+                      </ContextMenuRow>
+                    ))}
+                  </ContextMenuSubmenuPanel>
+                </ContextMenuSubmenu>
+              ))}
+          </>
+        )}
+        {state.mention && onDismissMention && (
+          <>
+            <ContextMenuDivider />
+            <ContextMenuRow onSelect={() => state.mention && onDismissMention(state.mention)}>Mark as false positive</ContextMenuRow>
+          </>
+        )}
       </ContextMenuPanel>
     </ContextMenuRoot>
   );

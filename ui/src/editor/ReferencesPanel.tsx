@@ -6,7 +6,8 @@ import type { Backend } from '../shell/backend/backend';
 import { Button } from '../kit/Button';
 import type { Project } from '../shell/types';
 import { COMMENT_TAGS, type CommentTag, type InlineComment, isOrphaned, listedComments, stepComment, tagLabel } from './comments';
-import { closeReferences, commentChanged, selectComment, setShowResolved, useCommentsHub } from './commentsHub';
+import { closeReferences, commentChanged, dismissMention, selectComment, selectMention, setShowResolved, useCommentsHub } from './commentsHub';
+import { mentionItemKey, mentionsOutsideLinks } from './mentions';
 import { cardLinksOf, externalLinksOf } from './references';
 
 export interface ReferencesPanelProps {
@@ -42,6 +43,7 @@ export function ReferencesPanel({ backend, project, onOpenCard, onError }: Refer
   const cardLinks = filter === 'comments' ? [] : cardLinksOf(body);
   const external = filter === 'comments' ? [] : externalLinksOf(body);
   const showComments = filter !== 'links';
+  const mentions = filter === 'all' && cardId ? mentionsOutsideLinks(hub.mentions[cardId] ?? [], body) : [];
 
   // A new comment with nothing written in it opens for editing.
   const selected = comments.find((comment) => comment.id === hub.selectedId) ?? null;
@@ -66,7 +68,7 @@ export function ReferencesPanel({ backend, project, onOpenCard, onError }: Refer
     }
   };
 
-  const empty = comments.length === 0 && cardLinks.length === 0 && external.length === 0;
+  const empty = comments.length === 0 && cardLinks.length === 0 && external.length === 0 && mentions.length === 0;
   return (
     <aside aria-label="References" className="flex w-72 shrink-0 flex-col border-l border-line bg-panel text-ink">
       <div className="flex items-center gap-2 border-b border-line px-3 py-2">
@@ -140,6 +142,45 @@ export function ReferencesPanel({ backend, project, onOpenCard, onError }: Refer
             <div className="truncate text-xs text-ink-faint">{link.address}</div>
           </div>
         ))}
+        {mentions.length > 0 && (
+          <ul aria-label="Mentions" className="space-y-2">
+            {mentions.map((mention) => {
+              const key = mentionItemKey(mention);
+              const mentioned = project.cards.find((card) => card.id === mention.trackableCard);
+              const selectedItem = key === hub.selectedMentionKey;
+              return (
+                <li
+                  key={`${key}:${mention.end}`}
+                  aria-current={selectedItem || undefined}
+                  className={`rounded-md border px-2 py-1.5 ${selectedItem ? 'border-accent bg-hover/60' : 'border-line bg-surface'}`}
+                  style={{ borderLeft: `3px solid ${mention.color}` }}
+                >
+                  <button
+                    type="button"
+                    className="block w-full text-left"
+                    onClick={() => {
+                      selectMention(mention);
+                      if (mentioned) onOpenCard(mentioned.id);
+                    }}
+                  >
+                    <span className="block font-medium text-ink">{mentioned?.title.trim() || 'Untitled'}</span>
+                    <span className="mt-0.5 line-clamp-2 block text-xs text-ink-muted">{mention.excerpt}</span>
+                  </button>
+                  <div className="mt-1 flex justify-end">
+                    <Button
+                      type="button"
+                      variant="ghost"
+                      size="sm"
+                      onClick={() => void dismissMention(backend, mention).catch((failure: unknown) => onError(messageOf(failure)))}
+                    >
+                      Mark as false positive
+                    </Button>
+                  </div>
+                </li>
+              );
+            })}
+          </ul>
+        )}
         {showComments && hub.loadFailed && <p className="px-1 text-ink-muted">Could not load comments.</p>}
         {showComments && (
           <ul aria-label="Comments" className="space-y-2">

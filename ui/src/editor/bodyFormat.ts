@@ -570,11 +570,3 @@ export function wikiLinksIn(text: string): string[] {
   }
   return [...seen];
 }
-
-/** The text of an open "[[" before the caret, or null. */
-export function openWikiLinkQuery(textBeforeCaret: string): string | null {
-  const at = textBeforeCaret.lastIndexOf('[[');
-  if (at < 0) return null;
-  const rest = textBeforeCaret.slice(at + 2);
-  return /[[\]]/.test(rest) ? null : rest;
-}

@@ -82,33 +82,46 @@ export function commentMarkRanges(doc: PmNode, body: string, comments: InlineCom
   return ranges;
 }
 
+/**
+ * An editor extension that draws inline decorations over ranges: a transaction with its key set
+ * to a list of ranges replaces them; edits carry them along until then.
+ */
+export function rangeDecorations<R extends { from: number; to: number }>(
+  name: string,
+  key: PluginKey<DecorationSet>,
+  attributes: (range: R) => Record<string, string>,
+) {
+  return Extension.create({
+    name,
+    addProseMirrorPlugins() {
+      return [
+        new Plugin<DecorationSet>({
+          key,
+          state: {
+            init: () => DecorationSet.empty,
+            apply(tr, set) {
+              const ranges = tr.getMeta(key) as R[] | undefined;
+              if (ranges) {
+                const size = tr.doc.content.size;
+                const marks = ranges
+                  .filter((range) => range.from < range.to && range.to <= size)
+                  .map((range) => Decoration.inline(range.from, range.to, attributes(range)));
+                return DecorationSet.create(tr.doc, marks);
+              }
+              return tr.docChanged ? set.map(tr.mapping, tr.doc) : set;
+            },
+          },
+          props: { decorations: (state) => key.getState(state) },
+        }),
+      ];
+    },
+  });
+}
+
 export const commentMarksKey = new PluginKey<DecorationSet>('commentMarks');
 
-/** The marks drawn over the body; a transaction with `commentMarksKey` set to ranges replaces them. */
-export const CommentMarks = Extension.create({
-  name: 'commentMarks',
-  addProseMirrorPlugins() {
-    return [
-      new Plugin<DecorationSet>({
-        key: commentMarksKey,
-        state: {
-          init: () => DecorationSet.empty,
-          apply(tr, set) {
-            const ranges = tr.getMeta(commentMarksKey) as MarkRange[] | undefined;
-            if (ranges) {
-              const size = tr.doc.content.size;
-              const marks = ranges
-                .filter((range) => range.from < range.to && range.to <= size)
-                .map((range) =>
-                  Decoration.inline(range.from, range.to, { class: 'inline-comment-mark', 'data-comment-id': range.id }, { id: range.id }),
-                );
-              return DecorationSet.create(tr.doc, marks);
-            }
-            return tr.docChanged ? set.map(tr.mapping, tr.doc) : set;
-          },
-        },
-        props: { decorations: (state) => commentMarksKey.getState(state) },
-      }),
-    ];
-  },
-});
+/** The marks drawn over the commented text. */
+export const CommentMarks = rangeDecorations<MarkRange>('commentMarks', commentMarksKey, (range) => ({
+  class: 'inline-comment-mark',
+  'data-comment-id': range.id,
+}));

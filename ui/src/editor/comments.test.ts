@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { type InlineComment, listedComments, openTypedComment, placeAnchor, reanchor, stepComment } from './comments';
+import {
+  commentTypeOptions,
+  type InlineComment,
+  listedComments,
+  openCommentBracket,
+  openTypedComment,
+  placeAnchor,
+  reanchor,
+  stepComment,
+} from './comments';
 import { commentMarkRanges, plainTextIndex } from './commentMarks';
 import { cardLinksOf, externalLinksOf } from './references';
 import { editorWith } from './testEditors';
@@ -130,5 +139,31 @@ describe('links of a body', () => {
       { text: 'Site', address: 'https://a.example/x' },
       { text: 'HTTP://b.example', address: 'HTTP://b.example' },
     ]);
+  });
+});
+
+describe('the comment type picker', () => {
+  it.each([
+    ['Text [', { start: 5, query: '' }],
+    ['Text [to', { start: 5, query: 'to' }],
+    ['Text [todo:', null],
+    ['Text [done] and', null],
+    ['Meet [[Mi[', null],
+    ['[[Mina]] and [', { start: 13, query: '' }],
+    ['no bracket', null],
+  ])('%j has the open bracket %j', (before, expected) => {
+    expect(openCommentBracket(before)).toEqual(expected);
+  });
+
+  it.each([
+    ['', ['todo', 'idea', 'note', 'link']],
+    ['  T ', ['todo']],
+    ['i', ['idea', 'link']],
+    ['li', ['link']],
+    ['-', ['link']],
+    ['n', ['note', 'link']],
+    ['x', []],
+  ])('the query %j offers %j', (query, expected) => {
+    expect(commentTypeOptions(query).map((option) => (option.kind === 'tag' ? option.tag : 'link'))).toEqual(expected);
   });
 });

@@ -119,3 +119,27 @@ export function openTypedComment(before: string): TypedComment | null {
   if (!match) return null;
   return { start: match.index, tag: match[1].toLowerCase() as CommentTag, body: match[2].trim() };
 }
+
+/** Whether the caret stands in a card link being typed or written: a "[[" not closed before it. */
+export const insideCardLink = (before: string) => before.lastIndexOf('[[') >= 0 && before.lastIndexOf('[[') > before.lastIndexOf(']]');
+
+/** The open "[" of a comment type being chosen before the caret: where it is and what follows it. */
+export function openCommentBracket(before: string): { start: number; query: string } | null {
+  if (insideCardLink(before)) return null;
+  const start = before.lastIndexOf('[');
+  if (start < 0) return null;
+  const query = before.slice(start + 1);
+  return /[\]:\n]/.test(query) ? null : { start, query };
+}
+
+export type CommentTypeOption = { kind: 'tag'; tag: CommentTag; label: string } | { kind: 'link'; label: string };
+
+const LINK_OPTION: CommentTypeOption = { kind: 'link', label: '[ - link' };
+
+/** The comment types a query leaves: tags whose name begins with it, and the link option. */
+export function commentTypeOptions(query: string): CommentTypeOption[] {
+  const wanted = query.trim().toLowerCase();
+  const tags: CommentTypeOption[] = COMMENT_TAGS.filter(({ tag }) => tag.startsWith(wanted)).map(({ tag, label }) => ({ kind: 'tag', tag, label }));
+  const link = wanted === '[' || 'link'.startsWith(wanted) || LINK_OPTION.label.includes(wanted);
+  return link ? [...tags, LINK_OPTION] : tags;
+}

@@ -6,6 +6,7 @@ import type { Backend } from '../shell/backend/backend';
 import { inHost, listen } from '../shell/bridge';
 import { subscribeAppPreferencesChanged } from '../shell/settings/preferences';
 import type { InlineComment } from './comments';
+import { dismissalOf, mentionItemKey, type MentionPosting } from './mentions';
 
 export interface CommentsHubState {
   byCard: Record<string, InlineComment[]>;
@@ -21,6 +22,10 @@ export interface CommentsHubState {
   /** The application preference for typed comments (on unless set off). */
   shortcutsPreference: boolean;
   loadFailed: boolean;
+  /** The mentions found in each open card's body, with their colours. */
+  mentions: Record<string, (MentionPosting & { color: string })[]>;
+  /** The References panel's selected mention ("detected:", tracked card, ":", start). */
+  selectedMentionKey: string | null;
 }
 
 let state: CommentsHubState = {
@@ -33,6 +38,8 @@ let state: CommentsHubState = {
   drafts: {},
   shortcutsPreference: true,
   loadFailed: false,
+  mentions: {},
+  selectedMentionKey: null,
 };
 const listeners = new Set<() => void>();
 let attached: Backend | null = null;
@@ -102,7 +109,25 @@ export function attachCommentsHub(backend: Backend) {
 export const commentShortcutsOn = (projectSetting: boolean | null | undefined, preference: boolean) =>
   typeof projectSetting === 'boolean' ? projectSetting : preference;
 
-export const selectComment = (id: string | null) => update({ selectedId: id });
+export const selectComment = (id: string | null) => update({ selectedId: id, selectedMentionKey: null });
+
+export const setCardMentions = (cardId: string, mentions: (MentionPosting & { color: string })[]) =>
+  update({ mentions: { ...state.mentions, [cardId]: mentions } });
+
+/** A clicked mention: the References panel opens with its item selected. */
+export function selectMention(mention: MentionPosting) {
+  openReferences();
+  update({ selectedMentionKey: mentionItemKey(mention), selectedId: null });
+}
+
+/** "Mark as false positive": the index leaves the posting out from now on, and it goes from the lists at once. */
+export async function dismissMention(backend: Backend, mention: MentionPosting) {
+  await ask(() => backend.dismissMention(dismissalOf(mention)));
+  const same = (other: MentionPosting) =>
+    other.trackableCard === mention.trackableCard && other.start === mention.start && other.end === mention.end;
+  const list = state.mentions[mention.sourceCard];
+  if (list) update({ mentions: { ...state.mentions, [mention.sourceCard]: list.filter((other) => !same(other)) } });
+}
 export const setShowResolved = (showResolved: boolean) => update({ showResolved });
 export const setCurrentCard = (cardId: string) => state.currentCardId !== cardId && update({ currentCardId: cardId });
 export const noteDraft = (cardId: string, body: string) => state.drafts[cardId] !== body && update({ drafts: { ...state.drafts, [cardId]: body } });

@@ -16,6 +16,7 @@ import Link from '@tiptap/extension-link';
 import { FONT_SIZE_STEPS, imageWidth, nextScreenplayElement, screenplayElementAfter } from './bodyFormat';
 import { cleanPastedHtml } from './paste';
 import { CommentMarks } from './commentMarks';
+import { MentionMarks } from './mentionMarks';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -267,6 +268,7 @@ export function proseExtensions(extra: AnyExtension[] = []): AnyExtension[] {
     TableCell,
     PasteCleanup,
     CommentMarks,
+    MentionMarks,
     ...extra,
   ];
 }
@@ -285,6 +287,7 @@ export function screenplayExtensions(extra: AnyExtension[] = []): AnyExtension[]
     link,
     PasteCleanup,
     CommentMarks,
+    MentionMarks,
     ...extra,
   ];
 }

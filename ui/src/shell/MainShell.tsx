@@ -874,6 +874,7 @@ function MainShellBody(props: MainShellProps) {
     onRedo: () => void undo(true),
     onSplitCard: () => void editorSession.current?.splitCard('stay'),
     onAddComment: () => editorSession.current?.addComment(),
+    onCreateFromSelection: (boardId) => editorSession.current?.createFromSelection(boardId),
     onToggleReferences: toggleReferences,
     onNewCard: () => void shellDialogs.newCard('switch'),
     onNewColumn: shellDialogs.newColumn,
