@@ -111,8 +111,14 @@ export const commentShortcutsOn = (projectSetting: boolean | null | undefined, p
 
 export const selectComment = (id: string | null) => update({ selectedId: id, selectedMentionKey: null });
 
-export const setCardMentions = (cardId: string, mentions: (MentionPosting & { color: string })[]) =>
+/** The mentions found in a card's body; the same list found again changes nothing. */
+export function setCardMentions(cardId: string, mentions: (MentionPosting & { color: string })[]) {
+  const held = state.mentions[cardId];
+  const same = (a: MentionPosting & { color: string }, b: MentionPosting & { color: string }) =>
+    a.trackableCard === b.trackableCard && a.start === b.start && a.end === b.end && a.term === b.term && a.color === b.color && a.excerpt === b.excerpt;
+  if (held && held.length === mentions.length && held.every((mention, at) => same(mention, mentions[at]))) return;
   update({ mentions: { ...state.mentions, [cardId]: mentions } });
+}
 
 /** A clicked mention: the References panel opens with its item selected. */
 export function selectMention(mention: MentionPosting) {
