@@ -98,20 +98,10 @@ HistoryResult<ReadChain> read_chain(const fs::path& root, std::string_view manif
 void forget(BlobMemo& memo) {
   memo.objects.clear();
   memo.chains.clear();
+  memo.last_full_id.clear();
+  memo.last_full.reset();
   memo.seen.reset();
-}
-
-// The blob id of an object: from the memo when it holds these bytes under the name, else
-// stored (and then memorised).
-HistoryResult<std::string> object_blob(const fs::path& root, const std::string& name, std::string& bytes,
-                                       BlobMemo* memo) {
-  if (memo == nullptr) return write_blob(root, bytes);
-  const auto known = memo->objects.find(name);
-  if (known != memo->objects.end() && known->second.bytes == bytes) return known->second.blob;
-  auto blob = write_blob(root, bytes);
-  if (!blob) return blob;
-  memo->objects.insert_or_assign(name, BlobMemo::Object{std::move(bytes), *blob});
-  return blob;
+  ++memo.generation;
 }
 
 }  // namespace
@@ -130,6 +120,23 @@ void BlobMemo::note(const fs::path& root) {
   } else {
     seen = now;
   }
+}
+
+HistoryResult<std::string> store_object(const fs::path& root, const std::string& name, std::string bytes,
+                                        BlobMemo* memo) {
+  if (memo == nullptr) return write_blob(root, bytes);
+  const auto known = memo->objects.find(name);
+  if (known != memo->objects.end() && known->second.bytes == bytes) return known->second.blob;
+  auto blob = write_blob(root, bytes);
+  if (!blob) return blob;
+  memo->objects.insert_or_assign(name, BlobMemo::Object{std::move(bytes), *blob});
+  return blob;
+}
+
+bool BlobMemo::folder_as_noted(const fs::path& root) const {
+  std::error_code ec;
+  const auto now = fs::last_write_time(history_blobs_dir(root), ec);
+  return !ec && seen == now;
 }
 
 fs::path blob_file_path(const fs::path& root, std::string_view blob_id) {
@@ -302,12 +309,16 @@ HistoryResult<std::string> write_snapshot_objects(const fs::path& root, Snapshot
   if (memo != nullptr) memo->check(root);
   ObjectMap stored;
   for (auto& [name, bytes] : objects) {
-    auto blob = object_blob(root, name, bytes, memo);
+    auto blob = store_object(root, name, std::move(bytes), memo);
     if (!blob) return blob.error();
     stored.emplace(name, std::move(blob).value());
   }
   objects.clear();
+  return store_snapshot_manifest(root, std::move(stored), base, memo);
+}
 
+HistoryResult<std::string> store_snapshot_manifest(const fs::path& root, ObjectMap stored,
+                                                   const std::optional<std::string>& base, BlobMemo* memo) {
   // The base's folded map and chain length, from the memo when it has them.
   std::shared_ptr<const FoldedManifest> base_objects;
   std::optional<std::size_t> base_length;
@@ -321,9 +332,17 @@ HistoryResult<std::string> write_snapshot_objects(const fs::path& root, Snapshot
       base_objects = std::make_shared<const FoldedManifest>(std::move(loaded).value(), *base_length);
     }
   }
+  const bool delta = base && delta_fits(base_length);
+  if (!delta && memo != nullptr && memo->last_full && memo->last_full->objects() == stored) {
+    // The same full manifest as last time: its blob is there, unless the folder changed, which
+    // the check before the objects were stored would have seen.
+    memo->chains.keep(memo->last_full_id, memo->last_full);
+    memo->note(root);
+    return memo->last_full_id;
+  }
   SnapshotManifest manifest;
   std::size_t length = 1;
-  if (base && delta_fits(base_length)) {
+  if (delta) {
     manifest = snapshot_manifest_delta(*base, base_objects->objects(), stored);
     length = *base_length + 1;
   } else if (memo != nullptr) {
@@ -333,7 +352,12 @@ HistoryResult<std::string> write_snapshot_objects(const fs::path& root, Snapshot
   }
   auto written = write_blob(root, records::write_snapshot_manifest_compact(manifest));
   if (!written || memo == nullptr) return written;
-  memo->chains.keep(*written, std::make_shared<const FoldedManifest>(std::move(stored), length));
+  auto folded = std::make_shared<const FoldedManifest>(std::move(stored), length);
+  if (!delta) {
+    memo->last_full_id = *written;
+    memo->last_full = folded;
+  }
+  memo->chains.keep(*written, std::move(folded));
   memo->note(root);
   return written;
 }

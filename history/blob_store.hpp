@@ -89,10 +89,18 @@ struct BlobMemo {
   };
   std::map<std::string, Object, std::less<>> objects;
   FoldedManifests chains{8};
+  // The full manifest written or found last, so that an unchanged state is not written out
+  // and hashed again.
+  std::string last_full_id;
+  std::shared_ptr<const FoldedManifest> last_full;
   std::optional<std::filesystem::file_time_type> seen;
+  // Counts the times the memo was emptied: what is kept beside it is valid only for one count.
+  std::uint64_t generation = 0;
 
   void check(const std::filesystem::path& root);
   void note(const std::filesystem::path& root);
+  // Whether the folder is as `note` last saw it, so that every blob the memo names is there.
+  bool folder_as_noted(const std::filesystem::path& root) const;
 };
 
 // The largest content a blob holds, written or read (decompressed). Larger content is refused
@@ -130,6 +138,11 @@ void merge_manifest_objects(ObjectMap& objects, const SnapshotManifest& manifest
 SnapshotManifest snapshot_manifest_delta(std::string_view base_id, const ObjectMap& base_objects,
                                          const ObjectMap& objects);
 
+// The blob id of one object, stored unless the memo holds these bytes under the name (then
+// neither hashed nor looked up); the bytes stored are memorised.
+HistoryResult<std::string> store_object(const std::filesystem::path& root, const std::string& name,
+                                        std::string bytes, BlobMemo* memo);
+
 // Stores every object and a manifest, as a delta against `base` when the base's chain can be
 // read and holds fewer than 32 manifests, else in full; answers the manifest's blob id. With a
 // memo, objects whose bytes it holds under their name are named from it without being hashed
@@ -137,6 +150,13 @@ SnapshotManifest snapshot_manifest_delta(std::string_view base_id, const ObjectM
 HistoryResult<std::string> write_snapshot_objects(const std::filesystem::path& root, SnapshotObjects objects,
                                                   const std::optional<std::string>& base,
                                                   BlobMemo* memo = nullptr);
+
+// The manifest half of write_snapshot_objects, for objects already stored (name -> blob id):
+// the same manifest, written the same way. The caller has checked the memo against the folder
+// (BlobMemo::check) before storing the objects; a full manifest equal to the memo's last one
+// is not written out again.
+HistoryResult<std::string> store_snapshot_manifest(const std::filesystem::path& root, ObjectMap stored,
+                                                   const std::optional<std::string>& base, BlobMemo* memo);
 
 // The objects a manifest records: the folded map with every blob read. With a memo, an object
 // whose blob it holds the bytes of (under the object's name) is taken from it instead of being

@@ -53,17 +53,27 @@ bool size_jump(std::uint64_t before, std::uint64_t after) {
   return (after > before ? after - before : before - after) > kSizeJumpBytes;
 }
 
-// A full snapshot of the project as it stands, and the blob it was stored as.
-struct StoredSnapshot {
-  ProjectSnapshot snapshot;
-  std::string blob;
-};
+// The objects of a state stored, named: through the memo, which writes out and hashes only
+// what it does not know, or (without one) every object written out and stored.
+HistoryResult<NamedSnapshot> store_state_objects(const fs::path& root, const model::Project& project,
+                                                 const SideFiles& side_files, CardMemo* cards, BlobMemo* blobs) {
+  if (blobs != nullptr) return store_named_objects(root, project, side_files, *cards, *blobs);
+  SnapshotObjects objects = snapshot_objects(project, side_files);
+  NamedSnapshot named{{}, snapshot_objects_size(objects)};
+  for (const auto& [name, bytes] : objects) {
+    auto blob = write_blob(root, bytes);
+    if (!blob) return blob.error();
+    named.objects.emplace(name, std::move(blob).value());
+  }
+  return named;
+}
 
-// Writes `snapshot` without a base.
-HistoryResult<StoredSnapshot> store_full_snapshot(const fs::path& root, ProjectSnapshot snapshot, BlobMemo* memo) {
-  auto blob = write_snapshot_objects(root, snapshot_objects(snapshot), std::nullopt, memo);
-  if (!blob) return blob.error();
-  return StoredSnapshot{std::move(snapshot), std::move(blob).value()};
+// Stores a state in full (no base); answers its manifest's blob.
+HistoryResult<std::string> store_full_state(const fs::path& root, const model::Project& project,
+                                            const SideFiles& side_files, CardMemo* cards, BlobMemo* blobs) {
+  auto named = store_state_objects(root, project, side_files, cards, blobs);
+  if (!named) return named.error();
+  return store_snapshot_manifest(root, std::move(named->objects), std::nullopt, blobs);
 }
 
 HistoryStatus store_checkpoint(const fs::path& root, std::string_view origin_id,
@@ -103,15 +113,39 @@ HistoryResult<std::optional<HistoryOperation>> readable_cursor_operation(const f
   return std::optional<HistoryOperation>();
 }
 
+// What the store knows of one project folder between calls: the blobs it stored, the cards it
+// named and the operation files the index holds rows for, as last listed (none when unknown).
+// Without caching there is none, and every call writes out and reads everything.
+struct FolderCache {
+  BlobMemo blobs;
+  CardMemo cards;
+  std::optional<OperationsListing> indexed;
+};
+
+BlobMemo* blobs_of(FolderCache* memo) { return memo == nullptr ? nullptr : &memo->blobs; }
+CardMemo* cards_of(FolderCache* memo) { return memo == nullptr ? nullptr : &memo->cards; }
+
+// The side files of the project as they are on disk.
+HistoryResult<SideFiles> read_side_files(const fs::path& root) {
+  SideFiles files;
+  for (const std::string_view folder : {kAttachmentsFolder, kCommentsFolder}) {
+    if (auto collected = collect_side_files(root, root / fs::path(folder), files); !collected) {
+      return collected.error();
+    }
+  }
+  return files;
+}
+
 // Puts the side files of `target` back, deleting only those of `left` (the state the project
 // leaves) that the target lacks, and answers the target's project with the current settings.
 // When the left state cannot be read, nothing is deleted. The files the current settings name
-// stay as they are, since those settings stay. Objects whose bytes the memo holds are not
-// unpacked again.
+// stay as they are, since those settings stay. With a memo, only the objects that differ from
+// what it holds of the current state are unpacked.
 HistoryResult<model::Project> restore_state(const fs::path& root, const model::Project& current,
                                             const std::string& target, const std::string& left,
-                                            const BlobMemo* memo) {
-  auto restored = materialize_snapshot(root, target, memo);
+                                            FolderCache* memo) {
+  auto restored = memo == nullptr ? materialize_snapshot(root, target)
+                                  : materialize_snapshot_from(root, target, current, memo->cards, memo->blobs);
   if (!restored) return restored.error();
   SideFileKeys replaced;
   if (auto left_keys = snapshot_side_file_keys(root, left)) {
@@ -128,39 +162,19 @@ HistoryResult<model::Project> restore_state(const fs::path& root, const model::P
   return std::move(restored->project);
 }
 
-// The "standing" of a project: where its history stands (the current cursor, read after
-// ensure_history) beside a full snapshot of the project as it is now, stored as a blob. The
-// steps that compare the recorded state with the current one (checkpoints, alignment,
-// external changes) start from it.
-struct Standing {
-  HistoryCursor cursor;
-  StoredSnapshot current;
-};
-
-HistoryResult<Standing> take_standing(HistoryRecorder& recorder, std::string_view origin_id, const fs::path& root,
-                                      const model::Project& project, BlobMemo* memo) {
-  if (auto ensured = recorder.ensure_history(root, project); !ensured) return ensured.error();
-  auto cursor = read_current_cursor(origin_id, root);
-  if (!cursor) return cursor.error();
-  auto snapshot = recorder.snapshot_project(root, project);
-  if (!snapshot) return snapshot.error();
-  auto stored = store_full_snapshot(root, std::move(snapshot).value(), memo);
-  if (!stored) return stored.error();
-  return Standing{std::move(cursor).value(), std::move(stored).value()};
-}
-
 // When the recorded state differs from the current one in settings alone, the cursor learns the
 // current state's blob (nothing else moves) and none is answered; otherwise the recorded state.
 HistoryResult<std::optional<ProjectSnapshot>> align_when_settings_only(std::string_view origin_id,
                                                                        const fs::path& root,
                                                                        const HistoryCursor& cursor,
                                                                        const std::string& recorded_blob,
-                                                                       const StoredSnapshot& current) {
+                                                                       const ProjectSnapshot& current,
+                                                                       const std::string& current_blob) {
   auto recorded = materialize_snapshot(root, recorded_blob);
   if (!recorded) return recorded.error();
-  if (!history_shell_matches(*recorded, current.snapshot)) return std::optional(std::move(recorded).value());
+  if (!history_shell_matches(*recorded, current)) return std::optional(std::move(recorded).value());
   auto moved = write_cursor(origin_id, root, cursor.sequence, cursor.operation_id, cursor.redo_operation_ids,
-                            current.blob);
+                            current_blob);
   if (!moved) return moved.error();
   return std::optional<ProjectSnapshot>();
 }
@@ -172,7 +186,7 @@ enum class Step { undo, redo };
 // moved; none when there is nothing to step across.
 HistoryResult<std::optional<model::Project>> step_across(std::string_view origin_id, const fs::path& root,
                                                          const model::Project& current, Step step,
-                                                         const BlobMemo* memo) {
+                                                         FolderCache* memo) {
   auto cursor = read_current_cursor(origin_id, root);
   if (!cursor) return cursor.error();
   std::vector<std::string>& redo = cursor->redo_operation_ids;
@@ -204,22 +218,25 @@ HistoryResult<std::optional<model::Project>> step_across(std::string_view origin
 
 }  // namespace
 
-// What the store knows of one project folder between calls.
-struct ProjectHistoryStore::FolderMemo {
-  BlobMemo blobs;
-  // The operation files the index holds rows for, as last listed; none when unknown.
-  std::optional<OperationsListing> indexed;
+struct ProjectHistoryStore::FolderMemo : FolderCache {};
+
+// The "standing" of a project: where its history stands (the current cursor, read after the
+// folder was prepared) beside the side files of the project as it is now, the whole state
+// stored in full as a blob. The steps that compare the recorded state with the current one
+// (checkpoints, alignment, external changes) start from it.
+struct ProjectHistoryStore::Standing {
+  HistoryCursor cursor;
+  SideFiles side_files;
+  std::string blob;
+
+  // The current state as a snapshot of its own.
+  ProjectSnapshot snapshot(const model::Project& project) const { return ProjectSnapshot{project, side_files}; }
 };
 
 ProjectHistoryStore::ProjectHistoryStore(std::string origin_id, HistoryCaching caching)
     : origin_id_(std::move(origin_id)), caching_(caching) {}
 
 ProjectHistoryStore::~ProjectHistoryStore() = default;
-
-BlobMemo* ProjectHistoryStore::blob_memo_for(const fs::path& root) {
-  FolderMemo* memo = memo_for(root);
-  return memo == nullptr ? nullptr : &memo->blobs;
-}
 
 ProjectHistoryStore::FolderMemo* ProjectHistoryStore::memo_for(const fs::path& root) {
   if (caching_ == HistoryCaching::none) return nullptr;
@@ -230,9 +247,18 @@ ProjectHistoryStore::FolderMemo* ProjectHistoryStore::memo_for(const fs::path& r
 }
 
 HistoryStatus ProjectHistoryStore::ensure_history(const fs::path& root, const model::Project& project) {
-  const fs::path dir = history_dir(root);
   // An existing folder keeps everything: a marker that cannot be read, or names a version this
   // system does not know, stops here rather than have the history replaced.
+  if (auto format = check_history_format(root); !format) return format.error();
+  auto side_files = read_side_files(root);
+  if (!side_files) return side_files.error();
+  if (auto prepared = prepare(root, project, *side_files); !prepared) return prepared.error();
+  return {};
+}
+
+HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, const model::Project& project,
+                                                        const SideFiles& side_files) {
+  const fs::path dir = history_dir(root);
   auto format = check_history_format(root);
   if (!format) return format.error();
 
@@ -245,59 +271,64 @@ HistoryStatus ProjectHistoryStore::ensure_history(const fs::path& root, const mo
   const fs::path marker = dir / kFormatV3FileName;
   const bool marker_present = fs::exists(fs::symlink_status(marker, ec));
   if (!marker_present || !*format || **format < records::kHistoryFormatVersion) {
-    if (auto stored = store_history_format(marker, {records::kHistoryFormatVersion}); !stored) return stored;
+    if (auto stored = store_history_format(marker, {records::kHistoryFormatVersion}); !stored) return stored.error();
   }
 
   FolderMemo* memo = memo_for(root);
-  auto snapshot = snapshot_project(root, project);
-  if (!snapshot) return snapshot.error();
-  auto stored = store_full_snapshot(root, std::move(snapshot).value(), blob_memo_for(root));
+  auto stored = store_full_state(root, project, side_files, cards_of(memo), blobs_of(memo));
   if (!stored) return stored.error();
 
   auto checkpoints = list_dir_entries(history_checkpoints_dir(root));
   if (!checkpoints) return checkpoints.error();
   if (checkpoints->empty()) {
-    if (auto written = store_checkpoint(root, origin_id_, std::nullopt, stored->blob); !written) return written;
+    if (auto written = store_checkpoint(root, origin_id_, std::nullopt, *stored); !written) return written.error();
   }
-  if (memo == nullptr) return rebuild_history_index(root);
+  if (memo == nullptr) {
+    if (auto rebuilt = rebuild_history_index(root); !rebuilt) return rebuilt.error();
+    return stored;
+  }
   // The index is rebuilt only when the operation files are not the ones it last took in.
   auto listing = list_operation_stamps(root);
   if (!listing) return listing.error();
-  if (memo->indexed == *listing) return {};
+  if (memo->indexed == *listing) return stored;
   memo->indexed.reset();
-  if (auto rebuilt = rebuild_history_index(root); !rebuilt) return rebuilt;
+  if (auto rebuilt = rebuild_history_index(root); !rebuilt) return rebuilt.error();
   memo->indexed = std::move(listing).value();
-  return {};
+  return stored;
 }
 
 HistoryResult<ProjectSnapshot> ProjectHistoryStore::snapshot_project(const fs::path& root,
                                                                      const model::Project& project) {
-  ProjectSnapshot snapshot{project, {}};
-  for (const std::string_view folder : {kAttachmentsFolder, kCommentsFolder}) {
-    if (auto collected = collect_side_files(root, root / fs::path(folder), snapshot.side_files); !collected) {
-      return collected.error();
-    }
-  }
-  return snapshot;
+  auto side_files = read_side_files(root);
+  if (!side_files) return side_files.error();
+  return ProjectSnapshot{project, std::move(side_files).value()};
 }
 
 HistoryResult<HistoryAvailability> ProjectHistoryStore::record_change(const fs::path& root, std::string_view label,
                                                                       const model::Project& before,
                                                                       const model::Project& after) {
-  auto before_snapshot = snapshot_project(root, before);
-  if (!before_snapshot) return before_snapshot.error();
-  auto after_snapshot = snapshot_project(root, after);
-  if (!after_snapshot) return after_snapshot.error();
-  return record_operation(root, label, std::move(before_snapshot).value(), std::move(after_snapshot).value());
+  // Both states stand on the side files as they are now.
+  auto side_files = read_side_files(root);
+  if (!side_files) return side_files.error();
+  return record_states(root, label, before, *side_files, after, *side_files);
 }
 
 HistoryResult<HistoryAvailability> ProjectHistoryStore::record_operation(const fs::path& root,
                                                                          std::string_view label,
                                                                          ProjectSnapshot before,
                                                                          ProjectSnapshot after) {
-  if (auto ensured = ensure_history(root, after.project); !ensured) return ensured.error();
+  return record_states(root, label, before.project, before.side_files, after.project, after.side_files);
+}
+
+HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::path& root, std::string_view label,
+                                                                      const model::Project& before,
+                                                                      const SideFiles& before_files,
+                                                                      const model::Project& after,
+                                                                      const SideFiles& after_files) {
+  // The folder is prepared for the state after, whose side files are those on disk now.
+  if (auto prepared = prepare(root, after, after_files); !prepared) return prepared.error();
   FolderMemo* memo = memo_for(root);
-  BlobMemo* blobs = blob_memo_for(root);
+  BlobMemo* blobs = blobs_of(memo);
   auto cursor = read_current_cursor(origin_id_, root);
   if (!cursor) return cursor.error();
 
@@ -312,10 +343,12 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_operation(const f
   }
   const bool time_gap = previous && time_gap_since(*previous);
 
-  SnapshotObjects before_objects = snapshot_objects(before);
-  SnapshotObjects after_objects = snapshot_objects(after);
-  if (time_gap || size_jump(snapshot_objects_size(before_objects), snapshot_objects_size(after_objects))) {
-    if (auto written = write_checkpoint(root, before.project); !written) return written.error();
+  auto before_named = store_state_objects(root, before, before_files, cards_of(memo), blobs);
+  if (!before_named) return before_named.error();
+  auto after_named = store_state_objects(root, after, after_files, cards_of(memo), blobs);
+  if (!after_named) return after_named.error();
+  if (time_gap || size_jump(before_named->size, after_named->size)) {
+    if (auto written = checkpoint(root, before, after_files); !written) return written.error();
   }
 
   HistoryOperation operation;
@@ -325,13 +358,13 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_operation(const f
     operation.before_blob = previous->before_blob;
     after_base = previous->after_blob;
   } else {
-    auto before_blob = write_snapshot_objects(root, std::move(before_objects), std::nullopt, blobs);
+    auto before_blob = store_snapshot_manifest(root, std::move(before_named->objects), std::nullopt, blobs);
     if (!before_blob) return before_blob.error();
     operation.parent_id = cursor->operation_id;
     operation.before_blob = *before_blob;
     after_base = std::move(before_blob).value();
   }
-  auto after_blob = write_snapshot_objects(root, std::move(after_objects), after_base, blobs);
+  auto after_blob = store_snapshot_manifest(root, std::move(after_named->objects), after_base, blobs);
   if (!after_blob) return after_blob.error();
 
   operation.id = model::new_record_id();
@@ -349,7 +382,7 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_operation(const f
   auto operations = list_dir_entries(history_operations_dir(root));
   if (!operations) return operations.error();
   if (operations->size() % kCheckpointInterval == 0) {
-    if (auto written = write_checkpoint(root, after.project); !written) return written.error();
+    if (auto written = checkpoint(root, after, after_files); !written) return written.error();
   }
   if (auto indexed = index_written_operation(root, operation); !indexed) return indexed.error();
   if (memo != nullptr && memo->indexed) {
@@ -374,55 +407,80 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::history_status(const fs:
   return HistoryAvailability{cursor->operation_id.has_value(), !cursor->redo_operation_ids.empty()};
 }
 
-HistoryStatus ProjectHistoryStore::write_checkpoint(const fs::path& root, const model::Project& project) {
-  auto standing = take_standing(*this, origin_id_, root, project, blob_memo_for(root));
+HistoryResult<ProjectHistoryStore::Standing> ProjectHistoryStore::take_standing(const fs::path& root,
+                                                                                const model::Project& project,
+                                                                                SideFiles side_files) {
+  auto blob = prepare(root, project, side_files);
+  if (!blob) return blob.error();
+  auto cursor = read_current_cursor(origin_id_, root);
+  if (!cursor) return cursor.error();
+  return Standing{std::move(cursor).value(), std::move(side_files), std::move(blob).value()};
+}
+
+HistoryResult<ProjectHistoryStore::Standing> ProjectHistoryStore::take_standing(const fs::path& root,
+                                                                                const model::Project& project) {
+  if (auto format = check_history_format(root); !format) return format.error();
+  auto side_files = read_side_files(root);
+  if (!side_files) return side_files.error();
+  return take_standing(root, project, std::move(side_files).value());
+}
+
+HistoryStatus ProjectHistoryStore::checkpoint(const fs::path& root, const model::Project& project,
+                                              const SideFiles& side_files) {
+  auto standing = take_standing(root, project, side_files);
   if (!standing) return standing.error();
-  return store_checkpoint(root, origin_id_, standing->cursor.operation_id, standing->current.blob);
+  return store_checkpoint(root, origin_id_, standing->cursor.operation_id, standing->blob);
+}
+
+HistoryStatus ProjectHistoryStore::write_checkpoint(const fs::path& root, const model::Project& project) {
+  auto standing = take_standing(root, project);
+  if (!standing) return standing.error();
+  return store_checkpoint(root, origin_id_, standing->cursor.operation_id, standing->blob);
 }
 
 HistoryResult<std::optional<model::Project>> ProjectHistoryStore::undo(const fs::path& root,
                                                                        const model::Project& current) {
-  return step_across(origin_id_, root, current, Step::undo, blob_memo_for(root));
+  return step_across(origin_id_, root, current, Step::undo, memo_for(root));
 }
 
 HistoryResult<std::optional<model::Project>> ProjectHistoryStore::redo(const fs::path& root,
                                                                        const model::Project& current) {
-  return step_across(origin_id_, root, current, Step::redo, blob_memo_for(root));
+  return step_across(origin_id_, root, current, Step::redo, memo_for(root));
 }
 
 HistoryStatus ProjectHistoryStore::align_cursor(const fs::path& root, const model::Project& project) {
-  auto standing = take_standing(*this, origin_id_, root, project, blob_memo_for(root));
+  auto standing = take_standing(root, project);
   if (!standing) return standing.error();
   const HistoryCursor& cursor = standing->cursor;
-  StoredSnapshot& current = standing->current;
 
   // The cursor's head: its aligned blob, else its operation's after blob.
-  if (cursor.aligned_blob == current.blob || !cursor.operation_id) return {};
+  if (cursor.aligned_blob == standing->blob || !cursor.operation_id) return {};
   auto operation = readable_cursor_operation(root, cursor);
   if (!operation) return operation.error();
   if (!*operation) return {};  // the difference is left for the check on opening
-  if (!cursor.aligned_blob && (*operation)->after_blob == current.blob) return {};
+  if (!cursor.aligned_blob && (*operation)->after_blob == standing->blob) return {};
 
   // A difference beyond settings is left for the check on opening.
-  auto aligned = align_when_settings_only(origin_id_, root, cursor, (*operation)->after_blob, current);
+  auto aligned = align_when_settings_only(origin_id_, root, cursor, (*operation)->after_blob,
+                                          standing->snapshot(project), standing->blob);
   if (!aligned) return aligned.error();
   return {};
 }
 
 HistoryStatus ProjectHistoryStore::record_external_changes(const fs::path& root, const model::Project& project) {
-  auto standing = take_standing(*this, origin_id_, root, project, blob_memo_for(root));
+  auto standing = take_standing(root, project);
   if (!standing) return standing.error();
   const HistoryCursor& cursor = standing->cursor;
-  StoredSnapshot& current = standing->current;
+  const std::string& current_blob = standing->blob;
 
   // The cursor's head: its aligned blob, else its operation's after blob.
-  if (cursor.aligned_blob == current.blob) return {};
+  if (cursor.aligned_blob == current_blob) return {};
   std::optional<HistoryOperation> operation;
   if (!cursor.aligned_blob && cursor.operation_id) {
     auto readable = readable_cursor_operation(root, cursor);
     if (!readable) return readable.error();
     operation = std::move(readable).value();
-    if (operation && operation->after_blob == current.blob) return {};
+    if (operation && operation->after_blob == current_blob) return {};
   }
 
   // A state some operation left, stored exactly so: the cursor moves there.
@@ -434,14 +492,14 @@ HistoryStatus ProjectHistoryStore::record_external_changes(const fs::path& root,
       report_history_notice("skipped unreadable history operation: " + known.error().message());
       continue;
     }
-    if (known->after_blob != current.blob) continue;
+    if (known->after_blob != current_blob) continue;
     auto moved = write_cursor(origin_id_, root, cursor.sequence, known->id, {}, std::nullopt);
     if (!moved) return moved.error();
     return {};
   }
 
   // The state the cursor names; none known (an operation that cannot be read) records nothing.
-  std::string base = current.blob;
+  std::string base = current_blob;
   if (cursor.aligned_blob) {
     base = *cursor.aligned_blob;
   } else if (operation) {
@@ -451,13 +509,13 @@ HistoryStatus ProjectHistoryStore::record_external_changes(const fs::path& root,
     if (!checkpoint) return checkpoint.error();
     if (*checkpoint) base = **checkpoint;
   }
-  if (base == current.blob) return {};
+  if (base == current_blob) return {};
 
-  auto recorded = align_when_settings_only(origin_id_, root, cursor, base, current);
+  ProjectSnapshot current = standing->snapshot(project);
+  auto recorded = align_when_settings_only(origin_id_, root, cursor, base, current, current_blob);
   if (!recorded) return recorded.error();
   if (!*recorded) return {};
-  auto recorded_step = record_operation(root, kExternalChangesLabel, std::move(**recorded),
-                                        std::move(current.snapshot));
+  auto recorded_step = record_operation(root, kExternalChangesLabel, std::move(**recorded), std::move(current));
   if (!recorded_step) return recorded_step.error();
   return {};
 }

@@ -64,9 +64,24 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
 
  private:
   struct FolderMemo;
+  struct Standing;
   // The memo of the project folder; none without caching.
   FolderMemo* memo_for(const std::filesystem::path& root);
-  BlobMemo* blob_memo_for(const std::filesystem::path& root);
+
+  // ensure_history with the side files already read; answers the blob the state was stored as.
+  HistoryResult<std::string> prepare(const std::filesystem::path& root, const model::Project& project, const SideFiles& side_files);
+  // record_operation on states held apart, so that neither is copied.
+  HistoryResult<HistoryAvailability> record_states(const std::filesystem::path& root, std::string_view label,
+                                                   const model::Project& before, const SideFiles& before_files,
+                                                   const model::Project& after, const SideFiles& after_files);
+  // The project prepared and stored in full, with the cursor; the side files read from disk
+  // unless given.
+  HistoryResult<Standing> take_standing(const std::filesystem::path& root, const model::Project& project);
+  HistoryResult<Standing> take_standing(const std::filesystem::path& root, const model::Project& project,
+                                        SideFiles side_files);
+  // write_checkpoint with the side files given.
+  HistoryStatus checkpoint(const std::filesystem::path& root, const model::Project& project,
+                           const SideFiles& side_files);
 
   std::string origin_id_;
   HistoryCaching caching_;

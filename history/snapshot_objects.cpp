@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <optional>
+#include <type_traits>
 #include <variant>
 #include <system_error>
 #include <utility>
@@ -75,18 +77,94 @@ bool key_segments_plain(std::string_view key) {
 }  // namespace
 
 SnapshotObjects snapshot_objects(const ProjectSnapshot& snapshot) {
-  const model::Project& project = snapshot.project;
-  SnapshotObjects objects;
-  add_record_objects(objects, kCardObjectPrefix, project.cards);
+  return snapshot_objects(snapshot.project, snapshot.side_files);
+}
+
+namespace {
+
+// Every object but the cards: boards, filters, the field catalogue, the shell, side files.
+void add_objects_beside_cards(SnapshotObjects& objects, const model::Project& project, const SideFiles& side_files) {
   add_record_objects(objects, kBoardObjectPrefix, project.boards);
   add_record_objects(objects, kFilterObjectPrefix, project.filters);
   objects.insert_or_assign(std::string(kFieldsObjectName), json::to_compact(project.fields));
   objects.insert_or_assign(std::string(kShellObjectName),
                            records::write_history_shell_compact(records::history_shell_from_project(project)));
-  for (const auto& [key, bytes] : snapshot.side_files) {
+  for (const auto& [key, bytes] : side_files) {
     objects.insert_or_assign(std::string(kSideFileObjectPrefix) + key, bytes);
   }
+}
+
+}  // namespace
+
+SnapshotObjects snapshot_objects(const model::Project& project, const SideFiles& side_files) {
+  SnapshotObjects objects;
+  add_record_objects(objects, kCardObjectPrefix, project.cards);
+  add_objects_beside_cards(objects, project, side_files);
   return objects;
+}
+
+namespace {
+
+// A number field holding -0 equals one holding 0 but is written apart: such a card is never
+// taken for the one memorised.
+bool holds_negative_zero(const model::Card& card) {
+  for (const auto& [key, value] : card.fields) {
+    if (const double* number = std::get_if<double>(&value); number != nullptr && *number == 0 && std::signbit(*number)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void CardMemo::follow(const BlobMemo& blobs) {
+  if (generation == blobs.generation) return;
+  cards.clear();
+  generation = blobs.generation;
+}
+
+const CardMemo::Named* CardMemo::find(const model::Card& card) const {
+  const std::string name = std::string(kCardObjectPrefix) + card.id;
+  const auto known = cards.find(name);
+  if (known == cards.end() || !(known->second.card == card) || holds_negative_zero(card)) return nullptr;
+  return &known->second;
+}
+
+HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const model::Project& project,
+                                                 const SideFiles& side_files, CardMemo& cards, BlobMemo& blobs) {
+  blobs.check(root);
+  cards.follow(blobs);
+  NamedSnapshot named;
+  // Of two cards with one id the later is kept, as in snapshot_objects.
+  std::map<std::string_view, const model::Card*> last_of_id;
+  for (const model::Card& card : project.cards) last_of_id.insert_or_assign(card.id, &card);
+  for (const auto& [id, card] : last_of_id) {
+    std::string name = std::string(kCardObjectPrefix) + card->id;
+    if (const CardMemo::Named* known = cards.find(*card)) {
+      named.size += known->size;
+      named.objects.emplace(std::move(name), known->blob);
+      continue;
+    }
+    const std::string bytes = json::to_compact(*card);
+    auto blob = write_blob(root, bytes);
+    if (!blob) return blob.error();
+    named.size += bytes.size();
+    cards.cards.insert_or_assign(name, CardMemo::Named{*card, *blob, bytes.size()});
+    named.objects.emplace(std::move(name), std::move(blob).value());
+  }
+  // The other objects are few or small: written out and compared with the bytes memorised.
+  SnapshotObjects others;
+  add_objects_beside_cards(others, project, side_files);
+  for (auto& [name, bytes] : others) {
+    named.size += bytes.size();
+    auto blob = store_object(root, name, std::move(bytes), &blobs);
+    if (!blob) return blob.error();
+    named.objects.insert_or_assign(name, std::move(blob).value());
+  }
+  // What was written here is this store's own: the next check is to find the folder as it is now.
+  blobs.note(root);
+  return named;
 }
 
 std::uint64_t snapshot_objects_size(const SnapshotObjects& objects) {
@@ -250,6 +328,97 @@ HistoryResult<ProjectSnapshot> materialize_snapshot(const fs::path& root, std::s
   auto snapshot = project_from_snapshot(std::move(objects).value());
   if (!snapshot) return HistoryError::Malformed(snapshot.message());
   return std::move(snapshot).value();
+}
+
+HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, std::string_view manifest_id,
+                                                         const model::Project& current, CardMemo& cards,
+                                                         BlobMemo& blobs) {
+  cards.follow(blobs);
+  auto folded = blobs.chains.load(root, manifest_id);
+  if (!folded) return folded.error();
+  const FoldedManifest& state = **folded;
+  // What the memo knows stays true of the blobs' contents; only whether a blob is still there
+  // is in doubt once the folder changed behind the store's back.
+  const bool folder_as_noted = blobs.folder_as_noted(root);
+  auto still_there = [&](const std::string& blob) {
+    std::error_code ec;
+    return folder_as_noted || fs::is_regular_file(blob_file_path(root, blob), ec);
+  };
+  auto bytes_of = [&](const std::string& name, const std::string& blob) -> HistoryResult<std::string> {
+    if (const auto known = blobs.objects.find(name);
+        known != blobs.objects.end() && known->second.blob == blob && still_there(blob)) {
+      return known->second.bytes;
+    }
+    return read_blob(root, blob);
+  };
+  auto missing = [](const std::string& name) {
+    return HistoryError::Malformed(fmt::format("history snapshot missing {}", name));
+  };
+  // One record of the state: its blob's bytes read as the record.
+  auto read_record = [&](const std::string& name, auto& out) -> HistoryStatus {
+    const std::string* blob = state.find(name);
+    if (blob == nullptr) return missing(name);
+    auto bytes = bytes_of(name, *blob);
+    if (!bytes) return bytes.error();
+    auto record = json::from_text<std::remove_reference_t<decltype(out)>>(*bytes);
+    if (!record) return HistoryError::Malformed(record.message());
+    out = std::move(record).value();
+    return {};
+  };
+
+  records::HistoryShell shell;
+  {
+    const std::string name(kShellObjectName);
+    const std::string* blob = state.find(name);
+    if (blob == nullptr) return HistoryError::Malformed("history snapshot missing shell");
+    auto bytes = bytes_of(name, *blob);
+    if (!bytes) return bytes.error();
+    auto read = records::history_shell_from_json(*bytes);
+    if (!read) return HistoryError::Malformed(read.message());
+    shell = std::move(read).value();
+  }
+  ProjectSnapshot snapshot;
+  model::Project& project = snapshot.project;
+  if (const std::string name(kFieldsObjectName); state.find(name) != nullptr) {
+    if (auto read = read_record(name, project.fields); !read) return read.error();
+  }
+  std::map<std::string_view, const model::Card*> current_cards;
+  for (const model::Card& card : current.cards) current_cards.insert_or_assign(card.id, &card);
+  project.cards.reserve(shell.card_ids.size());
+  for (const std::string& id : shell.card_ids) {
+    const std::string name = std::string(kCardObjectPrefix) + id;
+    const std::string* blob = state.find(name);
+    if (blob == nullptr) return missing(name);
+    if (const auto same = current_cards.find(id); same != current_cards.end()) {
+      if (const CardMemo::Named* named = cards.find(*same->second);
+          named != nullptr && named->blob == *blob && still_there(*blob)) {
+        project.cards.push_back(*same->second);
+        continue;
+      }
+    }
+    if (auto read = read_record(name, project.cards.emplace_back()); !read) return read.error();
+  }
+  project.boards.reserve(shell.board_ids.size());
+  for (const std::string& id : shell.board_ids) {
+    if (auto read = read_record(std::string(kBoardObjectPrefix) + id, project.boards.emplace_back()); !read) {
+      return read.error();
+    }
+  }
+  project.filters.reserve(shell.filter_ids.size());
+  for (const std::string& id : shell.filter_ids) {
+    if (auto read = read_record(std::string(kFilterObjectPrefix) + id, project.filters.emplace_back()); !read) {
+      return read.error();
+    }
+  }
+  const ObjectMap& objects = state.objects();
+  for (auto it = objects.lower_bound(std::string(kSideFileObjectPrefix));
+       it != objects.end() && it->first.starts_with(kSideFileObjectPrefix); ++it) {
+    auto bytes = bytes_of(it->first, it->second);
+    if (!bytes) return bytes.error();
+    snapshot.side_files.insert_or_assign(*side_file_key_of_object(it->first), std::move(bytes).value());
+  }
+  records::apply_history_shell_settings(shell, project);
+  return snapshot;
 }
 
 HistoryResult<SideFileKeys> snapshot_side_file_keys(const fs::path& root, std::string_view manifest_id) {

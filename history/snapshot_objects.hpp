@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -42,6 +43,40 @@ inline constexpr std::string_view kCommentsFolder = model::layout::kCommentsPath
 // The objects of a snapshot. Of two records with one id the later in the project's list is
 // kept. The JSON writers cannot fail, so neither can this.
 SnapshotObjects snapshot_objects(const ProjectSnapshot& snapshot);
+
+// The same for a project and side files held apart.
+SnapshotObjects snapshot_objects(const model::Project& project, const SideFiles& side_files);
+
+// What a store knows of the cards it last named in one history folder: per object name the
+// card as it was, with its blob id and byte count, so that a card equal to the one named before
+// is named again without being written out and hashed. Kept beside a BlobMemo and valid only
+// for the memo's generation (emptied when the memo forgets the folder).
+struct CardMemo {
+  struct Named {
+    model::Card card;
+    std::string blob;
+    std::uint64_t size = 0;
+  };
+  std::map<std::string, Named, std::less<>> cards;
+  std::uint64_t generation = 0;
+
+  // Empties the memo when `blobs` was emptied since it was filled.
+  void follow(const BlobMemo& blobs);
+  // The blob of the card when it equals the card memorised under its name; none otherwise.
+  const Named* find(const model::Card& card) const;
+};
+
+// A snapshot as the names of its stored objects, and the byte count of their contents.
+struct NamedSnapshot {
+  ObjectMap objects;
+  std::uint64_t size = 0;
+};
+
+// Stores the objects of a project and its side files as write_snapshot_objects does (the same
+// blobs), without writing out or hashing again the cards `cards` knows and the other objects
+// whose bytes `blobs` holds; answers their names. `blobs` is checked against the folder first.
+HistoryResult<NamedSnapshot> store_named_objects(const std::filesystem::path& root, const model::Project& project,
+                                                 const SideFiles& side_files, CardMemo& cards, BlobMemo& blobs);
 
 // The byte count of every object content (names not counted): what the recorder compares to
 // tell a large change.
@@ -95,6 +130,14 @@ HistoryResult<std::string> write_snapshot(const std::filesystem::path& root, Pro
 // The state a manifest records; a snapshot that does not rebuild is HistoryError::Malformed.
 HistoryResult<ProjectSnapshot> materialize_snapshot(const std::filesystem::path& root, std::string_view manifest_id,
                                                     const BlobMemo* memo = nullptr);
+
+// The same state, with the cards that `cards` names with the manifest's blobs taken from
+// `current` and the other objects whose bytes `blobs` holds taken from it: only the objects
+// that differ are unpacked. Once the folder changed since the memo last noted it, an object is
+// taken so only while its blob's file is there.
+HistoryResult<ProjectSnapshot> materialize_snapshot_from(const std::filesystem::path& root,
+                                                         std::string_view manifest_id, const model::Project& current,
+                                                         CardMemo& cards, BlobMemo& blobs);
 
 // The side-file keys a manifest records (from its object names; no blob is read).
 HistoryResult<SideFileKeys> snapshot_side_file_keys(const std::filesystem::path& root, std::string_view manifest_id);

@@ -667,13 +667,20 @@ std::map<std::string, std::string> history_files(const fs::path& root) {
 }
 
 // One session of edits, merges, a checkpoint, undo and redo, an attachment, an outside edit,
-// a step of another installation and a restart, run with the given caching in `root`.
-void run_scripted_session(const fs::path& root, HistoryCaching caching) {
+// a step of another installation, a restart, a time gap, a large change, cards added and
+// removed, a number field of -0 after 0 and an attachment removed through record_operation, run
+// with the given caching in `root`. The projects undo and redo answer are added to `answers`.
+void run_scripted_session(const fs::path& root, HistoryCaching caching, std::vector<model::Project>& answers) {
   model::testing::ScriptedIds ids;
   model::ScopedIdSource scoped_ids(ids);
   FixedClock clock(kStart);
   ScopedHistoryClock scoped_clock(clock);
   auto ok = [](const auto& result) { ASSERT_EQ(outcome_text(result), "ok"); };
+  auto answer = [&](const auto& result) {
+    ASSERT_EQ(outcome_text(result), "ok");
+    ASSERT_TRUE(result->has_value());
+    answers.push_back(**result);
+  };
 
   auto store = std::make_unique<ProjectHistoryStore>(kOrigin, caching);
   const model::Project p0 = sample_project();
@@ -686,9 +693,9 @@ void run_scripted_session(const fs::path& root, HistoryCaching caching) {
   ok(store->record_change(root, "Edit card · Second", p2, p3));
   ok(store->write_checkpoint(root, p3));
   auto undone = store->undo(root, p3);
-  ok(undone);
+  answer(undone);
   auto redone = store->redo(root, **undone);
-  ok(redone);
+  answer(redone);
 
   fs::create_directories(root / "attachments");
   ASSERT_TRUE(platform::write_file_atomically(root / "attachments" / "note.txt", "attached").ok());
@@ -711,17 +718,61 @@ void run_scripted_session(const fs::path& root, HistoryCaching caching) {
   ok(store->record_external_changes(root, outside));
   const model::Project p6 = with_body(outside, "card-a", "After the restart.\n");
   ok(store->record_change(root, "Edit card · First", outside, p6));
-  ok(store->undo(root, p6));
+  answer(store->undo(root, p6));
+  answer(store->redo(root, outside));
+
+  // After a time gap an edit is not merged and a checkpoint comes first; a change of more than
+  // a megabyte gets one too.
+  clock.set(kStart + 2 * 3'600'000);
+  const model::Project p7 = with_body(p6, "card-a", "After the gap.\n");
+  ok(store->record_change(root, "Edit card · First", p6, p7));
+  std::string long_body;
+  for (std::uint32_t word = 1; long_body.size() < 1'100'000; word = word * 1'103'515'245u + 12'345u) {
+    long_body += std::to_string(word % 100'000) + ' ';
+  }
+  const model::Project p8 = with_body(p7, "card-b", long_body);
+  ok(store->record_change(root, "Edit card · Second", p7, p8));
+
+  // A card added, one removed, a number field of 0 and then of -0 (written apart).
+  model::Project p9 = p8;
+  model::Card added = model::Card::create("Third");
+  added.set_body("Added.\n");
+  p9.push_card(std::move(added));
+  p9.card_by_id("card-a")->fields.insert_or_assign("count", 0.0);
+  ok(store->record_change(root, "New card", p8, p9));
+  model::Project p10 = p9;
+  p10.card_by_id("card-a")->fields.insert_or_assign("count", -0.0);
+  ok(store->record_change(root, "Edit card · First", p9, p10));
+  model::Project p11 = p10;
+  model::remove_card_by_id(p11.cards, "card-b");
+  ok(store->record_change(root, "Delete card", p10, p11));
+
+  // A file change recorded from two snapshots: the attachment goes.
+  auto before = store->snapshot_project(root, p11);
+  ok(before);
+  ASSERT_TRUE(fs::remove(root / "attachments" / "note.txt"));
+  auto after = store->snapshot_project(root, p11);
+  ok(after);
+  ok(store->record_operation(root, "Remove attachment", std::move(before).value(), std::move(after).value()));
+  answer(store->undo(root, p11));
+  ASSERT_TRUE(fs::exists(root / "attachments" / "note.txt"));
+  answer(store->undo(root, p11));
+  answer(store->undo(root, p10));
+  answer(store->redo(root, p9));
+  answer(store->redo(root, p10));
 }
 
 TEST_F(ProjectHistoryStoreTest, MemorisingStoresWriteTheSameFilesAsReadingAfresh) {
   const fs::path afresh = base() / "afresh";
   const fs::path memo = base() / "memo";
-  ASSERT_NO_FATAL_FAILURE(run_scripted_session(afresh, HistoryCaching::none));
-  ASSERT_NO_FATAL_FAILURE(run_scripted_session(memo, HistoryCaching::memo));
+  std::vector<model::Project> afresh_answers;
+  std::vector<model::Project> memo_answers;
+  ASSERT_NO_FATAL_FAILURE(run_scripted_session(afresh, HistoryCaching::none, afresh_answers));
+  ASSERT_NO_FATAL_FAILURE(run_scripted_session(memo, HistoryCaching::memo, memo_answers));
   const auto expected = history_files(afresh);
   EXPECT_GT(expected.size(), 20u);
   EXPECT_EQ(history_files(memo), expected);
+  EXPECT_EQ(memo_answers, afresh_answers);
 }
 
 // Undo and redo unpack only the objects the store does not hold from its own writes: a blob of
