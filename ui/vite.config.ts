@@ -17,5 +17,8 @@ export default defineConfig({
     environment: 'jsdom',
     globals: true,
     include: ['src/**/*.test.{ts,tsx}'],
+    // Tests that drive real editors in jsdom take seconds on a busy machine; the limit is only
+    // there to end a test that hangs.
+    testTimeout: 30000,
   },
 });
