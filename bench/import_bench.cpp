@@ -6,9 +6,14 @@
 //   build/bench/norvi_import_bench --benchmark_filter=Preview$
 //   build/bench/norvi_import_bench --benchmark_filter=NewProject
 //   build/bench/norvi_import_bench --benchmark_filter=Pandoc
-// And the preview of a 2,000-page EPUB book (500,000 words in 400 chapters of 5 parts, 20
-// pictures):
-//   build/bench/norvi_import_bench --benchmark_filter=EpubPreview
+// The preview of a 2,000-page EPUB book (500,000 words in 400 chapters of 5 parts, 20
+// pictures), and the preview followed by making a new project of it:
+//   build/bench/norvi_import_bench --benchmark_filter=EpubPreview$
+//   build/bench/norvi_import_bench --benchmark_filter=EpubPreviewThenNewProject
+// A Markdown vault of 5,000 notes (1,500,000 words in 50 folders, a manuscript index of 1,000
+// scenes, front matter and wiki links), previewed and made into a new project:
+//   build/bench/norvi_import_bench --benchmark_filter=VaultPreview$
+//   build/bench/norvi_import_bench --benchmark_filter=VaultPreviewThenNewProject
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -17,14 +22,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_checks.hpp"
 #include "history/project_history_store.hpp"
 #include "import/import_ops.hpp"
 #include "import/importer.hpp"
 #include "import/epub_import.hpp"
+#include "import/markdown_import.hpp"
 #include "store/project_store.hpp"
 #include "workspace/workspace.hpp"
 
@@ -36,6 +44,10 @@ using namespace norvi;
 constexpr int kWords = 100000;
 constexpr int kChapters = 200;
 constexpr int kPictures = 50;
+
+// The words every generated text is made of.
+constexpr const char* kVocabulary[] = {"the",     "harbour", "light",   "moved",  "across",  "water", "and",  "Mara",
+                                       "watched", "ships",   "slowly",  "turning", "toward", "evening", "wind", "quiet"};
 
 fs::path scratch() {
   static const fs::path folder = [] {
@@ -62,8 +74,6 @@ std::string paragraph_xml(const std::string& text, bool bold_start) {
 // The document: chapters of 80-word paragraphs, a picture in every fourth chapter.
 fs::path document() {
   static const fs::path file = [] {
-    static const char* kVocabulary[] = {"the", "harbour", "light", "moved", "across", "water", "and", "Mara",
-                                        "watched", "ships", "slowly", "turning", "toward", "evening", "wind", "quiet"};
     std::string body;
     std::string relationships =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
@@ -152,13 +162,47 @@ records::ImportPlan preview() {
   return std::move(plan).value();
 }
 
-void Preview(benchmark::State& state) {
-  document();
+std::size_t card_count(const records::ImportPlan& plan) {
+  std::size_t cards = 0;
+  for (const records::ImportBoard& board : plan.boards) {
+    for (const records::ImportColumn& column : board.columns) cards += column.cards.size();
+  }
+  return cards;
+}
+
+// Each run reads the source into a plan.
+template <class Read>
+void preview_only(benchmark::State& state, Read read) {
   std::size_t cards = 0;
   for (auto _ : state) {
-    records::ImportPlan plan = preview();
-    cards = plan.boards[0].columns[0].cards.size();
+    records::ImportPlan plan = read();
+    cards = card_count(plan);
     benchmark::DoNotOptimize(plan);
+  }
+  state.counters["cards"] = static_cast<double>(cards);
+  state.counters["peak_rss_MiB"] = peak_rss_mib(RUSAGE_SELF);
+}
+
+void Preview(benchmark::State& state) {
+  document();
+  preview_only(state, preview);
+}
+
+// Each run reads the source into a plan and makes a new project of it in the scratch folder.
+template <class Read>
+void preview_then_new_project(benchmark::State& state, const char* name, Read read) {
+  const std::shared_ptr<store::ProjectStore> store = store::make_project_store(nullptr);
+  const std::shared_ptr<workspace::Workspace> workspace =
+      workspace::new_workspace(store, std::make_shared<history::ProjectHistoryStore>("bench_origin_AAAAAAAA"));
+  int run = 0;
+  std::size_t cards = 0;
+  for (auto _ : state) {
+    records::ImportPlan plan = read();
+    cards = card_count(plan);
+    auto made = import::import_new_project_with_progress(*workspace, "main", scratch(),
+                                                         std::string(name) + " " + std::to_string(++run), std::move(plan), {});
+    if (!made) state.SkipWithError(made.message().c_str());
+    workspace->close_project_session("main");
   }
   state.counters["cards"] = static_cast<double>(cards);
   state.counters["peak_rss_MiB"] = peak_rss_mib(RUSAGE_SELF);
@@ -166,18 +210,7 @@ void Preview(benchmark::State& state) {
 
 void PreviewThenNewProject(benchmark::State& state) {
   document();
-  const std::shared_ptr<store::ProjectStore> store = store::make_project_store(nullptr);
-  const std::shared_ptr<workspace::Workspace> workspace =
-      workspace::new_workspace(store, std::make_shared<history::ProjectHistoryStore>("bench_origin_AAAAAAAA"));
-  int run = 0;
-  for (auto _ : state) {
-    records::ImportPlan plan = preview();
-    auto made = import::import_new_project_with_progress(*workspace, "main", scratch(), "Book " + std::to_string(++run),
-                                                         std::move(plan), {});
-    if (!made) state.SkipWithError(made.message().c_str());
-    workspace->close_project_session("main");
-  }
-  state.counters["peak_rss_MiB"] = peak_rss_mib(RUSAGE_SELF);
+  preview_then_new_project(state, "Book", preview);
 }
 
 void Pandoc(benchmark::State& state) {
@@ -193,8 +226,6 @@ void Pandoc(benchmark::State& state) {
 // a picture in every twentieth chapter.
 fs::path epub() {
   static const fs::path file = [] {
-    static const char* kVocabulary[] = {"the", "harbour", "light", "moved", "across", "water", "and", "Mara",
-                                        "watched", "ships", "slowly", "turning", "toward", "evening", "wind", "quiet"};
     constexpr int kParts = 5;
     constexpr int kPerPart = 80;
     std::vector<std::pair<std::string, std::string>> entries;
@@ -250,23 +281,76 @@ fs::path epub() {
   return file;
 }
 
+records::ImportPlan epub_preview() {
+  Result<records::ImportPlan> plan = import::import_epub(epub());
+  if (!plan) bench::fail("reading the EPUB book", plan.message());
+  return std::move(plan).value();
+}
+
 void EpubPreview(benchmark::State& state) {
   epub();
-  std::size_t cards = 0;
-  for (auto _ : state) {
-    Result<records::ImportPlan> plan = import::import_epub(epub());
-    if (!plan) state.SkipWithError(plan.message().c_str());
-    cards = 0;
-    for (const records::ImportColumn& column : plan->boards[0].columns) cards += column.cards.size();
-    benchmark::DoNotOptimize(plan);
-  }
-  state.counters["cards"] = static_cast<double>(cards);
-  state.counters["peak_rss_MiB"] = peak_rss_mib(RUSAGE_SELF);
+  preview_only(state, epub_preview);
+}
+
+void EpubPreviewThenNewProject(benchmark::State& state) {
+  epub();
+  preview_then_new_project(state, "Long Book", epub_preview);
+}
+
+// The vault: 50 folders of 100 notes, each of 300 words in paragraphs of 60 with a title in its
+// front matter and two wiki links to other notes; the manuscript index lists every fifth note.
+fs::path vault() {
+  static const fs::path folder = [] {
+    constexpr int kFolders = 50;
+    constexpr int kPerFolder = 100;
+    const fs::path root = scratch() / "vault";
+    fs::create_directories(root / ".longform");
+    const auto note_name = [](int note) { return "Note " + std::to_string(note); };
+    std::string index = "scenes:\n";
+    int word = 0;
+    for (int f = 0; f < kFolders; ++f) {
+      const fs::path part = root / ("Part " + std::to_string(f + 1));
+      fs::create_directories(part);
+      for (int n = 0; n < kPerFolder; ++n) {
+        const int note = f * kPerFolder + n + 1;
+        std::string text = "---\ntitle: Scene " + std::to_string(note) + "\ntags: [draft]\n---\n";
+        for (int p = 0; p < 5; ++p) {
+          for (int i = 0; i < 60; ++i, ++word) text += std::string(i ? " " : "") + kVocabulary[(word * 7 + i) % 16];
+          text += ".\n\n";
+        }
+        text += "See [[" + note_name(note % 5000 + 1) + "]] and [[" + note_name((note * 31) % 5000 + 1) + "]].\n";
+        std::ofstream(part / (note_name(note) + ".md"), std::ios::binary) << text;
+        if (note % 5 == 0) index += "  - Part " + std::to_string(f + 1) + "/" + note_name(note) + "\n";
+      }
+    }
+    std::ofstream(root / ".longform" / "index.yaml", std::ios::binary) << index;
+    return root;
+  }();
+  return folder;
+}
+
+records::ImportPlan vault_preview() {
+  Result<records::ImportPlan> plan = import::import_obsidian_vault(vault());
+  if (!plan) bench::fail("reading the vault", plan.message());
+  return std::move(plan).value();
+}
+
+void VaultPreview(benchmark::State& state) {
+  vault();
+  preview_only(state, vault_preview);
+}
+
+void VaultPreviewThenNewProject(benchmark::State& state) {
+  vault();
+  preview_then_new_project(state, "Vault", vault_preview);
 }
 
 }  // namespace
 
 BENCHMARK(EpubPreview)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(EpubPreviewThenNewProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(VaultPreview)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(VaultPreviewThenNewProject)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Preview)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(PreviewThenNewProject)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Pandoc)->Unit(benchmark::kMillisecond)->Iterations(3);
