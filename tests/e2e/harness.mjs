@@ -1,6 +1,7 @@
 // Starts the real norvi binary under Xvfb with remote debugging on a free loopback port and
 // connects puppeteer-core to its web engine. Each run gets its own home, config, data and
 // cache folders.
+import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync } from 'node:fs';
@@ -206,5 +207,26 @@ export async function openMenuItem(page, menu, label) {
   await (await menuTrigger(page, menu)).click();
   return page.waitForSelector(`[data-app-menu][aria-label="${menu}"] ::-p-aria([name="${label}"][role="menuitem"])`);
 }
+
+/** Chooses an option of a select with the keyboard, as the author would. */
+export async function chooseWithKeys(dialog, label, value) {
+  const select = await dialog.waitForSelector(`select[aria-label="${label}"]`);
+  await select.focus();
+  const page = select.frame.page();
+  for (let i = 0; i < 12; i++) {
+    const [now, index, wanted] = await select.evaluate((e, v) => [e.value, e.selectedIndex, [...e.options].findIndex((o) => o.value === v)], value);
+    if (now === value) return;
+    await page.keyboard.press(wanted > index ? 'ArrowDown' : 'ArrowUp');
+  }
+  assert.fail(`could not choose ${value} in ${label}`);
+}
+
+/** Waits for a dialog to close after its work; an error the window shows meanwhile fails the wait with its text. */
+export const dialogClosed = (page, selector, timeoutMs = 30000) =>
+  waitFor(async () => {
+    const alert = await page.$('[role="alert"]');
+    if (alert) assert.fail(`the window shows an error: ${await alert.evaluate((e) => e.textContent)}`);
+    return (await page.$(selector)) === null;
+  }, `${selector} to close`, timeoutMs);
 
 export { waitFor };

@@ -5,7 +5,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, answerDialogs, answerFirstRunQuestions, appPage, launchNorvi, ok, waitFor } from './harness.mjs';
+import { addCard, answerDialogs, answerFirstRunQuestions, appPage, chooseWithKeys, dialogClosed, launchNorvi, ok, waitFor } from './harness.mjs';
 
 // A one-pixel PNG image.
 const PNG_1X1 = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
@@ -25,27 +25,8 @@ const previewHolding = (page, texts) =>
     return texts.every((t) => text.includes(t)) ? text : null;
   }, `the preview to show ${texts.join(', ')}`, 15000);
 
-/** Chooses an option of a select with the keyboard, as the author would. */
-async function chooseWithKeys(dialog, label, value) {
-  const select = await dialog.waitForSelector(`select[aria-label="${label}"]`);
-  await select.focus();
-  const page = select.frame.page();
-  for (let i = 0; i < 12; i++) {
-    const [now, index, wanted] = await select.evaluate((e, v) => [e.value, e.selectedIndex, [...e.options].findIndex((o) => o.value === v)], value);
-    if (now === value) return;
-    await page.keyboard.press(wanted > index ? 'ArrowDown' : 'ArrowUp');
-  }
-  assert.fail(`could not choose ${value} in ${label}`);
-}
-
 const button = (scope, name) => scope.waitForSelector(`::-p-aria([name="${name}"][role="button"])`);
-// The dialog closes after a publish; an error shown meanwhile fails the wait with its text.
-const gone = (page) =>
-  waitFor(async () => {
-    const alert = await page.$('[role="alert"]');
-    if (alert) assert.fail(`the window shows an error: ${await alert.evaluate((e) => e.textContent)}`);
-    return (await page.$(dialogSelector)) === null;
-  }, 'the publish dialog to close', 15000);
+const gone = (page) => dialogClosed(page, dialogSelector, 15000);
 
 export function register(test, { binary, artifacts }) {
   test('the publish dialog previews a board and writes it as HTML and EPUB; the history window publishes a past step', async () => {

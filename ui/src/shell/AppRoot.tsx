@@ -8,6 +8,7 @@ import { CenteredNotice } from './CenteredNotice';
 import { CardWindow } from '../editor/CardWindow';
 import { ProjectHistoryWindow } from './ProjectHistoryWindow';
 import { ContinuousWindow } from './ContinuousWindow';
+import { type CopyProgress, CopyProgressView } from './CopyProgressView';
 import type { AppInfo, WorkspaceState } from './types';
 
 const param = (name: string) => new URLSearchParams(window.location.search).get(name);
@@ -35,26 +36,6 @@ export function windowBody(): WindowBody {
   if (readers.cardWindow()) return 'card';
   if (readers.continuousWindow()) return 'continuous';
   return 'main';
-}
-
-export interface CopyProgress {
-  done: number;
-  total: number;
-  label: string;
-}
-
-export function CopyProgressView({ progress }: { progress: CopyProgress }) {
-  return (
-    <div className="absolute inset-0 flex items-center justify-center bg-black/40">
-      <div role="dialog" aria-modal aria-label="Copying files" className="w-[360px] rounded-xl border border-line bg-raised p-4 shadow-2xl">
-        <h2 className="text-sm font-semibold text-ink">Copying files</h2>
-        <p aria-live="polite" className="mt-1 text-sm text-ink-muted">
-          Copied {progress.done} of {progress.total} files
-        </p>
-        <p className="mt-1 truncate text-[12px] text-ink-faint">{progress.label}</p>
-      </div>
-    </div>
-  );
 }
 
 export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {

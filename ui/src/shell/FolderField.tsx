@@ -3,7 +3,17 @@
 import type { ReactNode } from 'react';
 import { mergeClassNames } from '../kit/classNames';
 
-export function FolderField({ folder, className, children }: { folder: string; className?: string; children: ReactNode }) {
+export function FolderField({
+  folder,
+  placeholder = 'Choose a folder',
+  className,
+  children,
+}: {
+  folder: string;
+  placeholder?: string;
+  className?: string;
+  children: ReactNode;
+}) {
   return (
     <div className={mergeClassNames('flex flex-col gap-1', className)}>
       <span className="text-[12px] font-medium uppercase tracking-wide text-ink-muted">Save in</span>
@@ -11,7 +21,7 @@ export function FolderField({ folder, className, children }: { folder: string; c
         <input
           readOnly
           aria-label="Project folder"
-          placeholder="Choose a folder"
+          placeholder={placeholder}
           title={folder}
           value={folder}
           className="h-9 min-w-0 flex-1 truncate rounded-md border border-line bg-surface px-2.5 text-ink placeholder:text-ink-faint"

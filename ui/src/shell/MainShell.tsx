@@ -54,6 +54,7 @@ import type { MenuActions, MenuState } from './menuModel';
 import { AboutDialog } from './AboutDialog';
 import { HistoryPanel } from '../history/HistoryPanel';
 import { useShellPublishDialog } from '../publish/ShellPublishDialog';
+import { useShellImportDialog } from '../import/ShellImportDialog';
 import { cycleTab, closeContinuousDocument } from './tabs';
 import { useMemoryPass, useEditorCapabilities, useUsageEvents } from './shellTimers';
 import { type PoppedOut, nonePoppedOut, opensElsewhere, selectionAfterPopOut, withPoppedOut } from './workspaceWindows';
@@ -639,22 +640,30 @@ function MainShellBody(props: MainShellProps) {
     rereadRecents();
   }, [backend, runWorkspaceCommand, rereadRecents]);
 
+  // A project this window has just made shows its default board, not a stored selection.
+  const showNewProject = useCallback(
+    (state: WorkspaceState & { kind: 'project-open' }) => {
+      setSessionLoaded(true);
+      onWorkspaceChange(state);
+      setSelection(defaultSelection(state.project));
+    },
+    [onWorkspaceChange],
+  );
+
   const createProject = useCallback(async () => {
     const { parent, name, template } = newProject;
     setNewProject((values) => ({ ...values, error: null }));
     try {
       const state: WorkspaceState = await backend.createProject(parent, name.trim(), template);
       if (state.kind !== 'project-open') return;
-      setSessionLoaded(true);
-      onWorkspaceChange(state);
-      setSelection(defaultSelection(state.project));
+      showNewProject(state);
       backend.recordNewProjectParent(parent).catch(() => {});
       setNewProject(closedNewProject);
       rereadRecents();
     } catch (failure) {
       setNewProject((values) => ({ ...values, error: newProjectErrorText(messageOf(failure)) }));
     }
-  }, [backend, newProject, onWorkspaceChange, rereadRecents]);
+  }, [backend, newProject, showNewProject, rereadRecents]);
 
   const chooseNewProjectParent = useCallback(async () => {
     try {
@@ -755,6 +764,7 @@ function MainShellBody(props: MainShellProps) {
       [settings.open, () => setSettings((s) => ({ ...s, open: false }))],
       [about, () => setAbout(false)],
       [publish.isOpen, publish.dismiss],
+      [importDialog.isOpen, importDialog.dismiss],
       [reportIssue, () => setReportIssue(false)],
       [newProject.open, () => setNewProject((values) => ({ ...values, open: false, error: null }))],
     ];
@@ -822,6 +832,14 @@ function MainShellBody(props: MainShellProps) {
   const boardOfWindow = currentBoard ?? null;
   const kanbanShown = !!boardOfWindow && boardOfWindow.kind !== 'timeline';
   const publish = useShellPublishDialog({ backend, project, projectRoot, board: boardOfWindow, runWorkspaceCommand, onError: setError });
+  const importDialog = useShellImportDialog({
+    backend,
+    projectOpen: !!project,
+    board: boardOfWindow,
+    onWorkspaceChange,
+    onNewProjectOpened: showNewProject,
+    rereadRecents,
+  });
   const cardOpen = (tabsShown && boardSession.activeTab !== 'board') || windowCard.current !== null;
   const boardsWithRole = (role: string) =>
     (project?.boards ?? []).filter((b) => b.role === role && (b.columns?.length ?? 0) > 0).map((b) => ({ id: b.id, name: b.name }));
@@ -863,6 +881,7 @@ function MainShellBody(props: MainShellProps) {
   const project_ = project;
   const menuActions: MenuActions = {
     onNewProject: openNewProject,
+    onImportNewProject: importDialog.openNewProject,
     onOpenProjectFolder: () => void openProjectFolder(),
     onOpenRecent: (path) => void openRecent(path),
     onCloseProject: project_ ? () => void closeProject() : undefined,
@@ -899,6 +918,7 @@ function MainShellBody(props: MainShellProps) {
     onProjectHistory: reportFailure(() => backend.openOrFocusProjectHistoryWindow()),
     onTakeSnapshot: shellDialogs.takeSnapshot,
     onPublish: () => publish.open(null),
+    onImportFile: importDialog.openFile,
     onToggleCheckSpellingWhileTyping: () => toggleSpellingSetting('checkSpellingWhileTyping'),
     onToggleCheckMechanicsWhileTyping: () => toggleSpellingSetting('checkMechanicsWhileTyping'),
     onCardHistory: () => {
@@ -1116,6 +1136,7 @@ function MainShellBody(props: MainShellProps) {
           {showConsent && <UsageReportsDialog onAnswer={answerConsent} />}
           {about && <AboutDialog appInfo={props.appInfo} onClose={() => setAbout(false)} />}
           {publish.element}
+          {importDialog.element}
           {reportIssue && <ReportIssueDialog backend={backend} onClose={() => setReportIssue(false)} />}
           {settings.open && preferences && (
             <ApplicationSettingsDialog

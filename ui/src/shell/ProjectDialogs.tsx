@@ -23,7 +23,18 @@ const templateLooks: Record<string, [LucideIcon, string]> = {
 export const templateLook = (name: string): [LucideIcon, string] =>
   templateLooks[name] ?? [FileText, 'Start with this saved project structure.'];
 
-function DialogHeader({ title, description, onClose }: { title: string; description?: string; onClose?: () => void }) {
+/** The heading of a project dialog, with its description and the cross that closes it. */
+export function DialogHeader({
+  title,
+  description,
+  onClose,
+  closeDisabled,
+}: {
+  title: string;
+  description?: string;
+  onClose?: () => void;
+  closeDisabled?: boolean;
+}) {
   return (
     <header className="flex items-start gap-3 px-5 pt-4">
       <div className="min-w-0 flex-1">
@@ -31,7 +42,7 @@ function DialogHeader({ title, description, onClose }: { title: string; descript
         {description && <p className="mt-1 text-sm text-ink-muted">{description}</p>}
       </div>
       {onClose && (
-        <Button type="button" variant="ghost" size="icon" aria-label="Close" onClick={onClose}>
+        <Button type="button" variant="ghost" size="icon" aria-label="Close" disabled={closeDisabled} onClick={onClose}>
           <X />
         </Button>
       )}

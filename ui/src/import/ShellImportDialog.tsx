@@ -1,0 +1,80 @@
+// The import dialog as a project window's shell hosts it: File → Import New Project and
+// Project → Import File open it; its apply step writes a new project (with the "Copying files"
+// layer over the window meanwhile) or fills the open project, and the shell adopts the answer.
+import { useCallback, useRef, useState } from 'react';
+import type { Backend } from '../shell/backend/backend';
+import { type CopyProgress, CopyProgressView } from '../shell/CopyProgressView';
+import type { Board, WorkspaceState } from '../shell/types';
+import { ImportDialog } from './ImportDialog';
+import { type ImportMode, type ImportPlan, type ImportResult, importFileTarget, startingCopyProgress } from './importRules';
+
+// How long the "Copying files" layer stands before the import starts, so that it is seen.
+const PROGRESS_LEAD_MS = 400;
+
+export interface ShellImportDialogInput {
+  backend: Backend;
+  /** Whether the window shows a project: a new project then opens in a window of its own. */
+  projectOpen: boolean;
+  /** The board shown in the main view, which receives an imported file's cards. */
+  board: Board | null;
+  onWorkspaceChange: (state: WorkspaceState) => void;
+  /** A new project opened in this window: the shell shows it on its default board. */
+  onNewProjectOpened: (state: WorkspaceState & { kind: 'project-open' }) => void;
+  rereadRecents: () => void;
+}
+
+export function useShellImportDialog({ backend, projectOpen, board, onWorkspaceChange, onNewProjectOpened, rereadRecents }: ShellImportDialogInput) {
+  const [mode, setMode] = useState<ImportMode | null>(null);
+  const [progress, setProgress] = useState<CopyProgress | null>(null);
+  const importing = useRef(false);
+  const close = useCallback(() => setMode(null), []);
+  // The window's Escape: nothing while an import is being written.
+  const dismiss = useCallback(() => {
+    if (!importing.current) setMode(null);
+  }, []);
+
+  const apply = async (importMode: ImportMode, plan: ImportPlan, destination: string, name: string) => {
+    const intoThisWindow = !projectOpen;
+    importing.current = true;
+    try {
+      if (importMode === 'new-project') {
+        setProgress(startingCopyProgress(plan));
+        await new Promise((resolve) => setTimeout(resolve, PROGRESS_LEAD_MS));
+        const result: ImportResult = await backend.applyImportNewProject(destination, name, plan);
+        backend.recordNewProjectParent(destination).catch(() => {});
+        if (intoThisWindow && result.workspace.kind === 'project-open') onNewProjectOpened(result.workspace);
+      } else {
+        const target = importFileTarget(board);
+        const result = (await backend.applyImportFile(plan, target.board, target.column)) as ImportResult;
+        onWorkspaceChange(result.workspace);
+      }
+      rereadRecents();
+    } finally {
+      importing.current = false;
+      setProgress(null);
+    }
+  };
+
+  const element = (
+    <>
+      {mode && (
+        <ImportDialog
+          key={mode}
+          backend={backend}
+          mode={mode}
+          onApply={(plan, destination, name) => apply(mode, plan, destination, name)}
+          onClose={close}
+        />
+      )}
+      {progress && <CopyProgressView progress={progress} />}
+    </>
+  );
+
+  return {
+    isOpen: mode !== null,
+    openNewProject: useCallback(() => setMode('new-project'), []),
+    openFile: useCallback(() => setMode('file'), []),
+    dismiss,
+    element,
+  };
+}
