@@ -78,6 +78,10 @@ function wordDocument(blocks) {
 
 const button = (scope, name) => scope.waitForSelector(`::-p-aria([name="${name}"][role="button"])`);
 
+/** Waits for the dialog's review to show this summary of the plan. */
+const previewSummary = (dialog, summary) =>
+  waitFor(async () => (await dialog.$eval('[data-import-summary]', (e) => e.textContent).catch(() => null)) === summary, `the preview "${summary}"`, 20000);
+
 /** The titles of the cards the Story column of the board shows. */
 const storyTitles = (page) =>
   page.$$eval('section[aria-label="Story column"] [data-card-id]', (tiles) => tiles.map((t) => t.getAttribute('aria-label')));
@@ -125,7 +129,7 @@ export function register(test, { binary, artifacts }) {
       await chooseWithKeys(dialog, 'Source type', 'obsidian');
       answerDialogs(app, [vault, parent]);
       await (await button(dialog, 'Choose source')).click();
-      await dialog.waitForSelector('[data-import-summary]::-p-text(1 board · 1 column · 2 cards)', { timeout: 20000 });
+      await previewSummary(dialog, '1 board · 1 column · 2 cards');
       assert.equal(await dialog.$eval('input[aria-label="Project name"]', (e) => e.value), 'Tidewater Notes');
       await (await button(dialog, 'Choose destination folder')).click();
       await waitFor(async () => (await dialog.$eval('input[aria-label="Project folder"]', (e) => e.value)) === parent, 'the destination');
@@ -147,7 +151,7 @@ export function register(test, { binary, artifacts }) {
       dialog = await page.waitForSelector(fileImport);
       answerDialogs(app, [docx]);
       await (await button(dialog, 'Choose source')).click();
-      await dialog.waitForSelector('[data-import-summary]::-p-text(1 board · 1 column · 2 cards)', { timeout: 20000 });
+      await previewSummary(dialog, '1 board · 1 column · 2 cards');
       const outline = await dialog.$$eval('[aria-label="Import preview"] li li li', (items) => items.map((li) => li.textContent));
       assert.deepEqual(outline, ['Chapter One', 'Chapter Two']);
       assert.equal(await dialog.$eval('select[aria-label="Split document"]', (e) => e.value), 'heading1');

@@ -243,11 +243,11 @@ export function ImportDialog({ backend, mode, onApply, onClose }: ImportDialogPr
       className="flex h-[min(700px,88vh)] w-[min(640px,94vw)] flex-col overflow-hidden"
       onSubmit={() => void runImport()}
     >
-      <DialogHeader title={texts.title} description={texts.description} closeDisabled={importing} onClose={onClose} />
+      <DialogHeader title={texts.title} description={texts.description} closeDisabled={importing} onClose={onClose} className="border-b border-line pb-3" />
 
       <div className="flex min-h-0 flex-1 flex-col gap-5 overflow-y-auto px-5 py-4">
         <Step number="1" title="Choose a source">
-          <div className="grid gap-3 sm:grid-cols-[minmax(0,1fr)_10rem]">
+          <div className={mergeClassNames('grid gap-3', kind === 'docx' && 'sm:grid-cols-[minmax(0,1fr)_10rem]')}>
             <label className="flex flex-col gap-1">
               <span className={fieldLabelClass}>Source type</span>
               <select

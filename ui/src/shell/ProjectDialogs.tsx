@@ -29,14 +29,16 @@ export function DialogHeader({
   description,
   onClose,
   closeDisabled,
+  className,
 }: {
   title: string;
   description?: string;
   onClose?: () => void;
   closeDisabled?: boolean;
+  className?: string;
 }) {
   return (
-    <header className="flex items-start gap-3 px-5 pt-4">
+    <header className={mergeClassNames('flex items-start gap-3 px-5 pt-4', className)}>
       <div className="min-w-0 flex-1">
         <h2 className="text-base font-semibold text-ink">{title}</h2>
         {description && <p className="mt-1 text-sm text-ink-muted">{description}</p>}
