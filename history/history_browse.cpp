@@ -219,6 +219,9 @@ HistoryResult<HistoryEntry> ProjectHistoryStore::create_snapshot_tag(const fs::p
                                                                      const model::Project& project) {
   const std::string trimmed(model::trim_white_space(name));
   if (trimmed.empty()) return HistoryError::Write("a snapshot needs a name");
+  if (Status bounded = model::check_typed_name_length(trimmed, "a snapshot name"); !bounded) {
+    return HistoryError::Write(bounded.message());
+  }
   if (auto ensured = ensure_history(root, project); !ensured) return ensured.error();
 
   auto cursor = read_current_cursor(origin_id_, root);

@@ -1,8 +1,10 @@
 // The section trees of kanban boards. A request the tree cannot take changes nothing and is no
-// error; a board without a tree gets its root first, and keeps it.
+// error; a board without a tree gets its root first, and keeps it. Only a section name past the
+// typed-name bound is refused.
 
 #include <utility>
 
+#include "core/model/text_rules.hpp"
 #include "workspace/board_ops.hpp"
 
 namespace norvi::workspace {
@@ -48,6 +50,8 @@ WorkspaceResult<WorkspaceState> insert_child_section(Workspace& workspace, std::
 WorkspaceResult<WorkspaceState> rename_section(Workspace& workspace, std::string_view window,
                                                std::string_view board_id, std::string_view section_id,
                                                std::string_view name) {
+  // A section's name is kept as typed, blanks included, but not without bound.
+  if (Status bounded = model::check_typed_name_length(name, "Section name"); !bounded) return bounded.error();
   return edit_sections(workspace, window, "Rename section", board_id,
                        [&](model::Board& board) { return board.rename_section(section_id, std::string(name)); });
 }

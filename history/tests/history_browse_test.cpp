@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "history/blob_store.hpp"
@@ -108,6 +109,15 @@ TEST_F(HistoryBrowseTest, TheTimelineListsEveryStepNewestFirstWithWhatItChanged)
   EXPECT_EQ(entries[4].label, "Edit card · First");
   EXPECT_THAT(entries[4].cards, ElementsAre(HistoryEntryCard{"card-a", "First", "Draft one."}));
   for (const auto& entry : entries) EXPECT_FALSE(entry.snapshot);
+
+  // After a restart (a new store that keeps nothing of this one's reading) the timeline and a
+  // search read the same.
+  ProjectHistoryStore restarted(kOrigin);
+  auto again = restarted.list_timeline(root());
+  ASSERT_EQ(outcome_text(again), "ok");
+  EXPECT_EQ(*again, entries);
+  EXPECT_EQ(outcome_text(restarted.search_history(root(), "draft")), "ok");
+  EXPECT_EQ(*restarted.search_history(root(), "draft"), *store_.search_history(root(), "draft"));
 }
 
 // Steps recorded within one millisecond list in the order they were taken, whatever their ids.
@@ -213,8 +223,14 @@ TEST_F(HistoryBrowseTest, SearchReportsEachTextAroundThePhraseOnceAtItsNewestCha
 
 TEST_F(HistoryBrowseTest, SnapshotTagsNeedANameAndRebuildTheirState) {
   const model::Project project = sample_project();
-  auto blank = store_.create_snapshot_tag(root(), " \t ", project);
-  EXPECT_EQ(outcome_text(blank), "cannot write project history: a snapshot needs a name");
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {" \t ", "cannot write project history: a snapshot needs a name"},
+      {" " + std::string(1001, 't') + " ",
+       "cannot write project history: a snapshot name is too long (at most 1000 characters)"},
+  };
+  for (const auto& [name, answer] : refused) {
+    EXPECT_EQ(outcome_text(store_.create_snapshot_tag(root(), name, project)), answer);
+  }
   EXPECT_FALSE(fs::exists(history_dir(root())));
 
   // No operation yet: the tag targets a fresh full snapshot with every body.

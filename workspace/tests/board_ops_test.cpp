@@ -590,6 +590,23 @@ TEST_F(SectionOpsTest, TheRootWithOneChildGivesWayAndAnEmptyOnlyChildGoes) {
   EXPECT_EQ(story_shape(), "(s1:)");
 }
 
+// A section keeps its name as typed, up to 1000 characters (counted as characters, not bytes).
+TEST_F(SectionOpsTest, ASectionNameHoldsAtMostAThousandCharacters) {
+  const std::string longest(1000, 'n');
+  std::string wide;
+  for (int i = 0; i < 1000; ++i) wide += "\xC3\xA9";  // 1000 characters in 2000 bytes
+  ASSERT_EQ(outcome(rename_section(*workspace_, "main", story_, t_.id, longest)), "ok");
+  ASSERT_EQ(outcome(rename_section(*workspace_, "main", story_, s1_.id, wide)), "ok");
+  const auto files = folder_files(root_);
+  const std::string shape = story_shape();
+  for (const std::string& name : {longest + "n", wide + " "}) {
+    EXPECT_EQ(outcome(rename_section(*workspace_, "main", story_, t_.id, name)),
+              "Section name is too long (at most 1000 characters)");
+  }
+  EXPECT_EQ(story_shape(), shape);
+  EXPECT_EQ(folder_files(root_), files);
+}
+
 TEST_F(BoardOpsTest, ABoardWithoutTreeKeepsTheRootItGetsAndTimelinesAreLeftAlone) {
   const std::string other = new_board("Other");
   const auto files = folder_files(root_);
