@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
-#include "aids/text/wiki_links.hpp"
+#include "aids/links/wiki_links.hpp"
 #include "core/base/text.hpp"
 #include "core/model/text_rules.hpp"
 #include "store/store_fields.hpp"

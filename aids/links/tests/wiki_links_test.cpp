@@ -30,6 +30,10 @@ TEST(WikiLinks, LinksBecomeTheirDisplayText) {
       {"[[ |label]] stays", "[[ |label]] stays"},
       {"see [[A]] and [[Unclosed name", "see A and [[Unclosed name"},
       {"caf\u00e9 [[N\u00e4me]]!", "caf\u00e9 N\u00e4me!"},
+      {"[[ Mina ]] and [[Tom| ]]", "Mina and Tom"},
+      {"[[a|b|c ]]", "b|c"},
+      {"[[x [[y]] z]]", "x [[y z]]"},
+      {"\u00c9l [[\u00c9va|\u00e9]]!", "\u00c9l \u00e9!"},
   };
   for (const Case& c : cases) EXPECT_EQ(replace_wiki_links_with_labels(c.text), c.shown) << c.text;
 }
