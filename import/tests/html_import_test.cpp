@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "import/tests/docx_fixture.hpp"
 #include "import/xhtml_markdown.hpp"
 #include "import/xhtml_tree.hpp"
+#include "import/xml_tree.hpp"
 
 namespace norvi::import {
 namespace {
@@ -56,6 +58,35 @@ TEST(XhtmlTree, ReadsWhatPagesHoldAndStopsAtTheFirstSyntaxError) {
   img.name = "img";
   img.attributes = {{"src", "a.png"}, {"alt", "\"Q\" & A"}};
   EXPECT_EQ(element_to_xhtml(img), "<img alt=\"&quot;Q&quot; &amp; A\" src=\"a.png\" />");
+}
+
+// The number of levels of the tree, the node itself counting as one.
+std::size_t depth(const XhtmlElement& node) {
+  std::size_t deepest = 0;
+  for (const XhtmlElement& child : node.children) deepest = std::max(deepest, depth(child));
+  return deepest + 1;
+}
+
+// A page nested far deeper than the readers allow costs no deeper tree: what lies below the
+// bound stays at the deepest level, and the page still becomes its card (the empty blocks that
+// now stand beside the text leave the most empty lines the tidying keeps).
+TEST(XhtmlTree, NestingBeyondTheBoundStaysAtTheDeepestLevel) {
+  constexpr std::size_t kNested = 100000;
+  std::string page = "<html><body><p>before</p>";
+  for (std::size_t i = 0; i < kNested; ++i) page += "<div>";
+  page += "deep";
+  for (std::size_t i = 0; i < kNested; ++i) page += "</div>";
+  page += "</body></html>";
+  const XhtmlElement tree = parse_xhtml_tree(page);
+  EXPECT_LE(depth(tree), kMaxXmlDepth + 2);
+  EXPECT_EQ(element_text_content(tree), "beforedeep");
+
+  TempFolder folder;
+  const fs::path file = folder.path() / "deep.html";
+  write(file, page);
+  Result<records::ImportPlan> plan = import_html_source(file);
+  ASSERT_TRUE(plan) << plan.message();
+  EXPECT_EQ(plan->boards.at(0).columns.at(0).cards.at(0).body, "before\n\n\ndeep");
 }
 
 TEST(XhtmlTree, TextTools) {

@@ -71,6 +71,7 @@ TEST_F(EpubTest, EntriesInOrderWithTheMimetypeStoredFirst) {
   const std::string first = bytes;
   publish({heading_entry("Part", "part"), card_entry("A", "x")}, context);
   EXPECT_EQ(read_file(file_), first);
+  EXPECT_EQ(epubcheck_errors(file_), "");
 }
 
 TEST_F(EpubTest, DocumentsFollowTheirTemplates) {
@@ -105,6 +106,7 @@ TEST_F(EpubTest, DocumentsFollowTheirTemplates) {
             "<link rel=\"stylesheet\" href=\"styles.css\"/></head>\n"
             "<body class=\"theme-noir\"><h1>Tom &amp; &quot;Jerry's&quot; &lt;1&gt;</h1><div class=\"body\">"
             "<p>Hi<br />there \u00a0</p>\n</div></body>\n</html>");
+  EXPECT_EQ(epubcheck_errors(file_), "");
 }
 
 TEST_F(EpubTest, PicturesFromTheAttachmentsFolderAreCarriedOthersLeftOut) {
