@@ -128,6 +128,7 @@ export function register(test, { binary, artifacts }) {
         return range.startContainer.textContent.slice(0, range.startOffset);
       });
       assert.equal(selectedAt, 'Boats rock. A cat watches. Another ');
+      await page.screenshot({ path: join(artifacts, 'project-find-opened.png') });
 
       // Replace in Project: every "cat" becomes "dog" on disk; one undo brings them back.
       await choose(page, 'Project', 'Replace in Project');

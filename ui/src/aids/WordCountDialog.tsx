@@ -165,7 +165,7 @@ function NumberBox({
   }, [stored, editing]);
   return (
     <label className="flex items-center gap-2 text-sm">
-      <span className="w-32 shrink-0 text-ink-muted">{label}</span>
+      <span className="w-28 shrink-0 text-ink-muted">{label}</span>
       <input
         type="number"
         aria-label={label}
@@ -178,7 +178,7 @@ function NumberBox({
         }}
         onFocus={() => setEditing(true)}
         onBlur={() => setEditing(false)}
-        className="h-8 w-28 rounded-md border border-line bg-surface px-2 text-ink tabular-nums placeholder:text-ink-faint"
+        className="h-8 w-24 rounded-md border border-line bg-surface px-2 text-ink tabular-nums placeholder:text-ink-faint"
       />
       {unit && <span className="text-ink-muted">{unit}</span>}
     </label>
@@ -198,7 +198,7 @@ function GeneralSection({
   return (
     <div className="flex flex-col gap-5">
       <WordCountFigures project={project} settings={settings} />
-      <div className="grid gap-6 md:grid-cols-[minmax(0,1fr)_220px]">
+      <div className="grid gap-6 md:grid-cols-[minmax(0,1fr)_240px]">
         <ProjectBreakdown project={project} settings={settings} />
         <div className="flex flex-col">
           <Group title="Page estimate">
@@ -248,7 +248,7 @@ function GoalBlock({
 
 function Presets({ values, onPick }: { values: readonly number[]; onPick: (value: number) => void }) {
   return (
-    <div className="flex flex-wrap gap-1.5 pl-[8.5rem]">
+    <div className="flex flex-wrap gap-1.5 pl-[7.5rem]">
       {values.map((value) => (
         <Button key={value} type="button" variant="outline" size="sm" onClick={() => onPick(value)}>
           {value.toLocaleString()}

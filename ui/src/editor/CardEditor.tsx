@@ -800,7 +800,8 @@ export function CardEditor(props: CardEditorProps) {
                 industryTypography={project.industryScreenplayTypography === true}
                 display={display}
                 projectRoot={projectRoot}
-                autofocus={props.autofocus !== false}
+                // A match to select takes the focus instead.
+                autofocus={props.autofocus !== false && props.focusMatch?.card !== card.id}
                 onMarkdownChange={(text) => {
                   localTyping.current = true;
                   saves.onMarkdownChange(text);
