@@ -380,7 +380,7 @@ function MainShellBody(props: MainShellProps) {
     [selectCard, openCardAsTab, openCardInPopup],
   );
 
-  const writingAids = useWritingAidDialogs({
+  const wordFindDialogs = useWritingAidDialogs({
     backend,
     project,
     preferences,
@@ -508,8 +508,8 @@ function MainShellBody(props: MainShellProps) {
         setEditorActive(session !== null);
         setFormatEnabled(session?.canFormat() ?? false);
       },
-      focusMatch: writingAids.focusMatch,
-      onFocusHandled: writingAids.onFocusHandled,
+      focusMatch: wordFindDialogs.focusMatch,
+      onFocusHandled: wordFindDialogs.onFocusHandled,
     }),
     [
       backend,
@@ -519,8 +519,8 @@ function MainShellBody(props: MainShellProps) {
       openCardInPopup,
       runWorkspaceCommand,
       updateBoardSession,
-      writingAids.focusMatch,
-      writingAids.onFocusHandled,
+      wordFindDialogs.focusMatch,
+      wordFindDialogs.onFocusHandled,
     ],
   );
 
@@ -793,7 +793,7 @@ function MainShellBody(props: MainShellProps) {
       [newProject.open, () => setNewProject((values) => ({ ...values, open: false, error: null }))],
     ];
     const open = closers.find(([isOpen]) => isOpen);
-    if (!open) return writingAids.dismiss() || shellDialogs.dismiss();
+    if (!open) return wordFindDialogs.dismiss() || shellDialogs.dismiss();
     open[1]();
     return true;
   };
@@ -927,9 +927,9 @@ function MainShellBody(props: MainShellProps) {
     onBoardSettings: shellDialogs.boardSettings,
     onTextExpansions: () => shellDialogs.projectSettings('text-expansions'),
     onProjectSettings: () => shellDialogs.projectSettings('general'),
-    onFindInProject: writingAids.findInProject,
-    onReplaceInProject: writingAids.replaceInProject,
-    onWordCount: writingAids.openWordCount,
+    onFindInProject: wordFindDialogs.findInProject,
+    onReplaceInProject: wordFindDialogs.replaceInProject,
+    onWordCount: wordFindDialogs.openWordCount,
     onToggleEditorToolbar: () => setShowEditorToolbar((shown) => !shown),
     onToggleListView: () =>
       updateBoardSession(selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' })),
@@ -1080,7 +1080,7 @@ function MainShellBody(props: MainShellProps) {
               onEditFilter={shellDialogs.editFilter}
               onCardDropOnBoard={cardDrop.dropOnBoard}
               onRegisterViewNavigation={setViewNavigation}
-              onOpenWordCount={writingAids.openWordCount}
+              onOpenWordCount={wordFindDialogs.openWordCount}
             />
             {project && referencesOpen && <ReferencesPanel backend={backend} project={project} onOpenCard={selectCard} onError={setError} />}
             {historyPanel && (
@@ -1100,12 +1100,12 @@ function MainShellBody(props: MainShellProps) {
               backend={backend}
               boardId={currentBoard?.id ?? null}
               cardId={activeCard}
-              onOpenDetails={writingAids.openWordCount}
+              onOpenDetails={wordFindDialogs.openWordCount}
             />
           )}
           {cardDrop.dialog}
           {shellDialogs.dialogs}
-          {writingAids.element}
+          {wordFindDialogs.element}
           {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
           {newProject.open && (
             <NewProjectDialog
