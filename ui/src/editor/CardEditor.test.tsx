@@ -24,7 +24,7 @@ const project: Project = {
   ],
 };
 
-function setup(body: string) {
+function setup(body: string, extra: Partial<React.ComponentProps<typeof CardEditor>> = {}) {
   const calls: { command: string; args: unknown[] }[] = [];
   const record =
     (command: string, answer: unknown) =>
@@ -45,7 +45,7 @@ function setup(body: string) {
     onWorkspaceChange: vi.fn(),
     onError: vi.fn(),
   };
-  render(<CardEditor backend={backend} project={project} projectRoot="/p" card={project.cards[0]} surface="tab" autofocus={false} {...host} />);
+  render(<CardEditor backend={backend} project={project} projectRoot="/p" card={project.cards[0]} surface="tab" autofocus={false} {...host} {...extra} />);
   return { calls, host };
 }
 
@@ -137,5 +137,25 @@ describe('the card surface', () => {
     fireEvent.change(screen.getByRole('textbox', { name: 'Replace with' }), { target: { value: 'two' } });
     fireEvent.click(screen.getByRole('button', { name: 'Replace all' }));
     expect(area.value).toBe('two and two and two.');
+  });
+});
+
+describe('a match of Find in Project opened in the card', () => {
+  it.each([
+    ['the numbered occurrence in the title', { card: 'c1', field: 'title', query: 'N', occurrence: 1 }, [5, 6], true],
+    ['the first when there are fewer', { card: 'c1', field: 'title', query: 'n', occurrence: 7 }, [3, 4], true],
+    ['nothing in another field', { card: 'c1', field: 'mood', query: 'n', occurrence: 0 }, null, true],
+    ['nothing for another card', { card: 'c2', field: 'title', query: 'n', occurrence: 0 }, null, false],
+  ])('selects %s', async (_, focusMatch, range, handled) => {
+    const onFocusHandled = vi.fn();
+    setup('Body text.', { focusMatch, onFocusHandled });
+    await screen.findByText('Body text.');
+    const title = screen.getByRole('textbox', { name: 'Card title' }) as HTMLInputElement;
+    if (handled) await waitFor(() => expect(onFocusHandled).toHaveBeenCalledTimes(1));
+    else expect(onFocusHandled).not.toHaveBeenCalled();
+    if (range) {
+      expect(document.activeElement).toBe(title);
+      expect([title.selectionStart, title.selectionEnd]).toEqual(range);
+    } else expect(document.activeElement).not.toBe(title);
   });
 });

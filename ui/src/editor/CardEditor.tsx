@@ -31,7 +31,7 @@ import { EditorContextMenu } from './EditorContextMenu';
 import { CaptionBar } from './CaptionBar';
 import { copySelection, cutSelection, pasteText, selectedText } from './clipboard';
 import { FindBar, type FindMode } from './FindBar';
-import { documentFindTarget, type FindTarget, replaceAllInText } from './find';
+import { documentFindTarget, documentText, type FindTarget, matchRange, replaceAllInText } from './find';
 import { findMatchKey } from './findHighlight';
 import { BodyEditor, pageDisplayOf, splitAtCaret } from './BodyEditor';
 import { createSurfaceSaves, type HistoryAvailability, type SurfaceSaves } from './surfaceSaves';
@@ -46,6 +46,8 @@ import { commentShortcutsOn, commentsHubState, selectMention } from './commentsH
 import { CommentTypePickerPanel, useCommentTypePicker } from './CommentTypePicker';
 import { titleFromSelection } from './wikiLinks';
 import { cardTitled, type LinkMenuState, placeLink, useWikiPicker, WikiLinkMenu, WikiLinkPicker } from './WikiLinkPicker';
+import { useFocusMatch } from './focusMatch';
+import type { FocusMatch } from '../aids/projectFind';
 
 export type SplitMode = 'switch' | 'stay';
 
@@ -91,6 +93,9 @@ export interface CardEditorHost {
   /** The cards before and after this one in the board or filter it was opened from. */
   cardNavigation?: { previousId: string | null; nextId: string | null } | null;
   onSequenceNavigate?: (cardId: string) => void;
+  /** A match of Find in Project to select once this card shows it; handled, it is cleared. */
+  focusMatch?: FocusMatch | null;
+  onFocusHandled?: () => void;
 }
 
 export interface CardEditorProps extends CardEditorHost {
@@ -190,6 +195,7 @@ export function CardEditor(props: CardEditorProps) {
   const [captionOpen, setCaptionOpen] = useState(false);
   const [rawHistory, setRawHistory] = useState<RawHistory>(() => startRawHistory(''));
   const rawArea = useRef<HTMLTextAreaElement | null>(null);
+  const titleInput = useRef<HTMLInputElement | null>(null);
   const rawSelection = useRef({ start: 0, end: 0 });
   const rawLive = useRef({ raw, rawHistory });
   rawLive.current = { raw, rawHistory };
@@ -577,6 +583,25 @@ export function CardEditor(props: CardEditorProps) {
     );
   }, [raw, editor, saves, setRawText]);
 
+  useFocusMatch(
+    props.focusMatch,
+    card.id,
+    {
+      titleText: () => titleInput.current?.value ?? '',
+      selectTitle: (start, length) => {
+        titleInput.current?.focus();
+        titleInput.current?.setSelectionRange(start, start + length);
+      },
+      bodyText: () => (raw ? saves.current().body : editor ? documentText(editor.state.doc).text : null),
+      selectBody: (start, length) => {
+        if (raw) return findTarget.select(start, length);
+        if (editor) editor.chain().focus().setTextSelection(matchRange(documentText(editor.state.doc), start, length)).scrollIntoView().run();
+      },
+    },
+    body !== null && (raw || !!editor),
+    props.onFocusHandled,
+  );
+
   const insertFiles = useCallback(
     async (files: IncomingFile[]) => {
       if (!editor) return;
@@ -706,6 +731,7 @@ export function CardEditor(props: CardEditorProps) {
         <div data-editor-tab-scroll className="min-h-0 min-w-0 flex-1 overflow-y-auto px-8 pt-8">
           <div className={`editor-page-${display.pageWidth} mx-auto`}>
             <input
+              ref={titleInput}
               aria-label="Card title"
               value={titleText}
               placeholder="Untitled"
@@ -774,7 +800,8 @@ export function CardEditor(props: CardEditorProps) {
                 industryTypography={project.industryScreenplayTypography === true}
                 display={display}
                 projectRoot={projectRoot}
-                autofocus={props.autofocus !== false}
+                // A match to select takes the focus instead.
+                autofocus={props.autofocus !== false && props.focusMatch?.card !== card.id}
                 onMarkdownChange={(text) => {
                   localTyping.current = true;
                   saves.onMarkdownChange(text);

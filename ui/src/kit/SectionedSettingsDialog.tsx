@@ -2,6 +2,7 @@ import { Settings, X } from 'lucide-react';
 import { type ReactNode, useEffect, useState } from 'react';
 import { Button } from './Button';
 import { mergeClassNames } from './classNames';
+import { SideTab } from './SideTab';
 
 export interface SettingsSection {
   id: string;
@@ -66,19 +67,9 @@ export function SectionedSettingsDialog(props: SectionedSettingsDialogProps) {
         </label>
         <div role="tablist" aria-orientation="vertical" className="mt-2 flex flex-col gap-0.5">
           {shown.map((s) => (
-            <button
-              key={s.id}
-              type="button"
-              role="tab"
-              aria-selected={s.id === section}
-              onClick={() => onSectionChange(s.id)}
-              className={mergeClassNames(
-                'rounded-md px-2.5 py-1.5 text-left text-sm',
-                s.id === section ? 'bg-accent/20 text-ink ring-1 ring-accent/50' : 'text-ink-muted hover:bg-hover',
-              )}
-            >
+            <SideTab key={s.id} selected={s.id === section} onSelect={() => onSectionChange(s.id)}>
               {s.label}
-            </button>
+            </SideTab>
           ))}
         </div>
         {shown.length === 0 && <p className="px-1 text-[12px] text-ink-faint">No matching settings</p>}

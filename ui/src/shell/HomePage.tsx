@@ -1,10 +1,12 @@
 // The welcome screen of a window without a project, and the project's own home page.
-import { CalendarDays, ChevronRight, FolderOpen, LoaderCircle, Plus, Sparkles, Target } from 'lucide-react';
+import { CalendarDays, FolderOpen, LoaderCircle, Plus, Sparkles, Target } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import type { Backend } from './backend/backend';
 import { Button } from '../kit/Button';
-import { goalPercent, pagesFor, recentProjectDisplayName, type WordCountSettings, wordsOnBoards, cardWordCount } from './homeRules';
-import type { Board, Card, Project, RecentProject } from './types';
+import { recentProjectDisplayName } from './homeRules';
+import { GoalProgressBar, WordCountSummary } from '../aids/WordCountViews';
+import { projectWordFigures, type WordCountState, wordsToday } from '../aids/wordCounts';
+import type { Card, Project, RecentProject } from './types';
 
 export function WelcomeScreen({
   recents,
@@ -87,78 +89,6 @@ function Box({ title, children, action }: { title: string; children: React.React
       </div>
       {children}
     </section>
-  );
-}
-
-function GoalProgressBar({ label, value, goal }: { label: string; value: number; goal: number }) {
-  const percent = goalPercent(value, goal);
-  return (
-    <div className="flex flex-col gap-1">
-      <div className="flex justify-between text-[12px] text-ink-muted">
-        <span>{label}</span>
-        <span>{goal > 0 ? `${value.toLocaleString()} / ${goal.toLocaleString()} words` : `${value.toLocaleString()} words`}</span>
-      </div>
-      <div className="h-1.5 overflow-hidden rounded-full bg-hover">
-        <div className="h-full rounded-full bg-accent" style={{ width: `${percent}%` }} />
-      </div>
-    </div>
-  );
-}
-
-interface WordCountState {
-  settings: WordCountSettings;
-  days?: { date: string; netWords: number }[];
-  lastWriteAt?: string | null;
-}
-
-function wordsToday(state: WordCountState, now = Date.now()): number {
-  const last = state.lastWriteAt ? Date.parse(state.lastWriteAt) : NaN;
-  const day = Number.isFinite(last) && now - last <= 3_600_000 ? new Date(last).toISOString().slice(0, 10) : new Date(now).toISOString().slice(0, 10);
-  return state.days?.find((d) => d.date === day)?.netWords ?? 0;
-}
-
-function Breakdown({ project, boards, settings }: { project: Project; boards: Board[]; settings: WordCountSettings }) {
-  const byId = new Map(project.cards.map((card) => [card.id, card]));
-  const line = (count: number) => `${count.toLocaleString()} words · ${pagesFor(count, settings.wordsPerPage)} pages`;
-  return (
-    <ul className="flex flex-col gap-1 text-sm">
-      {boards.map((board) => (
-        <li key={board.id}>
-          <details>
-            <summary className="flex cursor-pointer items-center gap-2 rounded px-1 py-0.5 hover:bg-hover">
-              <ChevronRight aria-hidden className="size-3.5 text-ink-faint" />
-              <span className="min-w-0 flex-1 truncate">{board.name}</span>
-              <span className="text-[12px] text-ink-muted">{line(wordsOnBoards(project, [board], settings))}</span>
-            </summary>
-            <ul className="ml-5 flex flex-col gap-0.5">
-              {(board.columns ?? []).map((column) => {
-                const cards = (column.placements ?? []).map((p) => byId.get(p.card)).filter((c) => !!c);
-                const count = cards.reduce((sum, card) => sum + cardWordCount(card!, settings), 0);
-                return (
-                  <li key={column.id}>
-                    <details>
-                      <summary className="flex cursor-pointer items-center gap-2 rounded px-1 py-0.5 hover:bg-hover">
-                        <ChevronRight aria-hidden className="size-3.5 text-ink-faint" />
-                        <span className="min-w-0 flex-1 truncate">{column.name}</span>
-                        <span className="text-[12px] text-ink-muted">{line(count)}</span>
-                      </summary>
-                      <ul className="ml-5">
-                        {cards.map((card) => (
-                          <li key={card!.id} className="flex gap-2 px-1 py-0.5">
-                            <span className="min-w-0 flex-1 truncate">{card!.title || 'Untitled'}</span>
-                            <span className="text-[12px] text-ink-muted">{line(cardWordCount(card!, settings))}</span>
-                          </li>
-                        ))}
-                      </ul>
-                    </details>
-                  </li>
-                );
-              })}
-            </ul>
-          </details>
-        </li>
-      ))}
-    </ul>
   );
 }
 
@@ -283,8 +213,6 @@ export function HomePage(props: HomePageProps) {
     .filter((card) => !!card);
   const recent = props.recentOpenedCardIds.map((id) => byId.get(id)).filter((card) => !!card);
   const settings = counts?.settings ?? {};
-  const storyBoards = project.boards.filter((b) => b.role === 'story');
-  const manuscript = project.boards.filter((b) => (settings.manuscriptBoardIds ?? []).includes(b.id));
 
   return (
     <section aria-label="Home" className="h-full overflow-y-auto">
@@ -327,7 +255,7 @@ export function HomePage(props: HomePageProps) {
                         <CalendarDays aria-hidden className="size-4 text-ink-muted" /> Daily output
                       </div>
                       <p className="mb-2 text-[12px] text-ink-muted">Today toward your daily goal.</p>
-                      <GoalProgressBar label="Today" value={wordsToday(counts)} goal={settings.dailyGoalWords!} />
+                      <GoalProgressBar label="Today" value={wordsToday(counts)} goal={settings.dailyGoalWords} />
                     </div>
                   )}
                   {(settings.manuscriptGoalWords ?? 0) > 0 && (
@@ -336,30 +264,12 @@ export function HomePage(props: HomePageProps) {
                         <Target aria-hidden className="size-4 text-ink-muted" /> Manuscript length
                       </div>
                       <p className="mb-2 text-[12px] text-ink-muted">Toward your manuscript goal.</p>
-                      <GoalProgressBar label="Manuscript" value={wordsOnBoards(project, manuscript, settings)} goal={settings.manuscriptGoalWords!} />
+                      <GoalProgressBar label="Manuscript" value={projectWordFigures(project, settings).manuscriptWords} goal={settings.manuscriptGoalWords} />
                     </div>
                   )}
                 </section>
               )}
-              <div className="grid grid-cols-3 gap-3">
-                {(
-                  [
-                    ['Project words', wordsOnBoards(project, project.boards, settings)],
-                    ['Story words', wordsOnBoards(project, storyBoards, settings)],
-                    ['Estimated pages', pagesFor(wordsOnBoards(project, storyBoards, settings), settings.wordsPerPage)],
-                  ] as const
-                ).map(([label, value]) => (
-                  <div key={label} className="rounded-lg border border-line p-3">
-                    <div className="text-[12px] text-ink-muted">{label}</div>
-                    <div className="text-xl font-semibold text-ink">{value.toLocaleString()}</div>
-                  </div>
-                ))}
-              </div>
-              <div>
-                <h3 className="text-sm font-medium">Project breakdown</h3>
-                <p className="mb-2 text-[12px] text-ink-muted">Expand boards and columns for more detail.</p>
-                <Breakdown project={project} boards={project.boards} settings={settings} />
-              </div>
+              <WordCountSummary project={project} settings={settings} />
             </div>
           )}
         </Box>

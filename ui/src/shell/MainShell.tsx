@@ -44,6 +44,7 @@ import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
 import { messageOf, runWorkspaceCommand as runCommand } from './commandRunner';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
 import { useShellDialogs } from './ShellDialogs';
+import { useWritingAidDialogs } from './writingAidDialogs';
 import { asProjectRecord } from '../boards/types';
 import { ProjectNavigation } from './ProjectNavigation';
 import { WordCountStatusBar } from './WordCountStatusBar';
@@ -379,6 +380,17 @@ function MainShellBody(props: MainShellProps) {
     [selectCard, openCardAsTab, openCardInPopup],
   );
 
+  const wordFindDialogs = useWritingAidDialogs({
+    backend,
+    project,
+    preferences,
+    onPreferencesChange: (next) => setPreferences(fillPreferenceDefaults(next)),
+    onWorkspaceChange,
+    onError: setError,
+    onSelectCard: selectCard,
+    saveCurrentCard: () => editorSave.current?.() ?? Promise.resolve(),
+  });
+
   // Where the author is: the card of this window's card window, else the active card tab.
   const currentLocation = useCallback((): NavigationLocation | null => {
     if (windowCard.current) return { kind: 'card', cardId: windowCard.current, surface: 'window' };
@@ -496,8 +508,20 @@ function MainShellBody(props: MainShellProps) {
         setEditorActive(session !== null);
         setFormatEnabled(session?.canFormat() ?? false);
       },
+      focusMatch: wordFindDialogs.focusMatch,
+      onFocusHandled: wordFindDialogs.onFocusHandled,
     }),
-    [backend, cardNavigation, currentLocation, onWorkspaceChange, openCardInPopup, runWorkspaceCommand, updateBoardSession],
+    [
+      backend,
+      cardNavigation,
+      currentLocation,
+      onWorkspaceChange,
+      openCardInPopup,
+      runWorkspaceCommand,
+      updateBoardSession,
+      wordFindDialogs.focusMatch,
+      wordFindDialogs.onFocusHandled,
+    ],
   );
 
   // Card windows: a card promoted to a tab, and a card window rebound to another card.
@@ -769,7 +793,7 @@ function MainShellBody(props: MainShellProps) {
       [newProject.open, () => setNewProject((values) => ({ ...values, open: false, error: null }))],
     ];
     const open = closers.find(([isOpen]) => isOpen);
-    if (!open) return shellDialogs.dismiss();
+    if (!open) return wordFindDialogs.dismiss() || shellDialogs.dismiss();
     open[1]();
     return true;
   };
@@ -903,6 +927,9 @@ function MainShellBody(props: MainShellProps) {
     onBoardSettings: shellDialogs.boardSettings,
     onTextExpansions: () => shellDialogs.projectSettings('text-expansions'),
     onProjectSettings: () => shellDialogs.projectSettings('general'),
+    onFindInProject: wordFindDialogs.findInProject,
+    onReplaceInProject: wordFindDialogs.replaceInProject,
+    onWordCount: wordFindDialogs.openWordCount,
     onToggleEditorToolbar: () => setShowEditorToolbar((shown) => !shown),
     onToggleListView: () =>
       updateBoardSession(selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' })),
@@ -1053,6 +1080,7 @@ function MainShellBody(props: MainShellProps) {
               onEditFilter={shellDialogs.editFilter}
               onCardDropOnBoard={cardDrop.dropOnBoard}
               onRegisterViewNavigation={setViewNavigation}
+              onOpenWordCount={wordFindDialogs.openWordCount}
             />
             {project && referencesOpen && <ReferencesPanel backend={backend} project={project} onOpenCard={selectCard} onError={setError} />}
             {historyPanel && (
@@ -1072,11 +1100,12 @@ function MainShellBody(props: MainShellProps) {
               backend={backend}
               boardId={currentBoard?.id ?? null}
               cardId={activeCard}
-              onOpenDetails={() => backend.recordAppEvent('word_count_open').catch(() => {})}
+              onOpenDetails={wordFindDialogs.openWordCount}
             />
           )}
           {cardDrop.dialog}
           {shellDialogs.dialogs}
+          {wordFindDialogs.element}
           {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
           {newProject.open && (
             <NewProjectDialog

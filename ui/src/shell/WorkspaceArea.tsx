@@ -62,6 +62,8 @@ export interface WorkspaceAreaProps {
   /** A card of another board dropped on this board as a whole (its workspace tab or body). */
   onCardDropOnBoard?: (toBoard: string, payload: CardPayload) => void;
   onRegisterViewNavigation?: (navigation: ViewNavigation | null) => void;
+  /** The home page's "Open Word Count". */
+  onOpenWordCount: () => void;
 }
 
 export function WorkspaceArea(props: WorkspaceAreaProps) {
@@ -150,7 +152,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         onNewProject={props.onNewProject}
         onSelectBoard={props.onSelectBoard}
         onOpenCard={props.onSelectCard}
-        onOpenWordCount={() => props.onRecordEvent('word_count_open')}
+        onOpenWordCount={props.onOpenWordCount}
         onStartChat={props.onStartChat}
         onError={props.onError}
       />

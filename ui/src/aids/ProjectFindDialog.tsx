@@ -1,0 +1,236 @@
+// Find in Project and Replace in Project: the query and where to look, the list of matches
+// across the project's cards, and replacing the first listed match or every match.
+import { Search } from 'lucide-react';
+import { useState } from 'react';
+import type { Backend } from '../shell/backend/backend';
+import { messageOf } from '../shell/commandRunner';
+import { orderBoardsForDisplay } from '../shell/selection';
+import type { Project, WorkspaceState } from '../shell/types';
+import { Button } from '../kit/Button';
+import { ModalDialog } from '../kit/Dialog';
+import { Check, toggled } from '../boards/BoardSettingsDialog';
+import { useInitialFocus } from '../boards/dialogs';
+import {
+  fieldChoices,
+  fieldLabel,
+  type FindForm,
+  type FindMatch,
+  findRequest,
+  INDEX_BUILDING_STATUS,
+  indexNotReady,
+  initialFindForm,
+  matchCountText,
+  replacedText,
+  replaceRequest,
+} from './projectFind';
+
+export type ProjectFindMode = 'find' | 'replace';
+
+export interface ProjectFindDialogProps {
+  backend: Backend;
+  project: Project;
+  mode: ProjectFindMode;
+  onClose: () => void;
+  onOpenMatch: (match: FindMatch, query: string) => void;
+  onWorkspaceChange: (state: WorkspaceState) => void;
+  onError: (message: string | null) => void;
+}
+
+const box = 'h-8 w-full rounded-md border border-line bg-surface px-2.5 text-sm text-ink placeholder:text-ink-faint';
+
+export function ProjectFindDialog(props: ProjectFindDialogProps) {
+  const { backend, project, mode } = props;
+  const [form, setForm] = useState<FindForm>(initialFindForm);
+  const [replacement, setReplacement] = useState('');
+  const [matches, setMatches] = useState<FindMatch[] | null>(null);
+  const [status, setStatus] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const findBox = useInitialFocus<HTMLInputElement>();
+  const set = (change: Partial<FindForm>) => setForm((f) => ({ ...f, ...change }));
+  const title = mode === 'replace' ? 'Replace in Project' : 'Find in Project';
+
+  /** False (with the status shown) while the search index is still being built. */
+  const indexReady = async () => {
+    const state: string | null = await backend.searchIndexStatus().catch(() => null);
+    if (state !== 'building') return true;
+    setMatches([]);
+    setStatus(INDEX_BUILDING_STATUS);
+    return false;
+  };
+
+  /** Lists the matches of the form's request; answers false when the index was not ready. */
+  const list = async () => {
+    try {
+      setMatches(await backend.findInProject(findRequest(form)));
+    } catch (failure) {
+      const message = messageOf(failure);
+      if (!indexNotReady(message)) throw failure;
+      setMatches([]);
+      setStatus(INDEX_BUILDING_STATUS);
+    }
+  };
+
+  const run = async (work: () => Promise<void>) => {
+    if (busy) return;
+    setBusy(true);
+    try {
+      await work();
+    } catch (failure) {
+      props.onError(messageOf(failure));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const find = () =>
+    run(async () => {
+      if (!form.query) {
+        setMatches([]);
+        return;
+      }
+      props.onError(null);
+      setStatus(null);
+      if (await indexReady()) await list();
+    });
+
+  const replace = (all: boolean) =>
+    run(async () => {
+      if (!form.query) return;
+      const first = all ? null : (matches?.[0] ?? null);
+      if (!all && !first) return;
+      if (!(await indexReady())) return;
+      const result: { workspace: WorkspaceState; replaced: number } = await backend.replaceInProject(replaceRequest(form, replacement, first));
+      props.onWorkspaceChange(result.workspace);
+      setStatus(replacedText(result.replaced));
+      await list();
+    });
+
+  const boards = orderBoardsForDisplay(project);
+  const choices = fieldChoices(project);
+  return (
+    <ModalDialog label={title} as="form" onSubmit={() => void find()} className="flex max-h-[88vh] w-[min(640px,94vw)] flex-col">
+      <header className="flex items-center gap-2 border-b border-line px-5 py-3">
+        <Search aria-hidden className="size-4 text-ink-muted" />
+        <h2 className="text-base font-semibold text-ink">{title}</h2>
+      </header>
+      <div className="flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto px-5 py-4">
+        <div className="flex flex-col gap-2">
+          <label className="flex flex-col gap-1 text-[13px] text-ink-muted">
+            Find
+            <input ref={findBox} aria-label="Find" value={form.query} onChange={(e) => set({ query: e.target.value })} className={box} />
+          </label>
+          {mode === 'replace' && (
+            <label className="flex flex-col gap-1 text-[13px] text-ink-muted">
+              Replace with
+              <input aria-label="Replace with" value={replacement} onChange={(e) => setReplacement(e.target.value)} className={box} />
+            </label>
+          )}
+          <div className="flex gap-5 pt-1">
+            <Check label="Match case" checked={form.matchCase} onChange={(on) => set({ matchCase: on })} />
+            <Check label="Whole word" checked={form.wholeWord} onChange={(on) => set({ wholeWord: on })} />
+          </div>
+        </div>
+        <div className="grid gap-4 sm:grid-cols-2">
+          <fieldset className="flex flex-col gap-1.5">
+            <legend className="pb-1 text-sm font-semibold text-ink">Where to search</legend>
+            {(
+              [
+                [true, 'Whole project'],
+                [false, 'Selected boards'],
+              ] as const
+            ).map(([whole, label]) => (
+              <label key={label} className="flex items-center gap-2 text-sm text-ink">
+                <input
+                  type="radio"
+                  name="find-scope"
+                  checked={form.wholeProject === whole}
+                  onChange={() => set({ wholeProject: whole })}
+                  className="size-4 accent-[var(--color-accent)]"
+                />
+                {label}
+              </label>
+            ))}
+            {!form.wholeProject && (
+              <div className="ml-6 flex max-h-32 flex-col gap-1 overflow-y-auto">
+                {boards.map((board) => (
+                  <Check
+                    key={board.id}
+                    label={board.name}
+                    checked={form.boards.includes(board.id)}
+                    onChange={(on) => set({ boards: toggled(form.boards, board.id, on) })}
+                  />
+                ))}
+                <Check label="Orphans" checked={form.orphans} onChange={(on) => set({ orphans: on })} />
+              </div>
+            )}
+          </fieldset>
+          <fieldset className="flex flex-col gap-1.5">
+            <legend className="pb-1 text-sm font-semibold text-ink">Fields</legend>
+            <Check label="All fields" checked={form.allFields} onChange={(on) => set({ allFields: on })} />
+            {!form.allFields && (
+              <div className="ml-6 flex max-h-32 flex-col gap-1 overflow-y-auto">
+                {choices.map((choice) => (
+                  <Check
+                    key={choice.key}
+                    label={choice.label}
+                    checked={form.fields.includes(choice.key)}
+                    onChange={(on) => set({ fields: toggled(form.fields, choice.key, on) })}
+                  />
+                ))}
+              </div>
+            )}
+          </fieldset>
+        </div>
+        {matches !== null && <MatchList project={project} matches={matches} onOpen={(match) => props.onOpenMatch(match, form.query)} />}
+      </div>
+      <footer className="flex items-center gap-2 border-t border-line px-5 py-3">
+        <p role="status" aria-live="polite" className="min-w-0 flex-1 truncate text-[13px] text-ink-muted">
+          {status}
+        </p>
+        <Button type="button" variant="ghost" size="md" onClick={props.onClose}>
+          Cancel
+        </Button>
+        {mode === 'replace' && (
+          <>
+            <Button type="button" variant="outline" size="md" disabled={busy || !form.query || !matches?.length} onClick={() => void replace(false)}>
+              Replace
+            </Button>
+            <Button type="button" variant="outline" size="md" disabled={busy || !form.query} onClick={() => void replace(true)}>
+              Replace All
+            </Button>
+          </>
+        )}
+        <Button type="submit" variant="primary" size="md" disabled={busy || !form.query}>
+          Find
+        </Button>
+      </footer>
+    </ModalDialog>
+  );
+}
+
+function MatchList({ project, matches, onOpen }: { project: Project; matches: FindMatch[]; onOpen: (match: FindMatch) => void }) {
+  if (matches.length === 0) return <p className="text-sm text-ink-muted">No matches.</p>;
+  return (
+    <section aria-label="Matches" className="flex min-h-0 flex-col gap-1">
+      <h3 className="text-[12px] font-semibold uppercase tracking-wider text-ink-faint">{matchCountText(matches.length)}</h3>
+      <ul className="flex flex-col overflow-hidden rounded-lg border border-line">
+        {matches.map((match) => (
+          <li key={`${match.card}:${match.field}:${match.occurrence}`} className="border-b border-line last:border-b-0">
+            <button
+              type="button"
+              data-find-match={`${match.card}:${match.field}:${match.occurrence}`}
+              onClick={() => onOpen(match)}
+              className="flex w-full min-w-0 flex-col gap-0.5 px-3 py-2 text-left hover:bg-hover focus-visible:bg-hover"
+            >
+              <span className="truncate text-sm text-ink">
+                <span className="font-medium">{match.cardTitle || 'Untitled'}</span>
+                <span className="text-ink-muted"> · {fieldLabel(project, match.field)}</span>
+              </span>
+              <span className="truncate whitespace-nowrap text-[12px] text-ink-muted">{match.snippet}</span>
+            </button>
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}

@@ -1,0 +1,115 @@
+import { describe, expect, it } from 'vitest';
+import type { Project } from '../shell/types';
+import {
+  fieldChoices,
+  type FindForm,
+  findRequest,
+  focusOffset,
+  indexNotReady,
+  initialFindForm,
+  matchCountText,
+  replacedText,
+  replaceRequest,
+} from './projectFind';
+
+const form = (change: Partial<FindForm>): FindForm => ({ ...initialFindForm(), query: 'cat', ...change });
+
+describe('the find request', () => {
+  it.each<[string, Partial<FindForm>, object]>([
+    [
+      'at first: the whole project, all fields, nothing matched exactly',
+      {},
+      {
+        query: 'cat',
+        scope: { wholeProject: true, boards: [], includeOrphans: false },
+        fields: { all: true, fields: [] },
+        options: { caseSensitive: false, wholeWord: false },
+      },
+    ],
+    [
+      'boards and orphans ticked while the whole project is chosen are not sent',
+      { boards: ['b2'], orphans: true, fields: ['body'], matchCase: true, wholeWord: true },
+      {
+        query: 'cat',
+        scope: { wholeProject: true, boards: [], includeOrphans: false },
+        fields: { all: true, fields: [] },
+        options: { caseSensitive: true, wholeWord: true },
+      },
+    ],
+    [
+      'selected boards and fields in the order ticked',
+      { wholeProject: false, boards: ['b2', 'b1'], orphans: true, allFields: false, fields: ['body', 'mood'] },
+      {
+        query: 'cat',
+        scope: { wholeProject: false, boards: ['b2', 'b1'], includeOrphans: true },
+        fields: { all: false, fields: ['body', 'mood'] },
+        options: { caseSensitive: false, wholeWord: false },
+      },
+    ],
+  ])('%s', (_, change, expected) => {
+    expect(findRequest(form(change))).toEqual(expected);
+  });
+
+  it('replaces the first listed match, or every match', () => {
+    const first = { card: 'c1', cardTitle: 'One', field: 'title', occurrence: 2, start: 9, snippet: '…' };
+    expect(replaceRequest(form({}), 'dog', first)).toMatchObject({ replacement: 'dog', scopeAll: false, target: { card: 'c1', field: 'title', occurrence: 2 } });
+    expect(replaceRequest(form({}), 'dog', null)).toMatchObject({ replacement: 'dog', scopeAll: true, target: null });
+  });
+});
+
+describe('the fields offered', () => {
+  it('offers title, body, then keys holding text on some card in code-unit order, by label or key', () => {
+    const project = {
+      name: 'P',
+      boards: [],
+      fields: [
+        { key: 'mood', label: 'Mood', kind: { type: 'text' } },
+        { key: 'Zeta', label: '', kind: { type: 'text' } },
+      ],
+      cards: [
+        { id: 'a', title: '', fields: { mood: 'grim', done: true, tags: ['x'] } },
+        { id: 'b', title: '', fields: { Zeta: 'z', alpha: 'a', n: 3 } },
+      ],
+    } as unknown as Project;
+    expect(fieldChoices(project)).toEqual([
+      { key: 'title', label: 'Title' },
+      { key: 'body', label: 'Body' },
+      { key: 'Zeta', label: 'Zeta' },
+      { key: 'alpha', label: 'alpha' },
+      { key: 'mood', label: 'Mood' },
+    ]);
+  });
+});
+
+describe('texts', () => {
+  it.each([
+    [1, '1 match', 'Replaced 1 occurrence.'],
+    [3, '3 matches', 'Replaced 3 occurrences.'],
+    [0, '0 matches', 'Replaced 0 occurrences.'],
+  ])('%i', (count, matches, replaced) => {
+    expect(matchCountText(count)).toBe(matches);
+    expect(replacedText(count)).toBe(replaced);
+  });
+
+  it.each([
+    ['INDEX_NOT_READY', true],
+    ['Error: INDEX_NOT_READY', true],
+    ['no project is open in this window', false],
+  ])('%j says the index is not ready: %s', (message, expected) => {
+    expect(indexNotReady(message)).toBe(expected);
+  });
+});
+
+describe('where an opened match is selected', () => {
+  it.each<[string, string, number, number | null]>([
+    ['Anna and banana', 'a', 0, 0],
+    ['Anna and banana', 'A', 2, 5],
+    ['Anna and banana', 'a', 5, 14],
+    ['Anna and banana', 'a', 9, 0],
+    ['aaaa', 'aa', 1, 2],
+    ['nothing here', 'cat', 0, null],
+    ['', 'cat', 0, null],
+  ])('in %j the occurrence of %j numbered %i starts at %s', (text, query, occurrence, start) => {
+    expect(focusOffset(text, query, occurrence)).toBe(start);
+  });
+});

@@ -1,0 +1,128 @@
+// The rules of Find and Replace in Project: the request the dialog sends, the fields it offers,
+// the texts it shows, and where an opened match is selected in its card.
+import { asProjectRecord } from '../boards/types';
+import { occurrences } from '../editor/find';
+import type { Project } from '../shell/types';
+
+export interface FindMatch {
+  card: string;
+  cardTitle: string;
+  field: string;
+  occurrence: number;
+  start: number;
+  snippet: string;
+}
+
+export interface FindRequest {
+  query: string;
+  scope: { wholeProject: boolean; boards: string[]; includeOrphans: boolean };
+  fields: { all: boolean; fields: string[] };
+  options: { caseSensitive: boolean; wholeWord: boolean };
+}
+
+export interface ReplaceRequest {
+  find: FindRequest;
+  replacement: string;
+  scopeAll: boolean;
+  target: { card: string; field: string; occurrence: number } | null;
+}
+
+/** What the dialog's form holds. */
+export interface FindForm {
+  query: string;
+  matchCase: boolean;
+  wholeWord: boolean;
+  wholeProject: boolean;
+  boards: string[];
+  orphans: boolean;
+  allFields: boolean;
+  fields: string[];
+}
+
+export const initialFindForm = (): FindForm => ({
+  query: '',
+  matchCase: false,
+  wholeWord: false,
+  wholeProject: true,
+  boards: [],
+  orphans: false,
+  allFields: true,
+  fields: ['title', 'body'],
+});
+
+/** The request of the form: chosen boards and fields only count when their "whole" choice is off. */
+export function findRequest(form: FindForm): FindRequest {
+  return {
+    query: form.query,
+    scope: {
+      wholeProject: form.wholeProject,
+      boards: form.wholeProject ? [] : form.boards,
+      includeOrphans: form.wholeProject ? false : form.orphans,
+    },
+    fields: { all: form.allFields, fields: form.allFields ? [] : form.fields },
+    options: { caseSensitive: form.matchCase, wholeWord: form.wholeWord },
+  };
+}
+
+/** Replace targets the first listed match; Replace All every match. */
+export function replaceRequest(form: FindForm, replacement: string, first: FindMatch | null): ReplaceRequest {
+  return {
+    find: findRequest(form),
+    replacement,
+    scopeAll: first === null,
+    target: first && { card: first.card, field: first.field, occurrence: first.occurrence },
+  };
+}
+
+export interface FieldChoice {
+  key: string;
+  label: string;
+}
+
+/** Title, Body, then every key holding text on some card, in code-unit order, by the field's label. */
+export function fieldChoices(project: Project): FieldChoice[] {
+  const labels = new Map((asProjectRecord(project).fields ?? []).map((f) => [f.key, f.label]));
+  const keys = new Set<string>();
+  for (const card of project.cards)
+    for (const [key, value] of Object.entries(card.fields ?? {})) if (typeof value === 'string') keys.add(key);
+  const sorted = [...keys].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
+  return [
+    { key: 'title', label: 'Title' },
+    { key: 'body', label: 'Body' },
+    ...sorted.map((key) => ({ key, label: labels.get(key) || key })),
+  ];
+}
+
+/** The label a match shows for its field. */
+export function fieldLabel(project: Project, key: string): string {
+  if (key === 'title') return 'Title';
+  if (key === 'body') return 'Body';
+  return (asProjectRecord(project).fields ?? []).find((f) => f.key === key)?.label || key;
+}
+
+export const matchCountText = (count: number) => (count === 1 ? '1 match' : `${count.toLocaleString()} matches`);
+
+export const replacedText = (count: number) => (count === 1 ? 'Replaced 1 occurrence.' : `Replaced ${count.toLocaleString()} occurrences.`);
+
+export const INDEX_BUILDING_STATUS = 'Try again in a few minutes';
+
+/** A failure that only says the search index is still being built. */
+export const indexNotReady = (message: string) => message.includes('INDEX_NOT_READY');
+
+/** A match to reveal in a card editor once the card is open. */
+export interface FocusMatch {
+  card: string;
+  field: string;
+  query: string;
+  occurrence: number;
+}
+
+/**
+ * Where the numbered occurrence of the query starts in a text, compared without case (the
+ * first occurrence when there are fewer); none when the text does not hold it.
+ */
+export function focusOffset(text: string, query: string, occurrence: number): number | null {
+  const found = occurrences(text, query);
+  if (found.length === 0) return null;
+  return found[occurrence] ?? found[0];
+}

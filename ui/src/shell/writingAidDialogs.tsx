@@ -1,0 +1,84 @@
+// The shell's Word Count and Find in Project dialogs: which is open, and the match of the
+// project find that the card editor is to select once the card is open.
+import { useCallback, useState } from 'react';
+import type { Backend } from './backend/backend';
+import { WordCountDialog } from '../aids/WordCountDialog';
+import { type ProjectFindMode, ProjectFindDialog } from '../aids/ProjectFindDialog';
+import type { FocusMatch } from '../aids/projectFind';
+import type { AppPreferences } from './settings/preferences';
+import type { Project, WorkspaceState } from './types';
+
+export interface WritingAidDialogsHost {
+  backend: Backend;
+  project: Project | null;
+  preferences: AppPreferences | null;
+  onPreferencesChange: (preferences: AppPreferences) => void;
+  onWorkspaceChange: (state: WorkspaceState) => void;
+  onError: (message: string | null) => void;
+  /** Opens a card as the shell opens any card. */
+  onSelectCard: (cardId: string) => void;
+  /** Saves the card being edited, so that the counts hold what was just typed. */
+  saveCurrentCard: () => Promise<void>;
+}
+
+export function useWritingAidDialogs(host: WritingAidDialogsHost) {
+  const { backend, project, preferences } = host;
+  const [wordCount, setWordCount] = useState(false);
+  const [findMode, setFindMode] = useState<ProjectFindMode | null>(null);
+  const [focusMatch, setFocusMatch] = useState<FocusMatch | null>(null);
+  const onFocusHandled = useCallback(() => setFocusMatch(null), []);
+
+  const openWordCount = () => {
+    setWordCount(true);
+    host.saveCurrentCard().catch(() => {});
+    backend.recordAppEvent('word_count_open').catch(() => {});
+  };
+
+  const element = project && (
+    <>
+      {wordCount && preferences && (
+        <WordCountDialog
+          backend={backend}
+          project={project}
+          preferences={preferences}
+          onPreferencesChange={host.onPreferencesChange}
+          onClose={() => setWordCount(false)}
+        />
+      )}
+      {findMode && (
+        <ProjectFindDialog
+          key={findMode}
+          backend={backend}
+          project={project}
+          mode={findMode}
+          onClose={() => setFindMode(null)}
+          onOpenMatch={(match, query) => {
+            setFindMode(null);
+            setFocusMatch({ card: match.card, field: match.field, query, occurrence: match.occurrence });
+            host.onSelectCard(match.card);
+          }}
+          onWorkspaceChange={host.onWorkspaceChange}
+          onError={host.onError}
+        />
+      )}
+    </>
+  );
+
+  // Escape closes the open one of these dialogs.
+  const dismiss = (): boolean => {
+    if (findMode) setFindMode(null);
+    else if (wordCount) setWordCount(false);
+    else return false;
+    return true;
+  };
+
+  return {
+    element,
+    dismiss,
+    openWordCount,
+    findInProject: () => setFindMode('find'),
+    replaceInProject: () => setFindMode('replace'),
+    focusMatch,
+    onFocusHandled,
+  };
+}
