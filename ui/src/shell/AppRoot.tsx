@@ -9,6 +9,7 @@ import { CardWindow } from '../editor/CardWindow';
 import { ProjectHistoryWindow } from './ProjectHistoryWindow';
 import { ContinuousWindow } from './ContinuousWindow';
 import { type CopyProgress, CopyProgressView } from './CopyProgressView';
+import { WritingAidsProviders } from '../spelling/WritingAidsProviders';
 import type { AppInfo, WorkspaceState } from './types';
 
 const param = (name: string) => new URLSearchParams(window.location.search).get(name);
@@ -83,17 +84,23 @@ export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
       return <ProjectHistoryWindow backend={backend} workspace={workspace} onWorkspaceChange={setWorkspace} />;
     case 'card':
       return (
-        <CardWindow
-          backend={backend}
-          cardId={readers.cardWindow()!}
-          workspace={workspace}
-          onWorkspaceChange={setWorkspace}
-          originBoard={readers.originBoard()}
-          originFilter={readers.originFilter()}
-        />
+        <WritingAidsProviders backend={backend} workspace={workspace}>
+          <CardWindow
+            backend={backend}
+            cardId={readers.cardWindow()!}
+            workspace={workspace}
+            onWorkspaceChange={setWorkspace}
+            originBoard={readers.originBoard()}
+            originFilter={readers.originFilter()}
+          />
+        </WritingAidsProviders>
       );
     case 'continuous':
-      return <ContinuousWindow backend={backend} boardId={readers.continuousWindow()!} workspace={workspace} onWorkspaceChange={setWorkspace} />;
+      return (
+        <WritingAidsProviders backend={backend} workspace={workspace}>
+          <ContinuousWindow backend={backend} boardId={readers.continuousWindow()!} workspace={workspace} onWorkspaceChange={setWorkspace} />
+        </WritingAidsProviders>
+      );
     default: {
       const boardId = readers.boardWindow();
       const filterId = readers.filterWindow();

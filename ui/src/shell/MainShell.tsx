@@ -47,6 +47,9 @@ import { useShellDialogs } from './ShellDialogs';
 import { asProjectRecord } from '../boards/types';
 import { ProjectNavigation } from './ProjectNavigation';
 import { WordCountStatusBar } from './WordCountStatusBar';
+import { useWritingAidsDialogs } from './WritingAidsDialogs';
+import { SpellingProvider } from '../spelling/SpellingProvider';
+import { GrammarStateProvider } from '../grammar/grammarStore';
 import { AppTitleBar } from './TitleBar';
 import { ShortcutBindingsProvider, useShortcutBindings } from './ShortcutBindings';
 import { MainShellShortcuts, type ShellEditorSession } from './MainShellShortcuts';
@@ -769,7 +772,7 @@ function MainShellBody(props: MainShellProps) {
       [newProject.open, () => setNewProject((values) => ({ ...values, open: false, error: null }))],
     ];
     const open = closers.find(([isOpen]) => isOpen);
-    if (!open) return shellDialogs.dismiss();
+    if (!open) return writingAids.dismiss() || shellDialogs.dismiss();
     open[1]();
     return true;
   };
@@ -841,6 +844,7 @@ function MainShellBody(props: MainShellProps) {
     rereadRecents,
   });
   const cardOpen = (tabsShown && boardSession.activeTab !== 'board') || windowCard.current !== null;
+  const writingAids = useWritingAidsDialogs({ project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
   const boardsWithRole = (role: string) =>
     (project?.boards ?? []).filter((b) => b.role === role && (b.columns?.length ?? 0) > 0).map((b) => ({ id: b.id, name: b.name }));
   const menuState: MenuState = {
@@ -864,7 +868,7 @@ function MainShellBody(props: MainShellProps) {
     referencesAllowed: true,
     checkSpellingWhileTyping: (preferences?.spelling as { checkSpellingWhileTyping?: boolean } | undefined)?.checkSpellingWhileTyping ?? true,
     checkMechanicsWhileTyping: (preferences?.spelling as { checkMechanicsWhileTyping?: boolean } | undefined)?.checkMechanicsWhileTyping ?? true,
-    grammarHighlightingEnabled: false,
+    grammarHighlightingEnabled: writingAids.grammarHighlightingEnabled,
     canSplitCard: caps.canSplitCard,
     canCreateFromSelection: caps.canCreateFromSelection,
     canAddComment: caps.canAddComment,
@@ -919,6 +923,9 @@ function MainShellBody(props: MainShellProps) {
     onTakeSnapshot: shellDialogs.takeSnapshot,
     onPublish: () => publish.open(null),
     onImportFile: importDialog.openFile,
+    onSpellingCheck: writingAids.openSpelling,
+    onToggleGrammarHighlighting: writingAids.toggleGrammarHighlighting,
+    onOpenGrammarHighlightingSettings: writingAids.openGrammarSettings,
     onToggleCheckSpellingWhileTyping: () => toggleSpellingSetting('checkSpellingWhileTyping'),
     onToggleCheckMechanicsWhileTyping: () => toggleSpellingSetting('checkMechanicsWhileTyping'),
     onCardHistory: () => {
@@ -1072,11 +1079,21 @@ function MainShellBody(props: MainShellProps) {
               backend={backend}
               boardId={currentBoard?.id ?? null}
               cardId={activeCard}
+              editorSessionRef={editorSession}
               onOpenDetails={() => backend.recordAppEvent('word_count_open').catch(() => {})}
             />
           )}
           {cardDrop.dialog}
           {shellDialogs.dialogs}
+          {writingAids.element}
+          <SpellingProvider
+            backend={backend}
+            project={project}
+            projectRoot={projectRoot}
+            preferences={preferences}
+            onPreferencesChange={(next) => setPreferences(fillPreferenceDefaults(next))}
+          />
+          <GrammarStateProvider backend={backend} project={project} projectRoot={projectRoot} />
           {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
           {newProject.open && (
             <NewProjectDialog
