@@ -73,7 +73,7 @@ export function windowDictionary(): Promise<Dictionary> {
       return localDictionary(aff, dic);
     }
   })();
-  shared.catch(() => (shared = null));
+  // A dictionary that cannot be loaded stays away for the window: no word counts as unknown.
   return shared;
 }
 
