@@ -3,13 +3,13 @@
 import { useEffect, useState } from 'react';
 import { type Backend, backend as sharedBackend } from './backend/backend';
 import { inHost, listen } from './bridge';
+import { WritingAidsProviders } from '../spelling/WritingAidsProviders';
 import { MainShell } from './MainShell';
 import { CenteredNotice } from './CenteredNotice';
 import { CardWindow } from '../editor/CardWindow';
 import { ProjectHistoryWindow } from './ProjectHistoryWindow';
 import { ContinuousWindow } from './ContinuousWindow';
 import { type CopyProgress, CopyProgressView } from './CopyProgressView';
-import { WritingAidsProviders } from '../spelling/WritingAidsProviders';
 import type { AppInfo, WorkspaceState } from './types';
 
 const param = (name: string) => new URLSearchParams(window.location.search).get(name);
