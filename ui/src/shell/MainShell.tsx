@@ -923,11 +923,11 @@ function MainShellBody(props: MainShellProps) {
     onTakeSnapshot: shellDialogs.takeSnapshot,
     onPublish: () => publish.open(null),
     onImportFile: importDialog.openFile,
+    onToggleCheckSpellingWhileTyping: () => toggleSpellingSetting('checkSpellingWhileTyping'),
+    onToggleCheckMechanicsWhileTyping: () => toggleSpellingSetting('checkMechanicsWhileTyping'),
     onSpellingCheck: writingAids.openSpelling,
     onToggleGrammarHighlighting: writingAids.toggleGrammarHighlighting,
     onOpenGrammarHighlightingSettings: writingAids.openGrammarSettings,
-    onToggleCheckSpellingWhileTyping: () => toggleSpellingSetting('checkSpellingWhileTyping'),
-    onToggleCheckMechanicsWhileTyping: () => toggleSpellingSetting('checkMechanicsWhileTyping'),
     onCardHistory: () => {
       const card = activeCard ?? windowCard.current;
       if (card) setHistoryPanel({ kind: 'card', id: card });
