@@ -16,8 +16,6 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     globals: true,
-    // The tests share a busy machine: a time limit is there to end a hung test, not to time a slow one.
-    testTimeout: 30000,
     include: ['src/**/*.test.{ts,tsx}'],
     // Tests that drive real editors in jsdom take seconds on a busy machine; the limit is only
     // there to end a test that hangs.
