@@ -48,6 +48,12 @@ import { titleFromSelection } from './wikiLinks';
 import { cardTitled, type LinkMenuState, placeLink, useWikiPicker, WikiLinkMenu, WikiLinkPicker } from './WikiLinkPicker';
 import { useFocusMatch } from './focusMatch';
 import type { FocusMatch } from '../aids/projectFind';
+import { useCardSpelling } from './useCardSpelling';
+import { useGrammarMarks, type GrammarActivity } from './useGrammarMarks';
+import { useGrammarState } from '../grammar/grammarStore';
+import { effectiveCategories, isStoryBoard } from '../grammar/categories';
+import { TitleContextMenu, TitleSpellingLines, useTitleSpelling } from './TitleSpelling';
+import { SpellingMenuItems } from './SpellingMenuItems';
 
 export type SplitMode = 'switch' | 'stay';
 
@@ -77,6 +83,11 @@ export interface EditorSession {
   cut: () => void;
   copy: () => void;
   paste: () => void;
+  grammarHighlightActivity: () => GrammarActivity;
+  /** The title, Markdown body and field values as the editor holds them now. */
+  spellingSnapshot: () => { title: string; body: string; fields: Record<string, unknown> };
+  /** Moves to a field of the card and selects an issue found by the spelling dialog. */
+  focusSpellingIssue: (issue: { fieldKey: string; start: number; length: number; word: string }) => void;
 }
 
 /** The callbacks by which a card editor's host follows it. */
@@ -112,6 +123,9 @@ export interface CardEditorProps extends CardEditorHost {
   onClose?: () => void;
   onOpenAsTab?: () => void;
 }
+
+// The title's type, shared by the title box and the lines drawn under its words.
+const TITLE_TEXT = 'text-[1.75rem] font-semibold leading-tight';
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
@@ -328,6 +342,16 @@ export function CardEditor(props: CardEditorProps) {
   panels.current = { appearsInOpen, appearsInAvailable };
   const closeLinkMenu = useCallback(() => setLinkMenu(null), []);
 
+  const spelling = useCardSpelling({ editor, raw, saves, titleInput });
+  const titleSpelling = useTitleSpelling(titleText);
+  const grammarState = useGrammarState();
+  const grammarActivity = useGrammarMarks(editor, {
+    backend,
+    active: !raw && grammarState.enabled && isStoryBoard(props.board),
+    state: grammarState,
+    screenplayDialogue: project.screenplayMode === true && effectiveCategories(grammarState).dialogue,
+  });
+
   const toggleMarkdownView = useCallback(async () => {
     try {
       if (!rawLive.current.raw) {
@@ -468,8 +492,11 @@ export function CardEditor(props: CardEditorProps) {
       cut: () => editor && void cutSelection(editor),
       copy: () => editor && void copySelection(editor),
       paste: () => editor && void pasteText(editor),
+      grammarHighlightActivity: () => grammarActivity.current,
+      spellingSnapshot: () => saves.current(),
+      focusSpellingIssue: spelling.focusIssue,
     }),
-    [editor, split, rawHalves, setRawText, toggleMarkdownView, comments, selectionTitle, createFromSelection],
+    [editor, split, rawHalves, setRawText, toggleMarkdownView, comments, selectionTitle, createFromSelection, grammarActivity, saves, spelling.focusIssue],
   );
 
   // The host's save functions, registered anew on every render.
@@ -729,26 +756,37 @@ export function CardEditor(props: CardEditorProps) {
       )}
       <div className="flex min-h-0 flex-1">
         <div data-editor-tab-scroll className="min-h-0 min-w-0 flex-1 overflow-y-auto px-8 pt-8">
-          <div className={`editor-page-${display.pageWidth} mx-auto`}>
-            <input
-              ref={titleInput}
-              aria-label="Card title"
-              value={titleText}
-              placeholder="Untitled"
-              spellCheck={false}
-              onChange={(event) => {
-                setTitleText(event.target.value);
-                saves.typeTitle(event.target.value);
+          <div className={`editor-page-${display.pageWidth} relative mx-auto`}>
+            <TitleSpellingLines title={titleText} issues={titleSpelling.issues} input={titleInput} className={TITLE_TEXT} />
+            <TitleContextMenu
+              input={titleInput}
+              issues={titleSpelling.issues}
+              onIgnoreOccurrence={titleSpelling.ignoreOccurrence}
+              onReplaceTitle={(title) => {
+                setTitleText(title);
+                saves.typeTitle(title);
               }}
-              onFocus={() => saves.setTitleFocused(true)}
-              onBlur={() => {
-                saves.setTitleFocused(false);
-                void saveNow().catch(() => {});
-              }}
-              onKeyDown={onTitleKey}
-              className="mb-6 w-full bg-transparent text-[1.75rem] font-semibold leading-tight text-ink outline-none placeholder:text-ink-faint"
-              style={{ fontFamily: 'var(--editor-font-family, serif)' }}
-            />
+            >
+              <input
+                ref={titleInput}
+                aria-label="Card title"
+                value={titleText}
+                placeholder="Untitled"
+                spellCheck={false}
+                onChange={(event) => {
+                  setTitleText(event.target.value);
+                  saves.typeTitle(event.target.value);
+                }}
+                onFocus={() => saves.setTitleFocused(true)}
+                onBlur={() => {
+                  saves.setTitleFocused(false);
+                  void saveNow().catch(() => {});
+                }}
+                onKeyDown={onTitleKey}
+                className={`relative mb-6 w-full bg-transparent text-ink outline-none placeholder:text-ink-faint ${TITLE_TEXT}`}
+                style={{ fontFamily: 'var(--editor-font-family, serif)' }}
+              />
+            </TitleContextMenu>
           </div>
           {shownBody === null ? (
             <p className="editor-body editor-page-wide text-ink-faint" aria-busy="true">
@@ -786,6 +824,7 @@ export function CardEditor(props: CardEditorProps) {
               onCaption={screenplay ? undefined : () => setCaptionOpen(true)}
               canAddComment={comments.canAddComment}
               onAddComment={() => void comments.addComment()}
+              leading={<SpellingMenuItems menu={spelling.menu} {...spelling.menuActions} />}
               mentionAt={(target) => mentions.mentionByKey(target.closest('.reference-mention-mark')?.getAttribute('data-mention-key'))}
               onDismissMention={(mention) => void mentions.dismiss(mention)}
               createBoards={createBoards}
@@ -817,6 +856,7 @@ export function CardEditor(props: CardEditorProps) {
                 onWikiLinkClick={showLinkMenu}
                 onHrefLinkClick={() => {}}
                 onKeyDown={onKeyDown}
+                onContextMenu={spelling.onContextMenu}
                 onFiles={(files) => void insertFiles(files)}
               />
             </EditorContextMenu>

@@ -1,6 +1,7 @@
 // The editor's context menu: the clipboard, the selected image, splitting at the caret and commenting.
 import { useRef, useState, type ReactNode } from 'react';
 import type { MentionPosting } from './mentions';
+import { ClipboardRows } from './ClipboardRows';
 import type { Editor } from '@tiptap/core';
 import { NodeSelection } from '@tiptap/pm/state';
 import { copySelection, cutSelection, pasteText, selectedText } from './clipboard';
@@ -38,6 +39,7 @@ export function EditorContextMenu({
   createBoards,
   canCreateFromSelection,
   onCreateFromSelection,
+  leading,
   children,
 }: {
   editor: Editor | null;
@@ -53,6 +55,8 @@ export function EditorContextMenu({
   createBoards?: { notes: Board[]; tasks: Board[] };
   canCreateFromSelection?: () => boolean;
   onCreateFromSelection?: (boardId: string) => void;
+  /** Items shown first, above the clipboard (the spelling items of the word under the pointer). */
+  leading?: ReactNode;
   children: ReactNode;
 }) {
   const [state, setState] = useState<MenuState>({ selected: '', image: false, canSplit: false, canComment: false, mention: null, canCreate: false });
@@ -81,13 +85,13 @@ export function EditorContextMenu({
         </div>
       </ContextMenuTrigger>
       <ContextMenuPanel className="text-sm">
-        <ContextMenuRow disabled={!state.selected} onSelect={() => editor && void cutSelection(editor)}>
-          Cut
-        </ContextMenuRow>
-        <ContextMenuRow disabled={!state.selected} onSelect={() => editor && void copySelection(editor)}>
-          Copy
-        </ContextMenuRow>
-        <ContextMenuRow onSelect={() => editor && void pasteText(editor)}>Paste</ContextMenuRow>
+        {leading}
+        <ClipboardRows
+          selected={!!state.selected}
+          onCut={() => editor && void cutSelection(editor)}
+          onCopy={() => editor && void copySelection(editor)}
+          onPaste={() => editor && void pasteText(editor)}
+        />
         {state.image && (
           <>
             <ContextMenuDivider />

@@ -17,6 +17,8 @@ import { FONT_SIZE_STEPS, imageWidth, nextScreenplayElement, screenplayElementAf
 import { cleanPastedHtml } from './paste';
 import { CommentMarks } from './commentMarks';
 import { MentionMarks } from './mentionMarks';
+import { SpellingMarks } from './spellingMarks';
+import { GrammarMarks } from './grammarMarks';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -267,6 +269,8 @@ export function proseExtensions(extra: AnyExtension[] = []): AnyExtension[] {
     TableHeader,
     TableCell,
     PasteCleanup,
+    SpellingMarks,
+    GrammarMarks,
     CommentMarks,
     MentionMarks,
     ...extra,
@@ -286,6 +290,8 @@ export function screenplayExtensions(extra: AnyExtension[] = []): AnyExtension[]
     Highlight,
     link,
     PasteCleanup,
+    SpellingMarks,
+    GrammarMarks,
     CommentMarks,
     MentionMarks,
     ...extra,

@@ -3,6 +3,7 @@
 import { useEffect, useState } from 'react';
 import { type Backend, backend as sharedBackend } from './backend/backend';
 import { inHost, listen } from './bridge';
+import { WritingAidsProviders } from '../spelling/WritingAidsProviders';
 import { MainShell } from './MainShell';
 import { CenteredNotice } from './CenteredNotice';
 import { CardWindow } from '../editor/CardWindow';
@@ -83,17 +84,23 @@ export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
       return <ProjectHistoryWindow backend={backend} workspace={workspace} onWorkspaceChange={setWorkspace} />;
     case 'card':
       return (
-        <CardWindow
-          backend={backend}
-          cardId={readers.cardWindow()!}
-          workspace={workspace}
-          onWorkspaceChange={setWorkspace}
-          originBoard={readers.originBoard()}
-          originFilter={readers.originFilter()}
-        />
+        <WritingAidsProviders backend={backend} workspace={workspace}>
+          <CardWindow
+            backend={backend}
+            cardId={readers.cardWindow()!}
+            workspace={workspace}
+            onWorkspaceChange={setWorkspace}
+            originBoard={readers.originBoard()}
+            originFilter={readers.originFilter()}
+          />
+        </WritingAidsProviders>
       );
     case 'continuous':
-      return <ContinuousWindow backend={backend} boardId={readers.continuousWindow()!} workspace={workspace} onWorkspaceChange={setWorkspace} />;
+      return (
+        <WritingAidsProviders backend={backend} workspace={workspace}>
+          <ContinuousWindow backend={backend} boardId={readers.continuousWindow()!} workspace={workspace} onWorkspaceChange={setWorkspace} />
+        </WritingAidsProviders>
+      );
     default: {
       const boardId = readers.boardWindow();
       const filterId = readers.filterWindow();

@@ -163,6 +163,42 @@ describe('the main shell', () => {
     expect((await openTools()).getAttribute('aria-checked')).toBe('false');
   });
 
+  it('the View menu turns grammar highlighting on at once and its settings dialog stores each category', async () => {
+    let grammar: unknown = { enabled: false, categories: {} };
+    const fake = host({
+      workspace_state: () => openState(),
+      get_grammar_highlighting_state: () => grammar,
+      set_grammar_highlighting_state: ({ state }) => (grammar = state),
+    });
+    render(<AppRoot />);
+    await screen.findByRole('tablist', { name: 'Story tabs' });
+    const openGrammar = async (item: string) => {
+      if (!screen.queryByRole('menu', { name: 'View' }))
+        fireEvent.click(within(screen.getByRole('menubar', { name: 'Application menu' })).getByRole('menuitem', { name: 'View' }));
+      fireEvent.click(within(await screen.findByRole('menu', { name: 'View' })).getByRole('menuitem', { name: 'Grammar' }));
+      return screen.findByRole('menuitem', { name: item });
+    };
+    const highlight = await openGrammar('Highlight Grammar');
+    expect(highlight.getAttribute('aria-checked')).toBe('false');
+    fireEvent.click(highlight);
+    await waitFor(() => expect(fake.argsOf('set_grammar_highlighting_state')).toEqual([{ state: { enabled: true, categories: {} } }]));
+    expect((await openGrammar('Highlight Grammar')).getAttribute('aria-checked')).toBe('true');
+
+    fireEvent.click(await openGrammar('Grammar highlighting settings…'));
+    const dialog = await screen.findByRole('dialog', { name: 'Grammar highlighting settings' });
+    expect((within(dialog).getByRole('checkbox', { name: 'Dialogue' }) as HTMLInputElement).checked).toBe(false);
+    expect((within(dialog).getByRole('checkbox', { name: 'Select All' }) as HTMLInputElement).checked).toBe(false);
+    fireEvent.click(within(dialog).getByRole('checkbox', { name: 'Nouns' }));
+    await waitFor(() => expect(fake.argsOf('set_grammar_highlighting_state')).toHaveLength(2));
+    expect(fake.argsOf('set_grammar_highlighting_state')[1].state).toEqual({ enabled: true, categories: { nouns: false } });
+    fireEvent.click(within(dialog).getByRole('checkbox', { name: 'Select All' }));
+    await waitFor(() => expect(fake.argsOf('set_grammar_highlighting_state')).toHaveLength(3));
+    expect(Object.values(fake.argsOf('set_grammar_highlighting_state')[2].state.categories)).toEqual(Array(26).fill(true));
+    expect((within(dialog).getByRole('checkbox', { name: 'Select All' }) as HTMLInputElement).checked).toBe(true);
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Close' }));
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Grammar highlighting settings' })).toBeNull());
+  }, 30000);
+
   it('a board window is pinned to its board and shows no sidebar', async () => {
     window.history.replaceState(null, '', '/index.html?boardWindow=n');
     host({ workspace_state: () => openState() });

@@ -48,6 +48,9 @@ import { useWritingAidDialogs } from './writingAidDialogs';
 import { asProjectRecord } from '../boards/types';
 import { ProjectNavigation } from './ProjectNavigation';
 import { WordCountStatusBar } from './WordCountStatusBar';
+import { useWritingAidsDialogs } from './WritingAidsDialogs';
+import { SpellingProvider } from '../spelling/SpellingProvider';
+import { GrammarStateProvider } from '../grammar/grammarStore';
 import { AppTitleBar } from './TitleBar';
 import { ShortcutBindingsProvider, useShortcutBindings } from './ShortcutBindings';
 import { MainShellShortcuts, type ShellEditorSession } from './MainShellShortcuts';
@@ -793,7 +796,7 @@ function MainShellBody(props: MainShellProps) {
       [newProject.open, () => setNewProject((values) => ({ ...values, open: false, error: null }))],
     ];
     const open = closers.find(([isOpen]) => isOpen);
-    if (!open) return wordFindDialogs.dismiss() || shellDialogs.dismiss();
+    if (!open) return wordFindDialogs.dismiss() || writingAids.dismiss() || shellDialogs.dismiss();
     open[1]();
     return true;
   };
@@ -865,6 +868,7 @@ function MainShellBody(props: MainShellProps) {
     rereadRecents,
   });
   const cardOpen = (tabsShown && boardSession.activeTab !== 'board') || windowCard.current !== null;
+  const writingAids = useWritingAidsDialogs({ project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
   const boardsWithRole = (role: string) =>
     (project?.boards ?? []).filter((b) => b.role === role && (b.columns?.length ?? 0) > 0).map((b) => ({ id: b.id, name: b.name }));
   const menuState: MenuState = {
@@ -888,7 +892,7 @@ function MainShellBody(props: MainShellProps) {
     referencesAllowed: true,
     checkSpellingWhileTyping: (preferences?.spelling as { checkSpellingWhileTyping?: boolean } | undefined)?.checkSpellingWhileTyping ?? true,
     checkMechanicsWhileTyping: (preferences?.spelling as { checkMechanicsWhileTyping?: boolean } | undefined)?.checkMechanicsWhileTyping ?? true,
-    grammarHighlightingEnabled: false,
+    grammarHighlightingEnabled: writingAids.grammarHighlightingEnabled,
     canSplitCard: caps.canSplitCard,
     canCreateFromSelection: caps.canCreateFromSelection,
     canAddComment: caps.canAddComment,
@@ -948,6 +952,9 @@ function MainShellBody(props: MainShellProps) {
     onImportFile: importDialog.openFile,
     onToggleCheckSpellingWhileTyping: () => toggleSpellingSetting('checkSpellingWhileTyping'),
     onToggleCheckMechanicsWhileTyping: () => toggleSpellingSetting('checkMechanicsWhileTyping'),
+    onSpellingCheck: writingAids.openSpelling,
+    onToggleGrammarHighlighting: writingAids.toggleGrammarHighlighting,
+    onOpenGrammarHighlightingSettings: writingAids.openGrammarSettings,
     onCardHistory: () => {
       const card = activeCard ?? windowCard.current;
       if (card) setHistoryPanel({ kind: 'card', id: card });
@@ -1100,12 +1107,22 @@ function MainShellBody(props: MainShellProps) {
               backend={backend}
               boardId={currentBoard?.id ?? null}
               cardId={activeCard}
+              editorSessionRef={editorSession}
               onOpenDetails={wordFindDialogs.openWordCount}
             />
           )}
           {cardDrop.dialog}
           {shellDialogs.dialogs}
           {wordFindDialogs.element}
+          {writingAids.element}
+          <SpellingProvider
+            backend={backend}
+            project={project}
+            projectRoot={projectRoot}
+            preferences={preferences}
+            onPreferencesChange={(next) => setPreferences(fillPreferenceDefaults(next))}
+          />
+          <GrammarStateProvider backend={backend} project={project} projectRoot={projectRoot} />
           {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
           {newProject.open && (
             <NewProjectDialog

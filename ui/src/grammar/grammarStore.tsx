@@ -1,0 +1,89 @@
+// The window's grammar highlighting state of its project: read when a project opens and again
+// whenever the window receives a new state of the project; the default without one. Every
+// window is its own page, so one store serves the page.
+import { type ReactNode, useEffect, useSyncExternalStore } from 'react';
+import type { Backend } from '../shell/backend/backend';
+import type { Project } from '../shell/types';
+import { completeGrammarState, defaultGrammarState, type GrammarHighlightingState } from './categories';
+
+let state: GrammarHighlightingState = defaultGrammarState();
+let backend: Backend | null = null;
+let root: string | null = null;
+let loads = 0;
+const listeners = new Set<() => void>();
+
+function adopt(next: GrammarHighlightingState) {
+  // An equal state keeps its identity, so that editors do not start over for nothing.
+  if (JSON.stringify(next) === JSON.stringify(state)) return;
+  state = next;
+  listeners.forEach((listener) => listener());
+}
+
+const subscribe = (listener: () => void) => {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+};
+
+const ask = <T,>(call: () => Promise<T>): Promise<T> => Promise.resolve().then(call);
+
+async function load() {
+  const target = backend;
+  const mine = ++loads;
+  if (!target || !root) {
+    adopt(defaultGrammarState());
+    return;
+  }
+  try {
+    const answer = await ask(() => target.getGrammarHighlightingState());
+    if (mine === loads) adopt(completeGrammarState(answer));
+  } catch {
+    if (mine === loads) adopt(defaultGrammarState());
+  }
+}
+
+/** Shows a new state at once and stores it; the answer replaces it (a failure leaves it shown). */
+export async function setGrammarState(next: GrammarHighlightingState): Promise<void> {
+  loads++;
+  adopt(next);
+  const target = backend;
+  if (!target || !root) return;
+  try {
+    const answer = await ask(() => target.setGrammarHighlightingState(next));
+    adopt(completeGrammarState(answer));
+  } catch {
+    // The shown state stays.
+  }
+}
+
+export const toggleGrammarHighlighting = () => setGrammarState({ ...state, enabled: !state.enabled });
+
+export function useGrammarState(): GrammarHighlightingState {
+  return useSyncExternalStore(subscribe, () => state);
+}
+
+/** Binds the window's grammar state to its backend and project. */
+export function GrammarStateProvider({
+  backend: windowBackend,
+  project,
+  projectRoot,
+  children,
+}: {
+  backend: Backend;
+  project: Project | null;
+  projectRoot: string | null;
+  children?: ReactNode;
+}) {
+  useEffect(() => {
+    backend = windowBackend;
+    root = projectRoot;
+    void load();
+  }, [windowBackend, projectRoot, project]);
+  return <>{children}</>;
+}
+
+/** Forgets the store (tests). */
+export function resetGrammarStateForTests() {
+  state = defaultGrammarState();
+  backend = null;
+  root = null;
+}

@@ -1,0 +1,62 @@
+// The writing aids' dialogs of a project window: "Spelling and Grammar" for the current card and
+// "Grammar highlighting settings", with the grammar highlighting switch of the View menu.
+import { useState } from 'react';
+import type { EditorSession } from '../editor/CardEditor';
+import { GrammarHighlightingDialog } from '../grammar/GrammarHighlightingDialog';
+import { setGrammarState, toggleGrammarHighlighting, useGrammarState } from '../grammar/grammarStore';
+import { SpellingDialog, spellingFieldTexts } from '../spelling/SpellingDialog';
+import type { AppPreferences } from './settings/preferences';
+import type { Project } from './types';
+
+export interface WritingAidsHost {
+  project: Project | null;
+  preferences: AppPreferences | null;
+  /** The card the window shows in a tab or in its card window. */
+  currentCardId: string | null;
+  editorSession: { current: EditorSession | null };
+}
+
+export function useWritingAidsDialogs(host: WritingAidsHost) {
+  const [spellingOpen, setSpellingOpen] = useState(false);
+  const [grammarSettingsOpen, setGrammarSettingsOpen] = useState(false);
+  const grammar = useGrammarState();
+  const { project, preferences, currentCardId, editorSession } = host;
+  const card = project && currentCardId ? project.cards.find((c) => c.id === currentCardId) : undefined;
+
+  const element = (
+    <>
+      {spellingOpen && project && preferences && card && (
+        <SpellingDialog
+          project={project}
+          fieldTexts={spellingFieldTexts(project, card, editorSession.current?.spellingSnapshot() ?? null)}
+          onJumpToIssue={(issue) => {
+            // The issue is selected in the card, which the dialog would cover.
+            setSpellingOpen(false);
+            editorSession.current?.focusSpellingIssue(issue);
+          }}
+          onClose={() => setSpellingOpen(false)}
+        />
+      )}
+      {grammarSettingsOpen && project && (
+        <GrammarHighlightingDialog state={grammar} onChange={(state) => void setGrammarState(state)} onClose={() => setGrammarSettingsOpen(false)} />
+      )}
+    </>
+  );
+
+  // Escape closes the topmost of these dialogs.
+  const dismiss = (): boolean => {
+    if (grammarSettingsOpen) setGrammarSettingsOpen(false);
+    else if (spellingOpen) setSpellingOpen(false);
+    else return false;
+    return true;
+  };
+
+  return {
+    element,
+    dismiss,
+    grammarHighlightingEnabled: grammar.enabled,
+    openSpelling: () => setSpellingOpen(true),
+    openGrammarSettings: () => setGrammarSettingsOpen(true),
+    toggleGrammarHighlighting: () => void toggleGrammarHighlighting(),
+  };
+}

@@ -1,0 +1,27 @@
+// The spelling service and the grammar highlighting state of a window that keeps no preferences
+// of its own (card and continuous-document windows): both read what they need themselves.
+import type { ReactNode } from 'react';
+import type { Backend } from '../shell/backend/backend';
+import { projectOf, type WorkspaceState } from '../shell/types';
+import { GrammarStateProvider } from '../grammar/grammarStore';
+import { SpellingProvider } from './SpellingProvider';
+
+export function WritingAidsProviders({
+  backend,
+  workspace,
+  children,
+}: {
+  backend: Backend;
+  workspace: WorkspaceState | null;
+  children: ReactNode;
+}) {
+  const project = projectOf(workspace);
+  const projectRoot = workspace?.kind === 'project-open' ? workspace.root : null;
+  return (
+    <SpellingProvider backend={backend} project={project} projectRoot={projectRoot}>
+      <GrammarStateProvider backend={backend} project={project} projectRoot={projectRoot}>
+        {children}
+      </GrammarStateProvider>
+    </SpellingProvider>
+  );
+}

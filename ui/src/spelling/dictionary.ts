@@ -1,0 +1,90 @@
+// The window's English (en-US) dictionary: the Hunspell affix and word lists carried with the
+// user interface, loaded once when first needed (or in idle time) into a worker that answers
+// which words it does not know.
+import affUrl from '../../node_modules/dictionary-en/index.aff?url';
+import dicUrl from '../../node_modules/dictionary-en/index.dic?url';
+import { fetchAsset } from '../shell/bridge';
+import { answerLookup, createWordLists, type LookupAnswer, type LookupRequest } from './wordLists';
+
+export interface Dictionary {
+  /** The words of the list the dictionary does not know (the known words count as known), with suggestions when asked. */
+  lookup: (words: readonly string[], known: ReadonlySet<string>, suggestions: boolean) => Promise<Record<string, string[]>>;
+}
+
+type Send = (request: LookupRequest) => Promise<LookupAnswer>;
+
+/** A dictionary over a lookup channel; the known words travel only when they changed. */
+export function dictionaryOver(send: Send): Dictionary {
+  let sentKey: string | null = null;
+  let next = 1;
+  return {
+    lookup: async (words, known, suggestions) => {
+      const list = [...known].sort();
+      const key = list.join('\0');
+      const changed = key !== sentKey;
+      sentKey = key;
+      const answer = await send({ id: next++, words: [...new Set(words)], known: changed ? list : null, suggestions });
+      return answer.unknown;
+    },
+  };
+}
+
+function workerDictionary(aff: string, dic: string): Promise<Dictionary> {
+  return new Promise((resolve, reject) => {
+    const worker = new Worker(new URL('./dictionaryWorker.ts', import.meta.url), { type: 'module' });
+    const waiting = new Map<number, (answer: LookupAnswer) => void>();
+    worker.onerror = (event) => reject(event.message || 'The dictionary worker failed');
+    worker.onmessage = (event: MessageEvent) => {
+      const message = event.data as { type: 'ready' } | ({ type: 'answer' } & LookupAnswer);
+      if (message.type === 'ready') {
+        resolve(
+          dictionaryOver(
+            (request) =>
+              new Promise((answer) => {
+                waiting.set(request.id, answer);
+                worker.postMessage({ type: 'lookup', ...request });
+              }),
+          ),
+        );
+      } else {
+        waiting.get(message.id)?.(message);
+        waiting.delete(message.id);
+      }
+    };
+    worker.postMessage({ type: 'init', aff, dic });
+  });
+}
+
+/** A dictionary built on this thread (where no worker can be started). */
+export function localDictionary(aff: string, dic: string): Dictionary {
+  const lists = createWordLists(aff, dic);
+  return dictionaryOver(async (request) => answerLookup(lists, request));
+}
+
+let shared: Promise<Dictionary> | null = null;
+
+/** The window's dictionary, created on the first call. */
+export function windowDictionary(): Promise<Dictionary> {
+  shared ??= (async () => {
+    const [aff, dic] = (await Promise.all([fetchAsset(affUrl), fetchAsset(dicUrl)])) as [string, string];
+    try {
+      return await workerDictionary(aff, dic);
+    } catch {
+      return localDictionary(aff, dic);
+    }
+  })();
+  // A dictionary that cannot be loaded stays away for the window: no word counts as unknown.
+  return shared;
+}
+
+/** Starts loading the dictionary when the page is idle. */
+export function preloadDictionary() {
+  const start = () => void windowDictionary().catch(() => {});
+  if (typeof window.requestIdleCallback === 'function') window.requestIdleCallback(start, { timeout: 5000 });
+  else setTimeout(start, 0);
+}
+
+/** Puts a dictionary in place of the window's (tests). */
+export function setDictionaryForTests(dictionary: Dictionary | null) {
+  shared = dictionary ? Promise.resolve(dictionary) : null;
+}
