@@ -136,6 +136,20 @@ HistoryResult<SideFiles> read_side_files(const fs::path& root) {
   return files;
 }
 
+// The side-file keys of a state, from the folded manifests the memo keeps.
+HistoryResult<SideFileKeys> side_file_keys_of(const fs::path& root, const std::string& manifest_id,
+                                              FolderCache& memo) {
+  auto folded = memo.blobs.chains.load(root, manifest_id);
+  if (!folded) return folded.error();
+  SideFileKeys keys;
+  const ObjectMap& objects = (*folded)->objects();
+  for (auto it = objects.lower_bound(std::string(kSideFileObjectPrefix));
+       it != objects.end() && it->first.starts_with(kSideFileObjectPrefix); ++it) {
+    keys.insert(*side_file_key_of_object(it->first));
+  }
+  return keys;
+}
+
 // Puts the side files of `target` back, deleting only those of `left` (the state the project
 // leaves) that the target lacks, and answers the target's project with the current settings.
 // When the left state cannot be read, nothing is deleted. The files the current settings name
@@ -148,7 +162,7 @@ HistoryResult<model::Project> restore_state(const fs::path& root, const model::P
                                   : materialize_snapshot_from(root, target, current, memo->cards, memo->blobs);
   if (!restored) return restored.error();
   SideFileKeys replaced;
-  if (auto left_keys = snapshot_side_file_keys(root, left)) {
+  if (auto left_keys = memo == nullptr ? snapshot_side_file_keys(root, left) : side_file_keys_of(root, left, *memo)) {
     replaced = std::move(left_keys).value();
   } else {
     report_history_notice("restoring side files without deleting any: " + left_keys.error().message());
