@@ -71,16 +71,16 @@ async function measureStatic(page, cards) {
   return { draw, frames: summary(await scrollFrames(page, '#list')) };
 }
 
+/** A new board with `count` cards in its first column, all made by one command. */
 async function makeBoard(page, name, count) {
   const state = await ok(page, 'create_board', { name, role: 'story' });
   const board = state.project.boards.find((b) => b.name === name);
-  const cards = [];
-  for (let n = 1; n <= count; n += 1) {
-    const made = await ok(page, 'create_card', { board: board.id, column: board.columns[0].id, title: `Scene ${n}` });
-    const id = made.project.boards.find((b) => b.id === board.id).columns[0].placements.at(-1).card;
-    await ok(page, 'update_card', { card: id, title: `Scene ${n}`, body: text(n), fields: {} });
-    cards.push({ id, title: `Scene ${n}`, body: text(n) });
-  }
+  const wanted = Array.from({ length: count }, (_, i) => ({ title: `Scene ${i + 1}`, column: board.columns[0].id, bodyMarkdown: text(i + 1), fieldValues: {} }));
+  await ok(page, 'apply_generated_board', { board: board.id, cards: wanted, gapsMarkdown: null });
+  const made = await ok(page, 'workspace_state');
+  const titleOf = new Map(made.project.cards.map((c) => [c.id, c.title]));
+  const placed = made.project.boards.find((b) => b.id === board.id).columns[0].placements.map((p) => p.card);
+  const cards = placed.map((id) => ({ id, title: titleOf.get(id), body: text(Number(titleOf.get(id).slice(6))) }));
   return { board, cards };
 }
 
