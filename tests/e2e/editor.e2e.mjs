@@ -1,11 +1,12 @@
 // The card editor in the real application: typing with real key events reaches the card file
 // on disk, a split at the caret and its undo, wiki links opening a card window that rebinds
-// to the linked card, back and forward, and pictures of a prose and a screenplay card.
+// to the linked card, back and forward, distraction-free mode, and pictures of a prose and a
+// screenplay card.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, invoke, ok, launchNorvi, waitFor } from './harness.mjs';
+import { appPage, invoke, ok, launchNorvi, openMenuItem, waitFor } from './harness.mjs';
 
 /** The body of the card file that carries the id (after its front matter), or null. */
 function cardBodyOnDisk(root, id) {
@@ -367,6 +368,26 @@ export function register(test, { binary, artifacts }) {
       ]);
       await showAsTab(page, board, ids['The Lighthouse']);
       await page.screenshot({ path: join(artifacts, 'editor-prose-card.png') });
+
+      // F11 hides the sidebar and the bar above the page; the View menu lets the toolbar back
+      // in for as long as the mode lasts, and Escape leaves the mode.
+      const lighthouse = `[data-card-editor="${ids['The Lighthouse']}"]`;
+      const formatting = `${lighthouse} [role="toolbar"][aria-label="Formatting"]`;
+      await page.click(`${lighthouse} .ProseMirror p`);
+      await page.keyboard.press('F11');
+      await page.waitForSelector(`${lighthouse}[data-distraction-free]`);
+      assert.equal(await page.$('nav[aria-label="Project navigation"]'), null);
+      assert.equal(await page.$(formatting), null);
+      const linkLine = (selector) => page.$eval(selector, (a) => getComputedStyle(a).textDecorationLine);
+      assert.equal(await linkLine(`${lighthouse} .ProseMirror a`), 'none', 'links read as plain text');
+      await page.screenshot({ path: join(artifacts, 'editor-distraction-free.png') });
+      await (await openMenuItem(page, 'View', 'Show Editor Toolbar')).click();
+      await page.waitForSelector(formatting);
+      await page.click(`${lighthouse} .ProseMirror p`);
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('nav[aria-label="Project navigation"]');
+      assert.equal(await page.$(`${lighthouse}[data-distraction-free]`), null);
+      assert.ok(await page.$(formatting), 'the toolbar follows its own setting again');
       await showAsTab(page, board, ids['Storm Scene']);
       const elements = await page.$$eval('[data-screenplay-element]', (list) => list.map((p) => p.getAttribute('data-screenplay-element')));
       assert.deepEqual(elements, ['scene-heading', 'action', 'character', 'parenthetical', 'dialogue', 'character', 'dialogue', 'transition']);

@@ -1,6 +1,8 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { CardEditor } from './CardEditor';
+import { type ReactElement, useState } from 'react';
+import { CardEditor, type CardEditorProps, type EditorSession } from './CardEditor';
+import { DistractionFreeAllowances, useDistractionFreeState } from '../shell/distractionFree';
 import type { Backend } from '../shell/backend/backend';
 import type { Project } from '../shell/types';
 
@@ -24,7 +26,8 @@ const project: Project = {
   ],
 };
 
-function setup(body: string) {
+/** Shows the first card; `around` may place the editor (given its further props) inside a host. */
+function setup(body: string, around?: (editor: (extra: Partial<CardEditorProps>) => ReactElement) => ReactElement) {
   const calls: { command: string; args: unknown[] }[] = [];
   const record =
     (command: string, answer: unknown) =>
@@ -45,11 +48,46 @@ function setup(body: string) {
     onWorkspaceChange: vi.fn(),
     onError: vi.fn(),
   };
-  render(<CardEditor backend={backend} project={project} projectRoot="/p" card={project.cards[0]} surface="tab" autofocus={false} {...host} />);
+  const editor = (extra: Partial<CardEditorProps>) => (
+    <CardEditor backend={backend} project={project} projectRoot="/p" card={project.cards[0]} surface="tab" autofocus={false} {...host} {...extra} />
+  );
+  render(around ? around(editor) : editor({}));
   return { calls, host };
 }
 
 describe('the card surface', () => {
+  it('in distraction-free mode hides its bar and plain-draws links until the author lets them back in', async () => {
+    let session: EditorSession | null = null;
+    function Window({ editor }: { editor: (extra: Partial<CardEditorProps>) => ReactElement }) {
+      const [on, setOn] = useState(false);
+      const allowances = useDistractionFreeState(on);
+      return (
+        <DistractionFreeAllowances value={allowances}>
+          <button type="button" onClick={() => allowances.toggle('toolbar')}>
+            Let the toolbar in
+          </button>
+          {editor({ distractionFree: on, onDistractionFreeChange: setOn, onRegisterEditorSession: (s) => (session = s) })}
+        </DistractionFreeAllowances>
+      );
+    }
+    setup('Meet [[Anna Lee|Anna]] today.', (editor) => <Window editor={editor} />);
+    const surface = await screen.findByRole('region', { name: 'Card: Opening' });
+    await screen.findByRole('toolbar', { name: 'Formatting' });
+    act(() => session!.toggleDistractionFree());
+    expect(session!.distractionFree).toBe(true);
+    expect(screen.queryByRole('toolbar', { name: 'Formatting' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Markdown view' })).toBeNull();
+    expect(surface.className).toContain('editor-quiet-links');
+    fireEvent.click(screen.getByRole('button', { name: 'Let the toolbar in' }));
+    await screen.findByRole('toolbar', { name: 'Formatting' });
+    act(() => session!.setDistractionFree(false));
+    expect(session!.distractionFree).toBe(false);
+    expect(surface.className).not.toContain('editor-quiet-links');
+    // Entering the mode again lets nothing in.
+    act(() => session!.toggleDistractionFree());
+    expect(screen.queryByRole('toolbar', { name: 'Formatting' })).toBeNull();
+  });
+
   it.each([
     ['Meet [[Anna Lee|Anna]] today.', 'Anna', true],
     ['Meet [[anna lee|Anna]] today.', 'Anna', false],

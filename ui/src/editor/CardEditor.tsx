@@ -45,6 +45,7 @@ import { isTrackable } from './mentions';
 import { commentShortcutsOn, commentsHubState, selectMention } from './commentsHub';
 import { CommentTypePickerPanel, useCommentTypePicker } from './CommentTypePicker';
 import { titleFromSelection } from './wikiLinks';
+import { chromeShown, useDistractionFree } from '../shell/distractionFree';
 import { cardTitled, type LinkMenuState, placeLink, useWikiPicker, WikiLinkMenu, WikiLinkPicker } from './WikiLinkPicker';
 
 export type SplitMode = 'switch' | 'stay';
@@ -75,6 +76,10 @@ export interface EditorSession {
   cut: () => void;
   copy: () => void;
   paste: () => void;
+  /** Whether this editor is in distraction-free mode. */
+  readonly distractionFree: boolean;
+  setDistractionFree: (on: boolean) => void;
+  toggleDistractionFree: () => void;
 }
 
 /** The callbacks by which a card editor's host follows it. */
@@ -91,6 +96,9 @@ export interface CardEditorHost {
   /** The cards before and after this one in the board or filter it was opened from. */
   cardNavigation?: { previousId: string | null; nextId: string | null } | null;
   onSequenceNavigate?: (cardId: string) => void;
+  /** Distraction-free mode, kept by the host; the editor asks for a change. */
+  distractionFree?: boolean;
+  onDistractionFreeChange?: (on: boolean) => void;
 }
 
 export interface CardEditorProps extends CardEditorHost {
@@ -178,6 +186,8 @@ export function CardEditor(props: CardEditorProps) {
   const display = useMemo(() => pageDisplayOf({ lineBreaks, paragraphIndent, pageWidth }), [lineBreaks, paragraphIndent, pageWidth]);
   const live = useRef(props);
   live.current = props;
+  const allowances = useDistractionFree();
+  const distraction = { distractionFree: props.distractionFree === true, allowed: allowances.allowed };
 
   const [titleText, setTitleText] = useState(card.title);
   const [body, setBody] = useState<string | null>(null);
@@ -289,7 +299,7 @@ export function CardEditor(props: CardEditorProps) {
     cardId: card.id,
     body: () => ({ text: saves.current().body, edited: saves.current().body !== saves.sentBody() || saves.isBodyPending() }),
     bodyVersion: `${bodyNonce}|${body === null}`,
-    hidden: false,
+    hidden: !chromeShown(distraction, 'mentions', true),
     onError: (message) => live.current.onError(message),
   });
 
@@ -462,6 +472,11 @@ export function CardEditor(props: CardEditorProps) {
       cut: () => editor && void cutSelection(editor),
       copy: () => editor && void copySelection(editor),
       paste: () => editor && void pasteText(editor),
+      get distractionFree() {
+        return live.current.distractionFree === true;
+      },
+      setDistractionFree: (on) => live.current.onDistractionFreeChange?.(on),
+      toggleDistractionFree: () => live.current.onDistractionFreeChange?.(live.current.distractionFree !== true),
     }),
     [editor, split, rawHalves, setRawText, toggleMarkdownView, comments, selectionTitle, createFromSelection],
   );
@@ -602,7 +617,10 @@ export function CardEditor(props: CardEditorProps) {
     }
   };
 
-  const showToolbar = props.showEditorToolbar !== false && !screenplay;
+  // In distraction-free mode the bar above the page shows only when the author lets it in.
+  const toolbarShown = chromeShown(distraction, 'toolbar', props.showEditorToolbar !== false);
+  const headerShown = chromeShown(distraction, 'toolbar', true);
+  const showToolbar = toolbarShown && !screenplay;
   const createBoards = useMemo(() => {
     const withRole = (role: string) => project.boards.filter((board) => board.role === role && (board.columns?.length ?? 0) > 0);
     return { notes: withRole('notes'), tasks: withRole('tasks') };
@@ -614,65 +632,70 @@ export function CardEditor(props: CardEditorProps) {
       aria-label={`Card: ${titleText.trim() || 'Untitled'}`}
       data-workspace-view="card"
       data-card-editor={card.id}
-      className="card-editor-scroll flex h-full min-h-0 flex-col"
+      data-distraction-free={distraction.distractionFree || undefined}
+      className={`card-editor-scroll flex h-full min-h-0 flex-col${chromeShown(distraction, 'links', true) ? '' : ' editor-quiet-links'}${
+        chromeShown(distraction, 'comments', true) ? '' : ' editor-quiet-comments'
+      }`}
     >
-      <header className="flex shrink-0 flex-wrap items-center gap-1 border-b border-line/60 px-3 py-1.5">
-        {props.onBack && props.canGoBack && (
-          <IconButton label="Back" icon={ArrowLeft} onClick={props.onBack} />
-        )}
-        {props.cardNavigation && props.onSequenceNavigate && (
-          <>
-            <IconButton
-              label="Previous card"
-              icon={ChevronLeft}
-              disabled={!props.cardNavigation.previousId}
-              onClick={() => props.cardNavigation?.previousId && props.onSequenceNavigate?.(props.cardNavigation.previousId)}
-            />
-            <IconButton
-              label="Next card"
-              icon={ChevronRight}
-              disabled={!props.cardNavigation.nextId}
-              onClick={() => props.cardNavigation?.nextId && props.onSequenceNavigate?.(props.cardNavigation.nextId)}
-            />
-            <span className="mx-1 h-4 w-px bg-line" aria-hidden />
-          </>
-        )}
-        {showToolbar && editor && !raw && <FormatToolbar editor={editor} />}
-        {showToolbar && editor && !raw && <IconButton label="Caption" icon={Captions} onClick={() => setCaptionOpen(true)} />}
-        {props.showEditorToolbar !== false && screenplay && editor && <ScreenplayToolbar editor={editor} />}
-        {props.showEditorToolbar !== false && (editor || raw) && (
-          <button
-            type="button"
-            aria-label="Insert card link"
-            title="Insert card link"
-            onMouseDown={(event) => event.preventDefault()}
-            onClick={picker.insertCardLink}
-            className="rounded-md px-1.5 py-0.5 font-mono text-[13px] font-semibold text-ink-muted hover:bg-hover hover:text-ink"
-          >
-            [[
-          </button>
-        )}
-        <div className="flex-1" />
-        {appearsInAvailable && (
-          <button
-            type="button"
-            aria-pressed={appearsInOpen}
-            onMouseDown={(event) => event.preventDefault()}
-            onClick={() => setAppearsInOpen((open) => !open)}
-            className={`rounded-md px-2 py-1 text-xs hover:bg-hover hover:text-ink ${appearsInOpen ? 'bg-hover text-ink' : 'text-ink-muted'}`}
-          >
-            Appears in
-          </button>
-        )}
-        <IconButton label="Markdown view" icon={FileCode2} pressed={raw} onClick={() => void toggleMarkdownView()} />
-        <IconButton label="Split card here" icon={Scissors} disabled={!editor && !raw} onClick={() => void session.splitCard('stay')} />
-        {props.onOpenAsTab && (
-          <button type="button" className="whitespace-nowrap rounded-md px-2 py-1 text-xs text-ink-muted hover:bg-hover hover:text-ink" onClick={props.onOpenAsTab}>
-            Open as tab
-          </button>
-        )}
-        {props.onClose && <IconButton label="Close card" icon={X} onClick={props.onClose} />}
-      </header>
+      {headerShown && (
+        <header className="flex shrink-0 flex-wrap items-center gap-1 border-b border-line/60 px-3 py-1.5">
+          {props.onBack && props.canGoBack && (
+            <IconButton label="Back" icon={ArrowLeft} onClick={props.onBack} />
+          )}
+          {props.cardNavigation && props.onSequenceNavigate && (
+            <>
+              <IconButton
+                label="Previous card"
+                icon={ChevronLeft}
+                disabled={!props.cardNavigation.previousId}
+                onClick={() => props.cardNavigation?.previousId && props.onSequenceNavigate?.(props.cardNavigation.previousId)}
+              />
+              <IconButton
+                label="Next card"
+                icon={ChevronRight}
+                disabled={!props.cardNavigation.nextId}
+                onClick={() => props.cardNavigation?.nextId && props.onSequenceNavigate?.(props.cardNavigation.nextId)}
+              />
+              <span className="mx-1 h-4 w-px bg-line" aria-hidden />
+            </>
+          )}
+          {showToolbar && editor && !raw && <FormatToolbar editor={editor} />}
+          {showToolbar && editor && !raw && <IconButton label="Caption" icon={Captions} onClick={() => setCaptionOpen(true)} />}
+          {toolbarShown && screenplay && editor && <ScreenplayToolbar editor={editor} />}
+          {toolbarShown && (editor || raw) && (
+            <button
+              type="button"
+              aria-label="Insert card link"
+              title="Insert card link"
+              onMouseDown={(event) => event.preventDefault()}
+              onClick={picker.insertCardLink}
+              className="rounded-md px-1.5 py-0.5 font-mono text-[13px] font-semibold text-ink-muted hover:bg-hover hover:text-ink"
+            >
+              [[
+            </button>
+          )}
+          <div className="flex-1" />
+          {appearsInAvailable && (
+            <button
+              type="button"
+              aria-pressed={appearsInOpen}
+              onMouseDown={(event) => event.preventDefault()}
+              onClick={() => setAppearsInOpen((open) => !open)}
+              className={`rounded-md px-2 py-1 text-xs hover:bg-hover hover:text-ink ${appearsInOpen ? 'bg-hover text-ink' : 'text-ink-muted'}`}
+            >
+              Appears in
+            </button>
+          )}
+          <IconButton label="Markdown view" icon={FileCode2} pressed={raw} onClick={() => void toggleMarkdownView()} />
+          <IconButton label="Split card here" icon={Scissors} disabled={!editor && !raw} onClick={() => void session.splitCard('stay')} />
+          {props.onOpenAsTab && (
+            <button type="button" className="whitespace-nowrap rounded-md px-2 py-1 text-xs text-ink-muted hover:bg-hover hover:text-ink" onClick={props.onOpenAsTab}>
+              Open as tab
+            </button>
+          )}
+          {props.onClose && <IconButton label="Close card" icon={X} onClick={props.onClose} />}
+        </header>
+      )}
       {captionOpen && editor && !raw && <CaptionBar editor={editor} onClose={() => setCaptionOpen(false)} />}
       {findMode && (
         <FindBar

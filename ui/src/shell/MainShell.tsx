@@ -46,6 +46,7 @@ import { useCrossBoardMove } from '../boards/crossBoardMove';
 import { useShellDialogs } from './ShellDialogs';
 import { asProjectRecord } from '../boards/types';
 import { ProjectNavigation } from './ProjectNavigation';
+import { DistractionFreeAllowances, useDistractionFreeState } from './distractionFree';
 import { WordCountStatusBar } from './WordCountStatusBar';
 import { AppTitleBar } from './TitleBar';
 import { ShortcutBindingsProvider, useShortcutBindings } from './ShortcutBindings';
@@ -135,6 +136,8 @@ function MainShellBody(props: MainShellProps) {
   const [formatEnabled, setFormatEnabled] = useState(false);
   const [about, setAbout] = useState(false);
   const [showEditorToolbar, setShowEditorToolbar] = useState(true);
+  const [distractionFree, setDistractionFree] = useState(false);
+  const allowances = useDistractionFreeState(distractionFree);
   // The highlighted cell of a board: where the menus' New Card adds a card.
   const [boardHighlight, setBoardHighlight] = useState<{ board: string; cell: string | null }>({ board: '', cell: null });
   const [historyPanel, setHistoryPanel] = useState<{ kind: 'card' | 'board'; id: string } | null>(null);
@@ -491,13 +494,15 @@ function MainShellBody(props: MainShellProps) {
       onError: setError,
       onRegisterSave: (save) => (editorSave.current = save),
       onRegisterDraftFlush: (flush) => (editorDraftFlush.current = flush),
+      distractionFree,
+      onDistractionFreeChange: setDistractionFree,
       onRegisterEditorSession: (session) => {
         editorSession.current = session;
         setEditorActive(session !== null);
         setFormatEnabled(session?.canFormat() ?? false);
       },
     }),
-    [backend, cardNavigation, currentLocation, onWorkspaceChange, openCardInPopup, runWorkspaceCommand, updateBoardSession],
+    [backend, cardNavigation, currentLocation, distractionFree, onWorkspaceChange, openCardInPopup, runWorkspaceCommand, updateBoardSession],
   );
 
   // Card windows: a card promoted to a tab, and a card window rebound to another card.
@@ -769,7 +774,13 @@ function MainShellBody(props: MainShellProps) {
       [newProject.open, () => setNewProject((values) => ({ ...values, open: false, error: null }))],
     ];
     const open = closers.find(([isOpen]) => isOpen);
-    if (!open) return shellDialogs.dismiss();
+    if (!open) {
+      if (shellDialogs.dismiss()) return true;
+      // With nothing else open, Escape leaves distraction-free mode.
+      if (!distractionFree || !editorSession.current) return false;
+      setDistractionFree(false);
+      return true;
+    }
     open[1]();
     return true;
   };
@@ -852,7 +863,8 @@ function MainShellBody(props: MainShellProps) {
     formatEnabled: editorActive && formatEnabled,
     screenplayEffective: false,
     screenplayMode: project?.screenplayMode === true,
-    distractionFree: false,
+    distractionFree: distractionFree && editorActive,
+    allowances,
     canUndo: workspace?.kind === 'project-open' ? workspace.history.canUndo || !!editorSession.current?.canUndo() : false,
     canRedo: workspace?.kind === 'project-open' ? workspace.history.canRedo || !!editorSession.current?.canRedo() : false,
     showEditorToolbar,
@@ -953,7 +965,7 @@ function MainShellBody(props: MainShellProps) {
     onOpenAbout: () => setAbout(true),
   };
 
-  return (
+  const shell = (
     <CardOpeningProvider value={cardOpening}>
       <TooltipProvider>
         <div
@@ -992,6 +1004,7 @@ function MainShellBody(props: MainShellProps) {
           <div className="flex min-h-0 flex-1">
             {mainStrip && project && (
               <ProjectNavigation
+                distractionFree={distractionFree}
                 project={project}
                 selection={selection}
                 onSelect={(target) => {
@@ -1054,7 +1067,7 @@ function MainShellBody(props: MainShellProps) {
               onCardDropOnBoard={cardDrop.dropOnBoard}
               onRegisterViewNavigation={setViewNavigation}
             />
-            {project && referencesOpen && <ReferencesPanel backend={backend} project={project} onOpenCard={selectCard} onError={setError} />}
+            {project && referencesOpen && !distractionFree && <ReferencesPanel backend={backend} project={project} onOpenCard={selectCard} onError={setError} />}
             {historyPanel && (
               <HistoryPanel
                 key={`${historyPanel.kind}-${historyPanel.id}`}
@@ -1161,4 +1174,5 @@ function MainShellBody(props: MainShellProps) {
       </TooltipProvider>
     </CardOpeningProvider>
   );
+  return <DistractionFreeAllowances value={allowances}>{shell}</DistractionFreeAllowances>;
 }
