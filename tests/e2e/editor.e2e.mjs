@@ -1,7 +1,7 @@
 // The card editor in the real application: typing with real key events reaches the card file
 // on disk, a split at the caret and its undo, wiki links opening a card window that rebinds
-// to the linked card, back and forward, distraction-free mode, and pictures of a prose and a
-// screenplay card.
+// to the linked card, back and forward, distraction-free mode, the Fields panel, and pictures of a
+// prose and a screenplay card.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -15,6 +15,12 @@ function cardBodyOnDisk(root, id) {
     if (text.includes(id)) return text.replace(/^---\n[\s\S]*?\n---\n?/, '');
   }
   return null;
+}
+
+/** The whole card file that carries the id, or null. */
+function cardFileOnDisk(root, id) {
+  const name = readdirSync(join(root, 'cards')).find((file) => readFileSync(join(root, 'cards', file), 'utf8').includes(id));
+  return name ? readFileSync(join(root, 'cards', name), 'utf8') : null;
 }
 
 const cardCount = (root) => readdirSync(join(root, 'cards')).length;
@@ -361,11 +367,13 @@ export function register(test, { binary, artifacts }) {
         'You should come down, Father.',
         'CUT TO:',
       ].join('\n');
-      const { board, ids } = await projectWithCards(page, parent, [
+      const { root, board, ids } = await projectWithCards(page, parent, [
         { title: 'The Lighthouse', body: prose },
         { title: 'Anna', body: 'Anna.' },
         { title: 'Storm Scene', body: screenplay, screenplay: true },
       ]);
+      await ok(page, 'create_project_field', { label: 'Point of view', kind: { type: 'text' } });
+      await ok(page, 'create_project_field', { label: 'Lamp lit', kind: { type: 'flag' } });
       await showAsTab(page, board, ids['The Lighthouse']);
       await page.screenshot({ path: join(artifacts, 'editor-prose-card.png') });
 
@@ -388,6 +396,21 @@ export function register(test, { binary, artifacts }) {
       await page.waitForSelector('nav[aria-label="Project navigation"]');
       assert.equal(await page.$(`${lighthouse}[data-distraction-free]`), null);
       assert.ok(await page.$(formatting), 'the toolbar follows its own setting again');
+
+      // The Fields panel from the View menu: a typed value reaches the card file when the
+      // author leaves the field.
+      await (await openMenuItem(page, 'View', 'Fields')).click();
+      const pov = await page.waitForSelector(`${lighthouse} aside[aria-label="Fields"] ::-p-aria([name="Point of view"][role="textbox"])`);
+      await pov.click();
+      await page.keyboard.type('Keeper Thomas');
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Space');
+      await page.keyboard.press('Tab');
+      await waitFor(() => {
+        const file = cardFileOnDisk(root, ids['The Lighthouse']);
+        return file?.includes('Keeper Thomas') && /: true\n/.test(file);
+      }, 'the field values in the card file', 15000);
+      await page.screenshot({ path: join(artifacts, 'editor-fields-panel.png') });
       await showAsTab(page, board, ids['Storm Scene']);
       const elements = await page.$$eval('[data-screenplay-element]', (list) => list.map((p) => p.getAttribute('data-screenplay-element')));
       assert.deepEqual(elements, ['scene-heading', 'action', 'character', 'parenthetical', 'dialogue', 'character', 'dialogue', 'transition']);

@@ -56,6 +56,39 @@ function setup(body: string, around?: (editor: (extra: Partial<CardEditorProps>)
 }
 
 describe('the card surface', () => {
+  it('edits the card\'s field values in the Fields panel and saves them when an editor is left', async () => {
+    const fields = [
+      { key: 'pov', label: 'Point of view', kind: { type: 'text' } },
+      { key: 'act', label: 'Act', kind: { type: 'number' } },
+      { key: 'props', label: 'Props', kind: { type: 'list' } },
+      { key: 'done', label: 'Done', kind: { type: 'flag' } },
+      { key: 'state', label: 'State', kind: { type: 'select', options: ['Draft', 'Final'] } },
+    ];
+    const withFields = { ...project, fields, cards: [{ ...project.cards[0], fields: { pov: 'Anna', act: 1 } }, project.cards[1]] } as Project;
+    const { calls } = setup('Meet', (editor) => editor({ project: withFields, card: withFields.cards[0] }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Fields' }));
+    const panel = screen.getByRole('complementary', { name: 'Fields' });
+    const pov = within(panel).getByLabelText('Point of view') as HTMLInputElement;
+    expect(pov.value).toBe('Anna');
+    const act = within(panel).getByLabelText('Act') as HTMLInputElement;
+    fireEvent.focus(act);
+    fireEvent.change(act, { target: { value: '' } });
+    fireEvent.blur(act);
+    const list = within(panel).getByLabelText('Props') as HTMLInputElement;
+    fireEvent.focus(list);
+    fireEvent.change(list, { target: { value: 'rope, lamp,' } });
+    expect(list.value).toBe('rope, lamp,');
+    fireEvent.blur(list);
+    expect(list.value).toBe('rope, lamp');
+    fireEvent.click(within(panel).getByLabelText('Done'));
+    fireEvent.change(within(panel).getByLabelText('State'), { target: { value: 'Final' } });
+    fireEvent.blur(within(panel).getByLabelText('State'));
+    await waitFor(() => {
+      const saves = calls.filter((call) => call.command === 'update_card' || call.command === 'persist_card_draft');
+      expect(saves[saves.length - 1]?.args[3]).toEqual({ pov: 'Anna', props: ['rope', 'lamp'], done: true, state: 'Final' });
+    });
+  });
+
   it('in distraction-free mode hides its bar and plain-draws links until the author lets them back in', async () => {
     let session: EditorSession | null = null;
     function Window({ editor }: { editor: (extra: Partial<CardEditorProps>) => ReactElement }) {

@@ -41,6 +41,8 @@ import { useCardComments } from './useCardComments';
 import { noteDraft } from './commentsHub';
 import { useCardMentions } from './mentionMarks';
 import { AppearsInPanel } from './AppearsInPanel';
+import { FieldsPanel } from './FieldsPanel';
+import { asProjectRecord } from '../boards/types';
 import { isTrackable } from './mentions';
 import { commentShortcutsOn, commentsHubState, selectMention } from './commentsHub';
 import { CommentTypePickerPanel, useCommentTypePicker } from './CommentTypePicker';
@@ -69,6 +71,8 @@ export interface EditorSession {
   addComment: () => void;
   canCreateFromSelection: () => boolean;
   createFromSelection: (boardId: string) => void;
+  fieldsOpen: () => boolean;
+  toggleFields: () => void;
   appearsInOpen: () => boolean;
   toggleAppearsIn: () => void;
   appearsInAvailable: () => boolean;
@@ -327,9 +331,12 @@ export function CardEditor(props: CardEditorProps) {
   });
   const [linkMenu, setLinkMenu] = useState<LinkMenuState | null>(null);
   const [appearsInOpen, setAppearsInOpen] = useState(false);
+  const [fieldsOpen, setFieldsOpen] = useState(false);
+  // The panel shows the values being edited; a change draws the surface again.
+  const [, setFieldsDrawn] = useState(0);
   const appearsInAvailable = isTrackable(project, card.id);
-  const panels = useRef({ appearsInOpen, appearsInAvailable });
-  panels.current = { appearsInOpen, appearsInAvailable };
+  const panels = useRef({ appearsInOpen, appearsInAvailable, fieldsOpen });
+  panels.current = { appearsInOpen, appearsInAvailable, fieldsOpen };
   const closeLinkMenu = useCallback(() => setLinkMenu(null), []);
 
   const toggleMarkdownView = useCallback(async () => {
@@ -465,6 +472,8 @@ export function CardEditor(props: CardEditorProps) {
       addComment: () => void comments.addComment(),
       canCreateFromSelection: () => selectionTitle() !== null,
       createFromSelection: (boardId) => void createFromSelection(boardId),
+      fieldsOpen: () => panels.current.fieldsOpen,
+      toggleFields: () => setFieldsOpen((open) => !open),
       appearsInOpen: () => panels.current.appearsInOpen,
       toggleAppearsIn: () => setAppearsInOpen((open) => !open),
       appearsInAvailable: () => panels.current.appearsInAvailable,
@@ -675,17 +684,8 @@ export function CardEditor(props: CardEditorProps) {
             </button>
           )}
           <div className="flex-1" />
-          {appearsInAvailable && (
-            <button
-              type="button"
-              aria-pressed={appearsInOpen}
-              onMouseDown={(event) => event.preventDefault()}
-              onClick={() => setAppearsInOpen((open) => !open)}
-              className={`rounded-md px-2 py-1 text-xs hover:bg-hover hover:text-ink ${appearsInOpen ? 'bg-hover text-ink' : 'text-ink-muted'}`}
-            >
-              Appears in
-            </button>
-          )}
+          <PanelToggle label="Fields" open={fieldsOpen} onToggle={() => setFieldsOpen((open) => !open)} />
+          {appearsInAvailable && <PanelToggle label="Appears in" open={appearsInOpen} onToggle={() => setAppearsInOpen((open) => !open)} />}
           <IconButton label="Markdown view" icon={FileCode2} pressed={raw} onClick={() => void toggleMarkdownView()} />
           <IconButton label="Split card here" icon={Scissors} disabled={!editor && !raw} onClick={() => void session.splitCard('stay')} />
           {props.onOpenAsTab && (
@@ -818,6 +818,17 @@ export function CardEditor(props: CardEditorProps) {
             </EditorContextMenu>
           )}
         </div>
+        {fieldsOpen && (
+          <FieldsPanel
+            fields={asProjectRecord(project).fields ?? []}
+            values={saves.current().fields}
+            onChange={(values) => {
+              saves.setFields(values);
+              setFieldsDrawn((n) => n + 1);
+            }}
+            onCommit={() => void saveNow().catch(() => {})}
+          />
+        )}
         {appearsInOpen && appearsInAvailable && (
           <AppearsInPanel backend={backend} project={project} cardId={card.id} onOpenCard={openCard} />
         )}
@@ -885,6 +896,21 @@ function FormatToolbar({ editor }: { editor: Editor }) {
         />
       ))}
     </div>
+  );
+}
+
+/** A header button that opens and closes one of the surface's side panels. */
+function PanelToggle({ label, open, onToggle }: { label: string; open: boolean; onToggle: () => void }) {
+  return (
+    <button
+      type="button"
+      aria-pressed={open}
+      onMouseDown={(event) => event.preventDefault()}
+      onClick={onToggle}
+      className={`rounded-md px-2 py-1 text-xs hover:bg-hover hover:text-ink ${open ? 'bg-hover text-ink' : 'text-ink-muted'}`}
+    >
+      {label}
+    </button>
   );
 }
 
