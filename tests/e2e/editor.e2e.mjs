@@ -1,8 +1,8 @@
 // The card editor in the real application: typing with real key events reaches the card file
 // on disk, a split at the caret and its undo, wiki links opening a card window that rebinds
-// to the linked card, back and forward, distraction-free mode, the Fields panel, and pictures of a
-// prose and a screenplay card.
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+// to the linked card, back and forward, distraction-free mode, the Fields panel, the card image, and
+// pictures of a prose and a screenplay card.
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
@@ -411,6 +411,16 @@ export function register(test, { binary, artifacts }) {
         return file?.includes('Keeper Thomas') && /: true\n/.test(file);
       }, 'the field values in the card file', 15000);
       await page.screenshot({ path: join(artifacts, 'editor-fields-panel.png') });
+
+      // Format > Set Card Image… takes a picture file as the card's image.
+      const picture = join(parent, 'lamp.png');
+      writeFileSync(picture, Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64'));
+      await (await openMenuItem(page, 'Format', 'Set Card Image…')).click();
+      const chooser = await page.waitForSelector('[role="dialog"][aria-label="Associated image"] input[type="file"]');
+      await chooser.uploadFile(picture);
+      await page.waitForSelector('[role="dialog"][aria-label="Associated image"]', { hidden: true, timeout: 15000 });
+      const imaged = await ok(page, 'workspace_state', {});
+      assert.ok(imaged.project.cards.find((card) => card.id === ids['The Lighthouse']).cardImage, 'the card has its image');
       await showAsTab(page, board, ids['Storm Scene']);
       const elements = await page.$$eval('[data-screenplay-element]', (list) => list.map((p) => p.getAttribute('data-screenplay-element')));
       assert.deepEqual(elements, ['scene-heading', 'action', 'character', 'parenthetical', 'dialogue', 'character', 'dialogue', 'transition']);

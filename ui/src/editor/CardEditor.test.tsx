@@ -40,6 +40,8 @@ function setup(body: string, around?: (editor: (extra: Partial<CardEditorProps>)
     persistCardDraft: record('persist_card_draft', { canUndo: true, canRedo: false }),
     updateCard: record('update_card', { kind: 'project-open', root: '/p', project, history: { canUndo: true, canRedo: false } }),
     workspaceState: record('workspace_state', { kind: 'no-project-open' }),
+    setCardImage: record('set_card_image', { kind: 'project-open', root: '/p', project, history: { canUndo: true, canRedo: false } }),
+    clearCardImage: record('clear_card_image', { kind: 'project-open', root: '/p', project, history: { canUndo: true, canRedo: false } }),
   } as unknown as Backend;
   const host = {
     onNavigateCard: vi.fn(),
@@ -56,6 +58,34 @@ function setup(body: string, around?: (editor: (extra: Partial<CardEditorProps>)
 }
 
 describe('the card surface', () => {
+  it.each([
+    ['a chosen picture is sent as the card image', 'a.png', 'image/png', null, 'set_card_image'],
+    ['a file that is no picture is not sent', 'a.txt', 'text/plain', null, null],
+    ['the card image is cleared', null, null, 'Clear associated image', 'clear_card_image'],
+  ])('the card image dialog: %s', async (_name, fileName, type, button, command) => {
+    let session: EditorSession | null = null;
+    const withImage = { ...project, cards: [{ ...project.cards[0], cardImage: 'images/old.png' }, project.cards[1]] } as Project;
+    const { calls, host } = setup('Meet', (editor) => editor({ card: withImage.cards[0], project: withImage, onRegisterEditorSession: (s) => (session = s) }));
+    await screen.findByText('Meet');
+    act(() => session!.associateImage());
+    const dialog = await screen.findByRole('dialog', { name: 'Associated image' });
+    if (fileName) {
+      const input = dialog.querySelector('input[type="file"]') as HTMLInputElement;
+      const file = new File([new Uint8Array([1, 2, 3])], fileName, { type: type! });
+      fireEvent.change(input, { target: { files: [file] } });
+    }
+    if (button) fireEvent.click(within(dialog).getByRole('button', { name: button }));
+    if (command) {
+      await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Associated image' })).toBeNull());
+      const call = calls.find((c) => c.command === command)!;
+      expect(call.args).toEqual(command === 'set_card_image' ? ['c1', fileName, [1, 2, 3]] : ['c1']);
+      expect(host.onWorkspaceChange).toHaveBeenCalled();
+    } else {
+      expect(calls.some((c) => c.command.endsWith('card_image'))).toBe(false);
+      expect(screen.getByRole('dialog', { name: 'Associated image' })).toBeTruthy();
+    }
+  });
+
   it('edits the card\'s field values in the Fields panel and saves them when an editor is left', async () => {
     const fields = [
       { key: 'pov', label: 'Point of view', kind: { type: 'text' } },

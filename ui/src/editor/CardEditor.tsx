@@ -42,6 +42,7 @@ import { noteDraft } from './commentsHub';
 import { useCardMentions } from './mentionMarks';
 import { AppearsInPanel } from './AppearsInPanel';
 import { FieldsPanel } from './FieldsPanel';
+import { ImageDialog } from '../boards/ImageDialog';
 import { asProjectRecord } from '../boards/types';
 import { isTrackable } from './mentions';
 import { commentShortcutsOn, commentsHubState, selectMention } from './commentsHub';
@@ -73,6 +74,8 @@ export interface EditorSession {
   createFromSelection: (boardId: string) => void;
   fieldsOpen: () => boolean;
   toggleFields: () => void;
+  /** Opens the dialog that sets or clears the card's image. */
+  associateImage: () => void;
   appearsInOpen: () => boolean;
   toggleAppearsIn: () => void;
   appearsInAvailable: () => boolean;
@@ -332,6 +335,7 @@ export function CardEditor(props: CardEditorProps) {
   const [linkMenu, setLinkMenu] = useState<LinkMenuState | null>(null);
   const [appearsInOpen, setAppearsInOpen] = useState(false);
   const [fieldsOpen, setFieldsOpen] = useState(false);
+  const [imageOpen, setImageOpen] = useState(false);
   // The panel shows the values being edited; a change draws the surface again.
   const [, setFieldsDrawn] = useState(0);
   const appearsInAvailable = isTrackable(project, card.id);
@@ -474,6 +478,7 @@ export function CardEditor(props: CardEditorProps) {
       createFromSelection: (boardId) => void createFromSelection(boardId),
       fieldsOpen: () => panels.current.fieldsOpen,
       toggleFields: () => setFieldsOpen((open) => !open),
+      associateImage: () => setImageOpen(true),
       appearsInOpen: () => panels.current.appearsInOpen,
       toggleAppearsIn: () => setAppearsInOpen((open) => !open),
       appearsInAvailable: () => panels.current.appearsInAvailable,
@@ -615,6 +620,17 @@ export function CardEditor(props: CardEditorProps) {
     [editor, backend, display.lineBreaks, projectRoot],
   );
 
+  /** Sets or clears the card's image; the dialog closes once the project holds the change. */
+  const changeImage = async (change: () => Promise<WorkspaceState>) => {
+    live.current.onError(null);
+    try {
+      live.current.onWorkspaceChange(await change());
+      setImageOpen(false);
+    } catch (failure) {
+      live.current.onError(messageOf(failure));
+    }
+  };
+
   const onTitleKey = (event: React.KeyboardEvent<HTMLInputElement>) => {
     if (event.key === 'Enter') {
       event.preventDefault();
@@ -705,6 +721,14 @@ export function CardEditor(props: CardEditorProps) {
             setFindMode(null);
             if (editor) editor.view.dispatch(editor.state.tr.setMeta(findMatchKey, null));
           }}
+        />
+      )}
+      {imageOpen && (
+        <ImageDialog
+          card={asProjectRecord(project).cards.find((c) => c.id === card.id)}
+          onChoose={(fileName, bytes) => void changeImage(() => backend.setCardImage(card.id, fileName, bytes))}
+          onClear={() => void changeImage(() => backend.clearCardImage(card.id))}
+          onClose={() => setImageOpen(false)}
         />
       )}
       <WikiLinkPicker picker={picker} />
