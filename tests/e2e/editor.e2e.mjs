@@ -1,11 +1,12 @@
 // The card editor in the real application: typing with real key events reaches the card file
 // on disk, a split at the caret and its undo, wiki links opening a card window that rebinds
-// to the linked card, back and forward, and pictures of a prose and a screenplay card.
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+// to the linked card, back and forward, distraction-free mode, the Fields panel, the card image, and
+// pictures of a prose and a screenplay card.
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, invoke, ok, launchNorvi, waitFor } from './harness.mjs';
+import { appPage, invoke, ok, launchNorvi, openMenuItem, waitFor } from './harness.mjs';
 
 /** The body of the card file that carries the id (after its front matter), or null. */
 function cardBodyOnDisk(root, id) {
@@ -14,6 +15,12 @@ function cardBodyOnDisk(root, id) {
     if (text.includes(id)) return text.replace(/^---\n[\s\S]*?\n---\n?/, '');
   }
   return null;
+}
+
+/** The whole card file that carries the id, or null. */
+function cardFileOnDisk(root, id) {
+  const name = readdirSync(join(root, 'cards')).find((file) => readFileSync(join(root, 'cards', file), 'utf8').includes(id));
+  return name ? readFileSync(join(root, 'cards', name), 'utf8') : null;
 }
 
 const cardCount = (root) => readdirSync(join(root, 'cards')).length;
@@ -360,13 +367,60 @@ export function register(test, { binary, artifacts }) {
         'You should come down, Father.',
         'CUT TO:',
       ].join('\n');
-      const { board, ids } = await projectWithCards(page, parent, [
+      const { root, board, ids } = await projectWithCards(page, parent, [
         { title: 'The Lighthouse', body: prose },
         { title: 'Anna', body: 'Anna.' },
         { title: 'Storm Scene', body: screenplay, screenplay: true },
       ]);
+      await ok(page, 'create_project_field', { label: 'Point of view', kind: { type: 'text' } });
+      await ok(page, 'create_project_field', { label: 'Lamp lit', kind: { type: 'flag' } });
       await showAsTab(page, board, ids['The Lighthouse']);
       await page.screenshot({ path: join(artifacts, 'editor-prose-card.png') });
+
+      // F11 hides the sidebar and the bar above the page; the View menu lets the toolbar back
+      // in for as long as the mode lasts, and Escape leaves the mode.
+      const lighthouse = `[data-card-editor="${ids['The Lighthouse']}"]`;
+      const formatting = `${lighthouse} [role="toolbar"][aria-label="Formatting"]`;
+      await page.click(`${lighthouse} .ProseMirror p`);
+      await page.keyboard.press('F11');
+      await page.waitForSelector(`${lighthouse}[data-distraction-free]`);
+      assert.equal(await page.$('nav[aria-label="Project navigation"]'), null);
+      assert.equal(await page.$(formatting), null);
+      const linkLine = (selector) => page.$eval(selector, (a) => getComputedStyle(a).textDecorationLine);
+      assert.equal(await linkLine(`${lighthouse} .ProseMirror a`), 'none', 'links read as plain text');
+      await page.screenshot({ path: join(artifacts, 'editor-distraction-free.png') });
+      await (await openMenuItem(page, 'View', 'Show Editor Toolbar')).click();
+      await page.waitForSelector(formatting);
+      await page.click(`${lighthouse} .ProseMirror p`);
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('nav[aria-label="Project navigation"]');
+      assert.equal(await page.$(`${lighthouse}[data-distraction-free]`), null);
+      assert.ok(await page.$(formatting), 'the toolbar follows its own setting again');
+
+      // The Fields panel from the View menu: a typed value reaches the card file when the
+      // author leaves the field.
+      await (await openMenuItem(page, 'View', 'Fields')).click();
+      const pov = await page.waitForSelector(`${lighthouse} aside[aria-label="Fields"] ::-p-aria([name="Point of view"][role="textbox"])`);
+      await pov.click();
+      await page.keyboard.type('Keeper Thomas');
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Space');
+      await page.keyboard.press('Tab');
+      await waitFor(() => {
+        const file = cardFileOnDisk(root, ids['The Lighthouse']);
+        return file?.includes('Keeper Thomas') && /: true\n/.test(file);
+      }, 'the field values in the card file', 15000);
+      await page.screenshot({ path: join(artifacts, 'editor-fields-panel.png') });
+
+      // Format > Set Card Image… takes a picture file as the card's image.
+      const picture = join(parent, 'lamp.png');
+      writeFileSync(picture, Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64'));
+      await (await openMenuItem(page, 'Format', 'Set Card Image…')).click();
+      const chooser = await page.waitForSelector('[role="dialog"][aria-label="Associated image"] input[type="file"]');
+      await chooser.uploadFile(picture);
+      await page.waitForSelector('[role="dialog"][aria-label="Associated image"]', { hidden: true, timeout: 15000 });
+      const imaged = await ok(page, 'workspace_state', {});
+      assert.ok(imaged.project.cards.find((card) => card.id === ids['The Lighthouse']).cardImage, 'the card has its image');
       await showAsTab(page, board, ids['Storm Scene']);
       const elements = await page.$$eval('[data-screenplay-element]', (list) => list.map((p) => p.getAttribute('data-screenplay-element')));
       assert.deepEqual(elements, ['scene-heading', 'action', 'character', 'parenthetical', 'dialogue', 'character', 'dialogue', 'transition']);

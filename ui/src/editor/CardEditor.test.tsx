@@ -1,6 +1,8 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { CardEditor } from './CardEditor';
+import { type ReactElement, useState } from 'react';
+import { CardEditor, type CardEditorProps, type EditorSession } from './CardEditor';
+import { DistractionFreeAllowances, useDistractionFreeState } from '../shell/distractionFree';
 import type { Backend } from '../shell/backend/backend';
 import type { Project } from '../shell/types';
 
@@ -24,7 +26,14 @@ const project: Project = {
   ],
 };
 
-function setup(body: string, extra: Partial<React.ComponentProps<typeof CardEditor>> = {}) {
+/**
+ * Shows the first card with `extra` props; `around` may place the editor (given its further props) inside a host.
+ */
+function setup(
+  body: string,
+  extra: Partial<CardEditorProps> = {},
+  around?: (editor: (extra: Partial<CardEditorProps>) => ReactElement) => ReactElement,
+) {
   const calls: { command: string; args: unknown[] }[] = [];
   const record =
     (command: string, answer: unknown) =>
@@ -37,6 +46,8 @@ function setup(body: string, extra: Partial<React.ComponentProps<typeof CardEdit
     persistCardDraft: record('persist_card_draft', { canUndo: true, canRedo: false }),
     updateCard: record('update_card', { kind: 'project-open', root: '/p', project, history: { canUndo: true, canRedo: false } }),
     workspaceState: record('workspace_state', { kind: 'no-project-open' }),
+    setCardImage: record('set_card_image', { kind: 'project-open', root: '/p', project, history: { canUndo: true, canRedo: false } }),
+    clearCardImage: record('clear_card_image', { kind: 'project-open', root: '/p', project, history: { canUndo: true, canRedo: false } }),
   } as unknown as Backend;
   const host = {
     onNavigateCard: vi.fn(),
@@ -45,11 +56,107 @@ function setup(body: string, extra: Partial<React.ComponentProps<typeof CardEdit
     onWorkspaceChange: vi.fn(),
     onError: vi.fn(),
   };
-  render(<CardEditor backend={backend} project={project} projectRoot="/p" card={project.cards[0]} surface="tab" autofocus={false} {...host} {...extra} />);
+  const editor = (more: Partial<CardEditorProps>) => (
+    <CardEditor backend={backend} project={project} projectRoot="/p" card={project.cards[0]} surface="tab" autofocus={false} {...host} {...extra} {...more} />
+  );
+  render(around ? around(editor) : editor({}));
   return { calls, host };
 }
 
 describe('the card surface', () => {
+  it.each([
+    ['a chosen picture is sent as the card image', 'a.png', 'image/png', null, 'set_card_image'],
+    ['a file that is no picture is not sent', 'a.txt', 'text/plain', null, null],
+    ['the card image is cleared', null, null, 'Clear associated image', 'clear_card_image'],
+  ])('the card image dialog: %s', async (_name, fileName, type, button, command) => {
+    let session: EditorSession | null = null;
+    const withImage = { ...project, cards: [{ ...project.cards[0], cardImage: 'images/old.png' }, project.cards[1]] } as Project;
+    const { calls, host } = setup('Meet', {}, (editor) => editor({ card: withImage.cards[0], project: withImage, onRegisterEditorSession: (s) => (session = s) }));
+    await screen.findByText('Meet');
+    act(() => session!.associateImage());
+    const dialog = await screen.findByRole('dialog', { name: 'Associated image' });
+    if (fileName) {
+      const input = dialog.querySelector('input[type="file"]') as HTMLInputElement;
+      const file = new File([new Uint8Array([1, 2, 3])], fileName, { type: type! });
+      fireEvent.change(input, { target: { files: [file] } });
+    }
+    if (button) fireEvent.click(within(dialog).getByRole('button', { name: button }));
+    if (command) {
+      await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Associated image' })).toBeNull());
+      const call = calls.find((c) => c.command === command)!;
+      expect(call.args).toEqual(command === 'set_card_image' ? ['c1', fileName, [1, 2, 3]] : ['c1']);
+      expect(host.onWorkspaceChange).toHaveBeenCalled();
+    } else {
+      expect(calls.some((c) => c.command.endsWith('card_image'))).toBe(false);
+      expect(screen.getByRole('dialog', { name: 'Associated image' })).toBeTruthy();
+    }
+  });
+
+  it('edits the card\'s field values in the Fields panel and saves them when an editor is left', async () => {
+    const fields = [
+      { key: 'pov', label: 'Point of view', kind: { type: 'text' } },
+      { key: 'act', label: 'Act', kind: { type: 'number' } },
+      { key: 'props', label: 'Props', kind: { type: 'list' } },
+      { key: 'done', label: 'Done', kind: { type: 'flag' } },
+      { key: 'state', label: 'State', kind: { type: 'select', options: ['Draft', 'Final'] } },
+    ];
+    const withFields = { ...project, fields, cards: [{ ...project.cards[0], fields: { pov: 'Anna', act: 1 } }, project.cards[1]] } as Project;
+    const { calls } = setup('Meet', {}, (editor) => editor({ project: withFields, card: withFields.cards[0] }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Fields' }));
+    const panel = screen.getByRole('complementary', { name: 'Fields' });
+    const pov = within(panel).getByLabelText('Point of view') as HTMLInputElement;
+    expect(pov.value).toBe('Anna');
+    const act = within(panel).getByLabelText('Act') as HTMLInputElement;
+    fireEvent.focus(act);
+    fireEvent.change(act, { target: { value: '' } });
+    fireEvent.blur(act);
+    const list = within(panel).getByLabelText('Props') as HTMLInputElement;
+    fireEvent.focus(list);
+    fireEvent.change(list, { target: { value: 'rope, lamp,' } });
+    expect(list.value).toBe('rope, lamp,');
+    fireEvent.blur(list);
+    expect(list.value).toBe('rope, lamp');
+    fireEvent.click(within(panel).getByLabelText('Done'));
+    fireEvent.change(within(panel).getByLabelText('State'), { target: { value: 'Final' } });
+    fireEvent.blur(within(panel).getByLabelText('State'));
+    await waitFor(() => {
+      const saves = calls.filter((call) => call.command === 'update_card' || call.command === 'persist_card_draft');
+      expect(saves[saves.length - 1]?.args[3]).toEqual({ pov: 'Anna', props: ['rope', 'lamp'], done: true, state: 'Final' });
+    });
+  });
+
+  it('in distraction-free mode hides its bar and plain-draws links until the author lets them back in', async () => {
+    let session: EditorSession | null = null;
+    function Window({ editor }: { editor: (extra: Partial<CardEditorProps>) => ReactElement }) {
+      const [on, setOn] = useState(false);
+      const allowances = useDistractionFreeState(on);
+      return (
+        <DistractionFreeAllowances value={allowances}>
+          <button type="button" onClick={() => allowances.toggle('toolbar')}>
+            Let the toolbar in
+          </button>
+          {editor({ distractionFree: on, onDistractionFreeChange: setOn, onRegisterEditorSession: (s) => (session = s) })}
+        </DistractionFreeAllowances>
+      );
+    }
+    setup('Meet [[Anna Lee|Anna]] today.', {}, (editor) => <Window editor={editor} />);
+    const surface = await screen.findByRole('region', { name: 'Card: Opening' });
+    await screen.findByRole('toolbar', { name: 'Formatting' });
+    act(() => session!.toggleDistractionFree());
+    expect(session!.distractionFree).toBe(true);
+    expect(screen.queryByRole('toolbar', { name: 'Formatting' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Markdown view' })).toBeNull();
+    expect(surface.className).toContain('editor-quiet-links');
+    fireEvent.click(screen.getByRole('button', { name: 'Let the toolbar in' }));
+    await screen.findByRole('toolbar', { name: 'Formatting' });
+    act(() => session!.setDistractionFree(false));
+    expect(session!.distractionFree).toBe(false);
+    expect(surface.className).not.toContain('editor-quiet-links');
+    // Entering the mode again lets nothing in.
+    act(() => session!.toggleDistractionFree());
+    expect(screen.queryByRole('toolbar', { name: 'Formatting' })).toBeNull();
+  });
+
   it.each([
     ['Meet [[Anna Lee|Anna]] today.', 'Anna', true],
     ['Meet [[anna lee|Anna]] today.', 'Anna', false],

@@ -41,10 +41,14 @@ import { useCardComments } from './useCardComments';
 import { noteDraft } from './commentsHub';
 import { useCardMentions } from './mentionMarks';
 import { AppearsInPanel } from './AppearsInPanel';
+import { FieldsPanel } from './FieldsPanel';
+import { ImageDialog } from '../boards/ImageDialog';
+import { asProjectRecord } from '../boards/types';
 import { isTrackable } from './mentions';
 import { commentShortcutsOn, commentsHubState, selectMention } from './commentsHub';
 import { CommentTypePickerPanel, useCommentTypePicker } from './CommentTypePicker';
 import { titleFromSelection } from './wikiLinks';
+import { chromeShown, useDistractionFree } from '../shell/distractionFree';
 import { cardTitled, type LinkMenuState, placeLink, useWikiPicker, WikiLinkMenu, WikiLinkPicker } from './WikiLinkPicker';
 import { useFocusMatch } from './focusMatch';
 import type { FocusMatch } from '../aids/projectFind';
@@ -76,6 +80,10 @@ export interface EditorSession {
   addComment: () => void;
   canCreateFromSelection: () => boolean;
   createFromSelection: (boardId: string) => void;
+  fieldsOpen: () => boolean;
+  toggleFields: () => void;
+  /** Opens the dialog that sets or clears the card's image. */
+  associateImage: () => void;
   appearsInOpen: () => boolean;
   toggleAppearsIn: () => void;
   appearsInAvailable: () => boolean;
@@ -88,6 +96,10 @@ export interface EditorSession {
   spellingSnapshot: () => { title: string; body: string; fields: Record<string, unknown> };
   /** Moves to a field of the card and selects an issue found by the spelling dialog. */
   focusSpellingIssue: (issue: { fieldKey: string; start: number; length: number; word: string }) => void;
+  /** Whether this editor is in distraction-free mode. */
+  readonly distractionFree: boolean;
+  setDistractionFree: (on: boolean) => void;
+  toggleDistractionFree: () => void;
 }
 
 /** The callbacks by which a card editor's host follows it. */
@@ -107,6 +119,9 @@ export interface CardEditorHost {
   /** A match of Find in Project to select once this card shows it; handled, it is cleared. */
   focusMatch?: FocusMatch | null;
   onFocusHandled?: () => void;
+  /** Distraction-free mode, kept by the host; the editor asks for a change. */
+  distractionFree?: boolean;
+  onDistractionFreeChange?: (on: boolean) => void;
 }
 
 export interface CardEditorProps extends CardEditorHost {
@@ -197,6 +212,8 @@ export function CardEditor(props: CardEditorProps) {
   const display = useMemo(() => pageDisplayOf({ lineBreaks, paragraphIndent, pageWidth }), [lineBreaks, paragraphIndent, pageWidth]);
   const live = useRef(props);
   live.current = props;
+  const allowances = useDistractionFree();
+  const distraction = { distractionFree: props.distractionFree === true, allowed: allowances.allowed };
 
   const [titleText, setTitleText] = useState(card.title);
   const [body, setBody] = useState<string | null>(null);
@@ -309,7 +326,7 @@ export function CardEditor(props: CardEditorProps) {
     cardId: card.id,
     body: () => ({ text: saves.current().body, edited: saves.current().body !== saves.sentBody() || saves.isBodyPending() }),
     bodyVersion: `${bodyNonce}|${body === null}`,
-    hidden: false,
+    hidden: !chromeShown(distraction, 'mentions', true),
     onError: (message) => live.current.onError(message),
   });
 
@@ -337,9 +354,13 @@ export function CardEditor(props: CardEditorProps) {
   });
   const [linkMenu, setLinkMenu] = useState<LinkMenuState | null>(null);
   const [appearsInOpen, setAppearsInOpen] = useState(false);
+  const [fieldsOpen, setFieldsOpen] = useState(false);
+  const [imageOpen, setImageOpen] = useState(false);
+  // The panel shows the values being edited; a change draws the surface again.
+  const [, setFieldsDrawn] = useState(0);
   const appearsInAvailable = isTrackable(project, card.id);
-  const panels = useRef({ appearsInOpen, appearsInAvailable });
-  panels.current = { appearsInOpen, appearsInAvailable };
+  const panels = useRef({ appearsInOpen, appearsInAvailable, fieldsOpen });
+  panels.current = { appearsInOpen, appearsInAvailable, fieldsOpen };
   const closeLinkMenu = useCallback(() => setLinkMenu(null), []);
 
   const spelling = useCardSpelling({ editor, raw, saves, titleInput });
@@ -485,6 +506,9 @@ export function CardEditor(props: CardEditorProps) {
       addComment: () => void comments.addComment(),
       canCreateFromSelection: () => selectionTitle() !== null,
       createFromSelection: (boardId) => void createFromSelection(boardId),
+      fieldsOpen: () => panels.current.fieldsOpen,
+      toggleFields: () => setFieldsOpen((open) => !open),
+      associateImage: () => setImageOpen(true),
       appearsInOpen: () => panels.current.appearsInOpen,
       toggleAppearsIn: () => setAppearsInOpen((open) => !open),
       appearsInAvailable: () => panels.current.appearsInAvailable,
@@ -495,6 +519,11 @@ export function CardEditor(props: CardEditorProps) {
       grammarHighlightActivity: () => grammarActivity.current,
       spellingSnapshot: () => saves.current(),
       focusSpellingIssue: spelling.focusIssue,
+      get distractionFree() {
+        return live.current.distractionFree === true;
+      },
+      setDistractionFree: (on) => live.current.onDistractionFreeChange?.(on),
+      toggleDistractionFree: () => live.current.onDistractionFreeChange?.(live.current.distractionFree !== true),
     }),
     [editor, split, rawHalves, setRawText, toggleMarkdownView, comments, selectionTitle, createFromSelection, grammarActivity, saves, spelling.focusIssue],
   );
@@ -643,6 +672,17 @@ export function CardEditor(props: CardEditorProps) {
     [editor, backend, display.lineBreaks, projectRoot],
   );
 
+  /** Sets or clears the card's image; the dialog closes once the project holds the change. */
+  const changeImage = async (change: () => Promise<WorkspaceState>) => {
+    live.current.onError(null);
+    try {
+      live.current.onWorkspaceChange(await change());
+      setImageOpen(false);
+    } catch (failure) {
+      live.current.onError(messageOf(failure));
+    }
+  };
+
   const onTitleKey = (event: React.KeyboardEvent<HTMLInputElement>) => {
     if (event.key === 'Enter') {
       event.preventDefault();
@@ -654,7 +694,10 @@ export function CardEditor(props: CardEditorProps) {
     }
   };
 
-  const showToolbar = props.showEditorToolbar !== false && !screenplay;
+  // In distraction-free mode the bar above the page shows only when the author lets it in.
+  const toolbarShown = chromeShown(distraction, 'toolbar', props.showEditorToolbar !== false);
+  const headerShown = chromeShown(distraction, 'toolbar', true);
+  const showToolbar = toolbarShown && !screenplay;
   const createBoards = useMemo(() => {
     const withRole = (role: string) => project.boards.filter((board) => board.role === role && (board.columns?.length ?? 0) > 0);
     return { notes: withRole('notes'), tasks: withRole('tasks') };
@@ -666,65 +709,61 @@ export function CardEditor(props: CardEditorProps) {
       aria-label={`Card: ${titleText.trim() || 'Untitled'}`}
       data-workspace-view="card"
       data-card-editor={card.id}
-      className="card-editor-scroll flex h-full min-h-0 flex-col"
+      data-distraction-free={distraction.distractionFree || undefined}
+      className={`card-editor-scroll flex h-full min-h-0 flex-col${chromeShown(distraction, 'links', true) ? '' : ' editor-quiet-links'}${
+        chromeShown(distraction, 'comments', true) ? '' : ' editor-quiet-comments'
+      }`}
     >
-      <header className="flex shrink-0 flex-wrap items-center gap-1 border-b border-line/60 px-3 py-1.5">
-        {props.onBack && props.canGoBack && (
-          <IconButton label="Back" icon={ArrowLeft} onClick={props.onBack} />
-        )}
-        {props.cardNavigation && props.onSequenceNavigate && (
-          <>
-            <IconButton
-              label="Previous card"
-              icon={ChevronLeft}
-              disabled={!props.cardNavigation.previousId}
-              onClick={() => props.cardNavigation?.previousId && props.onSequenceNavigate?.(props.cardNavigation.previousId)}
-            />
-            <IconButton
-              label="Next card"
-              icon={ChevronRight}
-              disabled={!props.cardNavigation.nextId}
-              onClick={() => props.cardNavigation?.nextId && props.onSequenceNavigate?.(props.cardNavigation.nextId)}
-            />
-            <span className="mx-1 h-4 w-px bg-line" aria-hidden />
-          </>
-        )}
-        {showToolbar && editor && !raw && <FormatToolbar editor={editor} />}
-        {showToolbar && editor && !raw && <IconButton label="Caption" icon={Captions} onClick={() => setCaptionOpen(true)} />}
-        {props.showEditorToolbar !== false && screenplay && editor && <ScreenplayToolbar editor={editor} />}
-        {props.showEditorToolbar !== false && (editor || raw) && (
-          <button
-            type="button"
-            aria-label="Insert card link"
-            title="Insert card link"
-            onMouseDown={(event) => event.preventDefault()}
-            onClick={picker.insertCardLink}
-            className="rounded-md px-1.5 py-0.5 font-mono text-[13px] font-semibold text-ink-muted hover:bg-hover hover:text-ink"
-          >
-            [[
-          </button>
-        )}
-        <div className="flex-1" />
-        {appearsInAvailable && (
-          <button
-            type="button"
-            aria-pressed={appearsInOpen}
-            onMouseDown={(event) => event.preventDefault()}
-            onClick={() => setAppearsInOpen((open) => !open)}
-            className={`rounded-md px-2 py-1 text-xs hover:bg-hover hover:text-ink ${appearsInOpen ? 'bg-hover text-ink' : 'text-ink-muted'}`}
-          >
-            Appears in
-          </button>
-        )}
-        <IconButton label="Markdown view" icon={FileCode2} pressed={raw} onClick={() => void toggleMarkdownView()} />
-        <IconButton label="Split card here" icon={Scissors} disabled={!editor && !raw} onClick={() => void session.splitCard('stay')} />
-        {props.onOpenAsTab && (
-          <button type="button" className="whitespace-nowrap rounded-md px-2 py-1 text-xs text-ink-muted hover:bg-hover hover:text-ink" onClick={props.onOpenAsTab}>
-            Open as tab
-          </button>
-        )}
-        {props.onClose && <IconButton label="Close card" icon={X} onClick={props.onClose} />}
-      </header>
+      {headerShown && (
+        <header className="flex shrink-0 flex-wrap items-center gap-1 border-b border-line/60 px-3 py-1.5">
+          {props.onBack && props.canGoBack && (
+            <IconButton label="Back" icon={ArrowLeft} onClick={props.onBack} />
+          )}
+          {props.cardNavigation && props.onSequenceNavigate && (
+            <>
+              <IconButton
+                label="Previous card"
+                icon={ChevronLeft}
+                disabled={!props.cardNavigation.previousId}
+                onClick={() => props.cardNavigation?.previousId && props.onSequenceNavigate?.(props.cardNavigation.previousId)}
+              />
+              <IconButton
+                label="Next card"
+                icon={ChevronRight}
+                disabled={!props.cardNavigation.nextId}
+                onClick={() => props.cardNavigation?.nextId && props.onSequenceNavigate?.(props.cardNavigation.nextId)}
+              />
+              <span className="mx-1 h-4 w-px bg-line" aria-hidden />
+            </>
+          )}
+          {showToolbar && editor && !raw && <FormatToolbar editor={editor} />}
+          {showToolbar && editor && !raw && <IconButton label="Caption" icon={Captions} onClick={() => setCaptionOpen(true)} />}
+          {toolbarShown && screenplay && editor && <ScreenplayToolbar editor={editor} />}
+          {toolbarShown && (editor || raw) && (
+            <button
+              type="button"
+              aria-label="Insert card link"
+              title="Insert card link"
+              onMouseDown={(event) => event.preventDefault()}
+              onClick={picker.insertCardLink}
+              className="rounded-md px-1.5 py-0.5 font-mono text-[13px] font-semibold text-ink-muted hover:bg-hover hover:text-ink"
+            >
+              [[
+            </button>
+          )}
+          <div className="flex-1" />
+          <PanelToggle label="Fields" open={fieldsOpen} onToggle={() => setFieldsOpen((open) => !open)} />
+          {appearsInAvailable && <PanelToggle label="Appears in" open={appearsInOpen} onToggle={() => setAppearsInOpen((open) => !open)} />}
+          <IconButton label="Markdown view" icon={FileCode2} pressed={raw} onClick={() => void toggleMarkdownView()} />
+          <IconButton label="Split card here" icon={Scissors} disabled={!editor && !raw} onClick={() => void session.splitCard('stay')} />
+          {props.onOpenAsTab && (
+            <button type="button" className="whitespace-nowrap rounded-md px-2 py-1 text-xs text-ink-muted hover:bg-hover hover:text-ink" onClick={props.onOpenAsTab}>
+              Open as tab
+            </button>
+          )}
+          {props.onClose && <IconButton label="Close card" icon={X} onClick={props.onClose} />}
+        </header>
+      )}
       {captionOpen && editor && !raw && <CaptionBar editor={editor} onClose={() => setCaptionOpen(false)} />}
       {findMode && (
         <FindBar
@@ -734,6 +773,14 @@ export function CardEditor(props: CardEditorProps) {
             setFindMode(null);
             if (editor) editor.view.dispatch(editor.state.tr.setMeta(findMatchKey, null));
           }}
+        />
+      )}
+      {imageOpen && (
+        <ImageDialog
+          card={asProjectRecord(project).cards.find((c) => c.id === card.id)}
+          onChoose={(fileName, bytes) => void changeImage(() => backend.setCardImage(card.id, fileName, bytes))}
+          onClear={() => void changeImage(() => backend.clearCardImage(card.id))}
+          onClose={() => setImageOpen(false)}
         />
       )}
       <WikiLinkPicker picker={picker} />
@@ -862,6 +909,17 @@ export function CardEditor(props: CardEditorProps) {
             </EditorContextMenu>
           )}
         </div>
+        {fieldsOpen && (
+          <FieldsPanel
+            fields={asProjectRecord(project).fields ?? []}
+            values={saves.current().fields}
+            onChange={(values) => {
+              saves.setFields(values);
+              setFieldsDrawn((n) => n + 1);
+            }}
+            onCommit={() => void saveNow().catch(() => {})}
+          />
+        )}
         {appearsInOpen && appearsInAvailable && (
           <AppearsInPanel backend={backend} project={project} cardId={card.id} onOpenCard={openCard} />
         )}
@@ -929,6 +987,21 @@ function FormatToolbar({ editor }: { editor: Editor }) {
         />
       ))}
     </div>
+  );
+}
+
+/** A header button that opens and closes one of the surface's side panels. */
+function PanelToggle({ label, open, onToggle }: { label: string; open: boolean; onToggle: () => void }) {
+  return (
+    <button
+      type="button"
+      aria-pressed={open}
+      onMouseDown={(event) => event.preventDefault()}
+      onClick={onToggle}
+      className={`rounded-md px-2 py-1 text-xs hover:bg-hover hover:text-ink ${open ? 'bg-hover text-ink' : 'text-ink-muted'}`}
+    >
+      {label}
+    </button>
   );
 }
 

@@ -47,6 +47,7 @@ import { useShellDialogs } from './ShellDialogs';
 import { useWritingAidDialogs } from './writingAidDialogs';
 import { asProjectRecord } from '../boards/types';
 import { ProjectNavigation } from './ProjectNavigation';
+import { DistractionFreeAllowances, useDistractionFreeState } from './distractionFree';
 import { WordCountStatusBar } from './WordCountStatusBar';
 import { useWritingAidsDialogs } from './WritingAidsDialogs';
 import { SpellingProvider } from '../spelling/SpellingProvider';
@@ -139,6 +140,8 @@ function MainShellBody(props: MainShellProps) {
   const [formatEnabled, setFormatEnabled] = useState(false);
   const [about, setAbout] = useState(false);
   const [showEditorToolbar, setShowEditorToolbar] = useState(true);
+  const [distractionFree, setDistractionFree] = useState(false);
+  const allowances = useDistractionFreeState(distractionFree);
   // The highlighted cell of a board: where the menus' New Card adds a card.
   const [boardHighlight, setBoardHighlight] = useState<{ board: string; cell: string | null }>({ board: '', cell: null });
   const [historyPanel, setHistoryPanel] = useState<{ kind: 'card' | 'board'; id: string } | null>(null);
@@ -506,6 +509,8 @@ function MainShellBody(props: MainShellProps) {
       onError: setError,
       onRegisterSave: (save) => (editorSave.current = save),
       onRegisterDraftFlush: (flush) => (editorDraftFlush.current = flush),
+      distractionFree,
+      onDistractionFreeChange: setDistractionFree,
       onRegisterEditorSession: (session) => {
         editorSession.current = session;
         setEditorActive(session !== null);
@@ -518,6 +523,7 @@ function MainShellBody(props: MainShellProps) {
       backend,
       cardNavigation,
       currentLocation,
+      distractionFree,
       onWorkspaceChange,
       openCardInPopup,
       runWorkspaceCommand,
@@ -796,7 +802,13 @@ function MainShellBody(props: MainShellProps) {
       [newProject.open, () => setNewProject((values) => ({ ...values, open: false, error: null }))],
     ];
     const open = closers.find(([isOpen]) => isOpen);
-    if (!open) return wordFindDialogs.dismiss() || writingAids.dismiss() || shellDialogs.dismiss();
+    if (!open) {
+      if (wordFindDialogs.dismiss() || writingAids.dismiss() || shellDialogs.dismiss()) return true;
+      // With nothing else open, Escape leaves distraction-free mode.
+      if (!distractionFree || !editorSession.current) return false;
+      setDistractionFree(false);
+      return true;
+    }
     open[1]();
     return true;
   };
@@ -880,7 +892,8 @@ function MainShellBody(props: MainShellProps) {
     formatEnabled: editorActive && formatEnabled,
     screenplayEffective: false,
     screenplayMode: project?.screenplayMode === true,
-    distractionFree: false,
+    distractionFree: distractionFree && editorActive,
+    allowances,
     canUndo: workspace?.kind === 'project-open' ? workspace.history.canUndo || !!editorSession.current?.canUndo() : false,
     canRedo: workspace?.kind === 'project-open' ? workspace.history.canRedo || !!editorSession.current?.canRedo() : false,
     showEditorToolbar,
@@ -987,7 +1000,7 @@ function MainShellBody(props: MainShellProps) {
     onOpenAbout: () => setAbout(true),
   };
 
-  return (
+  const shell = (
     <CardOpeningProvider value={cardOpening}>
       <TooltipProvider>
         <div
@@ -1026,6 +1039,7 @@ function MainShellBody(props: MainShellProps) {
           <div className="flex min-h-0 flex-1">
             {mainStrip && project && (
               <ProjectNavigation
+                distractionFree={distractionFree}
                 project={project}
                 selection={selection}
                 onSelect={(target) => {
@@ -1089,7 +1103,7 @@ function MainShellBody(props: MainShellProps) {
               onRegisterViewNavigation={setViewNavigation}
               onOpenWordCount={wordFindDialogs.openWordCount}
             />
-            {project && referencesOpen && <ReferencesPanel backend={backend} project={project} onOpenCard={selectCard} onError={setError} />}
+            {project && referencesOpen && !distractionFree && <ReferencesPanel backend={backend} project={project} onOpenCard={selectCard} onError={setError} />}
             {historyPanel && (
               <HistoryPanel
                 key={`${historyPanel.kind}-${historyPanel.id}`}
@@ -1207,4 +1221,5 @@ function MainShellBody(props: MainShellProps) {
       </TooltipProvider>
     </CardOpeningProvider>
   );
+  return <DistractionFreeAllowances value={allowances}>{shell}</DistractionFreeAllowances>;
 }
