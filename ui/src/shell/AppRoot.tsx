@@ -5,9 +5,7 @@ import { type Backend, backend as sharedBackend } from './backend/backend';
 import { inHost, listen } from './bridge';
 import { MainShell } from './MainShell';
 import { CenteredNotice } from './CenteredNotice';
-import { CardWindow } from '../editor/CardWindow';
-import { ProjectHistoryWindow } from './ProjectHistoryWindow';
-import { ContinuousWindow } from './ContinuousWindow';
+import { CardWindow, ContinuousWindow, ProjectHistoryWindow } from './deferred';
 import type { AppInfo, WorkspaceState } from './types';
 
 const param = (name: string) => new URLSearchParams(window.location.search).get(name);
