@@ -20,5 +20,6 @@ export default defineConfig({
     // Tests that drive real editors in jsdom take seconds on a busy machine; the limit is only
     // there to end a test that hangs.
     testTimeout: 30000,
+    setupFiles: ['src/test/deferredViews.ts'],
   },
 });

@@ -5,7 +5,7 @@ import { useCallback, useRef, useState } from 'react';
 import type { Backend } from '../shell/backend/backend';
 import type { Board, Project, WorkspaceState } from '../shell/types';
 import { asBoardRecord, asProjectRecord } from '../boards/types';
-import { PublishDialog } from './PublishDialog';
+import { PublishDialog } from '../shell/deferred';
 
 export interface ShellPublishDialogInput {
   backend: Backend;

@@ -6,9 +6,7 @@ import { inHost, listen } from './bridge';
 import { WritingAidsProviders } from '../spelling/WritingAidsProviders';
 import { MainShell } from './MainShell';
 import { CenteredNotice } from './CenteredNotice';
-import { CardWindow } from '../editor/CardWindow';
-import { ProjectHistoryWindow } from './ProjectHistoryWindow';
-import { ContinuousWindow } from './ContinuousWindow';
+import { CardWindow, ContinuousWindow, ProjectHistoryWindow } from './deferred';
 import { type CopyProgress, CopyProgressView } from './CopyProgressView';
 import type { AppInfo, WorkspaceState } from './types';
 

@@ -37,9 +37,9 @@ import {
 } from './selection';
 import { type AppPreferences, defaultSpellingSettings, fillPreferenceDefaults } from './settings/preferences';
 import { useAppPreferences } from './settings/useAppPreferences';
-import { ApplicationSettingsDialog, type SettingsSectionId } from './settings/ApplicationSettingsDialog';
+import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import { WorkspaceArea, type ViewNavigation } from './WorkspaceArea';
-import { ReferencesPanel } from '../editor/ReferencesPanel';
+import { ApplicationSettingsDialog, HistoryPanel, ReferencesPanel, useDeferredViewsLoaded } from './deferred';
 import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
 import { messageOf, runWorkspaceCommand as runCommand } from './commandRunner';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
@@ -57,7 +57,6 @@ import { ShortcutBindingsProvider, useShortcutBindings } from './ShortcutBinding
 import { MainShellShortcuts, type ShellEditorSession } from './MainShellShortcuts';
 import type { MenuActions, MenuState } from './menuModel';
 import { AboutDialog } from './AboutDialog';
-import { HistoryPanel } from '../history/HistoryPanel';
 import { useShellPublishDialog } from '../publish/ShellPublishDialog';
 import { useShellImportDialog } from '../import/ShellImportDialog';
 import { cycleTab, closeContinuousDocument } from './tabs';
@@ -855,7 +854,10 @@ function MainShellBody(props: MainShellProps) {
   const reportFailure = (call: () => Promise<unknown>) => () => void call().catch((failure: unknown) => setError(messageOf(failure)));
 
   const title = project ? `${project.name} — Norvi` : (props.appInfo?.name ?? 'Norvi');
-  const ready = preferences ? (project ? 'project' : 'welcome') : undefined;
+  // The views' chunks are fetched once the window has drawn its first page; a project's window
+  // counts as ready when they are here.
+  const viewsLoaded = useDeferredViewsLoaded(!!preferences);
+  const ready = preferences ? (project ? (viewsLoaded ? 'project' : undefined) : 'welcome') : undefined;
   const selectionKey = boardSessionKey(selection);
   const boardSession = (selectionKey && sessions[selectionKey]) || defaultBoardSession();
   const currentBoard = project && selection?.kind === 'board' ? boardById(project, selection.id) : undefined;

@@ -1,0 +1,83 @@
+// Views whose code lives in chunks of their own, so that the first page of a window needs only
+// the shell. A deferred view suspends until its chunk has arrived and, once it has, draws the
+// view directly; the main window fetches every chunk right after its first draw
+// (loadDeferredViews), so that a card or a board opened later draws at once.
+import { type ComponentType, Suspense, useEffect, useState } from 'react';
+
+interface Chunk {
+  load: () => Promise<void>;
+  loaded: () => boolean;
+}
+
+const chunks: Chunk[] = [];
+
+function deferred<P extends object>(fetchView: () => Promise<ComponentType<P>>, name: string): ComponentType<P> {
+  let view: ComponentType<P> | null = null;
+  let failed: { reason: unknown } | null = null;
+  let pending: Promise<void> | null = null;
+  const load = () =>
+    (pending ??= fetchView().then(
+      (found) => {
+        view = found;
+      },
+      (reason: unknown) => {
+        failed = { reason };
+        throw reason;
+      },
+    ));
+  chunks.push({ load, loaded: () => view !== null });
+  function Loaded(props: P) {
+    const View = view;
+    // A chunk that could not be read is an error of the page, not a wait without end.
+    if (failed) throw failed.reason;
+    if (!View) throw load().catch(() => {});
+    return <View {...props} />;
+  }
+  function Deferred(props: P) {
+    return (
+      <Suspense fallback={null}>
+        <Loaded {...props} />
+      </Suspense>
+    );
+  }
+  Deferred.displayName = `Deferred(${name})`;
+  return Deferred;
+}
+
+/** Fetches every deferred view's chunk; settles when all have arrived. */
+export function loadDeferredViews(): Promise<void> {
+  return Promise.all(chunks.map((chunk) => chunk.load())).then(() => {});
+}
+
+/** Whether every deferred view's chunk is here (true at once when they already are). */
+export function useDeferredViewsLoaded(wanted: boolean): boolean {
+  const [loaded, setLoaded] = useState(() => chunks.every((chunk) => chunk.loaded()));
+  useEffect(() => {
+    if (!wanted || loaded) return;
+    let live = true;
+    loadDeferredViews().then(
+      () => live && setLoaded(true),
+      () => {},
+    );
+    return () => {
+      live = false;
+    };
+  }, [wanted, loaded]);
+  return loaded;
+}
+
+export const CardEditor = deferred(() => import('../editor/CardEditor').then((m) => m.CardEditor), 'CardEditor');
+export const KanbanBoard = deferred(() => import('../boards/KanbanBoard').then((m) => m.KanbanBoard), 'KanbanBoard');
+export const TimelineView = deferred(() => import('../boards/TimelineView').then((m) => m.TimelineView), 'TimelineView');
+export const FilterView = deferred(() => import('../boards/FilterView').then((m) => m.FilterView), 'FilterView');
+export const ContinuousDocument = deferred(() => import('../boards/ContinuousDocument').then((m) => m.ContinuousDocument), 'ContinuousDocument');
+export const ReferencesPanel = deferred(() => import('../editor/ReferencesPanel').then((m) => m.ReferencesPanel), 'ReferencesPanel');
+export const HistoryPanel = deferred(() => import('../history/HistoryPanel').then((m) => m.HistoryPanel), 'HistoryPanel');
+export const PublishDialog = deferred(() => import('../publish/PublishDialog').then((m) => m.PublishDialog), 'PublishDialog');
+export const ApplicationSettingsDialog = deferred(() => import('./settings/ApplicationSettingsDialog').then((m) => m.ApplicationSettingsDialog), 'ApplicationSettingsDialog');
+export const ProjectSettingsDialog = deferred(() => import('./ProjectSettingsDialog').then((m) => m.ProjectSettingsDialog), 'ProjectSettingsDialog');
+export const NewBoardDialog = deferred(() => import('../boards/NewBoardDialog').then((m) => m.NewBoardDialog), 'NewBoardDialog');
+export const NewTimelineDialog = deferred(() => import('../boards/NewTimelineDialog').then((m) => m.NewTimelineDialog), 'NewTimelineDialog');
+export const CardWindow = deferred(() => import('../editor/CardWindow').then((m) => m.CardWindow), 'CardWindow');
+export const ContinuousWindow = deferred(() => import('./ContinuousWindow').then((m) => m.ContinuousWindow), 'ContinuousWindow');
+export const ProjectHistoryWindow = deferred(() => import('./ProjectHistoryWindow').then((m) => m.ProjectHistoryWindow), 'ProjectHistoryWindow');
