@@ -329,7 +329,15 @@ export function register(test, { binary, artifacts }) {
       await page.reload();
       await page.waitForSelector(`${editor}`, { timeout: 30000 });
       await page.waitForSelector(`.inline-comment-mark[data-comment-id="${added.id}"]`, { timeout: 15000 });
-      const marked = await page.$$eval('.inline-comment-mark', (list) => list.map((e) => e.textContent));
+      // A mark may be drawn as several elements where other decorations (spelling lines) cut it.
+      const marked = await page.$$eval('.inline-comment-mark', (list) => {
+        const byComment = new Map();
+        for (const e of list) {
+          const id = e.getAttribute('data-comment-id');
+          byComment.set(id, (byComment.get(id) ?? '') + e.textContent);
+        }
+        return [...byComment.values()];
+      });
       assert.deepEqual(marked, ['[todo: check the tide]', 'nets']);
       await page.click(`.inline-comment-mark[data-comment-id="${added.id}"]`);
       await page.waitForSelector('aside[aria-label="References"] ::-p-text(mend before Friday)', { timeout: 15000 });
