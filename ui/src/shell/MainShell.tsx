@@ -44,7 +44,7 @@ import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
 import { messageOf, runWorkspaceCommand as runCommand } from './commandRunner';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
 import { useShellDialogs } from './ShellDialogs';
-import { useWritingAidDialogs } from './writingAidDialogs';
+import { useWordFindDialogs } from './wordFindDialogs';
 import { asProjectRecord } from '../boards/types';
 import { ProjectNavigation } from './ProjectNavigation';
 import { DistractionFreeAllowances, useDistractionFreeState } from './distractionFree';
@@ -385,7 +385,7 @@ function MainShellBody(props: MainShellProps) {
     [selectCard, openCardAsTab, openCardInPopup],
   );
 
-  const wordFindDialogs = useWritingAidDialogs({
+  const wordFindDialogs = useWordFindDialogs({
     backend,
     project,
     preferences,

@@ -8,7 +8,7 @@ import type { FocusMatch } from '../aids/projectFind';
 import type { AppPreferences } from './settings/preferences';
 import type { Project, WorkspaceState } from './types';
 
-export interface WritingAidDialogsHost {
+export interface WordFindDialogsHost {
   backend: Backend;
   project: Project | null;
   preferences: AppPreferences | null;
@@ -21,7 +21,7 @@ export interface WritingAidDialogsHost {
   saveCurrentCard: () => Promise<void>;
 }
 
-export function useWritingAidDialogs(host: WritingAidDialogsHost) {
+export function useWordFindDialogs(host: WordFindDialogsHost) {
   const { backend, project, preferences } = host;
   const [wordCount, setWordCount] = useState(false);
   const [findMode, setFindMode] = useState<ProjectFindMode | null>(null);
