@@ -98,8 +98,7 @@ HistoryResult<ReadChain> read_chain(const fs::path& root, std::string_view manif
 void forget(BlobMemo& memo) {
   memo.objects.clear();
   memo.chains.clear();
-  memo.last_full_id.clear();
-  memo.last_full.reset();
+  memo.recent_full.clear();
   memo.seen.reset();
   ++memo.generation;
 }
@@ -294,13 +293,18 @@ SnapshotManifest snapshot_manifest_delta(std::string_view base_id, const ObjectM
   SnapshotManifest delta;
   delta.version = records::kSnapshotManifestVersion;
   delta.base = std::string(base_id);
+  // Both maps ascend by name: one walk through the two finds what is new, changed and gone.
+  auto in_base = base_objects.begin();
   for (const auto& [name, blob] : objects) {
-    const auto in_base = base_objects.find(name);
-    if (in_base == base_objects.end() || in_base->second != blob) delta.objects.emplace(name, blob);
+    while (in_base != base_objects.end() && in_base->first < name) delta.removed.push_back((in_base++)->first);
+    if (in_base != base_objects.end() && in_base->first == name) {
+      if (in_base->second != blob) delta.objects.emplace_hint(delta.objects.end(), name, blob);
+      ++in_base;
+    } else {
+      delta.objects.emplace_hint(delta.objects.end(), name, blob);
+    }
   }
-  for (const auto& [name, blob] : base_objects) {
-    if (!objects.contains(name)) delta.removed.push_back(name);
-  }
+  for (; in_base != base_objects.end(); ++in_base) delta.removed.push_back(in_base->first);
   return delta;
 }
 
@@ -333,29 +337,34 @@ HistoryResult<std::string> store_snapshot_manifest(const fs::path& root, ObjectM
     }
   }
   const bool delta = base && delta_fits(base_length);
-  if (!delta && memo != nullptr && memo->last_full && memo->last_full->objects() == stored) {
-    // The same full manifest as last time: its blob is there, unless the folder changed, which
-    // the check before the objects were stored would have seen.
-    memo->chains.keep(memo->last_full_id, memo->last_full);
-    memo->note(root);
-    return memo->last_full_id;
+  if (!delta && memo != nullptr) {
+    for (auto known = memo->recent_full.begin(); known != memo->recent_full.end(); ++known) {
+      if (known->second->objects() != stored) continue;
+      // A full manifest stored lately: its blob is there, unless the folder changed, which the
+      // check before the objects were stored would have seen.
+      auto found = *known;
+      memo->recent_full.erase(known);
+      memo->recent_full.push_front(found);
+      memo->chains.keep(found.first, found.second);
+      memo->note(root);
+      return found.first;
+    }
   }
   SnapshotManifest manifest;
   std::size_t length = 1;
   if (delta) {
     manifest = snapshot_manifest_delta(*base, base_objects->objects(), stored);
     length = *base_length + 1;
-  } else if (memo != nullptr) {
-    manifest.objects = stored;
   } else {
     manifest.objects = std::move(stored);
   }
   auto written = write_blob(root, records::write_snapshot_manifest_compact(manifest));
   if (!written || memo == nullptr) return written;
+  if (!delta) stored = std::move(manifest.objects);
   auto folded = std::make_shared<const FoldedManifest>(std::move(stored), length);
   if (!delta) {
-    memo->last_full_id = *written;
-    memo->last_full = folded;
+    memo->recent_full.emplace_front(*written, folded);
+    if (memo->recent_full.size() > BlobMemo::kRecentFullManifests) memo->recent_full.pop_back();
   }
   memo->chains.keep(*written, std::move(folded));
   memo->note(root);

@@ -89,10 +89,11 @@ struct BlobMemo {
   };
   std::map<std::string, Object, std::less<>> objects;
   FoldedManifests chains{8};
-  // The full manifest written or found last, so that an unchanged state is not written out
-  // and hashed again.
-  std::string last_full_id;
-  std::shared_ptr<const FoldedManifest> last_full;
+  // The full manifests written or found last (the latest first), so that a state stored in
+  // full again, such as the state before a step that the step before stored as its state
+  // after, is not written out and hashed again.
+  static constexpr std::size_t kRecentFullManifests = 2;
+  std::deque<std::pair<std::string, std::shared_ptr<const FoldedManifest>>> recent_full;
   std::optional<std::filesystem::file_time_type> seen;
   // Counts the times the memo was emptied: what is kept beside it is valid only for one count.
   std::uint64_t generation = 0;

@@ -1,5 +1,6 @@
 #include "history/project_history_store.hpp"
 
+#include <functional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -68,11 +69,14 @@ HistoryResult<NamedSnapshot> store_state_objects(const fs::path& root, const mod
   return named;
 }
 
-// Stores a state in full (no base); answers its manifest's blob.
+// Stores a state in full (no base); answers its manifest's blob, and gives `kept` (when asked
+// for) the names of the state's objects.
 HistoryResult<std::string> store_full_state(const fs::path& root, const model::Project& project,
-                                            const SideFiles& side_files, CardMemo* cards, BlobMemo* blobs) {
+                                            const SideFiles& side_files, CardMemo* cards, BlobMemo* blobs,
+                                            NamedSnapshot* kept = nullptr) {
   auto named = store_state_objects(root, project, side_files, cards, blobs);
   if (!named) return named.error();
+  if (kept != nullptr) *kept = *named;
   return store_snapshot_manifest(root, std::move(named->objects), std::nullopt, blobs);
 }
 
@@ -271,7 +275,8 @@ HistoryStatus ProjectHistoryStore::ensure_history(const fs::path& root, const mo
 }
 
 HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, const model::Project& project,
-                                                        const SideFiles& side_files) {
+                                                        const SideFiles& side_files, NamedSnapshot* named,
+                                                        const std::function<HistoryStatus()>& first) {
   const fs::path dir = history_dir(root);
   auto format = check_history_format(root);
   if (!format) return format.error();
@@ -288,8 +293,11 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
     if (auto stored = store_history_format(marker, {records::kHistoryFormatVersion}); !stored) return stored.error();
   }
 
+  if (first) {
+    if (auto done = first(); !done) return done.error();
+  }
   FolderMemo* memo = memo_for(root);
-  auto stored = store_full_state(root, project, side_files, cards_of(memo), blobs_of(memo));
+  auto stored = store_full_state(root, project, side_files, cards_of(memo), blobs_of(memo), named);
   if (!stored) return stored.error();
 
   auto checkpoints = list_dir_entries(history_checkpoints_dir(root));
@@ -339,10 +347,25 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
                                                                       const SideFiles& before_files,
                                                                       const model::Project& after,
                                                                       const SideFiles& after_files) {
-  // The folder is prepared for the state after, whose side files are those on disk now.
-  if (auto prepared = prepare(root, after, after_files); !prepared) return prepared.error();
+  // The folder is prepared for the state after, whose side files are those on disk now. With a
+  // memo, the objects of the state before are stored while the folder is prepared, just before
+  // the full snapshot of the state after, whose object names are kept from it: each state's
+  // objects are named once, and the memo is left holding the state after, as the next step
+  // starts from it.
   FolderMemo* memo = memo_for(root);
   BlobMemo* blobs = blobs_of(memo);
+  std::optional<HistoryResult<NamedSnapshot>> before_named_early;
+  NamedSnapshot prepared_after;
+  auto store_before = [&]() -> HistoryStatus {
+    before_named_early = store_state_objects(root, before, before_files, cards_of(memo), blobs);
+    if (!*before_named_early) return before_named_early->error();
+    return {};
+  };
+  if (auto prepared = memo != nullptr ? prepare(root, after, after_files, &prepared_after, store_before)
+                                      : prepare(root, after, after_files);
+      !prepared) {
+    return prepared.error();
+  }
   auto cursor = read_current_cursor(origin_id_, root);
   if (!cursor) return cursor.error();
 
@@ -357,9 +380,11 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
   }
   const bool time_gap = previous && time_gap_since(*previous);
 
-  auto before_named = store_state_objects(root, before, before_files, cards_of(memo), blobs);
+  auto before_named = memo != nullptr ? std::move(*before_named_early)
+                                      : store_state_objects(root, before, before_files, nullptr, nullptr);
   if (!before_named) return before_named.error();
-  auto after_named = store_state_objects(root, after, after_files, cards_of(memo), blobs);
+  auto after_named = memo != nullptr ? HistoryResult<NamedSnapshot>(std::move(prepared_after))
+                                     : store_state_objects(root, after, after_files, nullptr, nullptr);
   if (!after_named) return after_named.error();
   if (time_gap || size_jump(before_named->size, after_named->size)) {
     if (auto written = checkpoint(root, before, after_files); !written) return written.error();

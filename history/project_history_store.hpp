@@ -12,6 +12,7 @@
 // everything every time, the same files written.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,8 @@
 #include "history/history_recorder.hpp"
 
 namespace norvi::history {
+
+struct NamedSnapshot;
 
 enum class HistoryCaching { none, memo };
 
@@ -68,8 +71,12 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
   // The memo of the project folder; none without caching.
   FolderMemo* memo_for(const std::filesystem::path& root);
 
-  // ensure_history with the side files already read; answers the blob the state was stored as.
-  HistoryResult<std::string> prepare(const std::filesystem::path& root, const model::Project& project, const SideFiles& side_files);
+  // ensure_history with the side files already read; answers the blob the state was stored as,
+  // and gives `named` (when given) the names of the state's objects. `first`, when given, runs
+  // once the folder is made, before the state is stored; its failure ends the preparation.
+  HistoryResult<std::string> prepare(const std::filesystem::path& root, const model::Project& project,
+                                     const SideFiles& side_files, NamedSnapshot* named = nullptr,
+                                     const std::function<HistoryStatus()>& first = {});
   // record_operation on states held apart, so that neither is copied.
   HistoryResult<HistoryAvailability> record_states(const std::filesystem::path& root, std::string_view label,
                                                    const model::Project& before, const SideFiles& before_files,

@@ -121,14 +121,54 @@ bool holds_negative_zero(const model::Card& card) {
 void CardMemo::follow(const BlobMemo& blobs) {
   if (generation == blobs.generation) return;
   cards.clear();
+  order.clear();
+  ordered_ids.clear();
   generation = blobs.generation;
 }
 
 const CardMemo::Named* CardMemo::find(const model::Card& card) const {
-  const std::string name = std::string(kCardObjectPrefix) + card.id;
-  const auto known = cards.find(name);
-  if (known == cards.end() || !(known->second.card == card) || holds_negative_zero(card)) return nullptr;
-  return &known->second;
+  const auto known = cards.find(card.id);
+  if (known == cards.end() || holds_negative_zero(card)) return nullptr;
+  if (known->second.latest.card == card) return &known->second.latest;
+  if (const auto& earlier = known->second.earlier; earlier && earlier->card == card) return &*earlier;
+  return nullptr;
+}
+
+void CardMemo::remember(const model::Card& card, std::string blob, std::uint64_t size) {
+  Named named{card, std::move(blob), size};
+  const auto known = cards.find(card.id);
+  if (known == cards.end()) {
+    cards.emplace(card.id, Versions{std::move(named), std::nullopt});
+    return;
+  }
+  known->second.earlier = std::move(known->second.latest);
+  known->second.latest = std::move(named);
+}
+
+const std::vector<std::size_t>& CardMemo::order_of(const std::vector<model::Card>& cards_in_list) {
+  // The memorised ids ascend strictly, so a list of as many cards whose ids match them
+  // position by position holds each id once and sorts the same way.
+  if (order.size() == cards_in_list.size()) {
+    bool same = true;
+    for (std::size_t i = 0; i < order.size() && same; ++i) {
+      same = order[i] < cards_in_list.size() && cards_in_list[order[i]].id == ordered_ids[i];
+    }
+    if (same) return order;
+  }
+  std::vector<std::size_t> sorted(cards_in_list.size());
+  for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
+  std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) {
+    return cards_in_list[a].id < cards_in_list[b].id;
+  });
+  // Of equal ids the later in the list is kept, as in snapshot_objects.
+  order.clear();
+  ordered_ids.clear();
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (i + 1 < sorted.size() && cards_in_list[sorted[i + 1]].id == cards_in_list[sorted[i]].id) continue;
+    order.push_back(sorted[i]);
+    ordered_ids.push_back(cards_in_list[sorted[i]].id);
+  }
+  return order;
 }
 
 HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const model::Project& project,
@@ -136,22 +176,21 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
   blobs.check(root);
   cards.follow(blobs);
   NamedSnapshot named;
-  // Of two cards with one id the later is kept, as in snapshot_objects.
-  std::map<std::string_view, const model::Card*> last_of_id;
-  for (const model::Card& card : project.cards) last_of_id.insert_or_assign(card.id, &card);
-  for (const auto& [id, card] : last_of_id) {
-    std::string name = std::string(kCardObjectPrefix) + card->id;
-    if (const CardMemo::Named* known = cards.find(*card)) {
+  // The cards in ascending order of their names, so that each goes in at the end of the map.
+  for (const std::size_t position : cards.order_of(project.cards)) {
+    const model::Card& card = project.cards[position];
+    std::string name = std::string(kCardObjectPrefix) + card.id;
+    if (const CardMemo::Named* known = cards.find(card)) {
       named.size += known->size;
-      named.objects.emplace(std::move(name), known->blob);
+      named.objects.emplace_hint(named.objects.end(), std::move(name), known->blob);
       continue;
     }
-    const std::string bytes = json::to_compact(*card);
+    const std::string bytes = json::to_compact(card);
     auto blob = write_blob(root, bytes);
     if (!blob) return blob.error();
     named.size += bytes.size();
-    cards.cards.insert_or_assign(name, CardMemo::Named{*card, *blob, bytes.size()});
-    named.objects.emplace(std::move(name), std::move(blob).value());
+    cards.remember(card, *blob, bytes.size());
+    named.objects.emplace_hint(named.objects.end(), std::move(name), std::move(blob).value());
   }
   // The other objects are few or small: written out and compared with the bytes memorised.
   SnapshotObjects others;

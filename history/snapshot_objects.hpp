@@ -19,6 +19,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/base/result.hpp"
 #include "core/model/project.hpp"
@@ -47,23 +49,40 @@ SnapshotObjects snapshot_objects(const ProjectSnapshot& snapshot);
 // The same for a project and side files held apart.
 SnapshotObjects snapshot_objects(const model::Project& project, const SideFiles& side_files);
 
-// What a store knows of the cards it last named in one history folder: per object name the
-// card as it was, with its blob id and byte count, so that a card equal to the one named before
-// is named again without being written out and hashed. Kept beside a BlobMemo and valid only
-// for the memo's generation (emptied when the memo forgets the folder).
+// What a store knows of the cards it last named in one history folder: per card id the two
+// versions named last (a step names the state before and the state after), each with its blob
+// id and byte count, so that a card equal to one named before is named again without being
+// written out and hashed; and the order in which the last project's cards were named, so that a
+// project whose card ids stand as they did is not sorted again. Kept beside a BlobMemo and valid
+// only for the memo's generation (emptied when the memo forgets the folder).
 struct CardMemo {
   struct Named {
     model::Card card;
     std::string blob;
     std::uint64_t size = 0;
   };
-  std::map<std::string, Named, std::less<>> cards;
+  struct Versions {
+    Named latest;
+    std::optional<Named> earlier;
+  };
+  std::unordered_map<std::string, Versions> cards;
+  // Positions in the last project's card list, ascending by id, the later of equal ids only,
+  // beside those ids.
+  std::vector<std::size_t> order;
+  std::vector<std::string> ordered_ids;
   std::uint64_t generation = 0;
 
   // Empties the memo when `blobs` was emptied since it was filled.
   void follow(const BlobMemo& blobs);
-  // The blob of the card when it equals the card memorised under its name; none otherwise.
+  // The blob of the card when it equals one of the versions memorised under its id; none
+  // otherwise.
   const Named* find(const model::Card& card) const;
+  // Memorises the card as the latest version under its id.
+  void remember(const model::Card& card, std::string blob, std::uint64_t size);
+  // The positions of the project's cards in ascending order of their ids, of equal ids the
+  // later one only: the order memorised when the ids still stand so, else sorted afresh (and
+  // memorised).
+  const std::vector<std::size_t>& order_of(const std::vector<model::Card>& cards_in_list);
 };
 
 // A snapshot as the names of its stored objects, and the byte count of their contents.

@@ -367,6 +367,36 @@ TEST_F(BlobStoreTest, MergeRemovesThenSets) {
   EXPECT_EQ(*load_manifest_chain(root(), back), (ObjectMap{{"x", sha256_hex("2")}}));
 }
 
+// A delta names what is new or changed and what is gone, each ascending, and folds back onto
+// its base to the new map; names interleave in every way between the two maps.
+TEST(SnapshotManifestDeltaTest, TurnsTheBaseIntoTheNewMap) {
+  struct Case {
+    ObjectMap base;
+    ObjectMap objects;
+    ObjectMap changed;
+    std::vector<std::string> removed;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}, {}, {}},
+      {{}, {{"a", "1"}, {"b", "2"}}, {{"a", "1"}, {"b", "2"}}, {}},
+      {{{"a", "1"}, {"b", "2"}}, {}, {}, {"a", "b"}},
+      {{{"a", "1"}, {"c", "3"}}, {{"a", "1"}, {"c", "3"}}, {}, {}},
+      {{{"b", "2"}, {"d", "4"}}, {{"a", "1"}, {"b", "9"}, {"c", "3"}, {"e", "5"}},
+       {{"a", "1"}, {"b", "9"}, {"c", "3"}, {"e", "5"}}, {"d"}},
+      {{{"a", "1"}, {"b", "2"}, {"c", "3"}, {"z", "26"}}, {{"b", "2"}, {"y", "25"}}, {{"y", "25"}}, {"a", "c", "z"}},
+      {{{"card/x", "1"}, {"card/x2", "2"}}, {{"card/x", "1"}, {"card/x1", "5"}}, {{"card/x1", "5"}}, {"card/x2"}},
+  };
+  for (const Case& c : cases) {
+    const SnapshotManifest delta = snapshot_manifest_delta("base-id", c.base, c.objects);
+    EXPECT_EQ(delta.base, "base-id");
+    EXPECT_EQ(delta.objects, c.changed);
+    EXPECT_EQ(delta.removed, c.removed);
+    ObjectMap folded = c.base;
+    merge_manifest_objects(folded, delta);
+    EXPECT_EQ(folded, c.objects);
+  }
+}
+
 TEST_F(BlobStoreTest, FoldedManifestsAreKeptUpToTheirCapacity) {
   const std::string first = *write_snapshot_objects(root(), {{"shell", "S"}}, std::nullopt);
   const std::string second = *write_snapshot_objects(root(), {{"shell", "T"}}, std::nullopt);

@@ -775,6 +775,35 @@ TEST_F(ProjectHistoryStoreTest, MemorisingStoresWriteTheSameFilesAsReadingAfresh
   EXPECT_EQ(memo_answers, afresh_answers);
 }
 
+// Steps whose card lists are reordered, hold two cards of one id (the later one counts), lose
+// a card and get it back write the same files through the memo as read afresh.
+TEST_F(ProjectHistoryStoreTest, MemorisedCardOrderFollowsReorderedAndRepeatedIds) {
+  auto run = [](const fs::path& folder, HistoryCaching caching) {
+    model::testing::ScriptedIds ids;
+    model::ScopedIdSource scoped_ids(ids);
+    FixedClock clock(kStart);
+    ScopedHistoryClock scoped_clock(clock);
+    ProjectHistoryStore store(kOrigin, caching);
+    const model::Project p0 = sample_project();
+    model::Project reordered = with_body(p0, "card-a", "Moved.\n");
+    std::reverse(reordered.cards.begin(), reordered.cards.end());
+    model::Project repeated = reordered;
+    repeated.cards.push_back(repeated.cards.front());
+    repeated.cards.back().set_body("The later one of the id.\n");
+    model::Project fewer = repeated;
+    fewer.cards.erase(fewer.cards.begin());
+    fewer.cards.pop_back();
+    const std::vector<model::Project> states = {p0, reordered, repeated, fewer, p0, repeated};
+    ASSERT_EQ(outcome_text(store.ensure_history(folder, p0)), "ok");
+    for (std::size_t i = 1; i < states.size(); ++i) {
+      ASSERT_EQ(outcome_text(store.record_change(folder, "Move card", states[i - 1], states[i])), "ok");
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(run(base() / "afresh", HistoryCaching::none));
+  ASSERT_NO_FATAL_FAILURE(run(base() / "memo", HistoryCaching::memo));
+  EXPECT_EQ(history_files(base() / "memo"), history_files(base() / "afresh"));
+}
+
 // Undo and redo unpack only the objects the store does not hold from its own writes: a blob of
 // an unchanged card damaged in place after the step is never opened by the memorising store,
 // while a store reading afresh fails on it. Either way a missing blob is an error.
