@@ -108,7 +108,11 @@ class HostSetup : public SetupTarget {
       : host_(host), links_(links), folders_(folders) {}
 
   Status create_main_window(const WindowEntry& entry) override {
-    return host_.open_window(description_from_entry(entry));
+    ipc::WindowDescription window = description_from_entry(entry);
+    // The start-up benchmark compares the first page with a page of the app scheme that runs no
+    // script, drawn as the first page of a fresh process; only that benchmark sets the variable.
+    if (const char* page = std::getenv("NORVI_BENCH_FIRST_PAGE"); page != nullptr && *page != '\0') window.address = page;
+    return host_.open_window(window);
   }
   Status register_deep_link_schemes(const std::vector<std::string>& schemes) override {
     const QString applications = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);

@@ -1,32 +1,63 @@
 // Start-up of the web UI, run by hand: node bench/ui/startup.mjs [build/norvi] [runs]
-// Per run: the time from starting the process to the home (welcome) page drawn, against the
-// time the same host takes, in the same run, to draw a page of the app scheme without any
-// script (the process start up to the first page's navigation, plus the drawing of a static
-// app file). Also the size of the UI bundle as embedded (Brotli, quality 11).
+// Per run, in turns: the time from starting the process to the home (welcome) page drawn, and
+// the time from starting the process to a page of the app scheme without any script drawn as the
+// first page of a fresh process (the host is told so through NORVI_BENCH_FIRST_PAGE), which pays
+// the same process, window and renderer start. Also the figure measured before: the process start
+// up to the home page's navigation plus the drawing of a static app file in the already running
+// renderer. And the size of the UI bundle as embedded (Brotli, quality 11).
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
-import { appPage, launchNorvi, waitFor } from '../../tests/e2e/harness.mjs';
+import { launchNorvi } from '../../tests/e2e/harness.mjs';
 
 const binary = resolve(process.argv[2] ?? 'build/norvi');
 const runs = Number(process.argv[3] ?? 5);
 
-async function once() {
+// Polls often, so that the figure is not rounded up to the poll.
+async function poll(check, what, timeoutMs = 60000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const value = await check().catch(() => null);
+    if (value) return value;
+    await new Promise((r) => setTimeout(r, 5));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+const pageAt = (app, path) => poll(async () => (await app.browser.pages()).find((p) => p.url().startsWith(`norvi-app://app/${path}`)), path);
+
+async function home() {
   const started = Date.now();
   const app = await launchNorvi(binary);
   try {
-    const page = await appPage(app.browser);
-    const drawn = await waitFor(
-      () => page.evaluate(() => (document.querySelector('[data-norvi-ready]') ? Date.now() : null)).catch(() => null),
+    const page = await pageAt(app, 'index.html');
+    const drawn = await poll(
+      () => page.evaluate(() => (document.querySelector('[data-norvi-ready]') ? Date.now() : null)),
       'the welcome page',
     );
     const navigated = await page.evaluate(() => performance.timeOrigin);
     await page.goto('norvi-app://app/favicon.png', { waitUntil: 'load' });
-    const blank = await page.evaluate(() => {
-      const [entry] = performance.getEntriesByType('navigation');
-      return entry.loadEventEnd;
-    });
-    return { home: drawn - started, blank: navigated - started + blank };
+    const warm = await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventEnd);
+    return { home: drawn - started, warm: navigated - started + warm };
+  } finally {
+    await app.browser.disconnect().catch(() => {});
+    await app.stop();
+  }
+}
+
+async function blank() {
+  const started = Date.now();
+  const app = await launchNorvi(binary, { env: { NORVI_BENCH_FIRST_PAGE: 'favicon.png' } });
+  try {
+    const page = await pageAt(app, 'favicon.png');
+    const loaded = await poll(
+      () => page.evaluate(() => {
+        const [entry] = performance.getEntriesByType('navigation');
+        return entry && entry.loadEventEnd > 0 ? performance.timeOrigin + entry.loadEventEnd : null;
+      }),
+      'the static page',
+    );
+    return loaded - started;
   } finally {
     await app.browser.disconnect().catch(() => {});
     await app.stop();
@@ -34,14 +65,16 @@ async function once() {
 }
 
 const results = [];
-for (let i = 0; i < runs; i++) results.push(await once());
+for (let i = 0; i < runs; i++) results.push({ ...(await home()), blank: await blank() });
 const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const home = median(results.map((r) => r.home));
-const blank = median(results.map((r) => r.blank));
+const homeMs = median(results.map((r) => r.home));
+const blankMs = median(results.map((r) => r.blank));
+const warmMs = median(results.map((r) => r.warm));
 console.log(`runs: ${runs}`);
-console.log(`process start to home page drawn: median ${home.toFixed(0)} ms`);
-console.log(`process start to a static app page drawn: median ${blank.toFixed(0)} ms`);
-console.log(`ratio: ${(home / blank).toFixed(2)}`);
+console.log(`process start to home page drawn: median ${homeMs.toFixed(0)} ms`);
+console.log(`process start to a static app page drawn as the first page: median ${blankMs.toFixed(0)} ms`);
+console.log(`ratio: ${(homeMs / blankMs).toFixed(2)}`);
+console.log(`process start to the home page's navigation plus a static app page in the running renderer: median ${warmMs.toFixed(0)} ms (ratio ${(homeMs / warmMs).toFixed(2)})`);
 
 const dist = resolve('ui/dist');
 const files = (dir) => readdirSync(dir).flatMap((name) => (statSync(join(dir, name)).isDirectory() ? files(join(dir, name)) : [join(dir, name)]));
