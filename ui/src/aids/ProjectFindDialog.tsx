@@ -8,7 +8,7 @@ import { orderBoardsForDisplay } from '../shell/selection';
 import type { Project, WorkspaceState } from '../shell/types';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
-import { Check, toggled } from '../boards/BoardSettingsDialog';
+import { Check, toggled } from '../kit/SectionedSettingsDialog';
 import { useInitialFocus } from '../boards/dialogs';
 import {
   fieldChoices,

@@ -9,7 +9,7 @@ import type { Project } from '../shell/types';
 import { Button } from '../kit/Button';
 import { mergeClassNames } from '../kit/classNames';
 import { SideTab } from '../kit/SideTab';
-import { Check, Group, toggled } from '../boards/BoardSettingsDialog';
+import { Check, Group, toggled } from '../kit/SectionedSettingsDialog';
 import { useInitialFocus } from '../boards/dialogs';
 import { asProjectRecord } from '../boards/types';
 import { GoalProgressBar, ProjectBreakdown, WordCountFigures } from './WordCountViews';

@@ -1,7 +1,7 @@
 // The board settings dialog: one board's settings and role in a single form, sent on "Save".
-import { useState, type ReactNode } from 'react';
+import { useState } from 'react';
 import { Button } from '../kit/Button';
-import { SettingsDialogOverlay } from '../kit/SectionedSettingsDialog';
+import { Check, Group, SettingsDialogOverlay, toggled } from '../kit/SectionedSettingsDialog';
 import { gradientPresets, patternPresets } from './canvas';
 import type { BoardBackground, BoardRecord, BoardSettings, FieldSchema } from './types';
 
@@ -39,8 +39,6 @@ export function backgroundOfKind(kind: BackgroundKind): BoardBackground | null {
   }
 }
 
-export const toggled = (list: readonly string[], key: string, on: boolean) => (on ? (list.includes(key) ? [...list] : [...list, key]) : list.filter((k) => k !== key));
-
 /** Publish columns after a box changes: an empty list means every column. */
 export function publishColumnsAfter(board: BoardRecord, current: readonly string[], column: string, on: boolean): string[] {
   const all = board.columns.map((c) => c.id);
@@ -54,25 +52,6 @@ export function storedSettings(settings: BoardSettings): BoardSettings {
   const placeholder = (emptyBodyPlaceholder ?? '').trim();
   const background = settings.background?.type === 'image' ? { ...settings.background, path: settings.background.path.trim() } : settings.background;
   return { ...settings, background, publish: placeholder ? { ...publish, emptyBodyPlaceholder: placeholder } : publish };
-}
-
-export function Check({ label, checked, onChange }: { label: string; checked: boolean; onChange: (on: boolean) => void }) {
-  return (
-    <label className="flex items-center gap-2 text-sm text-ink">
-      <input type="checkbox" checked={checked} onChange={(e) => onChange(e.target.checked)} className="size-4 accent-[var(--color-accent)]" />
-      {label}
-    </label>
-  );
-}
-
-export function Group({ title, note, children }: { title: string; note?: ReactNode; children: ReactNode }) {
-  return (
-    <fieldset className="flex flex-col gap-2 pb-5">
-      <legend className="pb-1 text-sm font-semibold text-ink">{title}</legend>
-      {note && <p className="-mt-1 text-[13px] text-ink-muted">{note}</p>}
-      {children}
-    </fieldset>
-  );
 }
 
 export function BoardSettingsDialog({

@@ -6,7 +6,7 @@ import type { Backend } from '../shell/backend/backend';
 import type { WorkspaceState } from '../shell/types';
 import type { Runner } from './crossBoardMove';
 import { ConfirmDialog, NamePrompt } from './dialogs';
-import { FilterEditor } from './FilterEditor';
+import { FilterEditor } from '../shell/deferred';
 import type { ProjectRecord } from './types';
 
 type Open = { kind: 'editor'; filterId: string | null } | { kind: 'rename'; filterId: string } | { kind: 'delete'; filterId: string };

@@ -5,7 +5,7 @@ import { useCallback, useRef, useState } from 'react';
 import type { Backend } from '../shell/backend/backend';
 import { type CopyProgress, CopyProgressView } from '../shell/CopyProgressView';
 import type { Board, WorkspaceState } from '../shell/types';
-import { ImportDialog } from './ImportDialog';
+import { ImportDialog } from '../shell/deferred';
 import { type ImportMode, type ImportPlan, type ImportResult, importFileTarget, startingCopyProgress } from './importRules';
 
 // How long the "Copying files" layer stands before the import starts, so that it is seen.

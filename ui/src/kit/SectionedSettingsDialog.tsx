@@ -140,3 +140,25 @@ export function SettingsDialogOverlay(props: SettingsDialogOverlayProps) {
     </div>
   );
 }
+
+/** The list with the key added (once) or removed. */
+export const toggled = (list: readonly string[], key: string, on: boolean) => (on ? (list.includes(key) ? [...list] : [...list, key]) : list.filter((k) => k !== key));
+
+export function Check({ label, checked, onChange }: { label: string; checked: boolean; onChange: (on: boolean) => void }) {
+  return (
+    <label className="flex items-center gap-2 text-sm text-ink">
+      <input type="checkbox" checked={checked} onChange={(e) => onChange(e.target.checked)} className="size-4 accent-[var(--color-accent)]" />
+      {label}
+    </label>
+  );
+}
+
+export function Group({ title, note, children }: { title: string; note?: ReactNode; children: ReactNode }) {
+  return (
+    <fieldset className="flex flex-col gap-2 pb-5">
+      <legend className="pb-1 text-sm font-semibold text-ink">{title}</legend>
+      {note && <p className="-mt-1 text-[13px] text-ink-muted">{note}</p>}
+      {children}
+    </fieldset>
+  );
+}

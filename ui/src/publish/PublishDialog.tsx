@@ -9,7 +9,7 @@ import { Button } from '../kit/Button';
 import { mergeClassNames } from '../kit/classNames';
 import { inHost, projectFileUrl } from '../shell/bridge';
 import { messageOf } from '../shell/commandRunner';
-import { toggled } from '../boards/BoardSettingsDialog';
+import { toggled } from '../kit/SectionedSettingsDialog';
 import { useInitialFocus } from '../boards/dialogs';
 import type { BoardRecord, FieldSchema } from '../boards/types';
 import { wheelZoomStep } from '../boards/zoom';

@@ -4,8 +4,7 @@
 import { ImagePlus, Trash2 } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { Button } from '../kit/Button';
-import { SettingsDialogOverlay } from '../kit/SectionedSettingsDialog';
-import { Check, Group } from '../boards/BoardSettingsDialog';
+import { Check, Group, SettingsDialogOverlay } from '../kit/SectionedSettingsDialog';
 import { fieldClass } from '../boards/dialogs';
 import { asProjectRecord } from '../boards/types';
 import { OptionRadioGroup, type RadioOption } from './settings/OptionRadioGroup';

@@ -4,13 +4,12 @@
 // and carries out what each answers.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import type { Backend } from './backend/backend';
-import { BoardSettingsDialog } from '../boards/BoardSettingsDialog';
 import { DeleteBoardDialog, NamePrompt } from '../boards/dialogs';
 import { useFilterDialogs } from '../boards/filterDialogs';
 import { asBoardRecord, asProjectRecord } from '../boards/types';
 import { afterSplit } from './cardOpening';
 import { messageOf } from './commandRunner';
-import { NewBoardDialog, NewTimelineDialog, ProjectSettingsDialog } from './deferred';
+import { BoardSettingsDialog, NewBoardDialog, NewTimelineDialog, ProjectSettingsDialog } from './deferred';
 import type { ProjectSettingsSectionId } from './ProjectSettingsDialog';
 import type { BoardSession } from './session';
 import { boardById } from './selection';

@@ -6,7 +6,7 @@ import { TabStrip } from './TabStrip';
 import { ChatScreen } from './views';
 import { CardEditor, ContinuousDocument, FilterView, KanbanBoard, TimelineView } from './deferred';
 import type { CardEditorHost } from '../editor/CardEditor';
-import { toggled } from '../boards/BoardSettingsDialog';
+import { toggled } from '../kit/SectionedSettingsDialog';
 import { boardDropHandlers, type CardPayload } from '../boards/dragDrop';
 import { runWorkspaceCommand } from './commandRunner';
 import { asBoardRecord, asProjectRecord } from '../boards/types';

@@ -2,9 +2,9 @@
 // "Grammar highlighting settings", with the grammar highlighting switch of the View menu.
 import { useState } from 'react';
 import type { EditorSession } from '../editor/CardEditor';
-import { GrammarHighlightingDialog } from '../grammar/GrammarHighlightingDialog';
 import { setGrammarState, toggleGrammarHighlighting, useGrammarState } from '../grammar/grammarStore';
-import { SpellingDialog, spellingFieldTexts } from '../spelling/SpellingDialog';
+import { spellingFieldTexts } from '../spelling/fieldTexts';
+import { GrammarHighlightingDialog, SpellingDialog } from './deferred';
 import type { AppPreferences } from './settings/preferences';
 import type { Project } from './types';
 

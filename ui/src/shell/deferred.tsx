@@ -81,3 +81,10 @@ export const NewTimelineDialog = deferred(() => import('../boards/NewTimelineDia
 export const CardWindow = deferred(() => import('../editor/CardWindow').then((m) => m.CardWindow), 'CardWindow');
 export const ContinuousWindow = deferred(() => import('./ContinuousWindow').then((m) => m.ContinuousWindow), 'ContinuousWindow');
 export const ProjectHistoryWindow = deferred(() => import('./ProjectHistoryWindow').then((m) => m.ProjectHistoryWindow), 'ProjectHistoryWindow');
+export const BoardSettingsDialog = deferred(() => import('../boards/BoardSettingsDialog').then((m) => m.BoardSettingsDialog), 'BoardSettingsDialog');
+export const FilterEditor = deferred(() => import('../boards/FilterEditor').then((m) => m.FilterEditor), 'FilterEditor');
+export const WordCountDialog = deferred(() => import('../aids/WordCountDialog').then((m) => m.WordCountDialog), 'WordCountDialog');
+export const ProjectFindDialog = deferred(() => import('../aids/ProjectFindDialog').then((m) => m.ProjectFindDialog), 'ProjectFindDialog');
+export const SpellingDialog = deferred(() => import('../spelling/SpellingDialog').then((m) => m.SpellingDialog), 'SpellingDialog');
+export const GrammarHighlightingDialog = deferred(() => import('../grammar/GrammarHighlightingDialog').then((m) => m.GrammarHighlightingDialog), 'GrammarHighlightingDialog');
+export const ImportDialog = deferred(() => import('../import/ImportDialog').then((m) => m.ImportDialog), 'ImportDialog');

@@ -2,8 +2,8 @@
 // project find that the card editor is to select once the card is open.
 import { useCallback, useState } from 'react';
 import type { Backend } from './backend/backend';
-import { WordCountDialog } from '../aids/WordCountDialog';
-import { type ProjectFindMode, ProjectFindDialog } from '../aids/ProjectFindDialog';
+import type { ProjectFindMode } from '../aids/ProjectFindDialog';
+import { ProjectFindDialog, WordCountDialog } from './deferred';
 import type { FocusMatch } from '../aids/projectFind';
 import type { AppPreferences } from './settings/preferences';
 import type { Project, WorkspaceState } from './types';

@@ -5,7 +5,8 @@ import { resetBridgeForTests } from '../shell/bridge';
 import { installFakeHost } from '../test/fakeHost';
 import type { Project } from '../shell/types';
 import { dictionaryOver, setDictionaryForTests } from './dictionary';
-import { SpellingDialog, spellingFieldTexts } from './SpellingDialog';
+import { spellingFieldTexts } from './fieldTexts';
+import { SpellingDialog } from './SpellingDialog';
 import { resetSpellingForTests, SpellingProvider } from './SpellingProvider';
 
 configure({ asyncUtilTimeout: 10000 });

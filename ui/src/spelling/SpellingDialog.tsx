@@ -4,47 +4,15 @@ import { X } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { Button } from '../kit/Button';
 import { SettingsDialogOverlay } from '../kit/SectionedSettingsDialog';
-import type { Card, Project } from '../shell/types';
+import type { Project } from '../shell/types';
 import { fieldSwitches, type Issue, type SessionIgnore } from './checks';
+import { type FieldText, textFields } from './fieldTexts';
 import { useSpelling } from './SpellingProvider';
-
-export interface FieldText {
-  fieldKey: string;
-  label: string;
-  text: string;
-}
 
 /** An issue of the dialog with the field it was found in. */
 export interface FieldIssue extends Issue {
   fieldKey: string;
   label: string;
-}
-
-interface ProjectFieldSchema {
-  key: string;
-  label: string;
-  kind?: { type?: string };
-}
-
-const textFields = (project: Project): ProjectFieldSchema[] =>
-  ((project as { fields?: ProjectFieldSchema[] }).fields ?? []).filter((field) => field.kind?.type === 'text');
-
-/** The texts the dialog checks: title, body, then each text field of the project, from the editor's snapshot when it has one. */
-export function spellingFieldTexts(
-  project: Project,
-  card: Card,
-  snapshot: { title: string; body: string; fields: Record<string, unknown> } | null,
-): FieldText[] {
-  const fields = snapshot?.fields ?? card.fields ?? {};
-  return [
-    { fieldKey: 'title', label: 'Title', text: snapshot?.title ?? card.title },
-    { fieldKey: 'body', label: 'Body', text: snapshot?.body ?? card.body ?? '' },
-    ...textFields(project).map((field) => ({
-      fieldKey: field.key,
-      label: field.label,
-      text: typeof fields[field.key] === 'string' ? (fields[field.key] as string) : '',
-    })),
-  ];
 }
 
 /** The line of an issue in the Check section. */

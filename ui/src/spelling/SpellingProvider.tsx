@@ -289,8 +289,12 @@ export function SpellingProvider({
   const ownPreferences = windowPreferences === undefined;
   useEffect(() => {
     backend = windowBackend;
-    preloadDictionary();
   }, [windowBackend]);
+  // Only a window with a project checks text: the home page does without the dictionary.
+  const hasProject = project !== null;
+  useEffect(() => {
+    if (hasProject) preloadDictionary();
+  }, [hasProject]);
   useEffect(() => {
     onPreferencesStored = onPreferencesChange ?? null;
   }, [onPreferencesChange]);

@@ -4,7 +4,7 @@
 import affUrl from '../../node_modules/dictionary-en/index.aff?url';
 import dicUrl from '../../node_modules/dictionary-en/index.dic?url';
 import { fetchAsset } from '../shell/bridge';
-import { answerLookup, createWordLists, type LookupAnswer, type LookupRequest } from './wordLists';
+import type { LookupAnswer, LookupRequest } from './wordLists';
 
 export interface Dictionary {
   /** The words of the list the dictionary does not know (the known words count as known), with suggestions when asked. */
@@ -55,8 +55,9 @@ function workerDictionary(aff: string, dic: string): Promise<Dictionary> {
   });
 }
 
-/** A dictionary built on this thread (where no worker can be started). */
-export function localDictionary(aff: string, dic: string): Dictionary {
+/** A dictionary built on this thread (where no worker can be started); the word lists' code is fetched only then. */
+export async function localDictionary(aff: string, dic: string): Promise<Dictionary> {
+  const { answerLookup, createWordLists } = await import('./wordLists');
   const lists = createWordLists(aff, dic);
   return dictionaryOver(async (request) => answerLookup(lists, request));
 }
