@@ -5,13 +5,16 @@
 // timed on its own by CopyProject.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "bench/synthetic_project.hpp"
 #include "platform/files.hpp"
 #include "store/project_store.hpp"
+#include "store/store_files.hpp"  // kStampSettleNs
 
 namespace {
 
@@ -41,6 +44,9 @@ Fixture& fixture(std::size_t cards, bool with_notes = false) {
     std::fprintf(stderr, "writing the synthetic project failed: %s\n", written.message().c_str());
     std::exit(1);
   }
+  // The files wait until their times are old enough to be trusted, as those of a project opened
+  // from disk are; the store reads again any file changed more recently than that.
+  std::this_thread::sleep_for(std::chrono::nanoseconds(store::kStampSettleNs + 500'000'000));
   auto loaded = f.store->load_project(f.folder->path());
   if (!loaded) {
     std::fprintf(stderr, "loading the synthetic project failed: %s\n", loaded.message().c_str());
@@ -66,7 +72,10 @@ void ReadProjectBytes(benchmark::State& state) {
 void OpenProject(benchmark::State& state) {
   Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    auto loaded = f.store->load_project(f.folder->path());
+    // The files wait until their times are old enough to be trusted, as those of a project opened
+  // from disk are; the store reads again any file changed more recently than that.
+  std::this_thread::sleep_for(std::chrono::nanoseconds(store::kStampSettleNs + 500'000'000));
+  auto loaded = f.store->load_project(f.folder->path());
     if (!loaded) state.SkipWithError(loaded.message().c_str());
     benchmark::DoNotOptimize(loaded);
   }
@@ -127,6 +136,17 @@ void RebuildIndex(benchmark::State& state) {
   }
 }
 
+// Reading one card's file by its id, as loading a body not held in memory does.
+void ReadOneCard(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+  const std::string id = f.project.cards[f.project.cards.size() / 3].id;
+  for (auto _ : state) {
+    auto card = f.store->read_card(f.folder->path(), id);
+    if (!card) state.SkipWithError(card.message().c_str());
+    benchmark::DoNotOptimize(card);
+  }
+}
+
 void SearchTwoWords(benchmark::State& state) {
   Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
@@ -143,6 +163,7 @@ NORVI_STORE_BENCH(SaveOneEditedCard);
 NORVI_STORE_BENCH(SaveOneEditedCardWithNotes);
 NORVI_STORE_BENCH(CopyProject);
 NORVI_STORE_BENCH(RebuildIndex);
+NORVI_STORE_BENCH(ReadOneCard);
 NORVI_STORE_BENCH(SearchTwoWords);
 
 }  // namespace

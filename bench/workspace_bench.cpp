@@ -1,20 +1,25 @@
 // One draft save of a 3,000-word card through the workspace (hydrating the bodies, the rule,
 // the comparison, the card file, the search index and the history step) in projects of 50 and
 // 5,000 cards of 200 words each. Each iteration changes one word of the card, as a draft made
-// while typing does. Beside it, the body reading that every change of the workspace starts with.
+// while typing does. Beside it, the body reading that every change of the workspace starts with,
+// and the loading of a batch of card bodies that the continuous document asks for.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bench/bench_checks.hpp"
 #include "bench/synthetic_project.hpp"
 #include "history/project_history_store.hpp"
 #include "store/project_store.hpp"
+#include "store/store_files.hpp"  // kStampSettleNs
 #include "workspace/workspace.hpp"
 
 namespace {
@@ -34,6 +39,7 @@ struct Fixture {
   std::string card;
   std::string title;
   std::string body;
+  std::vector<std::string> batch;  // eight cards spread over the project
 };
 
 Fixture& fixture(std::size_t cards) {
@@ -55,6 +61,11 @@ Fixture& fixture(std::size_t cards) {
   f.title = edited.title;
   f.store = store::make_project_store(nullptr);
   if (auto written = f.store->write_project(root, project); !written) fail("write_project", written.error().text());
+
+  for (std::size_t i = 0; i < 8; ++i) f.batch.push_back(project.cards[(i * 2 + 1) * cards / 16].id);
+  // The files wait until their times are old enough to be trusted, as those of a project opened
+  // from disk are; the store reads again any file changed more recently than that.
+  std::this_thread::sleep_for(std::chrono::nanoseconds(store::kStampSettleNs + 500'000'000));
 
   f.workspace = workspace::new_workspace(f.store, std::make_shared<history::ProjectHistoryStore>("bench_origin_AAAAAAAA"));
   if (auto opened = f.workspace->open_project_session("main", root); !opened) {
@@ -89,10 +100,22 @@ void BM_HydrateBodies(benchmark::State& state) {
   }
 }
 
+// One batch of eight bodies as the continuous document loads them, none of them held in memory.
+void BM_LoadCardBodies(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto bodies = f.workspace->load_card_bodies("main", f.batch);
+    if (!bodies) fail("load_card_bodies", bodies.error().text());
+    if (bodies->size() != f.batch.size() || bodies->front().body.empty()) fail("load_card_bodies", "bodies missing");
+    benchmark::DoNotOptimize(bodies);
+  }
+}
+
 BENCHMARK(BM_DraftSave)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
 BENCHMARK(BM_HydrateBodies)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadCardBodies)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK_MAIN();

@@ -1,9 +1,12 @@
 #include "store/store_files.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -106,6 +109,11 @@ StoreStatus write_text_file(const fs::path& path, std::string_view text) {
 }
 
 StoreStatus each_entity_file(const fs::path& folder, std::string_view extension, const EntityFileSink& take) {
+  return each_entity_file_at(folder, extension,
+                             [&](int, std::string_view stem, std::string_view name) { take(stem, name); });
+}
+
+StoreStatus each_entity_file_at(const fs::path& folder, std::string_view extension, const EntityFileAtSink& take) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) {
     if (errno == ENOENT) return {};
@@ -131,7 +139,7 @@ StoreStatus each_entity_file(const fs::path& folder, std::string_view extension,
       struct stat info {};
       regular = ::stat((folder / name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
     }
-    if (regular) take(stem, name);
+    if (regular) take(::dirfd(dir), stem, name);
   }
 }
 
@@ -240,6 +248,52 @@ std::optional<FileIdentity> file_identity(const fs::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+namespace {
+
+std::optional<FileStamp> stamp_of(const struct stat& info) {
+  const auto ns = [](const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(time.tv_nsec);
+  };
+  return FileStamp{FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+                   static_cast<std::uint64_t>(info.st_size), ns(info.st_mtim), ns(info.st_ctim)};
+}
+
+}  // namespace
+
+std::optional<FileStamp> file_stamp(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return stamp_of(info);
+}
+
+std::optional<FileStamp> file_stamp_at(int folder_fd, const char* name) {
+  struct stat info {};
+  if (::fstatat(folder_fd, name, &info, 0) != 0) return std::nullopt;
+  return stamp_of(info);
+}
+
+namespace {
+
+std::atomic<std::int64_t> stamp_clock_offset{0};
+
+}  // namespace
+
+std::int64_t stamp_clock_now() {
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(now.tv_nsec) +
+         stamp_clock_offset.load(std::memory_order_relaxed);
+}
+
+void set_stamp_clock_offset_for_testing(std::int64_t offset_ns) {
+  stamp_clock_offset.store(offset_ns, std::memory_order_relaxed);
+}
+
+bool stamp_settled(const FileStamp& stamp, std::int64_t taken_at_ns) {
+  const std::int64_t latest = std::max(stamp.modified_ns, stamp.changed_ns);
+  return latest < taken_at_ns - kStampSettleNs;
 }
 
 void WrittenFiles::add(const fs::path& path) {

@@ -76,6 +76,11 @@ StoreResult<StemPaths> list_entity_files(const std::filesystem::path& folder, st
 using EntityFileSink = std::function<void(std::string_view stem, std::string_view name)>;
 StoreStatus each_entity_file(const std::filesystem::path& folder, std::string_view extension,
                              const EntityFileSink& take);
+// The same, also handing over the descriptor of the open folder (for `fstatat` on the name;
+// `name` views a NUL-terminated text).
+using EntityFileAtSink = std::function<void(int folder_fd, std::string_view stem, std::string_view name)>;
+StoreStatus each_entity_file_at(const std::filesystem::path& folder, std::string_view extension,
+                                const EntityFileAtSink& take);
 
 // The files of a folder by the id inside them; of two files claiming one id the one with the
 // greater stem wins; files without a readable id are left out.
@@ -109,6 +114,40 @@ struct FileIdentity {
   auto operator<=>(const FileIdentity&) const = default;
 };
 std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
+
+// What tells one state of a file from another without reading it (links followed): its
+// identity, its size, and its modification and change times in nanoseconds since the epoch.
+// The change time moves on every write, rename or attribute change and cannot be set back by
+// a program, so a file replaced, rewritten in place or given back an old modification time
+// shows a new stamp, as long as its times were not too recent when the stamp was taken (see
+// `stamp_settled`).
+struct FileStamp {
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
+// The stamp of `name` inside the open folder `folder_fd`.
+std::optional<FileStamp> file_stamp_at(int folder_fd, const char* name);
+
+// How far before the moment a stamp was taken the file's times must lie for the stamp to be
+// trusted: a file system keeps times only to its own granularity (2 s on FAT volumes) and the
+// kernel stamps them from a clock that lags the real one by a tick, so a file changed again
+// within that span may keep its times and its size. 3 s covers both.
+inline constexpr std::int64_t kStampSettleNs = 3'000'000'000;
+
+// The real time in nanoseconds since the epoch, as stamps are judged against it.
+std::int64_t stamp_clock_now();
+// Moves the clock of `stamp_clock_now` by `offset_ns`, for tests that need files written just
+// now to count as settled; 0 restores the real time.
+void set_stamp_clock_offset_for_testing(std::int64_t offset_ns);
+
+// Whether any later change of the file must show in a new stamp: both of its times lie more
+// than `kStampSettleNs` before `taken_at_ns`, a moment read from `stamp_clock_now` before the
+// stamp was taken. A stamp that is not settled says nothing: the file must be read again.
+bool stamp_settled(const FileStamp& stamp, std::int64_t taken_at_ns);
 
 // The files written by one save or whole-project write, so that no later step removes one.
 class WrittenFiles {

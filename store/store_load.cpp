@@ -14,6 +14,7 @@
 #include "core/records/project_file_manifest.hpp"
 #include "platform/files.hpp"
 #include "store/card_file.hpp"
+#include "store/kept_card_files.hpp"
 #include "store/migrations.hpp"
 #include "store/search_index.hpp"
 #include "store/store_fields.hpp"
@@ -155,13 +156,15 @@ StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& l
 StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_id) {
   StoreResult<fs::path> folder = project_folder(root, kCardsFolder);
   if (!folder) return folder.error();
-  StoreResult<IdPaths> files = entity_files_by_id(*folder, kCardExtension, &read_card_file_id);
-  if (!files) return files.error();
-  auto found = files->find(std::string(card_id));
-  if (found == files->end()) {
-    return io_error_at_path(*folder, "card " + std::string(card_id) + " has no markdown file");
-  }
-  return read_card_file(found->second);
+  // The kept files tell which file carries the id; that one file is read afresh.
+  std::optional<fs::path> found;
+  StoreStatus looked = with_kept_card_files(*folder, [&](const KeptCardFiles& files) -> StoreStatus {
+    found = files.path_of(card_id);
+    return {};
+  });
+  if (!looked) return looked.error();
+  if (!found) return io_error_at_path(*folder, "card " + std::string(card_id) + " has no markdown file");
+  return read_card_file(*found);
 }
 
 StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project, const StoreLog& log) {

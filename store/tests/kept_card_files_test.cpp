@@ -1,0 +1,189 @@
+#include "store/kept_card_files.hpp"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store/card_file.hpp"
+#include "store/tests/store_test_support.hpp"
+
+namespace norvi::store {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::put_file;
+
+std::string card_text(std::string_view id, std::string_view body) {
+  return "---\nid: " + std::string(id) + "\ntitle: T\n---\n\n" + std::string(body) + "\n";
+}
+
+// Judges stamps as if every file had been written long ago, so that the kept files are taken
+// up again; each test that needs it holds one.
+class SettledClock {
+ public:
+  SettledClock() { set_stamp_clock_offset_for_testing(10 * kStampSettleNs); }
+  ~SettledClock() { set_stamp_clock_offset_for_testing(0); }
+};
+
+// An outside change made a little later than the writes before it, so that a file system that
+// stamps times from a coarse clock gives it new times.
+void later(const std::function<void()>& change) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  change();
+}
+
+// Sets the file's modification time back to `modified` (nanoseconds since the epoch).
+void set_modified(const fs::path& path, std::int64_t modified) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {modified / 1'000'000'000, modified % 1'000'000'000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+class KeptFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = temp_.path() / "cards";
+    put_file(folder_ / "a.md", card_text("card-a", "Alpha body"));
+    put_file(folder_ / "b.md", card_text("card-b", "Bravo body"));
+    put_file(folder_ / "c.md", card_text("card-c", "Charl body"));
+  }
+
+  std::size_t refresh() {
+    const StoreStatus refreshed = kept_.refresh(folder_, stamp_clock_now());
+    EXPECT_TRUE(refreshed) << refreshed.message();
+    return kept_.files_read();
+  }
+
+  // What the kept files answer equals a fresh reading of every listed file.
+  void expect_fresh() {
+    StoreResult<StemPaths> listed = list_entity_files(folder_, "md");
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(kept_.by_stem().size(), listed->size());
+    for (const auto& [stem, path] : *listed) {
+      const KeptCardFile& file = kept_.by_stem().at(stem);
+      EXPECT_EQ(file.path, path);
+      StoreResult<CardDocument> document = read_card_file(path);
+      ASSERT_EQ(file.readable, document.ok()) << stem;
+      EXPECT_EQ(file.file_id, read_card_file_id(path)) << stem;
+      if (document) {
+        EXPECT_EQ(file.body, document->body) << stem;
+      }
+    }
+  }
+
+  testing::TempFolder temp_;
+  fs::path folder_;
+  KeptCardFiles kept_;
+};
+
+TEST_F(KeptFiles, SettledFilesAreReadOnceAndOutsideChangesAreReadAgain) {
+  struct Case {
+    const char* change;
+    std::function<void(const fs::path&)> make;
+    std::size_t read;  // files the refresh after the change reads
+  };
+  const std::vector<Case> cases = {
+      {"rewritten in place with the same size",
+       [](const fs::path& folder) { put_file(folder / "b.md", card_text("card-b", "Brave body")); }, 1},
+      {"rewritten with the same size and its modification time set back",
+       [](const fs::path& folder) {
+         const std::int64_t before = file_stamp(folder / "b.md")->modified_ns;
+         put_file(folder / "b.md", card_text("card-b", "Brave body"));
+         set_modified(folder / "b.md", before);
+       },
+       1},
+      {"only its modification time changed",
+       [](const fs::path& folder) { set_modified(folder / "b.md", 1'000'000'000); }, 1},
+      {"replaced by a rename",
+       [](const fs::path& folder) {
+         put_file(folder / "new.tmp", card_text("card-b", "Brave body"));
+         fs::rename(folder / "new.tmp", folder / "b.md");
+       },
+       1},
+      {"given another card's id", [](const fs::path& folder) { put_file(folder / "c.md", card_text("card-a", "Charl body")); },
+       1},
+      {"removed", [](const fs::path& folder) { fs::remove(folder / "b.md"); }, 0},
+      {"added", [](const fs::path& folder) { put_file(folder / "d.md", card_text("card-d", "Delta")); }, 1},
+      {"made unreadable", [](const fs::path& folder) { put_file(folder / "b.md", "no fences"); }, 1},
+  };
+  const SettledClock settled;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    SetUp();
+    fs::remove(folder_ / "d.md");
+    kept_ = KeptCardFiles();
+    EXPECT_EQ(refresh(), 3u);
+    EXPECT_EQ(refresh(), 0u);
+    later([&] { c.make(folder_); });
+    EXPECT_EQ(refresh(), c.read);
+    expect_fresh();
+  }
+}
+
+TEST_F(KeptFiles, FilesWrittenMomentsAgoAreReadEveryTime) {
+  // Without the settled clock every file here is too recent for its stamp to tell a change.
+  EXPECT_EQ(refresh(), 3u);
+  EXPECT_EQ(refresh(), 3u);
+  expect_fresh();
+}
+
+TEST_F(KeptFiles, UnreadableFilesAreReadAgainUntilTheyRead) {
+  const SettledClock settled;
+  put_file(folder_ / "b.md", "---\nid: [unclosed\n---\n");
+  EXPECT_EQ(refresh(), 3u);
+  EXPECT_FALSE(kept_.by_stem().at("b").readable);
+  EXPECT_EQ(refresh(), 1u);
+  expect_fresh();
+}
+
+TEST_F(KeptFiles, TheGreatestStemCarryingAnIdIsItsFile) {
+  const SettledClock settled;
+  refresh();
+  later([&] { put_file(folder_ / "a copy.md", card_text("card-a", "Copied")); });
+  refresh();
+  EXPECT_EQ(kept_.path_of("card-a"), folder_ / "a copy.md");
+  EXPECT_EQ(kept_.path_of("card-c"), folder_ / "c.md");
+  EXPECT_EQ(kept_.path_of("nobody"), std::nullopt);
+}
+
+// The store's answers after outside changes, with its kept files in use.
+class KeptStoreAnswers : public testing::ProjectFolderTest {
+ protected:
+  void SetUp() override {
+    ProjectFolderTest::SetUp();
+    put("cards/Harbor.md", card_text("harbor", "The harbor at dawn."));
+    put("cards/Ghost.md", card_text("ghost", "The keeper saw a light."));
+  }
+  std::string body_of(std::string_view id) {
+    StoreResult<CardDocument> card = store_->read_card(root_, id);
+    return card ? card->body : card.message();
+  }
+  SettledClock settled_;
+};
+
+TEST_F(KeptStoreAnswers, ReadCardFollowsOutsideChanges) {
+  EXPECT_EQ(body_of("ghost"), "The keeper saw a light.");
+  later([&] { put("cards/Ghost.md", card_text("ghost", "The keeper saw a ghost.")); });
+  EXPECT_EQ(body_of("ghost"), "The keeper saw a ghost.");
+
+  later([&] { fs::rename(at("cards/Ghost.md"), at("cards/Renamed by hand.md")); });
+  EXPECT_EQ(body_of("ghost"), "The keeper saw a ghost.");
+
+  later([&] { put("cards/Renamed by hand copy.md", card_text("ghost", "A copy.")); });
+  EXPECT_EQ(body_of("ghost"), "A copy.");
+
+  later([&] {
+    fs::remove(at("cards/Renamed by hand.md"));
+    fs::remove(at("cards/Renamed by hand copy.md"));
+  });
+  EXPECT_EQ(body_of("ghost"), "cannot access " + at("cards").string() + ": card ghost has no markdown file");
+  EXPECT_EQ(body_of("harbor"), "The harbor at dawn.");
+}
+
+}  // namespace
+}  // namespace norvi::store
