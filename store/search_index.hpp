@@ -100,6 +100,11 @@ Status rebuild_mention_postings(const std::filesystem::path& root, const model::
 Status check_mentions_built(const std::filesystem::path& root, const model::Project& project,
                             const StoreLog& log = {});
 
+// Whether `check_mentions_built` has nothing to do now: the index opens as that check opens it
+// and holds "mentions_built". False in every other case (the check would then set the key,
+// rebuild the postings, set a damaged file aside or fail); never fails itself.
+bool load_check_done(const std::filesystem::path& root);
+
 // Run by a save after its files are written, one transaction: the full-text rows of the cards
 // that are new, changed or gone, and the postings of the cards whose bodies changed (all
 // postings when the trackable terms changed). The meta key and dismissals are not touched.

@@ -159,6 +159,17 @@ Status check_mentions_built(const fs::path& root, const model::Project& project,
   return rebuild_mention_postings(root, project, log);
 }
 
+bool load_check_done(const fs::path& root) {
+  bool done = false;
+  const Outcome checked = with_index(root, [&](SearchIndexConnection& index) -> Outcome {
+    auto built = read_meta(index);
+    if (!built) return failure_with(index, built.error());
+    done = *built;
+    return std::nullopt;
+  });
+  return !checked && done;
+}
+
 Status update_index_for_changes(const fs::path& root, const model::Project& after, const model::Project& before,
                                 const StoreLog& log) {
   return update_index_for_changes(root, after, before, entity_changes(before.cards, after.cards), log);

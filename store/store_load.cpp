@@ -14,7 +14,7 @@
 #include "core/records/project_file_manifest.hpp"
 #include "platform/files.hpp"
 #include "store/card_file.hpp"
-#include "store/kept_card_files.hpp"
+#include "store/kept_files.hpp"
 #include "store/migrations.hpp"
 #include "store/search_index.hpp"
 #include "store/store_fields.hpp"
@@ -159,7 +159,7 @@ StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_
   // The kept files tell which file carries the id; that one file is read afresh.
   std::optional<fs::path> found;
   StoreStatus looked = with_kept_card_files(*folder, [&](const KeptCardFiles& files) -> StoreStatus {
-    found = files.path_of(card_id);
+    found = card_file_of(files, card_id);
     return {};
   });
   if (!looked) return looked.error();
@@ -167,7 +167,72 @@ StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_
   return read_card_file(*found);
 }
 
+namespace {
+
+// A board file that reads as a board record with a sound timeline: one that a whole load takes
+// without failing.
+struct BoardFileContent {
+  bool sound = false;
+  bool read(const fs::path& path) {
+    StoreResult<json::Value> value = read_json_document(path);
+    if (!value) return false;
+    Result<records::BoardDto> dto = records::board_dto_from_value(*value);
+    sound = dto && !timeline_problem(records::board_from_dto(std::move(dto).value()));
+    return sound;
+  }
+};
+
+// The failure that sends a hydration from the kept files back to the whole load.
+StoreStatus not_sound(const fs::path& path) { return io_error_at_path(path, "not as a whole load takes it"); }
+
+// Fills the empty bodies as a whole load of the folder would, when that load would read every
+// file, migrate nothing, set nothing aside, leave the index as it is and fail nowhere: the
+// manifest and the catalogue read now, the board and card files as kept (read again where
+// they changed). Answers whether it could tell so; the project is unchanged when it could not.
+bool hydrate_from_kept_files(const fs::path& root, model::Project& project) {
+  std::error_code ec;
+  if (!fs::is_regular_file(manifest_path(root), ec)) return false;
+  StoreResult<json::Value> manifest = read_json_document(manifest_path(root));
+  if (!manifest || read_schema_version(*manifest) != PROJECT_FORMAT_VERSION ||
+      !records::manifest_from_value(*manifest)) {
+    return false;
+  }
+  if (fs::is_regular_file(fields_path(root), ec)) {
+    StoreResult<json::Value> fields = read_json_document(fields_path(root));
+    if (!fields || !records::fields_catalog_from_value(*fields)) return false;
+  }
+  StoreResult<fs::path> boards = project_folder(root, kBoardsFolder);
+  StoreResult<fs::path> filters = project_folder(root, kFiltersFolder);
+  StoreResult<fs::path> cards = project_folder(root, kCardsFolder);
+  if (!boards || !filters || !cards || !list_entity_files(*filters, kJsonExtension)) return false;
+  bool sound = with_kept_folder<BoardFileContent>(*boards, kJsonExtension, [](const auto& files) -> StoreStatus {
+                 for (const auto& [stem, file] : files.by_stem()) {
+                   if (!file.content.sound) return not_sound(file.path);
+                 }
+                 return {};
+               }).ok();
+  if (!sound || !load_check_done(root)) return false;
+  return with_kept_card_files(*cards, [&](const KeptCardFiles& files) -> StoreStatus {
+           // Of several files with one card id, the one with the greater stem gives the body.
+           std::unordered_map<std::string_view, const std::string*> bodies;
+           bodies.reserve(files.by_stem().size());
+           for (const auto& [stem, file] : files.by_stem()) {
+             if (!file.content.card_id) return not_sound(file.path);
+             bodies.insert_or_assign(*file.content.card_id, &file.content.body);
+           }
+           for (model::Card& card : project.cards) {
+             if (!card.body.empty()) continue;
+             if (auto found = bodies.find(card.id); found != bodies.end()) card.body = *found->second;
+           }
+           return {};
+         })
+      .ok();
+}
+
+}  // namespace
+
 StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project, const StoreLog& log) {
+  if (hydrate_from_kept_files(root, project)) return {};
   StoreResult<model::Project> loaded = load_project(root, log);
   if (!loaded) return loaded.error();
   std::unordered_map<std::string, std::string> bodies;

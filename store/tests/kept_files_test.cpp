@@ -1,4 +1,4 @@
-#include "store/kept_card_files.hpp"
+#include "store/kept_files.hpp"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,7 +55,7 @@ class KeptFiles : public ::testing::Test {
   }
 
   std::size_t refresh() {
-    const StoreStatus refreshed = kept_.refresh(folder_, stamp_clock_now());
+    const StoreStatus refreshed = kept_.refresh(folder_, "md", stamp_clock_now());
     EXPECT_TRUE(refreshed) << refreshed.message();
     return kept_.files_read();
   }
@@ -65,13 +66,13 @@ class KeptFiles : public ::testing::Test {
     ASSERT_TRUE(listed);
     ASSERT_EQ(kept_.by_stem().size(), listed->size());
     for (const auto& [stem, path] : *listed) {
-      const KeptCardFile& file = kept_.by_stem().at(stem);
+      const auto& file = kept_.by_stem().at(stem);
       EXPECT_EQ(file.path, path);
       StoreResult<CardDocument> document = read_card_file(path);
-      ASSERT_EQ(file.readable, document.ok()) << stem;
-      EXPECT_EQ(file.file_id, read_card_file_id(path)) << stem;
+      ASSERT_EQ(file.content.readable, document.ok()) << stem;
+      EXPECT_EQ(file.content.file_id, read_card_file_id(path)) << stem;
       if (document) {
-        EXPECT_EQ(file.body, document->body) << stem;
+        EXPECT_EQ(file.content.body, document->body) << stem;
       }
     }
   }
@@ -136,7 +137,7 @@ TEST_F(KeptFiles, UnreadableFilesAreReadAgainUntilTheyRead) {
   const SettledClock settled;
   put_file(folder_ / "b.md", "---\nid: [unclosed\n---\n");
   EXPECT_EQ(refresh(), 3u);
-  EXPECT_FALSE(kept_.by_stem().at("b").readable);
+  EXPECT_FALSE(kept_.by_stem().at("b").content.readable);
   EXPECT_EQ(refresh(), 1u);
   expect_fresh();
 }
@@ -146,9 +147,9 @@ TEST_F(KeptFiles, TheGreatestStemCarryingAnIdIsItsFile) {
   refresh();
   later([&] { put_file(folder_ / "a copy.md", card_text("card-a", "Copied")); });
   refresh();
-  EXPECT_EQ(kept_.path_of("card-a"), folder_ / "a copy.md");
-  EXPECT_EQ(kept_.path_of("card-c"), folder_ / "c.md");
-  EXPECT_EQ(kept_.path_of("nobody"), std::nullopt);
+  EXPECT_EQ(card_file_of(kept_, "card-a"), folder_ / "a copy.md");
+  EXPECT_EQ(card_file_of(kept_, "card-c"), folder_ / "c.md");
+  EXPECT_EQ(card_file_of(kept_, "nobody"), std::nullopt);
 }
 
 // The store's answers after outside changes, with its kept files in use.
@@ -183,6 +184,102 @@ TEST_F(KeptStoreAnswers, ReadCardFollowsOutsideChanges) {
   });
   EXPECT_EQ(body_of("ghost"), "cannot access " + at("cards").string() + ": card ghost has no markdown file");
   EXPECT_EQ(body_of("harbor"), "The harbor at dawn.");
+}
+
+// The bodies hydration gives a project whose bodies were dropped, by card id, beside those of
+// a whole load of the folder now (the answer of reading afresh).
+class KeptHydration : public KeptStoreAnswers {
+ protected:
+  void SetUp() override {
+    KeptStoreAnswers::SetUp();
+    project_ = load();
+    for (model::Card& card : project_.cards) card.refresh_body_summary();
+  }
+  std::map<std::string, std::string> hydrated() {
+    model::Project copy = project_;
+    StoreStatus filled = store_->hydrate_card_bodies(root_, copy);
+    EXPECT_TRUE(filled) << filled.message();
+    std::map<std::string, std::string> bodies;
+    for (const model::Card& card : copy.cards) bodies[card.id] = card.body;
+    return bodies;
+  }
+  std::map<std::string, std::string> loaded() {
+    std::map<std::string, std::string> bodies;
+    for (const model::Card& card : project_.cards) bodies[card.id] = "";
+    for (const model::Card& card : load().cards) {
+      if (bodies.count(card.id) != 0) bodies[card.id] = card.body;
+    }
+    return bodies;
+  }
+  model::Project project_;
+};
+
+TEST_F(KeptHydration, FollowsOutsideChangesAsAWholeLoadDoes) {
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      {"a body rewritten in place with the same size",
+       [&] { put("cards/Ghost.md", card_text("ghost", "The keeper saw a ghost.")); }},
+      {"the same and the modification time set back",
+       [&] {
+         const std::int64_t before = file_stamp(at("cards/Ghost.md"))->modified_ns;
+         put("cards/Ghost.md", card_text("ghost", "The keeper saw a night."));
+         set_modified(at("cards/Ghost.md"), before);
+       }},
+      {"a file replaced by a rename",
+       [&] {
+         put("cards/next.tmp", card_text("harbor", "The harbor at dusk."));
+         fs::rename(at("cards/next.tmp"), at("cards/Harbor.md"));
+       }},
+      {"a copy under a greater stem", [&] { put("cards/Harbor copy.md", card_text("harbor", "A copy.")); }},
+      {"a file renamed", [&] { fs::rename(at("cards/Ghost.md"), at("cards/Lamp.md")); }},
+      {"a card deleted", [&] { fs::remove(at("cards/Harbor.md")); }},
+      {"the search index removed", [&] { fs::remove(at(".norvi/search.sqlite")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    const std::map<std::string, std::string> before = hydrated();
+    EXPECT_EQ(before, loaded());
+    later(c.make);
+    const std::map<std::string, std::string> after = hydrated();
+    EXPECT_TRUE(store_->index_ready(root_));
+    EXPECT_EQ(after, loaded());
+  }
+  EXPECT_EQ(hydrated(), (std::map<std::string, std::string>{{"ghost", "The keeper saw a night."}, {"harbor", "A copy."}}));
+}
+
+TEST_F(KeptHydration, FailsAsAWholeLoadFails) {
+  struct Case {
+    const char* change;
+    const char* relative;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"a card file without fences", "cards/Broken.md", "no fences"},
+      {"front matter that is no card record", "cards/Broken.md", "---\ntitle: [1, 2]\n---\n"},
+      {"a board file that is not JSON", "boards/Plot.json", "{"},
+      {"a board that is no board record", "boards/Plot.json", "[1]"},
+      {"a catalogue that is not JSON", ".norvi/fields.json", "{"},
+      {"a manifest of a newer format", ".norvi/project.json", "{\"schemaVersion\": 99}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    const std::string kept = fs::exists(at(c.relative)) ? text(c.relative) : std::string();
+    EXPECT_EQ(hydrated().at("ghost"), "The keeper saw a light.");
+    later([&] { put(c.relative, c.text); });
+    model::Project copy = project_;
+    StoreStatus filled = store_->hydrate_card_bodies(root_, copy);
+    ASSERT_FALSE(filled);
+    EXPECT_EQ(filled.message(), load_failure());
+    EXPECT_EQ(copy, project_);
+    if (kept.empty()) {
+      fs::remove(at(c.relative));
+    } else {
+      put(c.relative, kept);
+    }
+  }
 }
 
 }  // namespace
