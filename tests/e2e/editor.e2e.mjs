@@ -274,6 +274,38 @@ export function register(test, { binary, artifacts }) {
     }
   });
 
+  test('a card window has the menus without File; its View items act on the card and its Close button saves', async () => {
+    const app = await launchNorvi(binary);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-window-menus-'));
+    try {
+      const page = await appPage(app.browser);
+      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+      const { root, ids } = await projectWithCards(page, parent, [{ title: 'Harbour', body: 'The boats' }]);
+      await ok(page, 'open_or_focus_card_window', { card: ids.Harbour, geometry: null, originBoard: null, originFilter: null });
+      const cardWindow = await appPage(app.browser, `?cardWindow=${ids.Harbour}`);
+      const harbour = `[data-card-editor="${ids.Harbour}"]`;
+      await cardWindow.waitForSelector(`${harbour} .ProseMirror p`, { timeout: 30000 });
+      const menus = await cardWindow.$$eval('[role="menubar"] > [role="menuitem"]', (items) => items.map((item) => item.textContent));
+      assert.ok(!menus.includes('File') && menus.includes('Edit') && menus.includes('View'), menus.join(', '));
+      await (await openMenuItem(cardWindow, 'View', 'Fields')).click();
+      await cardWindow.waitForSelector(`${harbour} aside[aria-label="Fields"]`);
+      await (await openMenuItem(cardWindow, 'View', 'Distraction Free')).click();
+      await cardWindow.waitForSelector(`${harbour}[data-distraction-free]`);
+      await cardWindow.screenshot({ path: join(artifacts, 'editor-card-window-distraction-free.png') });
+      await (await openMenuItem(cardWindow, 'View', 'Distraction Free')).click();
+      await cardWindow.waitForSelector(`${harbour}:not([data-distraction-free])`);
+      await cardWindow.click(`${harbour} .ProseMirror p`);
+      await cardWindow.keyboard.press('End');
+      await cardWindow.keyboard.type(' came in.');
+      await cardWindow.click('header[data-norvi-drag-region] button[aria-label="Close"]');
+      await waitFor(async () => !(await app.browser.pages()).some((p) => p.url().includes('cardWindow=')), 'the card window to close', 15000);
+      assert.ok(cardBodyOnDisk(root, ids.Harbour).includes('The boats came in.'), cardBodyOnDisk(root, ids.Harbour));
+    } finally {
+      await app.stop();
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+
   test('comments typed as "[todo: …]" and added to a selection are kept and marked again after reopening', async () => {
     const app = await launchNorvi(binary);
     const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-comments-'));

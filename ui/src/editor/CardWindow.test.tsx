@@ -73,6 +73,22 @@ const editorOf = (id: string) => waitFor(() => {
 });
 
 describe('a card window', () => {
+  it('has the menus without a File menu, and their editor items act on its card', async () => {
+    host();
+    show();
+    await editorOf('a');
+    const bar = screen.getByRole('menubar', { name: 'Application menu' });
+    const menus = within(bar).getAllByRole('menuitem').map((item) => item.textContent);
+    expect(menus).not.toContain('File');
+    expect(menus).toContain('View');
+    fireEvent.click(within(bar).getByRole('menuitem', { name: 'View' }));
+    fireEvent.click(await screen.findByRole('menuitem', { name: 'Fields' }));
+    await screen.findByRole('complementary', { name: 'Fields' });
+    fireEvent.click(within(bar).getByRole('menuitem', { name: 'View' }));
+    const listView = await screen.findByRole('menuitem', { name: 'List view' });
+    expect(listView.getAttribute('aria-disabled') === 'true' || (listView as HTMLButtonElement).disabled).toBe(true);
+  });
+
   it('rebinds to linked cards, goes back along them, and names the window after the card', async () => {
     const { log } = host();
     show();

@@ -1,8 +1,8 @@
-// The body of a card window: one card at a time in the card editor, with the window's own
-// title bar. Following a link rebinds the window to the linked card (the window keeps its
-// label) and Back returns along the cards shown before.
+// The body of a card window: one card at a time in the card editor, under the window's title
+// bar with its menus (no File menu; the items that need a board or the project's windows are
+// disabled or do nothing here). Following a link rebinds the window to the linked card (the
+// window keeps its label) and Back returns along the cards shown before.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { Minus, Square, X } from 'lucide-react';
 import type { Backend } from '../shell/backend/backend';
 import { emit, inHost, listen, shellOp } from '../shell/bridge';
 import { CenteredNotice } from '../shell/CenteredNotice';
@@ -12,7 +12,14 @@ import { boardHoldsCard } from '../shell/selection';
 import { projectOf, type Board, type Project, type WorkspaceState } from '../shell/types';
 import { CardEditor, type EditorSession, type SplitMode } from './CardEditor';
 import { ReferencesPanel } from './ReferencesPanel';
-import { useCommentsHubValue } from './commentsHub';
+import { toggleReferences, useCommentsHubValue } from './commentsHub';
+import { AppTitleBar } from '../shell/TitleBar';
+import type { MenuActions, MenuState } from '../shell/menuModel';
+import type { ShellEditorSession } from '../shell/MainShellShortcuts';
+import { ShortcutBindingsProvider, useShortcutBindings } from '../shell/ShortcutBindings';
+import { useEditorCapabilities } from '../shell/shellTimers';
+import { DistractionFreeAllowances, useDistractionFreeState } from '../shell/distractionFree';
+import type { AppInfo } from '../shell/types';
 import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
 import { asProjectRecord } from '../boards/types';
 
@@ -23,6 +30,7 @@ export interface CardWindowProps {
   onWorkspaceChange: (state: WorkspaceState) => void;
   originBoard?: string | null;
   originFilter?: string | null;
+  appInfo?: AppInfo | null;
 }
 
 const windowOp = (name: string, args: object = {}) => shellOp(`plugin:window|${name}`, args).catch(() => null);
@@ -59,11 +67,24 @@ export function navigateCardWindow(
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export function CardWindow(props: CardWindowProps) {
+  return (
+    <ShortcutBindingsProvider backend={props.backend}>
+      <CardWindowBody {...props} />
+    </ShortcutBindingsProvider>
+  );
+}
+
+function CardWindowBody(props: CardWindowProps) {
   const { backend, workspace, onWorkspaceChange } = props;
   const project = projectOf(workspace);
   const root = workspace?.kind === 'project-open' ? workspace.root : null;
   const [place, setPlace] = useState<{ current: string; back: string[] }>({ current: props.cardId, back: [] });
   const [error, setError] = useState<string | null>(null);
+  const [showEditorToolbar, setShowEditorToolbar] = useState(true);
+  const [distractionFree, setDistractionFree] = useState(false);
+  const [editorActive, setEditorActive] = useState(false);
+  const allowances = useDistractionFreeState(distractionFree);
+  const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
   const save = useRef<(() => Promise<void>) | null>(null);
   const session = useRef<EditorSession | null>(null);
   const live = useRef({ place, project });
@@ -198,12 +219,74 @@ export function CardWindow(props: CardWindowProps) {
       onWorkspaceChange,
       onError: setError,
       onRegisterSave: (fn: (() => Promise<void>) | null) => (save.current = fn),
-      onRegisterEditorSession: (s: EditorSession | null) => (session.current = s),
+      onRegisterEditorSession: (s: EditorSession | null) => {
+        session.current = s;
+        setEditorActive(s !== null);
+      },
+      distractionFree,
+      onDistractionFreeChange: setDistractionFree,
     }),
-    [backend, navigate, onWorkspaceChange, props.originBoard],
+    [backend, navigate, onWorkspaceChange, props.originBoard, distractionFree],
   );
 
-  const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
+  // The menus ask the editor what it can do as they are drawn; a press on the title bar
+  // draws them again before a menu opens.
+  const [, redrawMenus] = useState(0);
+  const { accelerator } = useShortcutBindings();
+  const editorSession = () => session.current as ShellEditorSession | null;
+  const caps = useEditorCapabilities(editorSession, !!card, place.current);
+  const editor = editorSession();
+  const menuState: MenuState = {
+    projectOpen: true,
+    boardOpen: !!board,
+    kanbanBoardOpen: !!board && board.kind !== 'timeline',
+    cardOpen: true,
+    editorActive: !!card && editorActive,
+    formatEnabled: !!editor?.canFormat(),
+    screenplayEffective: false,
+    screenplayMode: project?.screenplayMode === true,
+    distractionFree,
+    allowances,
+    canUndo: !!editor?.canUndo(),
+    canRedo: !!editor?.canRedo(),
+    showEditorToolbar,
+    listView: false,
+    continuousDocumentOpen: false,
+    aiOpen: false,
+    aiPanelAvailable: false,
+    referencesOpen: referencesOpen,
+    referencesAllowed: true,
+    checkSpellingWhileTyping: true,
+    checkMechanicsWhileTyping: true,
+    grammarHighlightingEnabled: false,
+    canSplitCard: caps.canSplitCard,
+    canCreateFromSelection: false,
+    canAddComment: caps.canAddComment,
+    omitFile: true,
+    disableBoardChromeView: true,
+    recents: [],
+    createNoteBoards: [],
+    createTaskBoards: [],
+    cardNavigation,
+    projectWindows: [],
+    editorSession: editor,
+    accelerator,
+  };
+  const menuActions: MenuActions = {
+    onExit: () => void close(),
+    onSequenceNavigate: host.onSequenceNavigate,
+    onToggleEditorToolbar: () => setShowEditorToolbar((shown) => !shown),
+    onToggleScreenplayMode: () => void backend.setScreenplayMode(!live.current.project?.screenplayMode).then(onWorkspaceChange, () => {}),
+    onToggleFields: () => editorSession()?.toggleFields(),
+    onToggleAppearsIn: () => editorSession()?.toggleAppearsIn(),
+    onUndo: () => editorSession()?.undo(),
+    onRedo: () => editorSession()?.redo(),
+    onSplitCard: () => void editorSession()?.splitCard('stay'),
+    onAddComment: () => editorSession()?.addComment(),
+    onToggleReferences: toggleReferences,
+    onCloseAllCardWindows: () => void backend.closeAllCardWindows().catch(() => {}),
+  };
+
   let body;
   if (!project || !root) body = <CenteredNotice>Loading card…</CenteredNotice>;
   else if (!card) body = <CenteredNotice>This card is no longer in the project.</CenteredNotice>;
@@ -217,6 +300,7 @@ export function CardWindow(props: CardWindowProps) {
         board={board}
         card={card}
         surface="card-window"
+        showEditorToolbar={showEditorToolbar}
         {...host}
         cardNavigation={cardNavigation}
         canGoBack={place.back.length > 0}
@@ -231,37 +315,25 @@ export function CardWindow(props: CardWindowProps) {
     );
 
   return (
-    <div data-norvi-ready={project ? 'card' : undefined} className="relative flex h-full flex-col bg-surface text-ink">
-      <header
-        data-norvi-drag-region
-        className="flex h-10 shrink-0 items-center gap-2 border-b border-line pl-3"
-        style={{ backgroundImage: 'var(--chrome-gradient)' }}
-        onMouseDown={(event) => {
-          if (event.button !== 0 || (event.target as Element).closest('button')) return;
-          if (event.detail === 2) void windowOp('internal_toggle_maximize');
-          else void windowOp('start_dragging');
-        }}
-      >
-        <span className="min-w-0 flex-1 truncate text-[13px] font-medium">{cardWindowTitle(card?.title)}</span>
-        <div className="flex items-center">
-          <WindowButton label="Minimize" icon={Minus} onClick={() => void windowOp('minimize')} />
-          <WindowButton label="Maximize" icon={Square} onClick={() => void windowOp('toggle_maximize')} />
-          <WindowButton label="Close" icon={X} onClick={() => void close()} />
+    <DistractionFreeAllowances value={allowances}>
+      <div data-norvi-ready={project ? 'card' : undefined} className="relative flex h-full flex-col bg-surface text-ink">
+        <div onPointerDownCapture={() => redrawMenus((n) => n + 1)}>
+          <AppTitleBar
+            title={cardWindowTitle(card?.title)}
+            appInfo={props.appInfo ?? null}
+            backend={backend}
+            state={menuState}
+            actions={menuActions}
+            onSelectSearchResult={(id) => navigate(id, true)}
+            onCloseWindow={() => void close()}
+          />
         </div>
-      </header>
-      <div className="flex min-h-0 flex-1">
-        <div className="min-w-0 flex-1">{body}</div>
-        {referencesOpen && project && <ReferencesPanel backend={backend} project={project} onOpenCard={(id) => navigate(id, true)} onError={setError} />}
+        <div className="flex min-h-0 flex-1">
+          <div className="min-w-0 flex-1">{body}</div>
+          {referencesOpen && project && !distractionFree && <ReferencesPanel backend={backend} project={project} onOpenCard={(id) => navigate(id, true)} onError={setError} />}
+        </div>
+        {error && <ErrorBanner message={error} onDismiss={() => setError(null)} className="bottom-4" />}
       </div>
-      {error && <ErrorBanner message={error} onDismiss={() => setError(null)} className="bottom-4" />}
-    </div>
-  );
-}
-
-function WindowButton({ label, icon: Icon, onClick }: { label: string; icon: typeof X; onClick: () => void }) {
-  return (
-    <button type="button" aria-label={label} title={label} onClick={onClick} className="flex h-10 w-11 items-center justify-center text-ink-muted hover:bg-hover hover:text-ink">
-      <Icon aria-hidden className="size-3.5" />
-    </button>
+    </DistractionFreeAllowances>
   );
 }

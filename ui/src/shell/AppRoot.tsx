@@ -84,6 +84,7 @@ export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
       return (
         <WritingAidsProviders backend={backend} workspace={workspace}>
           <CardWindow
+            appInfo={appInfo}
             backend={backend}
             cardId={readers.cardWindow()!}
             workspace={workspace}

@@ -26,11 +26,14 @@ export interface AppTitleBarProps {
   searchInputRef?: RefObject<HTMLInputElement | null>;
   onSelectSearchResult: (cardId: string) => void;
   updateAvailableChip?: ReactNode;
+  /** Closes the window the window's own way (a card window saves first); else it just closes. */
+  onCloseWindow?: () => void;
 }
 
-export function AppTitleBar({ title, appInfo, backend, state, actions, searchInputRef, onSelectSearchResult, updateAvailableChip }: AppTitleBarProps) {
+export function AppTitleBar({ title, appInfo, backend, state, actions, searchInputRef, onSelectSearchResult, updateAvailableChip, onCloseWindow }: AppTitleBarProps) {
   const menus = buildAppMenus(state, actions);
-  const commands = paletteCommands(state, actions, menus);
+  // Windows without a File menu have no palette.
+  const commands = state.omitFile ? [] : paletteCommands(state, actions, menus);
   return (
     <header
       data-norvi-drag-region
@@ -80,7 +83,7 @@ export function AppTitleBar({ title, appInfo, backend, state, actions, searchInp
         <button type="button" aria-label="Maximize" className="flex w-11 items-center justify-center text-ink-muted hover:bg-hover" onClick={windowOp('toggle_maximize')}>
           <Square className="size-3.5" />
         </button>
-        <button type="button" aria-label="Close" className="flex w-11 items-center justify-center text-ink-muted hover:bg-red-700 hover:text-white" onClick={windowOp('close')}>
+        <button type="button" aria-label="Close" className="flex w-11 items-center justify-center text-ink-muted hover:bg-red-700 hover:text-white" onClick={onCloseWindow ?? windowOp('close')}>
           <X className="size-4" />
         </button>
       </div>
