@@ -6,7 +6,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'n
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, invoke, ok, launchNorvi, openMenuItem, waitFor } from './harness.mjs';
+import { appPage, invoke, ok, launchNorvi, menuTrigger, openMenuItem, waitFor } from './harness.mjs';
 
 /** The body of the card file that carries the id (after its front matter), or null. */
 function cardBodyOnDisk(root, id) {
@@ -292,11 +292,24 @@ export function register(test, { binary, artifacts }) {
       await (await openMenuItem(cardWindow, 'View', 'Distraction Free')).click();
       await cardWindow.waitForSelector(`${harbour}[data-distraction-free]`);
       await cardWindow.screenshot({ path: join(artifacts, 'editor-card-window-distraction-free.png') });
-      await (await openMenuItem(cardWindow, 'View', 'Distraction Free')).click();
+      // The mode is left from the keyboard: the View menu opened, its item chosen with the arrows and Enter.
+      await (await menuTrigger(cardWindow, 'View')).click();
+      await cardWindow.waitForSelector('[data-app-menu][aria-label="View"]');
+      await cardWindow.screenshot({ path: join(artifacts, 'editor-card-window-view-menu.png') });
+      await waitFor(async () => {
+        await cardWindow.keyboard.press('ArrowDown');
+        return cardWindow.evaluate(() => document.activeElement?.getAttribute('aria-label') === 'Distraction Free');
+      }, 'the Distraction Free item to take the focus', 15000);
+      await cardWindow.keyboard.press('Enter');
       await cardWindow.waitForSelector(`${harbour}:not([data-distraction-free])`);
       await cardWindow.click(`${harbour} .ProseMirror p`);
       await cardWindow.keyboard.press('End');
       await cardWindow.keyboard.type(' came in.');
+      // Edit > Undo and Redo act on this window's editor.
+      await (await openMenuItem(cardWindow, 'Edit', 'Undo')).click();
+      await waitFor(async () => !(await bodyText(cardWindow, ids.Harbour)).includes('came in.'), 'the undo in the card window');
+      await (await openMenuItem(cardWindow, 'Edit', 'Redo')).click();
+      await waitFor(async () => (await bodyText(cardWindow, ids.Harbour)).includes('The boats came in.'), 'the redo in the card window');
       await cardWindow.click('header[data-norvi-drag-region] button[aria-label="Close"]');
       await waitFor(async () => !(await app.browser.pages()).some((p) => p.url().includes('cardWindow=')), 'the card window to close', 15000);
       assert.ok(cardBodyOnDisk(root, ids.Harbour).includes('The boats came in.'), cardBodyOnDisk(root, ids.Harbour));
