@@ -109,13 +109,13 @@ export function register(test, { binary, artifacts }) {
       await openLink(page, `[data-card-editor="${opening}"] a[href="wiki:Anna"]`);
       const cardWindow = await appPage(app.browser, `?cardWindow=${ids.Anna}`);
       await cardWindow.waitForSelector(`[data-card-editor="${ids.Anna}"] .ProseMirror`, { timeout: 30000 });
-      assert.equal(await cardWindow.$eval('header span', (e) => e.textContent), 'Anna — Norvi');
+      assert.equal(await cardWindow.$eval('header[data-norvi-drag-region] [data-window-title]', (e) => e.textContent), 'Anna — Norvi');
 
       // A link inside the card window rebinds it; Back returns to the card shown before.
       await openLink(cardWindow, `[data-card-editor="${ids.Anna}"] a[href="wiki:Bob"]`);
       await cardWindow.waitForSelector(`[data-card-editor="${ids.Bob}"] .ProseMirror`, { timeout: 30000 });
       assert.match(cardWindow.url(), new RegExp(`cardWindow=${ids.Bob}`));
-      await waitFor(async () => (await cardWindow.title()) === 'Bob — Norvi' || (await cardWindow.$eval('header span', (e) => e.textContent)) === 'Bob — Norvi', 'the title');
+      await waitFor(async () => (await cardWindow.title()) === 'Bob — Norvi' || (await cardWindow.$eval('header[data-norvi-drag-region] [data-window-title]', (e) => e.textContent)) === 'Bob — Norvi', 'the title');
       await cardWindow.click('button[aria-label="Back"]');
       await cardWindow.waitForSelector(`[data-card-editor="${ids.Anna}"] .ProseMirror`, { timeout: 30000 });
       assert.equal(await cardWindow.$('button[aria-label="Back"]'), null);
