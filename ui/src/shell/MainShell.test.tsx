@@ -123,7 +123,8 @@ describe('the main shell', () => {
     fireEvent.click(await screen.findByRole('button', { name: 'Graphite' }));
     await waitFor(() => expect(document.documentElement.style.getPropertyValue('--color-chart-4')).toBe('#fafafa'));
     expect(fake.argsOf('set_app_preferences').slice(-1)[0].preferences).toMatchObject({ colorThemeId: 'graphite', appearance: 'dark' });
-    expect(screen.getByRole('button', { name: 'Graphite' }).getAttribute('aria-pressed')).toBe('true');
+    // The document takes the answered colours before the dialog is drawn again with the stored choice.
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Graphite' }).getAttribute('aria-pressed')).toBe('true'));
   });
 
   it('asks the first-run questions in order and records the answer', async () => {
