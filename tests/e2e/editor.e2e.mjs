@@ -319,6 +319,54 @@ export function register(test, { binary, artifacts }) {
     }
   });
 
+  test('a footnote and a reference from the Format menu: their markers at the caret and their definitions in the card file', async () => {
+    const app = await launchNorvi(binary);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-notes-'));
+    try {
+      const page = await appPage(app.browser);
+      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+      const { root, board, ids } = await projectWithCards(page, parent, [{ title: 'Harbour', body: 'The boats came in.' }]);
+      const harbour = ids.Harbour;
+      await showAsTab(page, board, harbour);
+      const editorOf = `[data-card-editor="${harbour}"]`;
+      await page.click(`${editorOf} .ProseMirror p`);
+      await page.keyboard.press('End');
+
+      await (await openMenuItem(page, 'Format', 'Footnote')).click();
+      await page.waitForSelector(`${editorOf} form[aria-label="Footnote"] input[aria-label="Footnote text"]`);
+      await page.keyboard.type('The log of the harbour master.');
+      await page.screenshot({ path: join(artifacts, 'editor-note-bar.png') });
+      await page.keyboard.press('Enter');
+      await page.waitForSelector(`${editorOf} form[aria-label="Footnote"]`, { hidden: true });
+
+      await (await openMenuItem(page, 'Format', 'Reference')).click();
+      await page.waitForSelector(`${editorOf} form[aria-label="Reference"] input[aria-label="Reference text"]`);
+      await page.keyboard.type('Tide tables, p. 12');
+      await page.keyboard.press('Enter');
+      await waitFor(
+        () => cardBodyOnDisk(root, harbour)?.trim() === 'The boats came in.[^1][@ref]\n\n[^1]: The log of the harbour master.\n[@ref]: Tide tables, p. 12',
+        'both notes in the card file',
+        15000,
+      );
+      assert.equal(await bodyText(page, harbour), 'The boats came in.[^1][@ref]');
+
+      // With the caret on its marker the Reference item edits that reference.
+      await (await openMenuItem(page, 'Format', 'Reference')).click();
+      const referenceText = await page.waitForSelector(`${editorOf} form[aria-label="Reference"] input[aria-label="Reference text"]`);
+      assert.equal(await referenceText.evaluate((input) => input.value), 'Tide tables, p. 12');
+      await page.keyboard.down('Control');
+      await page.keyboard.press('KeyA');
+      await page.keyboard.up('Control');
+      await page.keyboard.type('Tide tables, p. 14');
+      await page.click(`${editorOf} form[aria-label="Reference"] button[type="submit"]`);
+      await waitFor(() => cardBodyOnDisk(root, harbour)?.includes('[@ref]: Tide tables, p. 14'), 'the edited reference on disk', 15000);
+      assert.equal(cardBodyOnDisk(root, harbour).match(/\[@ref\]/g).length, 2, cardBodyOnDisk(root, harbour));
+    } finally {
+      await app.stop();
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+
   test('comments typed as "[todo: …]" and added to a selection are kept and marked again after reopening', async () => {
     const app = await launchNorvi(binary);
     const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-comments-'));

@@ -5,6 +5,7 @@ import { CardEditor, type CardEditorProps, type EditorSession } from './CardEdit
 import { DistractionFreeAllowances, useDistractionFreeState } from '../shell/distractionFree';
 import type { Backend } from '../shell/backend/backend';
 import type { Project } from '../shell/types';
+import type { Editor } from '@tiptap/core';
 
 configure({ asyncUtilTimeout: 10000 });
 afterEach(cleanup);
@@ -244,6 +245,63 @@ describe('the card surface', () => {
     fireEvent.change(screen.getByRole('textbox', { name: 'Replace with' }), { target: { value: 'two' } });
     fireEvent.click(screen.getByRole('button', { name: 'Replace all' }));
     expect(area.value).toBe('two and two and two.');
+  });
+});
+
+describe('the note bar', () => {
+  const drafts = (calls: { command: string; args: unknown[] }[]) =>
+    calls.filter((call) => call.command === 'persist_card_draft').map((call) => call.args[2] as string);
+
+  it('adds a footnote at the caret of the rich editor and its definition after the notes there are', async () => {
+    let session: EditorSession | null = null;
+    const { calls } = setup('She left.\n\n[^1]: First.', { onRegisterEditorSession: (s) => (session = s) });
+    await screen.findByText('She left.');
+    // The notes block is not shown in the page.
+    expect(screen.queryByText(/First\./)).toBeNull();
+    // The caret after "left.": the editor behind the page's element, as the author's click would place it.
+    const page = document.querySelector('.ProseMirror') as HTMLElement & { editor: Editor };
+    act(() => void page.editor.commands.setTextSelection(10));
+    act(() => session!.openNote('footnote'));
+    const bar = await screen.findByRole('form', { name: 'Footnote' });
+    expect(within(bar).getByText('[^2]')).toBeTruthy();
+    const add = within(bar).getByRole('button', { name: 'Add footnote' }) as HTMLButtonElement;
+    expect(add.disabled).toBe(true);
+    fireEvent.change(within(bar).getByRole('textbox', { name: 'Footnote text' }), { target: { value: 'At dawn.' } });
+    fireEvent.click(add);
+    expect(screen.queryByRole('form', { name: 'Footnote' })).toBeNull();
+    await waitFor(() => expect(drafts(calls).slice(-1)[0]).toBe('She left.[^2]\n\n[^1]: First.\n[^2]: At dawn.'), { timeout: 8000 });
+  });
+
+  it('in the Markdown view puts a reference in place of the selection, and edits it on its marker', async () => {
+    let session: EditorSession | null = null;
+    const { calls } = setup('Quote this.', { onRegisterEditorSession: (s) => (session = s) });
+    await screen.findByText('Quote this.');
+    fireEvent.click(screen.getByRole('button', { name: 'Markdown view' }));
+    const area = (await screen.findByRole('textbox', { name: 'Card body (Markdown)' })) as HTMLTextAreaElement;
+    area.focus();
+    area.setSelectionRange(6, 10);
+    fireEvent.select(area);
+    act(() => session!.openNote('reference'));
+    let bar = await screen.findByRole('form', { name: 'Reference' });
+    expect(within(bar).getByText('[@ref]')).toBeTruthy();
+    fireEvent.change(within(bar).getByRole('textbox', { name: 'Reference text' }), { target: { value: 'Book, p. 3' } });
+    fireEvent.submit(bar);
+    await waitFor(() => expect(area.value).toBe('Quote [@ref].\n\n[@ref]: Book, p. 3'));
+
+    // On the marker the bar edits that reference; Escape leaves it unchanged.
+    area.setSelectionRange(8, 8);
+    fireEvent.select(area);
+    act(() => session!.openNote('reference'));
+    bar = await screen.findByRole('form', { name: 'Reference' });
+    const text = within(bar).getByRole('textbox', { name: 'Reference text' }) as HTMLInputElement;
+    expect(text.value).toBe('Book, p. 3');
+    fireEvent.change(text, { target: { value: 'Book, p. 4' } });
+    fireEvent.click(within(bar).getByRole('button', { name: 'Change reference' }));
+    await waitFor(() => expect(area.value).toBe('Quote [@ref].\n\n[@ref]: Book, p. 4'));
+    act(() => session!.openNote('footnote'));
+    fireEvent.keyDown(await screen.findByRole('textbox', { name: 'Footnote text' }), { key: 'Escape' });
+    expect(screen.queryByRole('form', { name: 'Footnote' })).toBeNull();
+    await waitFor(() => expect(drafts(calls)).toContain('Quote [@ref].\n\n[@ref]: Book, p. 4'), { timeout: 8000 });
   });
 });
 

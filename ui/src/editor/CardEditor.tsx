@@ -24,11 +24,13 @@ import {
 import type { LucideIcon } from 'lucide-react';
 import type { Backend } from '../shell/backend/backend';
 import type { Board, Card, Project, WorkspaceState } from '../shell/types';
-import { parseCardNotes, readCardBody, SCREENPLAY_ELEMENTS, WIKI_PREFIX } from './bodyFormat';
+import { nextNoteId, parseCardNotes, readCardBody, SCREENPLAY_ELEMENTS, WIKI_PREFIX } from './bodyFormat';
 import { type IncomingFile, storeAttachments } from './attachments';
 import { type RawHistory, rawText, recordRaw, redoRaw, startRawHistory, undoRaw } from './rawHistory';
 import { EditorContextMenu } from './EditorContextMenu';
 import { CaptionBar } from './CaptionBar';
+import { NoteBar, type NoteBarState } from './NoteBar';
+import { addRawNote, editorNoteAt, type NoteKind, noteMarker, rawNoteAt, withAddedNote, withEditedNote, withNotes } from './cardNotes';
 import { copySelection, cutSelection, pasteText, selectedText } from './clipboard';
 import { FindBar, type FindMode } from './FindBar';
 import { documentFindTarget, documentText, type FindTarget, matchRange, replaceAllInText } from './find';
@@ -69,6 +71,8 @@ export interface EditorSession {
   toggleMarkdownView: () => void;
   openFind: (mode: FindMode) => void;
   openCaption: () => void;
+  /** Opens the note bar: a new footnote or reference, or the one whose marker the caret is on. */
+  openNote: (kind: NoteKind) => void;
   preferLocalUndo: () => boolean;
   preferProjectUndo: () => void;
   selectAll: () => void;
@@ -224,6 +228,7 @@ export function CardEditor(props: CardEditorProps) {
   const [raw, setRaw] = useState(false);
   const [findMode, setFindMode] = useState<FindMode | null>(null);
   const [captionOpen, setCaptionOpen] = useState(false);
+  const [noteBar, setNoteBar] = useState<NoteBarState | null>(null);
   const [rawHistory, setRawHistory] = useState<RawHistory>(() => startRawHistory(''));
   const rawArea = useRef<HTMLTextAreaElement | null>(null);
   const titleInput = useRef<HTMLInputElement | null>(null);
@@ -451,6 +456,62 @@ export function CardEditor(props: CardEditorProps) {
     [editor, backend, saves, selectionTitle, setRawText],
   );
 
+  /** The note bar for a kind: the note whose marker the caret is on, else a new one. */
+  const openNote = useCallback(
+    (kind: NoteKind) => {
+      const body = saves.current().body;
+      const { notes } = parseCardNotes(body);
+      let existing = null;
+      if (rawLive.current.raw) existing = rawNoteAt(body, rawSelection.current, kind);
+      else if (editor) {
+        const id = editorNoteAt(editor.state, kind, notes);
+        existing = notes.find((note) => note.kind === kind && note.id === id) ?? null;
+      } else return;
+      setNoteBar(existing ? { kind, id: existing.id, existing: existing.text } : { kind, id: nextNoteId(notes, kind), existing: null });
+    },
+    [editor, saves],
+  );
+
+  /** Writes the note of the bar: a new one puts its marker in the text and its definition in the notes block. */
+  const writeNote = useCallback(
+    (note: NoteBarState, text: string) => {
+      setNoteBar(null);
+      const body = saves.current().body;
+      const { notes } = parseCardNotes(body);
+      if (rawLive.current.raw) {
+        const area = rawArea.current;
+        if (note.existing !== null) {
+          setRawText(withNotes(body, withEditedNote(notes, note.kind, note.id, text)), true);
+          area?.focus();
+          return;
+        }
+        const added = addRawNote(body, rawSelection.current, note.kind, text);
+        setRawText(added.text, true);
+        rawSelection.current = { start: added.caret, end: added.caret };
+        requestAnimationFrame(() => {
+          area?.focus();
+          area?.setSelectionRange(added.caret, added.caret);
+        });
+        return;
+      }
+      if (!editor || editor.isDestroyed) return;
+      if (note.existing !== null) {
+        saves.setNotes(withEditedNote(notes, note.kind, note.id, text));
+        editor.commands.focus();
+        return;
+      }
+      // The definition first, so that the conversion the marker starts carries it.
+      const added = withAddedNote(notes, note.kind, text);
+      saves.setNotes(added.notes);
+      editor
+        .chain()
+        .focus()
+        .insertContentAt(editor.state.selection.to, { type: 'text', text: noteMarker(note.kind, added.note.id) })
+        .run();
+    },
+    [editor, saves, setRawText],
+  );
+
   const projectUndo = useCallback(
     async (redo: boolean) => {
       try {
@@ -486,6 +547,7 @@ export function CardEditor(props: CardEditorProps) {
       toggleMarkdownView: () => void toggleMarkdownView(),
       openFind: (mode: FindMode) => setFindMode(mode),
       openCaption: () => setCaptionOpen(true),
+      openNote,
       preferLocalUndo: () => localTyping.current,
       preferProjectUndo: () => {
         localTyping.current = false;
@@ -525,7 +587,20 @@ export function CardEditor(props: CardEditorProps) {
       setDistractionFree: (on) => live.current.onDistractionFreeChange?.(on),
       toggleDistractionFree: () => live.current.onDistractionFreeChange?.(live.current.distractionFree !== true),
     }),
-    [editor, split, rawHalves, setRawText, toggleMarkdownView, comments, selectionTitle, createFromSelection, grammarActivity, saves, spelling.focusIssue],
+    [
+      editor,
+      split,
+      rawHalves,
+      setRawText,
+      toggleMarkdownView,
+      openNote,
+      comments,
+      selectionTitle,
+      createFromSelection,
+      grammarActivity,
+      saves,
+      spelling.focusIssue,
+    ],
   );
 
   // The host's save functions, registered anew on every render.
@@ -765,6 +840,18 @@ export function CardEditor(props: CardEditorProps) {
         </header>
       )}
       {captionOpen && editor && !raw && <CaptionBar editor={editor} onClose={() => setCaptionOpen(false)} />}
+      {noteBar && (editor || raw) && (
+        <NoteBar
+          key={`${noteBar.kind}:${noteBar.id}`}
+          note={noteBar}
+          onSubmit={(text) => writeNote(noteBar, text)}
+          onClose={() => {
+            setNoteBar(null);
+            if (raw) rawArea.current?.focus();
+            else editor?.commands.focus();
+          }}
+        />
+      )}
       {findMode && (
         <FindBar
           target={findTarget}

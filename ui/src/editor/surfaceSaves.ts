@@ -1,7 +1,8 @@
 // The save state of one card surface: what is being edited, what was last sent, and the saves
 // that carry one to the other (drafts while typing, the final update when the surface lets go
 // of the card). A failed save is shown to the author and nothing typed is dropped.
-import { carryNotesBlock } from './bodyFormat';
+import { carryNotesBlock, type CardNote } from './bodyFormat';
+import { withNotes } from './cardNotes';
 import { createDraftSaver, type CancelTimer, type DraftSaver, type ScheduleTimer } from './saving';
 import { isUntitledTitle, sameTextIgnoringLineEndings, titleFromBody } from '../shell/cardLinks';
 import type { WorkspaceState } from '../shell/types';
@@ -269,6 +270,12 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
     setRawText(text: string) {
       current.body = text;
       deriveTitle(text);
+      drafts.schedule();
+    },
+
+    /** The notes block of the body becomes these notes (one added or edited); the text above it stays. */
+    setNotes(notes: readonly CardNote[]) {
+      current.body = withNotes(current.body, notes);
       drafts.schedule();
     },
 
