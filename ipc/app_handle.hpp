@@ -93,6 +93,10 @@ class AppHandle {
   // Asks the window to close, as if the user closed it: a window that may hold card editors
   // first lets its page save them, so it can still exist for a moment after this returns.
   virtual Status close_window(const std::string& label) = 0;
+  // Asks the pages of the windows to save what their card editors hold and waits until each has
+  // answered, or for a few seconds at most. Call it from a task of the pool, never from the main
+  // thread (the pages' saves are commands the main thread runs).
+  virtual void flush_drafts_and_wait(const std::vector<std::string>& labels) = 0;
   // Destroys the window at once, without asking its page.
   virtual Status destroy_window(const std::string& label) = 0;
   // The taskbar progress of the window: a percentage, or none to remove it. May do nothing on a

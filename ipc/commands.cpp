@@ -32,7 +32,7 @@ constexpr std::array kCommands{
     // Project session, history steps, settings, templates, index status, interface session.
     Command{"begin_project_history_group", sync, begin_project_history_group_command},
     Command{"end_project_history_group", sync, end_project_history_group_command},
-    Command{"close_project", sync, close_project_command},
+    Command{"close_project", async, close_project_command},
     Command{"undo_project", sync, undo_project_command},
     Command{"redo_project", sync, redo_project_command},
     Command{"update_project_settings", sync, update_project_settings_command},

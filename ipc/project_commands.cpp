@@ -23,6 +23,22 @@ Result<WorkspaceState> workspace_state(const CommandContext& context) {
   return (*workspace)->session_for_window(context.window_label);
 }
 
+namespace {
+
+// The labels of the open windows whose sessions show the project folder.
+std::vector<std::string> windows_showing(workspace::Workspace& workspace, const AppHandle& app, const fs::path& root) {
+  std::vector<std::string> labels;
+  for (const std::string& label : app.window_labels()) {
+    const WorkspaceState state = workspace.session_for_window(label);
+    if (const auto* open = state.open(); open != nullptr && workspace::same_path(fs::path(open->root), root)) {
+      labels.push_back(label);
+    }
+  }
+  return labels;
+}
+
+}  // namespace
+
 Result<WorkspaceState> close_project(const CommandContext& context) {
   auto found = workspace_of(context);
   if (!found) return found.error();
@@ -32,6 +48,9 @@ Result<WorkspaceState> close_project(const CommandContext& context) {
   std::optional<std::string> root;
   const WorkspaceState before = workspace.session_for_window(caller);
   if (const auto* open = before.open()) root = open->root;
+  // Every window of the project saves its card editors' last drafts while the sessions still
+  // take them; the wait is bounded by the host.
+  if (root && context.app != nullptr) context.app->flush_drafts_and_wait(windows_showing(workspace, *context.app, *root));
   workspace.close_project_session(caller);
   WorkspaceState closed = workspace.session_for_window(caller);
   if (!root) return closed;

@@ -408,6 +408,30 @@ void Host::flush_drafts(const std::vector<std::string>& labels, std::function<vo
   QTimer::singleShot(flush->waiting.empty() ? 0 : kDraftFlushBoundMs, this, [this, flush] { finish_flush(flush); });
 }
 
+void Host::flush_drafts_and_wait(const std::vector<std::string>& labels) {
+  if (QThread::currentThread() == thread()) {
+    // The main thread cannot wait for the pages' saves, which it runs itself.
+    flush_drafts(labels, [] {});
+    return;
+  }
+  auto flushed = std::make_shared<bool>(false);
+  QMetaObject::invokeMethod(
+      this,
+      [this, labels, flushed] {
+        flush_drafts(labels, [this, flushed] {
+          {
+            std::lock_guard lock(waiting_mutex_);
+            *flushed = true;
+          }
+          waiting_.notify_all();
+        });
+      },
+      Qt::QueuedConnection);
+  // The flush ends by its bound at the latest; a host that ends meanwhile ends the wait too.
+  std::unique_lock lock(waiting_mutex_);
+  waiting_.wait(lock, [&] { return *flushed || ending_; });
+}
+
 void Host::drafts_flushed(const std::string& label) {
   const std::vector<std::shared_ptr<DraftFlush>> flushes = draft_flushes_;
   for (const auto& flush : flushes) {

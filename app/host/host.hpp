@@ -102,6 +102,7 @@ class Host : public QObject, public ipc::EventEmitter, public ipc::AppHandle, pu
   // and runs `done` on the main thread once each has answered, or after kDraftFlushBoundMs at
   // the latest. Main thread only.
   void flush_drafts(const std::vector<std::string>& labels, std::function<void()> done);
+  void flush_drafts_and_wait(const std::vector<std::string>& labels) override;
   // A page's answer that its drafts are saved (it emits "norvi-drafts-flushed").
   void drafts_flushed(const std::string& label);
 

@@ -5,6 +5,7 @@
 // reach it from the task pool.
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -53,6 +54,11 @@ class FakeAppHandle : public AppHandle, public EventEmitter {
     std::lock_guard lock(mutex_);
     creation_failure_ = std::move(text);
   }
+  // Runs, outside the fake's lock, whenever windows are asked to save their drafts.
+  void on_draft_flush(std::function<void(const std::vector<std::string>&)> hook) {
+    std::lock_guard lock(mutex_);
+    draft_flush_hook_ = std::move(hook);
+  }
   void set_resource_folder(std::optional<std::string> folder) {
     std::lock_guard lock(mutex_);
     resource_folder_ = std::move(folder);
@@ -76,6 +82,8 @@ class FakeAppHandle : public AppHandle, public EventEmitter {
   std::vector<WindowDescription> created() const { return locked(created_); }
   std::vector<std::pair<std::string, std::optional<std::uint32_t>>> progress() const { return locked(progress_); }
   std::optional<int> exit_status() const { return locked(exit_status_); }
+  // The windows asked to save their drafts, one list per request.
+  std::vector<std::vector<std::string>> draft_flushes() const { return locked(draft_flushes_); }
   std::optional<std::string> title_of(const std::string& label) const {
     std::lock_guard lock(mutex_);
     auto it = windows_.find(label);
@@ -93,6 +101,7 @@ class FakeAppHandle : public AppHandle, public EventEmitter {
     destroyed_.clear();
     created_.clear();
     progress_.clear();
+    draft_flushes_.clear();
   }
 
   // --- AppHandle ---
@@ -120,6 +129,15 @@ class FakeAppHandle : public AppHandle, public EventEmitter {
     return {};
   }
   Status close_window(const std::string& label) override { return remove(label, closed_); }
+  void flush_drafts_and_wait(const std::vector<std::string>& labels) override {
+    std::function<void(const std::vector<std::string>&)> hook;
+    {
+      std::lock_guard lock(mutex_);
+      draft_flushes_.push_back(labels);
+      hook = draft_flush_hook_;
+    }
+    if (hook) hook(labels);
+  }
   Status destroy_window(const std::string& label) override { return remove(label, destroyed_); }
   Status set_window_progress(const std::string& label, std::optional<std::uint32_t> percent) override {
     std::lock_guard lock(mutex_);
@@ -197,6 +215,8 @@ class FakeAppHandle : public AppHandle, public EventEmitter {
   std::vector<WindowDescription> created_;
   std::vector<std::pair<std::string, std::optional<std::uint32_t>>> progress_;
   std::optional<int> exit_status_;
+  std::vector<std::vector<std::string>> draft_flushes_;
+  std::function<void(const std::vector<std::string>&)> draft_flush_hook_;
 };
 
 }  // namespace norvi::ipc::testing

@@ -102,22 +102,35 @@ TEST_F(ProjectCommandsTest, FailedCommandsTellNobody) {
 
 TEST_F(ProjectCommandsTest, ClosingEndsTheProjectInEveryWindowOfItsFolder) {
   share_project();
+  app_.add_window("card-other");
+  ASSERT_TRUE(workspace_->open_project_session("card-other", make_project("Other")).ok());
   app_.clear_records();
+  // The windows of the folder save their drafts while their sessions still take them.
+  std::vector<std::string> open_while_flushing;
+  app_.on_draft_flush([&](const std::vector<std::string>& labels) {
+    for (const auto& label : labels) {
+      if (workspace_->session_for_window(label).is_open()) open_while_flushing.push_back(label);
+    }
+  });
   Answer answer = call("close_project", "{}", "project-abcdefghij");
   ASSERT_TRUE(answer.ok) << answer;
   EXPECT_EQ(answer.text, kNoProject);
   for (const char* window : {"main", "project-abcdefghij", "board-b1"}) {
     EXPECT_FALSE(workspace_->session_for_window(window).is_open()) << window;
   }
+  EXPECT_THAT(app_.draft_flushes(), ElementsAre(UnorderedElementsAre("main", "project-abcdefghij", "board-b1")));
+  EXPECT_THAT(open_while_flushing, UnorderedElementsAre("main", "project-abcdefghij", "board-b1"));
+  EXPECT_TRUE(workspace_->session_for_window("card-other").is_open());
   EXPECT_THAT(app_.closed(), ElementsAre("board-b1"));
   EXPECT_TRUE(app_.window_exists("main"));
-  EXPECT_THAT(refreshed(), ElementsAre("main"));
+  EXPECT_THAT(refreshed(), UnorderedElementsAre("main", "card-other"));
 
   app_.clear_records();
   answer = call("close_project", "{}", "main");
   EXPECT_EQ(answer.text, kNoProject);
   EXPECT_THAT(app_.events(), IsEmpty());
   EXPECT_THAT(app_.closed(), IsEmpty());
+  EXPECT_THAT(app_.draft_flushes(), IsEmpty());
 }
 
 TEST_F(ProjectCommandsTest, HistoryGroupsMakeOneUndoStep) {

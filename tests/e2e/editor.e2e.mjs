@@ -1,7 +1,8 @@
 // The card editor in the real application: typing with real key events reaches the card file
 // on disk, a split at the caret and its undo, wiki links opening a card window that rebinds
-// to the linked card, back and forward, distraction-free mode, the Fields panel, the card image, and
-// pictures of a prose and a screenplay card.
+// to the linked card, back and forward, distraction-free mode, the Fields panel, the card image,
+// the card window's menus, footnotes and references, drafts kept when windows or the project
+// close right after typing, and pictures of a prose and a screenplay card.
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -268,6 +269,41 @@ export function register(test, { binary, artifacts }) {
         await waitFor(async () => !(await app.browser.pages()).some((p) => p.url().includes('cardWindow=')), 'the card window to close', 15000);
         assert.ok(cardBodyOnDisk(root, card).includes(saved), `${card}: ${cardBodyOnDisk(root, card)}`);
       }
+    } finally {
+      await app.stop();
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+
+  test('closing the project right after typing keeps the words of its card window and of the main window', async () => {
+    const app = await launchNorvi(binary);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-close-project-'));
+    try {
+      const page = await appPage(app.browser);
+      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+      const { root, board, ids } = await projectWithCards(page, parent, [
+        { title: 'Harbour', body: 'The boats' },
+        { title: 'Market', body: 'The stalls' },
+      ]);
+      await showAsTab(page, board, ids.Market);
+      await ok(page, 'open_or_focus_card_window', { card: ids.Harbour, geometry: null, originBoard: null, originFilter: null });
+      const cardWindow = await appPage(app.browser, `?cardWindow=${ids.Harbour}`);
+      await cardWindow.waitForSelector(`[data-card-editor="${ids.Harbour}"] .ProseMirror p`, { timeout: 30000 });
+      await page.click(`[data-card-editor="${ids.Market}"] .ProseMirror p`);
+      await page.keyboard.press('End');
+      await page.keyboard.type(' opened late.');
+      await cardWindow.click(`[data-card-editor="${ids.Harbour}"] .ProseMirror p`);
+      await cardWindow.keyboard.press('End');
+      await cardWindow.keyboard.type(' came in.');
+      // No pause for the drafts: File > Close Project at once.
+      await (await openMenuItem(page, 'File', 'Close Project')).click();
+      await page.waitForSelector('[data-norvi-ready="welcome"]', { timeout: 30000 });
+      await waitFor(async () => !(await app.browser.pages()).some((p) => p.url().includes('cardWindow=')), 'the card window to close', 15000);
+      assert.ok(cardBodyOnDisk(root, ids.Harbour).includes('The boats came in.'), cardBodyOnDisk(root, ids.Harbour));
+      assert.ok(cardBodyOnDisk(root, ids.Market).includes('The stalls opened late.'), cardBodyOnDisk(root, ids.Market));
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      await page.screenshot({ path: join(artifacts, 'editor-project-closed.png') });
+      assert.equal(await page.$('[role="alert"]'), null, 'the welcome page shows no error');
     } finally {
       await app.stop();
       rmSync(parent, { recursive: true, force: true });

@@ -18,7 +18,7 @@ const openState = (cards: SurfaceCard[]): WorkspaceState => ({
 });
 
 /** A surface with its body synchronisation, a backend that answers after `latencyMs`, and what they did. */
-function surface(card: SurfaceCard, { loaded = '', latencyMs = 50, failDrafts = 0, failUpdates = 0 } = {}) {
+function surface(card: SurfaceCard, { loaded = '', latencyMs = 50, failDrafts = 0, failUpdates = 0, projectClosed = false } = {}) {
   const calls: Call[] = [];
   const errors: (string | null)[] = [];
   const shownTitles: string[] = [];
@@ -43,13 +43,14 @@ function surface(card: SurfaceCard, { loaded = '', latencyMs = 50, failDrafts = 
     updateCard: (id: string, title: string, body: string) => {
       calls.push({ command: 'update', at: Date.now(), title, body });
       return later(() => {
+        if (projectClosed) throw 'no project is open in this window';
         if (updateFailures-- > 0) throw 'history is locked';
         return openState([{ id, title }]);
       });
     },
     workspaceState: () => {
       calls.push({ command: 'state', at: Date.now() });
-      return later(() => openState([card]));
+      return later((): WorkspaceState => (projectClosed ? { kind: 'no-project-open' } : openState([card])));
     },
     loadCardBody: () => Promise.resolve(loaded),
   };
@@ -184,6 +185,20 @@ describe('saving while the author types', () => {
     await vi.runAllTimersAsync();
     await leaving;
     expect(s.calls.map((c) => c.command)).toEqual(['draft', 'update', 'state', 'update']);
+  });
+
+  it('shows nothing when the final update finds the project closed after the drafts were saved', async () => {
+    const s = surface(card(), { projectClosed: true });
+    await s.saves.loadBody();
+    s.type('Text');
+    await vi.advanceTimersByTimeAsync(1400);
+    expect(s.drafts().map((d) => d.body)).toEqual(['Text']);
+    const leaving = s.saves.removal();
+    await vi.runAllTimersAsync();
+    await leaving;
+    expect(s.calls.map((c) => c.command)).toEqual(['draft', 'update', 'state']);
+    expect(s.errors.filter((error) => error !== null)).toEqual([]);
+    expect(last(s.states)?.kind).toBe('no-project-open');
   });
 
   it('saves the body under the stored title while the title is blank, and says the title is required', async () => {

@@ -149,13 +149,15 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
     return { ...state, project: { ...state.project, cards } };
   }
 
-  async function takeWorkspaceState() {
+  async function takeWorkspaceState(): Promise<WorkspaceState | null> {
     try {
       const state = await backend.workspaceState();
       draftSent = false;
       options.onWorkspaceChange(withCurrentCard(state));
+      return state;
     } catch {
       // Nothing more can be reported.
+      return null;
     }
   }
 
@@ -168,9 +170,12 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
       if (state.kind === 'project-open') reportAvailability(state.history);
       reportBlankTitle();
     } catch (failure) {
+      // With the project closed meanwhile (its windows saved their drafts first) there is no step
+      // left to record and nothing to tell.
+      const state = await takeWorkspaceState();
+      if (state?.kind === 'no-project-open') return;
       // The drafts already hold the text on disk; the author sees why the step was not recorded.
       options.onError(messageOf(failure));
-      await takeWorkspaceState();
       draftSent = true;
       throw failure;
     }
