@@ -4,9 +4,12 @@
 // 1980-01-01 00:00 (DOS date 0x0021, time 0), recorded as a Unix regular file with mode 0644,
 // no ZIP64, no encryption.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/result.hpp"
 
@@ -14,6 +17,39 @@ namespace norvi::history {
 
 // The archive bytes holding `content`, or the ZIP writer's text.
 Result<std::string> encode_blob_archive(std::string_view content);
+
+// Encodes archives byte for byte as encode_blob_archive does, and digests content as
+// sha256_hex does, keeping the Deflate and digest states at every kMarkInterval bytes of the
+// content it encoded (and of the content it digested) last. Content that begins as that content
+// did is taken up at the last mark before the first byte that differs: a large manifest in which
+// one entry changed costs the part after that entry. Small content is handed to the plain
+// functions. Used from one thread at a time.
+class ResumableBlobEncoder {
+ public:
+  static constexpr std::size_t kMarkInterval = std::size_t{64} << 10;
+
+  ResumableBlobEncoder();
+  ~ResumableBlobEncoder();
+  ResumableBlobEncoder(const ResumableBlobEncoder&) = delete;
+  ResumableBlobEncoder& operator=(const ResumableBlobEncoder&) = delete;
+
+  Result<std::string> archive(std::string_view content);
+  std::string sha256_hex(std::string_view content);
+  // How many content bytes the last call of each kind took up again from a mark (0: from the start).
+  std::size_t last_archive_resumed_at() const { return archive_resumed_at_; }
+  std::size_t last_digest_resumed_at() const { return digest_resumed_at_; }
+
+ private:
+  struct DeflateMark;
+  struct DigestMark;
+  std::string deflated_content_;
+  std::string deflated_;  // the raw Deflate data of deflated_content_
+  std::vector<std::unique_ptr<DeflateMark>> deflate_marks_;
+  std::string digested_content_;
+  std::vector<std::unique_ptr<DigestMark>> digest_marks_;
+  std::size_t archive_resumed_at_ = 0;
+  std::size_t digest_resumed_at_ = 0;
+};
 
 // Content above this many bytes is refused when it is more than kMaxInflationRatio times the
 // size of the archive it came from: no text or image the program stores compresses so far, but

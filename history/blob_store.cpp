@@ -142,8 +142,11 @@ fs::path blob_file_path(const fs::path& root, std::string_view blob_id) {
   return history_blobs_dir(root) / (std::string(blob_id) + ".zip");
 }
 
-HistoryResult<std::string> write_blob(const fs::path& root, std::string_view content) {
-  std::string id = sha256_hex(content);
+namespace {
+
+HistoryResult<std::string> write_blob_with(const fs::path& root, std::string_view content,
+                                           ResumableBlobEncoder* encoder) {
+  std::string id = encoder != nullptr ? encoder->sha256_hex(content) : sha256_hex(content);
   const fs::path path = blob_file_path(root, id);
   std::error_code ec;
   if (fs::exists(fs::status(path, ec))) {
@@ -154,10 +157,21 @@ HistoryResult<std::string> write_blob(const fs::path& root, std::string_view con
     return HistoryError::Write(
         fmt::format("content of {} bytes exceeds the limit of {} bytes", content.size(), kMaxBlobContentBytes));
   }
-  auto archive = encode_blob_archive(content);
+  auto archive = encoder != nullptr ? encoder->archive(content) : encode_blob_archive(content);
   if (!archive) return HistoryError::Write(archive.message());
   if (auto written = write_atomic(path, *archive); !written) return written.error();
   return id;
+}
+
+}  // namespace
+
+HistoryResult<std::string> write_blob(const fs::path& root, std::string_view content) {
+  return write_blob_with(root, content, nullptr);
+}
+
+HistoryResult<std::string> write_blob(const fs::path& root, std::string_view content,
+                                      ResumableBlobEncoder& encoder) {
+  return write_blob_with(root, content, &encoder);
 }
 
 HistoryResult<std::string> read_blob(const fs::path& root, std::string_view blob_id) {
@@ -358,7 +372,8 @@ HistoryResult<std::string> store_snapshot_manifest(const fs::path& root, ObjectM
   } else {
     manifest.objects = std::move(stored);
   }
-  auto written = write_blob(root, records::write_snapshot_manifest_compact(manifest));
+  const std::string text = records::write_snapshot_manifest_compact(manifest);
+  auto written = memo != nullptr ? write_blob(root, text, *memo->encoder) : write_blob(root, text);
   if (!written || memo == nullptr) return written;
   if (!delta) stored = std::move(manifest.objects);
   auto folded = std::make_shared<const FoldedManifest>(std::move(stored), length);

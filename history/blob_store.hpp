@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "core/records/history_records.hpp"
+#include "history/blob_archive.hpp"
 #include "history/history_error.hpp"
 
 namespace norvi::history {
@@ -95,6 +96,9 @@ struct BlobMemo {
   static constexpr std::size_t kRecentFullManifests = 2;
   std::deque<std::pair<std::string, std::shared_ptr<const FoldedManifest>>> recent_full;
   std::optional<std::filesystem::file_time_type> seen;
+  // Encodes and digests the full manifests, each taken up from where it begins to differ from
+  // the one before.
+  std::unique_ptr<ResumableBlobEncoder> encoder = std::make_unique<ResumableBlobEncoder>();
   // Counts the times the memo was emptied: what is kept beside it is valid only for one count.
   std::uint64_t generation = 0;
 
@@ -117,6 +121,9 @@ std::filesystem::path blob_file_path(const std::filesystem::path& root, std::str
 // Stores the content unless a readable blob of that id exists; answers the blob id. A blob file
 // that does not open as a ZIP archive with an entry (torn by a crash) is written anew.
 HistoryResult<std::string> write_blob(const std::filesystem::path& root, std::string_view content);
+// The same, the content digested and encoded by `encoder` (the same id and bytes).
+HistoryResult<std::string> write_blob(const std::filesystem::path& root, std::string_view content,
+                                      ResumableBlobEncoder& encoder);
 
 // The content of the blob: the first entry of its archive, whatever its name. Read errors for a
 // missing or unreadable file, a damaged archive, a bad CRC or content over the size limit;

@@ -94,6 +94,8 @@ class ScopedHistoryClock {
 
 // The SHA-256 digest of the bytes as 64 lower-case hexadecimal digits (blob ids, index keys).
 std::string sha256_hex(std::string_view bytes);
+// Bytes as two lower-case hexadecimal digits each.
+std::string lower_hex(const unsigned char* bytes, unsigned int length);
 
 // --- ids and file names --------------------------------------------------------------------
 

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "history/blob_archive.hpp"
 #include "history/history_files.hpp"
 #include "history/history_index.hpp"
@@ -365,6 +367,65 @@ TEST_F(BlobStoreTest, MergeRemovesThenSets) {
                                         sha256_hex("2") + "\"}}");
   EXPECT_TRUE(load_manifest_chain(root(), gone)->empty());
   EXPECT_EQ(*load_manifest_chain(root(), back), (ObjectMap{{"x", sha256_hex("2")}}));
+}
+
+// A manifest-like text of `entries` names with pseudo-random blob ids.
+std::string manifest_like(std::size_t entries, std::uint32_t seed) {
+  std::string text = "{\"version\":3,\"objects\":{";
+  std::uint32_t state = seed;
+  auto next = [&state] { return state = state * 1'103'515'245u + 12'345u; };
+  for (std::size_t i = 0; i < entries; ++i) {
+    text += fmt::format("{}\"card/{:08x}{:08x}\":\"", i == 0 ? "" : ",", i, next());
+    for (int j = 0; j < 8; ++j) text += fmt::format("{:08x}", next());
+    text += '"';
+  }
+  return text + "}}";
+}
+
+// The resumable encoder gives the bytes and ids of the plain functions for every content, and
+// takes content up from its last mark before the first difference from the one before: edits
+// at, before and after mark boundaries, content that shrinks, grows, stays the same or changes
+// at the start, and content too small to keep marks for.
+TEST(ResumableBlobEncoderTest, EncodesAndDigestsAsThePlainFunctionsFromWhereContentDiffers) {
+  constexpr std::size_t kMark = ResumableBlobEncoder::kMarkInterval;
+  const std::string base = manifest_like(4000, 7);
+  ASSERT_GT(base.size(), 5 * kMark);
+  auto edited = [&](std::size_t at) {
+    std::string text = base;
+    text[at] = text[at] == 'a' ? 'b' : 'a';
+    return text;
+  };
+  struct Case {
+    std::string content;
+    std::size_t resumed_at;  // where the call takes up the content it was given
+  };
+  const std::vector<Case> cases = {
+      {base, 0},
+      {edited(3 * kMark + 100), 3 * kMark},
+      {edited(3 * kMark), 3 * kMark},
+      {edited(3 * kMark - 1), 2 * kMark},
+      {edited(10), 0},
+      {base.substr(0, 4 * kMark + 5), 0},
+      {base, 4 * kMark},
+      {base, (base.size() / kMark) * kMark},
+      {manifest_like(4000, 8), 0},
+      {"{\"version\":3,\"objects\":{}}", 0},
+      {base.substr(0, 2 * kMark + 7), 0},
+      {base, 2 * kMark},
+  };
+  ResumableBlobEncoder encoder;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i);
+    const auto plain = encode_blob_archive(c.content);
+    ASSERT_TRUE(plain.ok());
+    const auto resumed = encoder.archive(c.content);
+    ASSERT_TRUE(resumed.ok()) << resumed.message();
+    EXPECT_TRUE(*resumed == *plain);
+    EXPECT_EQ(encoder.last_archive_resumed_at(), c.resumed_at);
+    EXPECT_EQ(encoder.sha256_hex(c.content), sha256_hex(c.content));
+    EXPECT_EQ(encoder.last_digest_resumed_at(), c.resumed_at);
+  }
 }
 
 // A delta names what is new or changed and what is gone, each ascending, and folds back onto
