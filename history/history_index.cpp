@@ -217,23 +217,38 @@ HistoryStatus rebuild_history_index(const fs::path& root) {
   return {};
 }
 
-OperationFileStamp operation_file_stamp(const fs::path& path) {
-  OperationFileStamp stamp{path_text(path.filename()), 0, fs::file_time_type::min()};
+namespace {
+
+std::optional<fs::file_time_type> operations_folder_time(const fs::path& root) {
   std::error_code ec;
-  if (const auto size = fs::file_size(path, ec); !ec) stamp.size = size;
-  if (const auto modified = fs::last_write_time(path, ec); !ec) stamp.modified = modified;
-  return stamp;
+  const auto time = fs::last_write_time(history_operations_dir(root), ec);
+  if (ec) return std::nullopt;
+  return time;
 }
 
-HistoryResult<OperationsListing> list_operation_stamps(const fs::path& root) {
+}  // namespace
+
+bool OperationsSeen::still_current(const fs::path& root) const {
+  return settled && operations_folder_time(root) == folder_time;
+}
+
+void OperationsSeen::add_own(const fs::path& root, std::string name) {
+  names.insert(std::upper_bound(names.begin(), names.end(), name), std::move(name));
+  // The folder's new time is this write's, or a later one's: the next look lists it again.
+  folder_time = operations_folder_time(root).value_or(fs::file_time_type::min());
+  settled = false;
+}
+
+HistoryResult<OperationsSeen> list_operation_names(const fs::path& root) {
+  OperationsSeen seen;
+  seen.folder_time = operations_folder_time(root).value_or(fs::file_time_type::min());
   auto paths = list_dir_entries(history_operations_dir(root));
   if (!paths) return paths.error();
-  OperationsListing listing;
-  listing.reserve(paths->size());
-  for (const auto& path : *paths) listing.push_back(operation_file_stamp(path));
-  std::sort(listing.begin(), listing.end(),
-            [](const OperationFileStamp& a, const OperationFileStamp& b) { return a.name < b.name; });
-  return listing;
+  seen.names.reserve(paths->size());
+  for (const auto& path : *paths) seen.names.push_back(path_text(path.filename()));
+  std::sort(seen.names.begin(), seen.names.end());
+  seen.settled = fs::file_time_type::clock::now() - seen.folder_time > OperationsSeen::kSettledAfter;
+  return seen;
 }
 
 HistoryResult<std::optional<std::string>> cursor_head_blob(const fs::path& root, const HistoryCursor& cursor) {

@@ -5,6 +5,7 @@
 // files. It is a cache of the "operations" folder: rebuilt from the files, repaired by lookups
 // that had to search the folder, and replaced when the database itself is damaged.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -59,21 +60,24 @@ HistoryResult<HistoryOperation> read_operation(const std::filesystem::path& root
 // files with one id the first listed keeps the row).
 HistoryStatus rebuild_history_index(const std::filesystem::path& root);
 
-// One entry of "operations" as a listing saw it. A listing of these, in name order, tells
-// whether the folder changed since the index last took it in.
-struct OperationFileStamp {
-  std::string name;
-  std::uintmax_t size = 0;
-  std::filesystem::file_time_type modified;
+// The operation files of "operations" as one listing saw them: their names, ascending, and the
+// folder's modification time read before the listing. `settled` tells that the listing was
+// made once that time lay far enough in the past (kSettledAfter) that a later change of the
+// folder shows as a later time; until then an unchanged time proves nothing, since file systems
+// stamp changes with a coarse clock.
+struct OperationsSeen {
+  std::vector<std::string> names;
+  std::filesystem::file_time_type folder_time;
+  bool settled = false;
 
-  friend bool operator==(const OperationFileStamp&, const OperationFileStamp&) = default;
+  static constexpr std::chrono::seconds kSettledAfter{3};
+  // Whether the folder, as it is now, is the one this listing saw: a settled listing and the
+  // same modification time.
+  bool still_current(const std::filesystem::path& root) const;
+  // Takes in a file this process has just written there.
+  void add_own(const std::filesystem::path& root, std::string name);
 };
-using OperationsListing = std::vector<OperationFileStamp>;
-
-// The stamp of one operation file; size 0 and the earliest time for a file that cannot be read.
-OperationFileStamp operation_file_stamp(const std::filesystem::path& path);
-// Every operation file of the project, stamped, in name order.
-HistoryResult<OperationsListing> list_operation_stamps(const std::filesystem::path& root);
+HistoryResult<OperationsSeen> list_operation_names(const std::filesystem::path& root);
 
 // The blob of the state a cursor stands on: its aligned blob, else its operation's after
 // blob, else none.

@@ -1,5 +1,6 @@
 #include "history/project_history_store.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <system_error>
 #include <utility>
@@ -123,7 +124,7 @@ HistoryResult<std::optional<HistoryOperation>> readable_cursor_operation(const f
 struct FolderCache {
   BlobMemo blobs;
   CardMemo cards;
-  std::optional<OperationsListing> indexed;
+  std::optional<OperationsSeen> indexed;
 };
 
 BlobMemo* blobs_of(FolderCache* memo) { return memo == nullptr ? nullptr : &memo->blobs; }
@@ -309,10 +310,15 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
     if (auto rebuilt = rebuild_history_index(root); !rebuilt) return rebuilt.error();
     return stored;
   }
-  // The index is rebuilt only when the operation files are not the ones it last took in.
-  auto listing = list_operation_stamps(root);
+  // The index is rebuilt only when the operation files are not the ones it last took in: the
+  // folder is listed unless its time shows it unchanged, and the names are compared.
+  if (memo->indexed && memo->indexed->still_current(root)) return stored;
+  auto listing = list_operation_names(root);
   if (!listing) return listing.error();
-  if (memo->indexed == *listing) return stored;
+  if (memo->indexed && memo->indexed->names == listing->names) {
+    memo->indexed = std::move(listing).value();
+    return stored;
+  }
   memo->indexed.reset();
   if (auto rebuilt = rebuild_history_index(root); !rebuilt) return rebuilt.error();
   memo->indexed = std::move(listing).value();
@@ -414,26 +420,41 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
   auto path = operation_file_path(root, origin_id_, operation.id);
   if (!path) return path.error();
   if (auto stored = store_history_operation(*path, operation); !stored) return stored.error();
+  // With a memo that knows the folder, the file just written joins the names it knows (its row
+  // is added below): the count and the file's row come from them, as from a listing taken now.
+  // A file another process adds at this moment counts as having come just after; the next
+  // preparation lists the folder again and finds it.
+  const std::string file_name = path_text(path->filename());
+  OperationsSeen* known = memo != nullptr && memo->indexed ? &*memo->indexed : nullptr;
+  if (known != nullptr) known->add_own(root, file_name);
   if (auto moved = write_cursor(origin_id_, root, cursor->sequence, operation.id, {}, std::nullopt); !moved) {
     return moved.error();
   }
 
-  auto operations = list_dir_entries(history_operations_dir(root));
-  if (!operations) return operations.error();
-  if (operations->size() % kCheckpointInterval == 0) {
+  std::size_t count = 0;
+  if (known != nullptr) {
+    count = known->names.size();
+  } else {
+    auto operations = list_dir_entries(history_operations_dir(root));
+    if (!operations) return operations.error();
+    count = operations->size();
+  }
+  if (count % kCheckpointInterval == 0) {
     if (auto written = checkpoint(root, after, after_files); !written) return written.error();
   }
-  if (auto indexed = index_written_operation(root, operation); !indexed) return indexed.error();
-  if (memo != nullptr && memo->indexed) {
-    // The index now also holds this file; a file another process added meanwhile is still
-    // missing from the listing, so the next look finds the folder changed.
-    const OperationFileStamp stamp = operation_file_stamp(*path);
-    auto& listing = *memo->indexed;
-    listing.insert(std::upper_bound(listing.begin(), listing.end(), stamp,
-                                    [](const OperationFileStamp& a, const OperationFileStamp& b) {
-                                      return a.name < b.name;
-                                    }),
-                   stamp);
+  // The row names this file unless another one ends in the same "-<id>.json", when the folder
+  // decides as it does without a memo.
+  const std::string suffix = "-" + operation.id + ".json";
+  known = memo != nullptr && memo->indexed ? &*memo->indexed : nullptr;
+  const bool only_file = known != nullptr && std::none_of(known->names.begin(), known->names.end(),
+                                                          [&](const std::string& name) {
+                                                            return name != file_name && name.ends_with(suffix);
+                                                          });
+  auto indexed = only_file ? insert_operation_row(root, operation, *path) : index_written_operation(root, operation);
+  if (!indexed) {
+    // The next preparation rebuilds the index, which then takes in this step.
+    if (memo != nullptr) memo->indexed.reset();
+    return indexed.error();
   }
   return HistoryAvailability{true, false};
 }

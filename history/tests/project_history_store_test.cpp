@@ -841,6 +841,31 @@ TEST_F(ProjectHistoryStoreTest, ABlobRemovedBehindTheStoreIsWrittenAgain) {
   EXPECT_TRUE(fs::exists(blob_file_path(root(), card_blob)));
 }
 
+// An operation file another process adds within the same tick of the file system's clock as
+// the store's own last listing (the folder's time stays as it was) is still indexed, since that
+// listing was too recent to trust an unchanged time.
+TEST_F(ProjectHistoryStoreTest, AnOperationAddedWithinTheSameFolderTimeIsIndexed) {
+  const model::Project p0 = sample_project();
+  const model::Project p1 = with_body(p0, "card-a", "Edited.\n");
+  ensure(p0);
+  record("Move card", p0, p1);
+  const fs::path folder = history_operations_dir(root());
+  const auto folder_time = fs::last_write_time(folder);
+  const std::string blob = full_blob(p1);
+  plant_operation("planted-2", blob, blob);
+  fs::last_write_time(folder, folder_time);
+  ensure(p1);
+  auto connection = open_history_index(root());
+  ASSERT_TRUE(connection.ok());
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(connection->handle(), "SELECT count(*) FROM operations WHERE id = 'planted-2'", -1,
+                               &stmt, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(stmt, 0), 1);
+  sqlite3_finalize(stmt);
+}
+
 // An operation file another process adds is indexed by the next ensure.
 TEST_F(ProjectHistoryStoreTest, AnOperationAddedBehindTheStoreIsIndexed) {
   const model::Project p0 = sample_project();
