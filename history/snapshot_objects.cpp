@@ -123,6 +123,8 @@ void CardMemo::follow(const BlobMemo& blobs) {
   cards.clear();
   order.clear();
   ordered_ids.clear();
+  shells_read.clear();
+  boards_read.clear();
   generation = blobs.generation;
 }
 
@@ -405,33 +407,47 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
     return {};
   };
 
-  records::HistoryShell shell;
-  {
-    const std::string name(kShellObjectName);
+  // A record read back lately from the same blob is taken as it was read.
+  auto read_kept = [&](const std::string& name, auto& kept, auto& out) -> HistoryStatus {
     const std::string* blob = state.find(name);
-    if (blob == nullptr) return HistoryError::Malformed("history snapshot missing shell");
-    auto bytes = bytes_of(name, *blob);
-    if (!bytes) return bytes.error();
-    auto read = records::history_shell_from_json(*bytes);
-    if (!read) return HistoryError::Malformed(read.message());
-    shell = std::move(read).value();
-  }
+    if (blob == nullptr) return missing(name);
+    if (const auto known = kept.find(*blob); known != kept.end() && still_there(*blob)) {
+      out = known->second;
+      return {};
+    }
+    if (auto read = read_record(name, out); !read) return read;
+    if (kept.size() >= CardMemo::kReadRecordsKept) kept.clear();
+    kept.insert_or_assign(*blob, out);
+    return {};
+  };
+
+  records::HistoryShell shell;
+  if (auto read = read_kept(std::string(kShellObjectName), cards.shells_read, shell); !read) return read.error();
   ProjectSnapshot snapshot;
   model::Project& project = snapshot.project;
   if (const std::string name(kFieldsObjectName); state.find(name) != nullptr) {
     if (auto read = read_record(name, project.fields); !read) return read.error();
   }
-  std::map<std::string_view, const model::Card*> current_cards;
-  for (const model::Card& card : current.cards) current_cards.insert_or_assign(card.id, &card);
+  // The current card of an id (the later of two with one id): the one at the same place when
+  // the current ids are distinct, else found among them in id order.
+  const std::vector<std::size_t>& current_order = cards.order_of(current.cards);
+  const bool distinct = current_order.size() == current.cards.size();
+  auto current_card = [&](std::size_t place, const std::string& id) -> const model::Card* {
+    if (distinct && place < current.cards.size() && current.cards[place].id == id) return &current.cards[place];
+    const auto found = std::lower_bound(cards.ordered_ids.begin(), cards.ordered_ids.end(), id);
+    if (found == cards.ordered_ids.end() || *found != id) return nullptr;
+    return &current.cards[current_order[static_cast<std::size_t>(found - cards.ordered_ids.begin())]];
+  };
   project.cards.reserve(shell.card_ids.size());
-  for (const std::string& id : shell.card_ids) {
+  for (std::size_t place = 0; place < shell.card_ids.size(); ++place) {
+    const std::string& id = shell.card_ids[place];
     const std::string name = std::string(kCardObjectPrefix) + id;
     const std::string* blob = state.find(name);
     if (blob == nullptr) return missing(name);
-    if (const auto same = current_cards.find(id); same != current_cards.end()) {
-      if (const CardMemo::Named* named = cards.find(*same->second);
+    if (const model::Card* same = current_card(place, id)) {
+      if (const CardMemo::Named* named = cards.find(*same);
           named != nullptr && named->blob == *blob && still_there(*blob)) {
-        project.cards.push_back(*same->second);
+        project.cards.push_back(*same);
         continue;
       }
     }
@@ -439,7 +455,8 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
   }
   project.boards.reserve(shell.board_ids.size());
   for (const std::string& id : shell.board_ids) {
-    if (auto read = read_record(std::string(kBoardObjectPrefix) + id, project.boards.emplace_back()); !read) {
+    if (auto read = read_kept(std::string(kBoardObjectPrefix) + id, cards.boards_read, project.boards.emplace_back());
+        !read) {
       return read.error();
     }
   }

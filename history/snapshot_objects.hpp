@@ -25,6 +25,7 @@
 #include "core/base/result.hpp"
 #include "core/model/project.hpp"
 #include "core/model/project_layout.hpp"
+#include "core/records/history_records.hpp"
 #include "history/blob_store.hpp"
 #include "history/history_error.hpp"
 #include "history/history_recorder.hpp"
@@ -70,6 +71,12 @@ struct CardMemo {
   // beside those ids.
   std::vector<std::size_t> order;
   std::vector<std::string> ordered_ids;
+  // The shells and boards read back from blobs lately, by blob id (a blob id names one content,
+  // so each stays what the blob holds), so that undo and redo do not read them again; a few of
+  // each are kept.
+  static constexpr std::size_t kReadRecordsKept = 16;
+  std::map<std::string, records::HistoryShell, std::less<>> shells_read;
+  std::map<std::string, model::Board, std::less<>> boards_read;
   std::uint64_t generation = 0;
 
   // Empties the memo when `blobs` was emptied since it was filled.

@@ -829,6 +829,31 @@ TEST_F(ProjectHistoryStoreTest, UndoUnpacksOnlyWhatTheStoreDidNotWriteItself) {
   EXPECT_FALSE(store_.undo(root(), p1).ok());
 }
 
+// Records that undo and redo took from the memo (an unchanged card, a board, the shell) are not
+// taken from it once their blob is gone: the next undo fails as a store reading afresh does.
+TEST_F(ProjectHistoryStoreTest, RecordsReadBeforeAreNotTakenOnceTheirBlobIsGone) {
+  const model::Project p0 = sample_project();
+  const model::Project p1 = with_body(p0, "card-a", "Edited.\n");
+  for (const std::string object : {"card/card-b", "board/board-1", "shell"}) {
+    SCOPED_TRACE(object);
+    const fs::path folder = base() / ("gone-" + std::to_string(std::hash<std::string>{}(object)));
+    ProjectHistoryStore store(kOrigin);
+    ASSERT_EQ(outcome_text(store.ensure_history(folder, p0)), "ok");
+    ASSERT_EQ(outcome_text(store.record_change(folder, "Edit card · First", p0, p1)), "ok");
+    auto undone = store.undo(folder, p1);
+    ASSERT_EQ(outcome_text(undone), "ok");
+    ASSERT_EQ(outcome_text(store.redo(folder, **undone)), "ok");
+    auto cursor = read_current_cursor(kOrigin, folder);
+    ASSERT_TRUE(cursor.ok());
+    auto step = read_operation(folder, *cursor->operation_id);
+    ASSERT_TRUE(step.ok());
+    auto objects = load_manifest_chain(folder, step->before_blob);
+    ASSERT_TRUE(objects.ok());
+    ASSERT_TRUE(fs::remove(blob_file_path(folder, objects->at(object))));
+    EXPECT_FALSE(store.undo(folder, p1).ok());
+  }
+}
+
 // A blob removed behind the store's back is written again, as a store reading afresh would.
 TEST_F(ProjectHistoryStoreTest, ABlobRemovedBehindTheStoreIsWrittenAgain) {
   const model::Project p0 = sample_project();
