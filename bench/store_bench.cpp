@@ -72,10 +72,7 @@ void ReadProjectBytes(benchmark::State& state) {
 void OpenProject(benchmark::State& state) {
   Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    // The files wait until their times are old enough to be trusted, as those of a project opened
-  // from disk are; the store reads again any file changed more recently than that.
-  std::this_thread::sleep_for(std::chrono::nanoseconds(store::kStampSettleNs + 500'000'000));
-  auto loaded = f.store->load_project(f.folder->path());
+    auto loaded = f.store->load_project(f.folder->path());
     if (!loaded) state.SkipWithError(loaded.message().c_str());
     benchmark::DoNotOptimize(loaded);
   }

@@ -15,6 +15,7 @@ struct DecodedChar {
 };
 
 DecodedChar decode_at(std::string_view text, std::size_t at) {
+  if (const auto first = static_cast<unsigned char>(text[at]); first < 0x80) return DecodedChar{first, 1, true};
   std::size_t length = base::utf8_valid_length(text, at);
   if (length == 0) return DecodedChar{0, 1, false};
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
@@ -95,9 +96,16 @@ std::int64_t count_words(std::string_view text) {
   bool in_word = false;
   std::size_t at = 0;
   while (at < text.size()) {
-    DecodedChar c = decode_at(text, at);
-    at += c.length;
-    if (is_white_space_at(c)) {
+    bool white = false;
+    if (const auto byte = static_cast<unsigned char>(text[at]); byte < 0x80) {
+      white = byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+      ++at;
+    } else {
+      const DecodedChar c = decode_at(text, at);
+      at += c.length;
+      white = is_white_space_at(c);
+    }
+    if (white) {
       in_word = false;
     } else if (!in_word) {
       in_word = true;

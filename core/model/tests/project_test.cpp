@@ -181,7 +181,7 @@ TEST(CardBody, WordsAreRunsOfNonWhiteSpace) {
   };
   for (const Case& c : {Case{"", 0}, Case{" \t\n\u3000 ", 0}, Case{"a\u00A0b", 2},
                         Case{"a\u200Bb", 1}, Case{"# Title", 2}, Case{"one  two\nthree", 3},
-                        Case{"a\xFF" "b c", 2}}) {
+                        Case{"a\xFF" "b c", 2}, Case{"abcdefgh\u3000ijklmnop\u2003qr\u0085s", 4}}) {
     EXPECT_EQ(count_words(c.body), c.words) << c.body;
   }
 }
