@@ -45,8 +45,8 @@ WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_vi
     (void)restore_files(session->root, working, before, /*strict=*/false);
     return saved.error();
   }
-  SavedChange change{session->root, std::move(before), working, std::move(working), {}, false};
-  records::summarize_cards(change.shown);
+  model::Project shown = records::summarized_copy(working);
+  SavedChange change{session->root, std::move(before), std::move(working), std::move(shown), {}, false};
   update_sessions_for_root(session->root, change.shown);
   if (aligned) {
     change.state = open_state(*session);

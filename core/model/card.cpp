@@ -46,6 +46,20 @@ void Card::refresh_body_summary() {
   std::string().swap(body);
 }
 
+Card Card::summarized() const {
+  Card copy;
+  copy.id = id;
+  copy.title = title;
+  copy.fields = fields;
+  copy.formatting = formatting;
+  copy.face_color_id = face_color_id;
+  copy.face_gradient_id = face_gradient_id;
+  copy.card_image = card_image;
+  copy.body_excerpt = body.empty() ? body_excerpt : excerpt_of(body);
+  copy.body_word_count = body.empty() ? body_word_count : count_words(body);
+  return copy;
+}
+
 void remove_card_by_id(std::vector<Card>& cards, std::string_view id) {
   std::erase_if(cards, [&](const Card& card) { return card.id == id; });
 }

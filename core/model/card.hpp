@@ -48,6 +48,9 @@ struct Card {
   // body is empty keeps its summary.
   void refresh_body_summary();
 
+  // This card as `refresh_body_summary` leaves it, made without copying the body.
+  Card summarized() const;
+
   bool operator==(const Card&) const = default;
 };
 

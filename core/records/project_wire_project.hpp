@@ -59,6 +59,10 @@ struct WorkspaceState : std::variant<workspace_state::NoProjectOpen, workspace_s
 // it has.
 void summarize_cards(model::Project& project);
 
+// A copy of `project` as `summarize_cards` leaves it, made without copying the held bodies: the
+// cards are set aside while the rest is copied and are back in `project` when it returns.
+model::Project summarized_copy(model::Project& project);
+
 // The state of an open project as the windows receive it: the project's cards summarized.
 WorkspaceState project_open_state(std::string root, model::Project project, HistoryAvailability history);
 

@@ -201,6 +201,24 @@ TEST(CardBody, RefreshSummarisesAndDropsTheBody) {
   EXPECT_EQ(card.body_word_count, 0);
 }
 
+TEST(CardBody, SummarizedIsTheCardAsRefreshingLeavesIt) {
+  Card full = Card::create("Lantern").set_body(std::string(5000, 'a') + " b");
+  full.fields["mood"] = std::string("calm");
+  full.formatting = CardFormatting::Screenplay;
+  full.face_color_id = "c1";
+  full.face_gradient_id = "g1";
+  full.card_image = "attachments/x.png";
+  Card dropped = full;
+  dropped.refresh_body_summary();
+  Card stale = dropped;
+  stale.body_excerpt = "kept as it is";
+  for (const Card& card : {full, dropped, stale}) {
+    Card refreshed = card;
+    refreshed.refresh_body_summary();
+    EXPECT_EQ(card.summarized(), refreshed);
+  }
+}
+
 TEST(RemoveCardById, RemovesEveryCopyOnly) {
   std::vector<Card> cards{testing::card("a"), testing::card("b"), testing::card("a"),
                           testing::card("c")};
