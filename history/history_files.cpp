@@ -1,5 +1,7 @@
 #include "history/history_files.hpp"
 
+#include <dirent.h>
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -404,17 +406,29 @@ HistoryResult<std::optional<std::uint32_t>> check_history_format(const fs::path&
 
 // --- listing -------------------------------------------------------------------------------
 
-HistoryResult<std::vector<fs::path>> list_dir_entries(const fs::path& folder) {
-  std::vector<fs::path> paths;
+HistoryResult<std::vector<std::string>> list_dir_json_names(const fs::path& folder) {
+  std::vector<std::string> names;
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return paths;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return HistoryError::Read(error_text(ec));
-  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-    const std::string name = file_name_text(it->path());
+  if (!fs::is_directory(folder, ec)) return names;
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return HistoryError::Read(error_text(std::error_code(errno, std::system_category())));
+  // An entry that cannot be read ends the listing, as a failing step of a folder iterator does.
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
     const auto dot = name.rfind('.');
-    if (dot != std::string::npos && std::string_view(name).substr(dot + 1) == "json") paths.push_back(it->path());
+    if (dot != std::string_view::npos && name.substr(dot + 1) == "json") names.emplace_back(name);
   }
+  ::closedir(listing);
+  return names;
+}
+
+HistoryResult<std::vector<fs::path>> list_dir_entries(const fs::path& folder) {
+  auto names = list_dir_json_names(folder);
+  if (!names) return names.error();
+  std::vector<fs::path> paths;
+  paths.reserve(names->size());
+  for (const std::string& name : *names) paths.push_back(folder / name);
   return paths;
 }
 

@@ -242,10 +242,9 @@ void OperationsSeen::add_own(const fs::path& root, std::string name) {
 HistoryResult<OperationsSeen> list_operation_names(const fs::path& root) {
   OperationsSeen seen;
   seen.folder_time = operations_folder_time(root).value_or(fs::file_time_type::min());
-  auto paths = list_dir_entries(history_operations_dir(root));
-  if (!paths) return paths.error();
-  seen.names.reserve(paths->size());
-  for (const auto& path : *paths) seen.names.push_back(path_text(path.filename()));
+  auto names = list_dir_json_names(history_operations_dir(root));
+  if (!names) return names.error();
+  seen.names = std::move(names).value();
   std::sort(seen.names.begin(), seen.names.end());
   seen.settled = fs::file_time_type::clock::now() - seen.folder_time > OperationsSeen::kSettledAfter;
   return seen;

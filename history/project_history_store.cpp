@@ -424,7 +424,7 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
   // is added below): the count and the file's row come from them, as from a listing taken now.
   // A file another process adds at this moment counts as having come just after; the next
   // preparation lists the folder again and finds it.
-  const std::string file_name = path_text(path->filename());
+  const std::string file_name = path->filename().string();
   OperationsSeen* known = memo != nullptr && memo->indexed ? &*memo->indexed : nullptr;
   if (known != nullptr) known->add_own(root, file_name);
   if (auto moved = write_cursor(origin_id_, root, cursor->sequence, operation.id, {}, std::nullopt); !moved) {
