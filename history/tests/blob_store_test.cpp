@@ -408,6 +408,7 @@ TEST(ResumableBlobEncoderTest, EncodesAndDigestsAsThePlainFunctionsFromWhereCont
       {base.substr(0, 4 * kMark + 5), 0},
       {base, 4 * kMark},
       {base, (base.size() / kMark) * kMark},
+      {base.substr(0, 3 * kMark), 3 * kMark},
       {manifest_like(4000, 8), 0},
       {"{\"version\":3,\"objects\":{}}", 0},
       {base.substr(0, 2 * kMark + 7), 0},
