@@ -344,6 +344,9 @@ function registerMore(test, { binary, artifacts }) {
         const id = made.project.boards[0].columns[0].placements.at(-1).card;
         await ok(page, 'update_card', { card: id, title: `Chapter ${n}`, body: `The ${n}th night was quiet.`, fields: {} });
       }
+      // The board's column goes under a section named "Act One" (in an unnamed root).
+      const sectioned = await ok(page, 'add_section', { board: board.id });
+      await ok(page, 'rename_section', { board: board.id, section: sectioned.project.boards[0].sections.children.items[0].id, name: 'Act One' });
       await page.reload();
       await page.waitForSelector('section[aria-label="Story column"]', { timeout: 30000 });
       // The loading cover's progress, as the page shows it.
@@ -362,6 +365,28 @@ function registerMore(test, { binary, artifacts }) {
       assert.ok(seen.length > 0 && seen.every((d, i) => allowed.indexOf(d) >= 0 && (i === 0 || allowed.indexOf(d) > allowed.indexOf(seen[i - 1]))), JSON.stringify(seen));
       assert.equal((await page.$$('section[data-workspace-view="continuous"] [aria-label="Page preview"]')).length, 16);
       await page.screenshot({ path: join(artifacts, 'board-continuous.png') });
+
+      // The edited card is the continuous surface: named after its title, with the section path
+      // in its sticky header, which stays at the top while the card scrolls beneath it.
+      const surface = await page.waitForSelector('section[data-workspace-view="continuous"] section[aria-label="Continuous: Chapter 1"]');
+      const line = await surface.$('[data-continuous-header] [data-column-line]');
+      assert.equal(await line.$eval('input[aria-label="Section name"]', (i) => i.value), 'Act One');
+      assert.match(await line.evaluate((e) => e.textContent), /· Story$/);
+      const headerAt = () =>
+        page.evaluate(() => {
+          const scroller = document.querySelector('[data-continuous-scroll]');
+          const header = document.querySelector('[data-card-editor] [data-continuous-header]');
+          return Math.round(header.getBoundingClientRect().top - scroller.getBoundingClientRect().top);
+        });
+      await page.evaluate(() => (document.querySelector('[data-continuous-scroll]').scrollTop = 40));
+      await waitFor(async () => (await headerAt()) === 0, 'the header held at the top');
+      await page.evaluate(() => (document.querySelector('[data-continuous-scroll]').scrollTop = 0));
+      // Renaming the section from the header reaches the board's file.
+      const nameInput = await line.$('input[aria-label="Section name"]');
+      await nameInput.click({ clickCount: 3 });
+      await page.keyboard.type('Act I');
+      await page.keyboard.press('Enter');
+      await waitFor(() => readdirSync(join(root, 'boards')).some((f) => readFileSync(join(root, 'boards', f), 'utf8').includes('"Act I"')), 'the renamed section on disk');
 
       // The first card is the editor: typed into, then the author moves on to the next card.
       const editable = await page.waitForSelector('[data-card-editor] [contenteditable="true"]');
@@ -403,7 +428,44 @@ function registerMore(test, { binary, artifacts }) {
       await page.keyboard.press('ArrowDown');
       await waitFor(async () => (await editing()) === second, 'on to the second card again');
       await waitFor(async () => (await caret())?.before === 0, 'the caret at the start of the second card');
+      assert.ok(await page.$('section[data-workspace-view="continuous"] section[aria-label="Continuous: Chapter 2"]'), 'the surface renamed with its card');
       await page.screenshot({ path: join(artifacts, 'board-continuous-arrows.png') });
+    } finally {
+      await closeProject(run);
+    }
+  });
+
+  test('timeline: going along a long timeline with Alt+ArrowDown keeps the open card\'s tile in view', async () => {
+    const run = await openProject(binary, 'Chronicle');
+    const { page } = run;
+    try {
+      await ok(page, 'create_timeline', { name: 'Years' });
+      for (let n = 1; n <= 30; n += 1) await ok(page, 'create_card_on_timeline', { board: (await ok(page, 'workspace_state')).project.boards.find((b) => b.name === 'Years').id, title: `Year ${n}` });
+      const state = await ok(page, 'workspace_state');
+      const years = state.project.boards.find((b) => b.name === 'Years');
+      const order = years.timeline.items.filter((i) => i.kind === 'card').map((i) => i.cardId);
+      await ok(page, 'set_board_sessions', { sessions: { sessions: {}, lastSelection: { kind: 'board', id: years.id } } });
+      await page.reload();
+      await (await page.waitForSelector(`[data-timeline-card-id="${order[0]}"]`, { timeout: 30000 })).click();
+      await page.waitForSelector(`aside [data-card-editor="${order[0]}"] [contenteditable="true"]`, { timeout: 15000 });
+      const inView = (id) =>
+        page.evaluate((card) => {
+          const region = document.querySelector('[data-board-scroll]').getBoundingClientRect();
+          const tile = document.querySelector(`[data-timeline-card-id="${card}"]`).getBoundingClientRect();
+          return tile.top >= region.top - 1 && tile.bottom <= region.bottom + 1;
+        }, id);
+      assert.equal(await inView(order[20]), false, 'the 21st year starts out of view');
+      for (let n = 1; n <= 20; n += 1) {
+        await page.waitForFunction((card) => document.activeElement?.closest(`[data-card-editor="${card}"]`), { timeout: 15000 }, order[n - 1]);
+        await page.keyboard.down('Alt');
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.up('Alt');
+        await page.waitForSelector(`aside [data-card-editor="${order[n]}"]`, { timeout: 15000 });
+      }
+      await waitFor(() => inView(order[20]), 'the open card\'s tile scrolled into view');
+      const ring = await page.$eval(`[data-timeline-card-id="${order[20]}"]`, (e) => e.getAttribute('aria-current'));
+      assert.ok(ring, 'the open card is the current item');
+      await page.screenshot({ path: join(artifacts, 'board-timeline-long.png') });
     } finally {
       await closeProject(run);
     }

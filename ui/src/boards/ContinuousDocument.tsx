@@ -1,18 +1,25 @@
 // The continuous document: a whole board read as one manuscript. The current card is the card
-// editor; the others are page previews under a sticky header. A strip at the right edge shows
-// every card as a bar and scrolls the document.
-import DOMPurify from 'dompurify';
-import { marked } from 'marked';
+// editor in its continuous mode; the others are page previews under a sticky header. A strip at
+// the right edge shows every card as a bar and scrolls the document.
+//
+// A board can hold hundreds of cards, so scrolling draws nothing through React: the strip's box
+// and the current card are worked out from the layout once a frame, previews are drawn only near
+// the visible part (and keep their measured height once drawn), and each body's HTML is made once.
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Backend } from '../shell/backend/backend';
 import { runWorkspaceCommand } from '../shell/commandRunner';
 import type { WorkspaceState } from '../shell/types';
-import { CardEditor, type CardEditorHost } from '../editor/CardEditor';
+import { CardEditor, type CardEditorHost, type EditorSession } from '../editor/CardEditor';
+import { pageDisplayOf, type PageDisplay } from '../editor/BodyEditor';
+import type { BodyPosition, ContinuousSurface } from '../editor/continuousMode';
 import { mergeClassNames } from '../kit/classNames';
-import { arrowMovesCard, barWeight, currentForScroll, documentEntries, estimatedPageHeight, loadingBatches, rawCaretAtEdge, scrollForPointer, viewportBox, type Direction, type DocumentEntry } from './continuous';
-import { sectionPathOf } from './sections';
+import { ColumnLine } from './ColumnLine';
+import { barWeight, currentIndexAt, documentEntries, estimatedPageHeight, loadingBatches, scrollForPointer, viewportBox, type DocumentEntry } from './continuous';
+import { NearWatcher, pageHtml, previewLook, screenplayLook, type PreviewLook } from './pagePreview';
 import { faceStyle } from './tileText';
 import type { BoardRecord, CardRecord, ProjectRecord } from './types';
+
+export { pageHtml } from './pagePreview';
 
 export interface ContinuousDocumentProps {
   backend: Backend;
@@ -24,141 +31,53 @@ export interface ContinuousDocumentProps {
   onCurrentCardChange?: (cardId: string) => void;
   onWorkspaceChange: (state: WorkspaceState) => void;
   onError: (message: string | null) => void;
+  /**
+   * The host's previous/next move (it saves, stores the anchor and hands it back); without it
+   * the document moves by itself.
+   */
+  sequenceNavigate?: (cardId: string, position: BodyPosition) => void | Promise<void>;
 }
 
-/** A card body as sanitised HTML; single line breaks are kept unless the project writes plain Markdown. */
-export function pageHtml(body: string, lineBreaks: string | undefined): string {
-  const html = marked.parse(body, { async: false, breaks: lineBreaks !== 'markdown' }) as string;
-  return DOMPurify.sanitize(html);
+const cardTitle = (title: string | undefined) => (title ?? '').trim() || 'Untitled';
+/** What tells that a card's body changed since it was read: its excerpt and word count. */
+const bodySummary = (card: CardRecord | undefined) => `${card?.bodyExcerpt ?? ''}|${card?.bodyWordCount ?? ''}`;
+const messageOf = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
+
+// The header's second line keeps one height whether it holds a title or the editor's title box.
+const HEADER = 'sticky top-0 z-10 flex flex-col gap-0.5 border-b border-line/50 bg-surface/95 px-10 py-1.5 backdrop-blur-sm';
+
+interface PreviewProps {
+  cardId: string;
+  body: string;
+  look: PreviewLook;
+  watcher: NearWatcher | null;
 }
 
-function PagePreview({ body, lineBreaks, root }: { body: string; lineBreaks?: string; root: HTMLElement | null }) {
+/** A card's page: drawn only near the visible part, else a box of its measured or estimated height. */
+const PagePreview = memo(function PagePreview({ cardId, body, look, watcher }: PreviewProps) {
   const box = useRef<HTMLDivElement>(null);
   const [near, setNear] = useState(false);
-  useEffect(() => {
-    const element = box.current;
-    if (!element || !root) return;
-    const margin = `${Math.round(root.clientHeight * 1.2)}px`;
-    const observer = new IntersectionObserver((entries) => setNear(entries.some((e) => e.isIntersecting)), { root, rootMargin: `${margin} 0px ${margin} 0px` });
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, [root]);
-  const html = useMemo(() => (near ? pageHtml(body, lineBreaks) : ''), [near, body, lineBreaks]);
+  useLayoutEffect(() => {
+    if (!watcher || !box.current) return;
+    return watcher.watch(box.current, cardId, setNear);
+  }, [watcher, cardId]);
+  const known = watcher?.heightOf(cardId, body);
+  useLayoutEffect(() => {
+    if (near && box.current && watcher) watcher.noteHeight(cardId, body, box.current.offsetHeight);
+  });
   return (
     <div
       ref={box}
       aria-label="Page preview"
-      className="continuous-page mx-auto max-w-[46rem] px-10 py-6 font-serif text-[1.05rem] leading-relaxed text-ink"
-      style={near ? undefined : { height: estimatedPageHeight(body) }}
-      dangerouslySetInnerHTML={near ? { __html: html } : undefined}
-    />
+      className="px-10 py-6"
+      style={near ? undefined : { height: known ?? estimatedPageHeight(body) }}
+      // Links of a preview are not followed: a press makes the card the edited one.
+      onClick={(e) => (e.target as Element).closest?.('a') && e.preventDefault()}
+    >
+      {near && <div className={mergeClassNames(look.className, 'min-h-[6rem]')} dangerouslySetInnerHTML={{ __html: pageHtml(body, look) }} />}
+    </div>
   );
-}
-
-function GapHeader({ board, entry, title, onRename }: { board: BoardRecord; entry: DocumentEntry; title: string; onRename: (section: string, name: string) => void }) {
-  let line: ReactNode = null;
-  if (entry.startsColumn) {
-    const path = sectionPathOf(board, entry.columnId, entry.columnName);
-    line = (
-      <span className="flex flex-wrap items-center gap-1 text-[11px] font-semibold uppercase tracking-[0.12em] text-ink-faint" onPointerDown={(e) => e.stopPropagation()}>
-        {path.ancestors.length > 0 && <span>{path.ancestors.join(' · ')} ·</span>}
-        {path.editable ? <SectionNameField key={path.editable.id} name={path.editable.name} onCommit={(name) => onRename(path.editable!.id, name)} /> : null}
-        <span>{path.editable ? `· ${entry.columnName}` : path.label}</span>
-      </span>
-    );
-  }
-  return (
-    <header className="sticky top-0 z-10 flex flex-col gap-0.5 border-b border-line/50 bg-surface/90 px-10 py-2 backdrop-blur-sm">
-      {line}
-      <span className="text-sm font-medium text-ink-muted">{title}</span>
-    </header>
-  );
-}
-
-function SectionNameField({ name, onCommit }: { name: string; onCommit: (name: string) => void }) {
-  const [value, setValue] = useState(name);
-  const committed = useRef(name);
-  useEffect(() => {
-    committed.current = name;
-    setValue(name);
-  }, [name]);
-  const commit = () => {
-    if (value === committed.current) return;
-    committed.current = value;
-    onCommit(value);
-  };
-  return (
-    <input
-      aria-label="Section name"
-      value={value}
-      size={Math.max(4, value.length)}
-      onChange={(e) => setValue(e.target.value)}
-      onBlur={commit}
-      onClick={(e) => e.stopPropagation()}
-      onKeyDown={(e) => {
-        e.stopPropagation();
-        if (e.key === 'Enter') e.currentTarget.blur();
-        if (e.key === 'Escape') {
-          setValue(committed.current);
-          const input = e.currentTarget;
-          requestAnimationFrame(() => input.blur());
-        }
-      }}
-      className="rounded bg-transparent px-1 uppercase tracking-[0.12em] text-ink-faint outline-none hover:bg-hover/60 focus:bg-raised focus:text-ink"
-    />
-  );
-}
-
-// The card body of the editor: the rich text or the raw Markdown.
-const BODY_SELECTOR = '.ProseMirror[contenteditable="true"], textarea[aria-label="Card body (Markdown)"]';
-const TEXT_BLOCKS = 'p, h1, h2, h3, h4, h5, h6, pre';
-
-function bodyElementOf(target: Element | null): HTMLElement | null {
-  return target?.closest?.<HTMLElement>(BODY_SELECTOR) ?? null;
-}
-
-/**
- * Whether the caret stands at the body's edge: in raw text on the first or last line; in rich
- * text at the end (or start) of its text block, that block being the last (or first) one.
- */
-function bodyCaretAtEdge(body: HTMLElement, direction: Direction): boolean {
-  if (body instanceof HTMLTextAreaElement) return rawCaretAtEdge(body.value, body.selectionStart, body.selectionEnd, direction);
-  const selection = window.getSelection();
-  if (!selection || selection.rangeCount === 0 || !selection.isCollapsed) return false;
-  const node = selection.anchorNode;
-  if (!node || !body.contains(node)) return false;
-  const block = (node instanceof Element ? node : node.parentElement)?.closest(TEXT_BLOCKS);
-  const blocks = body.querySelectorAll(TEXT_BLOCKS);
-  if (!block || block !== (direction === 'down' ? blocks[blocks.length - 1] : blocks[0])) return false;
-  const rest = document.createRange();
-  rest.selectNodeContents(block);
-  if (direction === 'down') rest.setStart(node, selection.anchorOffset);
-  else rest.setEnd(node, selection.anchorOffset);
-  return rest.toString() === '';
-}
-
-/** Puts the caret at the start or end of a body and focuses it; false while it cannot yet. */
-function placeCaret(body: HTMLElement, position: 'start' | 'end'): boolean {
-  if (body instanceof HTMLTextAreaElement) {
-    const at = position === 'start' ? 0 : body.value.length;
-    body.focus({ preventScroll: true });
-    body.setSelectionRange(at, at);
-    return true;
-  }
-  const blocks = body.querySelectorAll(TEXT_BLOCKS);
-  const block = position === 'start' ? blocks[0] : blocks[blocks.length - 1];
-  if (!block) return false;
-  body.focus({ preventScroll: true });
-  const range = document.createRange();
-  range.selectNodeContents(block);
-  range.collapse(position === 'start');
-  const selection = window.getSelection();
-  selection?.removeAllRanges();
-  selection?.addRange(range);
-  return true;
-}
-
-const cardTitle = (title: string | undefined) => (title ?? '').trim() || 'Untitled';
+});
 
 interface DocumentCardProps {
   at: number;
@@ -167,9 +86,10 @@ interface DocumentCardProps {
   board: BoardRecord;
   body: string;
   current: boolean;
-  lineBreaks?: string;
-  root: HTMLElement | null;
-  onSwitch: (at: number) => void;
+  look: PreviewLook;
+  watcher: NearWatcher | null;
+  onSection: (at: number, element: HTMLElement | null) => void;
+  onSwitch: (at: number, point?: { x: number; y: number }) => void;
   onRename: (section: string, name: string) => void;
   /** The card editor when this card is the edited one. */
   editor: ReactNode;
@@ -177,17 +97,31 @@ interface DocumentCardProps {
 
 /** One card of the document; drawn again only when its own card, body or part changes. */
 const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
-  const { at, entry, onSwitch } = props;
+  const { at, entry, onSwitch, onSection } = props;
+  const sectionRef = useCallback((element: HTMLElement | null) => onSection(at, element), [onSection, at]);
+  const fromLine = (target: EventTarget) => !!(target as Element).closest?.('[data-column-line]');
   return (
     <section
+      ref={sectionRef}
       data-card-id={entry.cardId}
       aria-current={props.current || undefined}
-      onFocusCapture={() => void onSwitch(at)}
-      onPointerDown={() => void onSwitch(at)}
+      onFocusCapture={(e) => !fromLine(e.target) && onSwitch(at)}
+      onPointerDown={(e) => onSwitch(at, { x: e.clientX, y: e.clientY })}
       className="border-b border-line/40"
     >
-      <GapHeader board={props.board} entry={entry} title={cardTitle(props.card.title)} onRename={props.onRename} />
-      {props.editor ?? <PagePreview body={props.body} lineBreaks={props.lineBreaks} root={props.root} />}
+      {props.editor ?? (
+        <>
+          <header className={HEADER}>
+            {entry.startsColumn && <ColumnLine board={props.board} columnId={entry.columnId} columnName={entry.columnName} onRename={props.onRename} />}
+            <div className="flex min-h-9 items-center">
+              <span className="truncate text-[15px] font-semibold leading-snug text-ink-muted" style={{ fontFamily: 'var(--editor-font-family, serif)' }}>
+                {cardTitle(props.card.title)}
+              </span>
+            </div>
+          </header>
+          <PagePreview cardId={entry.cardId} body={props.body} look={props.look} watcher={props.watcher} />
+        </>
+      )}
     </section>
   );
 });
@@ -232,31 +166,73 @@ const OverviewBars = memo(function OverviewBars({
   );
 });
 
+/** Puts the caret where the author pressed, once the card's editor is in the page. */
+function caretAtPoint(section: HTMLElement | null, point: { x: number; y: number }): boolean {
+  const body = section?.querySelector<HTMLElement>('.ProseMirror[contenteditable="true"]');
+  if (!body) return false;
+  const range = document.caretRangeFromPoint?.(point.x, point.y);
+  body.focus({ preventScroll: true });
+  if (range && body.contains(range.startContainer)) {
+    const selection = window.getSelection();
+    selection?.removeAllRanges();
+    selection?.addRange(range);
+  }
+  return true;
+}
+
 export function ContinuousDocument(props: ContinuousDocumentProps) {
   const { backend, project, board } = props;
   const entries = useMemo(() => documentEntries(board), [board]);
-  const ids = entries.map((e) => e.cardId);
+  const ids = useMemo(() => entries.map((e) => e.cardId), [entries]);
   const idsKey = ids.join(',');
+  const cardsById = useMemo(() => new Map(project.cards.map((c) => [c.id, c])), [project.cards]);
   const [bodies, setBodies] = useState<Record<string, string>>({});
   const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
   const anchorIndex = Math.max(0, props.anchorCardId ? ids.indexOf(props.anchorCardId) : 0);
   const [current, setCurrent] = useState(anchorIndex);
+  const [navigating, setNavigating] = useState(false);
   const scroller = useRef<HTMLDivElement>(null);
-  const [scrollerElement, setScrollerElement] = useState<HTMLDivElement | null>(null);
-  const scrollerRef = useCallback((element: HTMLDivElement | null) => {
-    scroller.current = element;
-    setScrollerElement(element);
-  }, []);
+  const list = useRef<HTMLDivElement>(null);
+  const viewBox = useRef<HTMLDivElement>(null);
+  const sections = useRef<(HTMLElement | null)[]>([]);
+  const [watcher, setWatcher] = useState<NearWatcher | null>(null);
   const save = useRef<(() => Promise<void>) | null>(null);
+  const session = useRef<EditorSession | null>(null);
   const switching = useRef<{ running: boolean; pending: number | null }>({ running: false, pending: null });
   const reported = useRef<string | null>(null);
-  const live = useRef({ current, entries, props });
-  live.current = { current, entries, props };
-  // The anchor the bodies load from: the host's anchor, unless it only echoes the card this view
-  // reported (a reload of every body on each change of the current card would only flicker).
+  // Where the caret goes in the next edited card: a position, or the point the author pressed.
+  const caretRequest = useRef<{ cardId: string; position: BodyPosition } | null>(props.anchorCardId ? { cardId: props.anchorCardId, position: 'start' } : null);
+  const pressed = useRef<{ cardId: string; point: { x: number; y: number } } | null>(null);
+  // The summary of each card when its body was read, to read it again after a change.
+  const readSummaries = useRef(new Map<string, string>());
+  const live = useRef({ current, entries, props, cardsById });
+  live.current = { current, entries, props, cardsById };
+
+  const scrollerRef = useCallback((element: HTMLDivElement | null) => {
+    scroller.current = element;
+    setWatcher((known) => {
+      known?.disconnect();
+      return element ? new NearWatcher(element) : null;
+    });
+  }, []);
+  const onSection = useCallback((at: number, element: HTMLElement | null) => {
+    sections.current[at] = element;
+  }, []);
+  sections.current.length = entries.length;
+
+  const merge = useCallback((loaded: Record<string, string>) => {
+    for (const id of Object.keys(loaded)) readSummaries.current.set(id, bodySummary(live.current.cardsById.get(id)));
+    setBodies((known) => ({ ...known, ...loaded }));
+  }, []);
+
+  // The anchor the bodies load from: the host's anchor when it names a card whose body is not read
+  // yet (a reload of every body whenever the current card moves would only flicker).
+  const known = useRef(bodies);
+  known.current = bodies;
   const [loadAnchor, setLoadAnchor] = useState(props.anchorCardId);
   useEffect(() => {
-    if (props.anchorCardId !== reported.current) setLoadAnchor(props.anchorCardId);
+    const anchor = props.anchorCardId;
+    if (anchor !== reported.current && !(anchor && anchor in known.current)) setLoadAnchor(anchor);
   }, [props.anchorCardId]);
 
   // Bodies: the anchor card first, then the rest by eight; a newer load stops an older one.
@@ -274,7 +250,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
         try {
           const loaded = await backend.loadCardBodies(batch);
           if (stopped) return;
-          setBodies((known) => ({ ...known, ...loaded }));
+          merge(loaded);
           done += batch.length;
           setProgress({ done, total: ids.length });
         } catch {
@@ -290,22 +266,38 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [backend, board.id, idsKey, loadAnchor]);
 
-  const cardsById = useMemo(() => new Map(project.cards.map((c) => [c.id, c])), [project.cards]);
-  const bodyOf = (id: string) => bodies[id] ?? cardsById.get(id)?.body ?? '';
+  // A body changed since it was read (a save, an undo, another window) is read again.
+  useEffect(() => {
+    if (progress) return;
+    const changed = [...readSummaries.current].filter(([id, summary]) => cardsById.has(id) && bodySummary(cardsById.get(id)) !== summary).map(([id]) => id);
+    if (changed.length === 0) return;
+    for (const id of changed) readSummaries.current.set(id, bodySummary(cardsById.get(id)));
+    backend.loadCardBodies(changed).then(merge, () => {});
+  }, [cardsById, progress, backend, merge]);
 
-  const scrollToCard = (index: number) =>
-    requestAnimationFrame(() => {
-      holdUntil.current = performance.now() + 500;
-      const section = scroller.current?.querySelector<HTMLElement>(`section[data-card-id="${CSS.escape(ids[index] ?? '')}"]`);
-      if (section && scroller.current) scroller.current.scrollTop = section.offsetTop;
-    });
+  const bodyOf = (id: string) => bodies[id] ?? cardsById.get(id)?.body ?? '';
 
   // After a switch the pages around the new card settle (the old editor becomes a preview); the
   // scroll position does not pick another card until they have.
   const holdUntil = useRef(0);
+  const scrollToCard = useCallback((index: number) => {
+    holdUntil.current = performance.now() + 500;
+    requestAnimationFrame(() => {
+      holdUntil.current = performance.now() + 500;
+      const section = sections.current[index];
+      if (section && scroller.current) scroller.current.scrollTop = section.offsetTop;
+    });
+  }, []);
+
+  // The card left keeps the text just saved in its preview.
+  const keepWritten = useCallback((leaving: string | undefined) => {
+    const written = session.current?.spellingSnapshot().body;
+    if (leaving && typeof written === 'string') setBodies((known) => (known[leaving] === written ? known : { ...known, [leaving]: written }));
+  }, []);
+
   const switchTo = useCallback(async (candidate: number) => {
-    const { entries: list } = live.current;
-    const target = Math.min(Math.max(candidate, 0), list.length - 1);
+    const { entries: shown } = live.current;
+    const target = Math.min(Math.max(candidate, 0), shown.length - 1);
     const state = switching.current;
     state.pending = target;
     if (state.running) return;
@@ -317,19 +309,21 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     try {
       while (state.pending !== null && state.pending !== live.current.current) {
         const next = state.pending;
+        const leaving = shown[live.current.current]?.cardId;
         if (save.current) {
           try {
             await save.current();
           } catch (failure) {
-            live.current.props.onError(failure instanceof Error ? failure.message : String(failure));
+            live.current.props.onError(messageOf(failure));
             state.pending = null;
             break;
           }
         }
+        keepWritten(leaving);
         setCurrent(next);
         live.current.current = next;
         holdUntil.current = performance.now() + 500;
-        const id = list[next]?.cardId;
+        const id = shown[next]?.cardId;
         if (id && id !== reported.current) {
           reported.current = id;
           live.current.props.onCurrentCardChange?.(id);
@@ -339,90 +333,98 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
       state.running = false;
       state.pending = null;
     }
-  }, []);
+  }, [keepWritten]);
 
-  // The host's anchor: a card the view did not report itself is brought to the top.
+  // The host's anchor: a card the view did not report itself becomes current, is brought to the
+  // top and takes the focus.
   useEffect(() => {
     if (!props.anchorCardId) return;
     const at = live.current.entries.findIndex((e) => e.cardId === props.anchorCardId);
-    if (at < 0) return;
-    if (props.anchorCardId !== reported.current) {
-      setCurrent(at);
-      scrollToCard(at);
-    }
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [props.anchorCardId]);
+    if (at < 0 || props.anchorCardId === reported.current) return;
+    if (caretRequest.current?.cardId !== props.anchorCardId) caretRequest.current = { cardId: props.anchorCardId, position: 'start' };
+    reported.current = props.anchorCardId;
+    if (at !== live.current.current) keepWritten(live.current.entries[live.current.current]?.cardId);
+    live.current.current = at;
+    setCurrent(at);
+    scrollToCard(at);
+  }, [props.anchorCardId, scrollToCard, keepWritten]);
 
   useEffect(() => {
     if (current >= entries.length && entries.length > 0) setCurrent(entries.length - 1);
   }, [current, entries.length]);
 
-  // Scrolling picks the card whose top has passed the scroller's top (at most once a frame).
-  const [metrics, setMetrics] = useState({ scrollTop: 0, scrollHeight: 1, clientHeight: 1 });
+  // Once a frame while scrolling or resizing: the strip's box follows, and the card whose top has
+  // passed the scroller's top becomes the candidate.
   const frame = useRef(0);
-  // Scrolling picks a card; a change of size only moves the strip's box, so that the pages
-  // settling after a switch do not switch back.
-  const measure = useCallback((fromScroll: boolean) => {
+  const measure = useCallback(() => {
     cancelAnimationFrame(frame.current);
     frame.current = requestAnimationFrame(() => {
       const element = scroller.current;
       if (!element) return;
-      const next = { scrollTop: element.scrollTop, scrollHeight: element.scrollHeight, clientHeight: element.clientHeight };
-      setMetrics((known) =>
-        known.scrollTop === next.scrollTop && known.scrollHeight === next.scrollHeight && known.clientHeight === next.clientHeight ? known : next,
-      );
-      if (!fromScroll || performance.now() < holdUntil.current) return;
-      const top = element.getBoundingClientRect().top;
-      const sections = Array.from(element.querySelectorAll<HTMLElement>('section[data-card-id]'));
-      const atBottom = element.scrollHeight - element.scrollTop - element.clientHeight <= 1;
-      void switchTo(currentForScroll(sections.map((s) => s.getBoundingClientRect().top), top, atBottom));
-    });
-  }, [switchTo]);
-  // The scroller and every card's section are observed once for each list of cards.
-  useLayoutEffect(() => {
-    const element = scrollerElement;
-    if (!element) return;
-    const observer = new ResizeObserver(() => measure(false));
-    observer.observe(element);
-    element.querySelectorAll('section[data-card-id]').forEach((s) => observer.observe(s));
-    return () => observer.disconnect();
-  }, [scrollerElement, idsKey, measure]);
-
-  // ArrowDown and ArrowUp move to the next or previous card: with Alt anywhere in the body, else
-  // from the body's last (or first) line. The caret goes to the start of the card, or to the end
-  // of the previous card for a plain ArrowUp.
-  const caretRequest = useRef<{ cardId: string; position: 'start' | 'end' } | null>(null);
-  const onKeyDown = (e: React.KeyboardEvent) => {
-    if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp') return;
-    const direction: Direction = e.key === 'ArrowDown' ? 'down' : 'up';
-    const body = bodyElementOf(e.target as Element);
-    if (!body || switching.current.running) return;
-    if (!arrowMovesCard(e, () => bodyCaretAtEdge(body, direction))) return;
-    const next = current + (direction === 'down' ? 1 : -1);
-    if (next < 0 || next >= entries.length) return;
-    e.preventDefault();
-    caretRequest.current = { cardId: entries[next].cardId, position: direction === 'up' && !e.altKey ? 'end' : 'start' };
-    void switchTo(next).then(() => scrollToCard(next));
-  };
-
-  // The caret request is met once the new card's body is in the page.
-  useEffect(() => {
-    const request = caretRequest.current;
-    if (!request || entries[current]?.cardId !== request.cardId) return;
-    let tries = 0;
-    let frame = 0;
-    const attempt = () => {
-      const section = scroller.current?.querySelector<HTMLElement>(`section[data-card-id="${CSS.escape(request.cardId)}"]`);
-      const body = section?.querySelector<HTMLElement>(BODY_SELECTOR);
-      if (body && placeCaret(body, request.position)) {
-        caretRequest.current = null;
-        return;
+      watcher?.refresh();
+      const box = viewportBox(element.scrollTop, element.scrollHeight, element.clientHeight);
+      if (viewBox.current) {
+        viewBox.current.style.top = `${box.top * 100}%`;
+        viewBox.current.style.height = `${box.height * 100}%`;
       }
-      if ((tries += 1) < 120) frame = requestAnimationFrame(attempt);
+      if (performance.now() < holdUntil.current) return;
+      const atBottom = element.scrollHeight - element.scrollTop - element.clientHeight <= 1;
+      const tops = sections.current;
+      void switchTo(currentIndexAt(tops.length, (at) => tops[at]?.offsetTop ?? 0, element.scrollTop, atBottom));
+    });
+  }, [switchTo, watcher]);
+  // The scroller and the document's content are observed for size changes.
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    if (list.current) observer.observe(list.current);
+    return () => {
+      observer.disconnect();
+      cancelAnimationFrame(frame.current);
     };
-    frame = requestAnimationFrame(attempt);
-    return () => cancelAnimationFrame(frame);
+  }, [measure, entries.length === 0]); // eslint-disable-line react-hooks/exhaustive-deps
+  useEffect(() => () => watcher?.disconnect(), [watcher]);
+
+  // A press or a focus in another card: that card becomes the edited one; a press puts the caret
+  // where it was made.
+  const onSwitch = useCallback(
+    (at: number, point?: { x: number; y: number }) => {
+      if (at === live.current.current) return;
+      const cardId = live.current.entries[at]?.cardId;
+      pressed.current = point && cardId ? { cardId, point } : null;
+      caretRequest.current = null;
+      void switchTo(at);
+    },
+    [switchTo],
+  );
+  useEffect(() => {
+    const press = pressed.current;
+    if (!press || entries[current]?.cardId !== press.cardId) return;
+    pressed.current = null;
+    let tries = 0;
+    let handle = 0;
+    const attempt = () => {
+      if (!caretAtPoint(sections.current[current], press.point) && (tries += 1) < 30) handle = requestAnimationFrame(attempt);
+    };
+    handle = requestAnimationFrame(attempt);
+    return () => cancelAnimationFrame(handle);
   }, [current, entries]);
+
+  // Previous and next from the edited card: through the host when it has a navigation, else here.
+  const navigate = useCallback(
+    (cardId: string, position: BodyPosition) => {
+      const at = live.current.entries.findIndex((e) => e.cardId === cardId);
+      if (at < 0 || switching.current.running) return;
+      caretRequest.current = { cardId, position };
+      setNavigating(true);
+      const host = live.current.props.sequenceNavigate;
+      const move = host ? Promise.resolve(host(cardId, position)) : switchTo(at).then(() => scrollToCard(at));
+      void move.catch((failure) => live.current.props.onError(messageOf(failure))).finally(() => setNavigating(false));
+    },
+    [switchTo, scrollToCard],
+  );
 
   const host = useMemo<CardEditorHost>(
     () => ({
@@ -430,6 +432,10 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
       onRegisterSave: (fn) => {
         save.current = fn;
         props.editorHost.onRegisterSave?.(fn);
+      },
+      onRegisterEditorSession: (registered) => {
+        session.current = registered;
+        props.editorHost.onRegisterEditorSession?.(registered);
       },
     }),
     [props.editorHost],
@@ -444,30 +450,60 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
       ),
     [],
   );
-  const jump = useCallback((at: number) => void switchTo(at).then(() => scrollToCard(at)), [switchTo]);
+  const jump = useCallback(
+    (at: number) => {
+      caretRequest.current = null;
+      void switchTo(at).then(() => scrollToCard(at));
+    },
+    [switchTo, scrollToCard],
+  );
   const weights = useMemo(() => entries.map((e) => barWeight(bodies[e.cardId] ?? cardsById.get(e.cardId)?.body ?? '')), [entries, bodies, cardsById]);
 
-  // The edited card's editor, made again only when its card, body or host changes (not on scrolling).
-  const editedCard = cardsById.get(entries[current]?.cardId ?? '');
+  const display: PageDisplay = useMemo(() => pageDisplayOf(project), [project.lineBreaks, project.paragraphIndent, project.pageWidth]); // eslint-disable-line react-hooks/exhaustive-deps
+  const screenplayProject = project.screenplayMode === true;
+  const industry = project.industryScreenplayTypography === true;
+  const looks = useMemo(
+    () => ({ prose: previewLook(display, false, industry, props.projectRoot), screenplay: previewLook(display, true, industry, props.projectRoot) }),
+    [display, industry, props.projectRoot],
+  );
+  const lookOf = (card: CardRecord) => (screenplayLook(screenplayProject, card) ? looks.screenplay : looks.prose);
+
+  // The edited card's editor, made again only when its card or its surroundings change (not on
+  // scrolling), and mounted once per card.
+  const edited = entries[current];
+  const editedCard = cardsById.get(edited?.cardId ?? '');
   const editedBody = editedCard ? bodyOf(editedCard.id) : '';
+  const previousId = entries[current - 1]?.cardId ?? null;
+  const nextId = entries[current + 1]?.cardId ?? null;
+  const columnLine = edited?.startsColumn ? <ColumnLine board={board} columnId={edited.columnId} columnName={edited.columnName} onRename={rename} /> : null;
+  const request = editedCard && caretRequest.current?.cardId === editedCard.id ? caretRequest.current.position : null;
+  // A caret request is met when its card's editor opens; a later visit does not take the focus.
+  useEffect(() => {
+    if (editedCard && !progress && caretRequest.current?.cardId === editedCard.id) caretRequest.current = null;
+  });
+  const surface = useMemo<ContinuousSurface>(
+    () => ({ columnLine, previousId, nextId, onSequenceNavigate: navigate, navigating, autofocus: request }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [edited, board.sections, previousId, nextId, navigate, navigating, request, rename],
+  );
   const editorNode = useMemo(
     () =>
       editedCard ? (
-        <div className="h-[70vh] min-h-[22rem]">
-          <CardEditor
-            key={editedCard.id}
-            backend={backend}
-            project={project as never}
-            projectRoot={props.projectRoot}
-            board={board as never}
-            card={{ ...editedCard, body: editedBody || editedCard.body }}
-            surface="tab"
-            autofocus={caretRequest.current?.cardId !== editedCard.id}
-            {...host}
-          />
-        </div>
+        <CardEditor
+          key={editedCard.id}
+          backend={backend}
+          project={project as never}
+          projectRoot={props.projectRoot}
+          board={board as never}
+          card={{ ...editedCard, body: editedBody }}
+          surface="continuous"
+          continuous={surface}
+          {...host}
+        />
       ) : null,
-    [editedCard, editedBody, backend, project, props.projectRoot, board, host],
+    // The body is the one the card opened with; later changes reach the editor by itself.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [editedCard, backend, project, props.projectRoot, board, host, surface],
   );
 
   if (entries.length === 0)
@@ -477,59 +513,55 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
       </section>
     );
 
-  const box = viewportBox(metrics.scrollTop, metrics.scrollHeight, metrics.clientHeight);
+  const pointTo = (e: React.PointerEvent<HTMLElement>) => {
+    const strip = e.currentTarget.getBoundingClientRect();
+    const element = scroller.current!;
+    const share = element.scrollHeight > 0 ? viewportBox(element.scrollTop, element.scrollHeight, element.clientHeight).height : 1;
+    element.scrollTop = scrollForPointer(e.clientY, strip.top, strip.height, strip.height * share, element.scrollHeight - element.clientHeight);
+  };
 
   return (
     <section data-workspace-view="continuous" aria-label="Continuous document" className="relative flex h-full min-h-0 bg-surface">
-      <div
-        ref={scrollerRef}
-        onScroll={() => measure(true)}
-        onKeyDownCapture={onKeyDown}
-        className="min-w-0 flex-1 overflow-y-auto"
-      >
-        {entries.map((entry, at) => {
-          const card = cardsById.get(entry.cardId);
-          if (!card) return null;
-          const editing = at === current && !progress;
-          return (
-            <DocumentCard
-              key={entry.cardId}
-              at={at}
-              entry={entry}
-              card={card}
-              board={board}
-              body={bodyOf(entry.cardId)}
-              current={at === current}
-              lineBreaks={project.lineBreaks}
-              root={scrollerElement}
-              onSwitch={switchTo}
-              onRename={rename}
-              editor={editing ? editorNode : null}
-            />
-          );
-        })}
+      <div ref={scrollerRef} data-continuous-scroll onScroll={measure} className="min-w-0 flex-1 overflow-y-auto">
+        <div ref={list} className="relative">
+          {entries.map((entry, at) => {
+            const card = cardsById.get(entry.cardId);
+            if (!card) return null;
+            const editing = at === current && !progress;
+            return (
+              <DocumentCard
+                key={entry.cardId}
+                at={at}
+                entry={entry}
+                card={card}
+                board={board}
+                body={bodyOf(entry.cardId)}
+                current={at === current}
+                look={lookOf(card)}
+                watcher={watcher}
+                onSection={onSection}
+                onSwitch={onSwitch}
+                onRename={rename}
+                editor={editing ? editorNode : null}
+              />
+            );
+          })}
+        </div>
       </div>
       <nav
         aria-label="Board overview"
         className="relative w-4 shrink-0 cursor-pointer border-l border-line/60 bg-panel"
         onPointerDown={(e) => {
           e.currentTarget.setPointerCapture(e.pointerId);
-          const strip = e.currentTarget.getBoundingClientRect();
-          const element = scroller.current!;
-          element.scrollTop = scrollForPointer(e.clientY, strip.top, strip.height, strip.height * box.height, element.scrollHeight - element.clientHeight);
+          pointTo(e);
         }}
-        onPointerMove={(e) => {
-          if (!e.currentTarget.hasPointerCapture(e.pointerId)) return;
-          const strip = e.currentTarget.getBoundingClientRect();
-          const element = scroller.current!;
-          element.scrollTop = scrollForPointer(e.clientY, strip.top, strip.height, strip.height * box.height, element.scrollHeight - element.clientHeight);
-        }}
+        onPointerMove={(e) => e.currentTarget.hasPointerCapture(e.pointerId) && pointTo(e)}
         onWheel={(e) => {
           if (scroller.current) scroller.current.scrollTop += e.deltaY;
         }}
       >
         <OverviewBars entries={entries} cardsById={cardsById} weights={weights} current={current} onJump={jump} />
-        <div aria-hidden className="pointer-events-none absolute inset-x-0 border border-ink/50 bg-ink/10" style={{ top: `${box.top * 100}%`, height: `${box.height * 100}%` }} />
+        <div ref={viewBox} aria-hidden className="pointer-events-none absolute inset-x-0 top-0 h-full border border-ink/50 bg-ink/10" />
       </nav>
       {progress && (
         <div className="absolute inset-0 z-20 flex items-center justify-center bg-surface/80 backdrop-blur-sm">

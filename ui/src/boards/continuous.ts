@@ -55,15 +55,21 @@ export function scrollForPointer(pointerY: number, stripTop: number, stripHeight
   return Math.min(1, Math.max(0, at)) * scrollRange;
 }
 
-/** The current card for a scroll position: the last whose top is at or above the scroller's top. */
-export function currentForScroll(tops: readonly number[], scrollerTop: number, atBottom: boolean): number {
-  if (tops.length === 0) return 0;
-  if (atBottom) return tops.length - 1;
-  let current = 0;
-  tops.forEach((top, at) => {
-    if (top <= scrollerTop + 1) current = at;
-  });
-  return current;
+/**
+ * The current card for a scroll position: the last whose top (from `topOf`, in order) is at or
+ * above the scroller's top plus one pixel; the last card when the scroller is at its bottom.
+ */
+export function currentIndexAt(count: number, topOf: (at: number) => number, scrollerTop: number, atBottom: boolean): number {
+  if (count === 0) return 0;
+  if (atBottom) return count - 1;
+  let low = 0;
+  let high = count - 1;
+  while (low < high) {
+    const middle = Math.ceil((low + high) / 2);
+    if (topOf(middle) <= scrollerTop + 1) low = middle;
+    else high = middle - 1;
+  }
+  return low;
 }
 
 export type Direction = 'up' | 'down';

@@ -1,10 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { filterSettingsSections } from '../kit/SectionedSettingsDialog';
 import { boardSettingsSections, publishColumnsAfter, storedSettings } from './BoardSettingsDialog';
-import { arrowMovesCard, barWeight, currentForScroll, documentEntries, estimatedPageHeight, loadingBatches, rawCaretAtEdge, scrollForPointer, viewportBox } from './continuous';
+import { arrowMovesCard, barWeight, currentIndexAt, documentEntries, estimatedPageHeight, loadingBatches, rawCaretAtEdge, scrollForPointer, viewportBox } from './continuous';
 import { canSaveFilter, editorStart } from './FilterEditor';
 import { storySourceBoards } from './NewTimelineDialog';
-import { pageHtml } from './ContinuousDocument';
+import { pageHtml, previewLook, screenplayLook } from './pagePreview';
+import { pageDisplayOf } from '../editor/BodyEditor';
 import { buttonMove, defaultTimelineName, filterValues, greyedByFilter, labelBefore, periodGroups, slotMove, storyDateText } from './timeline';
 import type { BoardRecord, ProjectRecord, TimelineItem } from './types';
 
@@ -120,8 +121,11 @@ describe('continuous document', () => {
     ['the last card whose top has passed', [0, 100, 300], 150, false, 1],
     ['the very bottom takes the last card', [0, 100, 300], 0, true, 2],
     ['one pixel of slack', [0, 101], 100, false, 1],
+    ['none passed yet keeps the first', [50, 100], 0, false, 0],
+    ['equal tops of empty cards take the last of them', [0, 100, 100, 100, 400], 100, false, 3],
   ])('current card: %s', (_, tops, scrollerTop, atBottom, expected) => {
-    expect(currentForScroll(tops as number[], scrollerTop as number, atBottom as boolean)).toBe(expected);
+    const list = tops as number[];
+    expect(currentIndexAt(list.length, (at) => list[at], scrollerTop as number, atBottom as boolean)).toBe(expected);
   });
 
   it.each([
@@ -148,9 +152,10 @@ describe('continuous document', () => {
   });
 
   it('renders Markdown sanitised, keeping single line breaks unless the project writes plain Markdown', () => {
-    expect(pageHtml('one\ntwo', undefined)).toContain('<br>');
-    expect(pageHtml('one\ntwo', 'markdown')).not.toContain('<br>');
-    const html = pageHtml('<img src=x onerror="alert(1)"><script>alert(2)</script>[a](javascript:alert(3))', undefined);
+    const look = (project: { lineBreaks?: string }, screenplay = false) => previewLook(pageDisplayOf(project), screenplay, false, null);
+    expect(pageHtml('one\ntwo', look({}))).toContain('<br>');
+    expect(pageHtml('one\ntwo', look({ lineBreaks: 'markdown' }))).not.toContain('<br>');
+    const html = pageHtml('<img src=x onerror="alert(1)"><script>alert(2)</script>[a](javascript:alert(3))', look({}));
     expect(html).not.toMatch(/onerror|<script|javascript:/);
   });
 });
@@ -205,4 +210,26 @@ describe('timeline sources', () => {
     ['else an unroled board named story', [b('1', 'Notes', 'notes'), b('2', ' STORY ')], ['2']],
     ['else every board', [b('1', 'Notes', 'notes'), b('2', 'Ideas')], ['1', '2']],
   ])('%s', (_, boards, ids) => expect(storySourceBoards(boards).map((x) => x.id)).toEqual(ids));
+});
+
+describe('page previews of the continuous document', () => {
+  it.each([
+    ['a screenplay card of a screenplay project', true, 'screenplay', true],
+    ['a prose card of a screenplay project', true, 'normal', false],
+    ['a screenplay card outside screenplay mode', false, 'screenplay', false],
+  ])('%s takes the screenplay look: %s', (_, mode, formatting, expected) => {
+    expect(screenplayLook(mode as boolean, { formatting: formatting as string })).toBe(expected);
+  });
+
+  it('draws the page with the project typography and the screenplay rendering for screenplays', () => {
+    const display = pageDisplayOf({ paragraphIndent: true, pageWidth: 'narrow' });
+    expect(previewLook(display, false, true, null).className.split(' ')).toEqual(['editor-body', 'editor-page-narrow', 'editor-page-indent']);
+    expect(previewLook(display, true, false, null).className.split(' ')).toEqual(['editor-body', 'editor-page-narrow', 'editor-body--screenplay']);
+    const industry = previewLook(display, true, true, null);
+    expect(industry.className).toContain('editor-body--industry');
+    const html = pageHtml('INT. HOUSE - NIGHT\n\nJOHN\nHello.', industry);
+    expect(html).toContain('sp-scene-heading');
+    expect(html).toContain('sp-character');
+    expect(pageHtml('INT. HOUSE - NIGHT', previewLook(display, false, false, null))).not.toContain('sp-scene-heading');
+  });
 });

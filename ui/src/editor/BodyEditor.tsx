@@ -72,7 +72,10 @@ export interface BodyEditorProps {
   industryTypography?: boolean;
   display: PageDisplay;
   projectRoot: string | null;
-  autofocus?: boolean;
+  /** Takes the focus on opening, with the caret at the start (true) or the end. */
+  autofocus?: boolean | 'start' | 'end';
+  /** The page grows with its text inside a longer document instead of filling its own scroller. */
+  flow?: boolean;
   onMarkdownChange: (text: string) => void;
   onBodySyncPendingChange: (pending: boolean) => void;
   onLivePlainText: (text: string) => void;
@@ -128,7 +131,7 @@ export function BodyEditor(props: BodyEditorProps) {
       element: host,
       extensions: screenplay ? screenplayExtensions([FindHighlight]) : proseExtensions([FindHighlight]),
       content: bodyHtml(body, screenplay, display, projectRoot),
-      autofocus: live.current.autofocus ? 'start' : false,
+      autofocus: live.current.autofocus === 'end' ? 'end' : live.current.autofocus ? 'start' : false,
       editorProps: {
         attributes: { 'aria-label': 'Card body', spellcheck: 'false' },
         handleDOMEvents: {
@@ -207,15 +210,20 @@ export function BodyEditor(props: BodyEditorProps) {
     if (focused) editor.commands.focus();
   }, [props.bodySyncNonce, props.body, props.screenplay, props.display, props.projectRoot]);
 
-  const { display, screenplay } = props;
-  const pageClass = [
+  const pageClass = pageClassName(props.display, props.screenplay, props.industryTypography === true);
+  const room = props.flow ? 'min-h-[6rem]' : 'min-h-[60vh] pb-[40vh]';
+  return <div ref={mount} data-card-body={props.cardId} className={`${pageClass} ${room} outline-none`} />;
+}
+
+/** The classes of a page of body text: its width, indent and screenplay look. */
+export function pageClassName(display: PageDisplay, screenplay: boolean, industryTypography: boolean): string {
+  return [
     'editor-body',
     `editor-page-${display.pageWidth}`,
     display.paragraphIndent && !screenplay ? 'editor-page-indent' : '',
     screenplay ? 'editor-body--screenplay' : '',
-    screenplay && props.industryTypography ? 'editor-body--industry' : '',
+    screenplay && industryTypography ? 'editor-body--industry' : '',
   ]
     .filter(Boolean)
     .join(' ');
-  return <div ref={mount} data-card-body={props.cardId} className={`${pageClass} min-h-[60vh] pb-[40vh] outline-none`} />;
 }

@@ -93,6 +93,33 @@ describe('the card surface', () => {
     }
   });
 
+  it('in the continuous document is named for it, shows the column line and leaves by the arrows at the body\'s edges', async () => {
+    const moves: [string, string][] = [];
+    const continuous = {
+      columnLine: <span data-column-line>Act One · Story</span>,
+      previousId: 'c0',
+      nextId: 'c2',
+      onSequenceNavigate: (card: string, position: 'start' | 'end') => void moves.push([card, position]),
+      navigating: false,
+      autofocus: null,
+    };
+    const { calls } = setup('', { surface: 'continuous', continuous, card: { ...project.cards[0], body: '' } });
+    const surface = await screen.findByRole('region', { name: 'Continuous: Opening' });
+    expect(within(surface).getByText('Act One · Story').closest('[data-continuous-header]')).toBeTruthy();
+    const body = await within(surface).findByLabelText('Card body');
+    // An empty body stands at both edges: down goes to the start of the next card, up to the end
+    // of the previous one, Alt+ArrowUp to its start; Shift selects instead.
+    fireEvent.keyDown(body, { key: 'ArrowDown' });
+    fireEvent.keyDown(body, { key: 'ArrowUp' });
+    fireEvent.keyDown(body, { key: 'ArrowUp', altKey: true });
+    fireEvent.keyDown(body, { key: 'ArrowDown', shiftKey: true });
+    expect(moves).toEqual([['c2', 'start'], ['c0', 'end'], ['c0', 'start']]);
+    // The card came with its body: the page shows at once, and the body is still read once.
+    expect(calls.filter((call) => call.command === 'load_card_body')).toHaveLength(1);
+    fireEvent.click(within(surface).getByRole('button', { name: 'Next card' }));
+    expect(moves[moves.length - 1]).toEqual(['c2', 'start']);
+  });
+
   it('edits the card\'s field values in the Fields panel and saves them when an editor is left', async () => {
     const fields = [
       { key: 'pov', label: 'Point of view', kind: { type: 'text' } },

@@ -60,6 +60,7 @@ import { useGrammarState } from '../grammar/grammarStore';
 import { effectiveCategories, isStoryBoard } from '../grammar/categories';
 import { TitleContextMenu, TitleSpellingLines, useTitleSpelling } from './TitleSpelling';
 import { SpellingMenuItems } from './SpellingMenuItems';
+import { type ContinuousSurface, richCaretAtEdge, sequenceMove, textAreaCaretAtEdge } from './continuousMode';
 
 export type SplitMode = 'switch' | 'stay';
 
@@ -119,7 +120,8 @@ export interface CardEditorHost {
   onRegisterEditorSession?: (session: EditorSession | null) => void;
   /** The cards before and after this one in the board or filter it was opened from. */
   cardNavigation?: { previousId: string | null; nextId: string | null } | null;
-  onSequenceNavigate?: (cardId: string) => void;
+  /** Moves to the previous or next card; the move may answer when it has finished. */
+  onSequenceNavigate?: (cardId: string) => void | Promise<void>;
   /** A match of Find in Project to select once this card shows it; handled, it is cleared. */
   focusMatch?: FocusMatch | null;
   onFocusHandled?: () => void;
@@ -134,7 +136,9 @@ export interface CardEditorProps extends CardEditorHost {
   projectRoot: string;
   board?: Board | null;
   card: Card;
-  surface: 'tab' | 'card-window';
+  surface: 'tab' | 'card-window' | 'continuous';
+  /** In the continuous document: the header line, the neighbours and the moves between them. */
+  continuous?: ContinuousSurface;
   autofocus?: boolean;
   showEditorToolbar?: boolean;
   canGoBack?: boolean;
@@ -145,6 +149,8 @@ export interface CardEditorProps extends CardEditorHost {
 
 // The title's type, shared by the title box and the lines drawn under its words.
 const TITLE_TEXT = 'text-[1.75rem] font-semibold leading-tight';
+// The title in the continuous document's header: the size of the other cards' header titles.
+const CONTINUOUS_TITLE_TEXT = 'text-[15px] font-semibold leading-snug';
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
@@ -220,7 +226,10 @@ export function CardEditor(props: CardEditorProps) {
   const distraction = { distractionFree: props.distractionFree === true, allowed: allowances.allowed };
 
   const [titleText, setTitleText] = useState(card.title);
-  const [body, setBody] = useState<string | null>(null);
+  // In the continuous document the card comes with the body the document holds, so that the
+  // page shows at once; the body read from the project follows when it differs.
+  const givenBody = useRef(props.surface === 'continuous' && typeof card.body === 'string' ? card.body : null);
+  const [body, setBody] = useState<string | null>(givenBody.current);
   const [bodyNonce, setBodyNonce] = useState(0);
   const [editor, setEditor] = useState<Editor | null>(null);
   const localTyping = useRef(false);
@@ -261,7 +270,11 @@ export function CardEditor(props: CardEditorProps) {
   useEffect(() => {
     let current = true;
     saves.revive();
-    saves.loadBody().then((text) => current && setBody(text ?? ''));
+    saves.loadBody().then((text) => {
+      if (!current) return;
+      setBody(text ?? '');
+      if (givenBody.current !== null && text !== null && text !== givenBody.current) setBodyNonce((n) => n + 1);
+    });
     return () => {
       current = false;
       void saves.removal();
@@ -629,6 +642,15 @@ export function CardEditor(props: CardEditorProps) {
         return true;
       }
       if (comments.handleKey(event)) return true;
+      const surface = live.current.continuous;
+      const move = surface
+        ? sequenceMove(event, (direction) => (rawLive.current.raw ? textAreaCaretAtEdge(rawArea.current, direction) : !!editor && richCaretAtEdge(editor.state, direction)), surface)
+        : null;
+      if (move && surface) {
+        event.preventDefault();
+        surface.onSequenceNavigate(move.cardId, move.position);
+        return true;
+      }
       const mod = event.ctrlKey || event.metaKey;
       if (!mod) return false;
       if (event.code === 'KeyF' || event.code === 'KeyH') {
@@ -656,7 +678,7 @@ export function CardEditor(props: CardEditorProps) {
       void projectUndo(redo).catch((failure) => live.current.onError(messageOf(failure)));
       return true;
     },
-    [session, projectUndo, comments, picker, typePicker],
+    [session, projectUndo, comments, picker, typePicker, editor],
   );
 
   // A clicked card link puts the caret there and shows its menu: open the card or edit the link.
@@ -779,66 +801,100 @@ export function CardEditor(props: CardEditorProps) {
   }, [project.boards]);
   const shownBody = body === null ? null : screenplay ? body : parseCardNotes(body).body;
 
-  return (
-    <section
-      aria-label={`Card: ${titleText.trim() || 'Untitled'}`}
-      data-workspace-view="card"
-      data-card-editor={card.id}
-      data-distraction-free={distraction.distractionFree || undefined}
-      className={`card-editor-scroll flex h-full min-h-0 flex-col${chromeShown(distraction, 'links', true) ? '' : ' editor-quiet-links'}${
-        chromeShown(distraction, 'comments', true) ? '' : ' editor-quiet-comments'
-      }`}
-    >
-      {headerShown && (
-        <header className="flex shrink-0 flex-wrap items-center gap-1 border-b border-line/60 px-3 py-1.5">
-          {props.onBack && props.canGoBack && (
-            <IconButton label="Back" icon={ArrowLeft} onClick={props.onBack} />
-          )}
-          {props.cardNavigation && props.onSequenceNavigate && (
-            <>
-              <IconButton
-                label="Previous card"
-                icon={ChevronLeft}
-                disabled={!props.cardNavigation.previousId}
-                onClick={() => props.cardNavigation?.previousId && props.onSequenceNavigate?.(props.cardNavigation.previousId)}
-              />
-              <IconButton
-                label="Next card"
-                icon={ChevronRight}
-                disabled={!props.cardNavigation.nextId}
-                onClick={() => props.cardNavigation?.nextId && props.onSequenceNavigate?.(props.cardNavigation.nextId)}
-              />
-              <span className="mx-1 h-4 w-px bg-line" aria-hidden />
-            </>
-          )}
-          {showToolbar && editor && !raw && <FormatToolbar editor={editor} />}
-          {showToolbar && editor && !raw && <IconButton label="Caption" icon={Captions} onClick={() => setCaptionOpen(true)} />}
-          {toolbarShown && screenplay && editor && <ScreenplayToolbar editor={editor} />}
-          {toolbarShown && (editor || raw) && (
-            <button
-              type="button"
-              aria-label="Insert card link"
-              title="Insert card link"
-              onMouseDown={(event) => event.preventDefault()}
-              onClick={picker.insertCardLink}
-              className="rounded-md px-1.5 py-0.5 font-mono text-[13px] font-semibold text-ink-muted hover:bg-hover hover:text-ink"
-            >
-              [[
-            </button>
-          )}
-          <div className="flex-1" />
-          <PanelToggle label="Fields" open={fieldsOpen} onToggle={() => setFieldsOpen((open) => !open)} />
-          {appearsInAvailable && <PanelToggle label="Appears in" open={appearsInOpen} onToggle={() => setAppearsInOpen((open) => !open)} />}
-          <IconButton label="Markdown view" icon={FileCode2} pressed={raw} onClick={() => void toggleMarkdownView()} />
-          <IconButton label="Split card here" icon={Scissors} disabled={!editor && !raw} onClick={() => void session.splitCard('stay')} />
-          {props.onOpenAsTab && (
-            <button type="button" className="whitespace-nowrap rounded-md px-2 py-1 text-xs text-ink-muted hover:bg-hover hover:text-ink" onClick={props.onOpenAsTab}>
-              Open as tab
-            </button>
-          )}
-          {props.onClose && <IconButton label="Close card" icon={X} onClick={props.onClose} />}
-        </header>
+  const continuous = props.surface === 'continuous' ? props.continuous : undefined;
+  // The previous and next card: the document's own neighbours in continuous mode.
+  const navigation = continuous
+    ? { ids: { previousId: continuous.previousId, nextId: continuous.nextId }, go: (id: string) => continuous.onSequenceNavigate(id, 'start') }
+    : props.cardNavigation && props.onSequenceNavigate
+      ? { ids: props.cardNavigation, go: props.onSequenceNavigate }
+      : null;
+  const titleClass = continuous ? CONTINUOUS_TITLE_TEXT : TITLE_TEXT;
+  const titleBox = (
+    <>
+      <TitleSpellingLines title={titleText} issues={titleSpelling.issues} input={titleInput} className={titleClass} />
+      <TitleContextMenu
+        input={titleInput}
+        issues={titleSpelling.issues}
+        onIgnoreOccurrence={titleSpelling.ignoreOccurrence}
+        onReplaceTitle={(title) => {
+          setTitleText(title);
+          saves.typeTitle(title);
+        }}
+      >
+        <input
+          ref={titleInput}
+          aria-label="Card title"
+          value={titleText}
+          placeholder="Untitled"
+          spellCheck={false}
+          onChange={(event) => {
+            setTitleText(event.target.value);
+            saves.typeTitle(event.target.value);
+          }}
+          onFocus={() => saves.setTitleFocused(true)}
+          onBlur={() => {
+            saves.setTitleFocused(false);
+            void saveNow().catch(() => {});
+          }}
+          onKeyDown={onTitleKey}
+          className={`relative w-full bg-transparent text-ink outline-none placeholder:text-ink-faint ${continuous ? '' : 'mb-6 '}${titleClass}`}
+          style={{ fontFamily: 'var(--editor-font-family, serif)' }}
+        />
+      </TitleContextMenu>
+    </>
+  );
+  const headerButtons = (
+    <>
+      {props.onBack && props.canGoBack && (
+        <IconButton label="Back" icon={ArrowLeft} onClick={props.onBack} />
       )}
+      {navigation && (
+        <>
+          <IconButton
+            label="Previous card"
+            icon={ChevronLeft}
+            disabled={!navigation.ids.previousId || continuous?.navigating}
+            onClick={() => navigation.ids.previousId && navigation.go(navigation.ids.previousId)}
+          />
+          <IconButton
+            label="Next card"
+            icon={ChevronRight}
+            disabled={!navigation.ids.nextId || continuous?.navigating}
+            onClick={() => navigation.ids.nextId && navigation.go(navigation.ids.nextId)}
+          />
+          <span className="mx-1 h-4 w-px bg-line" aria-hidden />
+        </>
+      )}
+      {showToolbar && editor && !raw && <FormatToolbar editor={editor} />}
+      {showToolbar && editor && !raw && <IconButton label="Caption" icon={Captions} onClick={() => setCaptionOpen(true)} />}
+      {toolbarShown && screenplay && editor && <ScreenplayToolbar editor={editor} />}
+      {toolbarShown && (editor || raw) && (
+        <button
+          type="button"
+          aria-label="Insert card link"
+          title="Insert card link"
+          onMouseDown={(event) => event.preventDefault()}
+          onClick={picker.insertCardLink}
+          className="rounded-md px-1.5 py-0.5 font-mono text-[13px] font-semibold text-ink-muted hover:bg-hover hover:text-ink"
+        >
+          [[
+        </button>
+      )}
+      <div className="flex-1" />
+      <PanelToggle label="Fields" open={fieldsOpen} onToggle={() => setFieldsOpen((open) => !open)} />
+      {appearsInAvailable && <PanelToggle label="Appears in" open={appearsInOpen} onToggle={() => setAppearsInOpen((open) => !open)} />}
+      <IconButton label="Markdown view" icon={FileCode2} pressed={raw} onClick={() => void toggleMarkdownView()} />
+      <IconButton label="Split card here" icon={Scissors} disabled={!editor && !raw} onClick={() => void session.splitCard('stay')} />
+      {props.onOpenAsTab && (
+        <button type="button" className="whitespace-nowrap rounded-md px-2 py-1 text-xs text-ink-muted hover:bg-hover hover:text-ink" onClick={props.onOpenAsTab}>
+          Open as tab
+        </button>
+      )}
+      {props.onClose && <IconButton label="Close card" icon={X} onClick={props.onClose} />}
+    </>
+  );
+  const bars = (
+    <>
       {captionOpen && editor && !raw && <CaptionBar editor={editor} onClose={() => setCaptionOpen(false)} />}
       {noteBar && (editor || raw) && (
         <NoteBar
@@ -861,6 +917,34 @@ export function CardEditor(props: CardEditorProps) {
             if (editor) editor.view.dispatch(editor.state.tr.setMeta(findMatchKey, null));
           }}
         />
+      )}
+    </>
+  );
+
+  return (
+    <section
+      aria-label={`${continuous ? 'Continuous' : 'Card'}: ${titleText.trim() || 'Untitled'}`}
+      data-workspace-view="card"
+      data-card-editor={card.id}
+      data-distraction-free={distraction.distractionFree || undefined}
+      className={`${continuous ? 'flex flex-col' : 'card-editor-scroll flex h-full min-h-0 flex-col'}${chromeShown(distraction, 'links', true) ? '' : ' editor-quiet-links'}${
+        chromeShown(distraction, 'comments', true) ? '' : ' editor-quiet-comments'
+      }`}
+    >
+      {continuous ? (
+        <div data-continuous-header className="sticky top-0 z-10 flex flex-col gap-0.5 border-b border-line/50 bg-surface/95 px-10 py-1.5 backdrop-blur-sm">
+          {continuous.columnLine}
+          <div className="flex min-h-9 flex-wrap items-center gap-1">
+            <div className="relative min-w-[12rem] flex-[3]">{titleBox}</div>
+            {headerShown && headerButtons}
+          </div>
+          {bars}
+        </div>
+      ) : (
+        <>
+          {headerShown && <header className="flex shrink-0 flex-wrap items-center gap-1 border-b border-line/60 px-3 py-1.5">{headerButtons}</header>}
+          {bars}
+        </>
       )}
       {imageOpen && (
         <ImageDialog
@@ -888,40 +972,9 @@ export function CardEditor(props: CardEditorProps) {
           }}
         />
       )}
-      <div className="flex min-h-0 flex-1">
-        <div data-editor-tab-scroll className="min-h-0 min-w-0 flex-1 overflow-y-auto px-8 pt-8">
-          <div className={`editor-page-${display.pageWidth} relative mx-auto`}>
-            <TitleSpellingLines title={titleText} issues={titleSpelling.issues} input={titleInput} className={TITLE_TEXT} />
-            <TitleContextMenu
-              input={titleInput}
-              issues={titleSpelling.issues}
-              onIgnoreOccurrence={titleSpelling.ignoreOccurrence}
-              onReplaceTitle={(title) => {
-                setTitleText(title);
-                saves.typeTitle(title);
-              }}
-            >
-              <input
-                ref={titleInput}
-                aria-label="Card title"
-                value={titleText}
-                placeholder="Untitled"
-                spellCheck={false}
-                onChange={(event) => {
-                  setTitleText(event.target.value);
-                  saves.typeTitle(event.target.value);
-                }}
-                onFocus={() => saves.setTitleFocused(true)}
-                onBlur={() => {
-                  saves.setTitleFocused(false);
-                  void saveNow().catch(() => {});
-                }}
-                onKeyDown={onTitleKey}
-                className={`relative mb-6 w-full bg-transparent text-ink outline-none placeholder:text-ink-faint ${TITLE_TEXT}`}
-                style={{ fontFamily: 'var(--editor-font-family, serif)' }}
-              />
-            </TitleContextMenu>
-          </div>
+      <div className={continuous ? 'flex' : 'flex min-h-0 flex-1'}>
+        <div data-editor-tab-scroll className={continuous ? 'min-w-0 flex-1 px-10 py-6' : 'min-h-0 min-w-0 flex-1 overflow-y-auto px-8 pt-8'}>
+          {!continuous && <div className={`editor-page-${display.pageWidth} relative mx-auto`}>{titleBox}</div>}
           {shownBody === null ? (
             <p className="editor-body editor-page-wide text-ink-faint" aria-busy="true">
               Loading…
@@ -931,6 +984,8 @@ export function CardEditor(props: CardEditorProps) {
               ref={rawArea}
               aria-label="Card body (Markdown)"
               value={rawText(rawHistory)}
+              // In the continuous document the text area grows with its lines.
+              rows={continuous ? rawText(rawHistory).split('\n').length + 2 : undefined}
               spellCheck={false}
               autoFocus
               onChange={(event) => {
@@ -948,7 +1003,7 @@ export function CardEditor(props: CardEditorProps) {
               onKeyDown={(event) => {
                 if (onKeyDown(event.nativeEvent)) event.preventDefault();
               }}
-              className={`editor-page-${display.pageWidth} mx-auto block min-h-[60vh] w-full resize-none bg-transparent pb-[40vh] font-mono text-[0.95rem] leading-relaxed text-ink outline-none`}
+              className={`editor-page-${display.pageWidth} mx-auto block w-full resize-none bg-transparent font-mono ${continuous ? 'min-h-[6rem]' : 'min-h-[60vh] pb-[40vh]'} text-[0.95rem] leading-relaxed text-ink outline-none`}
             />
           ) : (
             <EditorContextMenu
@@ -974,7 +1029,8 @@ export function CardEditor(props: CardEditorProps) {
                 display={display}
                 projectRoot={projectRoot}
                 // A match to select takes the focus instead.
-                autofocus={props.autofocus !== false && props.focusMatch?.card !== card.id}
+                autofocus={props.focusMatch?.card === card.id ? false : continuous ? (continuous.autofocus ?? false) : props.autofocus !== false}
+                flow={!!continuous}
                 onMarkdownChange={(text) => {
                   localTyping.current = true;
                   saves.onMarkdownChange(text);

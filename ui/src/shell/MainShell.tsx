@@ -489,7 +489,7 @@ function MainShellBody(props: MainShellProps) {
         if (sequenceNavigating.current) return;
         sequenceNavigating.current = true;
         const save = editorSave.current?.() ?? Promise.resolve();
-        save
+        return save
           .then(() => {
             const selected = live.current.selection;
             if (!selected || !boardSessionKey(selected)) return;

@@ -123,6 +123,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         board={asBoardRecord(board!)}
         anchorCardId={session.continuousAnchorCardId}
         editorHost={props.cardEditorHost}
+        sequenceNavigate={props.cardEditorHost.onSequenceNavigate}
         onCurrentCardChange={(card) => update((s) => (s.continuousAnchorCardId === card ? s : { ...s, continuousAnchorCardId: card }))}
       />
     );

@@ -1,0 +1,71 @@
+// The line over a card where a new column begins in sequential reading: the section path with
+// its editable section name, or the column's name alone, in small capitals. The continuous
+// document's headers and the card editor's header in continuous mode both draw it.
+import { useEffect, useRef, useState } from 'react';
+import { sectionPathOf } from './sections';
+import type { BoardRecord } from './types';
+
+export interface ColumnLineProps {
+  board: Pick<BoardRecord, 'sections'>;
+  columnId: string;
+  columnName: string;
+  /** Commits a new name of the editable section; without it only the label is shown. */
+  onRename?: (sectionId: string, name: string) => void;
+}
+
+export function ColumnLine({ board, columnId, columnName, onRename }: ColumnLineProps) {
+  const path = sectionPathOf(board, columnId, columnName);
+  const editable = onRename ? path.editable : null;
+  return (
+    <span
+      data-column-line
+      className="flex flex-wrap items-center gap-1 text-[11px] font-semibold uppercase tracking-[0.12em] text-ink-faint"
+      // Presses inside the path do not reach the card beneath.
+      onPointerDown={(e) => e.stopPropagation()}
+      onClick={(e) => e.stopPropagation()}
+    >
+      {editable ? (
+        <>
+          {path.ancestors.length > 0 && <span>{path.ancestors.join(' · ')} ·</span>}
+          <SectionNameField key={editable.id} name={editable.name} onCommit={(name) => onRename!(editable.id, name)} />
+          <span>· {columnName}</span>
+        </>
+      ) : (
+        <span>{path.label}</span>
+      )}
+    </span>
+  );
+}
+
+function SectionNameField({ name, onCommit }: { name: string; onCommit: (name: string) => void }) {
+  const [value, setValue] = useState(name);
+  const committed = useRef(name);
+  useEffect(() => {
+    committed.current = name;
+    setValue(name);
+  }, [name]);
+  const commit = () => {
+    if (value === committed.current) return;
+    committed.current = value;
+    onCommit(value);
+  };
+  return (
+    <input
+      aria-label="Section name"
+      value={value}
+      size={Math.max(4, value.length)}
+      onChange={(e) => setValue(e.target.value)}
+      onBlur={commit}
+      onKeyDown={(e) => {
+        e.stopPropagation();
+        if (e.key === 'Enter') e.currentTarget.blur();
+        if (e.key === 'Escape') {
+          setValue(committed.current);
+          const input = e.currentTarget;
+          requestAnimationFrame(() => input.blur());
+        }
+      }}
+      className="rounded bg-transparent px-1 uppercase tracking-[0.12em] text-ink-faint outline-none hover:bg-hover/60 focus:bg-raised focus:text-ink"
+    />
+  );
+}
