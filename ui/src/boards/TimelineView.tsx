@@ -39,6 +39,7 @@ import {
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Backend } from '../shell/backend/backend';
 import { useCardOpening } from '../shell/cardOpening';
+import { useShortcut } from '../shell/ShortcutBindings';
 import { runWorkspaceCommand } from '../shell/commandRunner';
 import type { WorkspaceState } from '../shell/types';
 import { CardEditor, type CardEditorHost } from '../editor/CardEditor';
@@ -81,6 +82,9 @@ export interface TimelineViewProps {
   onActivateTab?: (cardId: string) => void;
   /** Hands the shell the open card's previous and next card (and the move), or nothing. */
   onRegisterNavigation?: (navigation: { previousId: string | null; nextId: string | null; navigate: (cardId: string) => void } | null) => void;
+  /** A card the shell asks the view to show, and how the view tells that it has. */
+  requestedCardId?: string | null;
+  onRequestedCardHandled?: () => void;
 }
 
 type Dialog = { kind: 'label'; before: string | null } | { kind: 'new-card' } | { kind: 'add-existing' } | { kind: 'filter' };
@@ -275,6 +279,7 @@ export function TimelineView(props: TimelineViewProps) {
   const openFromTile = (id: string) => {
     if (props.openCardIds?.includes(id) && props.onActivateTab) return props.onActivateTab(id);
     setBack([]);
+    setQuietCard(null);
     setOpenCard(id);
   };
   const follow = (id: string) => {
@@ -311,6 +316,42 @@ export function TimelineView(props: TimelineViewProps) {
     },
     [],
   );
+  // Alt+ArrowUp and Alt+ArrowDown (unless changed) go along the timeline while there is a card
+  // that way; otherwise the key passes on.
+  useShortcut('editor.previous-card', () => (around?.previous ? void switchCard(around.previous) : false));
+  useShortcut('editor.next-card', () => (around?.next ? void switchCard(around.next) : false));
+
+  // A card the shell asks for: its tab when it has one, else the panel; then its tile (or the
+  // panel when it is not on the timeline) takes the focus, scrolled into view.
+  const requested = props.requestedCardId ?? null;
+  // A card opened on request leaves the focus to its tile: its editor does not take it.
+  const [quietCard, setQuietCard] = useState<string | null>(null);
+  const requestLive = useRef({ onHandled: props.onRequestedCardHandled, openCardIds: props.openCardIds, onActivateTab: props.onActivateTab });
+  requestLive.current = { onHandled: props.onRequestedCardHandled, openCardIds: props.openCardIds, onActivateTab: props.onActivateTab };
+  const requestedExists = !!requested && project.cards.some((c) => c.id === requested);
+  useEffect(() => {
+    if (!requested || !requestedExists) return;
+    const { openCardIds, onActivateTab } = requestLive.current;
+    if (openCardIds?.includes(requested) && onActivateTab) {
+      onActivateTab(requested);
+      requestLive.current.onHandled?.();
+      return;
+    }
+    setBack([]);
+    setOpenCard(requested);
+    setQuietCard(requested);
+    let handle = requestAnimationFrame(() => {
+      handle = requestAnimationFrame(() => {
+        const tile = document.querySelector<HTMLElement>(`[data-timeline-card-id="${CSS.escape(requested)}"]`);
+        const target = tile ?? document.querySelector<HTMLElement>('[data-timeline-panel]');
+        target?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+        target?.focus({ preventScroll: true });
+        requestLive.current.onHandled?.();
+      });
+    });
+    return () => cancelAnimationFrame(handle);
+  }, [requested, requestedExists]);
+
   const register = props.onRegisterNavigation;
   useEffect(() => {
     if (!register) return;
@@ -581,7 +622,7 @@ export function TimelineView(props: TimelineViewProps) {
           </DndContext>
         </div>
         {shown && (
-          <aside aria-label={cardDisplayTitle(shown).text} className="flex min-h-[22rem] min-w-0 flex-col border-line bg-panel min-[900px]:w-[46%] min-[900px]:max-w-[44rem] min-[900px]:border-l">
+          <aside data-timeline-panel tabIndex={-1} aria-label={cardDisplayTitle(shown).text} className="flex outline-none min-h-[22rem] min-w-0 flex-col border-line bg-panel min-[900px]:w-[46%] min-[900px]:max-w-[44rem] min-[900px]:border-l">
             <CardEditor
               key={shown.id}
               backend={backend}
@@ -590,6 +631,7 @@ export function TimelineView(props: TimelineViewProps) {
               board={board as never}
               card={shown as never}
               surface="tab"
+              autofocus={quietCard !== shown.id}
               showEditorToolbar={props.showEditorToolbar}
               {...panelHost}
               canGoBack={back.length > 0}

@@ -1,0 +1,98 @@
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { cleanup, configure, render, screen, waitFor } from '@testing-library/react';
+import { TimelineView } from './TimelineView';
+import { ShortcutBindingsProvider } from '../shell/ShortcutBindings';
+import type { Backend } from '../shell/backend/backend';
+import type { BoardRecord, ProjectRecord } from './types';
+
+configure({ asyncUtilTimeout: 10000 });
+afterEach(cleanup);
+const scrolled: Element[] = [];
+beforeAll(() => {
+  // jsdom has no CSS.escape; the ids here need no escaping.
+  if (!globalThis.CSS?.escape) Object.assign(globalThis, { CSS: { ...globalThis.CSS, escape: (text: string) => text } });
+  const noRects = () => [] as unknown as DOMRectList;
+  Element.prototype.getClientRects = noRects;
+  Range.prototype.getClientRects = noRects;
+  Range.prototype.getBoundingClientRect = () => new DOMRect();
+  Element.prototype.scrollIntoView = function (this: Element) {
+    scrolled.push(this);
+  };
+});
+
+const board = {
+  id: 't',
+  name: 'Years',
+  kind: 'timeline',
+  columns: [],
+  settings: { cardFaceFields: [], emphasizedFields: [] },
+  timeline: { items: [{ kind: 'label', id: 'l1', text: 'Spring' }, { kind: 'card', cardId: 'a' }, { kind: 'card', cardId: 'b' }] },
+} as unknown as BoardRecord;
+const project = {
+  name: 'Chronicle',
+  boards: [board],
+  cards: [
+    { id: 'a', title: 'Rain', body: '' },
+    { id: 'b', title: 'Heat', body: '' },
+    { id: 'loose', title: 'Elsewhere', body: '' },
+  ],
+} as unknown as ProjectRecord;
+const backend = {
+  getShortcutOverrides: () => Promise.resolve({}),
+  loadCardBody: () => Promise.resolve(''),
+} as unknown as Backend;
+
+function show(requested: string, openCardIds: string[] = []) {
+  const handled = vi.fn();
+  const activated = vi.fn();
+  scrolled.length = 0;
+  render(
+    <ShortcutBindingsProvider backend={backend}>
+      <TimelineView
+        backend={backend}
+        project={project}
+        projectRoot="/p"
+        board={board}
+        onWorkspaceChange={() => {}}
+        onError={() => {}}
+        editorHost={{ onNavigateCard: () => {}, onSplitCard: async () => null, onProjectUndo: async () => {}, onWorkspaceChange: () => {}, onError: () => {} }}
+        openCardIds={openCardIds}
+        onActivateTab={activated}
+        requestedCardId={requested}
+        onRequestedCardHandled={handled}
+      />
+    </ShortcutBindingsProvider>,
+  );
+  return { handled, activated };
+}
+
+describe('a card the shell asks the timeline to show', () => {
+  it('opens in the panel and its tile takes the focus, scrolled into view', async () => {
+    const { handled } = show('b');
+    await waitFor(() => expect(handled).toHaveBeenCalledTimes(1));
+    const tile = document.querySelector('[data-timeline-card-id="b"]');
+    expect(document.activeElement).toBe(tile);
+    expect(scrolled).toContain(tile);
+    expect(document.querySelector('aside [data-card-editor="b"]')).toBeTruthy();
+  });
+
+  it('brings its tab forward when it is open as a tab', async () => {
+    const { handled, activated } = show('a', ['a']);
+    await waitFor(() => expect(handled).toHaveBeenCalledTimes(1));
+    expect(activated).toHaveBeenCalledWith('a');
+    expect(document.querySelector('aside [data-card-editor]')).toBeNull();
+  });
+
+  it('gives the panel the focus when the card is not on the timeline', async () => {
+    const { handled } = show('loose');
+    await waitFor(() => expect(handled).toHaveBeenCalledTimes(1));
+    expect(document.activeElement).toBe(screen.getByRole('complementary', { name: 'Elsewhere' }));
+  });
+
+  it('leaves a card the project does not hold unhandled', async () => {
+    const { handled } = show('gone');
+    await new Promise((r) => setTimeout(r, 100));
+    expect(handled).not.toHaveBeenCalled();
+    expect(document.querySelector('aside')).toBeNull();
+  });
+});
