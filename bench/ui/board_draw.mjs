@@ -2,6 +2,9 @@
 // In the real host under Xvfb: the time to first draw and the frame times while scrolling of a
 // kanban board of many cards and of the continuous document of a board, each against a plain
 // page of the app scheme that draws the same titles and texts as static HTML, in the same run.
+// A view's first draw is given whole (from the page's navigation, the native opening of the
+// project included) and as its drawing part (from the moment the shell shows the project); the
+// continuous document's figure also names the time the native side takes to read its bodies.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -14,11 +17,36 @@ const documentCards = Number(process.argv[4] ?? 500);
 const text = (n) =>
   `Scene ${n} opens on the harbour wall. The tide is out and the boats lean in the mud.\n\nShe counts the lamps along the quay, ${n} of them tonight, and waits.`;
 
-/** Milliseconds from the page's navigation to two frames after `ready()` holds. */
+/** Notes, in every page from now on, when the shell first shows an open project. */
+const markProjectShown = (page) =>
+  page.evaluateOnNewDocument(() => {
+    const seen = () => {
+      if (window.__projectShownAt === undefined && document.querySelector('[data-norvi-ready="project"]')) window.__projectShownAt = performance.now();
+      return window.__projectShownAt !== undefined;
+    };
+    const observer = new MutationObserver(() => seen() && observer.disconnect());
+    observer.observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-norvi-ready'] });
+  });
+
+/**
+ * Two frames after `ready()` holds: the milliseconds from the page's navigation (whole) and from
+ * the moment the shell showed the project (drawing).
+ */
 async function drawnAfterNavigation(page, ready, arg) {
   await page.waitForFunction(ready, { timeout: 600000, polling: 'raf' }, arg);
-  return page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(performance.now())))));
+  const whole = await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(performance.now())))));
+  const shown = await page.evaluate(() => window.__projectShownAt ?? 0);
+  return { whole, drawing: whole - shown };
 }
+
+/** The milliseconds the native side takes to answer a board's bodies in the document's batches of eight. */
+const nativeBodyReading = (page, ids) =>
+  page.evaluate(async (all) => {
+    const started = performance.now();
+    await window.__norvi.invoke('load_card_bodies', { cards: all.slice(0, 1) });
+    for (let at = 1; at < all.length; at += 8) await window.__norvi.invoke('load_card_bodies', { cards: all.slice(at, at + 8) });
+    return performance.now() - started;
+  }, ids);
 
 /** Frame times (ms) while the element scrolls down in steps for about two seconds. */
 function scrollFrames(page, selector) {
@@ -93,6 +121,7 @@ try {
   const big = await makeBoard(page, 'Big', kanbanCards);
   const doc = await makeBoard(page, 'Document', documentCards);
   const results = {};
+  await markProjectShown(page);
 
   // The kanban board: selected, then the page reloaded and timed to its tiles.
   const sessions = { sessions: { [big.board.id]: { boardDisplayMode: 'board' } }, lastSelection: { kind: 'board', id: big.board.id } };
@@ -108,7 +137,7 @@ try {
     },
     kanbanCards,
   );
-  results.kanban = { draw: kanbanDraw, frames: summary(await scrollFrames(page, '[data-board-scroll] section[id^="column-"] > div')) };
+  results.kanban = { ...kanbanDraw, frames: summary(await scrollFrames(page, '[data-board-scroll] section[id^="column-"] > div')) };
   results.kanbanStatic = await measureStatic(page, big.cards);
 
   // The continuous document of the other board.
@@ -122,13 +151,22 @@ try {
     (n) => document.querySelectorAll('section[data-workspace-view="continuous"] section[data-card-id]').length >= n && !document.querySelector('[role="progressbar"]'),
     documentCards,
   );
-  results.document = { draw: documentDraw, frames: summary(await scrollFrames(page, 'section[data-workspace-view="continuous"] > div')) };
+  results.document = { ...documentDraw, frames: summary(await scrollFrames(page, 'section[data-workspace-view="continuous"] > div')) };
+  const bodyReading = await nativeBodyReading(page, doc.cards.map((c) => c.id));
   results.documentStatic = await measureStatic(page, doc.cards);
 
-  for (const [name, { draw, frames }] of Object.entries(results))
-    console.log(`${name.padEnd(15)} first draw ${draw.toFixed(0).padStart(6)} ms   scroll ${JSON.stringify(frames)}`);
-  console.log(`kanban first draw / static: ${(results.kanban.draw / results.kanbanStatic.draw).toFixed(2)}`);
-  console.log(`document first draw / static: ${(results.document.draw / results.documentStatic.draw).toFixed(2)}`);
+  const ms = (value) => `${value.toFixed(0).padStart(6)} ms`;
+  for (const [name, { whole, drawing, draw, frames }] of Object.entries(results)) {
+    const first = draw !== undefined ? `static ${ms(draw)}` : `whole ${ms(whole)}  drawing ${ms(drawing)}`;
+    console.log(`${name.padEnd(15)} first draw ${first}   scroll ${JSON.stringify(frames)}`);
+  }
+  const ratio = (view, page_) => `whole ${(view.whole / page_.draw).toFixed(2)}x, drawing ${(view.drawing / page_.draw).toFixed(2)}x`;
+  console.log(`kanban first draw / static: ${ratio(results.kanban, results.kanbanStatic)}`);
+  console.log(`document first draw / static: ${ratio(results.document, results.documentStatic)}`);
+  console.log(`document: the native side reads the ${doc.cards.length} bodies in batches of 8 in ${ms(bodyReading)} (inside its drawing part)`);
+  console.log(
+    `document drawing without the native body reading / static: ${((results.document.drawing - bodyReading) / results.documentStatic.draw).toFixed(2)}x`,
+  );
 } finally {
   await app.browser.disconnect().catch(() => {});
   await app.stop();

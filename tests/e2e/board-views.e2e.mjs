@@ -429,6 +429,22 @@ function registerMore(test, { binary, artifacts }) {
       await waitFor(async () => (await editing()) === second, 'on to the second card again');
       await waitFor(async () => (await caret())?.before === 0, 'the caret at the start of the second card');
       assert.ok(await page.$('section[data-workspace-view="continuous"] section[aria-label="Continuous: Chapter 2"]'), 'the surface renamed with its card');
+
+      // Scrolled until the sixth card's top passes the top, that card becomes the edited one once
+      // the scrolling rests; its text does not move when its page turns into the editor.
+      const sixth = state.project.boards[0].columns[0].placements[5].card;
+      const textTop = () =>
+        page.evaluate((card) => {
+          const line = document.querySelector(`section[data-card-id="${card}"] p`);
+          return Math.round(line.getBoundingClientRect().top);
+        }, sixth);
+      await page.evaluate((card) => {
+        const scroller = document.querySelector('[data-continuous-scroll]');
+        scroller.scrollTop = document.querySelector(`section[data-card-id="${card}"]`).offsetTop + 5;
+      }, sixth);
+      const before = await textTop();
+      await waitFor(async () => (await editing()) === sixth, 'the sixth card edited after scrolling');
+      assert.ok(Math.abs((await textTop()) - before) <= 2, `the text stays in place (${before} then ${await textTop()})`);
       await page.screenshot({ path: join(artifacts, 'board-continuous-arrows.png') });
     } finally {
       await closeProject(run);

@@ -41,10 +41,12 @@ export interface ContinuousDocumentProps {
 const cardTitle = (title: string | undefined) => (title ?? '').trim() || 'Untitled';
 /** What tells that a card's body changed since it was read: its excerpt and word count. */
 const bodySummary = (card: CardRecord | undefined) => `${card?.bodyExcerpt ?? ''}|${card?.bodyWordCount ?? ''}`;
+/** How long the scrolling rests before the card at the top becomes the edited one. */
+const SCROLL_SETTLE_MS = 150;
 const messageOf = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
 // The header's second line keeps one height whether it holds a title or the editor's title box.
-const HEADER = 'sticky top-0 z-10 flex flex-col gap-0.5 border-b border-line/50 bg-surface/95 px-10 py-1.5 backdrop-blur-sm';
+const HEADER = 'sticky top-0 z-10 flex flex-col gap-0.5 border-b border-line/50 bg-surface px-10 py-1.5';
 
 interface PreviewProps {
   cardId: string;
@@ -220,10 +222,24 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   }, []);
   sections.current.length = entries.length;
 
-  const merge = useCallback((loaded: Record<string, string>) => {
-    for (const id of Object.keys(loaded)) readSummaries.current.set(id, bodySummary(live.current.cardsById.get(id)));
-    setBodies((known) => ({ ...known, ...loaded }));
+  // Bodies read while the loading cover shows are merged at once but drawn at most every
+  // quarter of a second (the cover hides them), so that a long board is not drawn once per batch.
+  const unshown = useRef<Record<string, string> | null>(null);
+  const shownAt = useRef(0);
+  const showMerged = useCallback(() => {
+    const waiting = unshown.current;
+    unshown.current = null;
+    shownAt.current = performance.now();
+    if (waiting) setBodies((known) => ({ ...known, ...waiting }));
   }, []);
+  const merge = useCallback(
+    (loaded: Record<string, string>, draw: boolean) => {
+      for (const id of Object.keys(loaded)) readSummaries.current.set(id, bodySummary(live.current.cardsById.get(id)));
+      unshown.current = { ...unshown.current, ...loaded };
+      if (draw || performance.now() - shownAt.current >= 250) showMerged();
+    },
+    [showMerged],
+  );
 
   // The anchor the bodies load from: the host's anchor when it names a card whose body is not read
   // yet (a reload of every body whenever the current card moves would only flicker).
@@ -250,15 +266,21 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
         try {
           const loaded = await backend.loadCardBodies(batch);
           if (stopped) return;
-          merge(loaded);
+          merge(loaded, done === 0);
           done += batch.length;
           setProgress({ done, total: ids.length });
         } catch {
-          if (!stopped) setProgress(null);
+          if (!stopped) {
+            showMerged();
+            setProgress(null);
+          }
           return;
         }
       }
-      if (!stopped) setProgress(null);
+      if (!stopped) {
+        showMerged();
+        setProgress(null);
+      }
     })();
     return () => {
       stopped = true;
@@ -272,7 +294,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     const changed = [...readSummaries.current].filter(([id, summary]) => cardsById.has(id) && bodySummary(cardsById.get(id)) !== summary).map(([id]) => id);
     if (changed.length === 0) return;
     for (const id of changed) readSummaries.current.set(id, bodySummary(cardsById.get(id)));
-    backend.loadCardBodies(changed).then(merge, () => {});
+    backend.loadCardBodies(changed).then((loaded: Record<string, string>) => merge(loaded, true), () => {});
   }, [cardsById, progress, backend, merge]);
 
   const bodyOf = (id: string) => bodies[id] ?? cardsById.get(id)?.body ?? '';
@@ -356,6 +378,8 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   // Once a frame while scrolling or resizing: the strip's box follows, and the card whose top has
   // passed the scroller's top becomes the candidate.
   const frame = useRef(0);
+  const settle = useRef(0);
+  useEffect(() => () => clearTimeout(settle.current), []);
   const measure = useCallback(() => {
     cancelAnimationFrame(frame.current);
     frame.current = requestAnimationFrame(() => {
@@ -367,12 +391,23 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
         viewBox.current.style.top = `${box.top * 100}%`;
         viewBox.current.style.height = `${box.height * 100}%`;
       }
-      if (performance.now() < holdUntil.current) return;
+      // While the pages settle after a switch the candidate waits; it is looked at again after.
+      const held = holdUntil.current - performance.now();
+      clearTimeout(settle.current);
+      if (held > 0) {
+        settle.current = window.setTimeout(() => measureAgain.current(), held);
+        return;
+      }
       const atBottom = element.scrollHeight - element.scrollTop - element.clientHeight <= 1;
       const tops = sections.current;
-      void switchTo(currentIndexAt(tops.length, (at) => tops[at]?.offsetTop ?? 0, element.scrollTop, atBottom));
+      const candidate = currentIndexAt(tops.length, (at) => tops[at]?.offsetTop ?? 0, element.scrollTop, atBottom);
+      // The editor moves once the scrolling rests: opening one for every card passed on the way
+      // would make the scrolling stutter.
+      if (candidate !== live.current.current) settle.current = window.setTimeout(() => void switchTo(candidate), SCROLL_SETTLE_MS);
     });
   }, [switchTo, watcher]);
+  const measureAgain = useRef(measure);
+  measureAgain.current = measure;
   // The scroller and the document's content are observed for size changes.
   useLayoutEffect(() => {
     const element = scroller.current;
@@ -506,6 +541,36 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     [editedCard, backend, project, props.projectRoot, board, host, surface],
   );
 
+  // The cards, drawn again only when a card, a body, the current card or the editor changes.
+  const hasCover = !!progress;
+  const cardList = useMemo(
+    () =>
+      entries.map((entry, at) => {
+        const card = cardsById.get(entry.cardId);
+        if (!card) return null;
+        const editing = at === current && !hasCover;
+        return (
+          <DocumentCard
+            key={entry.cardId}
+            at={at}
+            entry={entry}
+            card={card}
+            board={board}
+            body={bodyOf(entry.cardId)}
+            current={at === current}
+            look={lookOf(card)}
+            watcher={watcher}
+            onSection={onSection}
+            onSwitch={onSwitch}
+            onRename={rename}
+            editor={editing ? editorNode : null}
+          />
+        );
+      }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [entries, cardsById, board, bodies, current, hasCover, looks, screenplayProject, watcher, onSection, onSwitch, rename, editorNode],
+  );
+
   if (entries.length === 0)
     return (
       <section data-workspace-view="continuous" aria-label="Continuous document" className="flex h-full items-center justify-center">
@@ -524,28 +589,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     <section data-workspace-view="continuous" aria-label="Continuous document" className="relative flex h-full min-h-0 bg-surface">
       <div ref={scrollerRef} data-continuous-scroll onScroll={measure} className="min-w-0 flex-1 overflow-y-auto">
         <div ref={list} className="relative">
-          {entries.map((entry, at) => {
-            const card = cardsById.get(entry.cardId);
-            if (!card) return null;
-            const editing = at === current && !progress;
-            return (
-              <DocumentCard
-                key={entry.cardId}
-                at={at}
-                entry={entry}
-                card={card}
-                board={board}
-                body={bodyOf(entry.cardId)}
-                current={at === current}
-                look={lookOf(card)}
-                watcher={watcher}
-                onSection={onSection}
-                onSwitch={onSwitch}
-                onRename={rename}
-                editor={editing ? editorNode : null}
-              />
-            );
-          })}
+          {cardList}
         </div>
       </div>
       <nav
@@ -564,7 +608,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
         <div ref={viewBox} aria-hidden className="pointer-events-none absolute inset-x-0 top-0 h-full border border-ink/50 bg-ink/10" />
       </nav>
       {progress && (
-        <div className="absolute inset-0 z-20 flex items-center justify-center bg-surface/80 backdrop-blur-sm">
+        <div className="absolute inset-0 z-20 flex items-center justify-center bg-surface">
           <div className="flex w-72 flex-col gap-2">
             <div role="progressbar" aria-label="Loading cards" aria-valuemin={0} aria-valuemax={progress.total} aria-valuenow={progress.done} className="h-1.5 overflow-hidden rounded-full bg-line">
               <div className="h-full bg-accent transition-[width]" style={{ width: `${(progress.done / Math.max(1, progress.total)) * 100}%` }} />

@@ -932,7 +932,7 @@ export function CardEditor(props: CardEditorProps) {
       }`}
     >
       {continuous ? (
-        <div data-continuous-header className="sticky top-0 z-10 flex flex-col gap-0.5 border-b border-line/50 bg-surface/95 px-10 py-1.5 backdrop-blur-sm">
+        <div data-continuous-header className="sticky top-0 z-10 flex flex-col gap-0.5 border-b border-line/50 bg-surface px-10 py-1.5">
           {continuous.columnLine}
           <div className="flex min-h-9 flex-wrap items-center gap-1">
             <div className="relative min-w-[12rem] flex-[3]">{titleBox}</div>
