@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,14 @@ TEST_F(AtomicWrite, StaleTemporaryFilesGoAndEverythingElseStays) {
   };
   for (const Case& c : cases) EXPECT_EQ(norvi::platform::is_atomic_write_temp_name(c.name), c.ours) << c.name;
 
+  // The file system stamps times from a clock that may lag the one the start was read from by a
+  // tick: the files below are made once a file made now is stamped no earlier than the start.
+  for (int probe = 0; probe < 1000; ++probe) {
+    std::ofstream(dir_ / "probe") << "x";
+    if (fs::last_write_time(dir_ / "probe") >= norvi::platform::process_start_time()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  fs::remove(dir_ / "probe");
   fs::create_directories(dir_ / "deep" / "er");
   for (const Case& c : cases) std::ofstream(dir_ / "deep" / "er" / c.name) << "x";
   std::ofstream(dir_ / ".top.tmp-zzzzzzzzzz") << "x";

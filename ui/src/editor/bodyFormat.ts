@@ -386,7 +386,10 @@ export function writeCardBody(html: string): string {
     if (file && isImageFile(file)) img.setAttribute('src', `attachments/${file}`);
   });
   proseWriter ??= createProseWriter();
-  return unescapeMarkers(proseWriter.turndown(body.innerHTML));
+  const text = unescapeMarkers(proseWriter.turndown(body.innerHTML));
+  // An editor holding nothing shows one empty paragraph: that is an empty body, not a blank
+  // line, so that opening an empty card does not give it a body of its own.
+  return text.trim() === '&nbsp;' ? '' : text;
 }
 
 // ---------------------------------------------------------------------------------------------
