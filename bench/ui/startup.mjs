@@ -8,21 +8,13 @@
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
-import { launchNorvi } from '../../tests/e2e/harness.mjs';
+import { launchNorvi, waitFor } from '../../tests/e2e/harness.mjs';
 
 const binary = resolve(process.argv[2] ?? 'build/norvi');
 const runs = Number(process.argv[3] ?? 5);
 
 // Polls often, so that the figure is not rounded up to the poll.
-async function poll(check, what, timeoutMs = 60000) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    const value = await check().catch(() => null);
-    if (value) return value;
-    await new Promise((r) => setTimeout(r, 5));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
+const poll = (check, what) => waitFor(check, what, 60000, 5);
 
 const pageAt = (app, path) => poll(async () => (await app.browser.pages()).find((p) => p.url().startsWith(`norvi-app://app/${path}`)), path);
 

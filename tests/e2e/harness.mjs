@@ -25,7 +25,7 @@ function freePort() {
   });
 }
 
-async function waitFor(check, what, timeoutMs = 60000) {
+async function waitFor(check, what, timeoutMs = 60000, intervalMs = 200) {
   const deadline = Date.now() + timeoutMs;
   let lastError;
   while (Date.now() < deadline) {
@@ -35,7 +35,7 @@ async function waitFor(check, what, timeoutMs = 60000) {
     } catch (error) {
       lastError = error;
     }
-    await new Promise((r) => setTimeout(r, 200));
+    await new Promise((r) => setTimeout(r, intervalMs));
   }
   throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ''}`);
 }
