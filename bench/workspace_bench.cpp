@@ -2,7 +2,8 @@
 // the comparison, the card file, the search index and the history step) in projects of 50 and
 // 5,000 cards of 200 words each. Each iteration changes one word of the card, as a draft made
 // while typing does. Beside it, the body reading that every change of the workspace starts with,
-// and the loading of a batch of card bodies that the continuous document asks for.
+// and the loading of a batch of card bodies that the continuous document asks for (with files
+// old enough for their stamps to be trusted, and with files written moments ago).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_checks.hpp"
@@ -42,9 +44,10 @@ struct Fixture {
   std::vector<std::string> batch;  // eight cards spread over the project
 };
 
-Fixture& fixture(std::size_t cards) {
-  static std::map<std::size_t, std::unique_ptr<Fixture>> fixtures;
-  std::unique_ptr<Fixture>& slot = fixtures[cards];
+// `settled`: the files wait until their stamps can be trusted before the project opens.
+Fixture& fixture(std::size_t cards, bool settled = true) {
+  static std::map<std::pair<std::size_t, bool>, std::unique_ptr<Fixture>> fixtures;
+  std::unique_ptr<Fixture>& slot = fixtures[{cards, settled}];
   if (slot) return *slot;
   slot = std::make_unique<Fixture>();
   Fixture& f = *slot;
@@ -65,7 +68,7 @@ Fixture& fixture(std::size_t cards) {
   for (std::size_t i = 0; i < 8; ++i) f.batch.push_back(project.cards[(i * 2 + 1) * cards / 16].id);
   // The files wait until their times are old enough to be trusted, as those of a project opened
   // from disk are; the store reads again any file changed more recently than that.
-  std::this_thread::sleep_for(std::chrono::nanoseconds(store::kStampSettleNs + 500'000'000));
+  if (settled) std::this_thread::sleep_for(std::chrono::nanoseconds(store::kStampSettleNs + 500'000'000));
 
   f.workspace = workspace::new_workspace(f.store, std::make_shared<history::ProjectHistoryStore>("bench_origin_AAAAAAAA"));
   if (auto opened = f.workspace->open_project_session("main", root); !opened) {
@@ -111,11 +114,26 @@ void BM_LoadCardBodies(benchmark::State& state) {
   }
 }
 
+// The same batch while every file counts as written moments ago (as just after a project was
+// written): no stamp can be trusted yet, so each batch reads every card file of the folder again.
+void BM_LoadCardBodiesRecentFiles(benchmark::State& state) {
+  // The clock is held back so that the files stay recent however long the run takes.
+  store::set_stamp_clock_offset_for_testing(-100 * store::kStampSettleNs);
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), false);
+  for (auto _ : state) {
+    auto bodies = f.workspace->load_card_bodies("main", f.batch);
+    if (!bodies) fail("load_card_bodies", bodies.error().text());
+    benchmark::DoNotOptimize(bodies);
+  }
+  store::set_stamp_clock_offset_for_testing(0);
+}
+
 BENCHMARK(BM_DraftSave)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
 BENCHMARK(BM_HydrateBodies)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadCardBodies)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadCardBodiesRecentFiles)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 #include "store/kept_files.hpp"
 
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "core/records/project_file_card.hpp"
@@ -19,16 +21,30 @@ bool CardFileContent::read(const fs::path& path) {
   if (Result<records::CardFrontmatterDto> record = records::card_frontmatter_from_value(document->frontmatter)) {
     card_id = std::move(record->id);
   }
+  frontmatter = std::move(document->frontmatter);
   body = std::move(document->body);
   return true;
 }
 
-std::optional<fs::path> card_file_of(const KeptCardFiles& files, std::string_view card_id) {
-  std::optional<fs::path> found;
+std::vector<const KeptCardFile*> card_files_of(const KeptCardFiles& files, const std::vector<std::string>& card_ids) {
+  std::unordered_map<std::string_view, const KeptCardFile*> wanted;
+  wanted.reserve(card_ids.size());
+  for (const std::string& id : card_ids) wanted.emplace(id, nullptr);
+  // The files come in stem order, so the last one found for an id has the greatest stem.
   for (const auto& [stem, file] : files.by_stem()) {
-    if (file.content.file_id && *file.content.file_id == card_id) found = file.path;
+    if (!file.content.file_id) continue;
+    if (auto found = wanted.find(*file.content.file_id); found != wanted.end()) found->second = &file;
   }
-  return found;
+  std::vector<const KeptCardFile*> picked;
+  picked.reserve(card_ids.size());
+  for (const std::string& id : card_ids) picked.push_back(wanted.at(id));
+  return picked;
+}
+
+std::optional<fs::path> card_file_of(const KeptCardFiles& files, std::string_view card_id) {
+  const KeptCardFile* file = card_files_of(files, {std::string(card_id)}).front();
+  if (file == nullptr) return std::nullopt;
+  return file->path;
 }
 
 StoreStatus with_kept_card_files(const fs::path& folder, const std::function<StoreStatus(const KeptCardFiles&)>& use) {

@@ -17,8 +17,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/kept_per_file.hpp"
+#include "core/json/value.hpp"
 #include "store/project_store.hpp"
 #include "store/store_files.hpp"
 
@@ -114,19 +116,24 @@ StoreStatus with_kept_folder(const std::filesystem::path& folder, std::string_vi
   return used;
 }
 
-// A card file: its id, the id of the card record its front matter reads as, and its body.
+// A card file: its id, the id of the card record its front matter reads as, and its document.
 struct CardFileContent {
   bool readable = false;               // `read_card_file` succeeded
   std::optional<std::string> file_id;  // `read_card_file_id`'s answer
   std::optional<std::string> card_id;  // none when the front matter is no card record
+  json::Value frontmatter;             // when readable
   std::string body;                    // when readable
 
   bool read(const std::filesystem::path& path);
 };
 using KeptCardFiles = KeptFolder<CardFileContent>;
+using KeptCardFile = KeptFile<CardFileContent>;
 
-// The path of the listed card file that a scan by id picks for `card_id`: of several files
-// carrying it, the one with the greatest stem.
+// For each of `card_ids`, the listed card file that a scan by id picks for it: of several files
+// carrying it, the one with the greatest stem; null where no file carries it. One pass over the
+// files, in the order of the ids.
+std::vector<const KeptCardFile*> card_files_of(const KeptCardFiles& files, const std::vector<std::string>& card_ids);
+// The same for one card, as a path.
 std::optional<std::filesystem::path> card_file_of(const KeptCardFiles& files, std::string_view card_id);
 
 StoreStatus with_kept_card_files(const std::filesystem::path& folder,

@@ -96,6 +96,9 @@ class ProjectStore {
   // 1: the current file of that card.
   virtual StoreResult<CardDocument> read_card(const std::filesystem::path& root,
                                               std::string_view card_id) const = 0;
+  // 1b: `read_card` of each id, in order, from one listing of the cards folder.
+  virtual std::vector<StoreResult<CardDocument>> read_cards(const std::filesystem::path& root,
+                                                            const std::vector<std::string>& card_ids) const = 0;
   // 2: fills every empty card body of `project` from the folder (a whole load); on failure the
   // project is unchanged.
   virtual StoreStatus hydrate_card_bodies(const std::filesystem::path& root,

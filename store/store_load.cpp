@@ -153,18 +153,34 @@ StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& l
   return project;
 }
 
-StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_id) {
+std::vector<StoreResult<CardDocument>> read_cards(const fs::path& root, const std::vector<std::string>& card_ids) {
+  std::vector<StoreResult<CardDocument>> answers;
+  answers.reserve(card_ids.size());
+  const auto fail_all = [&](const ProjectStoreError& error) {
+    answers.assign(card_ids.size(), StoreResult<CardDocument>(error));
+    return answers;
+  };
   StoreResult<fs::path> folder = project_folder(root, kCardsFolder);
-  if (!folder) return folder.error();
-  // The kept files tell which file carries the id; that one file is read afresh.
-  std::optional<fs::path> found;
+  if (!folder) return fail_all(folder.error());
+  // One listing for the whole batch: the kept files are the files as they are now (those whose
+  // stamps cannot be trusted read again), so each card is answered from what was kept.
   StoreStatus looked = with_kept_card_files(*folder, [&](const KeptCardFiles& files) -> StoreStatus {
-    found = card_file_of(files, card_id);
+    const std::vector<const KeptCardFile*> found = card_files_of(files, card_ids);
+    for (std::size_t at = 0; at < card_ids.size(); ++at) {
+      if (found[at] == nullptr) {
+        answers.emplace_back(io_error_at_path(*folder, "card " + card_ids[at] + " has no markdown file"));
+      } else {
+        answers.emplace_back(CardDocument{found[at]->content.frontmatter, found[at]->content.body});
+      }
+    }
     return {};
   });
-  if (!looked) return looked.error();
-  if (!found) return io_error_at_path(*folder, "card " + std::string(card_id) + " has no markdown file");
-  return read_card_file(*found);
+  if (!looked) return fail_all(looked.error());
+  return answers;
+}
+
+StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_id) {
+  return std::move(read_cards(root, {std::string(card_id)}).front());
 }
 
 namespace {

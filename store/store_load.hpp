@@ -4,7 +4,9 @@
 // check), decoding the documents, reading one card, and putting dropped card bodies back.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/model/project.hpp"
 #include "store/project_store.hpp"
@@ -30,6 +32,10 @@ std::optional<std::string> timeline_problem(const model::Board& board);
 // The current file of the card; `Access` "card {} has no markdown file" for the "cards" folder
 // when no file carries the id.
 StoreResult<CardDocument> read_card(const std::filesystem::path& root, std::string_view card_id);
+// `read_card` of each id, in order, from one listing of the folder: a file whose kept stamp is
+// trusted is not read again. A folder that cannot be listed is every answer's error.
+std::vector<StoreResult<CardDocument>> read_cards(const std::filesystem::path& root,
+                                                  const std::vector<std::string>& card_ids);
 
 // Fills every empty body of `project` from a fresh load of the folder; on failure the project
 // is unchanged.

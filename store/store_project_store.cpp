@@ -33,6 +33,10 @@ class FolderProjectStore final : public ProjectStore {
   StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_id) const override {
     return store::read_card(root, card_id);
   }
+  std::vector<StoreResult<CardDocument>> read_cards(const fs::path& root,
+                                                    const std::vector<std::string>& card_ids) const override {
+    return store::read_cards(root, card_ids);
+  }
   StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project) const override {
     return store::hydrate_card_bodies(root, project, log_);
   }

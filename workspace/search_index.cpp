@@ -149,15 +149,36 @@ WorkspaceStatus Workspace::undismiss_mention(std::string_view window, const reco
 
 namespace {
 
-// The card's body held in memory, else its file's.
-WorkspaceResult<std::string> read_card_body_from_disk(const store::ProjectStore& store, const ProjectSession& session,
-                                                      std::string_view card_id) {
-  const model::Card* card = session.project.card_by_id(card_id);
-  if (card == nullptr) return WorkspaceError::message("card not found");
-  if (!card->body.empty()) return card->body;
-  store::StoreResult<store::CardDocument> document = store.read_card(session.root, card_id);
-  if (!document) return document.error();
-  return std::move(document->body);
+// The bodies of the cards in order: the one held in memory, else its file's; the files of one
+// call are read from one listing of the cards folder. The first card the project lacks, or the
+// first file that cannot be read, is the answer.
+WorkspaceResult<std::vector<CardBodyEntry>> read_card_bodies(const store::ProjectStore& store, const ProjectSession& session,
+                                                             const std::vector<std::string>& cards) {
+  std::vector<const model::Card*> known;
+  known.reserve(cards.size());
+  std::vector<std::string> from_disk;
+  for (const std::string& id : cards) {
+    const model::Card* card = session.project.card_by_id(id);
+    if (card == nullptr) break;
+    known.push_back(card);
+    if (card->body.empty()) from_disk.push_back(id);
+  }
+  std::vector<store::StoreResult<store::CardDocument>> read;
+  if (!from_disk.empty()) read = store.read_cards(session.root, from_disk);
+  std::vector<CardBodyEntry> bodies;
+  bodies.reserve(cards.size());
+  std::size_t next_read = 0;
+  for (std::size_t at = 0; at < cards.size(); ++at) {
+    if (at == known.size()) return WorkspaceError::message("card not found");
+    if (!known[at]->body.empty()) {
+      bodies.push_back({cards[at], known[at]->body});
+      continue;
+    }
+    store::StoreResult<store::CardDocument>& document = read[next_read++];
+    if (!document) return document.error();
+    bodies.push_back({cards[at], std::move(document->body)});
+  }
+  return bodies;
 }
 
 }  // namespace
@@ -167,7 +188,9 @@ WorkspaceResult<std::string> Workspace::load_card_body(std::string_view window, 
     Guard lock = workspace_lock_.lock();
     const ProjectSession* session = find_session(window);
     if (session == nullptr) return WorkspaceError::no_project_open();
-    return read_card_body_from_disk(*store_, *session, card);
+    WorkspaceResult<std::vector<CardBodyEntry>> bodies = read_card_bodies(*store_, *session, {std::string(card)});
+    if (!bodies) return bodies.error();
+    return std::move(bodies->front().body);
   });
 }
 
@@ -177,14 +200,7 @@ WorkspaceResult<std::vector<CardBodyEntry>> Workspace::load_card_bodies(std::str
     Guard lock = workspace_lock_.lock();
     const ProjectSession* session = find_session(window);
     if (session == nullptr) return WorkspaceError::no_project_open();
-    std::vector<CardBodyEntry> bodies;
-    bodies.reserve(cards.size());
-    for (const std::string& card : cards) {
-      WorkspaceResult<std::string> body = read_card_body_from_disk(*store_, *session, card);
-      if (!body) return body.error();
-      bodies.push_back({card, std::move(body).value()});
-    }
-    return bodies;
+    return read_card_bodies(*store_, *session, cards);
   });
 }
 

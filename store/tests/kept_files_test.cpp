@@ -152,6 +152,11 @@ TEST_F(KeptFiles, TheGreatestStemCarryingAnIdIsItsFile) {
   EXPECT_EQ(card_file_of(kept_, "nobody"), std::nullopt);
 }
 
+bool same_answer(const StoreResult<CardDocument>& a, const StoreResult<CardDocument>& b) {
+  if (a.ok() != b.ok()) return false;
+  return a.ok() ? *a == *b : a.error() == b.error();
+}
+
 // The store's answers after outside changes, with its kept files in use.
 class KeptStoreAnswers : public testing::ProjectFolderTest {
  protected:
@@ -160,8 +165,19 @@ class KeptStoreAnswers : public testing::ProjectFolderTest {
     put("cards/Harbor.md", card_text("harbor", "The harbor at dawn."));
     put("cards/Ghost.md", card_text("ghost", "The keeper saw a light."));
   }
+  // The body read alone, checked against the same card read in a batch among the other cards
+  // and an unknown one: every answer of the batch is the one read alone.
   std::string body_of(std::string_view id) {
     StoreResult<CardDocument> card = store_->read_card(root_, id);
+    const std::vector<std::string> batch = {"harbor", std::string(id), "nobody", "ghost"};
+    std::vector<StoreResult<CardDocument>> read = store_->read_cards(root_, batch);
+    EXPECT_EQ(read.size(), batch.size());
+    for (std::size_t at = 0; at < batch.size() && at < read.size(); ++at) {
+      EXPECT_TRUE(same_answer(read[at], store_->read_card(root_, batch[at]))) << batch[at];
+    }
+    if (read.size() > 1) {
+      EXPECT_TRUE(same_answer(read[1], card));
+    }
     return card ? card->body : card.message();
   }
   SettledClock settled_;
@@ -184,6 +200,78 @@ TEST_F(KeptStoreAnswers, ReadCardFollowsOutsideChanges) {
   });
   EXPECT_EQ(body_of("ghost"), "cannot access " + at("cards").string() + ": card ghost has no markdown file");
   EXPECT_EQ(body_of("harbor"), "The harbor at dawn.");
+}
+
+TEST_F(KeptStoreAnswers, ABatchFollowsOutsideChangesAndBrokenFilesAsSingleReadsDo) {
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    const char* ghost;  // the ghost card's body after the change, or the start of its error
+  };
+  const std::string missing = "cannot access " + at("cards").string() + ": card ghost has no markdown file";
+  const std::vector<Case> cases = {
+      {"rewritten in place with the same size", [&] { put("cards/Ghost.md", card_text("ghost", "The keeper saw a ghost.")); },
+       "The keeper saw a ghost."},
+      {"the same and the modification time set back",
+       [&] {
+         const std::int64_t before = file_stamp(at("cards/Ghost.md"))->modified_ns;
+         put("cards/Ghost.md", card_text("ghost", "The keeper saw a night."));
+         set_modified(at("cards/Ghost.md"), before);
+       },
+       "The keeper saw a night."},
+      {"replaced by a rename",
+       [&] {
+         put("cards/next.tmp", card_text("ghost", "The keeper saw a storm."));
+         fs::rename(at("cards/next.tmp"), at("cards/Ghost.md"));
+       },
+       "The keeper saw a storm."},
+      {"a copy under a greater stem", [&] { put("cards/Ghost copy.md", card_text("ghost", "A copy.")); }, "A copy."},
+      {"the copy given another id in place", [&] { put("cards/Ghost copy.md", card_text("ghast", "A copy.")); },
+       "The keeper saw a storm."},
+      {"the file made unfenced", [&] { put("cards/Ghost.md", "no fences"); }, missing.c_str()},
+      {"the front matter no card record", [&] { put("cards/Ghost.md", "---\nid: ghost\ntitle: [1, 2]\n---\n\nOdd.\n"); },
+       "Odd."},
+      {"the file deleted", [&] { fs::remove(at("cards/Ghost.md")); }, missing.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    body_of("ghost");
+    later(c.make);
+    EXPECT_EQ(body_of("ghost"), c.ghost);
+    EXPECT_EQ(body_of("harbor"), "The harbor at dawn.");
+  }
+}
+
+TEST_F(KeptStoreAnswers, ABatchOfSettledFilesReadsNoneAgain) {
+  // Seen through the kept folder the store itself uses: after a first batch, a second one reads
+  // only the file changed in between.
+  std::vector<std::string> batch = {"ghost", "harbor"};
+  ASSERT_TRUE(store_->read_cards(root_, batch).front());
+  std::size_t read = 99;
+  const auto files_read = [&] {
+    EXPECT_TRUE(with_kept_card_files(at("cards"), [&](const KeptCardFiles& files) -> StoreStatus {
+      read = files.files_read();
+      return {};
+    }));
+    return read;
+  };
+  EXPECT_EQ(files_read(), 0u);
+  later([&] { put("cards/Harbor.md", card_text("harbor", "The harbor at dusk.")); });
+  EXPECT_EQ(store_->read_cards(root_, batch).back()->body, "The harbor at dusk.");
+  EXPECT_EQ(files_read(), 0u) << "the batch read the changed file; the next listing reads nothing";
+}
+
+TEST_F(KeptStoreAnswers, FilesReadWhileRecentAreReadAgainByEveryBatch) {
+  // Without the settled clock a file written moments ago keeps no trust, even when a later
+  // batch finds its stamp unchanged: it may have changed again within its times' granularity.
+  set_stamp_clock_offset_for_testing(0);
+  ASSERT_TRUE(store_->read_cards(root_, {"ghost"}).front());
+  std::size_t read = 0;
+  ASSERT_TRUE(with_kept_card_files(at("cards"), [&](const KeptCardFiles& files) -> StoreStatus {
+    read = files.files_read();
+    return {};
+  }));
+  EXPECT_EQ(read, 2u);
 }
 
 // The bodies hydration gives a project whose bodies were dropped, by card id, beside those of

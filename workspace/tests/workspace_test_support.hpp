@@ -53,6 +53,10 @@ class HookedStore final : public store::ProjectStore {
   store::StoreResult<store::CardDocument> read_card(const fs::path& root, std::string_view id) const override {
     return inner_->read_card(root, id);
   }
+  std::vector<store::StoreResult<store::CardDocument>> read_cards(const fs::path& root,
+                                                                  const std::vector<std::string>& ids) const override {
+    return inner_->read_cards(root, ids);
+  }
   store::StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project) const override {
     if (throw_on_hydrate) throw std::runtime_error("hydration broke");
     return inner_->hydrate_card_bodies(root, project);
