@@ -160,8 +160,12 @@ std::optional<std::string> wrap_deflated(std::string_view deflated, std::uint32_
 // Where two texts first differ (the shorter one's size when one begins the other).
 std::size_t first_difference(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
-  const auto at = std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(common), b.begin());
-  return static_cast<std::size_t>(at.first - a.begin());
+  // Equal blocks are passed by memcmp; only the block that differs is walked byte by byte.
+  constexpr std::size_t kBlock = 4096;
+  std::size_t at = 0;
+  while (at + kBlock <= common && std::memcmp(a.data() + at, b.data() + at, kBlock) == 0) at += kBlock;
+  while (at < common && a[at] == b[at]) ++at;
+  return at;
 }
 
 }  // namespace

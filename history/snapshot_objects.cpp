@@ -82,13 +82,48 @@ SnapshotObjects snapshot_objects(const ProjectSnapshot& snapshot) {
 
 namespace {
 
-// Every object but the cards: boards, filters, the field catalogue, the shell, side files.
-void add_objects_beside_cards(SnapshotObjects& objects, const model::Project& project, const SideFiles& side_files) {
-  add_record_objects(objects, kBoardObjectPrefix, project.boards);
+bool negative_zero(double number) { return number == 0 && std::signbit(number); }
+
+// A number holding -0 equals one holding 0 but is written apart: a board holding one is always
+// written out afresh.
+bool holds_negative_zero(const model::Board& board) {
+  const auto& spacing = board.settings.publish.theme_line_spacing;
+  return (spacing && negative_zero(*spacing)) || (board.timeline && negative_zero(board.timeline->zoom));
+}
+
+// The bytes of a record: those written last when it equals the record written last (under
+// `written`), else written out and memorised there.
+template <class Record, class Write>
+std::string record_bytes(const Record& record, std::optional<CardMemo::Written<Record>>& written, Write write) {
+  if (written && written->record == record) return written->bytes;
+  std::string bytes = write(record);
+  written = CardMemo::Written<Record>{record, bytes};
+  return bytes;
+}
+
+// Every object but the cards: boards, filters, the field catalogue, the shell, side files. With
+// a memo, the shell and boards equal to those written last are not written out again.
+void add_objects_beside_cards(SnapshotObjects& objects, const model::Project& project, const SideFiles& side_files,
+                              CardMemo* memo = nullptr) {
+  if (memo == nullptr) {
+    add_record_objects(objects, kBoardObjectPrefix, project.boards);
+  } else {
+    const auto write_board = [](const model::Board& board) { return json::to_compact(board); };
+    for (const model::Board& board : project.boards) {
+      objects.insert_or_assign(std::string(kBoardObjectPrefix) + board.id,
+                               holds_negative_zero(board)
+                                   ? write_board(board)
+                                   : record_bytes(board, memo->boards_written[board.id], write_board));
+    }
+  }
   add_record_objects(objects, kFilterObjectPrefix, project.filters);
   objects.insert_or_assign(std::string(kFieldsObjectName), json::to_compact(project.fields));
+  records::HistoryShell shell = records::history_shell_from_project(project);
   objects.insert_or_assign(std::string(kShellObjectName),
-                           records::write_history_shell_compact(records::history_shell_from_project(project)));
+                           memo == nullptr ? records::write_history_shell_compact(shell)
+                                           : record_bytes(shell, memo->shell_written, [](const auto& record) {
+                                               return records::write_history_shell_compact(record);
+                                             }));
   for (const auto& [key, bytes] : side_files) {
     objects.insert_or_assign(std::string(kSideFileObjectPrefix) + key, bytes);
   }
@@ -125,6 +160,8 @@ void CardMemo::follow(const BlobMemo& blobs) {
   ordered_ids.clear();
   shells_read.clear();
   boards_read.clear();
+  shell_written.reset();
+  boards_written.clear();
   generation = blobs.generation;
 }
 
@@ -196,7 +233,7 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
   }
   // The other objects are few or small: written out and compared with the bytes memorised.
   SnapshotObjects others;
-  add_objects_beside_cards(others, project, side_files);
+  add_objects_beside_cards(others, project, side_files, &cards);
   for (auto& [name, bytes] : others) {
     named.size += bytes.size();
     auto blob = store_object(root, name, std::move(bytes), &blobs);

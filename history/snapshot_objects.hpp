@@ -77,6 +77,16 @@ struct CardMemo {
   static constexpr std::size_t kReadRecordsKept = 16;
   std::map<std::string, records::HistoryShell, std::less<>> shells_read;
   std::map<std::string, model::Board, std::less<>> boards_read;
+  // The shell and the boards written out last (the latest of each board id) beside their
+  // bytes, so that a state whose shell or board equals the one written before is not written
+  // out again.
+  template <class Record>
+  struct Written {
+    Record record;
+    std::string bytes;
+  };
+  std::optional<Written<records::HistoryShell>> shell_written;
+  std::unordered_map<std::string, std::optional<Written<model::Board>>> boards_written;
   std::uint64_t generation = 0;
 
   // Empties the memo when `blobs` was emptied since it was filled.

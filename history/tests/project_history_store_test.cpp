@@ -775,32 +775,69 @@ TEST_F(ProjectHistoryStoreTest, MemorisingStoresWriteTheSameFilesAsReadingAfresh
   EXPECT_EQ(memo_answers, afresh_answers);
 }
 
+// Records each state as a change from the one before, the first ensured, by a store of the
+// given caching on scripted ids and a fixed clock.
+void record_states_in(const fs::path& folder, HistoryCaching caching, const std::vector<model::Project>& states,
+                      std::string_view label) {
+  model::testing::ScriptedIds ids;
+  model::ScopedIdSource scoped_ids(ids);
+  FixedClock clock(kStart);
+  ScopedHistoryClock scoped_clock(clock);
+  ProjectHistoryStore store(kOrigin, caching);
+  ASSERT_EQ(outcome_text(store.ensure_history(folder, states.front())), "ok");
+  for (std::size_t i = 1; i < states.size(); ++i) {
+    ASSERT_EQ(outcome_text(store.record_change(folder, label, states[i - 1], states[i])), "ok");
+  }
+}
+
 // Steps whose card lists are reordered, hold two cards of one id (the later one counts), lose
 // a card and get it back write the same files through the memo as read afresh.
 TEST_F(ProjectHistoryStoreTest, MemorisedCardOrderFollowsReorderedAndRepeatedIds) {
-  auto run = [](const fs::path& folder, HistoryCaching caching) {
-    model::testing::ScriptedIds ids;
-    model::ScopedIdSource scoped_ids(ids);
-    FixedClock clock(kStart);
-    ScopedHistoryClock scoped_clock(clock);
-    ProjectHistoryStore store(kOrigin, caching);
-    const model::Project p0 = sample_project();
-    model::Project reordered = with_body(p0, "card-a", "Moved.\n");
-    std::reverse(reordered.cards.begin(), reordered.cards.end());
-    model::Project repeated = reordered;
-    repeated.cards.push_back(repeated.cards.front());
-    repeated.cards.back().set_body("The later one of the id.\n");
-    model::Project fewer = repeated;
-    fewer.cards.erase(fewer.cards.begin());
-    fewer.cards.pop_back();
-    const std::vector<model::Project> states = {p0, reordered, repeated, fewer, p0, repeated};
-    ASSERT_EQ(outcome_text(store.ensure_history(folder, p0)), "ok");
-    for (std::size_t i = 1; i < states.size(); ++i) {
-      ASSERT_EQ(outcome_text(store.record_change(folder, "Move card", states[i - 1], states[i])), "ok");
-    }
+  const model::Project p0 = sample_project();
+  model::Project reordered = with_body(p0, "card-a", "Moved.\n");
+  std::reverse(reordered.cards.begin(), reordered.cards.end());
+  model::Project repeated = reordered;
+  repeated.cards.push_back(repeated.cards.front());
+  repeated.cards.back().set_body("The later one of the id.\n");
+  model::Project fewer = repeated;
+  fewer.cards.erase(fewer.cards.begin());
+  fewer.cards.pop_back();
+  const std::vector<model::Project> states = {p0, reordered, repeated, fewer, p0, repeated};
+  ASSERT_NO_FATAL_FAILURE(record_states_in(base() / "afresh", HistoryCaching::none, states, "Move card"));
+  ASSERT_NO_FATAL_FAILURE(record_states_in(base() / "memo", HistoryCaching::memo, states, "Move card"));
+  EXPECT_EQ(history_files(base() / "memo"), history_files(base() / "afresh"));
+}
+
+// Steps that change, put back and remove boards and the shell, and boards holding -0 where an
+// equal board held 0 (written apart), write the same files through the memo as read afresh.
+TEST_F(ProjectHistoryStoreTest, MemorisedBoardsAndShellFollowEveryChange) {
+  const model::Project p0 = sample_project();
+  ASSERT_FALSE(p0.boards.empty());
+  auto with_board = [](const model::Project& from, auto change) {
+    model::Project next = from;
+    change(next.boards.front());
+    return next;
   };
-  ASSERT_NO_FATAL_FAILURE(run(base() / "afresh", HistoryCaching::none));
-  ASSERT_NO_FATAL_FAILURE(run(base() / "memo", HistoryCaching::memo));
+  const model::Project renamed = with_board(p0, [](model::Board& board) { board.name = "Renamed"; });
+  const model::Project zoom_zero = with_board(p0, [](model::Board& board) {
+    board.timeline = model::TimelineState{};
+    board.timeline->zoom = 0.0;
+  });
+  const model::Project zoom_negative_zero =
+      with_board(zoom_zero, [](model::Board& board) { board.timeline->zoom = -0.0; });
+  const model::Project spacing_zero =
+      with_board(p0, [](model::Board& board) { board.settings.publish.theme_line_spacing = 0.0; });
+  const model::Project spacing_negative_zero =
+      with_board(spacing_zero, [](model::Board& board) { board.settings.publish.theme_line_spacing = -0.0; });
+  model::Project without_board = p0;
+  without_board.boards.erase(without_board.boards.begin());
+  model::Project screenplay = p0;
+  screenplay.screenplay_mode = !screenplay.screenplay_mode;
+  const std::vector<model::Project> states = {
+      p0,           renamed,       p0, zoom_zero, zoom_negative_zero, zoom_zero, spacing_zero, spacing_negative_zero,
+      spacing_zero, without_board, p0, screenplay, p0,                renamed};
+  ASSERT_NO_FATAL_FAILURE(record_states_in(base() / "afresh", HistoryCaching::none, states, "Change board"));
+  ASSERT_NO_FATAL_FAILURE(record_states_in(base() / "memo", HistoryCaching::memo, states, "Change board"));
   EXPECT_EQ(history_files(base() / "memo"), history_files(base() / "afresh"));
 }
 
