@@ -95,6 +95,31 @@ HistoryResult<ReadChain> read_chain(const fs::path& root, std::string_view manif
   return chain;
 }
 
+// A full manifest's text is the text of one without objects with the entries, joined by ",",
+// put between its braces: the part up to them and the part after.
+struct FullManifestFrame {
+  std::string before;
+  std::string after;
+};
+
+const FullManifestFrame& full_manifest_frame() {
+  static const FullManifestFrame frame = [] {
+    const std::string empty = records::write_snapshot_manifest_compact(SnapshotManifest{});
+    const std::size_t braces = empty.rfind("{}");
+    return FullManifestFrame{empty.substr(0, braces + 1), empty.substr(braces + 1)};
+  }();
+  return frame;
+}
+
+// One entry of a full manifest's objects, as the manifest writer writes it.
+std::string full_manifest_entry(const std::string& name, const std::string& blob) {
+  SnapshotManifest one;
+  one.objects.emplace(name, blob);
+  const std::string text = records::write_snapshot_manifest_compact(one);
+  const FullManifestFrame& frame = full_manifest_frame();
+  return text.substr(frame.before.size(), text.size() - frame.before.size() - frame.after.size());
+}
+
 void forget(BlobMemo& memo) {
   memo.objects.clear();
   memo.chains.clear();
@@ -322,6 +347,40 @@ SnapshotManifest snapshot_manifest_delta(std::string_view base_id, const ObjectM
   return delta;
 }
 
+std::string compose_full_manifest_text(const ObjectMap& objects, const FullManifestText* last,
+                                       std::vector<std::size_t>& starts) {
+  const FullManifestFrame& frame = full_manifest_frame();
+  starts.clear();
+  starts.reserve(objects.size());
+  std::string text = frame.before;
+  if (last != nullptr && last->manifest != nullptr) text.reserve(last->text.size() + 256);
+  // Both maps ascend by name: one walk finds the entries the last text holds alike.
+  const ObjectMap* known = last != nullptr && last->manifest != nullptr ? &last->manifest->objects() : nullptr;
+  ObjectMap::const_iterator old;
+  std::size_t old_index = 0;
+  if (known != nullptr) old = known->begin();
+  for (const auto& [name, blob] : objects) {
+    if (!starts.empty()) text.push_back(',');
+    starts.push_back(text.size());
+    if (known != nullptr) {
+      while (old != known->end() && old->first < name) {
+        ++old;
+        ++old_index;
+      }
+      if (old != known->end() && old->first == name && old->second == blob) {
+        const std::size_t begin = last->starts[old_index];
+        const std::size_t end = old_index + 1 < last->starts.size() ? last->starts[old_index + 1] - 1
+                                                                      : last->text.size() - frame.after.size();
+        text.append(last->text, begin, end - begin);
+        continue;
+      }
+    }
+    text.append(full_manifest_entry(name, blob));
+  }
+  text.append(frame.after);
+  return text;
+}
+
 HistoryResult<std::string> write_snapshot_objects(const fs::path& root, SnapshotObjects objects,
                                                   const std::optional<std::string>& base, BlobMemo* memo) {
   if (memo != nullptr) memo->check(root);
@@ -372,7 +431,11 @@ HistoryResult<std::string> store_snapshot_manifest(const fs::path& root, ObjectM
   } else {
     manifest.objects = std::move(stored);
   }
-  const std::string text = records::write_snapshot_manifest_compact(manifest);
+  // A full manifest is written out only where it differs from the one written last.
+  std::vector<std::size_t> starts;
+  std::string text = memo != nullptr && !delta
+                         ? compose_full_manifest_text(manifest.objects, &memo->full_text, starts)
+                         : records::write_snapshot_manifest_compact(manifest);
   auto written = memo != nullptr ? write_blob(root, text, *memo->encoder) : write_blob(root, text);
   if (!written || memo == nullptr) return written;
   if (!delta) stored = std::move(manifest.objects);
@@ -380,6 +443,7 @@ HistoryResult<std::string> store_snapshot_manifest(const fs::path& root, ObjectM
   if (!delta) {
     memo->recent_full.emplace_front(*written, folded);
     if (memo->recent_full.size() > BlobMemo::kRecentFullManifests) memo->recent_full.pop_back();
+    memo->full_text = FullManifestText{folded, std::move(text), std::move(starts)};
   }
   memo->chains.keep(*written, std::move(folded));
   memo->note(root);

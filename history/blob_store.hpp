@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/records/history_records.hpp"
 #include "history/blob_archive.hpp"
@@ -78,6 +79,20 @@ class FoldedManifests {
   std::deque<std::string> order_;  // kept ids, oldest first
 };
 
+// The text of a full manifest written, and where each of its entries begins, so that the next
+// full manifest is written out only where its entries differ.
+struct FullManifestText {
+  std::shared_ptr<const FoldedManifest> manifest;  // the full manifest whose objects the text holds
+  std::string text;
+  std::vector<std::size_t> starts;  // one per object, in the order of the names
+};
+
+// The compact text of the full manifest (version 3, no base) of `objects`, as
+// write_snapshot_manifest_compact gives it; the entries that `last` (when given) holds alike
+// are copied from its text. Gives `starts` the offsets of the entries.
+std::string compose_full_manifest_text(const ObjectMap& objects, const FullManifestText* last,
+                                       std::vector<std::size_t>& starts);
+
 // What this process last stored and folded in one history's blobs folder, so that a step does
 // not hash, look up or fold again what did not change: the bytes and blob id of the last object
 // of each name, and the folded map and chain length of the manifests it wrote or read. Only a
@@ -99,6 +114,9 @@ struct BlobMemo {
   // Encodes and digests the full manifests, each taken up from where it begins to differ from
   // the one before.
   std::unique_ptr<ResumableBlobEncoder> encoder = std::make_unique<ResumableBlobEncoder>();
+  // The text of the full manifest written last (none before the first); it depends on the
+  // objects alone, so it stays when the memo is emptied.
+  FullManifestText full_text;
   // Counts the times the memo was emptied: what is kept beside it is valid only for one count.
   std::uint64_t generation = 0;
 

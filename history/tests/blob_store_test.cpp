@@ -429,6 +429,39 @@ TEST(ResumableBlobEncoderTest, EncodesAndDigestsAsThePlainFunctionsFromWhereCont
   }
 }
 
+// A full manifest's text made from the one before is the manifest writer's text, whatever
+// entries are added, changed or removed (first, last, all, none), and for names the writer
+// escapes.
+TEST(FullManifestTextTest, ComposesTheWritersTextFromTheTextBefore) {
+  const std::string a(64, 'a');
+  const std::string b(64, 'b');
+  const std::vector<ObjectMap> steps = {
+      {},
+      {{"card/1", a}},
+      {{"card/1", a}, {"card/2", a}, {"shell", b}},
+      {{"card/1", b}, {"card/2", a}, {"shell", b}},
+      {{"card/1", b}, {"card/2", a}, {"shell", a}},
+      {{"aux/attachments/q\"uote\\back\u0001.txt", a}, {"card/1", b}, {"card/2", a}, {"shell", a}},
+      {{"aux/attachments/q\"uote\\back\u0001.txt", a}, {"aux/attachments/\u00e9t\u00e9 \n.png", b}, {"card/2", a}},
+      {{"aux/attachments/\u00e9t\u00e9 \n.png", b}, {"card/2", a}, {"card/3", b}},
+      {{"board/x", a}, {"card/0", b}},
+      {{"board/x", a}, {"card/0", b}},
+      {},
+      {{"card/0", a}},
+  };
+  FullManifestText last;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    SnapshotManifest full;
+    full.objects = steps[i];
+    std::vector<std::size_t> starts;
+    std::string text = compose_full_manifest_text(steps[i], &last, starts);
+    EXPECT_EQ(text, records::write_snapshot_manifest_compact(full));
+    ASSERT_EQ(starts.size(), steps[i].size());
+    last = FullManifestText{std::make_shared<const FoldedManifest>(steps[i], 1), std::move(text), std::move(starts)};
+  }
+}
+
 // A delta names what is new or changed and what is gone, each ascending, and folds back onto
 // its base to the new map; names interleave in every way between the two maps.
 TEST(SnapshotManifestDeltaTest, TurnsTheBaseIntoTheNewMap) {
