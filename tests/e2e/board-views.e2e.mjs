@@ -206,6 +206,84 @@ function registerKanban(test, { binary, artifacts }) {
       await closeProject(run);
     }
   });
+
+  test('kanban: a long column fits the board, draws the tiles near its visible part, and the key grid and drops reach the others', async () => {
+    const run = await openProject(binary, 'Long');
+    const { page, root } = run;
+    try {
+      const made = await ok(page, 'create_board', { name: 'Long', role: 'notes' });
+      const board = made.project.boards.find((b) => b.name === 'Long');
+      const done = (await ok(page, 'add_column', { board: board.id, name: 'Done', section: null })).project.boards
+        .find((b) => b.id === board.id)
+        .columns.find((c) => c.name === 'Done');
+      const cards = Array.from({ length: 150 }, (_, i) => ({ title: `Scene ${i + 1}`, column: board.columns[0].id, bodyMarkdown: `Beat ${i + 1}.`, fieldValues: {} }));
+      await ok(page, 'apply_generated_board', { board: board.id, cards, gapsMarkdown: null });
+      const state = await ok(page, 'workspace_state');
+      const titles = Object.fromEntries(state.project.cards.map((c) => [c.id, c.title]));
+      const idOf = Object.fromEntries(state.project.cards.map((c) => [c.title, c.id]));
+      const column = board.columns[0];
+      await ok(page, 'set_board_sessions', { sessions: { sessions: { [board.id]: { boardDisplayMode: 'board' } }, lastSelection: { kind: 'board', id: board.id } } });
+      await page.reload();
+      const list = `section[id="column-${column.id}"] > div`;
+      await page.waitForFunction((s) => document.querySelector(s)?.querySelector('[data-card-id]'), { timeout: 30000 }, list);
+
+      // The column ends inside the board, its list scrolls, and only a part of its tiles is drawn.
+      const shape = await page.evaluate((s, id) => {
+        const element = document.querySelector(s);
+        const boardBox = document.querySelector('[data-board-scroll]').getBoundingClientRect();
+        return {
+          count: document.querySelector(`section[id="column-${id}"] h3 span`).textContent,
+          drawn: element.querySelectorAll('[data-card-id]').length,
+          scrolls: element.scrollHeight > element.clientHeight,
+          inside: element.parentElement.getBoundingClientRect().bottom <= boardBox.bottom,
+        };
+      }, list, column.id);
+      assert.equal(shape.count, '150');
+      assert.ok(shape.drawn > 0 && shape.drawn < 60, `${shape.drawn} tiles drawn`);
+      assert.ok(shape.scrolls && shape.inside, JSON.stringify(shape));
+      await page.screenshot({ path: join(artifacts, 'board-long-column.png') });
+
+      const inView = (id) =>
+        page.evaluate((s, card) => {
+          const box = document.querySelector(s).getBoundingClientRect();
+          const tile = document.querySelector(`[data-card-id="${card}"]`)?.getBoundingClientRect();
+          return !!tile && tile.top >= box.top && tile.bottom <= box.bottom;
+        }, list, id);
+
+      // The key grid walks down to a card that was not drawn (the first arrow highlights Scene 1):
+      // it is drawn, focused and in view.
+      for (let i = 0; i < 90; i += 1) await page.keyboard.press('ArrowDown');
+      await waitFor(async () => (await focusedCell(page)) === idOf['Scene 90'], 'Scene 90 focused');
+      assert.ok(await inView(idOf['Scene 90']), 'Scene 90 lies in the visible part of its column');
+
+      // Scene 90 dragged to Done, then back in front of Scene 95 deep down the long column.
+      await drag(page, await center(page, `[data-card-id="${idOf['Scene 90']}"]`), await center(page, `section[id="column-${done.id}"]`));
+      await waitFor(() => boardOnDisk(root, 'Long', titles).Done.includes('Scene 90'), 'Scene 90 in Done on disk');
+      const middle = await center(page, list);
+      await page.mouse.move(middle.x, middle.y);
+      await page.mouse.wheel({ deltaY: 400 });
+      // The wheel scrolls smoothly: the target is measured once the list has come to rest.
+      const resting = () =>
+        page.evaluate(
+          (s) =>
+            new Promise((r) => {
+              const before = document.querySelector(s).scrollTop;
+              requestAnimationFrame(() => requestAnimationFrame(() => r(document.querySelector(s).scrollTop === before)));
+            }),
+          list,
+        );
+      await waitFor(async () => (await resting()) && (await inView(idOf['Scene 95'])), 'Scene 95 scrolled into view');
+      const target = await (await page.waitForSelector(`[data-card-id="${idOf['Scene 95']}"]`)).boundingBox();
+      await drag(page, await center(page, `[data-card-id="${idOf['Scene 90']}"]`), { x: target.x + target.width / 2, y: target.y + 3 });
+      await waitFor(() => boardOnDisk(root, 'Long', titles).Done.length === 0, 'Scene 90 back in the long column on disk');
+      const story = boardOnDisk(root, 'Long', titles)[column.name];
+      assert.deepEqual(story.slice(story.indexOf('Scene 89'), story.indexOf('Scene 89') + 7), ['Scene 89', 'Scene 91', 'Scene 92', 'Scene 93', 'Scene 94', 'Scene 90', 'Scene 95']);
+      assert.equal(story.length, 150);
+    } finally {
+      await closeProject(run);
+    }
+  });
+
 }
 
 async function clickText(page, selector, text) {

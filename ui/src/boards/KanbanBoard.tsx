@@ -2,7 +2,7 @@
 // tree, with the section rail, zoom, the key grid, inline card creation and drag and drop. The
 // list view takes its place when the board's session asks for it.
 import { ArrowLeft, ArrowRight, ChevronDown, ChevronRight, Pencil, Plus, Trash2, ZoomIn, ZoomOut, RotateCcw } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type ReactNode } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type ReactNode } from 'react';
 import type { Backend } from '../shell/backend/backend';
 import type { BoardSession } from '../shell/session';
 import { Button } from '../kit/Button';
@@ -30,6 +30,10 @@ export interface KanbanBoardProps extends BoardViewCallbacks {
   session: BoardSession;
   onUpdateSession: (change: (session: BoardSession) => BoardSession) => void;
 }
+
+/** The padding around the board's columns (p-4) and the least height of a column, in pixels. */
+const BOARD_PADDING = 16;
+const COLUMN_MIN_HEIGHT = 160;
 
 const EDITABLE = 'input, textarea, select, [contenteditable="true"], [role="dialog"], [role="menu"], [role="menubar"]';
 
@@ -143,7 +147,7 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
       id={`column-${column.id}`}
       aria-label={`${column.name} column`}
       className={mergeClassNames(
-        'flex max-h-full w-[var(--swimlane-width)] shrink-0 flex-col rounded-xl border bg-panel/85 shadow-sm backdrop-blur-sm transition-colors',
+        'flex max-h-[var(--board-column-height,100vh)] w-[var(--swimlane-width)] shrink-0 flex-col rounded-xl border bg-panel/85 shadow-sm backdrop-blur-sm transition-colors',
         dropAt !== null ? 'border-accent' : 'border-line',
       )}
       onDragOver={(e) => {
@@ -358,6 +362,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
   const [newCardColumn, setNewCardColumn] = useState<string | null>(null);
   const justDragged = useRef(0);
   const scroller = useRef<HTMLDivElement>(null);
+  const scaled = useRef<HTMLDivElement>(null);
   const zoom = clampZoom(session.boardZoom);
   const listMode = session.boardDisplayMode === 'list';
   const setZoom = useCallback((value: number) => props.onUpdateSession((s) => ({ ...s, boardZoom: clampZoom(value) })), [props]);
@@ -409,6 +414,21 @@ export function KanbanBoard(props: KanbanBoardProps) {
     return () => element.removeEventListener('wheel', onWheel);
   }, [props, listMode]);
 
+  // A column is never taller than the board's visible height, so that a long column scrolls in
+  // its own list and draws only the tiles near its visible part. The bound is written before the
+  // columns measure themselves, and follows the board's size and zoom.
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    const content = scaled.current;
+    if (!element || !content || listMode) return;
+    const bound = () => content.style.setProperty('--board-column-height', `${Math.max(COLUMN_MIN_HEIGHT, element.clientHeight / zoom - BOARD_PADDING * 2)}px`);
+    bound();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(bound);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [zoom, listMode]);
+
   const cardsById = useMemo(() => new Map(project.cards.map((c) => [c.id, c])), [project.cards]);
   const ctx: ViewContext = { props, controller, board, draggingCard, setDraggingCard, justDragged, newCardColumn, setNewCardColumn, cardsById };
   const real = hasRealSectionTree(board);
@@ -444,6 +464,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
           content
         ) : (
           <div
+            ref={scaled}
             style={{ transform: `scale(${zoom})`, transformOrigin: '0 0', width: `${100 / zoom}%`, height: `${100 / zoom}%` }}
             className="p-4"
             aria-label={`${board.name} board`}

@@ -55,7 +55,9 @@ export function useBoardController(
   const setHighlight = callbacks.onHighlightChange ?? setOwnHighlight;
   const opening = useCardOpening();
   const live = useRef({ callbacks, board, opening });
-  live.current = { callbacks, board, opening };
+  // Drops and moves work on the board as shown, so that one made while an earlier move is still
+  // on its way counts the positions the author sees.
+  live.current = { callbacks, board: optimistic ?? board, opening };
   useEffect(() => setOptimistic(null), [board]);
 
   const run = useCallback(

@@ -15,8 +15,19 @@ export function boardHoldsCard(board: Board, cardId: string): boolean {
   return (board.columns ?? []).some((column) => (column.placements ?? []).some((p) => p.card === cardId));
 }
 
+/** The ids of every card that some board holds, gathered in one pass over the boards. */
+export function cardIdsOnBoards(boards: readonly Board[]): Set<string> {
+  const held = new Set<string>();
+  for (const board of boards) {
+    if (board.kind === 'timeline') for (const id of timelineCardIds(board)) held.add(id);
+    else for (const column of board.columns ?? []) for (const placement of column.placements ?? []) held.add(placement.card);
+  }
+  return held;
+}
+
 export function cardsWithoutBoards(project: Project): string[] {
-  return project.cards.map((card) => card.id).filter((id) => !project.boards.some((board) => boardHoldsCard(board, id)));
+  const held = cardIdsOnBoards(project.boards);
+  return project.cards.map((card) => card.id).filter((id) => !held.has(id));
 }
 
 export function filterExists(project: Project, id: string): boolean {
