@@ -444,22 +444,22 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
     return {};
   };
 
-  // A record read back lately from the same blob is taken as it was read.
-  auto read_kept = [&](const std::string& name, auto& kept, auto& out) -> HistoryStatus {
+  // A record read back lately from the same blob is taken as it was read: the one kept, which
+  // stays in `kept` until the next record of its kind is read.
+  auto read_kept = [&](const std::string& name, auto& kept) -> HistoryResult<const typename std::remove_reference_t<
+                                                                decltype(kept)>::mapped_type*> {
     const std::string* blob = state.find(name);
     if (blob == nullptr) return missing(name);
-    if (const auto known = kept.find(*blob); known != kept.end() && still_there(*blob)) {
-      out = known->second;
-      return {};
-    }
-    if (auto read = read_record(name, out); !read) return read;
+    if (const auto known = kept.find(*blob); known != kept.end() && still_there(*blob)) return &known->second;
+    typename std::remove_reference_t<decltype(kept)>::mapped_type record;
+    if (auto read = read_record(name, record); !read) return read.error();
     if (kept.size() >= CardMemo::kReadRecordsKept) kept.clear();
-    kept.insert_or_assign(*blob, out);
-    return {};
+    return &kept.insert_or_assign(*blob, std::move(record)).first->second;
   };
 
-  records::HistoryShell shell;
-  if (auto read = read_kept(std::string(kShellObjectName), cards.shells_read, shell); !read) return read.error();
+  auto kept_shell = read_kept(std::string(kShellObjectName), cards.shells_read);
+  if (!kept_shell) return kept_shell.error();
+  const records::HistoryShell& shell = **kept_shell;
   ProjectSnapshot snapshot;
   model::Project& project = snapshot.project;
   if (const std::string name(kFieldsObjectName); state.find(name) != nullptr) {
@@ -492,10 +492,9 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
   }
   project.boards.reserve(shell.board_ids.size());
   for (const std::string& id : shell.board_ids) {
-    if (auto read = read_kept(std::string(kBoardObjectPrefix) + id, cards.boards_read, project.boards.emplace_back());
-        !read) {
-      return read.error();
-    }
+    auto board = read_kept(std::string(kBoardObjectPrefix) + id, cards.boards_read);
+    if (!board) return board.error();
+    project.boards.push_back(**board);
   }
   project.filters.reserve(shell.filter_ids.size());
   for (const std::string& id : shell.filter_ids) {
