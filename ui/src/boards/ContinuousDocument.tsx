@@ -222,8 +222,12 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   }, []);
   sections.current.length = entries.length;
 
-  // Bodies read while the loading cover shows are merged at once but drawn at most every
-  // quarter of a second (the cover hides them), so that a long board is not drawn once per batch.
+  // The cards are first drawn when the first loading ends, all at once: under the cover a batch
+  // costs only its reading and the cover's count. Bodies read by a later loading (the list of
+  // cards changed) are merged at once but drawn at most every quarter of a second.
+  const [drawn, setDrawn] = useState(false);
+  const drawnNow = useRef(drawn);
+  drawnNow.current = drawn;
   const unshown = useRef<Record<string, string> | null>(null);
   const shownAt = useRef(0);
   const showMerged = useCallback(() => {
@@ -236,6 +240,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     (loaded: Record<string, string>, draw: boolean) => {
       for (const id of Object.keys(loaded)) readSummaries.current.set(id, bodySummary(live.current.cardsById.get(id)));
       unshown.current = { ...unshown.current, ...loaded };
+      if (!drawnNow.current) return;
       if (draw || performance.now() - shownAt.current >= 250) showMerged();
     },
     [showMerged],
@@ -257,8 +262,14 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     const batches = loadingBatches(ids, loadAnchor);
     if (batches.length === 0) {
       setProgress(null);
+      setDrawn(true);
       return;
     }
+    const finish = () => {
+      showMerged();
+      setProgress(null);
+      setDrawn(true);
+    };
     (async () => {
       let done = 0;
       setProgress({ done, total: ids.length });
@@ -270,17 +281,11 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
           done += batch.length;
           setProgress({ done, total: ids.length });
         } catch {
-          if (!stopped) {
-            showMerged();
-            setProgress(null);
-          }
+          if (!stopped) finish();
           return;
         }
       }
-      if (!stopped) {
-        showMerged();
-        setProgress(null);
-      }
+      if (!stopped) finish();
     })();
     return () => {
       stopped = true;
@@ -302,8 +307,14 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   // After a switch the pages around the new card settle (the old editor becomes a preview); the
   // scroll position does not pick another card until they have.
   const holdUntil = useRef(0);
+  // A card to bring to the top once the cards are first drawn.
+  const scrollOnDraw = useRef<number | null>(null);
   const scrollToCard = useCallback((index: number) => {
     holdUntil.current = performance.now() + 500;
+    if (!drawnNow.current) {
+      scrollOnDraw.current = index;
+      return;
+    }
     requestAnimationFrame(() => {
       holdUntil.current = performance.now() + 500;
       const section = sections.current[index];
@@ -391,6 +402,8 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
         viewBox.current.style.top = `${box.top * 100}%`;
         viewBox.current.style.height = `${box.height * 100}%`;
       }
+      // Before the cards are drawn there is no position to take a card from.
+      if (!drawnNow.current) return;
       // While the pages settle after a switch the candidate waits; it is looked at again after.
       const held = holdUntil.current - performance.now();
       clearTimeout(settle.current);
@@ -541,34 +554,45 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     [editedCard, backend, project, props.projectRoot, board, host, surface],
   );
 
+  useLayoutEffect(() => {
+    const index = scrollOnDraw.current;
+    if (!drawn || index === null) return;
+    scrollOnDraw.current = null;
+    holdUntil.current = performance.now() + 500;
+    const section = sections.current[index];
+    if (section && scroller.current) scroller.current.scrollTop = section.offsetTop;
+  }, [drawn]);
+
   // The cards, drawn again only when a card, a body, the current card or the editor changes.
   const hasCover = !!progress;
   const cardList = useMemo(
     () =>
-      entries.map((entry, at) => {
-        const card = cardsById.get(entry.cardId);
-        if (!card) return null;
-        const editing = at === current && !hasCover;
-        return (
-          <DocumentCard
-            key={entry.cardId}
-            at={at}
-            entry={entry}
-            card={card}
-            board={board}
-            body={bodyOf(entry.cardId)}
-            current={at === current}
-            look={lookOf(card)}
-            watcher={watcher}
-            onSection={onSection}
-            onSwitch={onSwitch}
-            onRename={rename}
-            editor={editing ? editorNode : null}
-          />
-        );
-      }),
+      drawn
+        ? entries.map((entry, at) => {
+            const card = cardsById.get(entry.cardId);
+            if (!card) return null;
+            const editing = at === current && !hasCover;
+            return (
+              <DocumentCard
+                key={entry.cardId}
+                at={at}
+                entry={entry}
+                card={card}
+                board={board}
+                body={bodyOf(entry.cardId)}
+                current={at === current}
+                look={lookOf(card)}
+                watcher={watcher}
+                onSection={onSection}
+                onSwitch={onSwitch}
+                onRename={rename}
+                editor={editing ? editorNode : null}
+              />
+            );
+          })
+        : null,
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [entries, cardsById, board, bodies, current, hasCover, looks, screenplayProject, watcher, onSection, onSwitch, rename, editorNode],
+    [drawn, entries, cardsById, board, bodies, current, hasCover, looks, screenplayProject, watcher, onSection, onSwitch, rename, editorNode],
   );
 
   if (entries.length === 0)
@@ -604,7 +628,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
           if (scroller.current) scroller.current.scrollTop += e.deltaY;
         }}
       >
-        <OverviewBars entries={entries} cardsById={cardsById} weights={weights} current={current} onJump={jump} />
+        {drawn && <OverviewBars entries={entries} cardsById={cardsById} weights={weights} current={current} onJump={jump} />}
         <div ref={viewBox} aria-hidden className="pointer-events-none absolute inset-x-0 top-0 h-full border border-ink/50 bg-ink/10" />
       </nav>
       {progress && (
