@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/model/text_rules.hpp"
 #include "core/records/project_file_card.hpp"
 #include "store/card_file.hpp"
 
@@ -24,6 +25,11 @@ bool CardFileContent::read(const fs::path& path) {
   frontmatter = std::move(document->frontmatter);
   body = std::move(document->body);
   return true;
+}
+
+const CardFileContent::Summary& CardFileContent::summary() const {
+  if (!summary_) summary_ = Summary{model::body_excerpt_of(body), model::count_words(body)};
+  return *summary_;
 }
 
 std::vector<const KeptCardFile*> card_files_of(const KeptCardFiles& files, const std::vector<std::string>& card_ids) {

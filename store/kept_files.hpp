@@ -116,7 +116,8 @@ StoreStatus with_kept_folder(const std::filesystem::path& folder, std::string_vi
   return used;
 }
 
-// A card file: its id, the id of the card record its front matter reads as, and its document.
+// A card file: its id, the id of the card record its front matter reads as, its document and the
+// body's summary (made once per read at most, so that putting bodies back needs no recount).
 struct CardFileContent {
   bool readable = false;               // `read_card_file` succeeded
   std::optional<std::string> file_id;  // `read_card_file_id`'s answer
@@ -125,6 +126,17 @@ struct CardFileContent {
   std::string body;                    // when readable
 
   bool read(const std::filesystem::path& path);
+
+  // The body's excerpt and word count as a card summarising it makes them; made when first
+  // asked for and kept with the content.
+  struct Summary {
+    std::string excerpt;
+    std::int64_t word_count = 0;
+  };
+  const Summary& summary() const;
+
+ private:
+  mutable std::optional<Summary> summary_;
 };
 using KeptCardFiles = KeptFolder<CardFileContent>;
 using KeptCardFile = KeptFile<CardFileContent>;

@@ -99,8 +99,8 @@ class ProjectStore {
   // 1b: `read_card` of each id, in order, from one listing of the cards folder.
   virtual std::vector<StoreResult<CardDocument>> read_cards(const std::filesystem::path& root,
                                                             const std::vector<std::string>& card_ids) const = 0;
-  // 2: fills every empty card body of `project` from the folder (a whole load); on failure the
-  // project is unchanged.
+  // 2: fills every empty card body of `project` from the folder (a whole load), a body that is
+  // not empty with its summary; on failure the project is unchanged.
   virtual StoreStatus hydrate_card_bodies(const std::filesystem::path& root,
                                           model::Project& project) const = 0;
   // 3: writes every file of the project, then rebuilds the whole index.

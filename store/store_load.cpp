@@ -198,6 +198,15 @@ struct BoardFileContent {
   }
 };
 
+// Puts a body back into a card that holds none. A body that is not empty brings its summary,
+// as summarising the card would make it; an empty one leaves the card's summary as it is.
+void fill_body(model::Card& card, const std::string& body, const std::string& excerpt, std::int64_t word_count) {
+  card.body = body;
+  if (body.empty()) return;
+  if (card.body_excerpt != excerpt) card.body_excerpt = excerpt;
+  card.body_word_count = word_count;
+}
+
 // The failure that sends a hydration from the kept files back to the whole load.
 StoreStatus not_sound(const fs::path& path) { return io_error_at_path(path, "not as a whole load takes it"); }
 
@@ -230,15 +239,18 @@ bool hydrate_from_kept_files(const fs::path& root, model::Project& project) {
   if (!sound || !load_check_done(root)) return false;
   return with_kept_card_files(*cards, [&](const KeptCardFiles& files) -> StoreStatus {
            // Of several files with one card id, the one with the greater stem gives the body.
-           std::unordered_map<std::string_view, const std::string*> bodies;
+           std::unordered_map<std::string_view, const CardFileContent*> bodies;
            bodies.reserve(files.by_stem().size());
            for (const auto& [stem, file] : files.by_stem()) {
              if (!file.content.card_id) return not_sound(file.path);
-             bodies.insert_or_assign(*file.content.card_id, &file.content.body);
+             bodies.insert_or_assign(*file.content.card_id, &file.content);
            }
            for (model::Card& card : project.cards) {
              if (!card.body.empty()) continue;
-             if (auto found = bodies.find(card.id); found != bodies.end()) card.body = *found->second;
+             if (auto found = bodies.find(card.id); found != bodies.end()) {
+               const CardFileContent& content = *found->second;
+               fill_body(card, content.body, content.summary().excerpt, content.summary().word_count);
+             }
            }
            return {};
          })
@@ -251,11 +263,14 @@ StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project, c
   if (hydrate_from_kept_files(root, project)) return {};
   StoreResult<model::Project> loaded = load_project(root, log);
   if (!loaded) return loaded.error();
-  std::unordered_map<std::string, std::string> bodies;
-  for (model::Card& card : loaded->cards) bodies[card.id] = std::move(card.body);
+  std::unordered_map<std::string, const model::Card*> by_id;
+  for (const model::Card& card : loaded->cards) by_id[card.id] = &card;  // a later duplicate wins
   for (model::Card& card : project.cards) {
     if (!card.body.empty()) continue;
-    if (auto found = bodies.find(card.id); found != bodies.end()) card.body = found->second;
+    if (auto found = by_id.find(card.id); found != by_id.end()) {
+      const model::Card& read = *found->second;
+      fill_body(card, read.body, read.body_excerpt, read.body_word_count);
+    }
   }
   return {};
 }

@@ -37,8 +37,9 @@ StoreResult<CardDocument> read_card(const std::filesystem::path& root, std::stri
 std::vector<StoreResult<CardDocument>> read_cards(const std::filesystem::path& root,
                                                   const std::vector<std::string>& card_ids);
 
-// Fills every empty body of `project` from a fresh load of the folder; on failure the project
-// is unchanged.
+// Fills every empty body of `project` from a fresh load of the folder; a filled body that is not
+// empty comes with its summary (excerpt and word count, as `refresh_body_summary` makes them).
+// On failure the project is unchanged.
 StoreStatus hydrate_card_bodies(const std::filesystem::path& root, model::Project& project,
                                 const StoreLog& log = {});
 

@@ -68,7 +68,7 @@ WorkspaceResult<WorkspaceState> Workspace::run_counted_card_edit(std::string_vie
           if (!card_id) return card_id.error();
           const model::Card* card = project.card_by_id(*card_id);
           delta = (card ? detail::count_card_words(*card, settings) : 0) - before;
-          total = detail::sum_card_words(project, settings);
+          total = detail::sum_card_words_after_edit(project, settings, *card_id);
           board = detail::first_board_holding(project, *card_id);
           return {};
         });

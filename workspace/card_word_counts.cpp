@@ -13,6 +13,16 @@ std::int64_t sum_card_words(const model::Project& project, const records::WordCo
   return aids::sum_card_words(project.cards, settings);
 }
 
+std::int64_t sum_card_words_after_edit(const model::Project& project, const records::WordCountSettings& settings,
+                                       std::string_view edited) {
+  std::int64_t words = 0;
+  for (const model::Card& card : project.cards) {
+    words += card.id == edited ? aids::count_card_words(card, settings)
+                               : aids::count_card_words_from_summary(card, settings);
+  }
+  return words;
+}
+
 std::optional<std::string> first_board_holding(const model::Project& project, std::string_view card_id) {
   for (const model::Board& board : project.boards) {
     if (board.contains_card(card_id)) return board.id;

@@ -17,6 +17,11 @@ namespace norvi::workspace::detail {
 // the body is not in memory) when counted, and each counted field's text or list items.
 std::int64_t count_card_words(const model::Card& card, const records::WordCountSettings& settings);
 std::int64_t sum_card_words(const model::Project& project, const records::WordCountSettings& settings);
+// The total after an edit of the card `edited` alone, on a project whose other cards hold the
+// summaries of the bodies they hold (as hydration leaves them): their body words come from the
+// summaries, so only the edited card is counted.
+std::int64_t sum_card_words_after_edit(const model::Project& project, const records::WordCountSettings& settings,
+                                       std::string_view edited);
 
 // The id of the first board, in the project's order, that holds the card.
 std::optional<std::string> first_board_holding(const model::Project& project, std::string_view card_id);

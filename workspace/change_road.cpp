@@ -21,6 +21,7 @@ struct Workspace::SavedChange {
   model::Project before;  // card bodies loaded
   model::Project after;   // card bodies loaded
   model::Project shown;   // `after` with summaries only, as the sessions now hold it
+  std::uint64_t handing = 0;  // the handing of `shown` to the sessions
   WorkspaceState state;   // aligning form: the window's state right after the save
   bool grouped = false;   // recording form: the window has an open history group
 };
@@ -45,9 +46,11 @@ WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_vi
     (void)restore_files(session->root, working, before, /*strict=*/false);
     return saved.error();
   }
-  model::Project shown = records::summarized_copy(working);
-  SavedChange change{session->root, std::move(before), std::move(working), std::move(shown), {}, false};
-  update_sessions_for_root(session->root, change.shown);
+  // Hydration gave every card the summary of its body, so only the cards the rule changed are
+  // summarized again.
+  model::Project shown = records::summarized_copy(working, before);
+  SavedChange change{session->root, std::move(before), std::move(working), std::move(shown), 0, {}, false};
+  change.handing = update_sessions_for_root(session->root, change.shown);
   if (aligned) {
     change.state = open_state(*session);
   } else {
@@ -69,7 +72,7 @@ WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, s
     WorkspaceResult<RoadOutcome> applied = apply_and_save(window, rule, /*aligned=*/false);
     if (!applied) return applied.error();
     if (const WorkspaceState* unchanged = std::get_if<WorkspaceState>(&*applied)) return *unchanged;
-    const SavedChange& change = std::get<SavedChange>(*applied);
+    SavedChange& change = std::get<SavedChange>(*applied);
 
     // A change inside an open group is recorded when the group ends.
     if (!change.grouped) {
@@ -96,6 +99,9 @@ WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, s
     Guard lock = workspace_lock_.lock();
     const ProjectSession* session = find_session(window);
     if (session == nullptr) return WorkspaceError::no_project_open();
+    // A session that still holds what this change handed it is answered with that project,
+    // which is not needed any more, instead of a copy.
+    if (session->handed == change.handing) return open_state(*session, std::move(change.shown));
     return open_state(*session);
   });
 }

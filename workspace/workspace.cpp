@@ -36,12 +36,16 @@ void Workspace::log_line(std::string_view line) const {
 }
 
 WorkspaceState Workspace::open_state(const ProjectSession& session) const {
+  return open_state(session, session.project);
+}
+
+WorkspaceState Workspace::open_state(const ProjectSession& session, model::Project shown) const {
   // A read of the cursor, made without the history write lock (this runs under the workspace
   // lock, which comes after it). A cursor replaced between listing and reading fails the read
   // once; the second read finds the new one.
   history::HistoryResult<records::HistoryAvailability> history = recorder_->history_status(session.root);
   if (!history) history = recorder_->history_status(session.root);
-  return records::project_open_state(root_display_text(session.root), session.project,
+  return records::project_open_state(root_display_text(session.root), std::move(shown),
                                      history ? *history : records::HistoryAvailability{});
 }
 
@@ -50,10 +54,14 @@ ProjectSession* Workspace::find_session(std::string_view window) {
   return found == sessions_.end() ? nullptr : &found->second;
 }
 
-void Workspace::update_sessions_for_root(const fs::path& root, const model::Project& project) {
+std::uint64_t Workspace::update_sessions_for_root(const fs::path& root, const model::Project& project) {
+  const std::uint64_t handing = ++handings_;
   for (auto& [label, session] : sessions_) {
-    if (same_path(session.root, root)) session.project = project;
+    if (!same_path(session.root, root)) continue;
+    session.project = project;
+    session.handed = handing;
   }
+  return handing;
 }
 
 void Workspace::store_session(std::string_view window, ProjectSession session) {

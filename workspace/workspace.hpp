@@ -138,6 +138,7 @@ std::string store_error_text(const store::ProjectStoreError& error);
 struct ProjectSession {
   std::filesystem::path root;  // normalised when the project was opened
   model::Project project;      // cards hold summaries only between operations
+  std::uint64_t handed = 0;    // which change handed `project` to the folder's sessions (0: none)
 };
 
 struct HistoryGroup {
@@ -436,10 +437,13 @@ class Workspace {
 
   // The state of a session; the caller holds the workspace lock.
   WorkspaceState open_state(const ProjectSession& session) const;
+  // The same with `shown`, which equals the session's project, as the project.
+  WorkspaceState open_state(const ProjectSession& session, model::Project shown) const;
   // The session of a window, or nullptr; the caller holds the workspace lock.
   ProjectSession* find_session(std::string_view window);
-  // Gives every session of the folder a copy of the project; the caller holds the workspace lock.
-  void update_sessions_for_root(const std::filesystem::path& root, const model::Project& project);
+  // Gives every session of the folder a copy of the project and answers the number that tells
+  // this handing from every other; the caller holds the workspace lock.
+  std::uint64_t update_sessions_for_root(const std::filesystem::path& root, const model::Project& project);
   // Stores a new session under the label.
   void store_session(std::string_view window, ProjectSession session);
   // The steps both forms of the road share, up to a saved change that every session of the
@@ -453,7 +457,7 @@ class Workspace {
                                 const model::Project& wanted, bool strict);
   WorkspaceResult<WorkspaceState> move_through_history(std::string_view window, bool forward);
   // A change of one card whose counted words feed the folder's writing activity: `edit` checks
-  // and changes the project and answers the edited card's id.
+  // and changes the project and answers the edited card's id; it changes no other card's body.
   using CardEdit = std::function<WorkspaceResult<std::string>(model::Project& project,
                                                               const records::WordCountSettings& settings,
                                                               std::int64_t& words_before)>;
@@ -492,6 +496,7 @@ class Workspace {
   std::shared_ptr<history::HistoryRecorder> recorder_;
   std::map<std::string, HistoryGroup, std::less<>> history_groups_;
   SessionMap sessions_;
+  std::uint64_t handings_ = 0;  // projects handed to sessions so far, under the workspace lock
   std::shared_ptr<platform::DiagnosticLog> diagnostics_;
   std::shared_ptr<const platform::AppFolderProvider> app_folders_;
   std::shared_ptr<platform::FileOpener> file_opener_;

@@ -28,17 +28,28 @@ std::int64_t field_value_words(const model::FieldValue& value) {
       value);
 }
 
-}  // namespace
-
-std::int64_t count_card_words(const model::Card& card, const records::WordCountSettings& settings) {
+// The card's words with `body_words` for its body.
+std::int64_t card_words_with_body(const model::Card& card, const records::WordCountSettings& settings,
+                                  std::int64_t body_words) {
   std::int64_t words = 0;
   if (settings.count_title) words += count_words(card.title);
-  if (settings.count_body) words += card.body.empty() ? card.body_word_count : count_words(card.body);
+  if (settings.count_body) words += body_words;
   for (const std::string& key : settings.count_field_keys) {
     const auto found = card.fields.find(key);
     if (found != card.fields.end()) words += field_value_words(found->second);
   }
   return words;
+}
+
+}  // namespace
+
+std::int64_t count_card_words(const model::Card& card, const records::WordCountSettings& settings) {
+  const bool counted = settings.count_body && !card.body.empty();
+  return card_words_with_body(card, settings, counted ? count_words(card.body) : card.body_word_count);
+}
+
+std::int64_t count_card_words_from_summary(const model::Card& card, const records::WordCountSettings& settings) {
+  return card_words_with_body(card, settings, card.body_word_count);
 }
 
 std::int64_t count_board_words(const model::Board& board, std::span<const model::Card> cards,

@@ -22,6 +22,10 @@ using model::count_words;
 // and the string and list values of the listed field keys, a key listed twice counting twice.
 std::int64_t count_card_words(const model::Card& card, const records::WordCountSettings& settings);
 
+// As count_card_words, the body's words taken from the cached count also when the body is held
+// (for a card whose summary was made from the body it holds).
+std::int64_t count_card_words_from_summary(const model::Card& card, const records::WordCountSettings& settings);
+
 // The words of the distinct cards that the board places, each counted once.
 std::int64_t count_board_words(const model::Board& board, std::span<const model::Card> cards,
                                const records::WordCountSettings& settings);

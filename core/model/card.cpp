@@ -7,15 +7,12 @@
 #include <algorithm>
 
 namespace norvi::model {
-namespace {
 
-std::string excerpt_of(std::string_view body) {
+std::string body_excerpt_of(std::string_view body) {
   // Within 4000 bytes there are at most 4000 characters: no need to count.
   if (body.size() <= kBodyExcerptChars) return std::string(body);
   return base::take_chars(body, kBodyExcerptChars);
 }
-
-}  // namespace
 
 Card Card::create(std::string title) {
   Card card;
@@ -29,7 +26,7 @@ Card Card::with_title(std::string_view title) { return create(std::string(title)
 
 Card& Card::set_body(std::string new_body) & {
   body = std::move(new_body);
-  body_excerpt = excerpt_of(body);
+  body_excerpt = body_excerpt_of(body);
   body_word_count = count_words(body);
   return *this;
 }
@@ -41,23 +38,22 @@ Card&& Card::set_body(std::string new_body) && {
 
 void Card::refresh_body_summary() {
   if (body.empty()) return;
-  body_excerpt = excerpt_of(body);
+  body_excerpt = body_excerpt_of(body);
   body_word_count = count_words(body);
   std::string().swap(body);
 }
 
 Card Card::summarized() const {
-  Card copy;
-  copy.id = id;
-  copy.title = title;
-  copy.fields = fields;
-  copy.formatting = formatting;
-  copy.face_color_id = face_color_id;
-  copy.face_gradient_id = face_gradient_id;
-  copy.card_image = card_image;
-  copy.body_excerpt = body.empty() ? body_excerpt : excerpt_of(body);
-  copy.body_word_count = body.empty() ? body_word_count : count_words(body);
+  if (body.empty()) return without_body();
+  Card copy = Card{id, title, fields, formatting, face_color_id, face_gradient_id, card_image, {}, {}, 0};
+  copy.body_excerpt = body_excerpt_of(body);
+  copy.body_word_count = count_words(body);
   return copy;
+}
+
+Card Card::without_body() const {
+  return Card{id, title, fields, formatting, face_color_id, face_gradient_id, card_image, {}, body_excerpt,
+              body_word_count};
 }
 
 void remove_card_by_id(std::vector<Card>& cards, std::string_view id) {

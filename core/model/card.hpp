@@ -22,6 +22,9 @@ using CardFields = std::map<std::string, FieldValue, std::less<>>;
 
 inline constexpr std::size_t kBodyExcerptChars = 4000;
 
+// The excerpt a card keeps of this body: its first `kBodyExcerptChars` characters.
+std::string body_excerpt_of(std::string_view body);
+
 struct Card {
   std::string id;
   std::string title;
@@ -50,6 +53,9 @@ struct Card {
 
   // This card as `refresh_body_summary` leaves it, made without copying the body.
   Card summarized() const;
+
+  // This card without its body, its summary as it stands, made without copying the body.
+  Card without_body() const;
 
   bool operator==(const Card&) const = default;
 };

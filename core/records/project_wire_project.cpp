@@ -11,7 +11,11 @@ void summarize_cards(model::Project& project) {
   for (model::Card& card : project.cards) card.refresh_body_summary();
 }
 
-model::Project summarized_copy(model::Project& project) {
+namespace {
+
+// The copy with each card summarized, or kept as summarized already where `unchanged` has the
+// same card at its place.
+model::Project summarized_copy_of(model::Project& project, const model::Project* unchanged) {
   struct PutBack {
     model::Project& project;
     std::vector<model::Card> cards;
@@ -20,8 +24,20 @@ model::Project summarized_copy(model::Project& project) {
   project.cards.clear();
   model::Project copy = project;
   copy.cards.reserve(aside.cards.size());
-  for (const model::Card& card : aside.cards) copy.cards.push_back(card.summarized());
+  for (std::size_t i = 0; i < aside.cards.size(); ++i) {
+    const model::Card& card = aside.cards[i];
+    const bool kept = unchanged != nullptr && i < unchanged->cards.size() && unchanged->cards[i] == card;
+    copy.cards.push_back(kept ? card.without_body() : card.summarized());
+  }
   return copy;
+}
+
+}  // namespace
+
+model::Project summarized_copy(model::Project& project) { return summarized_copy_of(project, nullptr); }
+
+model::Project summarized_copy(model::Project& project, const model::Project& unchanged) {
+  return summarized_copy_of(project, &unchanged);
 }
 
 WorkspaceState project_open_state(std::string root, model::Project project, HistoryAvailability history) {

@@ -63,6 +63,11 @@ void summarize_cards(model::Project& project);
 // cards are set aside while the rest is copied and are back in `project` when it returns.
 model::Project summarized_copy(model::Project& project);
 
+// As `summarized_copy`, where a card equal to the card at its place in `unchanged` keeps the
+// summary it has instead of making it again. For a `project` made from `unchanged`, when every
+// card of `unchanged` that holds a body holds that body's summary (as hydration leaves them).
+model::Project summarized_copy(model::Project& project, const model::Project& unchanged);
+
 // The state of an open project as the windows receive it: the project's cards summarized.
 WorkspaceState project_open_state(std::string root, model::Project project, HistoryAvailability history);
 

@@ -299,6 +299,22 @@ class KeptHydration : public KeptStoreAnswers {
     }
     return bodies;
   }
+  // The excerpt and word count of every card that hydration gives a body, beside those of the
+  // same cards in a whole load.
+  using Summaries = std::map<std::string, std::pair<std::string, std::int64_t>>;
+  std::pair<Summaries, Summaries> summaries() {
+    model::Project copy = project_;
+    EXPECT_TRUE(store_->hydrate_card_bodies(root_, copy));
+    Summaries hydrated_summaries;
+    for (const model::Card& card : copy.cards) {
+      if (!card.body.empty()) hydrated_summaries[card.id] = {card.body_excerpt, card.body_word_count};
+    }
+    Summaries loaded_summaries;
+    for (const model::Card& card : load().cards) {
+      if (hydrated_summaries.count(card.id) != 0) loaded_summaries[card.id] = {card.body_excerpt, card.body_word_count};
+    }
+    return {hydrated_summaries, loaded_summaries};
+  }
   model::Project project_;
 };
 
@@ -316,6 +332,8 @@ TEST_F(KeptHydration, FollowsOutsideChangesAsAWholeLoadDoes) {
          put("cards/Ghost.md", card_text("ghost", "The keeper saw a night."));
          set_modified(at("cards/Ghost.md"), before);
        }},
+      {"a body rewritten longer than its excerpt",
+       [&] { put("cards/Harbor.md", card_text("harbor", std::string(2500, 'w') + " \u00e9" + std::string(3000, 'v'))); }},
       {"a file replaced by a rename",
        [&] {
          put("cards/next.tmp", card_text("harbor", "The harbor at dusk."));
@@ -334,6 +352,9 @@ TEST_F(KeptHydration, FollowsOutsideChangesAsAWholeLoadDoes) {
     const std::map<std::string, std::string> after = hydrated();
     EXPECT_TRUE(store_->index_ready(root_));
     EXPECT_EQ(after, loaded());
+    const auto [hydrated_summaries, loaded_summaries] = summaries();
+    EXPECT_EQ(hydrated_summaries, loaded_summaries);
+    EXPECT_FALSE(hydrated_summaries.empty());
   }
   EXPECT_EQ(hydrated(), (std::map<std::string, std::string>{{"ghost", "The keeper saw a night."}, {"harbor", "A copy."}}));
 }

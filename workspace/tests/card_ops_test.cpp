@@ -216,6 +216,33 @@ TEST_F(CardOpsTest, EditsRecordTheirWordsWithTheFirstBoardHoldingTheCard) {
   EXPECT_EQ(counts.days[0].end_words, 5);
 }
 
+TEST_F(CardOpsTest, AnEditCountsAndShowsTheOtherCardsAsTheirFilesAreNow) {
+  const std::string alpha = new_card("Alpha");
+  const std::string beta = new_card("Beta");
+  ASSERT_EQ(outcome(edit(beta, "Beta", "one two")), "ok");
+  ASSERT_EQ(outcome(edit(alpha, "Alpha", "x")), "ok");
+  EXPECT_EQ(word_counts().days.at(0).end_words, 1 + 1 + 1 + 2);
+
+  // Another program rewrites the other card's body; the next edit counts it as it is now and
+  // answers its summary as a fresh read gives it.
+  const fs::path beta_file = card_file(beta);
+  std::string text = read_text(beta_file);
+  const std::size_t at = text.rfind("one two");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 7, "one two three four five");
+  write_text(beta_file, text);
+
+  WorkspaceResult<WorkspaceState> edited = edit(alpha, "Alpha", "x y");
+  ASSERT_EQ(outcome(edited), "ok");
+  EXPECT_EQ(word_counts().days.at(0).end_words, 1 + 1 + 2 + 5);
+  const model::Card* shown = open_state(*edited).project.card_by_id(beta);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->body_word_count, 5);
+  EXPECT_EQ(shown->body_excerpt, "one two three four five");
+  EXPECT_TRUE(shown->body.empty());
+  EXPECT_EQ(*edited, workspace_->session_for_window("main"));
+}
+
 TEST_F(CardOpsTest, AChangeOfAnUncountedFieldLeavesTheWordCountFileAlone) {
   const std::string card = new_card("Chapter");
   ASSERT_EQ(outcome(workspace_->create_project_field("main", "Notes", model::FieldKind::text())), "ok");
