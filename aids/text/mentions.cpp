@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <compare>
+#include <cstdint>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -116,6 +119,72 @@ struct Match {
   const TrackableTerm* term = nullptr;
 };
 
+// A place where a term's folded text occurs in the folded body: the term's place in the list
+// and byte offsets. Ordered by term, then by start.
+struct Occurrence {
+  std::size_t term = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  friend auto operator<=>(const Occurrence&, const Occurrence&) = default;
+};
+
+// The ASCII-folded texts of the terms in a tree of bytes, so that one pass over a body finds
+// every occurrence of every term: from each byte, the walk follows the body as far as some
+// term's text goes and notes the terms that end on the way.
+class TermTrie {
+ public:
+  explicit TermTrie(const std::vector<TrackableTerm>& terms) : nodes_(1) {
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+      if (terms[i].term.empty()) continue;
+      std::uint32_t node = 0;
+      for (const char byte : ascii_lower(terms[i].term)) node = child_or_new(node, static_cast<unsigned char>(byte));
+      nodes_[node].ends.push_back(i);
+    }
+  }
+
+  std::vector<Occurrence> occurrences(std::string_view folded) const {
+    std::vector<Occurrence> found;
+    for (std::size_t at = 0; at < folded.size(); ++at) {
+      std::uint32_t node = child(0, static_cast<unsigned char>(folded[at]));
+      for (std::size_t end = at + 1; node != 0; ++end) {
+        for (const std::size_t term : nodes_[node].ends) found.push_back(Occurrence{term, at, end});
+        if (end == folded.size()) break;
+        node = child(node, static_cast<unsigned char>(folded[end]));
+      }
+    }
+    return found;
+  }
+
+ private:
+  struct Node {
+    std::vector<std::pair<unsigned char, std::uint32_t>> next;  // byte -> node; node 0 is the root
+    std::vector<std::size_t> ends;                              // the terms whose text ends here
+  };
+
+  std::uint32_t child(std::uint32_t node, unsigned char byte) const {
+    if (node == 0) return root_next_[byte];
+    for (const auto& [b, to] : nodes_[node].next) {
+      if (b == byte) return to;
+    }
+    return 0;
+  }
+
+  std::uint32_t child_or_new(std::uint32_t node, unsigned char byte) {
+    if (const std::uint32_t known = child(node, byte); known != 0) return known;
+    const auto added = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.emplace_back();
+    if (node == 0) {
+      root_next_[byte] = added;
+    } else {
+      nodes_[node].next.emplace_back(byte, added);
+    }
+    return added;
+  }
+
+  std::vector<Node> nodes_;
+  std::array<std::uint32_t, 256> root_next_{};  // the root's children by byte, 0 for none
+};
+
 }  // namespace
 
 std::vector<std::string_view> split_at_white_space(std::string_view text) {
@@ -201,27 +270,33 @@ std::vector<TrackableTerm> collect_trackable_terms(const model::Project& project
 std::vector<MentionPosting> scan_mentions(const model::Card& source, std::string_view body,
                                           const std::vector<TrackableTerm>& terms) {
   const std::string folded_body = ascii_lower(body);
+  const TermTrie trie(terms);
+
+  // Every place where a term's folded text occurs, found in one pass over the body, then taken
+  // term by term in the terms' order and, within a term, by start: a later one never takes a
+  // range that overlaps one taken before it.
+  std::vector<Occurrence> occurrences = trie.occurrences(folded_body);
+  std::sort(occurrences.begin(), occurrences.end());
+
   std::map<std::size_t, std::size_t> taken;  // begin -> end, disjoint byte ranges
   std::vector<Match> matches;
-
-  for (const TrackableTerm& term : terms) {
-    if (term.term.empty()) continue;
-    const std::string folded_term = ascii_lower(term.term);
-    const bool modal = is_modal_word(term.term);
-    for (std::size_t at = folded_body.find(folded_term); at != std::string::npos;
-         at = folded_body.find(folded_term, at + 1)) {
-      const std::size_t end = at + folded_term.size();
-      if (is_continuation(static_cast<unsigned char>(body[at]))) continue;
-      if (end < body.size() && is_continuation(static_cast<unsigned char>(body[end]))) continue;
-      if (at > 0 && is_word_char(char_at(body, previous_char_start(body, at)).first)) continue;
-      if (end < body.size() && is_word_char(char_at(body, end).first)) continue;
-      if (modal && !u_isUUppercase(char_at(body, at).first)) continue;
-      // The taken range with the greatest start before `end` is the only one that can overlap.
-      auto next = taken.lower_bound(end);
-      if (next != taken.begin() && std::prev(next)->second > at) continue;
-      taken.emplace(at, end);
-      matches.push_back(Match{at, end, &term});
-    }
+  std::vector<std::optional<bool>> modal(terms.size());
+  for (const Occurrence& occurrence : occurrences) {
+    const std::size_t at = occurrence.begin;
+    const std::size_t end = occurrence.end;
+    if (is_continuation(static_cast<unsigned char>(body[at]))) continue;
+    if (end < body.size() && is_continuation(static_cast<unsigned char>(body[end]))) continue;
+    if (at > 0 && is_word_char(char_at(body, previous_char_start(body, at)).first)) continue;
+    if (end < body.size() && is_word_char(char_at(body, end).first)) continue;
+    const TrackableTerm& term = terms[occurrence.term];
+    std::optional<bool>& is_modal = modal[occurrence.term];
+    if (!is_modal) is_modal = is_modal_word(term.term);
+    if (*is_modal && !u_isUUppercase(char_at(body, at).first)) continue;
+    // The taken range with the greatest start before `end` is the only one that can overlap.
+    auto next = taken.lower_bound(end);
+    if (next != taken.begin() && std::prev(next)->second > at) continue;
+    taken.emplace(at, end);
+    matches.push_back(Match{at, end, &term});
   }
 
   std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) { return a.begin < b.begin; });

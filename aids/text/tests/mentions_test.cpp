@@ -169,7 +169,22 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"a a a", {"a a"}, {{"a a", 0, 3}}},
         // Offsets count UTF-16 code units: the emoji counts two, é one.
         ScanCase{"\xF0\x9F\x98\x80 é Mina", {"Mina"}, {{"Mina", 5, 9}}},
-        ScanCase{"", {"Mina"}, {}}));
+        ScanCase{"", {"Mina"}, {}},
+        // Of two overlapping terms of one length, the one listed first.
+        ScanCase{"ab cd ef", {"ab cd", "cd ef"}, {{"ab cd", 0, 5}}},
+        ScanCase{"ab cd ef", {"cd ef", "ab cd"}, {{"cd ef", 3, 8}}},
+        // A term that begins another one, terms at the start and the end of the body.
+        ScanCase{"Minas Tirith and Mina", {"Minas Tirith", "Mina"}, {{"Minas Tirith", 0, 12}, {"Mina", 17, 21}}},
+        ScanCase{"Jon met Mina", {"Mina", "Jon"}, {{"Jon", 0, 3}, {"Mina", 8, 12}}},
+        ScanCase{"Mina,Mina", {"Mina"}, {{"Mina", 0, 4}, {"Mina", 5, 9}}},
+        // Punctuation in and around terms; a term that begins with punctuation still needs no
+        // word character before it.
+        ScanCase{"a (Mina) Dr. Seward.", {"Dr. Seward", "(Mina)"}, {{"(Mina)", 2, 8}, {"Dr. Seward", 9, 19}}},
+        ScanCase{"x(Mina) dr. seward", {"Dr. Seward", "(Mina)"}, {{"dr. seward", 8, 18}}},
+        // A term that begins with a letter beyond ASCII: that letter in its own case only.
+        ScanCase{"élan Élan ÉLAN", {"Élan"}, {{"Élan", 5, 9}, {"ÉLAN", 10, 14}}},
+        // The same text for two cards: the first one listed takes it.
+        ScanCase{"Mina", {"Mina", "Mina"}, {{"Mina", 0, 4}}}));
 
 TEST(ScanMentionsExcerptTest, HoldsFortyOneCharactersBeforeAndFortyAfter) {
   const std::string before(60, 'b');
