@@ -2,19 +2,19 @@
 // tree, with the section rail, zoom, the key grid, inline card creation and drag and drop. The
 // list view takes its place when the board's session asks for it.
 import { ArrowLeft, ArrowRight, ChevronDown, ChevronRight, Pencil, Plus, Trash2, ZoomIn, ZoomOut, RotateCcw } from 'lucide-react';
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type ReactNode } from 'react';
 import type { Backend } from '../shell/backend/backend';
 import type { BoardSession } from '../shell/session';
 import { Button } from '../kit/Button';
 import { mergeClassNames } from '../kit/classNames';
-import { CardMenu } from './CardMenu';
+import { CardMenu, type CardMenuActions } from './CardMenu';
 import { CardTile, cardImageUrl } from './CardTile';
 import { canvasStyle } from './canvas';
 import { useBoardController, type BoardController, type BoardViewCallbacks } from './boardController';
 import { CARD_TYPE, cardMiddles, rawInsertIndex, writeCardPayload } from './dragDrop';
 import { keyGridOf, moveInGrid, newCardCell, type ArrowKey } from './keyGrid';
 import { ListView } from './ListView';
-import { alignedMiddles, useTileWindow } from './tileWindow';
+import { alignedMiddles, useTileWindow, type TileSlotAttributes } from './tileWindow';
 import { readingOrder } from './readingOrder';
 import { SectionRail } from './SectionRail';
 import { hasRealSectionTree, mayTakeChild, sectionDisplayName, topLevelSections } from './sections';
@@ -60,6 +60,7 @@ interface ViewContext {
   newCardColumn: string | null;
   setNewCardColumn: (column: string | null) => void;
   cardsById: ReadonlyMap<string, CardRecord>;
+  tileActions: TileActions;
 }
 
 function NewCardSlot({ ctx, columnId }: { ctx: ViewContext; columnId: string }) {
@@ -198,36 +199,21 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
         {shown.map((card, at) => {
           const i = tiles.range.start + at;
           return (
-            <div key={card.id} className="relative shrink-0" {...tiles.slotProps(card.id)}>
-              {dropAt === i && <DropBar />}
-              <CardMenu actions={() => controller.menuActions(card, column.id, { face: true })}>
-                <CardTile
-                  card={card}
-                  cellId={card.id}
-                  lines={faceFieldLines(card, settings.cardFaceFields, props.project.fields ?? [])}
-                  emphasized={settings.emphasizedFields}
-                  image={((path) => (path ? cardImageUrl(props.projectRoot, path) : null))(shownImage(card, board))}
-                  highlighted={controller.highlight === card.id}
-                  dragging={ctx.draggingCard === card.id}
-                  tabIndex={controller.highlight === null || controller.highlight === card.id ? 0 : -1}
-                  draggable
-                  onDragStart={(e) => {
-                    writeCardPayload(e.dataTransfer, { card: card.id, fromBoard: board.id });
-                    e.dataTransfer.effectAllowed = 'move';
-                    ctx.setDraggingCard(card.id);
-                  }}
-                  onDragEnd={() => {
-                    ctx.setDraggingCard(null);
-                    ctx.justDragged.current = Date.now();
-                  }}
-                  onOpen={() => {
-                    if (Date.now() - ctx.justDragged.current < 300) return;
-                    controller.setHighlight(card.id);
-                    controller.openCard(card.id);
-                  }}
-                />
-              </CardMenu>
-            </div>
+            <TileSlot
+              key={card.id}
+              card={card}
+              column={column.id}
+              faceFields={settings.cardFaceFields}
+              emphasized={settings.emphasizedFields}
+              fields={props.project.fields}
+              image={((path) => (path ? cardImageUrl(props.projectRoot, path) : null))(shownImage(card, board))}
+              highlighted={controller.highlight === card.id}
+              dragging={ctx.draggingCard === card.id}
+              tabIndex={controller.highlight === null || controller.highlight === card.id ? 0 : -1}
+              dropBar={dropAt === i}
+              slot={tiles.slotProps(card.id)}
+              actions={ctx.tileActions}
+            />
           );
         })}
         {tiles.range.after > 0 && <div aria-hidden className="shrink-0" style={{ height: tiles.range.after }} />}
@@ -239,6 +225,58 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
     </section>
   );
 }
+
+/** What a tile does: the same functions for every draw of the board, reading its latest state. */
+interface TileActions {
+  menu: (card: CardRecord, column: string) => CardMenuActions;
+  dragStart: (e: DragEvent, card: string) => void;
+  dragEnd: () => void;
+  open: (card: string) => void;
+}
+
+interface TileSlotProps {
+  card: CardRecord;
+  column: string;
+  faceFields: BoardRecord['settings']['cardFaceFields'];
+  emphasized: BoardRecord['settings']['emphasizedFields'];
+  fields: ProjectRecord['fields'];
+  image: string | null;
+  highlighted: boolean;
+  dragging: boolean;
+  tabIndex: number;
+  dropBar: boolean;
+  slot: TileSlotAttributes;
+  actions: TileActions;
+}
+
+/**
+ * One tile of a column with its menu. Its props stay the same from one draw of the column to the
+ * next unless its card or its state changed, so that scrolling a long column draws only the
+ * tiles that come into its range.
+ */
+const TileSlot = memo(function TileSlot(p: TileSlotProps) {
+  return (
+    <div className="relative shrink-0" {...p.slot}>
+      {p.dropBar && <DropBar />}
+      <CardMenu actions={() => p.actions.menu(p.card, p.column)}>
+        <CardTile
+          card={p.card}
+          cellId={p.card.id}
+          lines={faceFieldLines(p.card, p.faceFields, p.fields ?? [])}
+          emphasized={p.emphasized}
+          image={p.image}
+          highlighted={p.highlighted}
+          dragging={p.dragging}
+          tabIndex={p.tabIndex}
+          draggable
+          onDragStart={(e) => p.actions.dragStart(e, p.card.id)}
+          onDragEnd={p.actions.dragEnd}
+          onOpen={() => p.actions.open(p.card.id)}
+        />
+      </CardMenu>
+    </div>
+  );
+});
 
 function DropBar({ last }: { last?: boolean }) {
   return <div aria-hidden className={mergeClassNames('pointer-events-none absolute inset-x-1 h-0.5 rounded-full bg-accent', last ? 'relative' : '-top-1.5')} />;
@@ -368,8 +406,28 @@ export function KanbanBoard(props: KanbanBoardProps) {
   const setZoom = useCallback((value: number) => props.onUpdateSession((s) => ({ ...s, boardZoom: clampZoom(value) })), [props]);
 
   const grid = useMemo(() => keyGridOf(readingOrder(board)), [board]);
-  const live = useRef({ grid, controller, newCardColumn, listMode });
-  live.current = { grid, controller, newCardColumn, listMode };
+  const live = useRef({ grid, controller, newCardColumn, listMode, board });
+  live.current = { grid, controller, newCardColumn, listMode, board };
+  const tileActions = useMemo<TileActions>(
+    () => ({
+      menu: (card, column) => live.current.controller.menuActions(card, column, { face: true }),
+      dragStart: (e, card) => {
+        writeCardPayload(e.dataTransfer, { card, fromBoard: live.current.board.id });
+        e.dataTransfer.effectAllowed = 'move';
+        setDraggingCard(card);
+      },
+      dragEnd: () => {
+        setDraggingCard(null);
+        justDragged.current = Date.now();
+      },
+      open: (card) => {
+        if (Date.now() - justDragged.current < 300) return;
+        live.current.controller.setHighlight(card);
+        live.current.controller.openCard(card);
+      },
+    }),
+    [],
+  );
 
   // The key grid: arrows move the highlight, Enter or Space opens what it rests on.
   useEffect(() => {
@@ -430,7 +488,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
   }, [zoom, listMode]);
 
   const cardsById = useMemo(() => new Map(project.cards.map((c) => [c.id, c])), [project.cards]);
-  const ctx: ViewContext = { props, controller, board, draggingCard, setDraggingCard, justDragged, newCardColumn, setNewCardColumn, cardsById };
+  const ctx: ViewContext = { props, controller, board, draggingCard, setDraggingCard, justDragged, newCardColumn, setNewCardColumn, cardsById, tileActions };
   const real = hasRealSectionTree(board);
   const canvas = canvasStyle(board.settings.background, (path) => cardImageUrl(props.projectRoot, path));
 

@@ -67,6 +67,10 @@ export function alignedMiddles(cardIds: readonly string[], drawnIds: readonly st
 
 const SLOT_ATTRIBUTE = 'data-tile-slot';
 
+/** The attributes of the element that wraps a drawn tile: its card id and its measuring ref. */
+export type TileSlotAttributes = { [SLOT_ATTRIBUTE]?: string; ref?: (element: HTMLElement | null) => void };
+const UNMEASURED: TileSlotAttributes = {};
+
 /**
  * Keeps the range of a column's list: follows its scrolling and its size, measures the drawn
  * tiles (each wrapped in an element marked by `slotProps`), and brings a requested card into the
@@ -143,20 +147,22 @@ export function useTileWindow(list: RefObject<HTMLElement | null>, ids: readonly
     };
   }, [list, windowed]);
 
-  // One stable ref for each card's slot: observed while it is in the page, let go when it leaves.
-  const slotRefs = useRef(new Map<string, (element: HTMLElement | null) => void>());
-  const slotRef = (id: string) => {
-    let ref = slotRefs.current.get(id);
-    if (!ref) {
+  // The same attributes, with one stable ref, for each card's slot: observed while it is in the
+  // page, let go when it leaves.
+  const slots = useRef(new Map<string, TileSlotAttributes>());
+  const slotAttributes = (id: string) => {
+    let slot = slots.current.get(id);
+    if (!slot) {
       let attached: HTMLElement | null = null;
-      ref = (element) => {
+      const ref = (element: HTMLElement | null) => {
         if (attached) observer.current?.unobserve(attached);
         attached = element;
         if (element) observer.current?.observe(element);
       };
-      slotRefs.current.set(id, ref);
+      slot = { [SLOT_ATTRIBUTE]: id, ref };
+      slots.current.set(id, slot);
     }
-    return ref;
+    return slot;
   };
 
   // A card the keyboard or the rail moves to is scrolled into the range before it is focused
@@ -174,6 +180,6 @@ export function useTileWindow(list: RefObject<HTMLElement | null>, ids: readonly
     setView({ scrollTop: element.scrollTop, height: element.clientHeight });
   }, [list, ids, windowed, showId]);
 
-  const slotProps = (id: string) => (windowed ? { [SLOT_ATTRIBUTE]: id, ref: slotRef(id) } : {});
+  const slotProps = (id: string): TileSlotAttributes => (windowed ? slotAttributes(id) : UNMEASURED);
   return { windowed, range, slotProps };
 }
