@@ -148,7 +148,7 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
       id={`column-${column.id}`}
       aria-label={`${column.name} column`}
       className={mergeClassNames(
-        'flex max-h-[var(--board-column-height,100vh)] w-[var(--swimlane-width)] shrink-0 flex-col rounded-xl border bg-panel/85 shadow-sm backdrop-blur-sm transition-colors',
+        'flex max-h-[var(--board-column-height,100vh)] w-[var(--swimlane-width)] shrink-0 flex-col rounded-xl border bg-panel/85 shadow-sm transition-colors',
         dropAt !== null ? 'border-accent' : 'border-line',
       )}
       onDragOver={(e) => {
