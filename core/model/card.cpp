@@ -44,10 +44,11 @@ void Card::refresh_body_summary() {
 }
 
 Card Card::summarized() const {
-  if (body.empty()) return without_body();
-  Card copy = Card{id, title, fields, formatting, face_color_id, face_gradient_id, card_image, {}, {}, 0};
-  copy.body_excerpt = body_excerpt_of(body);
-  copy.body_word_count = count_words(body);
+  Card copy = without_body();
+  if (!body.empty()) {
+    copy.body_excerpt = body_excerpt_of(body);
+    copy.body_word_count = count_words(body);
+  }
   return copy;
 }
 
