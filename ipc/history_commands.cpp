@@ -62,7 +62,7 @@ Result<CurrentProject> current_project(const CommandContext& context) {
   for (const auto& card : project.cards) ids.push_back(card.id);
   auto bodies = workspace.load_card_bodies(context.window_label, ids);
   if (!bodies) return make_error(bodies.error().text());
-  std::map<std::string_view, std::string*> by_id;
+  std::map<std::string_view, base::SharedText*> by_id;
   for (auto& card : project.cards) by_id.emplace(card.id, &card.body);
   for (auto& entry : *bodies) {
     if (auto found = by_id.find(entry.card_id); found != by_id.end()) *found->second = std::move(entry.body);

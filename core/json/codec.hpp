@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/shared_text.hpp"
 #include "core/json/detail/messages.hpp"
 #include "core/json/detail/text_src.hpp"
 #include "core/json/detail/value_src.hpp"
@@ -103,6 +104,21 @@ struct Codec<std::string> {
   template <class Sink>
   static void write(Sink& sink, const std::string& v) {
     sink.string(v);
+  }
+};
+
+template <>
+struct Codec<base::SharedText> {
+  template <class Src>
+  static bool read(Src& src, base::SharedText& out) {
+    std::string text;
+    if (!src.expect_string(text, "a string")) return false;
+    out = std::move(text);
+    return true;
+  }
+  template <class Sink>
+  static void write(Sink& sink, const base::SharedText& v) {
+    sink.string(v.str());
   }
 };
 

@@ -14,6 +14,16 @@ std::string body_excerpt_of(std::string_view body) {
   return base::take_chars(body, kBodyExcerptChars);
 }
 
+namespace {
+
+// The excerpt of a held body: the body itself when it is short enough (one text for both).
+base::SharedText excerpt_of(const base::SharedText& body) {
+  if (body.size() <= kBodyExcerptChars) return body;
+  return base::take_chars(body, kBodyExcerptChars);
+}
+
+}  // namespace
+
 Card Card::create(std::string title) {
   Card card;
   card.id = new_record_id();
@@ -24,29 +34,29 @@ Card Card::create(std::string title) {
 
 Card Card::with_title(std::string_view title) { return create(std::string(title)); }
 
-Card& Card::set_body(std::string new_body) & {
+Card& Card::set_body(base::SharedText new_body) & {
   body = std::move(new_body);
-  body_excerpt = body_excerpt_of(body);
+  body_excerpt = excerpt_of(body);
   body_word_count = count_words(body);
   return *this;
 }
 
-Card&& Card::set_body(std::string new_body) && {
+Card&& Card::set_body(base::SharedText new_body) && {
   set_body(std::move(new_body));
   return std::move(*this);
 }
 
 void Card::refresh_body_summary() {
   if (body.empty()) return;
-  body_excerpt = body_excerpt_of(body);
+  body_excerpt = excerpt_of(body);
   body_word_count = count_words(body);
-  std::string().swap(body);
+  body.clear();
 }
 
 Card Card::summarized() const {
   Card copy = without_body();
   if (!body.empty()) {
-    copy.body_excerpt = body_excerpt_of(body);
+    copy.body_excerpt = excerpt_of(body);
     copy.body_word_count = count_words(body);
   }
   return copy;

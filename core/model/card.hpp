@@ -2,6 +2,7 @@
 
 // A card of a project: title, field values, face style and the body's summary.
 
+#include "core/base/shared_text.hpp"
 #include "core/model/fields.hpp"
 
 #include <cstddef>
@@ -34,8 +35,10 @@ struct Card {
   std::optional<std::string> face_gradient_id;
   std::optional<std::string> card_image;
   // The Markdown body; empty when it is not held in memory (the summary below stays valid).
-  std::string body;
-  std::string body_excerpt;         // the first 4000 characters of the body
+  // Body and excerpt are shared by the copies of a card: copying a card or a project copies no
+  // text, and cards holding one text compare it without reading it.
+  base::SharedText body;
+  base::SharedText body_excerpt;    // the first 4000 characters of the body
   std::int64_t body_word_count = 0;  // never negative
 
   // A card with a fresh id, the title, formatting Normal and nothing else.
@@ -44,8 +47,8 @@ struct Card {
 
   // Sets the body and recomputes the excerpt and the word count (also for an empty body). The
   // body stays in the card.
-  Card& set_body(std::string body) &;
-  Card&& set_body(std::string body) &&;
+  Card& set_body(base::SharedText body) &;
+  Card&& set_body(base::SharedText body) &&;
 
   // After a save: recomputes the summary from a held body and drops the body. A card whose
   // body is empty keeps its summary.

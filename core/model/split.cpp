@@ -126,7 +126,7 @@ Result<std::vector<std::string>> Project::combine_cards(std::string_view first_i
 
   std::string body;
   if (!first->body.empty() && !second->body.empty()) {
-    body = first->body + "\n\n" + second->body;
+    body = first->body.str() + "\n\n" + second->body.str();
   } else {
     body = first->body.empty() ? second->body : first->body;
   }

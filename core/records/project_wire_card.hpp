@@ -47,7 +47,7 @@ struct RecordDecl<model::Card> {
       field("body", &model::Card::body),
       field("bodyExcerpt", &model::Card::body_excerpt)
           .defaulted()
-          .omit_when([](const std::string& s) { return s.empty(); }),
+          .omit_when([](const base::SharedText& s) { return s.empty(); }),
       field("bodyWordCount", &model::Card::body_word_count).defaulted(),
   };
 };

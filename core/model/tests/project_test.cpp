@@ -186,6 +186,32 @@ TEST(CardBody, WordsAreRunsOfNonWhiteSpace) {
   }
 }
 
+TEST(CardBody, ACopyKeepsItsBodyWhenTheCardChanges) {
+  Project project;
+  project.push_card(Card::create("c").set_body(std::string(5000, 'a')));
+  const Project copy = project;
+  const Card& kept = copy.cards.front();
+  using Change = void (*)(Card&);
+  const Change changes[] = {
+      [](Card& c) { c.set_body("new words"); },
+      [](Card& c) { c.refresh_body_summary(); },
+      [](Card& c) { c.body = std::string("other"); },
+      [](Card& c) { c.body_excerpt.clear(); },
+  };
+  for (const Change change : changes) {
+    Card card = project.cards.front();
+    change(card);
+    EXPECT_NE(card, kept);
+    EXPECT_EQ(kept.body, std::string(5000, 'a'));
+    EXPECT_EQ(kept.body_excerpt, std::string(4000, 'a'));
+  }
+  // A card whose texts come from elsewhere but hold the same bytes is the same card.
+  Card same = kept.without_body();
+  same.body = std::string(5000, 'a');
+  same.body_excerpt = std::string_view(std::string(4000, 'a'));
+  EXPECT_EQ(same, kept);
+}
+
 TEST(CardBody, RefreshSummarisesAndDropsTheBody) {
   Card card = Card::create("c").set_body("one two");
   card.body_excerpt = "stale";

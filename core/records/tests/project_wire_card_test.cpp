@@ -131,7 +131,7 @@ TEST(ProjectWireCard, EqualityCoversEveryMember) {
   using Change = void (*)(Card&);
   const Change changes[] = {
       [](Card& c) { c.body_word_count += 1; },
-      [](Card& c) { c.body_excerpt += " "; },
+      [](Card& c) { c.body_excerpt = c.body_excerpt.str() + " "; },
       [](Card& c) { c.body = "x"; },
       [](Card& c) { c.face_gradient_id = ""; },  // absent differs from empty
       [](Card& c) { c.formatting = CardFormatting::Normal; },

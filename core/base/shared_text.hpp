@@ -1,0 +1,57 @@
+#pragma once
+
+// A text held once and shared by every copy: copying one copies a pointer, never the bytes.
+// The text itself never changes; assigning gives the holder another text. Two holders of one
+// text compare equal without reading it, holders of different texts compare their bytes.
+// Copies may travel between threads: what they share is immutable.
+
+#include <cstddef>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace norvi::base {
+
+class SharedText {
+ public:
+  SharedText() noexcept = default;
+  SharedText(std::string text) { assign(std::move(text)); }
+  SharedText(std::string_view text) { assign(std::string(text)); }
+  SharedText(const char* text) { assign(std::string(text)); }
+
+  const std::string& str() const noexcept { return text_ ? *text_ : empty_text(); }
+  operator const std::string&() const noexcept { return str(); }
+  operator std::string_view() const noexcept { return str(); }
+
+  bool empty() const noexcept { return size() == 0; }
+  std::size_t size() const noexcept { return text_ ? text_->size() : 0; }
+  const char* data() const noexcept { return str().data(); }
+  std::string::const_iterator begin() const noexcept { return str().begin(); }
+  std::string::const_iterator end() const noexcept { return str().end(); }
+
+  void clear() noexcept { text_.reset(); }
+
+  // Whether both hold the very same text (not only equal bytes).
+  bool shares_with(const SharedText& other) const noexcept { return text_ == other.text_; }
+
+  friend bool operator==(const SharedText& a, const SharedText& b) noexcept {
+    return a.text_ == b.text_ || a.str() == b.str();
+  }
+  friend bool operator==(const SharedText& a, std::string_view b) noexcept { return a.str() == b; }
+  friend bool operator==(const SharedText& a, const std::string& b) noexcept { return a.str() == b; }
+  friend bool operator==(const SharedText& a, const char* b) noexcept { return a.str() == b; }
+
+ private:
+  static const std::string& empty_text() noexcept;
+  void assign(std::string text) {
+    // An empty text holds nothing, so that every empty holder is alike.
+    if (!text.empty()) text_ = std::make_shared<const std::string>(std::move(text));
+  }
+
+  std::shared_ptr<const std::string> text_;
+};
+
+std::ostream& operator<<(std::ostream& out, const SharedText& text);
+
+}  // namespace norvi::base
