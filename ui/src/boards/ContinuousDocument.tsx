@@ -13,6 +13,7 @@ import { CardEditor, type CardEditorHost, type EditorSession } from '../editor/C
 import { pageDisplayOf, type PageDisplay } from '../editor/BodyEditor';
 import type { BodyPosition, ContinuousSurface } from '../editor/continuousMode';
 import { mergeClassNames } from '../kit/classNames';
+import { paced } from '../kit/paced';
 import { ColumnLine } from './ColumnLine';
 import { barWeight, currentIndexAt, documentEntries, estimatedPageHeight, loadingBatches, scrollForPointer, viewportBox, type DocumentEntry } from './continuous';
 import { NearWatcher, pageHtml, previewLook, screenplayLook, type PreviewLook } from './pagePreview';
@@ -43,6 +44,8 @@ const cardTitle = (title: string | undefined) => (title ?? '').trim() || 'Untitl
 const bodySummary = (card: CardRecord | undefined) => `${card?.bodyExcerpt ?? ''}|${card?.bodyWordCount ?? ''}`;
 /** How long the scrolling rests before the card at the top becomes the edited one. */
 const SCROLL_SETTLE_MS = 150;
+/** How often the loading cover shows a new count. */
+const PROGRESS_PACE_MS = 200;
 const messageOf = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
 // The header's second line keeps one height whether it holds a title or the editor's title box.
@@ -265,21 +268,25 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
       setDrawn(true);
       return;
     }
+    // Each change of the cover is a frame the host must present, and the host answers calls only
+    // between frames: the count is shown at a steady pace rather than after every batch.
+    const count = paced(setProgress, PROGRESS_PACE_MS);
     const finish = () => {
+      count.cancel();
       showMerged();
       setProgress(null);
       setDrawn(true);
     };
     (async () => {
       let done = 0;
-      setProgress({ done, total: ids.length });
+      count.update({ done, total: ids.length });
       for (const batch of batches) {
         try {
           const loaded = await backend.loadCardBodies(batch);
           if (stopped) return;
           merge(loaded, done === 0);
           done += batch.length;
-          setProgress({ done, total: ids.length });
+          count.update({ done, total: ids.length });
         } catch {
           if (!stopped) finish();
           return;
@@ -289,6 +296,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     })();
     return () => {
       stopped = true;
+      count.cancel();
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [backend, board.id, idsKey, loadAnchor]);
@@ -635,7 +643,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
         <div className="absolute inset-0 z-20 flex items-center justify-center bg-surface">
           <div className="flex w-72 flex-col gap-2">
             <div role="progressbar" aria-label="Loading cards" aria-valuemin={0} aria-valuemax={progress.total} aria-valuenow={progress.done} className="h-1.5 overflow-hidden rounded-full bg-line">
-              <div className="h-full bg-accent transition-[width]" style={{ width: `${(progress.done / Math.max(1, progress.total)) * 100}%` }} />
+              <div className="h-full bg-accent" style={{ width: `${(progress.done / Math.max(1, progress.total)) * 100}%` }} />
             </div>
             <p data-loading-detail className="text-center text-sm text-ink-muted">
               {progress.done} of {progress.total}
