@@ -28,7 +28,7 @@ bool CardFileContent::read(const fs::path& path) {
 }
 
 const CardFileContent::Summary& CardFileContent::summary() const {
-  if (!summary_) summary_ = Summary{model::body_excerpt_of(body), model::count_words(body)};
+  if (!summary_) summary_ = Summary{model::shared_body_excerpt(body), model::count_words(body)};
   return *summary_;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/base/kept_per_file.hpp"
+#include "core/base/shared_text.hpp"
 #include "core/json/value.hpp"
 #include "store/project_store.hpp"
 #include "store/store_files.hpp"
@@ -123,14 +124,14 @@ struct CardFileContent {
   std::optional<std::string> file_id;  // `read_card_file_id`'s answer
   std::optional<std::string> card_id;  // none when the front matter is no card record
   json::Value frontmatter;             // when readable
-  std::string body;                    // when readable
+  base::SharedText body;               // when readable
 
   bool read(const std::filesystem::path& path);
 
   // The body's excerpt and word count as a card summarising it makes them; made when first
   // asked for and kept with the content.
   struct Summary {
-    std::string excerpt;
+    base::SharedText excerpt;
     std::int64_t word_count = 0;
   };
   const Summary& summary() const;

@@ -200,7 +200,8 @@ struct BoardFileContent {
 
 // Puts a body back into a card that holds none. A body that is not empty brings its summary,
 // as summarising the card would make it; an empty one leaves the card's summary as it is.
-void fill_body(model::Card& card, const std::string& body, const std::string& excerpt, std::int64_t word_count) {
+void fill_body(model::Card& card, const base::SharedText& body, const base::SharedText& excerpt,
+               std::int64_t word_count) {
   card.body = body;
   if (body.empty()) return;
   if (card.body_excerpt != excerpt) card.body_excerpt = excerpt;

@@ -14,15 +14,10 @@ std::string body_excerpt_of(std::string_view body) {
   return base::take_chars(body, kBodyExcerptChars);
 }
 
-namespace {
-
-// The excerpt of a held body: the body itself when it is short enough (one text for both).
-base::SharedText excerpt_of(const base::SharedText& body) {
+base::SharedText shared_body_excerpt(const base::SharedText& body) {
   if (body.size() <= kBodyExcerptChars) return body;
-  return base::take_chars(body, kBodyExcerptChars);
+  return body_excerpt_of(body.str());
 }
-
-}  // namespace
 
 Card Card::create(std::string title) {
   Card card;
@@ -36,7 +31,7 @@ Card Card::with_title(std::string_view title) { return create(std::string(title)
 
 Card& Card::set_body(base::SharedText new_body) & {
   body = std::move(new_body);
-  body_excerpt = excerpt_of(body);
+  body_excerpt = shared_body_excerpt(body);
   body_word_count = count_words(body);
   return *this;
 }
@@ -48,7 +43,7 @@ Card&& Card::set_body(base::SharedText new_body) && {
 
 void Card::refresh_body_summary() {
   if (body.empty()) return;
-  body_excerpt = excerpt_of(body);
+  body_excerpt = shared_body_excerpt(body);
   body_word_count = count_words(body);
   body.clear();
 }
@@ -56,7 +51,7 @@ void Card::refresh_body_summary() {
 Card Card::summarized() const {
   Card copy = without_body();
   if (!body.empty()) {
-    copy.body_excerpt = excerpt_of(body);
+    copy.body_excerpt = shared_body_excerpt(body);
     copy.body_word_count = count_words(body);
   }
   return copy;
