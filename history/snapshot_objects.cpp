@@ -165,11 +165,23 @@ void CardMemo::follow(const BlobMemo& blobs) {
   generation = blobs.generation;
 }
 
-const CardMemo::Named* CardMemo::find(const model::Card& card) const {
+namespace {
+
+// Whether the memorised card equals the card; when it does, it holds the card's texts from then on.
+bool same_card_sharing_texts(model::Card& memorised, const model::Card& card) {
+  if (!(memorised == card)) return false;
+  memorised.body = card.body;
+  memorised.body_excerpt = card.body_excerpt;
+  return true;
+}
+
+}  // namespace
+
+const CardMemo::Named* CardMemo::find(const model::Card& card) {
   const auto known = cards.find(card.id);
   if (known == cards.end() || holds_negative_zero(card)) return nullptr;
-  if (known->second.latest.card == card) return &known->second.latest;
-  if (const auto& earlier = known->second.earlier; earlier && earlier->card == card) return &*earlier;
+  if (same_card_sharing_texts(known->second.latest.card, card)) return &known->second.latest;
+  if (auto& earlier = known->second.earlier; earlier && same_card_sharing_texts(earlier->card, card)) return &*earlier;
   return nullptr;
 }
 

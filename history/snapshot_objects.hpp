@@ -92,8 +92,9 @@ struct CardMemo {
   // Empties the memo when `blobs` was emptied since it was filled.
   void follow(const BlobMemo& blobs);
   // The blob of the card when it equals one of the versions memorised under its id; none
-  // otherwise.
-  const Named* find(const model::Card& card) const;
+  // otherwise. A version equal to the card takes the card's texts, so that the next comparison
+  // with a card holding them needs no reading of their bytes.
+  const Named* find(const model::Card& card);
   // Memorises the card as the latest version under its id.
   void remember(const model::Card& card, std::string blob, std::uint64_t size);
   // The positions of the project's cards in ascending order of their ids, of equal ids the
