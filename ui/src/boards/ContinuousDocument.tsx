@@ -15,8 +15,8 @@ import type { BodyPosition, ContinuousSurface } from '../editor/continuousMode';
 import { mergeClassNames } from '../kit/classNames';
 import { paced } from '../kit/paced';
 import { ColumnLine } from './ColumnLine';
-import { barWeight, currentIndexAt, documentEntries, estimatedPageHeight, loadingBatches, scrollForPointer, viewportBox, type DocumentEntry } from './continuous';
-import { NearWatcher, pageHtml, previewLook, screenplayLook, type PreviewLook } from './pagePreview';
+import { barWeight, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, scrollForPointer, viewportBox, type DocumentEntry } from './continuous';
+import { NearWatcher, pageHtml, PREVIEW_MARGIN, previewLook, screenplayLook, type PreviewLook } from './pagePreview';
 import { faceStyle } from './tileText';
 import type { BoardRecord, CardRecord, ProjectRecord } from './types';
 
@@ -50,6 +50,10 @@ const messageOf = (failure: unknown) => (failure instanceof Error ? failure.mess
 
 // The header's second line keeps one height whether it holds a title or the editor's title box.
 const HEADER = 'sticky top-0 z-10 flex flex-col gap-0.5 border-b border-line/50 bg-surface px-10 py-1.5';
+// A header with its title row alone has the row's height (min-h-9: 36 px), so the page skips its
+// styling and layout while it is far from the visible part without anything moving when it is
+// drawn. A header with a column line (which may wrap) is always drawn.
+const TITLE_ONLY_HEADER = { contentVisibility: 'auto', containIntrinsicBlockSize: 'auto 36px' } as const;
 
 interface PreviewProps {
   cardId: string;
@@ -116,7 +120,7 @@ const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
     >
       {props.editor ?? (
         <>
-          <header className={HEADER}>
+          <header className={HEADER} style={entry.startsColumn ? undefined : TITLE_ONLY_HEADER}>
             {entry.startsColumn && <ColumnLine board={props.board} columnId={entry.columnId} columnName={entry.columnName} onRename={props.onRename} />}
             <div className="flex min-h-9 items-center">
               <span className="truncate text-[15px] font-semibold leading-snug text-ink-muted" style={{ fontFamily: 'var(--editor-font-family, serif)' }}>
@@ -277,6 +281,17 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
       setProgress(null);
       setDrawn(true);
     };
+    // Before the first draw, the pages the draw will show are made while the native side reads
+    // the next batch (the page is idle then): those of the cards around the anchor.
+    const near = firstDrawnRange(ids.indexOf(batches[0][0]), ids.length, scroller.current?.clientHeight ?? 0, PREVIEW_MARGIN);
+    const prepare = (loaded: Record<string, string>) => {
+      if (drawnNow.current || stopped) return;
+      for (const [id, body] of Object.entries(loaded)) {
+        const at = ids.indexOf(id);
+        const card = live.current.cardsById.get(id);
+        if (card && id !== batches[0][0] && at >= near.from && at <= near.to) pageHtml(body, previewLookOf.current(card));
+      }
+    };
     (async () => {
       let done = 0;
       count.update({ done, total: ids.length });
@@ -284,6 +299,8 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
         try {
           const loaded = await backend.loadCardBodies(batch);
           if (stopped) return;
+          // After the next call has gone out.
+          setTimeout(() => prepare(loaded), 0);
           merge(loaded, done === 0);
           done += batch.length;
           count.update({ done, total: ids.length });
@@ -523,6 +540,8 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     [display, industry, props.projectRoot],
   );
   const lookOf = (card: CardRecord) => (screenplayLook(screenplayProject, card) ? looks.screenplay : looks.prose);
+  const previewLookOf = useRef(lookOf);
+  previewLookOf.current = lookOf;
 
   // The edited card's editor, made again only when its card or its surroundings change (not on
   // scrolling), and mounted once per card.

@@ -33,10 +33,24 @@ export function loadingBatches(ids: readonly string[], anchor: string | null): s
   return batches;
 }
 
+/** The lowest box a page preview takes before it is drawn. */
+const MIN_PAGE_HEIGHT = 320;
+
 /** The height a page preview takes before it is drawn: 72 characters a line, 30 px a line. */
 export function estimatedPageHeight(body: string): number {
   const lines = body.split('\n').reduce((sum, line) => sum + Math.max(1, Math.ceil(line.length / 72)), 0);
-  return Math.max(320, 150 + 30 * lines);
+  return Math.max(MIN_PAGE_HEIGHT, 150 + 30 * lines);
+}
+
+/**
+ * The indexes of the cards whose previews can be drawn when the document first shows the anchor
+ * card at the top of a scroller `height` high: those within `margin` scroller heights above it
+ * and the visible part and the margin below it, every preview at least the lowest box high.
+ */
+export function firstDrawnRange(anchor: number, count: number, height: number, margin: number): { from: number; to: number } {
+  const above = Math.ceil((height * margin) / MIN_PAGE_HEIGHT);
+  const below = Math.ceil((height * (1 + margin)) / MIN_PAGE_HEIGHT);
+  return { from: Math.max(0, anchor - above), to: Math.min(count - 1, anchor + below) };
 }
 
 export const barWeight = (body: string) => Math.max(MIN_BAR_WEIGHT, body.trim().length);

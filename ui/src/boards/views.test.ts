@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { filterSettingsSections } from '../kit/SectionedSettingsDialog';
 import { boardSettingsSections, publishColumnsAfter, storedSettings } from './BoardSettingsDialog';
-import { arrowMovesCard, barWeight, currentIndexAt, documentEntries, estimatedPageHeight, loadingBatches, rawCaretAtEdge, scrollForPointer, viewportBox } from './continuous';
+import { arrowMovesCard, barWeight, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, rawCaretAtEdge, scrollForPointer, viewportBox } from './continuous';
 import { canSaveFilter, editorStart } from './FilterEditor';
 import { storySourceBoards } from './NewTimelineDialog';
 import { pageHtml, previewLook, screenplayLook } from './pagePreview';
@@ -106,6 +106,15 @@ describe('continuous document', () => {
     ['x'.repeat(72 * 10), 450],
     [Array.from({ length: 20 }, () => 'line').join('\n'), 750],
   ])('estimates the page height of %#', (body, height) => expect(estimatedPageHeight(body)).toBe(height));
+
+  // A scroller 800 px high with the margin of 1.2: 960 px above (3 pages of 320 px) and 1760 px
+  // below the anchor's top (6 pages), kept inside the list.
+  it.each([
+    ['anchor in the middle', 50, 500, 800, { from: 47, to: 56 }],
+    ['anchor first', 0, 500, 800, { from: 0, to: 6 }],
+    ['anchor near the end', 497, 500, 800, { from: 494, to: 499 }],
+    ['no scroller height: the anchor alone', 10, 500, 0, { from: 10, to: 10 }],
+  ])('finds the cards a first draw can show: %s', (_, anchor, count, height, range) => expect(firstDrawnRange(anchor, count, height, 1.2)).toEqual(range));
 
   it('weighs bars and places the viewport box', () => {
     expect(barWeight('  hi  ')).toBe(24);
