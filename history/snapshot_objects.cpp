@@ -487,19 +487,39 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
     if (found == cards.ordered_ids.end() || *found != id) return nullptr;
     return &current.cards[current_order[static_cast<std::size_t>(found - cards.ordered_ids.begin())]];
   };
+  // The state's blob of each current card, found in one walk of the state's card objects beside
+  // the current ids in ascending order (the names ascend as the ids do).
+  const ObjectMap& objects = state.objects();
+  std::vector<const std::string*> current_blobs(current.cards.size(), nullptr);
+  {
+    auto object = objects.lower_bound(std::string(kCardObjectPrefix));
+    for (std::size_t at = 0; at < current_order.size() && object != objects.end() &&
+                             object->first.starts_with(kCardObjectPrefix);) {
+      const std::string_view object_id = std::string_view(object->first).substr(kCardObjectPrefix.size());
+      const std::string& current_id = cards.ordered_ids[at];
+      if (object_id < current_id) {
+        ++object;
+      } else if (current_id < object_id) {
+        ++at;
+      } else {
+        current_blobs[current_order[at++]] = &(object++)->second;
+      }
+    }
+  }
   project.cards.reserve(shell.card_ids.size());
   for (std::size_t place = 0; place < shell.card_ids.size(); ++place) {
     const std::string& id = shell.card_ids[place];
-    const std::string name = std::string(kCardObjectPrefix) + id;
-    const std::string* blob = state.find(name);
-    if (blob == nullptr) return missing(name);
-    if (const model::Card* same = current_card(place, id)) {
-      if (const CardMemo::Named* named = cards.find(*same);
+    const model::Card* same = current_card(place, id);
+    if (same != nullptr) {
+      const std::string* blob = current_blobs[static_cast<std::size_t>(same - current.cards.data())];
+      if (const CardMemo::Named* named = blob != nullptr ? cards.find(*same) : nullptr;
           named != nullptr && named->blob == *blob && still_there(*blob)) {
         project.cards.push_back(*same);
         continue;
       }
     }
+    const std::string name = std::string(kCardObjectPrefix) + id;
+    if (state.find(name) == nullptr) return missing(name);
     if (auto read = read_record(name, project.cards.emplace_back()); !read) return read.error();
   }
   project.boards.reserve(shell.board_ids.size());
@@ -514,7 +534,6 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
       return read.error();
     }
   }
-  const ObjectMap& objects = state.objects();
   for (auto it = objects.lower_bound(std::string(kSideFileObjectPrefix));
        it != objects.end() && it->first.starts_with(kSideFileObjectPrefix); ++it) {
     auto bytes = bytes_of(it->first, it->second);
