@@ -32,18 +32,31 @@ const CardFileContent::Summary& CardFileContent::summary() const {
   return *summary_;
 }
 
-std::vector<const KeptCardFile*> card_files_of(const KeptCardFiles& files, const std::vector<std::string>& card_ids) {
-  std::unordered_map<std::string_view, const KeptCardFile*> wanted;
-  wanted.reserve(card_ids.size());
-  for (const std::string& id : card_ids) wanted.emplace(id, nullptr);
+namespace {
+
+// Each card id carried by a file, with the file of the greatest stem carrying it.
+using CardFileIndex = std::unordered_map<std::string_view, const KeptCardFile*>;
+
+CardFileIndex card_file_index(const KeptCardFiles::ByStem& files) {
+  CardFileIndex index;
+  index.reserve(files.size());
   // The files come in stem order, so the last one found for an id has the greatest stem.
-  for (const auto& [stem, file] : files.by_stem()) {
-    if (!file.content.file_id) continue;
-    if (auto found = wanted.find(*file.content.file_id); found != wanted.end()) found->second = &file;
+  for (const auto& [stem, file] : files) {
+    if (file.content.file_id) index.insert_or_assign(*file.content.file_id, &file);
   }
+  return index;
+}
+
+}  // namespace
+
+std::vector<const KeptCardFile*> card_files_of(const KeptCardFiles& files, const std::vector<std::string>& card_ids) {
+  const CardFileIndex& index = files.derived<CardFileIndex>(card_file_index);
   std::vector<const KeptCardFile*> picked;
   picked.reserve(card_ids.size());
-  for (const std::string& id : card_ids) picked.push_back(wanted.at(id));
+  for (const std::string& id : card_ids) {
+    auto found = index.find(id);
+    picked.push_back(found == index.end() ? nullptr : found->second);
+  }
   return picked;
 }
 
@@ -53,8 +66,9 @@ std::optional<fs::path> card_file_of(const KeptCardFiles& files, std::string_vie
   return file->path;
 }
 
-StoreStatus with_kept_card_files(const fs::path& folder, const std::function<StoreStatus(const KeptCardFiles&)>& use) {
-  return with_kept_folder<CardFileContent>(folder, kCardExtension, use);
+StoreStatus with_kept_card_files(KeptFolders& kept, const fs::path& folder,
+                                 const std::function<StoreStatus(const KeptCardFiles&)>& use) {
+  return kept.with<CardFileContent>(folder, kCardExtension, use);
 }
 
 }  // namespace norvi::store

@@ -1,12 +1,20 @@
 #pragma once
 
-// What this process last read of a project folder's entity files, kept between operations so
+// What this store last read of a project folder's entity files, kept between operations so
 // that finding one card by its id and putting dropped card bodies back read only the files
-// that changed since. Every use lists the folder and takes every listed file's stamp
-// (store_files.hpp) first: a file whose stamp is the one it had when it was read, and was
-// settled then, is taken from what was kept; every other file is read again, and files no
-// longer listed are dropped. So the answers are those of reading every file afresh, also
-// after another process or window wrote, replaced, renamed or removed files.
+// that changed since. The answers are always those of reading every file afresh, also after
+// another process or window wrote, replaced, renamed or removed files. Two ways tell what
+// changed:
+// - The folder's watch (platform/folder_watch.hpp), where the system has one for it: set before
+//   the listing it vouches for and asked at the start of every use. A file read whole after
+//   the watch was set, listed under its only name (no symbolic link, no other hard link), and
+//   named by no event since, is taken from what was kept however recent its times; a named
+//   file is looked at and read again, a name new to the listing or gone from it lists the
+//   folder again. A watch that can no longer tell is given up, and a new one set before the
+//   next listing.
+// - Otherwise every use lists the folder and takes every listed file's stamp (store_files.hpp):
+//   a file whose stamp is the one it had when it was read, and was settled then, is taken from
+//   what was kept; every other file is read again, and files no longer listed are dropped.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +25,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "core/base/kept_per_file.hpp"
 #include "core/base/shared_text.hpp"
 #include "core/json/value.hpp"
+#include "platform/folder_watch.hpp"
 #include "store/project_store.hpp"
 #include "store/store_files.hpp"
 
@@ -34,7 +45,10 @@ struct KeptFile {
   std::string name;                // the file's name in the folder
   std::filesystem::path path;      // the folder and the name
   std::optional<FileStamp> stamp;  // as taken before the read; none when it could not be taken
+  bool whole = false;              // the last read read it whole
   bool trusted = false;            // read whole, with a stamp settled before the read
+  bool watched = false;            // read whole under the watch, its only name, no event since
+  bool linked = false;             // listed as a symbolic link (or of a kind the listing did not tell)
   std::uint64_t listing = 0;       // the refresh that last listed it
   Content content;
 };
@@ -45,30 +59,136 @@ class KeptFolder {
  public:
   using ByStem = std::map<std::string, KeptFile<Content>, std::less<>>;
 
-  // Lists `folder` and brings the entries up to date (see above); `now_ns` is read from
-  // `stamp_clock_now` before. A failed listing is the answer and leaves nothing kept.
+  // `watcher` sets the folder's watch; none (or one that gives no watch) looks at every file.
+  explicit KeptFolder(std::shared_ptr<const platform::FolderWatcher> watcher = nullptr)
+      : watcher_(std::move(watcher)) {}
+
+  // Brings the entries up to date (see above); `now_ns` is read from `stamp_clock_now` before.
+  // A failed listing is the answer and leaves nothing kept.
   StoreStatus refresh(const std::filesystem::path& folder, std::string_view extension, std::int64_t now_ns) {
     files_read_ = 0;
+    listed_ = false;
+    take_changes(extension);
+    if (!watch_ && watcher_ && (unwatchable_for_ == 0 || --unwatchable_for_ == 0)) {
+      watch_ = watcher_->watch(folder);
+      vouched_ = false;
+      // A folder that cannot be watched is asked about again only now and then (on a network
+      // file system, judging it takes a call to the server).
+      if (!watch_) unwatchable_for_ = kAskAgainAfter;
+    }
+    if (!vouched_ || !look_at_unwatched(now_ns)) {
+      const bool watched = watch_ != nullptr;
+      StoreStatus listed = list(folder, extension, now_ns, watched);
+      vouched_ = listed && watched;
+      // What changed while the folder was listed and read shows in the next refresh.
+      take_changes(extension);
+      if (!listed) {
+        ++version_;
+        return listed;
+      }
+    }
+    if (listed_ || files_read_ != 0) ++version_;
+    return {};
+  }
+
+  const ByStem& by_stem() const { return files_; }
+
+  // How many files the last refresh read, and whether it listed the folder.
+  std::size_t files_read() const { return files_read_; }
+  bool listed() const { return listed_; }
+
+  // What `make` makes of the entries (one thing of each type), kept until a refresh reads or
+  // lists anything.
+  template <class Derived>
+  const Derived& derived(const std::function<Derived(const ByStem&)>& make) const {
+    DerivedSlot* slot = nullptr;
+    for (DerivedSlot& kept : derived_) {
+      if (*kept.type == typeid(Derived)) slot = &kept;
+    }
+    if (slot == nullptr) slot = &derived_.emplace_back(DerivedSlot{&typeid(Derived), 0, nullptr});
+    if (!slot->value || slot->version != version_) {
+      slot->value = std::make_shared<const Derived>(make(files_));
+      slot->version = version_;
+    }
+    return *std::static_pointer_cast<const Derived>(slot->value);
+  }
+
+ private:
+  // Marks what the watch saw: a named file is looked at again, a name new to the listing or
+  // listed under another name of its stem lists the folder again; a lost watch vouches for
+  // nothing more.
+  void take_changes(std::string_view extension) {
+    if (!watch_) return;
+    platform::FolderChanges changes = watch_->take_changes();
+    if (changes.lost) {
+      watch_.reset();
+      vouched_ = false;
+      for (auto& [stem, file] : files_) file.watched = false;
+      return;
+    }
+    for (const std::string& name : changes.names) {
+      const std::optional<std::string_view> stem = entity_file_stem(name, extension);
+      if (!stem) continue;
+      auto found = files_.find(*stem);
+      if (found == files_.end() || found->second.name != name) vouched_ = false;
+      if (found == files_.end()) continue;
+      KeptFile<Content>& file = found->second;
+      if (file.watched) unwatched_.push_back(&file);
+      file.watched = false;
+      file.trusted = false;
+    }
+  }
+
+  // Without listing: looks at the files the watch does not vouch for and reads them again where
+  // they changed. False when one of them is gone or no longer a file, which the listing tells.
+  bool look_at_unwatched(std::int64_t now_ns) {
+    std::vector<KeptFile<Content>*> still;
+    for (KeptFile<Content>* file : unwatched_) {
+      std::optional<FileStamp> stamp = file_stamp(file->path);
+      if (!stamp || !stamp->regular) return false;
+      if (!(file->stamp == stamp)) {
+        file->trusted = false;
+        file->stamp = stamp;
+      }
+      bring_up_to_date(*file, now_ns, true);
+      if (!file->watched) still.push_back(file);
+    }
+    unwatched_ = std::move(still);
+    return true;
+  }
+
+  // Lists `folder`: the entry of every stem found is marked with the name and stamp of the file
+  // listed under it (of two files with one stem, the later one), and untrusted when the file is
+  // another or changed; a watched entry whose name is listed again needs no stamp. Unmarked
+  // entries are dropped, untrusted ones read again.
+  StoreStatus list(const std::filesystem::path& folder, std::string_view extension, std::int64_t now_ns,
+                   bool watched) {
+    listed_ = true;
     const std::uint64_t listing = ++listing_;
-    // The listing marks the entry of every stem it finds with the name and stamp of the file
-    // listed under it (of two files with one stem, the later one) and untrusts the entries
-    // whose file is another or changed; unmarked entries are dropped, untrusted ones read again.
     StoreStatus listed = each_entity_file_at(folder, extension, [&](int folder_fd, std::string_view stem,
-                                                                    std::string_view name) {
+                                                                    std::string_view name, bool linked) {
       auto found = files_.find(stem);
       if (found == files_.end()) found = files_.emplace(std::string(stem), KeptFile<Content>{}).first;
       KeptFile<Content>& file = found->second;
-      std::optional<FileStamp> stamp = file_stamp_at(folder_fd, name.data());
-      if (file.listing == listing || file.name != name || !stamp || !(file.stamp == stamp)) {
+      if (file.listing == listing || file.name != name || file.linked != linked) {
+        file.watched = false;
         file.trusted = false;
-        file.stamp = stamp;
+      }
+      if (!file.watched) {
+        std::optional<FileStamp> stamp = file_stamp_at(folder_fd, name.data());
+        if (!stamp || !(file.stamp == stamp)) {
+          file.trusted = false;
+          file.stamp = stamp;
+        }
       }
       if (file.name != name) {
         file.name = std::string(name);
         file.path = folder / file.name;
       }
+      file.linked = linked;
       file.listing = listing;
     });
+    unwatched_.clear();
     if (!listed) {
       files_.clear();
       return listed;
@@ -79,43 +199,72 @@ class KeptFolder {
         it = files_.erase(it);
         continue;
       }
-      if (!file.trusted) {
-        // The stamp was taken before the read, so a change made while it runs shows in the
-        // next stamp.
-        file.content = Content{};
-        file.trusted = file.content.read(file.path) && file.stamp && stamp_settled(*file.stamp, now_ns);
-        ++files_read_;
-      }
+      bring_up_to_date(file, now_ns, watched);
+      if (!file.watched) unwatched_.push_back(&file);
       ++it;
     }
     return {};
   }
 
-  const ByStem& by_stem() const { return files_; }
+  // Reads an untrusted file again and tells whether the watch vouches for it from now on. Its
+  // stamp was taken before the read (and after the watch was set), so a change made while it
+  // runs shows in the next stamp and in the watch.
+  void bring_up_to_date(KeptFile<Content>& file, std::int64_t now_ns, bool watched) {
+    if (file.watched) return;
+    if (!file.trusted) {
+      file.content = Content{};
+      file.whole = file.content.read(file.path);
+      file.trusted = file.whole && file.stamp && stamp_settled(*file.stamp, now_ns);
+      ++files_read_;
+    }
+    file.watched = watched && file.whole && !file.linked && file.stamp && file.stamp->links == 1;
+  }
 
-  // How many files the last refresh read.
-  std::size_t files_read() const { return files_read_; }
+  static constexpr std::uint32_t kAskAgainAfter = 64;  // refreshes
 
- private:
+  std::shared_ptr<const platform::FolderWatcher> watcher_;
+  std::unique_ptr<platform::FolderWatch> watch_;
+  std::uint32_t unwatchable_for_ = 0;  // refreshes before the watcher is asked again
+  bool vouched_ = false;  // the entries are the folder's listing as the watch vouches
   ByStem files_;
+  std::vector<KeptFile<Content>*> unwatched_;  // the entries the watch does not vouch for
   std::uint64_t listing_ = 0;
   std::size_t files_read_ = 0;
+  bool listed_ = false;
+  std::uint64_t version_ = 0;  // moves whenever an entry may have changed
+  struct DerivedSlot {
+    const std::type_info* type;
+    std::uint64_t version;
+    std::shared_ptr<const void> value;
+  };
+  mutable std::vector<DerivedSlot> derived_;
 };
 
-// Runs `use` on the kept files of `folder`, refreshed now. They stay kept for the next call
-// (for the few folders used last); a call made while another one holds them starts anew.
-template <class Content>
-StoreStatus with_kept_folder(const std::filesystem::path& folder, std::string_view extension,
-                             const std::function<StoreStatus(const KeptFolder<Content>&)>& use) {
-  static base::KeptPerFile<std::shared_ptr<KeptFolder<Content>>> kept(8);
-  const std::string key = folder.string();
-  std::shared_ptr<KeptFolder<Content>> files = kept.take(key).value_or(nullptr);
-  if (!files) files = std::make_shared<KeptFolder<Content>>();
-  if (StoreStatus refreshed = files->refresh(folder, extension, stamp_clock_now()); !refreshed) return refreshed;
-  StoreStatus used = use(*files);
-  kept.keep(key, std::move(files));
-  return used;
-}
+// The kept folders of one store (for the few folders used last) and the watcher of their
+// watches; a folder given up closes its watch. Safe to use from several threads: a folder in
+// use by one call is taken out, and a call made meanwhile starts anew.
+class KeptFolders {
+ public:
+  explicit KeptFolders(std::shared_ptr<const platform::FolderWatcher> watcher) : watcher_(std::move(watcher)) {}
+
+  // Runs `use` on the kept files of `folder`, refreshed now.
+  template <class Content>
+  StoreStatus with(const std::filesystem::path& folder, std::string_view extension,
+                   const std::function<StoreStatus(const KeptFolder<Content>&)>& use) {
+    const std::string key = std::string(typeid(Content).name()) + '\n' + folder.string();
+    std::shared_ptr<KeptFolder<Content>> files =
+        std::static_pointer_cast<KeptFolder<Content>>(kept_.take(key).value_or(nullptr));
+    if (!files) files = std::make_shared<KeptFolder<Content>>(watcher_);
+    if (StoreStatus refreshed = files->refresh(folder, extension, stamp_clock_now()); !refreshed) return refreshed;
+    StoreStatus used = use(*files);
+    kept_.keep(key, std::move(files));
+    return used;
+  }
+
+ private:
+  std::shared_ptr<const platform::FolderWatcher> watcher_;
+  base::KeptPerFile<std::shared_ptr<void>> kept_{16};
+};
 
 // A card file: its id, the id of the card record its front matter reads as, its document and the
 // body's summary (made once per read at most, so that putting bodies back needs no recount).
@@ -149,7 +298,7 @@ std::vector<const KeptCardFile*> card_files_of(const KeptCardFiles& files, const
 // The same for one card, as a path.
 std::optional<std::filesystem::path> card_file_of(const KeptCardFiles& files, std::string_view card_id);
 
-StoreStatus with_kept_card_files(const std::filesystem::path& folder,
+StoreStatus with_kept_card_files(KeptFolders& kept, const std::filesystem::path& folder,
                                  const std::function<StoreStatus(const KeptCardFiles&)>& use);
 
 }  // namespace norvi::store

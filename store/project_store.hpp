@@ -30,6 +30,7 @@
 #include "core/model/project_folder.hpp"          // ProjectOpenError, ProjectLoader
 #include "core/records/project_wire_project.hpp"  // CardSearchHit
 #include "core/records/side_mentions.hpp"         // MentionDismissal
+#include "platform/folder_watch.hpp"
 #include "platform/trash.hpp"
 #include "store/store_documents.hpp"
 
@@ -148,9 +149,11 @@ class ProjectStore {
 
 // The store on the real file system; trashing goes through `trash`. `log`, when given,
 // receives a line for the diagnostic log (an unreadable field catalogue kept aside, a damaged
-// search index set aside and built anew).
-std::shared_ptr<ProjectStore> make_project_store(std::shared_ptr<platform::Trash> trash,
-                                                 std::function<void(std::string_view)> log = {});
+// search index set aside and built anew). `watcher` sets the watches that tell the store which
+// files of a folder changed since it read them (without one, it looks at every file).
+std::shared_ptr<ProjectStore> make_project_store(
+    std::shared_ptr<platform::Trash> trash, std::function<void(std::string_view)> log = {},
+    std::shared_ptr<const platform::FolderWatcher> watcher = platform::system_folder_watcher());
 
 // `load_project` in the form the tutorial seeding takes.
 model::ProjectLoader project_loader(std::shared_ptr<const ProjectStore> store);

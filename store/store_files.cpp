@@ -108,9 +108,18 @@ StoreStatus write_text_file(const fs::path& path, std::string_view text) {
   return {};
 }
 
+std::optional<std::string_view> entity_file_stem(std::string_view name, std::string_view extension) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  const std::string_view stem = name.substr(0, dot);
+  if (!base::equals_ignoring_ascii_case(name.substr(dot + 1), extension)) return std::nullopt;
+  if (!base::is_valid_utf8(stem) || stem.front() == '.') return std::nullopt;
+  return stem;
+}
+
 StoreStatus each_entity_file(const fs::path& folder, std::string_view extension, const EntityFileSink& take) {
   return each_entity_file_at(folder, extension,
-                             [&](int, std::string_view stem, std::string_view name) { take(stem, name); });
+                             [&](int, std::string_view stem, std::string_view name, bool) { take(stem, name); });
 }
 
 StoreStatus each_entity_file_at(const fs::path& folder, std::string_view extension, const EntityFileAtSink& take) {
@@ -128,18 +137,16 @@ StoreStatus each_entity_file_at(const fs::path& folder, std::string_view extensi
       return {};
     }
     const std::string_view name = entry->d_name;
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || name == "..") continue;
-    const std::string_view stem = name.substr(0, dot);
-    if (!base::equals_ignoring_ascii_case(name.substr(dot + 1), extension)) continue;
-    if (!base::is_valid_utf8(stem) || stem.front() == '.') continue;
+    const std::optional<std::string_view> stem = entity_file_stem(name, extension);
+    if (!stem) continue;
     // The listing tells a regular file from others itself; a link is followed.
     bool regular = entry->d_type == DT_REG;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+    const bool linked = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+    if (linked) {
       struct stat info {};
       regular = ::stat((folder / name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
     }
-    if (regular) take(::dirfd(dir), stem, name);
+    if (regular) take(::dirfd(dir), *stem, name, linked);
   }
 }
 
@@ -257,7 +264,8 @@ std::optional<FileStamp> stamp_of(const struct stat& info) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(time.tv_nsec);
   };
   return FileStamp{FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
-                   static_cast<std::uint64_t>(info.st_size), ns(info.st_mtim), ns(info.st_ctim)};
+                   static_cast<std::uint64_t>(info.st_size), ns(info.st_mtim), ns(info.st_ctim),
+                   S_ISREG(info.st_mode), static_cast<std::uint64_t>(info.st_nlink)};
 }
 
 }  // namespace

@@ -71,14 +71,20 @@ using IdReader = std::optional<std::string> (*)(const std::filesystem::path&);
 // case and whose stem is UTF-8 and does not begin with ".". A missing folder lists nothing.
 StoreResult<StemPaths> list_entity_files(const std::filesystem::path& folder, std::string_view extension);
 
+// The stem of a file name that `list_entity_files` would list as a file of `extension` (its
+// kind aside), or none.
+std::optional<std::string_view> entity_file_stem(std::string_view name, std::string_view extension);
+
 // Calls `take` with the stem and the file name of each file `list_entity_files` lists, in the
 // order the folder lists them (of two files with one stem the later one is the listed one).
 using EntityFileSink = std::function<void(std::string_view stem, std::string_view name)>;
 StoreStatus each_entity_file(const std::filesystem::path& folder, std::string_view extension,
                              const EntityFileSink& take);
 // The same, also handing over the descriptor of the open folder (for `fstatat` on the name;
-// `name` views a NUL-terminated text).
-using EntityFileAtSink = std::function<void(int folder_fd, std::string_view stem, std::string_view name)>;
+// `name` views a NUL-terminated text) and whether the entry is a symbolic link (or of a kind
+// the listing does not tell) that led to a regular file.
+using EntityFileAtSink =
+    std::function<void(int folder_fd, std::string_view stem, std::string_view name, bool linked)>;
 StoreStatus each_entity_file_at(const std::filesystem::path& folder, std::string_view extension,
                                 const EntityFileAtSink& take);
 
@@ -116,7 +122,8 @@ struct FileIdentity {
 std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
 
 // What tells one state of a file from another without reading it (links followed): its
-// identity, its size, and its modification and change times in nanoseconds since the epoch.
+// identity, its size, and its modification and change times in nanoseconds since the epoch;
+// beside them, whether it is a regular file and how many names it has.
 // The change time moves on every write, rename or attribute change and cannot be set back by
 // a program, so a file replaced, rewritten in place or given back an old modification time
 // shows a new stamp, as long as its times were not too recent when the stamp was taken (see
@@ -126,6 +133,8 @@ struct FileStamp {
   std::uint64_t size = 0;
   std::int64_t modified_ns = 0;
   std::int64_t changed_ns = 0;
+  bool regular = false;
+  std::uint64_t links = 0;
   bool operator==(const FileStamp&) const = default;
 };
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path);

@@ -153,7 +153,8 @@ StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& l
   return project;
 }
 
-std::vector<StoreResult<CardDocument>> read_cards(const fs::path& root, const std::vector<std::string>& card_ids) {
+std::vector<StoreResult<CardDocument>> read_cards(const fs::path& root, const std::vector<std::string>& card_ids,
+                                                  KeptFolders& kept) {
   std::vector<StoreResult<CardDocument>> answers;
   answers.reserve(card_ids.size());
   const auto fail_all = [&](const ProjectStoreError& error) {
@@ -162,9 +163,9 @@ std::vector<StoreResult<CardDocument>> read_cards(const fs::path& root, const st
   };
   StoreResult<fs::path> folder = project_folder(root, kCardsFolder);
   if (!folder) return fail_all(folder.error());
-  // One listing for the whole batch: the kept files are the files as they are now (those whose
-  // stamps cannot be trusted read again), so each card is answered from what was kept.
-  StoreStatus looked = with_kept_card_files(*folder, [&](const KeptCardFiles& files) -> StoreStatus {
+  // One refresh for the whole batch: the kept files are the files as they are now (those that
+  // may have changed read again), so each card is answered from what was kept.
+  StoreStatus looked = with_kept_card_files(kept, *folder, [&](const KeptCardFiles& files) -> StoreStatus {
     const std::vector<const KeptCardFile*> found = card_files_of(files, card_ids);
     for (std::size_t at = 0; at < card_ids.size(); ++at) {
       if (found[at] == nullptr) {
@@ -179,8 +180,8 @@ std::vector<StoreResult<CardDocument>> read_cards(const fs::path& root, const st
   return answers;
 }
 
-StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_id) {
-  return std::move(read_cards(root, {std::string(card_id)}).front());
+StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_id, KeptFolders& kept) {
+  return std::move(read_cards(root, {std::string(card_id)}, kept).front());
 }
 
 namespace {
@@ -211,11 +212,32 @@ void fill_body(model::Card& card, const base::SharedText& body, const base::Shar
 // The failure that sends a hydration from the kept files back to the whole load.
 StoreStatus not_sound(const fs::path& path) { return io_error_at_path(path, "not as a whole load takes it"); }
 
+// The card files by the id of the card record each reads as; of several files with one card
+// id, the one with the greater stem gives the body. A file that is no card record makes the
+// whole load fail: `unsound` names the first such.
+struct BodiesByCard {
+  std::unordered_map<std::string_view, const CardFileContent*> by_card;
+  const fs::path* unsound = nullptr;
+};
+
+BodiesByCard bodies_by_card(const KeptCardFiles::ByStem& files) {
+  BodiesByCard bodies;
+  bodies.by_card.reserve(files.size());
+  for (const auto& [stem, file] : files) {
+    if (!file.content.card_id) {
+      bodies.unsound = &file.path;
+      break;
+    }
+    bodies.by_card.insert_or_assign(*file.content.card_id, &file.content);
+  }
+  return bodies;
+}
+
 // Fills the empty bodies as a whole load of the folder would, when that load would read every
 // file, migrate nothing, set nothing aside, leave the index as it is and fail nowhere: the
 // manifest and the catalogue read now, the board and card files as kept (read again where
 // they changed). Answers whether it could tell so; the project is unchanged when it could not.
-bool hydrate_from_kept_files(const fs::path& root, model::Project& project) {
+bool hydrate_from_kept_files(const fs::path& root, model::Project& project, KeptFolders& kept) {
   std::error_code ec;
   if (!fs::is_regular_file(manifest_path(root), ec)) return false;
   StoreResult<json::Value> manifest = read_json_document(manifest_path(root));
@@ -231,24 +253,19 @@ bool hydrate_from_kept_files(const fs::path& root, model::Project& project) {
   StoreResult<fs::path> filters = project_folder(root, kFiltersFolder);
   StoreResult<fs::path> cards = project_folder(root, kCardsFolder);
   if (!boards || !filters || !cards || !list_entity_files(*filters, kJsonExtension)) return false;
-  bool sound = with_kept_folder<BoardFileContent>(*boards, kJsonExtension, [](const auto& files) -> StoreStatus {
-                 for (const auto& [stem, file] : files.by_stem()) {
-                   if (!file.content.sound) return not_sound(file.path);
-                 }
-                 return {};
-               }).ok();
+  bool sound = kept.with<BoardFileContent>(*boards, kJsonExtension, [](const auto& files) -> StoreStatus {
+                    for (const auto& [stem, file] : files.by_stem()) {
+                      if (!file.content.sound) return not_sound(file.path);
+                    }
+                    return {};
+                  }).ok();
   if (!sound || !load_check_done(root)) return false;
-  return with_kept_card_files(*cards, [&](const KeptCardFiles& files) -> StoreStatus {
-           // Of several files with one card id, the one with the greater stem gives the body.
-           std::unordered_map<std::string_view, const CardFileContent*> bodies;
-           bodies.reserve(files.by_stem().size());
-           for (const auto& [stem, file] : files.by_stem()) {
-             if (!file.content.card_id) return not_sound(file.path);
-             bodies.insert_or_assign(*file.content.card_id, &file.content);
-           }
+  return with_kept_card_files(kept, *cards, [&](const KeptCardFiles& files) -> StoreStatus {
+           const BodiesByCard& bodies = files.derived<BodiesByCard>(bodies_by_card);
+           if (bodies.unsound != nullptr) return not_sound(*bodies.unsound);
            for (model::Card& card : project.cards) {
              if (!card.body.empty()) continue;
-             if (auto found = bodies.find(card.id); found != bodies.end()) {
+             if (auto found = bodies.by_card.find(card.id); found != bodies.by_card.end()) {
                const CardFileContent& content = *found->second;
                fill_body(card, content.body, content.summary().excerpt, content.summary().word_count);
              }
@@ -260,8 +277,9 @@ bool hydrate_from_kept_files(const fs::path& root, model::Project& project) {
 
 }  // namespace
 
-StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project, const StoreLog& log) {
-  if (hydrate_from_kept_files(root, project)) return {};
+StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project, KeptFolders& kept,
+                                const StoreLog& log) {
+  if (hydrate_from_kept_files(root, project, kept)) return {};
   StoreResult<model::Project> loaded = load_project(root, log);
   if (!loaded) return loaded.error();
   std::unordered_map<std::string, const model::Card*> by_id;

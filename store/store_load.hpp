@@ -15,6 +15,8 @@
 
 namespace norvi::store {
 
+class KeptFolders;
+
 // Reads, upgrades when older (rewriting the folder and rebuilding the index), decodes. A field
 // catalogue that is JSON but no catalogue loads as no fields and is first kept beside itself as
 // "fields.json.corrupt", so that no later write replaces the only copy.
@@ -30,17 +32,19 @@ StoreResult<model::Project> decode_project_documents(const std::filesystem::path
 std::optional<std::string> timeline_problem(const model::Board& board);
 
 // The current file of the card; `Access` "card {} has no markdown file" for the "cards" folder
-// when no file carries the id.
-StoreResult<CardDocument> read_card(const std::filesystem::path& root, std::string_view card_id);
-// `read_card` of each id, in order, from one listing of the folder: a file whose kept stamp is
-// trusted is not read again. A folder that cannot be listed is every answer's error.
+// when no file carries the id. `kept` holds what was read of the folder before
+// (kept_files.hpp).
+StoreResult<CardDocument> read_card(const std::filesystem::path& root, std::string_view card_id,
+                                    KeptFolders& kept);
+// `read_card` of each id, in order, from the kept files brought up to date once: a file that
+// did not change is not read again. A folder that cannot be listed is every answer's error.
 std::vector<StoreResult<CardDocument>> read_cards(const std::filesystem::path& root,
-                                                  const std::vector<std::string>& card_ids);
+                                                  const std::vector<std::string>& card_ids, KeptFolders& kept);
 
-// Fills every empty body of `project` from a fresh load of the folder; a filled body that is not
-// empty comes with its summary (excerpt and word count, as `refresh_body_summary` makes them).
-// On failure the project is unchanged.
-StoreStatus hydrate_card_bodies(const std::filesystem::path& root, model::Project& project,
+// Fills every empty body of `project` as a fresh load of the folder would; a filled body that is
+// not empty comes with its summary (excerpt and word count, as `refresh_body_summary` makes
+// them). On failure the project is unchanged.
+StoreStatus hydrate_card_bodies(const std::filesystem::path& root, model::Project& project, KeptFolders& kept,
                                 const StoreLog& log = {});
 
 }  // namespace norvi::store

@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "store/project_store.hpp"
+#include "store/kept_files.hpp"
 #include "store/search_index.hpp"
 #include "store/store_load.hpp"
 #include "store/store_writes.hpp"
@@ -24,21 +25,22 @@ StoreResult<T> from_index(const fs::path& root, Result<T> result) {
 
 class FolderProjectStore final : public ProjectStore {
  public:
-  FolderProjectStore(std::shared_ptr<platform::Trash> trash, StoreLog log)
-      : trash_(std::move(trash)), log_(std::move(log)) {}
+  FolderProjectStore(std::shared_ptr<platform::Trash> trash, StoreLog log,
+                     std::shared_ptr<const platform::FolderWatcher> watcher)
+      : trash_(std::move(trash)), log_(std::move(log)), kept_(std::move(watcher)) {}
 
   StoreResult<model::Project> load_project(const fs::path& root) const override {
     return store::load_project(root, log_);
   }
   StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_id) const override {
-    return store::read_card(root, card_id);
+    return store::read_card(root, card_id, kept_);
   }
   std::vector<StoreResult<CardDocument>> read_cards(const fs::path& root,
                                                     const std::vector<std::string>& card_ids) const override {
-    return store::read_cards(root, card_ids);
+    return store::read_cards(root, card_ids, kept_);
   }
   StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project) const override {
-    return store::hydrate_card_bodies(root, project, log_);
+    return store::hydrate_card_bodies(root, project, kept_, log_);
   }
   StoreStatus write_project(const fs::path& root, const model::Project& project) const override {
     StoreResult<WrittenProject> written = write_project_files(root, project, {});
@@ -100,13 +102,16 @@ class FolderProjectStore final : public ProjectStore {
  private:
   std::shared_ptr<platform::Trash> trash_;
   StoreLog log_;
+  // What was read of the project folders, for the reads above.
+  mutable KeptFolders kept_;
 };
 
 }  // namespace
 
 std::shared_ptr<ProjectStore> make_project_store(std::shared_ptr<platform::Trash> trash,
-                                                 std::function<void(std::string_view)> log) {
-  return std::make_shared<FolderProjectStore>(std::move(trash), std::move(log));
+                                                 std::function<void(std::string_view)> log,
+                                                 std::shared_ptr<const platform::FolderWatcher> watcher) {
+  return std::make_shared<FolderProjectStore>(std::move(trash), std::move(log), std::move(watcher));
 }
 
 model::ProjectLoader project_loader(std::shared_ptr<const ProjectStore> store) {

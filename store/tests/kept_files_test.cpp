@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/folder_watch.hpp"
 #include "store/card_file.hpp"
+#include "store/store_load.hpp"
 #include "store/tests/store_test_support.hpp"
 
 namespace norvi::store {
@@ -44,6 +50,32 @@ void set_modified(const fs::path& path, std::int64_t modified) {
   const timespec times[2] = {{0, UTIME_OMIT}, {modified / 1'000'000'000, modified % 1'000'000'000}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
+
+// How the kept files learn of changes: from the folder's watch, or from the files' stamps; and
+// whether the files count as written long ago (their stamps settled) or moments ago.
+struct Mode {
+  const char* name;
+  bool watch;
+  bool settled;
+  std::shared_ptr<const platform::FolderWatcher> watcher() const {
+    return watch ? platform::system_folder_watcher() : platform::no_folder_watcher();
+  }
+};
+const Mode kStamps{"Stamps", false, true};
+const Mode kStampsRecent{"StampsRecentFiles", false, false};
+const Mode kWatch{"Watch", true, false};
+const Mode kWatchSettled{"WatchSettledFiles", true, true};
+std::string mode_name(const ::testing::TestParamInfo<Mode>& info) { return info.param.name; }
+void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
+
+// Holds the stamp clock as the mode asks while it lives.
+class ModeClock {
+ public:
+  explicit ModeClock(const Mode& mode) {
+    if (mode.settled) set_stamp_clock_offset_for_testing(10 * kStampSettleNs);
+  }
+  ~ModeClock() { set_stamp_clock_offset_for_testing(0); }
+};
 
 class KeptFiles : public ::testing::Test {
  protected:
@@ -82,7 +114,18 @@ class KeptFiles : public ::testing::Test {
   KeptCardFiles kept_;
 };
 
-TEST_F(KeptFiles, SettledFilesAreReadOnceAndOutsideChangesAreReadAgain) {
+// The same files with the folder's watch, or without it and their stamps settled.
+class KeptFilesByMode : public KeptFiles, public ::testing::WithParamInterface<Mode> {
+ protected:
+  void SetUp() override {
+    KeptFiles::SetUp();
+    kept_ = KeptCardFiles(GetParam().watcher());
+  }
+  ModeClock clock_{GetParam()};
+};
+INSTANTIATE_TEST_SUITE_P(Modes, KeptFilesByMode, ::testing::Values(kStamps, kWatch, kWatchSettled), mode_name);
+
+TEST_P(KeptFilesByMode, UnchangedFilesAreReadOnceAndOutsideChangesAreReadAgain) {
   struct Case {
     const char* change;
     std::function<void(const fs::path&)> make;
@@ -112,12 +155,10 @@ TEST_F(KeptFiles, SettledFilesAreReadOnceAndOutsideChangesAreReadAgain) {
       {"added", [](const fs::path& folder) { put_file(folder / "d.md", card_text("card-d", "Delta")); }, 1},
       {"made unreadable", [](const fs::path& folder) { put_file(folder / "b.md", "no fences"); }, 1},
   };
-  const SettledClock settled;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
     SetUp();
     fs::remove(folder_ / "d.md");
-    kept_ = KeptCardFiles();
     EXPECT_EQ(refresh(), 3u);
     EXPECT_EQ(refresh(), 0u);
     later([&] { c.make(folder_); });
@@ -131,6 +172,110 @@ TEST_F(KeptFiles, FilesWrittenMomentsAgoAreReadEveryTime) {
   EXPECT_EQ(refresh(), 3u);
   EXPECT_EQ(refresh(), 3u);
   expect_fresh();
+}
+
+TEST_P(KeptFilesByMode, AnUnchangedFolderIsNotListedWhileTheWatchVouchesForIt) {
+  EXPECT_EQ(refresh(), 3u);
+  EXPECT_TRUE(kept_.listed());
+  EXPECT_EQ(refresh(), 0u);
+  EXPECT_EQ(kept_.listed(), !GetParam().watch);
+  // A file rewritten in place is looked at and read again without a listing; a new one lists
+  // the folder.
+  later([&] { put_file(folder_ / "b.md", card_text("card-b", "Brave body")); });
+  EXPECT_EQ(refresh(), 1u);
+  EXPECT_EQ(kept_.listed(), !GetParam().watch);
+  put_file(folder_ / "d.md", card_text("card-d", "Delta"));
+  EXPECT_EQ(refresh(), 1u);
+  EXPECT_TRUE(kept_.listed());
+  expect_fresh();
+}
+
+TEST_P(KeptFilesByMode, FilesWithOtherNamesAreLookedAtEveryTime) {
+  // A change made through another name of a file (a hard link elsewhere, a link's target)
+  // reaches the file without the folder seeing it.
+  const fs::path elsewhere = temp_.path() / "elsewhere";
+  put_file(elsewhere / "hard.md", card_text("card-b", "Hard body"));
+  put_file(elsewhere / "target.md", card_text("card-c", "Targ body"));
+  fs::remove(folder_ / "b.md");
+  fs::remove(folder_ / "c.md");
+  fs::create_hard_link(elsewhere / "hard.md", folder_ / "b.md");
+  fs::create_symlink(elsewhere / "target.md", folder_ / "c.md");
+  EXPECT_EQ(refresh(), 3u);
+  // Recent files under other names are read every time; settled ones only when they change.
+  const std::size_t linked_reads = GetParam().settled ? 0u : 2u;
+  EXPECT_EQ(refresh(), linked_reads);
+  later([&] {
+    put_file(elsewhere / "hard.md", card_text("card-b", "Hurd body"));
+    put_file(elsewhere / "target.md", card_text("card-c", "Tarp body"));
+  });
+  EXPECT_EQ(refresh(), 2u);
+  EXPECT_EQ(kept_.by_stem().at("b").content.body, "Hurd body");
+  EXPECT_EQ(kept_.by_stem().at("c").content.body, "Tarp body");
+  expect_fresh();
+}
+
+// A watch that reports what the test tells it to, counting the watches it sets.
+class ScriptedWatcher : public platform::FolderWatcher {
+ public:
+  struct Script {
+    std::vector<platform::FolderChanges> changes;  // handed out one by one, then no change
+    int watches = 0;                                // asked for
+    bool declines = false;                          // gives no watch
+  };
+  std::unique_ptr<platform::FolderWatch> watch(const fs::path&) const override {
+    ++script_->watches;
+    if (script_->declines) return nullptr;
+    return std::make_unique<Watch>(script_);
+  }
+  std::shared_ptr<Script> script_ = std::make_shared<Script>();
+
+ private:
+  struct Watch : platform::FolderWatch {
+    explicit Watch(std::shared_ptr<Script> script) : script(std::move(script)) {}
+    platform::FolderChanges take_changes() override {
+      if (script->changes.empty()) return {};
+      platform::FolderChanges next = std::move(script->changes.front());
+      script->changes.erase(script->changes.begin());
+      return next;
+    }
+    std::shared_ptr<Script> script;
+  };
+};
+
+TEST_F(KeptFiles, AWatchThatCanNoLongerTellIsGivenUpAndSetAnewBeforeTheNextListing) {
+  auto watcher = std::make_shared<ScriptedWatcher>();
+  kept_ = KeptCardFiles(watcher);
+  EXPECT_EQ(refresh(), 3u);
+  EXPECT_EQ(refresh(), 0u);
+  EXPECT_EQ(watcher->script_->watches, 1);
+  // Lost: the files, all written moments ago, are listed and read again under a new watch.
+  later([&] { put_file(folder_ / "b.md", card_text("card-b", "Brave body")); });
+  watcher->script_->changes.push_back(platform::FolderChanges{true, {}});
+  EXPECT_EQ(refresh(), 3u);
+  EXPECT_TRUE(kept_.listed());
+  EXPECT_EQ(watcher->script_->watches, 2);
+  expect_fresh();
+  // Named entries: only that file is read again; names of files the folder does not list, or
+  // not of cards, change nothing.
+  watcher->script_->changes.push_back(platform::FolderChanges{false, {"c.md", ".c.md.tmp-abcdefghij", "notes.txt"}});
+  EXPECT_EQ(refresh(), 1u);
+  EXPECT_FALSE(kept_.listed());
+  EXPECT_EQ(refresh(), 0u);
+  EXPECT_EQ(watcher->script_->watches, 2);
+}
+
+TEST_F(KeptFiles, AFolderThatGetsNoWatchIsLookedAtFileByFileAndTheWatcherAskedOnlyNowAndThen) {
+  auto watcher = std::make_shared<ScriptedWatcher>();
+  watcher->script_->declines = true;
+  kept_ = KeptCardFiles(watcher);
+  for (int round = 0; round < 10; ++round) {
+    EXPECT_EQ(refresh(), 3u);
+    EXPECT_TRUE(kept_.listed());
+  }
+  later([&] { put_file(folder_ / "b.md", card_text("card-b", "Brave body")); });
+  EXPECT_EQ(refresh(), 3u);
+  expect_fresh();
+  EXPECT_EQ(watcher->script_->watches, 1);
 }
 
 TEST_F(KeptFiles, UnreadableFilesAreReadAgainUntilTheyRead) {
@@ -158,10 +303,11 @@ bool same_answer(const StoreResult<CardDocument>& a, const StoreResult<CardDocum
 }
 
 // The store's answers after outside changes, with its kept files in use.
-class KeptStoreAnswers : public testing::ProjectFolderTest {
+class KeptStoreAnswers : public testing::ProjectFolderTest, public ::testing::WithParamInterface<Mode> {
  protected:
   void SetUp() override {
     ProjectFolderTest::SetUp();
+    store_ = make_project_store(trash_, {}, GetParam().watcher());
     put("cards/Harbor.md", card_text("harbor", "The harbor at dawn."));
     put("cards/Ghost.md", card_text("ghost", "The keeper saw a light."));
   }
@@ -180,10 +326,11 @@ class KeptStoreAnswers : public testing::ProjectFolderTest {
     }
     return card ? card->body : card.message();
   }
-  SettledClock settled_;
+  ModeClock clock_{GetParam()};
 };
+INSTANTIATE_TEST_SUITE_P(Modes, KeptStoreAnswers, ::testing::Values(kStamps, kWatch, kWatchSettled), mode_name);
 
-TEST_F(KeptStoreAnswers, ReadCardFollowsOutsideChanges) {
+TEST_P(KeptStoreAnswers, ReadCardFollowsOutsideChanges) {
   EXPECT_EQ(body_of("ghost"), "The keeper saw a light.");
   later([&] { put("cards/Ghost.md", card_text("ghost", "The keeper saw a ghost.")); });
   EXPECT_EQ(body_of("ghost"), "The keeper saw a ghost.");
@@ -202,7 +349,7 @@ TEST_F(KeptStoreAnswers, ReadCardFollowsOutsideChanges) {
   EXPECT_EQ(body_of("harbor"), "The harbor at dawn.");
 }
 
-TEST_F(KeptStoreAnswers, ABatchFollowsOutsideChangesAndBrokenFilesAsSingleReadsDo) {
+TEST_P(KeptStoreAnswers, ABatchFollowsOutsideChangesAndBrokenFilesAsSingleReadsDo) {
   struct Case {
     const char* change;
     std::function<void()> make;
@@ -242,14 +389,15 @@ TEST_F(KeptStoreAnswers, ABatchFollowsOutsideChangesAndBrokenFilesAsSingleReadsD
   }
 }
 
-TEST_F(KeptStoreAnswers, ABatchOfSettledFilesReadsNoneAgain) {
-  // Seen through the kept folder the store itself uses: after a first batch, a second one reads
-  // only the file changed in between.
+TEST_P(KeptStoreAnswers, ABatchOfUnchangedFilesReadsNoneAgain) {
+  // Seen through kept folders as the store keeps its own: after a first batch, a second one
+  // reads only the file changed in between.
+  KeptFolders kept(GetParam().watcher());
   std::vector<std::string> batch = {"ghost", "harbor"};
-  ASSERT_TRUE(store_->read_cards(root_, batch).front());
+  ASSERT_TRUE(read_cards(root_, batch, kept).front());
   std::size_t read = 99;
   const auto files_read = [&] {
-    EXPECT_TRUE(with_kept_card_files(at("cards"), [&](const KeptCardFiles& files) -> StoreStatus {
+    EXPECT_TRUE(with_kept_card_files(kept, at("cards"), [&](const KeptCardFiles& files) -> StoreStatus {
       read = files.files_read();
       return {};
     }));
@@ -257,21 +405,64 @@ TEST_F(KeptStoreAnswers, ABatchOfSettledFilesReadsNoneAgain) {
   };
   EXPECT_EQ(files_read(), 0u);
   later([&] { put("cards/Harbor.md", card_text("harbor", "The harbor at dusk.")); });
-  EXPECT_EQ(store_->read_cards(root_, batch).back()->body, "The harbor at dusk.");
-  EXPECT_EQ(files_read(), 0u) << "the batch read the changed file; the next listing reads nothing";
+  EXPECT_EQ(read_cards(root_, batch, kept).back()->body, "The harbor at dusk.");
+  EXPECT_EQ(files_read(), 0u) << "the batch read the changed file; the next refresh reads nothing";
 }
 
-TEST_F(KeptStoreAnswers, FilesReadWhileRecentAreReadAgainByEveryBatch) {
-  // Without the settled clock a file written moments ago keeps no trust, even when a later
-  // batch finds its stamp unchanged: it may have changed again within its times' granularity.
-  set_stamp_clock_offset_for_testing(0);
-  ASSERT_TRUE(store_->read_cards(root_, {"ghost"}).front());
+TEST_P(KeptStoreAnswers, AChangeMadeByAnotherProcessRightAfterABatchIsSeenByTheNextOne) {
+  const std::vector<std::string> batch = {"ghost", "harbor"};
+  ASSERT_EQ(store_->read_cards(root_, batch).front()->body, "The keeper saw a light.");
+  // A child process rewrites the file in place, with the same size.
+  const std::string changed = card_text("ghost", "The keeper saw a night.");
+  const std::string path = at("cards/Ghost.md").string();
+  const char* argv[] = {"sh", "-c", "printf '%s' \"$1\" > \"$2\"", "sh", changed.c_str(), path.c_str(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(::posix_spawnp(&child, "sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(store_->read_cards(root_, batch).front()->body, "The keeper saw a night.");
+
+  // Another store saves a change of the other card.
+  std::shared_ptr<ProjectStore> other = make_project_store(trash_, {}, GetParam().watcher());
+  StoreResult<model::Project> before = other->load_project(root_);
+  ASSERT_TRUE(before) << before.message();
+  model::Project after = *before;
+  after.card_by_id("harbor")->set_body("The harbor under snow.");
+  ASSERT_TRUE(other->save_changes(root_, *before, after));
+  std::vector<StoreResult<CardDocument>> read = store_->read_cards(root_, batch);
+  EXPECT_EQ(read.front()->body, "The keeper saw a night.");
+  EXPECT_EQ(read.back()->body, "The harbor under snow.");
+}
+
+// Files edited again moments after they were read, within their times' granularity.
+class KeptStoreRecentEdits : public KeptStoreAnswers {};
+INSTANTIATE_TEST_SUITE_P(Modes, KeptStoreRecentEdits, ::testing::Values(kStampsRecent, kWatch, kWatchSettled),
+                         mode_name);
+
+TEST_P(KeptStoreRecentEdits, AFileEditedInTheSameSecondAsItsReadIsReadAgain) {
+  ASSERT_EQ(body_of("ghost"), "The keeper saw a light.");
+  const std::int64_t modified = file_stamp(at("cards/Ghost.md"))->modified_ns;
+  // At once, with the same size and the same modification time.
+  put("cards/Ghost.md", card_text("ghost", "The keeper saw a sight."));
+  set_modified(at("cards/Ghost.md"), modified);
+  EXPECT_EQ(body_of("ghost"), "The keeper saw a sight.");
+  put("cards/Ghost.md", card_text("ghost", "The keeper saw a fight."));
+  EXPECT_EQ(body_of("ghost"), "The keeper saw a fight.");
+}
+
+TEST_P(KeptStoreRecentEdits, FilesReadWhileRecentAreReadAgainByEveryBatchUnlessWatched) {
+  // Without the settled clock or a watch, a file written moments ago keeps no trust, even when
+  // a later batch finds its stamp unchanged: it may have changed again within its times'
+  // granularity. A watch tells such a change.
+  KeptFolders kept(GetParam().watcher());
+  ASSERT_TRUE(read_cards(root_, {"ghost"}, kept).front());
   std::size_t read = 0;
-  ASSERT_TRUE(with_kept_card_files(at("cards"), [&](const KeptCardFiles& files) -> StoreStatus {
+  ASSERT_TRUE(with_kept_card_files(kept, at("cards"), [&](const KeptCardFiles& files) -> StoreStatus {
     read = files.files_read();
     return {};
   }));
-  EXPECT_EQ(read, 2u);
+  EXPECT_EQ(read, GetParam().watch || GetParam().settled ? 0u : 2u);
 }
 
 // The bodies hydration gives a project whose bodies were dropped, by card id, beside those of
@@ -317,8 +508,9 @@ class KeptHydration : public KeptStoreAnswers {
   }
   model::Project project_;
 };
+INSTANTIATE_TEST_SUITE_P(Modes, KeptHydration, ::testing::Values(kStamps, kWatch, kWatchSettled), mode_name);
 
-TEST_F(KeptHydration, FollowsOutsideChangesAsAWholeLoadDoes) {
+TEST_P(KeptHydration, FollowsOutsideChangesAsAWholeLoadDoes) {
   struct Case {
     const char* change;
     std::function<void()> make;
@@ -359,7 +551,7 @@ TEST_F(KeptHydration, FollowsOutsideChangesAsAWholeLoadDoes) {
   EXPECT_EQ(hydrated(), (std::map<std::string, std::string>{{"ghost", "The keeper saw a night."}, {"harbor", "A copy."}}));
 }
 
-TEST_F(KeptHydration, FailsAsAWholeLoadFails) {
+TEST_P(KeptHydration, FailsAsAWholeLoadFails) {
   struct Case {
     const char* change;
     const char* relative;
