@@ -7,12 +7,15 @@
 #include <algorithm>
 
 namespace norvi::model {
+namespace {
 
 std::string body_excerpt_of(std::string_view body) {
   // Within 4000 bytes there are at most 4000 characters: no need to count.
   if (body.size() <= kBodyExcerptChars) return std::string(body);
   return base::take_chars(body, kBodyExcerptChars);
 }
+
+}  // namespace
 
 base::SharedText shared_body_excerpt(const base::SharedText& body) {
   if (body.size() <= kBodyExcerptChars) return body;

@@ -23,9 +23,8 @@ using CardFields = std::map<std::string, FieldValue, std::less<>>;
 
 inline constexpr std::size_t kBodyExcerptChars = 4000;
 
-// The excerpt a card keeps of this body: its first `kBodyExcerptChars` characters.
-std::string body_excerpt_of(std::string_view body);
-// The same of a held text, as a text shared with the body when the body is short enough.
+// The excerpt a card keeps of this body, its first `kBodyExcerptChars` characters: a text shared
+// with the body when the body is short enough.
 base::SharedText shared_body_excerpt(const base::SharedText& body);
 
 struct Card {
