@@ -71,4 +71,9 @@ StoreStatus with_kept_card_files(KeptFolders& kept, const fs::path& folder,
   return kept.with<CardFileContent>(folder, kCardExtension, use);
 }
 
+StoreResult<bool> with_watched_card_files(KeptFolders& kept, const fs::path& folder,
+                                          const std::function<StoreStatus(const KeptCardFiles&)>& use) {
+  return kept.with_watched<CardFileContent>(folder, kCardExtension, use);
+}
+
 }  // namespace norvi::store

@@ -84,6 +84,7 @@ class KeptFolder {
       take_changes(extension);
       if (!listed) {
         ++version_;
+        ++names_version_;
         return listed;
       }
     }
@@ -101,19 +102,41 @@ class KeptFolder {
   // lists anything.
   template <class Derived>
   const Derived& derived(const std::function<Derived(const ByStem&)>& make) const {
+    return derived_at(derived_, version_, make);
+  }
+
+  // The same for what `make` makes of the stems and names alone, kept until a refresh finds a
+  // stem new to the entries, gone from them or listed under another name.
+  template <class Derived>
+  const Derived& derived_from_names(const std::function<Derived(const ByStem&)>& make) const {
+    return derived_at(derived_from_names_, names_version_, make);
+  }
+
+  // Whether a refresh now is told by a watch what changed, or first asks for one.
+  bool watching() const { return watch_ != nullptr || (watcher_ != nullptr && unwatchable_for_ == 0); }
+
+ private:
+  struct DerivedSlot {
+    const std::type_info* type;
+    std::uint64_t version;
+    std::shared_ptr<const void> value;
+  };
+
+  template <class Derived>
+  const Derived& derived_at(std::vector<DerivedSlot>& slots, std::uint64_t version,
+                            const std::function<Derived(const ByStem&)>& make) const {
     DerivedSlot* slot = nullptr;
-    for (DerivedSlot& kept : derived_) {
+    for (DerivedSlot& kept : slots) {
       if (*kept.type == typeid(Derived)) slot = &kept;
     }
-    if (slot == nullptr) slot = &derived_.emplace_back(DerivedSlot{&typeid(Derived), 0, nullptr});
-    if (!slot->value || slot->version != version_) {
+    if (slot == nullptr) slot = &slots.emplace_back(DerivedSlot{&typeid(Derived), 0, nullptr});
+    if (!slot->value || slot->version != version) {
       slot->value = std::make_shared<const Derived>(make(files_));
-      slot->version = version_;
+      slot->version = version;
     }
     return *std::static_pointer_cast<const Derived>(slot->value);
   }
 
- private:
   // Marks what the watch saw: a named file is looked at again, a name new to the listing or
   // listed under another name of its stem lists the folder again; a lost watch vouches for
   // nothing more.
@@ -165,10 +188,14 @@ class KeptFolder {
                    bool watched) {
     listed_ = true;
     const std::uint64_t listing = ++listing_;
+    bool names_changed = false;
     StoreStatus listed = each_entity_file_at(folder, extension, [&](int folder_fd, std::string_view stem,
                                                                     std::string_view name, bool linked) {
       auto found = files_.find(stem);
-      if (found == files_.end()) found = files_.emplace(std::string(stem), KeptFile<Content>{}).first;
+      if (found == files_.end()) {
+        found = files_.emplace(std::string(stem), KeptFile<Content>{}).first;
+        names_changed = true;
+      }
       KeptFile<Content>& file = found->second;
       if (file.listing == listing || file.name != name || file.linked != linked) {
         file.watched = false;
@@ -184,6 +211,7 @@ class KeptFolder {
       if (file.name != name) {
         file.name = std::string(name);
         file.path = folder / file.name;
+        names_changed = true;
       }
       file.linked = linked;
       file.listing = listing;
@@ -197,12 +225,14 @@ class KeptFolder {
       KeptFile<Content>& file = it->second;
       if (file.listing != listing) {
         it = files_.erase(it);
+        names_changed = true;
         continue;
       }
       bring_up_to_date(file, now_ns, watched);
       if (!file.watched) unwatched_.push_back(&file);
       ++it;
     }
+    if (names_changed) ++names_version_;
     return {};
   }
 
@@ -231,13 +261,10 @@ class KeptFolder {
   std::uint64_t listing_ = 0;
   std::size_t files_read_ = 0;
   bool listed_ = false;
-  std::uint64_t version_ = 0;  // moves whenever an entry may have changed
-  struct DerivedSlot {
-    const std::type_info* type;
-    std::uint64_t version;
-    std::shared_ptr<const void> value;
-  };
+  std::uint64_t version_ = 0;        // moves whenever an entry may have changed
+  std::uint64_t names_version_ = 0;  // moves whenever the stems or names may have changed
   mutable std::vector<DerivedSlot> derived_;
+  mutable std::vector<DerivedSlot> derived_from_names_;
 };
 
 // The kept folders of one store (for the few folders used last) and the watcher of their
@@ -251,17 +278,46 @@ class KeptFolders {
   template <class Content>
   StoreStatus with(const std::filesystem::path& folder, std::string_view extension,
                    const std::function<StoreStatus(const KeptFolder<Content>&)>& use) {
-    const std::string key = std::string(typeid(Content).name()) + '\n' + folder.string();
-    std::shared_ptr<KeptFolder<Content>> files =
-        std::static_pointer_cast<KeptFolder<Content>>(kept_.take(key).value_or(nullptr));
-    if (!files) files = std::make_shared<KeptFolder<Content>>(watcher_);
+    const std::string key = key_of<Content>(folder);
+    std::shared_ptr<KeptFolder<Content>> files = take<Content>(key);
     if (StoreStatus refreshed = files->refresh(folder, extension, stamp_clock_now()); !refreshed) return refreshed;
     StoreStatus used = use(*files);
     kept_.keep(key, std::move(files));
     return used;
   }
 
+  // The same where a watch tells what changed in `folder`; false, without looking at the
+  // folder, where none does (the caller then has cheaper ways than looking at every file).
+  template <class Content>
+  StoreResult<bool> with_watched(const std::filesystem::path& folder, std::string_view extension,
+                                 const std::function<StoreStatus(const KeptFolder<Content>&)>& use) {
+    const std::string key = key_of<Content>(folder);
+    std::shared_ptr<KeptFolder<Content>> files = take<Content>(key);
+    bool watched = files->watching();
+    if (watched) {
+      if (StoreStatus refreshed = files->refresh(folder, extension, stamp_clock_now()); !refreshed) return refreshed.error();
+      watched = files->watching();
+    }
+    StoreStatus used = watched ? use(*files) : StoreStatus{};
+    kept_.keep(key, std::move(files));
+    if (!used) return used.error();
+    return watched;
+  }
+
  private:
+  template <class Content>
+  static std::string key_of(const std::filesystem::path& folder) {
+    return std::string(typeid(Content).name()) + '\n' + folder.string();
+  }
+
+  template <class Content>
+  std::shared_ptr<KeptFolder<Content>> take(const std::string& key) {
+    std::shared_ptr<KeptFolder<Content>> files =
+        std::static_pointer_cast<KeptFolder<Content>>(kept_.take(key).value_or(nullptr));
+    if (!files) files = std::make_shared<KeptFolder<Content>>(watcher_);
+    return files;
+  }
+
   std::shared_ptr<const platform::FolderWatcher> watcher_;
   base::KeptPerFile<std::shared_ptr<void>> kept_{16};
 };
@@ -300,5 +356,7 @@ std::optional<std::filesystem::path> card_file_of(const KeptCardFiles& files, st
 
 StoreStatus with_kept_card_files(KeptFolders& kept, const std::filesystem::path& folder,
                                  const std::function<StoreStatus(const KeptCardFiles&)>& use);
+StoreResult<bool> with_watched_card_files(KeptFolders& kept, const std::filesystem::path& folder,
+                                          const std::function<StoreStatus(const KeptCardFiles&)>& use);
 
 }  // namespace norvi::store

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -32,19 +34,53 @@ struct EntityChanges {
   }
 };
 
+// The ids of the list of entities of one kind last found to hold each id once, so that the
+// next save of the same entities finds that by comparing ids rather than sorting their hashes.
+template <class Entity>
+struct UniqueIdsSeen {
+  std::mutex lock;
+  std::vector<std::string> ids;
+
+  static UniqueIdsSeen& last() {
+    static UniqueIdsSeen seen;
+    return seen;
+  }
+};
+
+// Whether every id of the list is the one at the same place of `seen`.
+template <class Entity>
+bool ids_are(const std::vector<Entity>& entities, const std::vector<std::string>& seen) {
+  if (entities.size() != seen.size()) return false;
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    if (entities[i].id != seen[i]) return false;
+  }
+  return true;
+}
+
 // Whether both lists hold the same ids at the same places, each id once. Told apart by hashes
 // of the ids, so that the common case builds no map; a shared hash counts as a repeated id.
 template <class Entity>
 bool same_ids_in_place(const std::vector<Entity>& before, const std::vector<Entity>& after) {
   if (before.size() != after.size()) return false;
-  std::vector<std::size_t> hashes;
-  hashes.reserve(before.size());
   for (std::size_t i = 0; i < before.size(); ++i) {
     if (before[i].id != after[i].id) return false;
-    hashes.push_back(std::hash<std::string_view>{}(before[i].id));
   }
+  UniqueIdsSeen<Entity>& seen = UniqueIdsSeen<Entity>::last();
+  {
+    std::lock_guard<std::mutex> held(seen.lock);
+    if (ids_are(before, seen.ids)) return true;
+  }
+  std::vector<std::size_t> hashes;
+  hashes.reserve(before.size());
+  for (const Entity& entity : before) hashes.push_back(std::hash<std::string_view>{}(entity.id));
   std::sort(hashes.begin(), hashes.end());
-  return std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end();
+  if (std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end()) return false;
+  std::vector<std::string> ids;
+  ids.reserve(before.size());
+  for (const Entity& entity : before) ids.push_back(entity.id);
+  std::lock_guard<std::mutex> held(seen.lock);
+  seen.ids = std::move(ids);
+  return true;
 }
 
 // The entities of `after` that must be written and those of `before` that `after` lacks. When

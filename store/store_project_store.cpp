@@ -59,7 +59,7 @@ class FolderProjectStore final : public ProjectStore {
   bool index_ready(const fs::path& root) const override { return store::index_ready(root); }
   StoreStatus save_changes(const fs::path& root, const model::Project& before,
                            const model::Project& after) const override {
-    return store::save_changes(root, before, after, log_);
+    return store::save_changes(root, before, after, log_, &kept_);
   }
   StoreStatus trash_card_files(const fs::path& root, std::string_view card_id) const override {
     return remove_card_file(root, card_id, Removal::Trash, trash_.get());

@@ -19,6 +19,7 @@
 #include "core/records/project_file_manifest.hpp"
 #include "platform/files.hpp"
 #include "store/card_file.hpp"
+#include "store/kept_files.hpp"
 #include "store/search_index.hpp"
 #include "store/store_changes.hpp"
 #include "core/base/kept_per_file.hpp"
@@ -278,10 +279,50 @@ StoreResult<PassPlan> plan_from_listing(const fs::path& folder, const std::vecto
   return plan;
 }
 
+// The names of a folder's entity files as a plan needs them: the name listed under a stem, and
+// the names of the files whose stems have a key.
+struct FolderNames {
+  std::function<std::optional<std::string_view>(std::string_view stem)> under_stem;
+  std::function<void(const std::string& key, const std::function<void(std::string_view name)>&)> with_key;
+};
+
 // The plan `plan_from_listing` gives when every changed entity had a stem before the pass, the
 // file listed under that stem carries its id, and no stem written lands on a file other than
 // those: found from the names of the folder's files, reading only those files. None when that
 // does not hold.
+template <class Entity>
+std::optional<PassPlan> plan_from_names(const fs::path& folder, const std::vector<Entity>& all,
+                                        const std::vector<bool>& changed, const SharedStems& assigned,
+                                        const std::unordered_map<std::string, std::string>& earlier_stems,
+                                        const FolderNames& names) {
+  using Kind = EntityKind<Entity>;
+  const std::vector<std::string>& stems = assigned->stems;
+  PassPlan plan{assigned, {}, {}};
+  std::set<fs::path> rewritten;
+  std::vector<std::string> written_keys;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!changed[i]) continue;
+    const auto before = earlier_stems.find(all[i].id);
+    if (before == earlier_stems.end()) return std::nullopt;
+    const std::optional<std::string_view> name = names.under_stem(before->second);
+    if (!name) return std::nullopt;
+    fs::path path = folder / *name;
+    if (std::optional<std::string> carried = Kind::read_id(path); !carried || *carried != all[i].id) {
+      return std::nullopt;
+    }
+    rewritten.insert(path);
+    plan.previous.emplace(all[i].id, std::move(path));
+    written_keys.push_back(stem_key(stems[i]));
+  }
+  bool foreign = false;
+  for (const std::string& key : written_keys) {
+    names.with_key(key, [&](std::string_view name) { foreign = foreign || rewritten.count(folder / name) == 0; });
+  }
+  if (foreign) return std::nullopt;
+  return plan;
+}
+
+// `plan_from_names` from a listing of the folder.
 template <class Entity>
 StoreResult<std::optional<PassPlan>> plan_from_known_stems(
     const fs::path& folder, const std::vector<Entity>& all, const std::vector<bool>& changed,
@@ -311,23 +352,51 @@ StoreResult<std::optional<PassPlan>> plan_from_known_stems(
   });
   if (!listed) return listed.error();
 
-  PassPlan plan{assigned, {}, {}};
-  std::set<fs::path> rewritten;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (!changed[i]) continue;
-    const auto file = at_probe.find(earlier_stems.at(all[i].id));
-    if (file == at_probe.end()) return std::optional<PassPlan>();
-    fs::path path = folder / file->second;
-    if (std::optional<std::string> carried = Kind::read_id(path); !carried || *carried != all[i].id) {
-      return std::optional<PassPlan>();
-    }
-    rewritten.insert(path);
-    plan.previous.emplace(all[i].id, std::move(path));
-  }
-  for (const auto& [stem, name] : at_key) {
-    if (rewritten.count(folder / name) == 0) return std::optional<PassPlan>();
-  }
-  return std::optional<PassPlan>(std::move(plan));
+  const FolderNames names{
+      [&](std::string_view stem) -> std::optional<std::string_view> {
+        const auto found = at_probe.find(stem);
+        if (found == at_probe.end()) return std::nullopt;
+        return found->second;
+      },
+      [&](const std::string& key, const std::function<void(std::string_view)>& take) {
+        for (const auto& [stem, name] : at_key) {
+          if (stem_has_key(stem, key)) take(name);
+        }
+      }};
+  return plan_from_names(folder, all, changed, assigned, earlier_stems, names);
+}
+
+// The stems of a folder's kept card files by their keys (`stem_key`).
+using StemsByKey = std::unordered_map<std::string, std::vector<std::string_view>>;
+
+StemsByKey stems_by_key(const KeptCardFiles::ByStem& files) {
+  StemsByKey by_key;
+  by_key.reserve(files.size());
+  for (const auto& [stem, file] : files) by_key[stem_key(stem)].push_back(stem);
+  return by_key;
+}
+
+// `plan_from_names` from the kept files of the folder, which a watch keeps to the folder's
+// listing, instead of a listing.
+template <class Entity>
+std::optional<PassPlan> plan_from_kept_files(const fs::path& folder, const std::vector<Entity>& all,
+                                             const std::vector<bool>& changed, const SharedStems& assigned,
+                                             const std::unordered_map<std::string, std::string>& earlier_stems,
+                                             const KeptCardFiles& files) {
+  const KeptCardFiles::ByStem& by_stem = files.by_stem();
+  const FolderNames names{
+      [&](std::string_view stem) -> std::optional<std::string_view> {
+        const auto found = by_stem.find(stem);
+        if (found == by_stem.end()) return std::nullopt;
+        return found->second.name;
+      },
+      [&](const std::string& key, const std::function<void(std::string_view)>& take) {
+        const StemsByKey& by_key = files.derived_from_names<StemsByKey>(stems_by_key);
+        const auto found = by_key.find(key);
+        if (found == by_key.end()) return;
+        for (const std::string_view stem : found->second) take(by_stem.find(stem)->second.name);
+      }};
+  return plan_from_names(folder, all, changed, assigned, earlier_stems, names);
 }
 
 // Writes the entities of `all` that `changed` marks, under the stems of all of them, and
@@ -336,7 +405,7 @@ template <class Entity>
 StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<Entity>& all,
                                        const std::vector<bool>& changed,
                                        const AfterEach<Entity>& after_each = {},
-                                       const Earlier<Entity>* earlier = nullptr) {
+                                       const Earlier<Entity>* earlier = nullptr, KeptFolders* kept_files = nullptr) {
   using Kind = EntityKind<Entity>;
   StoreResult<fs::path> folder = project_folder(root, Kind::folder);
   if (!folder) return folder.error();
@@ -348,7 +417,18 @@ StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<E
   kept_stems().keep(folder->string(), stems);
 
   std::optional<PassPlan> plan;
-  if (earlier != nullptr) {
+  bool watched = false;  // the kept files told what the listing would, and gave no plan
+  if constexpr (std::is_same_v<Entity, model::Card>) {
+    if (earlier != nullptr && kept_files != nullptr) {
+      StoreResult<bool> used = with_watched_card_files(*kept_files, *folder, [&](const KeptCardFiles& files) {
+        plan = plan_from_kept_files(*folder, all, changed, stems, earlier_stems, files);
+        return StoreStatus{};
+      });
+      if (!used) return used.error();
+      watched = *used;
+    }
+  }
+  if (earlier != nullptr && !plan && !watched) {
     StoreResult<std::optional<PassPlan>> known = plan_from_known_stems(*folder, all, changed, stems, earlier_stems);
     if (!known) return known.error();
     plan = std::move(known).value();
@@ -406,10 +486,10 @@ StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<E
 // even listed.
 template <class Entity>
 StoreStatus save_kind(const fs::path& root, const std::vector<Entity>& after, const std::vector<Entity>& before,
-                      const EntityChanges<Entity>& changes) {
+                      const EntityChanges<Entity>& changes, KeptFolders* kept = nullptr) {
   if (!changes.any()) return {};
   const Earlier<Entity> earlier{before, changes};
-  StoreResult<IdPaths> written = write_entity_pass(root, after, changes.changed, {}, &earlier);
+  StoreResult<IdPaths> written = write_entity_pass(root, after, changes.changed, {}, &earlier, kept);
   if (!written) return written.error();
   return {};
 }
@@ -438,7 +518,7 @@ StoreStatus write_fields_file(const fs::path& root, const model::Project& projec
 }
 
 StoreStatus save_changes(const fs::path& root, const model::Project& before, const model::Project& after,
-                         const StoreLog& log) {
+                         const StoreLog& log, KeptFolders* kept) {
   if (StoreStatus folders = ensure_project_folders(root); !folders) return folders;
   if (manifest_differs(before, after)) {
     if (StoreStatus written = write_manifest_file(root, after); !written) return written;
@@ -449,7 +529,7 @@ StoreStatus save_changes(const fs::path& root, const model::Project& before, con
   if (StoreStatus boards = save_kind(root, after.boards, before.boards); !boards) return boards;
   if (StoreStatus filters = save_kind(root, after.filters, before.filters); !filters) return filters;
   const EntityChanges<model::Card> cards_changed = entity_changes(before.cards, after.cards);
-  if (StoreStatus cards = save_kind(root, after.cards, before.cards, cards_changed); !cards) return cards;
+  if (StoreStatus cards = save_kind(root, after.cards, before.cards, cards_changed, kept); !cards) return cards;
   if (Status indexed = update_index_for_changes(root, after, before, cards_changed, log); !indexed) {
     return ProjectStoreError::from_index_error(root, indexed.error());
   }

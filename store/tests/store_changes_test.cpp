@@ -68,5 +68,17 @@ INSTANTIATE_TEST_SUITE_P(
         ChangesCase{"empty", {}, {}, {}, {}, {}, true}),
     [](const ::testing::TestParamInfo<ChangesCase>& info) { return std::string(info.param.name); });
 
+// A list found to hold each id once is known again by its ids; one that repeats an id, or
+// differs from it in one id, is still looked at, however often it comes.
+TEST(EntityChanges, ListsSeenBeforeAreToldApartAsOnTheirFirstSave) {
+  const std::vector<model::Card> unique = cards({"a:A", "b:B", "c:C"});
+  const std::vector<model::Card> repeating = cards({"a:A", "b:B", "a:C"});
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(entity_changes(unique, unique).aligned);
+    EXPECT_FALSE(entity_changes(repeating, repeating).aligned);
+    EXPECT_EQ(entity_changes(repeating, repeating).earlier[0], &repeating[2]);
+  }
+}
+
 }  // namespace
 }  // namespace norvi::store

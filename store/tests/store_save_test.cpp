@@ -7,6 +7,7 @@
 #include <string>
 
 #include "aids/text/file_stems.hpp"
+#include "platform/folder_watch.hpp"
 #include "store/card_file.hpp"
 #include "store/search_index.hpp"
 #include "store/store_files.hpp"
@@ -243,16 +244,38 @@ struct FolderCase {
 
 void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
 
-class SaveInAFolder : public SaveChanges, public ::testing::WithParamInterface<FolderCase> {};
+class SaveInAFolder : public SaveChanges, public ::testing::WithParamInterface<FolderCase> {
+ protected:
+  // Puts the case's files in, saves its edit of `before` and checks the folder.
+  void save_and_check(const model::Project& before) {
+    const FolderCase& c = GetParam();
+    c.prepare(at("cards"));
+    model::Project after = before;
+    c.edit(after);
+    ASSERT_TRUE(store_->save_changes(root_, before, after));
+    EXPECT_EQ(names_in(at("cards")), c.names);
+    for (const auto& [name, id] : c.ids) EXPECT_EQ(read_card_file_id(at("cards") / name), id) << name;
+  }
+};
 
-TEST_P(SaveInAFolder, EndsAsTheWholeListingSays) {
-  const FolderCase& c = GetParam();
-  c.prepare(at("cards"));
-  model::Project after = base_;
-  c.edit(after);
-  ASSERT_TRUE(store_->save_changes(root_, base_, after));
-  EXPECT_EQ(names_in(at("cards")), c.names);
-  for (const auto& [name, id] : c.ids) EXPECT_EQ(read_card_file_id(at("cards") / name), id) << name;
+TEST_P(SaveInAFolder, EndsAsTheWholeListingSays) { save_and_check(base_); }
+
+// The same after an earlier save, where the store keeps the folder's files and its watch tells
+// it what changed since: the outside changes are seen as the listing sees them.
+TEST_P(SaveInAFolder, EndsAsTheWholeListingSaysWhenTheFolderWasSavedBefore) {
+  model::Project earlier = base_;
+  card(earlier, kHarborId).body = "Boats came in late.";
+  ASSERT_TRUE(store_->save_changes(root_, base_, earlier));
+  save_and_check(earlier);
+}
+
+// The same where no watch can be had and the save looks at the folder itself.
+TEST_P(SaveInAFolder, EndsAsTheWholeListingSaysWithoutAWatch) {
+  store_ = make_project_store(trash_, {}, platform::no_folder_watcher());
+  model::Project earlier = base_;
+  card(earlier, kHarborId).body = "Boats came in late.";
+  ASSERT_TRUE(store_->save_changes(root_, base_, earlier));
+  save_and_check(earlier);
 }
 
 const auto kBodyOfGhost = [](model::Project& p) { p.card_by_id(kGhostId)->body = "Changed."; };
