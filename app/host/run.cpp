@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QDir>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QStandardPaths>
 #include <QThread>
 #include <cstdio>
@@ -165,6 +167,11 @@ int run(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Norvi"));
   QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // A renderer the user chose for Qt Quick is kept.
+  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND") &&
+      web_engine_draws_without_gpu(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(), start.arguments)) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  }
   QApplication application(argc, argv);
 
   // Later starts' command lines wait in the event loop until the host below exists.

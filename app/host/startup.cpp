@@ -1,5 +1,9 @@
 #include "app/host/startup.hpp"
 
+#include <algorithm>
+#include <array>
+#include <sstream>
+
 #include "core/json/value.hpp"
 #include "core/json/writer.hpp"
 #include "core/model/window_labels.hpp"
@@ -44,6 +48,18 @@ void single_instance_callback(ipc::AppHandle& app, const DeepLinks& links, const
   if (!app.window_exists(main)) return;
   (void)app.show_window(main);
   (void)app.focus_window(main);
+}
+
+bool web_engine_draws_without_gpu(std::string_view engine_flags, const std::vector<std::string>& arguments) {
+  constexpr std::array<std::string_view, 2> kWithoutGpu = {"--disable-gpu", "--disable-gpu-compositing"};
+  auto without_gpu = [&](std::string_view flag) {
+    return std::find(kWithoutGpu.begin(), kWithoutGpu.end(), flag) != kWithoutGpu.end();
+  };
+  std::istringstream flags{std::string(engine_flags)};
+  for (std::string flag; flags >> flag;) {
+    if (without_gpu(flag)) return true;
+  }
+  return std::any_of(arguments.begin(), arguments.end(), without_gpu);
 }
 
 }  // namespace norvi::app

@@ -1,11 +1,12 @@
 #pragma once
 
 // The steps of start-up that need no window system: the setup hook that runs once the event
-// loop is ready, the handling of links of the program's scheme, and what a later start's
-// command line does in the running instance.
+// loop is ready, the handling of links of the program's scheme, what a later start's command
+// line does in the running instance, and how the windows present the web engine's frames.
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/config/app_config.hpp"
@@ -62,6 +63,13 @@ class DeepLinks {
   ipc::EventEmitter& events_;
   SignInCompletion sign_in_;
 };
+
+// Whether the web engine is told to draw without the GPU ("--disable-gpu" or
+// "--disable-gpu-compositing" among the flags it reads from QTWEBENGINE_CHROMIUM_FLAGS or from
+// the program's command line). Its frames then arrive as plain images, and the windows present
+// them without OpenGL: through a software OpenGL each frame would cost the main thread, which
+// also answers the pages' calls, many times more.
+bool web_engine_draws_without_gpu(std::string_view engine_flags, const std::vector<std::string>& arguments);
 
 // The running instance's answer to a later start: its command line goes to the deep links,
 // then the window "main", when it is open, is shown and given the focus (failures ignored).

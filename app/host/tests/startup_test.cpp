@@ -143,4 +143,25 @@ TEST_F(SecondStart, WithoutTheMainWindowNothingIsBroughtForward) {
   EXPECT_TRUE(app_.focused().empty());
 }
 
+
+TEST(FramePresentation, TheWindowsDrawWithoutOpenGlOnlyWhenTheWebEngineDrawsWithoutTheGpu) {
+  struct Case {
+    std::string flags;
+    std::vector<std::string> arguments;
+    bool without_gpu;
+  };
+  const std::vector<Case> cases = {
+      {"", {"/usr/bin/norvi"}, false},
+      {"--disable-gpu", {"/usr/bin/norvi"}, true},
+      {"  --enable-logging   --disable-gpu-compositing ", {"/usr/bin/norvi"}, true},
+      {"", {"/usr/bin/norvi", "--disable-gpu"}, true},
+      // Other flags that merely start alike, and a folder of that name as written by the user.
+      {"--disable-gpu-shader-disk-cache --disable-gpu-rasterization", {"/usr/bin/norvi"}, false},
+      {"--disable-gpu=", {"/usr/bin/norvi", "/home/u/--disable-gpu"}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(web_engine_draws_without_gpu(c.flags, c.arguments), c.without_gpu) << "flags: " << c.flags;
+  }
+}
+
 }  // namespace
