@@ -442,6 +442,18 @@ function registerMore(test, { binary, artifacts }) {
       const allowed = ['0 of 17', '1 of 17', '9 of 17'];
       assert.ok(seen.length > 0 && seen.every((d, i) => allowed.indexOf(d) >= 0 && (i === 0 || allowed.indexOf(d) > allowed.indexOf(seen[i - 1]))), JSON.stringify(seen));
       assert.equal((await page.$$('section[data-workspace-view="continuous"] [aria-label="Page preview"]')).length, 16);
+      // The last card lies far below: its section is left out of layout as a box of the height it
+      // takes when drawn, so nothing moves when the author scrolls to it.
+      const far = await page.evaluate(() => {
+        const section = [...document.querySelectorAll('section[data-workspace-view="continuous"] section[data-card-id]')].at(-1);
+        const skipped = { visibility: getComputedStyle(section).contentVisibility, height: section.getBoundingClientRect().height };
+        section.style.contentVisibility = 'visible';
+        const drawn = section.getBoundingClientRect().height;
+        section.style.contentVisibility = '';
+        return { ...skipped, drawn };
+      });
+      assert.equal(far.visibility, 'auto');
+      assert.equal(far.height, far.drawn, JSON.stringify(far));
       await page.screenshot({ path: join(artifacts, 'board-continuous.png') });
 
       // The edited card is the continuous surface: named after its title, with the section path

@@ -50,27 +50,26 @@ const messageOf = (failure: unknown) => (failure instanceof Error ? failure.mess
 
 // The header's second line keeps one height whether it holds a title or the editor's title box.
 const HEADER = 'sticky top-0 z-10 flex flex-col gap-0.5 border-b border-line/50 bg-surface px-10 py-1.5';
-// A header with its title row alone has the row's height (min-h-9: 36 px), so the page skips its
-// styling and layout while it is far from the visible part without anything moving when it is
-// drawn. A header with a column line (which may wrap) is always drawn.
-const TITLE_ONLY_HEADER = { contentVisibility: 'auto', containIntrinsicBlockSize: 'auto 36px' } as const;
+// A card whose header holds its title alone is a section of a known height: the header's 36 px
+// row, 12 px padding and 1 px border above its page (the section's own border comes on top of its
+// content). Far from the visible part such a section is styled and laid out as a box of that
+// height alone, so that nothing moves when it is drawn. A header with a column line (which may
+// wrap) is always drawn.
+const TITLE_ONLY_HEADER = 36 + 12 + 1;
+const farBox = (page: number) => ({ contentVisibility: 'auto', containIntrinsicBlockSize: `auto ${TITLE_ONLY_HEADER + page}px` }) as const;
 
 interface PreviewProps {
   cardId: string;
   body: string;
   look: PreviewLook;
   watcher: NearWatcher | null;
+  /** Whether the card lies near the visible part. */
+  near: boolean;
 }
 
 /** A card's page: drawn only near the visible part, else a box of its measured or estimated height. */
-const PagePreview = memo(function PagePreview({ cardId, body, look, watcher }: PreviewProps) {
+const PagePreview = memo(function PagePreview({ cardId, body, look, watcher, near }: PreviewProps) {
   const box = useRef<HTMLDivElement>(null);
-  const [near, setNear] = useState(false);
-  useLayoutEffect(() => {
-    if (!watcher || !box.current) return;
-    return watcher.watch(box.current, cardId, setNear);
-  }, [watcher, cardId]);
-  const known = watcher?.heightOf(cardId, body);
   useLayoutEffect(() => {
     if (near && box.current && watcher) watcher.noteHeight(cardId, body, box.current.offsetHeight);
   });
@@ -79,7 +78,7 @@ const PagePreview = memo(function PagePreview({ cardId, body, look, watcher }: P
       ref={box}
       aria-label="Page preview"
       className="px-10 py-6"
-      style={near ? undefined : { height: known ?? estimatedPageHeight(body) }}
+      style={near ? undefined : { height: pageBoxHeight(watcher, cardId, body) }}
       // Links of a preview are not followed: a press makes the card the edited one.
       onClick={(e) => (e.target as Element).closest?.('a') && e.preventDefault()}
     >
@@ -87,6 +86,9 @@ const PagePreview = memo(function PagePreview({ cardId, body, look, watcher }: P
     </div>
   );
 });
+
+/** The height of a page not drawn: the one it had when last drawn, else its estimate. */
+const pageBoxHeight = (watcher: NearWatcher | null, cardId: string, body: string) => watcher?.heightOf(cardId, body) ?? estimatedPageHeight(body);
 
 interface DocumentCardProps {
   at: number;
@@ -106,8 +108,23 @@ interface DocumentCardProps {
 
 /** One card of the document; drawn again only when its own card, body or part changes. */
 const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
-  const { at, entry, onSwitch, onSection } = props;
-  const sectionRef = useCallback((element: HTMLElement | null) => onSection(at, element), [onSection, at]);
+  const { at, entry, onSwitch, onSection, watcher } = props;
+  const element = useRef<HTMLElement | null>(null);
+  const sectionRef = useCallback(
+    (section: HTMLElement | null) => {
+      element.current = section;
+      onSection(at, section);
+    },
+    [onSection, at],
+  );
+  // Whether the section lies near the visible part; the section is watched rather than its page,
+  // since a far section's page is not laid out.
+  const [near, setNear] = useState(false);
+  const previewing = !props.editor;
+  useLayoutEffect(() => {
+    if (!watcher || !element.current || !previewing) return;
+    return watcher.watch(element.current, entry.cardId, setNear);
+  }, [watcher, entry.cardId, previewing]);
   const fromLine = (target: EventTarget) => !!(target as Element).closest?.('[data-column-line]');
   return (
     <section
@@ -117,10 +134,11 @@ const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
       onFocusCapture={(e) => !fromLine(e.target) && onSwitch(at)}
       onPointerDown={(e) => onSwitch(at, { x: e.clientX, y: e.clientY })}
       className="border-b border-line/40"
+      style={previewing && !entry.startsColumn ? farBox(pageBoxHeight(watcher, entry.cardId, props.body)) : undefined}
     >
       {props.editor ?? (
         <>
-          <header className={HEADER} style={entry.startsColumn ? undefined : TITLE_ONLY_HEADER}>
+          <header className={HEADER}>
             {entry.startsColumn && <ColumnLine board={props.board} columnId={entry.columnId} columnName={entry.columnName} onRename={props.onRename} />}
             <div className="flex min-h-9 items-center">
               <span className="truncate text-[15px] font-semibold leading-snug text-ink-muted" style={{ fontFamily: 'var(--editor-font-family, serif)' }}>
@@ -128,12 +146,14 @@ const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
               </span>
             </div>
           </header>
-          <PagePreview cardId={entry.cardId} body={props.body} look={props.look} watcher={props.watcher} />
+          <PagePreview cardId={entry.cardId} body={props.body} look={props.look} watcher={watcher} near={near} />
         </>
       )}
     </section>
   );
 });
+
+const BAR = 'min-h-[2px] w-full basis-0 opacity-80';
 
 /** The bars of the overview strip, one per card, sized by the card's text. */
 const OverviewBars = memo(function OverviewBars({
@@ -150,24 +170,31 @@ const OverviewBars = memo(function OverviewBars({
   onJump: (at: number) => void;
 }) {
   const total = weights.reduce((a, b) => a + b, 0);
+  // One plain element a bar (a strip holds hundreds): focusable, named, and pressed with Enter or
+  // Space like a button.
   return (
-    <div className="flex h-full flex-col">
+    <div
+      className="flex h-full flex-col"
+      onKeyDown={(e) => {
+        const at = Number((e.target as HTMLElement).dataset.bar);
+        if ((e.key !== 'Enter' && e.key !== ' ') || !Number.isInteger(at)) return;
+        e.preventDefault();
+        onJump(at);
+      }}
+    >
       {entries.map((entry, at) => {
         const card = cardsById.get(entry.cardId);
         const title = cardTitle(card?.title);
         return (
-          <button
+          <div
             key={entry.cardId}
-            type="button"
+            role="button"
+            tabIndex={0}
             title={title}
             aria-label={entry.startsColumn ? `Jump to ${title} in ${entry.columnName}` : `Jump to ${title}`}
-            onKeyDown={(e) => {
-              if (e.key !== 'Enter' && e.key !== ' ') return;
-              e.preventDefault();
-              onJump(at);
-            }}
+            data-bar={at}
             style={{ flexGrow: weights[at] / total, background: card ? faceStyle(card).background : undefined }}
-            className={mergeClassNames('min-h-[2px] w-full basis-0 opacity-80', entry.startsColumn && 'border-t-2 border-accent', at === current && 'ring-1 ring-inset ring-accent')}
+            className={`${BAR}${entry.startsColumn ? ' border-t-2 border-accent' : ''}${at === current ? ' ring-1 ring-inset ring-accent' : ''}`}
           />
         );
       })}
