@@ -18,4 +18,8 @@ export default {
     },
   },
   plugins: [],
+  // The defaults of the utilities' own variables (rings, shadows, transforms, filters) are set
+  // on the elements that use such utilities instead of on every element: dozens of variables on
+  // every element make the page's style work several times dearer.
+  experimental: { optimizeUniversalDefaults: true },
 };
