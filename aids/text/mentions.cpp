@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <compare>
 #include <cstdint>
 #include <iterator>
@@ -229,8 +230,37 @@ bool same_trackable_boards(const model::Project& a, const model::Project& b) {
   return at_a == a.boards.size() && at_b == b.boards.size();
 }
 
+namespace {
+
+// The ids of the cards on trackable boards, told apart first by their lengths and their first
+// and last bytes, so that most other cards of a large project are passed over without hashing
+// their ids.
+class TrackableIds {
+ public:
+  void insert(std::string id) {
+    marks_.set(mark(id));
+    ids_.insert(std::move(id));
+  }
+  bool empty() const { return ids_.empty(); }
+  bool contains(const std::string& id) const { return marks_.test(mark(id)) && ids_.contains(id); }
+
+ private:
+  static std::size_t mark(std::string_view id) {
+    if (id.empty()) return 0;
+    const auto first = static_cast<unsigned char>(id.front());
+    const auto last = static_cast<unsigned char>(id.back());
+    return ((id.size() * 31 + first) * 131 + last) % kMarks;
+  }
+
+  static constexpr std::size_t kMarks = 1 << 14;
+  std::bitset<kMarks> marks_;
+  std::unordered_set<std::string> ids_;
+};
+
+}  // namespace
+
 std::vector<TrackableTerm> collect_trackable_terms(const model::Project& project) {
-  std::unordered_set<std::string> trackable;
+  TrackableIds trackable;
   for (const model::Board& board : project.boards) {
     if (!makes_trackable(board)) continue;
     for (std::string& id : board.card_ids_in_order()) trackable.insert(std::move(id));
