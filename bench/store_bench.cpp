@@ -53,6 +53,12 @@ Fixture& fixture(std::size_t cards, bool with_notes = false) {
     std::exit(1);
   }
   f.project = std::move(loaded.value());
+  // The application reads card bodies through the store before it saves one, so the store
+  // keeps the cards folder's files when the first save comes; so does the benchmark.
+  if (auto read = f.store->read_card(f.folder->path(), f.project.cards.front().id); !read) {
+    std::fprintf(stderr, "reading a card failed: %s\n", read.message().c_str());
+    std::exit(1);
+  }
   return fixtures.emplace(std::pair{cards, with_notes}, std::move(f)).first->second;
 }
 
