@@ -158,6 +158,7 @@ void CardMemo::follow(const BlobMemo& blobs) {
   cards.clear();
   order.clear();
   ordered_ids.clear();
+  ordered_versions.clear();
   shells_read.clear();
   boards_read.clear();
   shell_written.reset();
@@ -170,6 +171,8 @@ namespace {
 // Whether the memorised card equals the card; when it does, it holds the card's texts from then on.
 bool same_card_sharing_texts(model::Card& memorised, const model::Card& card) {
   if (!(memorised == card)) return false;
+  memorised.id = card.id;
+  memorised.title = card.title;
   memorised.body = card.body;
   memorised.body_excerpt = card.body_excerpt;
   return true;
@@ -177,12 +180,30 @@ bool same_card_sharing_texts(model::Card& memorised, const model::Card& card) {
 
 }  // namespace
 
+namespace {
+
+const CardMemo::Named* find_version(CardMemo::Versions& versions, const model::Card& card) {
+  if (holds_negative_zero(card)) return nullptr;
+  if (same_card_sharing_texts(versions.latest.card, card)) return &versions.latest;
+  if (auto& earlier = versions.earlier; earlier && same_card_sharing_texts(earlier->card, card)) return &*earlier;
+  return nullptr;
+}
+
+}  // namespace
+
 const CardMemo::Named* CardMemo::find(const model::Card& card) {
   const auto known = cards.find(card.id);
-  if (known == cards.end() || holds_negative_zero(card)) return nullptr;
-  if (same_card_sharing_texts(known->second.latest.card, card)) return &known->second.latest;
-  if (auto& earlier = known->second.earlier; earlier && same_card_sharing_texts(earlier->card, card)) return &*earlier;
-  return nullptr;
+  return known == cards.end() ? nullptr : find_version(known->second, card);
+}
+
+const CardMemo::Named* CardMemo::find_at(std::size_t at, const model::Card& card) {
+  Versions*& versions = ordered_versions[at];
+  if (versions == nullptr) {
+    const auto known = cards.find(card.id);
+    if (known == cards.end()) return nullptr;
+    versions = &known->second;
+  }
+  return find_version(*versions, card);
 }
 
 void CardMemo::remember(const model::Card& card, std::string blob, std::uint64_t size) {
@@ -219,6 +240,7 @@ const std::vector<std::size_t>& CardMemo::order_of(const std::vector<model::Card
     order.push_back(sorted[i]);
     ordered_ids.push_back(cards_in_list[sorted[i]].id);
   }
+  ordered_versions.assign(order.size(), nullptr);
   return order;
 }
 
@@ -228,10 +250,11 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
   cards.follow(blobs);
   NamedSnapshot named;
   // The cards in ascending order of their names, so that each goes in at the end of the map.
-  for (const std::size_t position : cards.order_of(project.cards)) {
-    const model::Card& card = project.cards[position];
+  const std::vector<std::size_t>& order = cards.order_of(project.cards);
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    const model::Card& card = project.cards[order[at]];
     std::string name = std::string(kCardObjectPrefix) + card.id;
-    if (const CardMemo::Named* known = cards.find(card)) {
+    if (const CardMemo::Named* known = cards.find_at(at, card)) {
       named.size += known->size;
       named.objects.emplace_hint(named.objects.end(), std::move(name), known->blob);
       continue;
@@ -488,20 +511,23 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
     return &current.cards[current_order[static_cast<std::size_t>(found - cards.ordered_ids.begin())]];
   };
   // The state's blob of each current card, found in one walk of the state's card objects beside
-  // the current ids in ascending order (the names ascend as the ids do).
+  // the current ids in ascending order (the names ascend as the ids do), beside the card's place
+  // in that order.
   const ObjectMap& objects = state.objects();
   std::vector<const std::string*> current_blobs(current.cards.size(), nullptr);
+  std::vector<std::size_t> current_at(current.cards.size(), 0);
   {
     auto object = objects.lower_bound(std::string(kCardObjectPrefix));
     for (std::size_t at = 0; at < current_order.size() && object != objects.end() &&
                              object->first.starts_with(kCardObjectPrefix);) {
       const std::string_view object_id = std::string_view(object->first).substr(kCardObjectPrefix.size());
-      const std::string& current_id = cards.ordered_ids[at];
+      const std::string& current_id = cards.ordered_ids[at].str();
       if (object_id < current_id) {
         ++object;
       } else if (current_id < object_id) {
         ++at;
       } else {
+        current_at[current_order[at]] = at;
         current_blobs[current_order[at++]] = &(object++)->second;
       }
     }
@@ -511,8 +537,9 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
     const std::string& id = shell.card_ids[place];
     const model::Card* same = current_card(place, id);
     if (same != nullptr) {
-      const std::string* blob = current_blobs[static_cast<std::size_t>(same - current.cards.data())];
-      if (const CardMemo::Named* named = blob != nullptr ? cards.find(*same) : nullptr;
+      const auto position = static_cast<std::size_t>(same - current.cards.data());
+      const std::string* blob = current_blobs[position];
+      if (const CardMemo::Named* named = blob != nullptr ? cards.find_at(current_at[position], *same) : nullptr;
           named != nullptr && named->blob == *blob && still_there(*blob)) {
         project.cards.push_back(*same);
         continue;

@@ -68,9 +68,11 @@ struct CardMemo {
   };
   std::unordered_map<std::string, Versions> cards;
   // Positions in the last project's card list, ascending by id, the later of equal ids only,
-  // beside those ids.
+  // beside those ids and the versions memorised under each (none where not looked up yet; the
+  // versions of an id stay where they are until the memo is emptied).
   std::vector<std::size_t> order;
-  std::vector<std::string> ordered_ids;
+  std::vector<base::SharedText> ordered_ids;
+  std::vector<Versions*> ordered_versions;
   // The shells and boards read back from blobs lately, by blob id (a blob id names one content,
   // so each stays what the blob holds), so that undo and redo do not read them again; a few of
   // each are kept.
@@ -95,6 +97,9 @@ struct CardMemo {
   // otherwise. A version equal to the card takes the card's texts, so that the next comparison
   // with a card holding them needs no reading of their bytes.
   const Named* find(const model::Card& card);
+  // The same for the card standing at `at` in the order `order_of` answered last, without
+  // looking its id up again once it was found.
+  const Named* find_at(std::size_t at, const model::Card& card);
   // Memorises the card as the latest version under its id.
   void remember(const model::Card& card, std::string blob, std::uint64_t size);
   // The positions of the project's cards in ascending order of their ids, of equal ids the

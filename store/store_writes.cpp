@@ -543,7 +543,7 @@ StoreResult<IdPaths> write_cards_files(const fs::path& root, const std::vector<m
     const auto total = static_cast<std::uint32_t>(cards.size());
     report = [&progress, total](std::size_t done, const model::Card& card, const fs::path& path) {
       progress(static_cast<std::uint32_t>(done), total,
-               card.title.empty() ? path.filename().string() : card.title);
+               card.title.empty() ? path.filename().string() : card.title.str());
     };
   }
   return write_entity_pass(root, cards, std::vector<bool>(cards.size(), true), report);

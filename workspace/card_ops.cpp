@@ -125,7 +125,7 @@ WorkspaceResult<WorkspaceState> Workspace::update_card(std::string_view window, 
         edited->title = std::string(trimmed);
         edited->set_body(std::string(body));
         edited->fields = std::move(normalized);
-        return edited->id;
+        return edited->id.str();
       });
 }
 

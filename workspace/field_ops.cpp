@@ -61,7 +61,7 @@ WorkspaceResult<WorkspaceState> Workspace::update_card_field(std::string_view wi
         if (!edited) return edited.error();
         words_before = detail::count_card_words(**edited, settings);
         (*edited)->fields.insert_or_assign(std::string(field), value);
-        return (*edited)->id;
+        return (*edited)->id.str();
       });
 }
 

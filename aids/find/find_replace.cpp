@@ -24,7 +24,7 @@ const std::string* string_field(const model::Card& card, std::string_view key) {
 
 // The text of a searched field (the title, the body or a string field's value).
 const std::string* field_text(const model::Card& card, std::string_view key) {
-  if (key == kTitle) return &card.title;
+  if (key == kTitle) return &card.title.str();
   if (key == kBody) return &card.body.str();
   return string_field(card, key);
 }

@@ -5,6 +5,7 @@
 // operation that refuses (false, nothing or a message) leaves the board as it was.
 
 #include "core/base/result.hpp"
+#include "core/base/shared_text.hpp"
 #include "core/model/sections.hpp"
 #include "core/model/timeline.hpp"
 
@@ -22,7 +23,7 @@ enum class BoardKind { Kanban, Timeline };
 enum class BoardRole { Story, Notes, Tasks };
 
 struct Placement {
-  std::string card;  // the id of a card of the project
+  base::SharedText card;  // the id of a card of the project
   bool operator==(const Placement&) const = default;
 };
 

@@ -28,8 +28,8 @@ inline constexpr std::size_t kBodyExcerptChars = 4000;
 base::SharedText shared_body_excerpt(const base::SharedText& body);
 
 struct Card {
-  std::string id;
-  std::string title;
+  base::SharedText id;
+  base::SharedText title;
   CardFields fields;
   CardFormatting formatting = CardFormatting::Normal;
   std::optional<std::string> face_color_id;

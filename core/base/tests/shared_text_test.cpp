@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace norvi::base {
 namespace {
@@ -51,6 +55,29 @@ TEST(SharedText, ReadsAsTheTextItHolds) {
   EXPECT_EQ(text.size(), 7u);
   EXPECT_EQ(std::string(text.begin(), text.end()), "one two");
   EXPECT_EQ(SharedText().str(), "");
+}
+
+TEST(SharedText, OrdersAsItsBytesDo) {
+  // Ids held as shared texts are sorted and looked up in maps keyed by plain strings.
+  const std::vector<std::string> bytes = {"b", "", "ab", "a", "\xC3\xA9", "B", "a\x01"};
+  std::vector<SharedText> texts(bytes.begin(), bytes.end());
+  std::vector<std::string> sorted = bytes;
+  std::sort(texts.begin(), texts.end());
+  std::sort(sorted.begin(), sorted.end());
+  ASSERT_EQ(texts.size(), sorted.size());
+  for (std::size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(texts[i], sorted[i]);
+  for (const std::string& a : bytes) {
+    for (const std::string& b : bytes) {
+      EXPECT_EQ(SharedText(a) < SharedText(b), a < b) << a << " / " << b;
+      EXPECT_EQ(SharedText(a) < b, a < b) << a << " / " << b;
+      EXPECT_EQ(a < SharedText(b), a < b) << a << " / " << b;
+    }
+  }
+  const std::set<std::string, std::less<>> keys(bytes.begin(), bytes.end());
+  EXPECT_TRUE(keys.contains(SharedText("ab")));
+  EXPECT_FALSE(keys.contains(SharedText("abc")));
+  const std::map<std::string, int> plain{{"ab", 1}};
+  EXPECT_EQ(plain.count(SharedText("ab")), 1u);
 }
 
 }  // namespace

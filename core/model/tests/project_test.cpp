@@ -25,6 +25,31 @@ Project with_boards(std::vector<Board> boards) {
   return project;
 }
 
+TEST(ProjectCopies, KeepTheirCardsAndPlacementsWhenTheOriginalChanges) {
+  // A copy shares the texts of its cards and placements with the original; changing the
+  // original gives it new texts and leaves the copy as it was.
+  Project original;
+  original.cards = {testing::card("card-a", "Opening", "the first body"), testing::card("card-b", "Ending")};
+  original.boards = {kanban("board-1", {column("col-1", {"card-a", "card-b"})})};
+  const Project copy = original;
+
+  original.cards[0].title = "Opening, revised";
+  original.cards[0].id = "card-c";
+  original.cards[0].set_body("another body");
+  ASSERT_TRUE(original.boards[0].place_card_in_column("card-b", "col-1", 0));
+  original.boards[0].columns[0].placements[1].card = "card-c";
+  original.cards[1].title.clear();
+
+  EXPECT_EQ(copy.cards[0].id, "card-a");
+  EXPECT_EQ(copy.cards[0].title, "Opening");
+  EXPECT_EQ(copy.cards[0].body, "the first body");
+  EXPECT_EQ(copy.cards[1].title, "Ending");
+  EXPECT_THAT(testing::cards_of(copy.boards[0].columns[0]), ElementsAre("card-a", "card-b"));
+  EXPECT_THAT(testing::cards_of(original.boards[0].columns[0]), ElementsAre("card-b", "card-c"));
+  EXPECT_FALSE(original == copy);
+  EXPECT_EQ(copy, Project(copy));
+}
+
 TEST(NewProject, HasTheWorkspaceDefaults) {
   Project project = Project::create("Novel");
   EXPECT_EQ(project.id.size(), 21u);
