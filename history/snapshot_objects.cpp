@@ -517,9 +517,12 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
   std::vector<const std::string*> current_blobs(current.cards.size(), nullptr);
   std::vector<std::size_t> current_at(current.cards.size(), 0);
   {
+    // The card names end where the names that follow the prefix's last character begin.
+    std::string past_cards(kCardObjectPrefix);
+    ++past_cards.back();
     auto object = objects.lower_bound(std::string(kCardObjectPrefix));
-    for (std::size_t at = 0; at < current_order.size() && object != objects.end() &&
-                             object->first.starts_with(kCardObjectPrefix);) {
+    const auto cards_end = objects.lower_bound(past_cards);
+    for (std::size_t at = 0; at < current_order.size() && object != cards_end;) {
       const std::string_view object_id = std::string_view(object->first).substr(kCardObjectPrefix.size());
       const std::string& current_id = cards.ordered_ids[at].str();
       if (object_id < current_id) {
