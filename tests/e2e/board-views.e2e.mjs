@@ -427,12 +427,16 @@ function registerMore(test, { binary, artifacts }) {
       await ok(page, 'rename_section', { board: board.id, section: sectioned.project.boards[0].sections.children.items[0].id, name: 'Act One' });
       await page.reload();
       await page.waitForSelector('section[aria-label="Story column"]', { timeout: 30000 });
-      // The loading cover's progress, as the page shows it.
+      // The loading cover's progress, as the page shows it, and what the edited card's page holds
+      // when it first appears.
       await page.evaluate(() => {
         window.__progress = [];
+        window.__firstPage = null;
         new MutationObserver(() => {
           const detail = document.querySelector('[data-loading-detail]')?.textContent;
           if (detail && window.__progress[window.__progress.length - 1] !== detail) window.__progress.push(detail);
+          const edited = document.querySelector('section[data-workspace-view="continuous"] [data-card-editor] .ProseMirror');
+          if (edited && window.__firstPage === null) window.__firstPage = edited.textContent;
         }).observe(document.body, { subtree: true, childList: true, characterData: true });
       });
       await (await page.waitForSelector('button[aria-label="Continuous document"]')).click();
@@ -442,6 +446,8 @@ function registerMore(test, { binary, artifacts }) {
       const allowed = ['0 of 17', '1 of 17', '9 of 17'];
       assert.ok(seen.length > 0 && seen.every((d, i) => allowed.indexOf(d) >= 0 && (i === 0 || allowed.indexOf(d) > allowed.indexOf(seen[i - 1]))), JSON.stringify(seen));
       assert.equal((await page.$$('section[data-workspace-view="continuous"] [aria-label="Page preview"]')).length, 16);
+      // The edited card opens with the body read under the cover, not empty until it reads it again.
+      assert.equal(await page.evaluate(() => window.__firstPage), 'The 1th night was quiet.');
       // The last card lies far below: its section is left out of layout as a box of the height it
       // takes when drawn, so nothing moves when the author scrolls to it.
       const far = await page.evaluate(() => {

@@ -50,6 +50,8 @@ const messageOf = (failure: unknown) => (failure instanceof Error ? failure.mess
 
 // The header's second line keeps one height whether it holds a title or the editor's title box.
 const HEADER = 'sticky top-0 z-10 flex flex-col gap-0.5 border-b border-line/50 bg-surface px-10 py-1.5';
+// The title is one line of the row's height, in the editor's font.
+const TITLE = 'min-h-9 truncate text-[15px] font-semibold leading-9 text-ink-muted [font-family:var(--editor-font-family,serif)]';
 // A card whose header holds its title alone is a section of a known height: the header's 36 px
 // row, 12 px padding and 1 px border above its page (the section's own border comes on top of its
 // content). Far from the visible part such a section is styled and laid out as a box of that
@@ -92,6 +94,11 @@ const pageBoxHeight = (watcher: NearWatcher | null, cardId: string, body: string
 
 interface DocumentCardProps {
   at: number;
+  /**
+   * Whether the card is taken to lie near the visible part until it is measured (in the first
+   * layout, before anything is painted): its page is then made in the same pass as the card.
+   */
+  nearAtFirst: boolean;
   entry: DocumentEntry;
   card: CardRecord;
   board: BoardRecord;
@@ -119,7 +126,7 @@ const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
   );
   // Whether the section lies near the visible part; the section is watched rather than its page,
   // since a far section's page is not laid out.
-  const [near, setNear] = useState(false);
+  const [near, setNear] = useState(props.nearAtFirst);
   const previewing = !props.editor;
   useLayoutEffect(() => {
     if (!watcher || !element.current || !previewing) return;
@@ -140,11 +147,7 @@ const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
         <>
           <header className={HEADER}>
             {entry.startsColumn && <ColumnLine board={props.board} columnId={entry.columnId} columnName={entry.columnName} onRename={props.onRename} />}
-            <div className="flex min-h-9 items-center">
-              <span className="truncate text-[15px] font-semibold leading-snug text-ink-muted" style={{ fontFamily: 'var(--editor-font-family, serif)' }}>
-                {cardTitle(props.card.title)}
-              </span>
-            </div>
+            <div className={TITLE}>{cardTitle(props.card.title)}</div>
           </header>
           <PagePreview cardId={entry.cardId} body={props.body} look={props.look} watcher={watcher} near={near} />
         </>
@@ -273,7 +276,8 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const merge = useCallback(
     (loaded: Record<string, string>, draw: boolean) => {
       for (const id of Object.keys(loaded)) readSummaries.current.set(id, bodySummary(live.current.cardsById.get(id)));
-      unshown.current = { ...unshown.current, ...loaded };
+      // One object gathers what waits (a copy per batch would copy every body read so far).
+      unshown.current = Object.assign(unshown.current ?? {}, loaded);
       if (!drawnNow.current) return;
       if (draw || performance.now() - shownAt.current >= 250) showMerged();
     },
@@ -361,6 +365,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const holdUntil = useRef(0);
   // A card to bring to the top once the cards are first drawn.
   const scrollOnDraw = useRef<number | null>(null);
+  const drawnBefore = useRef(false);
   const scrollToCard = useCallback((index: number) => {
     holdUntil.current = performance.now() + 500;
     if (!drawnNow.current) {
@@ -572,6 +577,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
 
   // The edited card's editor, made again only when its card or its surroundings change (not on
   // scrolling), and mounted once per card.
+  const hasCover = !!progress;
   const edited = entries[current];
   const editedCard = cardsById.get(edited?.cardId ?? '');
   const editedBody = editedCard ? bodyOf(editedCard.id) : '';
@@ -603,12 +609,20 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
           {...host}
         />
       ) : null,
-    // The body is the one the card opened with; later changes reach the editor by itself.
+    // The body is the one the card opened with; later changes reach the editor by itself. The
+    // editor opens when the cover goes, with the bodies read under it.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [editedCard, backend, project, props.projectRoot, board, host, surface],
+    [editedCard, backend, project, props.projectRoot, board, host, surface, hasCover],
   );
 
+  // The cards whose pages the first draw makes at once: those around the card it shows at the top.
+  const firstNear = useRef<{ from: number; to: number } | null>(null);
+  if (drawn && !drawnBefore.current) {
+    drawnBefore.current = true;
+    firstNear.current = firstDrawnRange(scrollOnDraw.current ?? 0, entries.length, scroller.current?.clientHeight ?? 0, PREVIEW_MARGIN);
+  }
   useLayoutEffect(() => {
+    if (drawn) firstNear.current = null;
     const index = scrollOnDraw.current;
     if (!drawn || index === null) return;
     scrollOnDraw.current = null;
@@ -618,7 +632,6 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   }, [drawn]);
 
   // The cards, drawn again only when a card, a body, the current card or the editor changes.
-  const hasCover = !!progress;
   const cardList = useMemo(
     () =>
       drawn
@@ -630,6 +643,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
               <DocumentCard
                 key={entry.cardId}
                 at={at}
+                nearAtFirst={!!firstNear.current && at >= firstNear.current.from && at <= firstNear.current.to}
                 entry={entry}
                 card={card}
                 board={board}
