@@ -26,6 +26,8 @@ import type { Backend } from '../shell/backend/backend';
 import type { Board, Card, Project, WorkspaceState } from '../shell/types';
 import { nextNoteId, parseCardNotes, readCardBody, SCREENPLAY_ELEMENTS, WIKI_PREFIX } from './bodyFormat';
 import { type IncomingFile, storeAttachments } from './attachments';
+
+export { warmBodyReader } from './bodyFormat';
 import { type RawHistory, rawText, recordRaw, redoRaw, startRawHistory, undoRaw } from './rawHistory';
 import { EditorContextMenu } from './EditorContextMenu';
 import { CaptionBar } from './CaptionBar';

@@ -169,8 +169,12 @@ function finishReadHtml(html: string, root: string | null | undefined): string {
   return body.innerHTML;
 }
 
+/** Whether the prose reader has read a body (and so has paid its one-time setup). */
+let proseRead = false;
+
 /** The editor HTML of a prose body. */
 export function readCardBody(body: string, lineBreaksAsBreaks: boolean, projectRoot?: string | null): string {
+  proseRead = true;
   let text = body.replace(/==([^=\n]+)==/g, '<mark>$1</mark>');
   text = text.replace(
     /^([ \t]*)#\s+(.*?)\s*\{\.title\}[ \t]*$/gm,
@@ -178,6 +182,23 @@ export function readCardBody(body: string, lineBreaksAsBreaks: boolean, projectR
   );
   text = wikiLinksToAnchors(text, false);
   return finishReadHtml(sanitizeEditorHtml(readBlocks(text, lineBreaksAsBreaks)), projectRoot);
+}
+
+// A few lines with the constructs bodies hold most (a heading, paragraphs with a line break,
+// emphasis, a link, a quote, lists, a task, a highlight, a callout).
+const WARMING_BODY =
+  '# A heading\n\nA *short* line with a [link](https://example.org) and `code`,\nthen ==marked== and **strong** text.\n\n' +
+  '> A quote\n\n- an item\n- [ ] a task\n\n1. first\n\n<callout>\nA note\n</callout>\n';
+
+/**
+ * Reads a small body twice through the prose reader (with line breaks kept, the default) and
+ * throws the result away: the reader's one-time setup (its patterns are compiled on their first
+ * uses, the sanitiser builds its tables) is then paid before the first body a page shows. Once
+ * a body was read there is nothing left to pay.
+ */
+export function warmBodyReader(): void {
+  if (proseRead) return;
+  for (let round = 0; round < 2; round += 1) readCardBody(WARMING_BODY, true, null);
 }
 
 // ---------------------------------------------------------------------------------------------

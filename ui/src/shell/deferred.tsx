@@ -66,7 +66,21 @@ export function useDeferredViewsLoaded(wanted: boolean): boolean {
   return loaded;
 }
 
-export const CardEditor = deferred(() => import('../editor/CardEditor').then((m) => m.CardEditor), 'CardEditor');
+/** Runs `work` once the page is idle (at the latest after two seconds); a page without idle callbacks skips it. */
+function whenIdle(work: () => void) {
+  if (typeof window.requestIdleCallback === 'function') window.requestIdleCallback(work, { timeout: 2000 });
+}
+
+// The body reader's first use costs tens of milliseconds; it is paid in the first idle moment
+// after the editor's code arrives rather than in the first card or document drawn.
+export const CardEditor = deferred(
+  () =>
+    import('../editor/CardEditor').then((m) => {
+      whenIdle(m.warmBodyReader);
+      return m.CardEditor;
+    }),
+  'CardEditor',
+);
 export const KanbanBoard = deferred(() => import('../boards/KanbanBoard').then((m) => m.KanbanBoard), 'KanbanBoard');
 export const TimelineView = deferred(() => import('../boards/TimelineView').then((m) => m.TimelineView), 'TimelineView');
 export const FilterView = deferred(() => import('../boards/FilterView').then((m) => m.FilterView), 'FilterView');
