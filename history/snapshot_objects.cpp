@@ -178,10 +178,7 @@ bool same_card_sharing_texts(model::Card& memorised, const model::Card& card) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
+// The memorised version of its id that equals the card, if any.
 const CardMemo::Named* find_version(CardMemo::Versions& versions, const model::Card& card) {
   if (holds_negative_zero(card)) return nullptr;
   if (same_card_sharing_texts(versions.latest.card, card)) return &versions.latest;

@@ -26,8 +26,6 @@ import type { Backend } from '../shell/backend/backend';
 import type { Board, Card, Project, WorkspaceState } from '../shell/types';
 import { nextNoteId, parseCardNotes, readCardBody, SCREENPLAY_ELEMENTS, WIKI_PREFIX } from './bodyFormat';
 import { type IncomingFile, storeAttachments } from './attachments';
-
-export { warmBodyReader } from './bodyFormat';
 import { type RawHistory, rawText, recordRaw, redoRaw, startRawHistory, undoRaw } from './rawHistory';
 import { EditorContextMenu } from './EditorContextMenu';
 import { CaptionBar } from './CaptionBar';
@@ -63,6 +61,8 @@ import { effectiveCategories, isStoryBoard } from '../grammar/categories';
 import { TitleContextMenu, TitleSpellingLines, useTitleSpelling } from './TitleSpelling';
 import { SpellingMenuItems } from './SpellingMenuItems';
 import { type ContinuousSurface, richCaretAtEdge, sequenceMove, textAreaCaretAtEdge } from './continuousMode';
+
+export { warmBodyReader } from './bodyFormat';
 
 export type SplitMode = 'switch' | 'stay';
 
