@@ -1,7 +1,6 @@
 #include "store/kept_files.hpp"
 
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "core/model/text_rules.hpp"
@@ -35,7 +34,7 @@ const CardFileContent::Summary& CardFileContent::summary() const {
 namespace {
 
 // Each card id carried by a file, with the file of the greatest stem carrying it.
-using CardFileIndex = std::unordered_map<std::string_view, const KeptCardFile*>;
+using CardFileIndex = ById<const KeptCardFile*>;
 
 CardFileIndex card_file_index(const KeptCardFiles::ByStem& files) {
   CardFileIndex index;
@@ -54,7 +53,7 @@ std::vector<const KeptCardFile*> card_files_of(const KeptCardFiles& files, const
   std::vector<const KeptCardFile*> picked;
   picked.reserve(card_ids.size());
   for (const std::string& id : card_ids) {
-    auto found = index.find(id);
+    auto found = index.find(std::string_view(id));
     picked.push_back(found == index.end() ? nullptr : found->second);
   }
   return picked;

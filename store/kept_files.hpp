@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -83,12 +84,11 @@ class KeptFolder {
       // What changed while the folder was listed and read shows in the next refresh.
       take_changes(extension);
       if (!listed) {
-        ++version_;
+        ++keys_version_;
         ++names_version_;
         return listed;
       }
     }
-    if (listed_ || files_read_ != 0) ++version_;
     return {};
   }
 
@@ -98,11 +98,14 @@ class KeptFolder {
   std::size_t files_read() const { return files_read_; }
   bool listed() const { return listed_; }
 
-  // What `make` makes of the entries (one thing of each type), kept until a refresh reads or
-  // lists anything.
+  // What `make` makes of the entries (one thing of each type) from their stems, names, paths
+  // and keys alone (for a card file, the ids it carries: see `same_keys`), kept until a refresh
+  // finds a stem new to the entries, gone from them or listed under another name, or reads a
+  // file again whose keys are not the ones it had. What it makes may point at the entries'
+  // contents: an entry read again keeps its place.
   template <class Derived>
   const Derived& derived(const std::function<Derived(const ByStem&)>& make) const {
-    return derived_at(derived_, version_, make);
+    return derived_at(derived_, keys_version_, make);
   }
 
   // The same for what `make` makes of the stems and names alone, kept until a refresh finds a
@@ -232,7 +235,10 @@ class KeptFolder {
       if (!file.watched) unwatched_.push_back(&file);
       ++it;
     }
-    if (names_changed) ++names_version_;
+    if (names_changed) {
+      ++names_version_;
+      ++keys_version_;
+    }
     return {};
   }
 
@@ -242,12 +248,24 @@ class KeptFolder {
   void bring_up_to_date(KeptFile<Content>& file, std::int64_t now_ns, bool watched) {
     if (file.watched) return;
     if (!file.trusted) {
-      file.content = Content{};
-      file.whole = file.content.read(file.path);
+      Content read{};
+      file.whole = read.read(file.path);
+      if (!same_keys(file.content, read)) ++keys_version_;
+      file.content = std::move(read);
       file.trusted = file.whole && file.stamp && stamp_settled(*file.stamp, now_ns);
       ++files_read_;
     }
     file.watched = watched && file.whole && !file.linked && file.stamp && file.stamp->links == 1;
+  }
+
+  // Whether what was derived from the entries' keys holds for `read` as it did for `kept`;
+  // contents that tell no keys count as always changed.
+  static bool same_keys(const Content& kept, const Content& read) {
+    if constexpr (requires { kept.same_keys(read); }) {
+      return kept.same_keys(read);
+    } else {
+      return false;
+    }
   }
 
   static constexpr std::uint32_t kAskAgainAfter = 64;  // refreshes
@@ -261,7 +279,7 @@ class KeptFolder {
   std::uint64_t listing_ = 0;
   std::size_t files_read_ = 0;
   bool listed_ = false;
-  std::uint64_t version_ = 0;        // moves whenever an entry may have changed
+  std::uint64_t keys_version_ = 0;   // moves whenever the stems, names or keys may have changed
   std::uint64_t names_version_ = 0;  // moves whenever the stems or names may have changed
   mutable std::vector<DerivedSlot> derived_;
   mutable std::vector<DerivedSlot> derived_from_names_;
@@ -333,6 +351,12 @@ struct CardFileContent {
 
   bool read(const std::filesystem::path& path);
 
+  // Whether both carry the same ids (and both are card records or neither is), which is all
+  // that the tables of files by id are made of.
+  bool same_keys(const CardFileContent& other) const {
+    return readable == other.readable && file_id == other.file_id && card_id == other.card_id;
+  }
+
   // The body's excerpt and word count as a card summarising it makes them; made when first
   // asked for and kept with the content.
   struct Summary {
@@ -346,6 +370,15 @@ struct CardFileContent {
 };
 using KeptCardFiles = KeptFolder<CardFileContent>;
 using KeptCardFile = KeptFile<CardFileContent>;
+
+// A table by id, for what is derived from kept files: it holds its own copies of the ids (an
+// entry read again replaces the ids it carries) and is looked up with any text.
+struct IdHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
+};
+template <class Value>
+using ById = std::unordered_map<std::string, Value, IdHash, std::equal_to<>>;
 
 // For each of `card_ids`, the listed card file that a scan by id picks for it: of several files
 // carrying it, the one with the greatest stem; null where no file carries it. One pass over the

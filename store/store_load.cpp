@@ -205,7 +205,8 @@ void fill_body(model::Card& card, const base::SharedText& body, const base::Shar
                std::int64_t word_count) {
   card.body = body;
   if (body.empty()) return;
-  if (card.body_excerpt != excerpt) card.body_excerpt = excerpt;
+  // Taking the text is cheaper than comparing it, and leaves the card holding the kept one.
+  card.body_excerpt = excerpt;
   card.body_word_count = word_count;
 }
 
@@ -216,7 +217,7 @@ StoreStatus not_sound(const fs::path& path) { return io_error_at_path(path, "not
 // id, the one with the greater stem gives the body. A file that is no card record makes the
 // whole load fail: `unsound` names the first such.
 struct BodiesByCard {
-  std::unordered_map<std::string_view, const CardFileContent*> by_card;
+  ById<const CardFileContent*> by_card;
   const fs::path* unsound = nullptr;
 };
 
@@ -265,7 +266,7 @@ bool hydrate_from_kept_files(const fs::path& root, model::Project& project, Kept
            if (bodies.unsound != nullptr) return not_sound(*bodies.unsound);
            for (model::Card& card : project.cards) {
              if (!card.body.empty()) continue;
-             if (auto found = bodies.by_card.find(card.id); found != bodies.by_card.end()) {
+             if (auto found = bodies.by_card.find(std::string_view(card.id)); found != bodies.by_card.end()) {
                const CardFileContent& content = *found->second;
                fill_body(card, content.body, content.summary().excerpt, content.summary().word_count);
              }

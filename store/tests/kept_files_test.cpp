@@ -295,6 +295,17 @@ TEST_F(KeptFiles, TheGreatestStemCarryingAnIdIsItsFile) {
   EXPECT_EQ(card_file_of(kept_, "card-a"), folder_ / "a copy.md");
   EXPECT_EQ(card_file_of(kept_, "card-c"), folder_ / "c.md");
   EXPECT_EQ(card_file_of(kept_, "nobody"), std::nullopt);
+  // The copy given another id in place, under the same name: each id finds its file again.
+  later([&] { put_file(folder_ / "a copy.md", card_text("card-z", "Copied")); });
+  refresh();
+  EXPECT_EQ(card_file_of(kept_, "card-a"), folder_ / "a.md");
+  EXPECT_EQ(card_file_of(kept_, "card-z"), folder_ / "a copy.md");
+  // A body rewritten under the same ids keeps the table, and the file is found with its new body.
+  later([&] { put_file(folder_ / "a.md", card_text("card-a", "Rewritten at length")); });
+  refresh();
+  const KeptCardFile* file = card_files_of(kept_, {"card-a"}).front();
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->content.body, "Rewritten at length");
 }
 
 bool same_answer(const StoreResult<CardDocument>& a, const StoreResult<CardDocument>& b) {
@@ -535,6 +546,9 @@ TEST_P(KeptHydration, FollowsOutsideChangesAsAWholeLoadDoes) {
       {"a file renamed", [&] { fs::rename(at("cards/Ghost.md"), at("cards/Lamp.md")); }},
       {"a card deleted", [&] { fs::remove(at("cards/Harbor.md")); }},
       {"the search index removed", [&] { fs::remove(at(".norvi/search.sqlite")); }},
+      // The file that gave the harbor's body carries the ghost's id from now on, under its name.
+      {"a file given another card's id in place",
+       [&] { put("cards/Harbor copy.md", card_text("ghost", "The ghost again.")); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
@@ -548,7 +562,7 @@ TEST_P(KeptHydration, FollowsOutsideChangesAsAWholeLoadDoes) {
     EXPECT_EQ(hydrated_summaries, loaded_summaries);
     EXPECT_FALSE(hydrated_summaries.empty());
   }
-  EXPECT_EQ(hydrated(), (std::map<std::string, std::string>{{"ghost", "The keeper saw a night."}, {"harbor", "A copy."}}));
+  EXPECT_EQ(hydrated(), (std::map<std::string, std::string>{{"ghost", "The keeper saw a night."}, {"harbor", ""}}));
 }
 
 TEST_P(KeptHydration, FailsAsAWholeLoadFails) {
