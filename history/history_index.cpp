@@ -145,6 +145,7 @@ HistoryResult<HistoryIndexConnection> open_history_index(const fs::path& root) {
   if (ec) return HistoryError::Write(ec.message());
   auto db = sqlite::open(path, sqlite::OpenMode::ReadWriteCreate);
   if (!db) return HistoryError::Write(db.message());
+  sqlite::keep_journal_file(*db);
   return HistoryIndexConnection(std::move(db).value());
 }
 

@@ -17,6 +17,7 @@ Result<SearchIndexConnection> open_connection(const fs::path& path, const fs::pa
     if (damaged) *damaged = sqlite::is_damage_code(db.error().code);
     return access_error(path, db.message());
   }
+  sqlite::keep_journal_file(*db);
   SearchIndexConnection index(std::move(db).value(), path);
   if (mode == OpenMode::CreateWithSchema) {
     Outcome failed = execute_batch(index, kSchema);

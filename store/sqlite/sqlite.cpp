@@ -46,6 +46,15 @@ bool execute_script(Database& db, std::string_view sql) {
   return sqlite3_exec(db.handle(), std::string(sql).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+void keep_journal_file(Database& db) {
+  {
+    Result<Statement> mode = Statement::prepare(db, "PRAGMA journal_mode", 0);
+    if (!mode || mode->step() != SQLITE_ROW) return;
+    if (column_text(mode->get(), 0) != std::string_view("delete")) return;
+  }
+  execute_script(db, fmt::format("PRAGMA journal_size_limit = {}; PRAGMA journal_mode = PERSIST", kKeptJournalBytes));
+}
+
 bool begin_immediate(Database& db) { return execute_script(db, "BEGIN IMMEDIATE"); }
 
 bool commit(Database& db) { return execute_script(db, "COMMIT"); }

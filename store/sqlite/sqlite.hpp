@@ -59,6 +59,14 @@ enum class OpenMode { ReadWrite, ReadWriteCreate };
 // mutexes, and sets the busy timeout.
 Result<Database, OpenFailure> open(const std::filesystem::path& path, OpenMode mode);
 
+// In the rollback-journal mode a new connection starts in, keeps the journal file from one
+// transaction to the next (its header cleared, so that no later open rolls anything back, and
+// cut back to kKeptJournalBytes) instead of creating and removing it each time. A database in
+// another mode (write-ahead log, set by any connection) stays in it. Failing changes nothing:
+// the connection keeps the default mode, and its next statement tells the failure.
+inline constexpr long long kKeptJournalBytes = 1 << 20;
+void keep_journal_file(Database& db);
+
 // Runs a script of statements without parameters; false on the first failure (the text and
 // code are the connection's).
 bool execute_script(Database& db, std::string_view sql);

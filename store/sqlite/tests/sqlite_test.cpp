@@ -3,6 +3,7 @@
 #include "platform/tests/test_folder.hpp"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,69 @@ TEST_F(SqliteTest, ARolledBackTransactionLeavesNothingAndACommittedOneStays) {
   ASSERT_TRUE(execute_script(db, "INSERT INTO t (k) VALUES ('kept')"));
   ASSERT_TRUE(commit(db));
   EXPECT_EQ(count(db), 1);
+}
+
+std::string journal_mode(Database& db) {
+  auto query = Statement::prepare(db, "PRAGMA journal_mode", 0);
+  EXPECT_TRUE(query.ok());
+  EXPECT_EQ(query->step(), SQLITE_ROW);
+  return std::string(column_text(query->get(), 0).value_or(""));
+}
+
+ino_t inode_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_ino;
+}
+
+TEST_F(SqliteTest, AKeptJournalFileOutlivesEachTransactionAndAWriteAheadLogStays) {
+  const fs::path journal = folder_.string() + "/t.sqlite-journal";
+  {
+    Database db = created();
+    keep_journal_file(db);
+    ino_t kept = 0;
+    // A small transaction, one far larger than the journal is kept at, one rolled back.
+    const std::string large = "INSERT INTO t (k) SELECT printf('%.2000c', 'x') FROM (WITH RECURSIVE n(i) AS "
+                              "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) SELECT i FROM n)";
+    for (const std::string& step : {std::string("INSERT INTO t (k) VALUES ('one')"), large,
+                                    std::string("DELETE FROM t WHERE k <> 'one'")}) {
+      ASSERT_TRUE(begin_immediate(db));
+      ASSERT_TRUE(execute_script(db, step));
+      ASSERT_TRUE(commit(db));
+      ASSERT_TRUE(fs::exists(journal)) << step;
+      if (kept == 0) kept = inode_of(journal);
+      EXPECT_EQ(inode_of(journal), kept) << step;
+      EXPECT_LE(fs::file_size(journal), static_cast<std::uintmax_t>(kKeptJournalBytes)) << step;
+    }
+    ASSERT_TRUE(begin_immediate(db));
+    ASSERT_TRUE(execute_script(db, "INSERT INTO t (k) VALUES ('rolled back')"));
+    rollback(db);
+    EXPECT_EQ(count(db), 1);
+  }
+  {
+    // A connection that keeps the default mode finds nothing to roll back.
+    auto db = open(file_, OpenMode::ReadWrite);
+    ASSERT_TRUE(db.ok());
+    EXPECT_EQ(journal_mode(*db), "delete");
+    EXPECT_EQ(count(*db), 1);
+    ASSERT_TRUE(execute_script(*db, "PRAGMA journal_mode = WAL"));
+  }
+  // Another connection put the file in write-ahead-log mode: it stays there.
+  auto db = open(file_, OpenMode::ReadWrite);
+  ASSERT_TRUE(db.ok());
+  keep_journal_file(*db);
+  EXPECT_EQ(journal_mode(*db), "wal");
+  EXPECT_EQ(count(*db), 1);
+}
+
+TEST_F(SqliteTest, KeepingTheJournalOfAFileThatIsNotADatabaseChangesNothing) {
+  { std::ofstream(file_) << std::string(4096, 'x'); }
+  auto db = open(file_, OpenMode::ReadWrite);
+  ASSERT_TRUE(db.ok());
+  keep_journal_file(*db);
+  EXPECT_FALSE(execute_script(*db, "SELECT * FROM sqlite_master"));
+  EXPECT_TRUE(db->damaged());
+  EXPECT_EQ(fs::file_size(file_), 4096u);
 }
 
 TEST_F(SqliteTest, AFileThatIsNotADatabaseIsReportedDamaged) {
