@@ -49,9 +49,13 @@ const PROGRESS_PACE_MS = 200;
 const messageOf = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
 // The header's second line keeps one height whether it holds a title or the editor's title box.
-const HEADER = 'sticky top-0 z-10 flex flex-col gap-0.5 border-b border-line/50 bg-surface px-10 py-1.5';
+const HEADER_BOX = 'sticky top-0 z-10 border-b border-line/50 bg-surface px-10 py-1.5';
+const HEADER = `${HEADER_BOX} flex flex-col gap-0.5`;
 // The title is one line of the row's height, in the editor's font.
 const TITLE = 'min-h-9 truncate text-[15px] font-semibold leading-9 text-ink-muted [font-family:var(--editor-font-family,serif)]';
+// A header that holds the title alone is the title's line itself (one element fewer a card).
+const TITLE_HEADER = `${HEADER_BOX} ${TITLE}`;
+const PAGE_BOX = 'px-10 py-6';
 // A card whose header holds its title alone is a section of a known height: the header's 36 px
 // row, 12 px padding and 1 px border above its page (the section's own border comes on top of its
 // content). Far from the visible part such a section is styled and laid out as a box of that
@@ -65,26 +69,23 @@ interface PreviewProps {
   body: string;
   look: PreviewLook;
   watcher: NearWatcher | null;
-  /** Whether the card lies near the visible part. */
-  near: boolean;
 }
 
-/** A card's page: drawn only near the visible part, else a box of its measured or estimated height. */
-const PagePreview = memo(function PagePreview({ cardId, body, look, watcher, near }: PreviewProps) {
+/** A card's page near the visible part: drawn, and its height kept for when it moves away. */
+const PagePreview = memo(function PagePreview({ cardId, body, look, watcher }: PreviewProps) {
   const box = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
-    if (near && box.current && watcher) watcher.noteHeight(cardId, body, box.current.offsetHeight);
+    if (box.current && watcher) watcher.noteHeight(cardId, body, box.current.offsetHeight);
   });
   return (
     <div
       ref={box}
       aria-label="Page preview"
-      className="px-10 py-6"
-      style={near ? undefined : { height: pageBoxHeight(watcher, cardId, body) }}
+      className={PAGE_BOX}
       // Links of a preview are not followed: a press makes the card the edited one.
       onClick={(e) => (e.target as Element).closest?.('a') && e.preventDefault()}
     >
-      {near && <div className={mergeClassNames(look.className, 'min-h-[6rem]')} dangerouslySetInnerHTML={{ __html: pageHtml(body, look) }} />}
+      <div className={mergeClassNames(look.className, 'min-h-[6rem]')} dangerouslySetInnerHTML={{ __html: pageHtml(body, look) }} />
     </div>
   );
 });
@@ -107,15 +108,17 @@ interface DocumentCardProps {
   look: PreviewLook;
   watcher: NearWatcher | null;
   onSection: (at: number, element: HTMLElement | null) => void;
-  onSwitch: (at: number, point?: { x: number; y: number }) => void;
   onRename: (section: string, name: string) => void;
   /** The card editor when this card is the edited one. */
   editor: ReactNode;
 }
 
-/** One card of the document; drawn again only when its own card, body or part changes. */
+/**
+ * One card of the document; drawn again only when its own card, body or part changes. A press or
+ * a focus in it is taken by the document's list, for every card at once.
+ */
 const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
-  const { at, entry, onSwitch, onSection, watcher } = props;
+  const { at, entry, onSection, watcher } = props;
   const element = useRef<HTMLElement | null>(null);
   const sectionRef = useCallback(
     (section: HTMLElement | null) => {
@@ -132,24 +135,30 @@ const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
     if (!watcher || !element.current || !previewing) return;
     return watcher.watch(element.current, entry.cardId, setNear);
   }, [watcher, entry.cardId, previewing]);
-  const fromLine = (target: EventTarget) => !!(target as Element).closest?.('[data-column-line]');
+  const page = previewing ? pageBoxHeight(watcher, entry.cardId, props.body) : 0;
   return (
     <section
       ref={sectionRef}
       data-card-id={entry.cardId}
       aria-current={props.current || undefined}
-      onFocusCapture={(e) => !fromLine(e.target) && onSwitch(at)}
-      onPointerDown={(e) => onSwitch(at, { x: e.clientX, y: e.clientY })}
       className="border-b border-line/40"
-      style={previewing && !entry.startsColumn ? farBox(pageBoxHeight(watcher, entry.cardId, props.body)) : undefined}
+      style={previewing && !entry.startsColumn ? farBox(page) : undefined}
     >
       {props.editor ?? (
         <>
-          <header className={HEADER}>
-            {entry.startsColumn && <ColumnLine board={props.board} columnId={entry.columnId} columnName={entry.columnName} onRename={props.onRename} />}
-            <div className={TITLE}>{cardTitle(props.card.title)}</div>
-          </header>
-          <PagePreview cardId={entry.cardId} body={props.body} look={props.look} watcher={watcher} near={near} />
+          {entry.startsColumn ? (
+            <header className={HEADER}>
+              <ColumnLine board={props.board} columnId={entry.columnId} columnName={entry.columnName} onRename={props.onRename} />
+              <div className={TITLE}>{cardTitle(props.card.title)}</div>
+            </header>
+          ) : (
+            <header className={TITLE_HEADER}>{cardTitle(props.card.title)}</header>
+          )}
+          {near ? (
+            <PagePreview cardId={entry.cardId} body={props.body} look={props.look} watcher={watcher} />
+          ) : (
+            <div aria-label="Page preview" className={PAGE_BOX} style={{ height: page }} />
+          )}
         </>
       )}
     </section>
@@ -504,6 +513,13 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     },
     [switchTo],
   );
+  // The card a press or a focus landed in: the list's child that holds it.
+  const switchFrom = (target: EventTarget, point?: { x: number; y: number }) => {
+    let section = target instanceof Element ? target : null;
+    while (section && section.parentElement !== list.current) section = section.parentElement;
+    const at = section ? sections.current.indexOf(section as HTMLElement) : -1;
+    if (at >= 0) onSwitch(at, point);
+  };
   useEffect(() => {
     const press = pressed.current;
     if (!press || entries[current]?.cardId !== press.cardId) return;
@@ -652,7 +668,6 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
                 look={lookOf(card)}
                 watcher={watcher}
                 onSection={onSection}
-                onSwitch={onSwitch}
                 onRename={rename}
                 editor={editing ? editorNode : null}
               />
@@ -660,7 +675,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
           })
         : null,
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [drawn, entries, cardsById, board, bodies, current, hasCover, looks, screenplayProject, watcher, onSection, onSwitch, rename, editorNode],
+    [drawn, entries, cardsById, board, bodies, current, hasCover, looks, screenplayProject, watcher, onSection, rename, editorNode],
   );
 
   if (entries.length === 0)
@@ -680,7 +695,12 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   return (
     <section data-workspace-view="continuous" aria-label="Continuous document" className="relative flex h-full min-h-0 bg-surface">
       <div ref={scrollerRef} data-continuous-scroll onScroll={measure} className="min-w-0 flex-1 overflow-y-auto">
-        <div ref={list} className="relative">
+        <div
+          ref={list}
+          className="relative"
+          onFocusCapture={(e) => !(e.target as Element).closest?.('[data-column-line]') && switchFrom(e.target)}
+          onPointerDown={(e) => switchFrom(e.target, { x: e.clientX, y: e.clientY })}
+        >
           {cardList}
         </div>
       </div>
