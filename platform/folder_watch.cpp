@@ -8,7 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 #if defined(__linux__)
@@ -71,20 +71,27 @@ constexpr std::size_t kMostNames = 4096;
 struct Told {
   bool lost = false;
   std::vector<std::string> names;
-  std::unordered_set<std::string> named;
+  std::vector<std::size_t> events;
+  std::unordered_map<std::string, std::size_t> named;  // name -> its place in `names`
 
   void name(std::string name) {
-    if (lost || named.count(name) != 0) return;
+    if (lost) return;
+    if (auto found = named.find(name); found != named.end()) {
+      ++events[found->second];
+      return;
+    }
     if (names.size() == kMostNames) {
       lose();
       return;
     }
-    named.insert(name);
+    named.emplace(name, names.size());
     names.push_back(std::move(name));
+    events.push_back(1);
   }
   void lose() {
     lost = true;
     names.clear();
+    events.clear();
     named.clear();
   }
 };
@@ -166,8 +173,9 @@ class Inotify {
   // What the watch was told since last asked, taken.
   FolderChanges take(const std::shared_ptr<Told>& told) {
     std::lock_guard lock(mutex_);
-    FolderChanges changes{told->lost, std::move(told->names)};
+    FolderChanges changes{told->lost, std::move(told->names), std::move(told->events)};
     told->names.clear();
+    told->events.clear();
     told->named.clear();
     return changes;
   }
@@ -194,7 +202,7 @@ class InotifyFolderWatch final : public FolderWatch {
   InotifyFolderWatch& operator=(const InotifyFolderWatch&) = delete;
 
   FolderChanges take_changes() override {
-    if (!inotify_) return FolderChanges{true, {}};
+    if (!inotify_) return FolderChanges{true, {}, {}};
     inotify_->drain();
     FolderChanges changes = inotify_->take(told_);
     // A folder put in the place of the watched one (its parent renamed, a link retargeted)
@@ -202,7 +210,7 @@ class InotifyFolderWatch final : public FolderWatch {
     if (!changes.lost && folder_identity(folder_) != identity_) changes.lost = true;
     if (changes.lost) {
       give_up();
-      return FolderChanges{true, {}};
+      return FolderChanges{true, {}, {}};
     }
     return changes;
   }

@@ -3,6 +3,7 @@
 // Being told of the changes made in a folder, so that what was read from its files can be
 // taken up again without looking at every file.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,9 @@ struct FolderChanges {
   // The names of the folder's entries that an event named (created, removed, moved in or out,
   // written, closed after writing, given other attributes), each once, in the order first named.
   std::vector<std::string> names;
+  // For each of `names`, how many events named it (events the system merged, a repeat of the
+  // event queued just before, count once).
+  std::vector<std::size_t> events;
 };
 
 // A watch set on one folder; given up when destroyed. One thread at a time uses one watch;

@@ -91,7 +91,11 @@ std::optional<CardFileParts> split_card_file(std::string_view text) {
 StoreResult<CardDocument> read_card_file(const fs::path& path) {
   StoreResult<std::string> text = read_utf8_file(path);
   if (!text) return text.error();
-  std::optional<CardFileParts> parts = split_card_file(*text);
+  return card_file_document(path, *text);
+}
+
+StoreResult<CardDocument> card_file_document(const fs::path& path, std::string_view text) {
+  std::optional<CardFileParts> parts = split_card_file(text);
   if (!parts) return ProjectStoreError::invalid("a card file", path, std::string(kNotFenced));
   Result<json::Value> frontmatter = yaml::parse_yaml_value(parts->frontmatter);
   if (!frontmatter) return ProjectStoreError::invalid("YAML frontmatter", path, frontmatter.message());

@@ -30,6 +30,8 @@ std::optional<CardFileParts> split_card_file(std::string_view text);
 // The card file read into its document; `Access` when unreadable, `Invalid` "a card file" when
 // unfenced, `Invalid` "YAML frontmatter" when the YAML cannot be parsed.
 StoreResult<CardDocument> read_card_file(const std::filesystem::path& path);
+// The same for a file's text, already read or just written, known to be UTF-8.
+StoreResult<CardDocument> card_file_document(const std::filesystem::path& path, std::string_view text);
 
 // The front matter's string "id", or none; never fails.
 std::optional<std::string> read_card_file_id(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
 #include "core/records/project_file_card.hpp"
 #include "store/card_file.hpp"
@@ -11,8 +12,13 @@ namespace norvi::store {
 
 namespace fs = std::filesystem;
 
-bool CardFileContent::read(const fs::path& path) {
-  StoreResult<CardDocument> document = read_card_file(path);
+bool CardFileContent::read(const fs::path& path) { return take(read_card_file(path)); }
+
+bool CardFileContent::read_text(const fs::path& path, std::string_view text) {
+  return base::is_valid_utf8(text) && take(card_file_document(path, text));
+}
+
+bool CardFileContent::take(StoreResult<CardDocument> document) {
   if (!document) return false;
   readable = true;
   if (const json::Value* id = document->frontmatter.find("id"); id != nullptr && id->is_string()) {
@@ -68,6 +74,11 @@ std::optional<fs::path> card_file_of(const KeptCardFiles& files, std::string_vie
 StoreStatus with_kept_card_files(KeptFolders& kept, const fs::path& folder,
                                  const std::function<StoreStatus(const KeptCardFiles&)>& use) {
   return kept.with<CardFileContent>(folder, kCardExtension, use);
+}
+
+bool take_written_card_file(KeptFolders& kept, const fs::path& folder, const fs::path& path, std::string_view text) {
+  if (path.parent_path() != folder) return false;
+  return kept.take_own_write<CardFileContent>(folder, path.filename().string(), kCardExtension, text);
 }
 
 StoreResult<bool> with_watched_card_files(KeptFolders& kept, const fs::path& folder,

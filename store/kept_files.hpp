@@ -118,6 +118,37 @@ class KeptFolder {
   // Whether a refresh now is told by a watch what changed, or first asks for one.
   bool watching() const { return watch_ != nullptr || (watcher_ != nullptr && unwatchable_for_ == 0); }
 
+  // Takes `text`, which this process just wrote whole to the listed entry `name` by renaming a
+  // file of its own over it, as what reading the file gives, without reading it. Only while the
+  // watch vouches for the folder and when, since it was last asked, one event only named the
+  // entry: the rename's. Any other change to it, before the rename or after it, was named by
+  // an event of its own, or will be: the file is then looked at and read again as after any
+  // change. Otherwise (no watch, another name, a file not written whole) nothing is taken, and
+  // the next refresh looks at the file.
+  bool take_own_write(std::string_view name, std::string_view extension, std::string_view text) {
+    if (!watch_ || !vouched_) return false;
+    const std::size_t events = take_changes(extension, name);
+    if (events != 1 || !vouched_) return false;
+    const std::optional<std::string_view> stem = entity_file_stem(name, extension);
+    if (!stem) return false;
+    auto found = files_.find(*stem);
+    if (found == files_.end() || found->second.name != name || found->second.linked) return false;
+    KeptFile<Content>& file = found->second;
+    std::optional<FileStamp> stamp = file_stamp(file.path);
+    if (!stamp || !stamp->regular || stamp->links != 1 || stamp->size != text.size()) return false;
+    Content taken{};
+    if (!taken.read_text(file.path, text)) return false;
+    if (!same_keys(file.content, taken)) ++keys_version_;
+    file.content = std::move(taken);
+    file.stamp = stamp;
+    file.whole = true;
+    // Never trusted by its stamp alone: the next event naming it reads it again.
+    file.trusted = false;
+    file.watched = true;
+    std::erase(unwatched_, &file);
+    return true;
+  }
+
  private:
   struct DerivedSlot {
     const std::type_info* type;
@@ -142,27 +173,31 @@ class KeptFolder {
 
   // Marks what the watch saw: a named file is looked at again, a name new to the listing or
   // listed under another name of its stem lists the folder again; a lost watch vouches for
-  // nothing more.
-  void take_changes(std::string_view extension) {
-    if (!watch_) return;
+  // nothing more. Answers how many events named `own`, an entry's name.
+  std::size_t take_changes(std::string_view extension, std::string_view own = {}) {
+    if (!watch_) return 0;
     platform::FolderChanges changes = watch_->take_changes();
     if (changes.lost) {
       watch_.reset();
       vouched_ = false;
       for (auto& [stem, file] : files_) file.watched = false;
-      return;
+      return 0;
     }
-    for (const std::string& name : changes.names) {
+    std::size_t own_events = 0;
+    for (std::size_t at = 0; at < changes.names.size(); ++at) {
+      const std::string& name = changes.names[at];
       const std::optional<std::string_view> stem = entity_file_stem(name, extension);
       if (!stem) continue;
       auto found = files_.find(*stem);
       if (found == files_.end() || found->second.name != name) vouched_ = false;
       if (found == files_.end()) continue;
+      if (!own.empty() && name == own) own_events = at < changes.events.size() ? changes.events[at] : 2;
       KeptFile<Content>& file = found->second;
       if (file.watched) unwatched_.push_back(&file);
       file.watched = false;
       file.trusted = false;
     }
+    return own_events;
   }
 
   // Without listing: looks at the files the watch does not vouch for and reads them again where
@@ -322,6 +357,19 @@ class KeptFolders {
     return watched;
   }
 
+  // `KeptFolder::take_own_write` on the kept files of `folder`, when there are any.
+  template <class Content>
+  bool take_own_write(const std::filesystem::path& folder, std::string_view name, std::string_view extension,
+                      std::string_view text) {
+    const std::string key = key_of<Content>(folder);
+    std::optional<std::shared_ptr<void>> kept = kept_.take(key);
+    if (!kept || !*kept) return false;
+    auto files = std::static_pointer_cast<KeptFolder<Content>>(*kept);
+    const bool taken = files->take_own_write(name, extension, text);
+    kept_.keep(key, std::move(files));
+    return taken;
+  }
+
  private:
   template <class Content>
   static std::string key_of(const std::filesystem::path& folder) {
@@ -350,6 +398,9 @@ struct CardFileContent {
   base::SharedText body;               // when readable
 
   bool read(const std::filesystem::path& path);
+  // The same from the file's text, without reading the file; false as well when the text is no
+  // UTF-8.
+  bool read_text(const std::filesystem::path& path, std::string_view text);
 
   // Whether both carry the same ids (and both are card records or neither is), which is all
   // that the tables of files by id are made of.
@@ -366,6 +417,8 @@ struct CardFileContent {
   const Summary& summary() const;
 
  private:
+  bool take(StoreResult<CardDocument> document);
+
   mutable std::optional<Summary> summary_;
 };
 using KeptCardFiles = KeptFolder<CardFileContent>;
@@ -391,5 +444,10 @@ StoreStatus with_kept_card_files(KeptFolders& kept, const std::filesystem::path&
                                  const std::function<StoreStatus(const KeptCardFiles&)>& use);
 StoreResult<bool> with_watched_card_files(KeptFolders& kept, const std::filesystem::path& folder,
                                           const std::function<StoreStatus(const KeptCardFiles&)>& use);
+// After `text` was written to `path` (a file of the "cards" folder `folder`) by
+// `write_file_atomically`: the kept files take it as read where their watch can tell that
+// nothing else changed the file (`KeptFolder::take_own_write`).
+bool take_written_card_file(KeptFolders& kept, const std::filesystem::path& folder, const std::filesystem::path& path,
+                            std::string_view text);
 
 }  // namespace norvi::store

@@ -472,6 +472,9 @@ StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<E
     }();
     if (!text) return text.error();
     if (StoreStatus saved = write_text_file(path, *text); !saved) return saved.error();
+    if constexpr (std::is_same_v<Entity, model::Card>) {
+      if (kept_files != nullptr) take_written_card_file(*kept_files, *folder, path, *text);
+    }
     pass.add(path);
     if (StoreStatus removed = remove_stale_file(plan->previous.at(entity.id), path, pass); !removed) {
       return removed.error();

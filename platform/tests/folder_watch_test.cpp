@@ -45,6 +45,18 @@ class FolderWatchTest : public ::testing::Test {
     SetUp();
     return watch();
   }
+  // What a watch made anew tells of `make`'s changes to the folder.
+  FolderChanges changes_of(const std::function<void(const fs::path&)>& make) {
+    std::unique_ptr<FolderWatch> watched = watch_anew();
+    EXPECT_NE(watched, nullptr);
+    if (!watched) return FolderChanges{true, {}, {}};
+    make(folder_);
+    FolderChanges changes = watched->take_changes();
+    EXPECT_FALSE(changes.lost);
+    EXPECT_EQ(changes.events.size(), changes.names.size());
+    EXPECT_TRUE(watched->take_changes().names.empty()) << "each change is told once";
+    return changes;
+  }
   fs::path base_;
   fs::path folder_;
 };
@@ -72,17 +84,44 @@ TEST_F(FolderWatchTest, NamesEveryEntryAChangeReaches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
-    std::unique_ptr<FolderWatch> watched = watch_anew();
-    ASSERT_NE(watched, nullptr);
-    c.make(folder_);
-    FolderChanges changes = watched->take_changes();
-    EXPECT_FALSE(changes.lost);
+    FolderChanges changes = changes_of(c.make);
     // The temporary file's name ends in a random part.
     for (std::string& name : changes.names) {
       if (name.rfind(".a.md.tmp-", 0) == 0) name = ".a.md.tmp-";
     }
     EXPECT_EQ(changes.names, c.names);
-    EXPECT_TRUE(watched->take_changes().names.empty()) << "each change is told once";
+  }
+}
+
+TEST_F(FolderWatchTest, AFileWrittenAtomicallyIsNamedByOneEventAndAnyOtherChangeAddsMore) {
+  struct Case {
+    const char* change;
+    std::function<void(const fs::path&)> make;
+    bool once;  // "a.md" named by one event only
+  };
+  const auto atomically = [](const fs::path& f) { ASSERT_TRUE(write_file_atomically(f / "a.md", "gamma")); };
+  const std::vector<Case> cases = {
+      {"written atomically", atomically, true},
+      {"rewritten in place, then written atomically", [&](const fs::path& f) { put(f / "a.md", "x"); atomically(f); },
+       false},
+      {"written atomically, then rewritten in place", [&](const fs::path& f) { atomically(f); put(f / "a.md", "x"); },
+       false},
+      {"written atomically, then its mode changed",
+       [&](const fs::path& f) {
+         atomically(f);
+         fs::permissions(f / "a.md", fs::perms::owner_read);
+       },
+       false},
+      {"written atomically twice", [&](const fs::path& f) { atomically(f); atomically(f); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    const FolderChanges changes = changes_of(c.make);
+    std::size_t events = 0;
+    for (std::size_t at = 0; at < changes.names.size() && at < changes.events.size(); ++at) {
+      if (changes.names[at] == "a.md") events = changes.events[at];
+    }
+    EXPECT_EQ(events == 1, c.once) << events;
   }
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files.hpp"
 #include "platform/folder_watch.hpp"
 #include "store/card_file.hpp"
 #include "store/store_load.hpp"
@@ -167,6 +168,50 @@ TEST_P(KeptFilesByMode, UnchangedFilesAreReadOnceAndOutsideChangesAreReadAgain) 
   }
 }
 
+TEST_P(KeptFilesByMode, AFileThisProcessWroteIsTakenAsWrittenOnlyWhileTheWatchTellsNothingElseChangedIt) {
+  // Each outside change leaves the file as long as it was, so that only the watch can tell it.
+  const std::string own = card_text("card-a", "Own  body");
+  const std::string outside = card_text("card-a", "Outsider!");
+  const auto rewrite = [&] { put_file(folder_ / "a.md", outside); };
+  struct Case {
+    const char* change;
+    std::function<void()> before_write, after_write, after_taken;
+    bool taken;  // with a watch
+    const char* body;
+  };
+  const std::vector<Case> cases = {
+      {"none", {}, {}, {}, true, "Own  body"},
+      {"rewritten in place just before the write", rewrite, {}, {}, false, "Own  body"},
+      {"rewritten in place just after the write", {}, rewrite, {}, false, "Outsider!"},
+      {"rewritten in place once taken", {}, {}, rewrite, true, "Outsider!"},
+      {"its time set back just after the write", {},
+       [&] { set_modified(folder_ / "a.md", 1'000'000'000); }, {}, false, "Own  body"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    SetUp();
+    EXPECT_EQ(refresh(), 3u);
+    EXPECT_EQ(refresh(), 0u);
+    if (c.before_write) c.before_write();
+    ASSERT_TRUE(platform::write_file_atomically(folder_ / "a.md", own));
+    if (c.after_write) c.after_write();
+    EXPECT_EQ(kept_.take_own_write("a.md", "md", own), GetParam().watch && c.taken);
+    if (c.after_taken) later(c.after_taken);
+    const std::size_t read = refresh();
+    if (GetParam().watch && c.taken && !c.after_taken) {
+      EXPECT_EQ(read, 0u);
+    }
+    EXPECT_EQ(kept_.by_stem().at("a").content.body, c.body);
+    expect_fresh();
+  }
+  // Another name, or text the file was not given, is never taken.
+  EXPECT_FALSE(kept_.take_own_write("b.md", "md", card_text("card-b", "Bravo body")));
+  ASSERT_TRUE(platform::write_file_atomically(folder_ / "b.md", card_text("card-b", "Bravo, body")));
+  EXPECT_FALSE(kept_.take_own_write("b.md", "md", card_text("card-b", "Bravo body")));
+  refresh();
+  expect_fresh();
+}
+
 TEST_F(KeptFiles, FilesWrittenMomentsAgoAreReadEveryTime) {
   // Without the settled clock every file here is too recent for its stamp to tell a change.
   EXPECT_EQ(refresh(), 3u);
@@ -250,14 +295,14 @@ TEST_F(KeptFiles, AWatchThatCanNoLongerTellIsGivenUpAndSetAnewBeforeTheNextListi
   EXPECT_EQ(watcher->script_->watches, 1);
   // Lost: the files, all written moments ago, are listed and read again under a new watch.
   later([&] { put_file(folder_ / "b.md", card_text("card-b", "Brave body")); });
-  watcher->script_->changes.push_back(platform::FolderChanges{true, {}});
+  watcher->script_->changes.push_back(platform::FolderChanges{true, {}, {}});
   EXPECT_EQ(refresh(), 3u);
   EXPECT_TRUE(kept_.listed());
   EXPECT_EQ(watcher->script_->watches, 2);
   expect_fresh();
   // Named entries: only that file is read again; names of files the folder does not list, or
   // not of cards, change nothing.
-  watcher->script_->changes.push_back(platform::FolderChanges{false, {"c.md", ".c.md.tmp-abcdefghij", "notes.txt"}});
+  watcher->script_->changes.push_back(platform::FolderChanges{false, {"c.md", ".c.md.tmp-abcdefghij", "notes.txt"}, {1, 1, 1}});
   EXPECT_EQ(refresh(), 1u);
   EXPECT_FALSE(kept_.listed());
   EXPECT_EQ(refresh(), 0u);
@@ -418,6 +463,28 @@ TEST_P(KeptStoreAnswers, ABatchOfUnchangedFilesReadsNoneAgain) {
   later([&] { put("cards/Harbor.md", card_text("harbor", "The harbor at dusk.")); });
   EXPECT_EQ(read_cards(root_, batch, kept).back()->body, "The harbor at dusk.");
   EXPECT_EQ(files_read(), 0u) << "the batch read the changed file; the next refresh reads nothing";
+}
+
+TEST_P(KeptStoreAnswers, AChangeMadeRightAfterTheStoreSavedACardIsSeen) {
+  EXPECT_EQ(body_of("harbor"), "The harbor at dawn.");
+  const model::Project before = load();
+  model::Project after = before;
+  after.card_by_id("harbor")->set_body("The harbor under rain.");
+  after.card_by_id("harbor")->title = "Harbor";  // the file keeps its name
+  ASSERT_TRUE(store_->save_changes(root_, before, after));
+  EXPECT_EQ(body_of("harbor"), "The harbor under rain.");
+  model::Project next = after;
+  next.card_by_id("harbor")->set_body("The harbor under snow.");
+  ASSERT_TRUE(store_->save_changes(root_, after, next));
+  // At once, the same number of bytes written over what the store wrote.
+  std::string changed = text("cards/Harbor.md");
+  changed.replace(changed.find("snow"), 4, "hail");
+  put("cards/Harbor.md", changed);
+  EXPECT_EQ(body_of("harbor"), "The harbor under hail.");
+  model::Project dropped = next;
+  dropped.card_by_id("harbor")->body = {};
+  ASSERT_TRUE(store_->hydrate_card_bodies(root_, dropped));
+  EXPECT_EQ(dropped.card_by_id("harbor")->body, "The harbor under hail.");
 }
 
 TEST_P(KeptStoreAnswers, AChangeMadeByAnotherProcessRightAfterABatchIsSeenByTheNextOne) {
