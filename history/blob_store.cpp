@@ -124,6 +124,7 @@ void forget(BlobMemo& memo) {
   memo.objects.clear();
   memo.chains.clear();
   memo.recent_full.clear();
+  memo.last_change.reset();
   memo.seen.reset();
   ++memo.generation;
 }
@@ -250,6 +251,9 @@ FoldedManifest::FoldedManifest(ObjectMap objects, std::size_t length) : length_(
   manifest_.objects = std::move(objects);
 }
 
+FoldedManifest::FoldedManifest(SharedObjectMap objects, std::size_t length)
+    : length_(length), folded_(std::move(objects)) {}
+
 const std::string* FoldedManifest::find(const std::string& name) const {
   for (const FoldedManifest* level = this; level != nullptr; level = level->base_.get()) {
     if (level->folded_) {
@@ -268,8 +272,9 @@ const std::string* FoldedManifest::find(const std::string& name) const {
 }
 
 const ObjectMap& FoldedManifest::objects() const {
+  if (folded_) return *folded_;
   if (!base_) return manifest_.objects;
-  if (!folded_) {
+  {
     // Down to the nearest manifest whose map is whole, then its map with the deltas above it.
     std::vector<const FoldedManifest*> above;
     const FoldedManifest* whole = this;
@@ -282,6 +287,15 @@ const ObjectMap& FoldedManifest::objects() const {
     folded_ = std::make_shared<const ObjectMap>(std::move(objects));
   }
   return *folded_;
+}
+
+SharedObjectMap FoldedManifest::shared_objects() const {
+  if (!folded_) {
+    // A whole manifest of its own is shared as a copy of its map, kept from then on.
+    if (!base_) return folded_ = std::make_shared<const ObjectMap>(manifest_.objects);
+    objects();
+  }
+  return folded_;
 }
 
 HistoryResult<std::shared_ptr<const FoldedManifest>> FoldedManifests::load(const fs::path& root,
@@ -347,8 +361,38 @@ SnapshotManifest snapshot_manifest_delta(std::string_view base_id, const ObjectM
   return delta;
 }
 
+namespace {
+
+// The last text with the changed entries written anew, when `change` leads from its map to
+// `objects` and each entry written keeps its length (a blob id always has 64 digits); none
+// otherwise.
+std::optional<std::string> patched_full_manifest_text(const ObjectMap& objects, const FullManifestText& last,
+                                                      std::vector<std::size_t>& starts, const ObjectMapChange& change) {
+  if (last.manifest == nullptr || !change.leads(last.manifest->objects(), objects) ||
+      last.starts.size() != objects.size()) {
+    return std::nullopt;
+  }
+  const FullManifestFrame& frame = full_manifest_frame();
+  std::string text = last.text;
+  for (const auto& [index, entry] : change.changed) {
+    if (index >= last.starts.size()) return std::nullopt;
+    const std::size_t begin = last.starts[index];
+    const std::size_t end = index + 1 < last.starts.size() ? last.starts[index + 1] - 1 : text.size() - frame.after.size();
+    const std::string fresh = full_manifest_entry(entry->first, entry->second);
+    if (fresh.size() != end - begin) return std::nullopt;
+    text.replace(begin, fresh.size(), fresh);
+  }
+  starts = last.starts;
+  return text;
+}
+
+}  // namespace
+
 std::string compose_full_manifest_text(const ObjectMap& objects, const FullManifestText* last,
-                                       std::vector<std::size_t>& starts) {
+                                       std::vector<std::size_t>& starts, const ObjectMapChange* change) {
+  if (last != nullptr && change != nullptr) {
+    if (auto patched = patched_full_manifest_text(objects, *last, starts, *change)) return std::move(*patched);
+  }
   const FullManifestFrame& frame = full_manifest_frame();
   starts.clear();
   starts.reserve(objects.size());
@@ -396,6 +440,11 @@ HistoryResult<std::string> write_snapshot_objects(const fs::path& root, Snapshot
 
 HistoryResult<std::string> store_snapshot_manifest(const fs::path& root, ObjectMap stored,
                                                    const std::optional<std::string>& base, BlobMemo* memo) {
+  return store_snapshot_manifest(root, std::make_shared<const ObjectMap>(std::move(stored)), base, memo);
+}
+
+HistoryResult<std::string> store_snapshot_manifest(const fs::path& root, SharedObjectMap stored,
+                                                   const std::optional<std::string>& base, BlobMemo* memo) {
   // The base's folded map and chain length, from the memo when it has them.
   std::shared_ptr<const FoldedManifest> base_objects;
   std::optional<std::size_t> base_length;
@@ -411,34 +460,56 @@ HistoryResult<std::string> store_snapshot_manifest(const fs::path& root, ObjectM
   }
   const bool delta = base && delta_fits(base_length);
   if (!delta && memo != nullptr) {
-    for (auto known = memo->recent_full.begin(); known != memo->recent_full.end(); ++known) {
-      if (known->second->objects() != stored) continue;
+    // The very map of a full manifest kept is found without comparing its entries.
+    auto known = std::find_if(memo->recent_full.begin(), memo->recent_full.end(), [&](const auto& full) {
+      return &full.second->objects() == stored.get();
+    });
+    // A map made from the one named before with some blobs changed is new, unless it went back
+    // to an older state: that rare case costs only a manifest written out and hashed again.
+    const bool changed_lately = memo->last_change && memo->last_change->to == stored;
+    if (known == memo->recent_full.end() && !changed_lately) {
+      known = std::find_if(memo->recent_full.begin(), memo->recent_full.end(),
+                           [&](const auto& full) { return full.second->objects() == *stored; });
+    }
+    if (known != memo->recent_full.end()) {
       // A full manifest stored lately: its blob is there, unless the folder changed, which the
-      // check before the objects were stored would have seen.
-      auto found = *known;
-      memo->recent_full.erase(known);
-      memo->recent_full.push_front(found);
-      memo->chains.keep(found.first, found.second);
+      // check before the objects were stored would have seen. The order stays that of storing:
+      // a step stores the state after in full and then finds the state before, and the next
+      // step finds this step's state after.
+      memo->chains.keep(known->first, known->second);
       memo->note(root);
-      return found.first;
+      return known->first;
     }
   }
   SnapshotManifest manifest;
   std::size_t length = 1;
   if (delta) {
-    manifest = snapshot_manifest_delta(*base, base_objects->objects(), stored);
+    if (memo != nullptr && memo->last_change && memo->last_change->leads(base_objects->objects(), *stored)) {
+      // The entries changed are the delta.
+      manifest.version = records::kSnapshotManifestVersion;
+      manifest.base = *base;
+      for (const auto& [index, entry] : memo->last_change->changed) {
+        manifest.objects.emplace_hint(manifest.objects.end(), entry->first, entry->second);
+      }
+    } else {
+      manifest = snapshot_manifest_delta(*base, base_objects->objects(), *stored);
+    }
     length = *base_length + 1;
-  } else {
-    manifest.objects = std::move(stored);
   }
   // A full manifest is written out only where it differs from the one written last.
   std::vector<std::size_t> starts;
-  std::string text = memo != nullptr && !delta
-                         ? compose_full_manifest_text(manifest.objects, &memo->full_text, starts)
-                         : records::write_snapshot_manifest_compact(manifest);
+  std::string text;
+  if (delta) {
+    text = records::write_snapshot_manifest_compact(manifest);
+  } else if (memo != nullptr) {
+    text = compose_full_manifest_text(*stored, &memo->full_text, starts,
+                                      memo->last_change ? &*memo->last_change : nullptr);
+  } else {
+    manifest.objects = *stored;
+    text = records::write_snapshot_manifest_compact(manifest);
+  }
   auto written = memo != nullptr ? write_blob(root, text, *memo->encoder) : write_blob(root, text);
   if (!written || memo == nullptr) return written;
-  if (!delta) stored = std::move(manifest.objects);
   auto folded = std::make_shared<const FoldedManifest>(std::move(stored), length);
   if (!delta) {
     memo->recent_full.emplace_front(*written, folded);

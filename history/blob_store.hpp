@@ -35,6 +35,8 @@ using records::SnapshotManifest;
 using SnapshotObjects = std::map<std::string, std::string>;
 // Object name -> blob id: a folded manifest chain.
 using ObjectMap = std::map<std::string, std::string>;
+// A folded map shared by the states and manifests that name the same objects; never changed.
+using SharedObjectMap = std::shared_ptr<const ObjectMap>;
 // One manifest of a chain as FoldedManifests keeps it: the manifest read and its kept base, so
 // that a name is looked up down the chain without folding it; the whole folded map is made the
 // first time it is asked for. Used from one thread at a time.
@@ -43,12 +45,15 @@ class FoldedManifest {
   FoldedManifest(SnapshotManifest manifest, std::shared_ptr<const FoldedManifest> base, std::size_t length);
   // A map folded elsewhere, standing for a chain of `length` manifests.
   FoldedManifest(ObjectMap objects, std::size_t length);
+  FoldedManifest(SharedObjectMap objects, std::size_t length);
 
   std::size_t length() const { return length_; }  // manifests in the chain, this one included
   const SnapshotManifest& manifest() const { return manifest_; }
   // The blob the folded map names for `name`; none when it holds no such object.
   const std::string* find(const std::string& name) const;
   const ObjectMap& objects() const;
+  // The same map as shared, folded the first time it is asked for.
+  SharedObjectMap shared_objects() const;
 
  private:
   SnapshotManifest manifest_;
@@ -79,6 +84,19 @@ class FoldedManifests {
   std::deque<std::string> order_;  // kept ids, oldest first
 };
 
+// How one map named by the memo was made from the one named before it: the same names, with
+// the blobs of these entries changed (in the order of the names, each beside its place in that
+// order), every other entry alike. Both maps are held, so that neither address is taken again.
+struct ObjectMapChange {
+  SharedObjectMap from;
+  SharedObjectMap to;
+  std::vector<std::pair<std::size_t, ObjectMap::const_iterator>> changed;
+
+  bool leads(const ObjectMap& before, const ObjectMap& after) const {
+    return from.get() == &before && to.get() == &after;
+  }
+};
+
 // The text of a full manifest written, and where each of its entries begins, so that the next
 // full manifest is written out only where its entries differ.
 struct FullManifestText {
@@ -89,9 +107,10 @@ struct FullManifestText {
 
 // The compact text of the full manifest (version 3, no base) of `objects`, as
 // write_snapshot_manifest_compact gives it; the entries that `last` (when given) holds alike
-// are copied from its text. Gives `starts` the offsets of the entries.
+// are copied from its text. Gives `starts` the offsets of the entries. With `change` made from
+// the last text's map to `objects`, only the changed entries are written out.
 std::string compose_full_manifest_text(const ObjectMap& objects, const FullManifestText* last,
-                                       std::vector<std::size_t>& starts);
+                                       std::vector<std::size_t>& starts, const ObjectMapChange* change = nullptr);
 
 // What this process last stored and folded in one history's blobs folder, so that a step does
 // not hash, look up or fold again what did not change: the bytes and blob id of the last object
@@ -105,7 +124,7 @@ struct BlobMemo {
   };
   std::map<std::string, Object, std::less<>> objects;
   FoldedManifests chains{8};
-  // The full manifests written or found last (the latest first), so that a state stored in
+  // The full manifests written last (the latest first), so that a state stored in
   // full again, such as the state before a step that the step before stored as its state
   // after, is not written out and hashed again.
   static constexpr std::size_t kRecentFullManifests = 2;
@@ -117,6 +136,8 @@ struct BlobMemo {
   // The text of the full manifest written last (none before the first); it depends on the
   // objects alone, so it stays when the memo is emptied.
   FullManifestText full_text;
+  // How the map named last was made from the one named before, when only blobs changed.
+  std::optional<ObjectMapChange> last_change;
   // Counts the times the memo was emptied: what is kept beside it is valid only for one count.
   std::uint64_t generation = 0;
 
@@ -182,6 +203,10 @@ HistoryResult<std::string> write_snapshot_objects(const std::filesystem::path& r
 // (BlobMemo::check) before storing the objects; a full manifest equal to the memo's last one
 // is not written out again.
 HistoryResult<std::string> store_snapshot_manifest(const std::filesystem::path& root, ObjectMap stored,
+                                                   const std::optional<std::string>& base, BlobMemo* memo);
+// The same for a map that may be shared with other states: the folded manifest kept for the
+// manifest shares it instead of copying it.
+HistoryResult<std::string> store_snapshot_manifest(const std::filesystem::path& root, SharedObjectMap stored,
                                                    const std::optional<std::string>& base, BlobMemo* memo);
 
 // The objects a manifest records: the folded map with every blob read. With a memo, an object

@@ -61,13 +61,14 @@ HistoryResult<NamedSnapshot> store_state_objects(const fs::path& root, const mod
                                                  const SideFiles& side_files, CardMemo* cards, BlobMemo* blobs) {
   if (blobs != nullptr) return store_named_objects(root, project, side_files, *cards, *blobs);
   SnapshotObjects objects = snapshot_objects(project, side_files);
-  NamedSnapshot named{{}, snapshot_objects_size(objects)};
+  const std::uint64_t size = snapshot_objects_size(objects);
+  ObjectMap named;
   for (const auto& [name, bytes] : objects) {
     auto blob = write_blob(root, bytes);
     if (!blob) return blob.error();
-    named.objects.emplace(name, std::move(blob).value());
+    named.emplace(name, std::move(blob).value());
   }
-  return named;
+  return NamedSnapshot{std::make_shared<const ObjectMap>(std::move(named)), size};
 }
 
 // Stores a state in full (no base); answers its manifest's blob, and gives `kept` (when asked

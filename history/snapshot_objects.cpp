@@ -118,12 +118,16 @@ void add_objects_beside_cards(SnapshotObjects& objects, const model::Project& pr
   }
   add_record_objects(objects, kFilterObjectPrefix, project.filters);
   objects.insert_or_assign(std::string(kFieldsObjectName), json::to_compact(project.fields));
-  records::HistoryShell shell = records::history_shell_from_project(project);
-  objects.insert_or_assign(std::string(kShellObjectName),
-                           memo == nullptr ? records::write_history_shell_compact(shell)
-                                           : record_bytes(shell, memo->shell_written, [](const auto& record) {
-                                               return records::write_history_shell_compact(record);
-                                             }));
+  if (memo != nullptr && memo->shell_written && records::history_shell_describes(memo->shell_written->record, project)) {
+    objects.insert_or_assign(std::string(kShellObjectName), memo->shell_written->bytes);
+  } else {
+    records::HistoryShell shell = records::history_shell_from_project(project);
+    objects.insert_or_assign(std::string(kShellObjectName),
+                             memo == nullptr ? records::write_history_shell_compact(shell)
+                                             : record_bytes(shell, memo->shell_written, [](const auto& record) {
+                                                 return records::write_history_shell_compact(record);
+                                               }));
+  }
   for (const auto& [key, bytes] : side_files) {
     objects.insert_or_assign(std::string(kSideFileObjectPrefix) + key, bytes);
   }
@@ -163,6 +167,7 @@ void CardMemo::follow(const BlobMemo& blobs) {
   boards_read.clear();
   shell_written.reset();
   boards_written.clear();
+  last_named.reset();
   generation = blobs.generation;
 }
 
@@ -204,7 +209,7 @@ const CardMemo::Named* CardMemo::find_at(std::size_t at, const model::Card& card
 }
 
 void CardMemo::remember(const model::Card& card, std::string blob, std::uint64_t size) {
-  Named named{card, std::move(blob), size};
+  Named named{card, std::move(blob), size, ++named_serial};
   const auto known = cards.find(card.id);
   if (known == cards.end()) {
     cards.emplace(card.id, Versions{std::move(named), std::nullopt});
@@ -238,22 +243,61 @@ const std::vector<std::size_t>& CardMemo::order_of(const std::vector<model::Card
     ordered_ids.push_back(cards_in_list[sorted[i]].id);
   }
   ordered_versions.assign(order.size(), nullptr);
+  ++order_serial;
   return order;
 }
+
+namespace {
+
+// The memo of the state named: the map, its card entries in the order's places (the card names
+// ascend as the ids do, so they follow one another in that order) and the other entries.
+CardMemo::LastNamed last_named_of(SharedObjectMap objects, std::uint64_t order_serial) {
+  CardMemo::LastNamed last{std::move(objects), order_serial, {}, 0, {}, {}};
+  const ObjectMap& map = *last.objects;
+  std::string past_cards(kCardObjectPrefix);
+  ++past_cards.back();
+  const auto cards_begin = map.lower_bound(std::string(kCardObjectPrefix));
+  const auto cards_end = map.lower_bound(past_cards);
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    if (it == cards_begin) {
+      last.cards_from = last.others.size();
+      for (; it != cards_end; ++it) last.cards.push_back(it);
+      if (it == map.end()) break;
+    }
+    last.others.push_back(it);
+  }
+  return last;
+}
+
+}  // namespace
 
 HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const model::Project& project,
                                                  const SideFiles& side_files, CardMemo& cards, BlobMemo& blobs) {
   blobs.check(root);
   cards.follow(blobs);
   NamedSnapshot named;
-  // The cards in ascending order of their names, so that each goes in at the end of the map.
+  // The cards in ascending order of their names.
   const std::vector<std::size_t>& order = cards.order_of(project.cards);
+  // The state named last, when its cards stand in the same order: the entries that differ from
+  // it are all that is looked at beyond the comparison of each card with its memorised versions.
+  const CardMemo::LastNamed* last =
+      cards.last_named && cards.last_named->order_serial == cards.order_serial &&
+              cards.last_named->cards.size() == order.size()
+          ? &*cards.last_named
+          : nullptr;
+  std::vector<std::pair<std::size_t, std::string>> card_blobs;  // place in the order, blob
+  if (last == nullptr) card_blobs.reserve(order.size());
+  // The memorised version named at each place: one of the same serial names the same blob.
+  std::vector<std::uint64_t> serials(order.size(), 0);
   for (std::size_t at = 0; at < order.size(); ++at) {
     const model::Card& card = project.cards[order[at]];
-    std::string name = std::string(kCardObjectPrefix) + card.id;
     if (const CardMemo::Named* known = cards.find_at(at, card)) {
       named.size += known->size;
-      named.objects.emplace_hint(named.objects.end(), std::move(name), known->blob);
+      serials[at] = known->serial;
+      if (last == nullptr ||
+          (last->serials[at] != known->serial && last->cards[at]->second != known->blob)) {
+        card_blobs.emplace_back(at, known->blob);
+      }
       continue;
     }
     const std::string bytes = json::to_compact(card);
@@ -261,16 +305,60 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
     if (!blob) return blob.error();
     named.size += bytes.size();
     cards.remember(card, *blob, bytes.size());
-    named.objects.emplace_hint(named.objects.end(), std::move(name), std::move(blob).value());
+    serials[at] = cards.named_serial;
+    // A card never taken for a memorised one (see holds_negative_zero) may name the same blob.
+    if (last == nullptr || last->cards[at]->second != *blob) card_blobs.emplace_back(at, std::move(blob).value());
   }
   // The other objects are few or small: written out and compared with the bytes memorised.
   SnapshotObjects others;
   add_objects_beside_cards(others, project, side_files, &cards);
+  std::vector<std::pair<std::string, std::string>> other_blobs;  // ascending by name
+  other_blobs.reserve(others.size());
   for (auto& [name, bytes] : others) {
     named.size += bytes.size();
     auto blob = store_object(root, name, std::move(bytes), &blobs);
     if (!blob) return blob.error();
-    named.objects.insert_or_assign(name, std::move(blob).value());
+    other_blobs.emplace_back(name, std::move(blob).value());
+  }
+  const bool others_as_last =
+      last != nullptr && last->others.size() == other_blobs.size() &&
+      std::equal(other_blobs.begin(), other_blobs.end(), last->others.begin(),
+                 [](const auto& other, const ObjectMap::const_iterator& entry) {
+                   return other.first == entry->first && other.second == entry->second;
+                 });
+  if (others_as_last && card_blobs.empty()) {
+    named.objects = last->objects;
+    cards.last_named->serials = std::move(serials);
+  } else {
+    ObjectMap objects;
+    if (last != nullptr) {
+      objects = *last->objects;
+      for (const auto& [at, blob] : card_blobs) objects.insert_or_assign(last->cards[at]->first, blob);
+      if (!others_as_last) {
+        for (const auto& entry : last->others) objects.erase(entry->first);
+        for (auto& [name, blob] : other_blobs) objects.insert_or_assign(std::move(name), std::move(blob));
+      }
+    } else {
+      // Every card in ascending order of the names, so that each goes in at the end of the map.
+      for (auto& [at, blob] : card_blobs) {
+        objects.emplace_hint(objects.end(), std::string(kCardObjectPrefix) + project.cards[order[at]].id,
+                             std::move(blob));
+      }
+      for (auto& [name, blob] : other_blobs) objects.insert_or_assign(std::move(name), std::move(blob));
+    }
+    named.objects = std::make_shared<const ObjectMap>(std::move(objects));
+    CardMemo::LastNamed next = last_named_of(named.objects, cards.order_serial);
+    next.serials = std::move(serials);
+    if (others_as_last) {
+      // Only card blobs changed: the manifests of this state are written from the changes.
+      ObjectMapChange change{last->objects, named.objects, {}};
+      change.changed.reserve(card_blobs.size());
+      for (const auto& [at, blob] : card_blobs) change.changed.emplace_back(next.cards_from + at, next.cards[at]);
+      blobs.last_change = std::move(change);
+    } else {
+      blobs.last_change.reset();
+    }
+    cards.last_named = std::move(next);
   }
   // What was written here is this store's own: the next check is to find the folder as it is now.
   blobs.note(root);

@@ -61,6 +61,7 @@ struct CardMemo {
     model::Card card;
     std::string blob;
     std::uint64_t size = 0;
+    std::uint64_t serial = 0;  // told apart from every other version memorised
   };
   struct Versions {
     Named latest;
@@ -90,6 +91,24 @@ struct CardMemo {
   std::optional<Written<records::HistoryShell>> shell_written;
   std::unordered_map<std::string, std::optional<Written<model::Board>>> boards_written;
   std::uint64_t generation = 0;
+  // The serial of the version memorised last.
+  std::uint64_t named_serial = 0;
+  // Counts the times `order_of` sorted the ids afresh.
+  std::uint64_t order_serial = 0;
+  // The state named last: its objects (shared with the manifests that name the same state) and,
+  // per place in the order, its card's entry there, beside the entries of the other objects; so
+  // that a state whose cards stand in the same order is named as that one with the entries that
+  // differ set, and one that differs in nothing is that very map.
+  struct LastNamed {
+    SharedObjectMap objects;
+    std::uint64_t order_serial = 0;
+    std::vector<ObjectMap::const_iterator> cards;
+    std::size_t cards_from = 0;  // the place of the first card entry in the map's order
+    std::vector<ObjectMap::const_iterator> others;
+    // Per place, the serial of the memorised version whose blob the card's entry names.
+    std::vector<std::uint64_t> serials;
+  };
+  std::optional<LastNamed> last_named;
 
   // Empties the memo when `blobs` was emptied since it was filled.
   void follow(const BlobMemo& blobs);
@@ -110,7 +129,7 @@ struct CardMemo {
 
 // A snapshot as the names of its stored objects, and the byte count of their contents.
 struct NamedSnapshot {
-  ObjectMap objects;
+  SharedObjectMap objects;
   std::uint64_t size = 0;
 };
 

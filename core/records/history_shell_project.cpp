@@ -1,5 +1,6 @@
 #include "core/records/history_shell_project.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,14 @@ std::vector<std::string> ids_of(const std::vector<Item>& items) {
   ids.reserve(items.size());
   for (const Item& item : items) ids.push_back(item.id);
   return ids;
+}
+
+template <class Item>
+bool same_ids(const std::vector<std::string>& ids, const std::vector<Item>& items) {
+  return ids.size() == items.size() &&
+         std::equal(ids.begin(), ids.end(), items.begin(), [](const std::string& id, const Item& item) {
+           return item.id == id;
+         });
 }
 
 // The settings block, copied in either direction.
@@ -41,6 +50,19 @@ HistoryShell history_shell_from_project(const model::Project& project) {
   shell.board_ids = ids_of(project.boards);
   shell.filter_ids = ids_of(project.filters);
   return shell;
+}
+
+bool history_shell_describes(const HistoryShell& shell, const model::Project& project) {
+  if (shell.id != project.id || !same_ids(shell.card_ids, project.cards) || !same_ids(shell.board_ids, project.boards) ||
+      !same_ids(shell.filter_ids, project.filters)) {
+    return false;
+  }
+  // The settings of both, beside an empty id and empty lists.
+  HistoryShell settings_of_shell;
+  copy_settings(shell, settings_of_shell);
+  HistoryShell settings_of_project;
+  copy_settings(project, settings_of_project);
+  return settings_of_shell == settings_of_project;
 }
 
 void apply_history_shell_settings(const HistoryShell& shell, model::Project& project) {

@@ -14,6 +14,10 @@ namespace norvi::records {
 // filters in list order.
 HistoryShell history_shell_from_project(const model::Project& project);
 
+// Whether the shell is the project's (equal to history_shell_from_project(project)), told
+// without copying the project's ids.
+bool history_shell_describes(const HistoryShell& shell, const model::Project& project);
+
 // Gives `project` the shell's id and settings block, member by member (an absent optional
 // setting of the shell leaves the project without it). The lists of cards, boards, filters and
 // fields are not touched: the caller rebuilds them from the objects the shell's id lists name.

@@ -808,6 +808,59 @@ TEST_F(ProjectHistoryStoreTest, MemorisedCardOrderFollowsReorderedAndRepeatedIds
   EXPECT_EQ(history_files(base() / "memo"), history_files(base() / "afresh"));
 }
 
+// Edits put back to a state two or more steps old, steps whose state before is not the one
+// recorded last (another card changed in between, unrecorded), and a run of edits longer than a
+// manifest chain write the same files through the memo as read afresh.
+TEST_F(ProjectHistoryStoreTest, MemorisedStatesFollowEditsPutBackAndUnrecordedChanges) {
+  const model::Project p0 = sample_project();
+  const model::Project a1 = with_body(p0, "card-a", "One.\n");
+  const model::Project a2 = with_body(a1, "card-a", "Two.\n");
+  const model::Project b1 = with_body(a1, "card-b", "Other.\n");
+  const model::Project both = with_body(b1, "card-a", "Two.\n");
+  // A card holding -0 is written out on every step (an equal card holding 0 is written apart).
+  model::Project negative_zero = p0;
+  negative_zero.cards[1].fields.insert_or_assign("mood", -0.0);
+  const model::Project beside_negative_zero = with_body(negative_zero, "card-b", "Beside it.\n");
+  // (label, before, after) of each step after the first state is ensured; a run of edits of
+  // one label merges into one operation whose state after is a delta on the one before.
+  struct Step {
+    std::string label;
+    model::Project before;
+    model::Project after;
+  };
+  std::vector<Step> steps = {{"Edit card · First", p0, a1},  {"Edit card · First", a1, a2},
+                             {"Edit card · Second", a2, a1}, {"Edit card · First", a1, p0},
+                             {"Edit card · Second", p0, a1}, {"Edit card · First", b1, both},
+                             {"Edit card · Second", both, b1}, {"Edit card · First", a2, p0},
+                             {"Edit card · Second", p0, p0}, {"Edit card · First", p0, negative_zero},
+                             {"Edit card · Second", negative_zero, beside_negative_zero},
+                             {"Edit card · First", beside_negative_zero, p0}};
+  model::Project run = p0;
+  for (int i = 0; i < 34; ++i) {
+    model::Project next = with_body(run, i % 2 == 0 ? "card-a" : "card-b", "Run " + std::to_string(i) + ".\n");
+    steps.push_back({"Edit card · Run", run, next});
+    run = std::move(next);
+  }
+  steps.push_back({"Edit card · Last", run, with_body(run, "card-a", "Last.\n")});
+  auto record_in = [&](const fs::path& folder, HistoryCaching caching) {
+    model::testing::ScriptedIds ids;
+    model::ScopedIdSource scoped_ids(ids);
+    FixedClock clock(kStart);
+    ScopedHistoryClock scoped_clock(clock);
+    ProjectHistoryStore store(kOrigin, caching);
+    ASSERT_EQ(outcome_text(store.ensure_history(folder, p0)), "ok");
+    for (const Step& step : steps) {
+      ASSERT_EQ(outcome_text(store.record_change(folder, step.label, step.before, step.after)), "ok");
+    }
+    auto undone = store.undo(folder, steps.back().after);
+    ASSERT_TRUE(undone && *undone);
+    EXPECT_EQ(**undone, steps.back().before);
+  };
+  ASSERT_NO_FATAL_FAILURE(record_in(base() / "afresh", HistoryCaching::none));
+  ASSERT_NO_FATAL_FAILURE(record_in(base() / "memo", HistoryCaching::memo));
+  EXPECT_EQ(history_files(base() / "memo"), history_files(base() / "afresh"));
+}
+
 // Steps that change, put back and remove boards and the shell, and boards holding -0 where an
 // equal board held 0 (written apart), write the same files through the memo as read afresh.
 TEST_F(ProjectHistoryStoreTest, MemorisedBoardsAndShellFollowEveryChange) {

@@ -111,5 +111,29 @@ TEST(HistoryShellOfProject, CarriesSettingsAndIdsInListOrder) {
   EXPECT_EQ(target.cards.size(), 1u);
 }
 
+// A shell describes the project it was made of, and no project that differs in its id, a
+// setting, or the ids or order of its cards, boards or filters.
+TEST(HistoryShellOfProject, DescribesOnlyTheProjectItWasMadeOf) {
+  const model::Project project = sample_project();
+  const HistoryShell shell = history_shell_from_project(project);
+  EXPECT_TRUE(history_shell_describes(shell, project));
+  const std::vector<std::pair<const char*, void (*)(model::Project&)>> changes = {
+      {"id", [](model::Project& p) { p.id = "proj-2"; }},
+      {"name", [](model::Project& p) { p.name = "Other"; }},
+      {"cover image", [](model::Project& p) { p.cover_image = "cover.png"; }},
+      {"board order", [](model::Project& p) { p.board_order.reset(); }},
+      {"card order", [](model::Project& p) { std::swap(p.cards[0], p.cards[1]); }},
+      {"card id", [](model::Project& p) { p.cards[0].id = "c9"; }},
+      {"one card fewer", [](model::Project& p) { p.cards.pop_back(); }},
+      {"board id", [](model::Project& p) { p.boards[0].id = "b9"; }},
+      {"no filters", [](model::Project& p) { p.filters.clear(); }},
+  };
+  for (const auto& [what, change] : changes) {
+    model::Project changed = project;
+    change(changed);
+    EXPECT_FALSE(history_shell_describes(shell, changed)) << what;
+  }
+}
+
 }  // namespace
 }  // namespace norvi::records
