@@ -11,6 +11,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace norvi::store {
@@ -35,11 +37,13 @@ struct EntityChanges {
 };
 
 // The ids of the list of entities of one kind last found to hold each id once, so that the
-// next save of the same entities finds that by comparing ids rather than sorting their hashes.
+// next save of the same entities finds that by comparing ids rather than sorting their hashes
+// (shared ids compare without reading them).
 template <class Entity>
 struct UniqueIdsSeen {
+  using Id = std::decay_t<decltype(std::declval<const Entity&>().id)>;
   std::mutex lock;
-  std::vector<std::string> ids;
+  std::vector<Id> ids;
 
   static UniqueIdsSeen& last() {
     static UniqueIdsSeen seen;
@@ -49,7 +53,7 @@ struct UniqueIdsSeen {
 
 // Whether every id of the list is the one at the same place of `seen`.
 template <class Entity>
-bool ids_are(const std::vector<Entity>& entities, const std::vector<std::string>& seen) {
+bool ids_are(const std::vector<Entity>& entities, const std::vector<typename UniqueIdsSeen<Entity>::Id>& seen) {
   if (entities.size() != seen.size()) return false;
   for (std::size_t i = 0; i < entities.size(); ++i) {
     if (entities[i].id != seen[i]) return false;
@@ -75,7 +79,7 @@ bool same_ids_in_place(const std::vector<Entity>& before, const std::vector<Enti
   for (const Entity& entity : before) hashes.push_back(std::hash<std::string_view>{}(entity.id));
   std::sort(hashes.begin(), hashes.end());
   if (std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end()) return false;
-  std::vector<std::string> ids;
+  std::vector<typename UniqueIdsSeen<Entity>::Id> ids;
   ids.reserve(before.size());
   for (const Entity& entity : before) ids.push_back(entity.id);
   std::lock_guard<std::mutex> held(seen.lock);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "aids/text/file_stems.hpp"
+#include "core/base/shared_text.hpp"
 #include "core/records/project_file_board.hpp"
 #include "core/records/project_file_fields.hpp"
 #include "core/records/project_file_filter.hpp"
@@ -61,7 +62,7 @@ struct EntityKind<model::Card> {
   static constexpr std::string_view folder = kCardsFolder;
   static constexpr std::string_view extension = kCardExtension;
   static constexpr IdReader read_id = &read_card_file_id;
-  static const std::string& base(const model::Card& card) { return card.title; }
+  static const base::SharedText& base(const model::Card& card) { return card.title; }
   static StoreResult<std::string> text(const fs::path& path, const model::Card& card) {
     return card_file_text(path, card);
   }
@@ -147,9 +148,11 @@ class LazyStemEntries {
 
 // Stems as `assign_file_stems` gave them and what it gave them for: the id and the title or name
 // of each entity in order. The same entities get the same stems, so the stems assigned last in
-// a folder serve the next pass over the same entities without assigning them again.
+// a folder serve the next pass over the same entities without assigning them again. The texts
+// are shared with the entities where theirs are, so that telling the same entities costs no
+// reading of text.
 struct AssignedStems {
-  std::vector<std::pair<std::string, std::string>> sources;
+  std::vector<std::pair<base::SharedText, base::SharedText>> sources;
   std::vector<std::string> stems;
 };
 using SharedStems = std::shared_ptr<const AssignedStems>;
@@ -200,8 +203,8 @@ std::unordered_map<std::string, std::string> stems_before(const Earlier<Entity>&
     bool same_entries = true;
     for (std::size_t i = 0; i < all.size() && same_entries; ++i) {
       if (!changes.changed[i]) continue;
-      const std::string& source = Kind::base(all[i]);
-      const std::string& earlier_source = Kind::base(earlier.entities[i]);
+      const auto& source = Kind::base(all[i]);
+      const auto& earlier_source = Kind::base(earlier.entities[i]);
       same_entries = source == earlier_source ||
                      aids::sanitize_file_stem(source) == aids::sanitize_file_stem(earlier_source);
     }
