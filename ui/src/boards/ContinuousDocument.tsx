@@ -165,7 +165,11 @@ const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
   );
 });
 
-const BAR = 'min-h-[2px] w-full basis-0 opacity-80';
+// Bars may get thinner than a pixel on a long board: each is placed at its share of the strip's
+// height by weight, so they never push past its end and the box over them keeps showing the part
+// in view. The line over a bar that starts a column is an inset shadow, which takes no height.
+const BAR = 'absolute inset-x-0 opacity-80';
+const COLUMN_START = ' shadow-[inset_0_2px_0_0_rgb(var(--color-accent-rgb))]';
 
 /** The bars of the overview strip, one per card, sized by the card's text. */
 const OverviewBars = memo(function OverviewBars({
@@ -182,11 +186,12 @@ const OverviewBars = memo(function OverviewBars({
   onJump: (at: number) => void;
 }) {
   const total = weights.reduce((a, b) => a + b, 0);
+  let before = 0;
   // One plain element a bar (a strip holds hundreds): focusable, named, and pressed with Enter or
   // Space like a button.
   return (
     <div
-      className="flex h-full flex-col"
+      className="relative h-full"
       onKeyDown={(e) => {
         const at = Number((e.target as HTMLElement).dataset.bar);
         if ((e.key !== 'Enter' && e.key !== ' ') || !Number.isInteger(at)) return;
@@ -197,6 +202,8 @@ const OverviewBars = memo(function OverviewBars({
       {entries.map((entry, at) => {
         const card = cardsById.get(entry.cardId);
         const title = cardTitle(card?.title);
+        const top = before / total;
+        before += weights[at];
         return (
           <div
             key={entry.cardId}
@@ -205,8 +212,8 @@ const OverviewBars = memo(function OverviewBars({
             title={title}
             aria-label={entry.startsColumn ? `Jump to ${title} in ${entry.columnName}` : `Jump to ${title}`}
             data-bar={at}
-            style={{ flexGrow: weights[at] / total, background: card ? faceStyle(card).background : undefined }}
-            className={`${BAR}${entry.startsColumn ? ' border-t-2 border-accent' : ''}${at === current ? ' ring-1 ring-inset ring-accent' : ''}`}
+            style={{ top: `${top * 100}%`, height: `${(weights[at] / total) * 100}%`, background: card ? faceStyle(card).background : undefined }}
+            className={`${BAR}${entry.startsColumn ? COLUMN_START : ''}${at === current ? ' ring-1 ring-inset ring-accent' : ''}`}
           />
         );
       })}
