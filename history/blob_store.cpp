@@ -254,6 +254,9 @@ FoldedManifest::FoldedManifest(ObjectMap objects, std::size_t length) : length_(
 FoldedManifest::FoldedManifest(SharedObjectMap objects, std::size_t length)
     : length_(length), folded_(std::move(objects)) {}
 
+FoldedManifest::FoldedManifest(SnapshotManifest manifest, SharedObjectMap objects, std::size_t length)
+    : manifest_(std::move(manifest)), length_(length), folded_(std::move(objects)) {}
+
 const std::string* FoldedManifest::find(const std::string& name) const {
   for (const FoldedManifest* level = this; level != nullptr; level = level->base_.get()) {
     if (level->folded_) {
@@ -510,7 +513,8 @@ HistoryResult<std::string> store_snapshot_manifest(const fs::path& root, SharedO
   }
   auto written = memo != nullptr ? write_blob(root, text, *memo->encoder) : write_blob(root, text);
   if (!written || memo == nullptr) return written;
-  auto folded = std::make_shared<const FoldedManifest>(std::move(stored), length);
+  auto folded = delta ? std::make_shared<const FoldedManifest>(std::move(manifest), std::move(stored), length)
+                      : std::make_shared<const FoldedManifest>(std::move(stored), length);
   if (!delta) {
     memo->recent_full.emplace_front(*written, folded);
     if (memo->recent_full.size() > BlobMemo::kRecentFullManifests) memo->recent_full.pop_back();

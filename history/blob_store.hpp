@@ -46,6 +46,9 @@ class FoldedManifest {
   // A map folded elsewhere, standing for a chain of `length` manifests.
   FoldedManifest(ObjectMap objects, std::size_t length);
   FoldedManifest(SharedObjectMap objects, std::size_t length);
+  // The same beside the manifest that made it (a delta, whose base is not kept), so that what
+  // changed from the base is known without comparing the maps.
+  FoldedManifest(SnapshotManifest manifest, SharedObjectMap objects, std::size_t length);
 
   std::size_t length() const { return length_; }  // manifests in the chain, this one included
   const SnapshotManifest& manifest() const { return manifest_; }

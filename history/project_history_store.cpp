@@ -165,7 +165,7 @@ HistoryResult<model::Project> restore_state(const fs::path& root, const model::P
                                             const std::string& target, const std::string& left,
                                             FolderCache* memo) {
   auto restored = memo == nullptr ? materialize_snapshot(root, target)
-                                  : materialize_snapshot_from(root, target, current, memo->cards, memo->blobs);
+                                  : materialize_snapshot_from(root, target, current, memo->cards, memo->blobs, left);
   if (!restored) return restored.error();
   SideFileKeys replaced;
   if (auto left_keys = memo == nullptr ? snapshot_side_file_keys(root, left) : side_file_keys_of(root, left, *memo)) {

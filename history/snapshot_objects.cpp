@@ -530,7 +530,7 @@ HistoryResult<ProjectSnapshot> materialize_snapshot(const fs::path& root, std::s
 
 HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, std::string_view manifest_id,
                                                          const model::Project& current, CardMemo& cards,
-                                                         BlobMemo& blobs) {
+                                                         BlobMemo& blobs, std::string_view left_id) {
   cards.follow(blobs);
   auto folded = blobs.chains.load(root, manifest_id);
   if (!folded) return folded.error();
@@ -595,14 +595,58 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
     if (found == cards.ordered_ids.end() || *found != id) return nullptr;
     return &current.cards[current_order[static_cast<std::size_t>(found - cards.ordered_ids.begin())]];
   };
-  // The state's blob of each current card, found in one walk of the state's card objects beside
-  // the current ids in ascending order (the names ascend as the ids do), beside the card's place
-  // in that order.
   const ObjectMap& objects = state.objects();
-  std::vector<const std::string*> current_blobs(current.cards.size(), nullptr);
+  // Per place in the current id order, the state's blob of the current card there when the
+  // state holds that card alike, beside the memorised version it was found as; and the place
+  // of each current card.
+  std::vector<const std::string*> alike_blob(current_order.size(), nullptr);
+  std::vector<const CardMemo::Named*> found(current_order.size(), nullptr);
   std::vector<std::size_t> current_at(current.cards.size(), 0);
-  {
-    // The card names end where the names that follow the prefix's last character begin.
+  for (std::size_t at = 0; at < current_order.size(); ++at) current_at[current_order[at]] = at;
+  // When the current cards are those of the left state as named last, and the names that differ
+  // between the two states are known (from a delta between them or the last change), every
+  // other card stands alike.
+  auto alike_from_left = [&]() -> bool {
+    if (left_id.empty() || !cards.last_named) return false;
+    const CardMemo::LastNamed& last = *cards.last_named;
+    if (last.order_serial != cards.order_serial || last.cards.size() != current_order.size()) return false;
+    const auto left = blobs.chains.find(left_id);
+    if (left == nullptr || last.objects.get() != &left->objects()) return false;
+    std::vector<std::string_view> differing;
+    const SnapshotManifest* delta = nullptr;
+    if (left->manifest().base && *left->manifest().base == manifest_id) {
+      delta = &left->manifest();
+    } else if (state.manifest().base && *state.manifest().base == left_id) {
+      delta = &state.manifest();
+    }
+    if (delta != nullptr) {
+      for (const auto& [name, blob] : delta->objects) differing.push_back(name);
+      for (const std::string& name : delta->removed) differing.push_back(name);
+    } else if (const auto& change = blobs.last_change;
+               change && (change->leads(objects, left->objects()) || change->leads(left->objects(), objects))) {
+      for (const auto& [index, entry] : change->changed) differing.push_back(entry->first);
+    } else {
+      return false;
+    }
+    std::vector<char> differs(current_order.size(), 0);
+    for (std::string_view name : differing) {
+      if (!name.starts_with(kCardObjectPrefix)) continue;
+      const std::string_view id = name.substr(kCardObjectPrefix.size());
+      const auto place = std::lower_bound(cards.ordered_ids.begin(), cards.ordered_ids.end(), id);
+      if (place != cards.ordered_ids.end() && *place == id) differs[static_cast<std::size_t>(place - cards.ordered_ids.begin())] = 1;
+    }
+    for (std::size_t at = 0; at < current_order.size(); ++at) {
+      if (differs[at] != 0) continue;
+      const CardMemo::Named* named = cards.find_at(at, current.cards[current_order[at]]);
+      if (named == nullptr || (named->serial != last.serials[at] && named->blob != last.cards[at]->second)) continue;
+      alike_blob[at] = &last.cards[at]->second;
+      found[at] = named;
+    }
+    return true;
+  };
+  if (!alike_from_left()) {
+    // The state's blob of each current card, found in one walk of the state's card objects
+    // beside the current ids in ascending order (the names ascend as the ids do).
     std::string past_cards(kCardObjectPrefix);
     ++past_cards.back();
     auto object = objects.lower_bound(std::string(kCardObjectPrefix));
@@ -615,27 +659,45 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
       } else if (current_id < object_id) {
         ++at;
       } else {
-        current_at[current_order[at]] = at;
-        current_blobs[current_order[at++]] = &(object++)->second;
+        const CardMemo::Named* named = cards.find_at(at, current.cards[current_order[at]]);
+        if (named != nullptr && named->blob == object->second) {
+          alike_blob[at] = &object->second;
+          found[at] = named;
+        }
+        ++object;
+        ++at;
       }
     }
   }
   project.cards.reserve(shell.card_ids.size());
+  bool same_list = distinct && shell.card_ids.size() == current.cards.size();
   for (std::size_t place = 0; place < shell.card_ids.size(); ++place) {
     const std::string& id = shell.card_ids[place];
     const model::Card* same = current_card(place, id);
+    same_list = same_list && same == &current.cards[place];
     if (same != nullptr) {
-      const auto position = static_cast<std::size_t>(same - current.cards.data());
-      const std::string* blob = current_blobs[position];
-      if (const CardMemo::Named* named = blob != nullptr ? cards.find_at(current_at[position], *same) : nullptr;
-          named != nullptr && named->blob == *blob && still_there(*blob)) {
+      const std::size_t at = current_at[static_cast<std::size_t>(same - current.cards.data())];
+      if (const std::string* blob = alike_blob[at]; blob != nullptr && still_there(*blob)) {
         project.cards.push_back(*same);
         continue;
       }
+      found[at] = nullptr;
     }
     const std::string name = std::string(kCardObjectPrefix) + id;
     if (state.find(name) == nullptr) return missing(name);
     if (auto read = read_record(name, project.cards.emplace_back()); !read) return read.error();
+  }
+  // The state stands as named last when its card list is the current one, id by id: the next
+  // step starts from it.
+  if (same_list) {
+    CardMemo::LastNamed named = last_named_of(state.shared_objects(), cards.order_serial);
+    if (named.cards.size() == current_order.size()) {
+      named.serials.resize(current_order.size(), 0);
+      for (std::size_t at = 0; at < current_order.size(); ++at) {
+        if (found[at] != nullptr) named.serials[at] = found[at]->serial;
+      }
+      cards.last_named = std::move(named);
+    }
   }
   project.boards.reserve(shell.board_ids.size());
   for (const std::string& id : shell.board_ids) {

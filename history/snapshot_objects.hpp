@@ -195,10 +195,13 @@ HistoryResult<ProjectSnapshot> materialize_snapshot(const std::filesystem::path&
 // The same state, with the cards that `cards` names with the manifest's blobs taken from
 // `current` and the other objects whose bytes `blobs` holds taken from it: only the objects
 // that differ are unpacked. Once the folder changed since the memo last noted it, an object is
-// taken so only while its blob's file is there.
+// taken so only while its blob's file is there. When `current` is the state of manifest
+// `left_id` as named last, and a delta or the memo's last change links the two states, the
+// cards that differ are found from it instead of from every card's blob.
 HistoryResult<ProjectSnapshot> materialize_snapshot_from(const std::filesystem::path& root,
                                                          std::string_view manifest_id, const model::Project& current,
-                                                         CardMemo& cards, BlobMemo& blobs);
+                                                         CardMemo& cards, BlobMemo& blobs,
+                                                         std::string_view left_id = {});
 
 // The side-file keys a manifest records (from its object names; no blob is read).
 HistoryResult<SideFileKeys> snapshot_side_file_keys(const std::filesystem::path& root, std::string_view manifest_id);

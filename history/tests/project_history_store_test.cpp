@@ -861,6 +861,26 @@ TEST_F(ProjectHistoryStoreTest, MemorisedStatesFollowEditsPutBackAndUnrecordedCh
   EXPECT_EQ(history_files(base() / "memo"), history_files(base() / "afresh"));
 }
 
+// Undo from a project whose card went back, unrecorded, to a version the store named before
+// takes that card from the state undone to, not from the project.
+TEST_F(ProjectHistoryStoreTest, UndoFromAnUnrecordedRevertTakesTheRecordedCard) {
+  const model::Project p0 = sample_project();
+  const model::Project a1 = with_body(p0, "card-a", "One.\n");
+  const model::Project ab = with_body(a1, "card-b", "Other.\n");
+  model::Project reverted = ab;
+  *reverted.card_by_id("card-a") = *p0.card_by_id("card-a");
+  for (const HistoryCaching caching : {HistoryCaching::none, HistoryCaching::memo}) {
+    const fs::path folder = base() / (caching == HistoryCaching::memo ? "memo" : "afresh");
+    ProjectHistoryStore store(kOrigin, caching);
+    ASSERT_EQ(outcome_text(store.ensure_history(folder, p0)), "ok");
+    ASSERT_EQ(outcome_text(store.record_change(folder, "Edit card · First", p0, a1)), "ok");
+    ASSERT_EQ(outcome_text(store.record_change(folder, "Edit card · Second", a1, ab)), "ok");
+    auto undone = store.undo(folder, reverted);
+    ASSERT_TRUE(undone && *undone);
+    EXPECT_EQ(**undone, a1);
+  }
+}
+
 // Steps that change, put back and remove boards and the shell, and boards holding -0 where an
 // equal board held 0 (written apart), write the same files through the memo as read afresh.
 TEST_F(ProjectHistoryStoreTest, MemorisedBoardsAndShellFollowEveryChange) {
