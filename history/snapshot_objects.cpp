@@ -30,6 +30,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The card objects of a map: the entries whose names begin with the card prefix, in a row.
+std::pair<ObjectMap::const_iterator, ObjectMap::const_iterator> card_objects(const ObjectMap& map) {
+  std::string past_cards(kCardObjectPrefix);
+  ++past_cards.back();
+  return {map.lower_bound(std::string(kCardObjectPrefix)), map.lower_bound(past_cards)};
+}
+
 // One kind of record kept as an object of its own per id: its name prefix and its list.
 template <class Item>
 void add_record_objects(SnapshotObjects& objects, std::string_view prefix, const std::vector<Item>& items) {
@@ -254,10 +261,7 @@ namespace {
 CardMemo::LastNamed last_named_of(SharedObjectMap objects, std::uint64_t order_serial) {
   CardMemo::LastNamed last{std::move(objects), order_serial, {}, 0, {}, {}};
   const ObjectMap& map = *last.objects;
-  std::string past_cards(kCardObjectPrefix);
-  ++past_cards.back();
-  const auto cards_begin = map.lower_bound(std::string(kCardObjectPrefix));
-  const auto cards_end = map.lower_bound(past_cards);
+  const auto [cards_begin, cards_end] = card_objects(map);
   for (auto it = map.begin(); it != map.end(); ++it) {
     if (it == cards_begin) {
       last.cards_from = last.others.size();
@@ -647,10 +651,7 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
   if (!alike_from_left()) {
     // The state's blob of each current card, found in one walk of the state's card objects
     // beside the current ids in ascending order (the names ascend as the ids do).
-    std::string past_cards(kCardObjectPrefix);
-    ++past_cards.back();
-    auto object = objects.lower_bound(std::string(kCardObjectPrefix));
-    const auto cards_end = objects.lower_bound(past_cards);
+    auto [object, cards_end] = card_objects(objects);
     for (std::size_t at = 0; at < current_order.size() && object != cards_end;) {
       const std::string_view object_id = std::string_view(object->first).substr(kCardObjectPrefix.size());
       const std::string& current_id = cards.ordered_ids[at].str();
