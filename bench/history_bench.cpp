@@ -1,7 +1,8 @@
 // The history recorder on synthetic projects of 50 and 5,000 cards (200 words each, so the
 // larger one holds a million words), each with a history of 0 or 1,000 operations: recording
-// one card edit (record_change), undoing one step, and the history preparation every recording
-// runs first (ensure_history).
+// one card edit (record_change), the same for one card chosen by where its entry stands in a
+// full manifest, undoing one step, and the history preparation every recording runs first
+// (ensure_history).
 //
 // The history of 1,000 operations is laid down once per fixture the way the recorder leaves
 // it (a full snapshot before each step, the state after it as a delta, one operation file each,
@@ -12,11 +13,14 @@
 // indexed, "memo:0" with a store that reads and stores everything on every call.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "bench/bench_checks.hpp"
 #include "bench/synthetic_project.hpp"
@@ -46,16 +50,29 @@ struct Fixture {
   std::size_t edits = 0;   // card edits made so far, to vary the next one
 };
 
-// The project with one more card edited: a new body on the next card in turn.
-model::Project edited(const Fixture& f) {
+// The project with one more card edited: a new body on the card at `at` in the card list.
+model::Project edited(const Fixture& f, std::size_t at) {
   model::Project next = f.project;
-  model::Card& card = next.cards[f.edits % next.cards.size()];
+  model::Card& card = next.cards[at];
   card.set_body(bench::synthetic_body(kWordsPerCard, next.cards.size() + f.edits));
   return next;
 }
 
-std::string edit_label(const Fixture& f) {
-  return "Edit card · " + f.project.cards[f.edits % f.project.cards.size()].title;
+// The same on the next card in turn.
+model::Project edited(const Fixture& f) { return edited(f, f.edits % f.project.cards.size()); }
+
+std::string edit_label(const Fixture& f, std::size_t at) { return "Edit card · " + f.project.cards[at].title; }
+std::string edit_label(const Fixture& f) { return edit_label(f, f.edits % f.project.cards.size()); }
+
+// The place in the card list of the card whose id stands at `percent` of the ids in ascending
+// order (0 the first, 100 the last): a state's objects are named in that order, so this is
+// where the card's entry stands in a full manifest.
+std::size_t card_at_name_percent(const model::Project& project, std::size_t percent) {
+  std::vector<std::size_t> places(project.cards.size());
+  for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
+  std::sort(places.begin(), places.end(),
+            [&](std::size_t a, std::size_t b) { return project.cards[a].id < project.cards[b].id; });
+  return places[std::min(places.size() - 1, percent * places.size() / 100)];
 }
 
 // Lays down `operations` card edits as the recorder stores them and puts the cursor on the last.
@@ -121,12 +138,14 @@ Fixture& fixture(const benchmark::State& state) {
   return fixtures.emplace(key, std::move(f)).first->second;
 }
 
-void RecordCardEdit(benchmark::State& state) {
-  Fixture& f = fixture(state);
+// Times recording one card edit per iteration: the card at `at` in the list, or the next card
+// in turn when none is given.
+void record_card_edits(benchmark::State& state, Fixture& f, std::optional<std::size_t> at) {
   for (auto _ : state) {
     state.PauseTiming();
-    model::Project after = edited(f);
-    const std::string label = edit_label(f);
+    const std::size_t place = at.value_or(f.edits % f.project.cards.size());
+    model::Project after = edited(f, place);
+    const std::string label = edit_label(f, place);
     state.ResumeTiming();
     auto recorded = f.store->record_change(f.root, label, f.project, after);
     state.PauseTiming();
@@ -135,6 +154,15 @@ void RecordCardEdit(benchmark::State& state) {
     ++f.edits;
     state.ResumeTiming();
   }
+}
+
+void RecordCardEdit(benchmark::State& state) { record_card_edits(state, fixture(state), std::nullopt); }
+
+// Recording an edit of one card, the same card every time, chosen by where its entry stands
+// among the card entries of a full manifest (the "at" argument, in percent of the names).
+void RecordCardEditAt(benchmark::State& state) {
+  Fixture& f = fixture(state);
+  record_card_edits(state, f, card_at_name_percent(f.project, static_cast<std::size_t>(state.range(3))));
 }
 
 void UndoOneStep(benchmark::State& state) {
@@ -162,6 +190,9 @@ void EnsureHistory(benchmark::State& state) {
 BENCHMARK(EnsureHistory)->ArgNames({"cards", "ops", "memo"})->ArgsProduct({{50, 5000}, {0, 1000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RecordCardEdit)->ArgNames({"cards", "ops", "memo"})->ArgsProduct({{50, 5000}, {0, 1000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordCardEditAt)->ArgNames({"cards", "ops", "memo", "at"})
+    ->ArgsProduct({{50, 5000}, {0}, {1}, {0, 50, 100}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(UndoOneStep)->ArgNames({"cards", "ops", "memo"})->ArgsProduct({{50, 5000}, {1000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
