@@ -4,7 +4,7 @@
 import { useEffect, useRef } from 'react';
 import { Editor, getHTMLFromFragment } from '@tiptap/core';
 import { EditorState, TextSelection } from '@tiptap/pm/state';
-import { readCardBody, readScreenplayBody, WIKI_PREFIX, wikiTarget, writeCardBody, writeScreenplayBody } from './bodyFormat';
+import { readCardBody, readScreenplayBody, WARMING_BODY, WIKI_PREFIX, wikiTarget, writeCardBody, writeScreenplayBody } from './bodyFormat';
 import { proseExtensions, screenplayExtensions } from './extensions';
 import { FindHighlight } from './findHighlight';
 import { type BodyMode, type BodySync, createBodySync } from './saving';
@@ -62,6 +62,21 @@ function resetHistory(editor: Editor) {
   editor.view.updateState(
     EditorState.create({ doc: state.doc, plugins: state.plugins, selection: state.selection, storedMarks: state.storedMarks }),
   );
+}
+
+/** Whether the page has made a body editor (and so has paid the editor code's first run). */
+let editorMade = false;
+
+/**
+ * Makes a prose body editor of a few lines on a detached page and throws it away: the first
+ * editor of a page runs the editor code for the first time (its extensions, schema, plugins and
+ * view), which costs several times what the next ones do. Once an editor was made there is
+ * nothing left to pay.
+ */
+export function warmBodyEditor(): void {
+  if (editorMade) return;
+  editorMade = true;
+  new Editor({ element: document.createElement('div'), extensions: proseExtensions([FindHighlight]), content: readCardBody(WARMING_BODY, true, null) }).destroy();
 }
 
 export interface BodyEditorProps {
@@ -127,6 +142,7 @@ export function BodyEditor(props: BodyEditorProps) {
       return true;
     };
     loading.current = true;
+    editorMade = true;
     const editor = new Editor({
       element: host,
       extensions: screenplay ? screenplayExtensions([FindHighlight]) : proseExtensions([FindHighlight]),

@@ -186,7 +186,7 @@ export function readCardBody(body: string, lineBreaksAsBreaks: boolean, projectR
 
 // A few lines with the constructs bodies hold most (a heading, paragraphs with a line break,
 // emphasis, a link, a quote, lists, a task, a highlight, a callout).
-const WARMING_BODY =
+export const WARMING_BODY =
   '# A heading\n\nA *short* line with a [link](https://example.org) and `code`,\nthen ==marked== and **strong** text.\n\n' +
   '> A quote\n\n- an item\n- [ ] a task\n\n1. first\n\n<callout>\nA note\n</callout>\n';
 

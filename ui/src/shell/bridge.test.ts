@@ -1,5 +1,5 @@
-import { afterEach, describe, expect, it } from 'vitest';
-import { emit, inHost, invoke, invokeText, listen, projectFileUrl, resetBridgeForTests, shellOp } from './bridge';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { commandsInFlight, emit, inHost, invoke, invokeText, listen, projectFileUrl, resetBridgeForTests, shellOp } from './bridge';
 import { installFakeHost } from '../test/fakeHost';
 
 afterEach(() => {
@@ -39,6 +39,26 @@ describe('invoke', () => {
   it('rejects when there is no host', async () => {
     expect(inHost()).toBe(false);
     await expect(invoke('app_info')).rejects.toBe('Norvi desktop host is not available');
+    expect(commandsInFlight()).toBe(0);
+  });
+
+  it('counts each command from its sending until its answer, failed or not', async () => {
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    installFakeHost({
+      slow: () => held.then(() => 'done'),
+      refused: () =>
+        held.then(() => {
+          throw 'refused';
+        }),
+    });
+    const answered = invoke('slow');
+    const refused = invoke('refused').catch((failure: unknown) => failure);
+    await vi.waitFor(() => expect(commandsInFlight()).toBe(2));
+    release();
+    await expect(answered).resolves.toBe('done');
+    await expect(refused).resolves.toBe('refused');
+    expect(commandsInFlight()).toBe(0);
   });
 });
 

@@ -66,10 +66,28 @@ function settle(text: string): unknown {
   throw typeof answer.error === 'string' ? answer.error : JSON.stringify(answer.error);
 }
 
+let callsWaiting = 0;
+
+/** How many native commands this page has sent and not yet had answered. */
+export function commandsInFlight(): number {
+  return callsWaiting;
+}
+
 /** Sends the JSON text of the arguments unchanged; rejects with the native error text. */
 export async function invokeText<T = unknown>(command: string, argsJson: string): Promise<T> {
   const h = await host();
-  const text = await new Promise<string>((resolve) => h.invoke(command, argsJson, resolve));
+  callsWaiting += 1;
+  const text = await new Promise<string>((resolve) => {
+    try {
+      h.invoke(command, argsJson, (reply) => {
+        callsWaiting -= 1;
+        resolve(reply);
+      });
+    } catch (failure) {
+      callsWaiting -= 1;
+      throw failure;
+    }
+  });
   return settle(text) as T;
 }
 

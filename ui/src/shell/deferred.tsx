@@ -3,6 +3,7 @@
 // view directly; the main window fetches every chunk right after its first draw
 // (loadDeferredViews), so that a card or a board opened later draws at once.
 import { type ComponentType, Suspense, useEffect, useState } from 'react';
+import { commandsInFlight } from './bridge';
 
 interface Chunk {
   load: () => Promise<void>;
@@ -66,17 +67,41 @@ export function useDeferredViewsLoaded(wanted: boolean): boolean {
   return loaded;
 }
 
-/** Runs `work` once the page is idle (at the latest after two seconds); a page without idle callbacks skips it. */
-function whenIdle(work: () => void) {
-  if (typeof window.requestIdleCallback === 'function') window.requestIdleCallback(work, { timeout: 2000 });
+// One-time setups of code that has arrived, paid one per idle moment and only while the page
+// waits on no native answer: a setup run between the calls of a view's loading would hold the
+// handling of the next answer by as long as it runs.
+const warmUps: (() => void)[] = [];
+/** How long the warm-ups wait before looking again while a native answer is awaited. */
+const ANSWER_WAIT_MS = 50;
+
+/** Queues one-time setups for the page's idle moments; a page without idle callbacks skips them. */
+export function warmWhenIdle(...work: (() => void)[]) {
+  if (typeof window.requestIdleCallback !== 'function') return;
+  const idle = warmUps.length === 0;
+  warmUps.push(...work);
+  if (!idle) return;
+  const next = () =>
+    window.requestIdleCallback(() => {
+      if (commandsInFlight() > 0) {
+        window.setTimeout(next, ANSWER_WAIT_MS);
+        return;
+      }
+      const setup = warmUps.shift()!;
+      try {
+        setup();
+      } finally {
+        if (warmUps.length > 0) next();
+      }
+    });
+  next();
 }
 
-// The body reader's first use costs tens of milliseconds; it is paid in the first idle moment
-// after the editor's code arrives rather than in the first card or document drawn.
+// The first body read and the first editor made cost tens of milliseconds each; they are paid
+// in idle moments after the editor's code arrives rather than in the first card or document.
 export const CardEditor = deferred(
   () =>
     import('../editor/CardEditor').then((m) => {
-      whenIdle(m.warmBodyReader);
+      warmWhenIdle(m.warmBodyReader, m.warmBodyEditor);
       return m.CardEditor;
     }),
   'CardEditor',
