@@ -542,6 +542,23 @@ function registerMore(test, { binary, artifacts }) {
       await waitFor(async () => (await editing()) === sixth, 'the sixth card edited after scrolling');
       assert.ok(Math.abs((await textTop()) - before) <= 2, `the text stays in place (${before} then ${await textTop()})`);
       await page.screenshot({ path: join(artifacts, 'board-continuous-arrows.png') });
+
+      // The overview strip: a bar per card, named after its card (and its column where one
+      // begins); Enter on a bar makes its card the edited one, and the ring moves onto that bar.
+      const strip = await page.$$eval('nav[aria-label="Board overview"] [role="button"]', (bars) => bars.map((b) => b.getAttribute('aria-label')));
+      assert.deepEqual(strip, Array.from({ length: 17 }, (_, i) => (i === 0 ? 'Jump to Chapter 1 in Story' : `Jump to Chapter ${i + 1}`)));
+      await page.focus('nav[aria-label="Board overview"] [aria-label="Jump to Chapter 12"]');
+      await page.keyboard.press('Enter');
+      const twelfth = state.project.boards[0].columns[0].placements[11].card;
+      await waitFor(async () => (await editing()) === twelfth, 'the twelfth card edited from its bar');
+      const ringed = () =>
+        page.evaluate(() => {
+          const nav = document.querySelector('nav[aria-label="Board overview"]');
+          const bar = nav.querySelector('[aria-label="Jump to Chapter 12"]').getBoundingClientRect();
+          const ring = nav.querySelector('.ring-accent').getBoundingClientRect();
+          return Math.abs(ring.top - bar.top) < 1 && Math.abs(ring.height - bar.height) < 1;
+        });
+      await waitFor(ringed, 'the ring on the twelfth bar');
     } finally {
       await closeProject(run);
     }

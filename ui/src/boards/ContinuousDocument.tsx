@@ -15,8 +15,8 @@ import type { BodyPosition, ContinuousSurface } from '../editor/continuousMode';
 import { mergeClassNames } from '../kit/classNames';
 import { paced } from '../kit/paced';
 import { ColumnLine } from './ColumnLine';
-import { barWeight, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, scrollForPointer, viewportBox, type DocumentEntry } from './continuous';
-import { NearWatcher, pageHtml, PREVIEW_MARGIN, previewLook, screenplayLook, type PreviewLook } from './pagePreview';
+import { barWeight, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, nearRange, rangeWithin, scrollForPointer, viewportBox, type DocumentEntry } from './continuous';
+import { PageHeights, pageHtml, PREVIEW_MARGIN, previewLook, screenplayLook, type PreviewLook } from './pagePreview';
 import { faceStyle } from './tileText';
 import type { BoardRecord, CardRecord, ProjectRecord } from './types';
 
@@ -56,6 +56,7 @@ const TITLE = 'min-h-9 truncate text-[15px] font-semibold leading-9 text-ink-mut
 // A header that holds the title alone is the title's line itself (one element fewer a card).
 const TITLE_HEADER = `${HEADER_BOX} ${TITLE}`;
 const PAGE_BOX = 'px-10 py-6';
+const SECTION = 'border-b border-line/40';
 // A card whose header holds its title alone is a section of a known height: the header's 36 px
 // row, 12 px padding and 1 px border above its page (the section's own border comes on top of its
 // content). Far from the visible part such a section is styled and laid out as a box of that
@@ -64,22 +65,21 @@ const PAGE_BOX = 'px-10 py-6';
 const TITLE_ONLY_HEADER = 36 + 12 + 1;
 const farBox = (page: number) => ({ contentVisibility: 'auto', containIntrinsicBlockSize: `auto ${TITLE_ONLY_HEADER + page}px` }) as const;
 
+// The least height a card takes: a title-only header over a page of its padding and least text.
+const LOWEST_CARD = TITLE_ONLY_HEADER + 48 + 96 + 1;
+
 interface PreviewProps {
   cardId: string;
   body: string;
   look: PreviewLook;
-  watcher: NearWatcher | null;
+  heights: PageHeights;
 }
 
 /** A card's page near the visible part: drawn, and its height kept for when it moves away. */
-const PagePreview = memo(function PagePreview({ cardId, body, look, watcher }: PreviewProps) {
-  const box = useRef<HTMLDivElement>(null);
-  useLayoutEffect(() => {
-    if (box.current && watcher) watcher.noteHeight(cardId, body, box.current.offsetHeight);
-  });
+const PagePreview = memo(function PagePreview({ cardId, body, look, heights }: PreviewProps) {
   return (
     <div
-      ref={box}
+      ref={(box) => (box ? heights.watch(box, cardId, body) : undefined)}
       aria-label="Page preview"
       className={PAGE_BOX}
       // Links of a preview are not followed: a press makes the card the edited one.
@@ -91,57 +91,37 @@ const PagePreview = memo(function PagePreview({ cardId, body, look, watcher }: P
 });
 
 /** The height of a page not drawn: the one it had when last drawn, else its estimate. */
-const pageBoxHeight = (watcher: NearWatcher | null, cardId: string, body: string) => watcher?.heightOf(cardId, body) ?? estimatedPageHeight(body);
+const pageBoxHeight = (heights: PageHeights, cardId: string, body: string) => heights.heightOf(cardId, body) ?? estimatedPageHeight(body);
 
 interface DocumentCardProps {
-  at: number;
-  /**
-   * Whether the card is taken to lie near the visible part until it is measured (in the first
-   * layout, before anything is painted): its page is then made in the same pass as the card.
-   */
-  nearAtFirst: boolean;
   entry: DocumentEntry;
   card: CardRecord;
   board: BoardRecord;
   body: string;
   current: boolean;
+  /** Whether the card lies near the visible part, where its page is drawn. */
+  near: boolean;
   look: PreviewLook;
-  watcher: NearWatcher | null;
-  onSection: (at: number, element: HTMLElement | null) => void;
+  heights: PageHeights;
   onRename: (section: string, name: string) => void;
   /** The card editor when this card is the edited one. */
   editor: ReactNode;
 }
 
 /**
- * One card of the document; drawn again only when its own card, body or part changes. A press or
- * a focus in it is taken by the document's list, for every card at once.
+ * A card near the visible part, the edited card, or one that starts a column; drawn again only
+ * when its own card, body or part changes. A press or a focus in it is taken by the document's
+ * list, for every card at once.
  */
 const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
-  const { at, entry, onSection, watcher } = props;
-  const element = useRef<HTMLElement | null>(null);
-  const sectionRef = useCallback(
-    (section: HTMLElement | null) => {
-      element.current = section;
-      onSection(at, section);
-    },
-    [onSection, at],
-  );
-  // Whether the section lies near the visible part; the section is watched rather than its page,
-  // since a far section's page is not laid out.
-  const [near, setNear] = useState(props.nearAtFirst);
+  const { entry, heights } = props;
   const previewing = !props.editor;
-  useLayoutEffect(() => {
-    if (!watcher || !element.current || !previewing) return;
-    return watcher.watch(element.current, entry.cardId, setNear);
-  }, [watcher, entry.cardId, previewing]);
-  const page = previewing ? pageBoxHeight(watcher, entry.cardId, props.body) : 0;
+  const page = previewing ? pageBoxHeight(heights, entry.cardId, props.body) : 0;
   return (
     <section
-      ref={sectionRef}
       data-card-id={entry.cardId}
       aria-current={props.current || undefined}
-      className="border-b border-line/40"
+      className={SECTION}
       style={previewing && !entry.startsColumn ? farBox(page) : undefined}
     >
       {props.editor ?? (
@@ -154,8 +134,8 @@ const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
           ) : (
             <header className={TITLE_HEADER}>{cardTitle(props.card.title)}</header>
           )}
-          {near ? (
-            <PagePreview cardId={entry.cardId} body={props.body} look={props.look} watcher={watcher} />
+          {props.near ? (
+            <PagePreview cardId={entry.cardId} body={props.body} look={props.look} heights={heights} />
           ) : (
             <div aria-label="Page preview" className={PAGE_BOX} style={{ height: page }} />
           )}
@@ -165,13 +145,40 @@ const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
   );
 });
 
+/**
+ * A far card whose header holds its title alone, as a plain element made once for its title and
+ * page height: nothing of it is made or compared again while the document changes elsewhere.
+ */
+class FarCards {
+  private readonly known = new Map<string, { title: string; body: string; page: number; element: ReactNode }>();
+
+  of(cardId: string, title: string, body: string, heights: PageHeights): ReactNode {
+    const known = this.known.get(cardId);
+    if (known && known.title === title && known.body === body && known.page === (heights.heightOf(cardId, body) ?? known.page)) return known.element;
+    const page = pageBoxHeight(heights, cardId, body);
+    const element = (
+      <section key={cardId} data-card-id={cardId} className={SECTION} style={farBox(page)}>
+        <header className={TITLE_HEADER}>{title}</header>
+        <div aria-label="Page preview" className={PAGE_BOX} style={{ height: page }} />
+      </section>
+    );
+    this.known.set(cardId, { title, body, page, element });
+    return element;
+  }
+}
+
 // Bars may get thinner than a pixel on a long board: each is placed at its share of the strip's
 // height by weight, so they never push past its end and the box over them keeps showing the part
 // in view. The line over a bar that starts a column is an inset shadow, which takes no height.
 const BAR = 'absolute inset-x-0 opacity-80';
 const COLUMN_START = ' shadow-[inset_0_2px_0_0_rgb(var(--color-accent-rgb))]';
 
-/** The bars of the overview strip, one per card, sized by the card's text. */
+/**
+ * The bars of the overview strip, one per card, sized by the card's text. A strip holds hundreds
+ * of bars, so they are plain elements made in one pass outside React (focusable, named, and
+ * pressed with Enter or Space like a button, through one handler for all); the ring over the
+ * current card's bar is one element of its own, so that a new current card changes only it.
+ */
 const OverviewBars = memo(function OverviewBars({
   entries,
   cardsById,
@@ -185,39 +192,55 @@ const OverviewBars = memo(function OverviewBars({
   current: number;
   onJump: (at: number) => void;
 }) {
-  const total = weights.reduce((a, b) => a + b, 0);
-  let before = 0;
-  // One plain element a bar (a strip holds hundreds): focusable, named, and pressed with Enter or
-  // Space like a button.
+  const strip = useRef<HTMLDivElement>(null);
+  // Each bar's top and height as shares of the strip, from the running sum of the weights.
+  const places = useMemo(() => {
+    const total = weights.reduce((a, b) => a + b, 0);
+    let before = 0;
+    return weights.map((weight) => {
+      const top = before / total;
+      before += weight;
+      return { top: `${top * 100}%`, height: `${(weight / total) * 100}%` };
+    });
+  }, [weights]);
+  useLayoutEffect(() => {
+    // Each bar is a copy of one made first, given its own name, place and colour.
+    const model = document.createElement('div');
+    model.setAttribute('role', 'button');
+    model.tabIndex = 0;
+    model.className = BAR;
+    const faces = new Map<string, string>();
+    const bars = entries.map((entry, at) => {
+      const card = cardsById.get(entry.cardId);
+      const title = cardTitle(card?.title);
+      const bar = model.cloneNode() as HTMLDivElement;
+      bar.title = title;
+      bar.setAttribute('aria-label', entry.startsColumn ? `Jump to ${title} in ${entry.columnName}` : `Jump to ${title}`);
+      bar.dataset.bar = String(at);
+      if (entry.startsColumn) bar.className = BAR + COLUMN_START;
+      const face = card ? `${card.faceColorId ?? ''}|${card.faceGradientId ?? ''}` : '';
+      let background = faces.get(face);
+      if (background === undefined) faces.set(face, (background = card ? faceStyle(card).background : ''));
+      bar.style.cssText = `top:${places[at].top};height:${places[at].height}${background ? `;background:${background}` : ''}`;
+      return bar;
+    });
+    strip.current?.replaceChildren(...bars);
+  }, [entries, cardsById, places]);
+  const ring = places[current];
   return (
-    <div
-      className="relative h-full"
-      onKeyDown={(e) => {
-        const at = Number((e.target as HTMLElement).dataset.bar);
-        if ((e.key !== 'Enter' && e.key !== ' ') || !Number.isInteger(at)) return;
-        e.preventDefault();
-        onJump(at);
-      }}
-    >
-      {entries.map((entry, at) => {
-        const card = cardsById.get(entry.cardId);
-        const title = cardTitle(card?.title);
-        const top = before / total;
-        before += weights[at];
-        return (
-          <div
-            key={entry.cardId}
-            role="button"
-            tabIndex={0}
-            title={title}
-            aria-label={entry.startsColumn ? `Jump to ${title} in ${entry.columnName}` : `Jump to ${title}`}
-            data-bar={at}
-            style={{ top: `${top * 100}%`, height: `${(weights[at] / total) * 100}%`, background: card ? faceStyle(card).background : undefined }}
-            className={`${BAR}${entry.startsColumn ? COLUMN_START : ''}${at === current ? ' ring-1 ring-inset ring-accent' : ''}`}
-          />
-        );
-      })}
-    </div>
+    <>
+      <div
+        ref={strip}
+        className="relative h-full"
+        onKeyDown={(e) => {
+          const at = Number((e.target as HTMLElement).dataset.bar);
+          if ((e.key !== 'Enter' && e.key !== ' ') || !Number.isInteger(at)) return;
+          e.preventDefault();
+          onJump(at);
+        }}
+      />
+      {ring && <div aria-hidden className="pointer-events-none absolute inset-x-0 ring-1 ring-inset ring-accent" style={ring} />}
+    </>
   );
 });
 
@@ -249,8 +272,14 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const list = useRef<HTMLDivElement>(null);
   const viewBox = useRef<HTMLDivElement>(null);
-  const sections = useRef<(HTMLElement | null)[]>([]);
-  const [watcher, setWatcher] = useState<NearWatcher | null>(null);
+  // Every card is one child of the list, in reading order.
+  const sectionAt = (at: number) => (list.current?.children[at] as HTMLElement | undefined) ?? null;
+  const heights = useMemo(() => new PageHeights(), []);
+  useEffect(() => () => heights.disconnect(), [heights]);
+  const farCards = useMemo(() => new FarCards(), []);
+  // The cards whose pages are drawn: those near the visible part.
+  const [near, setNear] = useState<{ from: number; to: number } | null>(null);
+  const nearNow = useRef<{ from: number; to: number } | null>(null);
   const save = useRef<(() => Promise<void>) | null>(null);
   const session = useRef<EditorSession | null>(null);
   const switching = useRef<{ running: boolean; pending: number | null }>({ running: false, pending: null });
@@ -263,17 +292,6 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const live = useRef({ current, entries, props, cardsById });
   live.current = { current, entries, props, cardsById };
 
-  const scrollerRef = useCallback((element: HTMLDivElement | null) => {
-    scroller.current = element;
-    setWatcher((known) => {
-      known?.disconnect();
-      return element ? new NearWatcher(element) : null;
-    });
-  }, []);
-  const onSection = useCallback((at: number, element: HTMLElement | null) => {
-    sections.current[at] = element;
-  }, []);
-  sections.current.length = entries.length;
 
   // The cards are first drawn when the first loading ends, all at once: under the cover a batch
   // costs only its reading and the cover's count. Bodies read by a later loading (the list of
@@ -330,13 +348,13 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     };
     // Before the first draw, the pages the draw will show are made while the native side reads
     // the next batch (the page is idle then): those of the cards around the anchor.
-    const near = firstDrawnRange(ids.indexOf(batches[0][0]), ids.length, scroller.current?.clientHeight ?? 0, PREVIEW_MARGIN);
+    const first = firstDrawnRange(ids.indexOf(batches[0][0]), ids.length, scroller.current?.clientHeight ?? 0, PREVIEW_MARGIN, LOWEST_CARD);
     const prepare = (loaded: Record<string, string>) => {
       if (drawnNow.current || stopped) return;
       for (const [id, body] of Object.entries(loaded)) {
         const at = ids.indexOf(id);
         const card = live.current.cardsById.get(id);
-        if (card && id !== batches[0][0] && at >= near.from && at <= near.to) pageHtml(body, previewLookOf.current(card));
+        if (card && id !== batches[0][0] && at >= first.from && at <= first.to) pageHtml(body, previewLookOf.current(card));
       }
     };
     (async () => {
@@ -390,7 +408,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     }
     requestAnimationFrame(() => {
       holdUntil.current = performance.now() + 500;
-      const section = sections.current[index];
+      const section = sectionAt(index);
       if (section && scroller.current) scroller.current.scrollTop = section.offsetTop;
     });
   }, []);
@@ -469,7 +487,6 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     frame.current = requestAnimationFrame(() => {
       const element = scroller.current;
       if (!element) return;
-      watcher?.refresh();
       const box = viewportBox(element.scrollTop, element.scrollHeight, element.clientHeight);
       if (viewBox.current) {
         viewBox.current.style.top = `${box.top * 100}%`;
@@ -477,6 +494,14 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
       }
       // Before the cards are drawn there is no position to take a card from.
       if (!drawnNow.current) return;
+      // The pages near the visible part are drawn; a range already drawn that holds them stays,
+      // so that the first draw's pages are not drawn again once laid out.
+      const count = list.current?.children.length ?? 0;
+      const wanted = nearRange(count, (at) => sectionAt(at)?.offsetTop ?? 0, element.scrollTop, element.clientHeight, PREVIEW_MARGIN);
+      if (count > 0 && !rangeWithin(wanted, nearNow.current)) {
+        nearNow.current = wanted;
+        setNear(wanted);
+      }
       // While the pages settle after a switch the candidate waits; it is looked at again after.
       const held = holdUntil.current - performance.now();
       clearTimeout(settle.current);
@@ -485,13 +510,12 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
         return;
       }
       const atBottom = element.scrollHeight - element.scrollTop - element.clientHeight <= 1;
-      const tops = sections.current;
-      const candidate = currentIndexAt(tops.length, (at) => tops[at]?.offsetTop ?? 0, element.scrollTop, atBottom);
+      const candidate = currentIndexAt(count, (at) => sectionAt(at)?.offsetTop ?? 0, element.scrollTop, atBottom);
       // The editor moves once the scrolling rests: opening one for every card passed on the way
       // would make the scrolling stutter.
       if (candidate !== live.current.current) settle.current = window.setTimeout(() => void switchTo(candidate), SCROLL_SETTLE_MS);
     });
-  }, [switchTo, watcher]);
+  }, [switchTo]); // eslint-disable-line react-hooks/exhaustive-deps
   const measureAgain = useRef(measure);
   measureAgain.current = measure;
   // The scroller and the document's content are observed for size changes.
@@ -506,7 +530,6 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
       cancelAnimationFrame(frame.current);
     };
   }, [measure, entries.length === 0]); // eslint-disable-line react-hooks/exhaustive-deps
-  useEffect(() => () => watcher?.disconnect(), [watcher]);
 
   // A press or a focus in another card: that card becomes the edited one; a press puts the caret
   // where it was made.
@@ -524,7 +547,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const switchFrom = (target: EventTarget, point?: { x: number; y: number }) => {
     let section = target instanceof Element ? target : null;
     while (section && section.parentElement !== list.current) section = section.parentElement;
-    const at = section ? sections.current.indexOf(section as HTMLElement) : -1;
+    const at = section && list.current ? Array.prototype.indexOf.call(list.current.children, section) : -1;
     if (at >= 0) onSwitch(at, point);
   };
   useEffect(() => {
@@ -534,7 +557,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     let tries = 0;
     let handle = 0;
     const attempt = () => {
-      if (!caretAtPoint(sections.current[current], press.point) && (tries += 1) < 30) handle = requestAnimationFrame(attempt);
+      if (!caretAtPoint(sectionAt(current), press.point) && (tries += 1) < 30) handle = requestAnimationFrame(attempt);
     };
     handle = requestAnimationFrame(attempt);
     return () => cancelAnimationFrame(handle);
@@ -638,43 +661,47 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     [editedCard, backend, project, props.projectRoot, board, host, surface, hasCover],
   );
 
-  // The cards whose pages the first draw makes at once: those around the card it shows at the top.
-  const firstNear = useRef<{ from: number; to: number } | null>(null);
+  // The cards whose pages the first draw makes at once: those around the card it shows at the top,
+  // counted as if every card took the least height a card can take, so that the pages near the
+  // visible part are all drawn in the first layout and measuring it draws nothing again.
   if (drawn && !drawnBefore.current) {
     drawnBefore.current = true;
-    firstNear.current = firstDrawnRange(scrollOnDraw.current ?? 0, entries.length, scroller.current?.clientHeight ?? 0, PREVIEW_MARGIN);
+    nearNow.current = firstDrawnRange(scrollOnDraw.current ?? 0, entries.length, scroller.current?.clientHeight ?? 0, PREVIEW_MARGIN, LOWEST_CARD);
   }
+  const drawnNear = near ?? nearNow.current;
   useLayoutEffect(() => {
-    if (drawn) firstNear.current = null;
     const index = scrollOnDraw.current;
     if (!drawn || index === null) return;
     scrollOnDraw.current = null;
     holdUntil.current = performance.now() + 500;
-    const section = sections.current[index];
+    const section = sectionAt(index);
     if (section && scroller.current) scroller.current.scrollTop = section.offsetTop;
-  }, [drawn]);
+  }, [drawn]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  // The cards, drawn again only when a card, a body, the current card or the editor changes.
+  // The cards, drawn again only when a card, a body, the current card, the editor or the part
+  // near the visible part changes; a far card is the same element as before.
   const cardList = useMemo(
     () =>
       drawn
         ? entries.map((entry, at) => {
             const card = cardsById.get(entry.cardId);
-            if (!card) return null;
+            // Every card is one child of the list, also one the project does not hold.
+            if (!card) return <section key={entry.cardId} />;
             const editing = at === current && !hasCover;
+            const isNear = !!drawnNear && at >= drawnNear.from && at <= drawnNear.to;
+            const body = bodyOf(entry.cardId);
+            if (!editing && !isNear && !entry.startsColumn && at !== current) return farCards.of(entry.cardId, cardTitle(card.title), body, heights);
             return (
               <DocumentCard
                 key={entry.cardId}
-                at={at}
-                nearAtFirst={!!firstNear.current && at >= firstNear.current.from && at <= firstNear.current.to}
                 entry={entry}
                 card={card}
                 board={board}
-                body={bodyOf(entry.cardId)}
+                body={body}
                 current={at === current}
+                near={isNear}
                 look={lookOf(card)}
-                watcher={watcher}
-                onSection={onSection}
+                heights={heights}
                 onRename={rename}
                 editor={editing ? editorNode : null}
               />
@@ -682,7 +709,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
           })
         : null,
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [drawn, entries, cardsById, board, bodies, current, hasCover, looks, screenplayProject, watcher, onSection, rename, editorNode],
+    [drawn, entries, cardsById, board, bodies, current, hasCover, looks, screenplayProject, drawnNear, rename, editorNode],
   );
 
   if (entries.length === 0)
@@ -701,7 +728,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
 
   return (
     <section data-workspace-view="continuous" aria-label="Continuous document" className="relative flex h-full min-h-0 bg-surface">
-      <div ref={scrollerRef} data-continuous-scroll onScroll={measure} className="min-w-0 flex-1 overflow-y-auto">
+      <div ref={scroller} data-continuous-scroll onScroll={measure} className="min-w-0 flex-1 overflow-y-auto">
         <div
           ref={list}
           className="relative"

@@ -45,13 +45,28 @@ export function estimatedPageHeight(body: string): number {
 /**
  * The indexes of the cards whose previews can be drawn when the document first shows the anchor
  * card at the top of a scroller `height` high: those within `margin` scroller heights above it
- * and the visible part and the margin below it, every preview at least the lowest box high.
+ * and the visible part and the margin below it, every card at least `lowest` px high (the least a
+ * card can take, so that every card near enough is among them).
  */
-export function firstDrawnRange(anchor: number, count: number, height: number, margin: number): { from: number; to: number } {
-  const above = Math.ceil((height * margin) / MIN_PAGE_HEIGHT);
-  const below = Math.ceil((height * (1 + margin)) / MIN_PAGE_HEIGHT);
+export function firstDrawnRange(anchor: number, count: number, height: number, margin: number, lowest = MIN_PAGE_HEIGHT): { from: number; to: number } {
+  const above = Math.ceil((height * margin) / lowest);
+  const below = Math.ceil((height * (1 + margin)) / lowest);
   return { from: Math.max(0, anchor - above), to: Math.min(count - 1, anchor + below) };
 }
+
+/**
+ * The cards lying within `margin` scroller heights of the visible part of a scroller `height`
+ * high scrolled to `scrollTop`, from their tops (from `topOf`, in order): from the card reaching
+ * into the margin above to the last card starting in the margin below.
+ */
+export function nearRange(count: number, topOf: (at: number) => number, scrollTop: number, height: number, margin: number): { from: number; to: number } {
+  const reach = height * margin;
+  return { from: currentIndexAt(count, topOf, scrollTop - reach - 1, false), to: currentIndexAt(count, topOf, scrollTop + height + reach - 1, false) };
+}
+
+/** Whether the range `inner` lies inside `outer`. */
+export const rangeWithin = (inner: { from: number; to: number }, outer: { from: number; to: number } | null) =>
+  !!outer && inner.from >= outer.from && inner.to <= outer.to;
 
 export const barWeight = (body: string) => Math.max(MIN_BAR_WEIGHT, body.trim().length);
 

@@ -1,5 +1,5 @@
 // The page previews of the continuous document: how a card's body looks there, its HTML (made
-// once per body and look), and which previews lie near enough to the visible part to be drawn.
+// once per body and look), and the heights the drawn pages take.
 import { bodyHtml, pageClassName, type PageDisplay } from '../editor/BodyEditor';
 
 /** Previews are drawn within this share of the scroller's height above and below the visible part. */
@@ -46,31 +46,23 @@ export function pageHtml(body: string, look: PreviewLook): string {
 }
 
 /**
- * Tells each preview whether it lies near the scroller's visible part: at once when it is
- * watched, then as the scroller moves (one observer for all previews). It also keeps the height
- * each drawn preview had, so that a preview that moves away keeps its place.
+ * The heights of the drawn pages, kept so that a page that moves away from the visible part
+ * becomes a box of the same height and nothing moves. One observer measures every drawn page
+ * after the browser has laid it out, so measuring never forces a layout of its own.
  */
-export class NearWatcher {
-  private observer: IntersectionObserver | null = null;
-  private margin = -1;
-  private readonly listeners = new Map<Element, (near: boolean) => void>();
+export class PageHeights {
+  private observer: ResizeObserver | null = null;
+  private readonly watched = new Map<Element, { id: string; body: string }>();
   private readonly heights = new Map<string, { body: string; height: number }>();
 
-  constructor(private readonly root: HTMLElement) {}
-
-  watch(element: Element, _id: string, onChange: (near: boolean) => void): () => void {
-    this.listeners.set(element, onChange);
-    onChange(this.nearNow(element));
-    this.follow().observe(element);
+  /** Measures the page of card `id` drawn from `body` until the returned function is called. */
+  watch(element: Element, id: string, body: string): () => void {
+    this.watched.set(element, { id, body });
+    this.follow()?.observe(element);
     return () => {
-      this.listeners.delete(element);
+      this.watched.delete(element);
       this.observer?.unobserve(element);
     };
-  }
-
-  /** Follows a change of the scroller's height, which moves the margin. */
-  refresh() {
-    this.follow();
   }
 
   heightOf(id: string, body: string): number | undefined {
@@ -78,36 +70,21 @@ export class NearWatcher {
     return known && known.body === body ? known.height : undefined;
   }
 
-  noteHeight(id: string, body: string, height: number) {
-    this.heights.set(id, { body, height });
-  }
-
   disconnect() {
     this.observer?.disconnect();
     this.observer = null;
-    this.listeners.clear();
+    this.watched.clear();
   }
 
-  private nearNow(element: Element): boolean {
-    const box = element.getBoundingClientRect();
-    const view = this.root.getBoundingClientRect();
-    const margin = this.root.clientHeight * PREVIEW_MARGIN;
-    return box.bottom >= view.top - margin && box.top <= view.bottom + margin;
-  }
-
-  private follow(): IntersectionObserver {
-    const margin = Math.round(this.root.clientHeight * PREVIEW_MARGIN);
-    if (this.observer && margin === this.margin) return this.observer;
-    this.observer?.disconnect();
-    this.margin = margin;
-    const observer = new IntersectionObserver(
-      (entries) => {
-        for (const entry of entries) this.listeners.get(entry.target)?.(entry.isIntersecting);
-      },
-      { root: this.root, rootMargin: `${margin}px 0px ${margin}px 0px` },
-    );
-    for (const element of this.listeners.keys()) observer.observe(element);
-    this.observer = observer;
-    return observer;
+  private follow(): ResizeObserver | null {
+    if (this.observer || typeof ResizeObserver === 'undefined') return this.observer;
+    this.observer = new ResizeObserver((entries) => {
+      for (const entry of entries) {
+        const page = this.watched.get(entry.target);
+        const height = entry.borderBoxSize?.[0]?.blockSize;
+        if (page && height !== undefined) this.heights.set(page.id, { body: page.body, height });
+      }
+    });
+    return this.observer;
   }
 }

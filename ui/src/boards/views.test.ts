@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { filterSettingsSections } from '../kit/SectionedSettingsDialog';
 import { boardSettingsSections, publishColumnsAfter, storedSettings } from './BoardSettingsDialog';
-import { arrowMovesCard, barWeight, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, rawCaretAtEdge, scrollForPointer, viewportBox } from './continuous';
+import { arrowMovesCard, barWeight, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, nearRange, rangeWithin, rawCaretAtEdge, scrollForPointer, viewportBox } from './continuous';
 import { canSaveFilter, editorStart } from './FilterEditor';
 import { storySourceBoards } from './NewTimelineDialog';
 import { pageHtml, previewLook, screenplayLook } from './pagePreview';
@@ -115,6 +115,34 @@ describe('continuous document', () => {
     ['anchor near the end', 497, 500, 800, { from: 494, to: 499 }],
     ['no scroller height: the anchor alone', 10, 500, 0, { from: 10, to: 10 }],
   ])('finds the cards a first draw can show: %s', (_, anchor, count, height, range) => expect(firstDrawnRange(anchor, count, height, 1.2)).toEqual(range));
+
+  it('counts a first draw with the least height a card can take', () => {
+    // 960 px above: 5 cards of 194 px; 1760 px below: 10 cards.
+    expect(firstDrawnRange(50, 500, 800, 1.2, 194)).toEqual({ from: 45, to: 60 });
+  });
+
+  // Cards by their heights; the range runs from the card reaching into the margin above to the
+  // last card starting in the margin below.
+  const topsOf = (heights: number[]) => heights.map((_, at) => heights.slice(0, at).reduce((a, b) => a + b, 0));
+  it.each([
+    ['at the top', Array(10).fill(100), 0, 100, 1, { from: 0, to: 2 }],
+    ['in the middle', Array(10).fill(100), 250, 100, 1, { from: 1, to: 4 }],
+    ['at the end', Array(10).fill(100), 900, 100, 1, { from: 8, to: 9 }],
+    ['a tall card reaching into the margin', [50, 500, 50, 50], 600, 100, 0.5, { from: 2, to: 3 }],
+    ['a tall card above the visible part', [50, 500, 50, 50], 555, 100, 0.1, { from: 1, to: 3 }],
+    ['a card starting exactly at the margin below', Array(10).fill(100), 0, 100, 2, { from: 0, to: 3 }],
+  ])('finds the cards near the visible part %s', (_, heights, scrollTop, height, margin, range) => {
+    const tops = topsOf(heights);
+    expect(nearRange(tops.length, (at) => tops[at], scrollTop, height, margin)).toEqual(range);
+  });
+
+  it.each([
+    [{ from: 2, to: 5 }, { from: 0, to: 9 }, true],
+    [{ from: 2, to: 5 }, { from: 2, to: 5 }, true],
+    [{ from: 1, to: 5 }, { from: 2, to: 9 }, false],
+    [{ from: 2, to: 10 }, { from: 0, to: 9 }, false],
+    [{ from: 2, to: 5 }, null, false],
+  ])('range %j within %j: %s', (inner, outer, within) => expect(rangeWithin(inner, outer)).toBe(within));
 
   it('weighs bars and places the viewport box', () => {
     expect(barWeight('  hi  ')).toBe(24);
