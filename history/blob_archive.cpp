@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "history/deflate_blocks.hpp"
 #include "history/history_files.hpp"
 
 namespace norvi::history {
@@ -171,14 +172,23 @@ std::size_t first_difference(std::string_view a, std::string_view b) {
 }  // namespace
 
 struct ResumableBlobEncoder::DeflateMark {
-  std::size_t offset = 0;          // content bytes taken in
-  std::size_t deflated = 0;        // Deflate bytes given out by then
-  std::uint32_t crc = 0;           // CRC-32 of the content taken in
+  std::size_t offset = 0;  // content bytes taken in
   z_stream stream{};
   bool live = false;
+  // Where the block the compressor was filling begins: in bits into the data it gives out from
+  // here on, and in the content.
+  std::size_t skip_bits = 0;
+  std::size_t block_content = 0;
   ~DeflateMark() {
     if (live) deflateEnd(&stream);
   }
+};
+
+struct ResumableBlobEncoder::Symbols {
+  std::vector<DeflateSymbol> symbols;
+  std::vector<std::uint32_t> offsets;  // the content offset of each symbol
+  // Where each block begins; block k holds the symbols from k * kDeflateBlockSymbols on.
+  std::vector<std::size_t> block_bits;
 };
 
 struct ResumableBlobEncoder::DigestMark {
@@ -187,59 +197,67 @@ struct ResumableBlobEncoder::DigestMark {
   ~DigestMark() { EVP_MD_CTX_free(context); }
 };
 
+namespace {
+
+// The farthest back the compressor looks for a match (its window less its lookahead): past this
+// many bytes after the last changed byte it makes the choices it made for the content before.
+constexpr std::size_t kMatchReach = 32768 - 262;
+// Content the compressor reads past a symbol before choosing it.
+constexpr std::size_t kLookahead = 262;
+// Content compressed past the point from which the symbols before are taken again, so that the
+// symbols up to it were chosen as if the content went on.
+constexpr std::size_t kSettle = 4 * kLookahead;
+
+std::uint32_t content_crc(std::string_view content) {
+  return static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+}
+
+// The blocks' first symbols follow one another kDeflateBlockSymbols apart, the last block
+// holding the rest (as the compressor at memory level 9 cuts them).
+bool blocks_evenly_cut(const DecodedDeflate& decoded) {
+  for (std::size_t k = 0; k < decoded.blocks.size(); ++k) {
+    if (decoded.blocks[k].symbol != k * kDeflateBlockSymbols) return false;
+  }
+  return !decoded.blocks.empty();
+}
+
+}  // namespace
+
 ResumableBlobEncoder::ResumableBlobEncoder() = default;
 ResumableBlobEncoder::~ResumableBlobEncoder() = default;
 
-Result<std::string> ResumableBlobEncoder::archive(std::string_view content) {
-  archive_resumed_at_ = 0;
-  if (content.size() < 2 * kMarkInterval || content.size() > UINT_MAX) return encode_blob_archive(content);
-  // The last mark within the part that begins as the content encoded last did.
-  const std::size_t same = first_difference(content, deflated_content_);
-  std::size_t kept = 0;
-  while (kept < deflate_marks_.size() && deflate_marks_[kept]->offset <= same) ++kept;
-  deflate_marks_.resize(kept);
-
+Result<std::string> ResumableBlobEncoder::compress_from(DeflateMark* from, std::string_view content,
+                                                        std::size_t end,
+                                                        std::vector<std::unique_ptr<DeflateMark>>& marks,
+                                                        std::vector<std::size_t>& emitted) {
   DeflateMark start;
   z_stream& z = start.stream;
-  if (kept > 0) {
-    DeflateMark& from = *deflate_marks_.back();
-    if (deflateCopy(&z, &from.stream) != Z_OK) return make_error("cannot copy the Deflate state");
-    start.live = true;
-    start.offset = from.offset;
-    start.crc = from.crc;
-    deflated_.resize(from.deflated);
-  } else {
-    if (deflateInit2(&z, static_cast<int>(kDeflateLevel), Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
-      return make_error("cannot start Deflate");
-    }
-    start.live = true;
-    deflated_.clear();
+  if (from != nullptr) {
+    if (deflateCopy(&z, &from->stream) != Z_OK) return make_error("cannot copy the Deflate state");
+    start.offset = from->offset;
+  } else if (deflateInit2(&z, static_cast<int>(kDeflateLevel), Z_DEFLATED, kWindowBits, kMemLevel,
+                          Z_DEFAULT_STRATEGY) != Z_OK) {
+    return make_error("cannot start Deflate");
   }
-  archive_resumed_at_ = start.offset;
-  deflated_content_.assign(content.data(), content.size());
-
+  start.live = true;
+  std::string out;
   std::size_t offset = start.offset;
-  std::uint32_t crc = start.crc;
-  unsigned char buffer[64 * 1024];
+  unsigned char buffer[16 * 1024];
   for (;;) {
-    const std::size_t next = std::min(content.size(), (offset / kMarkInterval + 1) * kMarkInterval);
-    const bool last = next == content.size();
+    const std::size_t next = std::min(end, (offset / kMarkInterval + 1) * kMarkInterval);
+    const bool last = next == end;
+    const int flush = !last ? Z_NO_FLUSH : end == content.size() ? Z_FINISH : Z_SYNC_FLUSH;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data() + offset));
     z.avail_in = static_cast<uInt>(next - offset);
-    crc = static_cast<std::uint32_t>(crc32(crc, z.next_in, z.avail_in));
-    // Until the input is taken in (and, at the end, the stream finished) and the output drained.
+    // Until the input is taken in (and, at the end, the stream finished or flushed) and the output drained.
     for (;;) {
       z.next_out = buffer;
       z.avail_out = sizeof buffer;
-      const int result = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      if (result == Z_STREAM_ERROR) {
-        deflate_marks_.clear();
-        deflated_content_.clear();
-        return make_error("Deflate failed");
-      }
-      deflated_.append(reinterpret_cast<const char*>(buffer), sizeof buffer - z.avail_out);
-      if (last ? result == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0)) break;
+      const int result = deflate(&z, flush);
+      if (result == Z_STREAM_ERROR) return make_error("Deflate failed");
+      out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - z.avail_out);
+      if (flush == Z_FINISH ? result == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0)) break;
     }
     offset = next;
     if (last) break;
@@ -247,14 +265,187 @@ Result<std::string> ResumableBlobEncoder::archive(std::string_view content) {
     if (deflateCopy(&mark->stream, &z) == Z_OK) {
       mark->live = true;
       mark->offset = offset;
-      mark->deflated = deflated_.size();
-      mark->crc = crc;
-      deflate_marks_.push_back(std::move(mark));
+      marks.push_back(std::move(mark));
+      emitted.push_back(out.size());
     }
   }
-  auto wrapped = wrap_deflated(deflated_, crc, content.size());
+  return out;
+}
+
+Result<std::string> ResumableBlobEncoder::archive_afresh(std::string_view content) {
+  deflate_marks_.clear();
+  symbols_.reset();
+  std::vector<std::size_t> emitted;
+  auto deflated = compress_from(nullptr, content, content.size(), deflate_marks_, emitted);
+  if (!deflated) {
+    deflate_marks_.clear();
+    deflated_content_.clear();
+    return deflated.error();
+  }
+  deflated_content_.assign(content.data(), content.size());
+  deflated_ = std::move(deflated).value();
+  auto decoded = decode_deflate_symbols(deflated_, 0, 0, false);
+  if (decoded && decoded->final_seen && !decoded->stored && blocks_evenly_cut(*decoded) &&
+      place_marks(deflate_marks_, emitted, *decoded)) {
+    auto symbols = std::make_unique<Symbols>();
+    symbols->symbols = std::move(decoded->symbols);
+    symbols->offsets = std::move(decoded->offsets);
+    for (const auto& block : decoded->blocks) symbols->block_bits.push_back(block.bit);
+    symbols_ = std::move(symbols);
+  }
+  auto wrapped = wrap_deflated(deflated_, content_crc(content), content.size());
   if (!wrapped) return encode_blob_archive(content);
   return std::move(*wrapped);
+}
+
+std::optional<std::string> ResumableBlobEncoder::archive_again(std::string_view content) {
+  const std::size_t same = first_difference(content, deflated_content_);
+  // The last mark at or before the first difference: its state depends on the content before it only.
+  const auto after = std::upper_bound(deflate_marks_.begin(), deflate_marks_.end(), same,
+                                      [](std::size_t at, const auto& mark) { return at < mark->offset; });
+  // None: from the start of the content, where the compressor's block begins too.
+  DeflateMark* from = after == deflate_marks_.begin() ? nullptr : std::prev(after)->get();
+  const std::size_t from_offset = from != nullptr ? from->offset : 0;
+  const std::size_t from_bits = from != nullptr ? from->skip_bits : 0;
+  const std::size_t from_block = from != nullptr ? from->block_content : 0;
+  const std::size_t size = content.size();
+  // Where the compressor may stop: one match reach past the last changed byte, and some settling.
+  std::size_t end = size;
+  std::size_t changed_to = size;  // one past the last changed byte
+  if (size == deflated_content_.size() && same < size) {
+    changed_to = size;
+    while (changed_to > same && content[changed_to - 1] == deflated_content_[changed_to - 1]) --changed_to;
+    if (changed_to + kMatchReach + 2 * kSettle < size) end = changed_to + kMatchReach + kSettle;
+  }
+  const Symbols& old = *symbols_;
+  for (;;) {
+    std::vector<std::unique_ptr<DeflateMark>> marks;
+    std::vector<std::size_t> emitted;
+    auto out = compress_from(from, content, end, marks, emitted);
+    if (!out) return std::nullopt;
+    auto decoded = decode_deflate_symbols(*out, from_bits, from_block, end < size);
+    if (!decoded || decoded->stored || (end == size) != decoded->final_seen || !place_marks(marks, emitted, *decoded)) {
+      return std::nullopt;
+    }
+    // The symbols read from a little before the mark on: those before its place came with its
+    // state and are the ones kept.
+    const std::size_t from_content = from_offset > kSettle ? from_offset - kSettle : 0;
+    const std::size_t first =
+        std::lower_bound(decoded->offsets.begin(), decoded->offsets.end(), from_content) - decoded->offsets.begin();
+    if (first == decoded->offsets.size()) return std::nullopt;
+    const auto kept_end = std::lower_bound(old.offsets.begin(), old.offsets.end(), decoded->offsets[first]);
+    if (kept_end == old.offsets.end() || *kept_end != decoded->offsets[first]) return std::nullopt;
+    const std::size_t kept = static_cast<std::size_t>(kept_end - old.offsets.begin());
+    // With the compressor stopped early: the first match ending past the reach of the changed
+    // bytes where a match of the symbols before ends too; from there on the compressor makes
+    // the choices it made before.
+    std::size_t taken_to = decoded->symbols.size();  // decoded symbols taken
+    std::size_t rejoined = old.symbols.size();       // old symbols taken again from here
+    if (end < size) {
+      bool found = false;
+      for (std::size_t i = first; i < decoded->symbols.size() && !found; ++i) {
+        const DeflateSymbol& symbol = decoded->symbols[i];
+        const std::size_t ends = decoded->offsets[i] + symbol.length();
+        if (decoded->offsets[i] + 1 + kLookahead > end) break;
+        if (symbol.distance == 0 || ends < changed_to + kMatchReach) continue;
+        const auto at = std::lower_bound(old.offsets.begin(), old.offsets.end(), ends);
+        if (at == old.offsets.end() || *at != ends || at == old.offsets.begin()) continue;
+        const std::size_t j = static_cast<std::size_t>(at - old.offsets.begin());
+        if (old.symbols[j - 1].distance == 0 || old.offsets[j - 1] + old.symbols[j - 1].length() != ends) continue;
+        taken_to = i + 1;
+        rejoined = j;
+        found = true;
+      }
+      if (!found) {
+        end = size;
+        continue;
+      }
+    }
+    // The symbols from `kept` up to `rejoined` give way to the decoded ones, in place.
+    Symbols& next = *symbols_;
+    const std::size_t taken = taken_to - first;
+    std::size_t differs = kept;
+    while (differs - kept < taken && differs < rejoined &&
+           decoded->symbols[first + differs - kept] == next.symbols[differs] &&
+           decoded->offsets[first + differs - kept] == next.offsets[differs]) {
+      ++differs;
+    }
+    const std::size_t total = next.symbols.size() - (rejoined - kept) + taken;
+    // Whether a stream of a whole number of full blocks ends with an empty block depends on how
+    // its last symbol was chosen, which the symbols do not tell.
+    if (total % kDeflateBlockSymbols == 0) return std::nullopt;
+    const std::size_t first_block = std::min(differs, total - 1) / kDeflateBlockSymbols;
+    if (first_block >= next.block_bits.size()) return std::nullopt;
+    auto splice = [&](auto& into, const auto& from_decoded) {
+      const auto at = into.begin() + static_cast<std::ptrdiff_t>(kept);
+      const auto source = from_decoded.begin() + static_cast<std::ptrdiff_t>(first);
+      const std::size_t replaced = rejoined - kept;
+      const std::size_t common = std::min(replaced, taken);
+      std::copy(source, source + static_cast<std::ptrdiff_t>(common), at);
+      if (taken > replaced) {
+        into.insert(at + static_cast<std::ptrdiff_t>(common), source + static_cast<std::ptrdiff_t>(common),
+                    source + static_cast<std::ptrdiff_t>(taken));
+      } else {
+        into.erase(at + static_cast<std::ptrdiff_t>(common), at + static_cast<std::ptrdiff_t>(replaced));
+      }
+    };
+    // From here on the kept symbols are changed: a failure below forgets them.
+    splice(next.symbols, decoded->symbols);
+    splice(next.offsets, decoded->offsets);
+    DeflateBitWriter writer(deflated_, next.block_bits[first_block], std::move(spare_));
+    next.block_bits.resize(first_block);
+    for (std::size_t begin = first_block * kDeflateBlockSymbols; begin < total; begin += kDeflateBlockSymbols) {
+      const std::size_t stop = std::min(total, begin + kDeflateBlockSymbols);
+      const std::size_t content_bytes = (stop < total ? next.offsets[stop] : size) - next.offsets[begin];
+      next.block_bits.push_back(writer.bit_count());
+      if (!encode_deflate_block(writer, next.symbols.data() + begin, stop - begin, content_bytes, stop == total)) {
+        symbols_.reset();
+        return std::nullopt;
+      }
+    }
+    // The marks passed replace those kept from where the compressor began to where it stopped.
+    std::vector<std::unique_ptr<DeflateMark>> kept_marks;
+    kept_marks.reserve(deflate_marks_.size() + marks.size());
+    for (auto& mark : deflate_marks_) {
+      if (mark->offset <= from_offset) kept_marks.push_back(std::move(mark));
+    }
+    for (auto& mark : marks) kept_marks.push_back(std::move(mark));
+    for (auto& mark : deflate_marks_) {
+      if (mark && mark->offset > end) kept_marks.push_back(std::move(mark));
+    }
+    archive_resumed_at_ = from_offset;
+    archive_compressed_to_ = end;
+    deflate_marks_ = std::move(kept_marks);
+    spare_ = std::move(deflated_);
+    deflated_ = writer.finish();
+    deflated_content_.assign(content.data(), content.size());
+    return wrap_deflated(deflated_, content_crc(content), content.size());
+  }
+}
+
+bool ResumableBlobEncoder::place_marks(std::vector<std::unique_ptr<DeflateMark>>& marks,
+                                       const std::vector<std::size_t>& emitted, const DecodedDeflate& decoded) {
+  for (std::size_t k = 0; k < marks.size(); ++k) {
+    const std::size_t bits = emitted[k] * 8;
+    const auto block = std::lower_bound(decoded.blocks.begin(), decoded.blocks.end(), bits,
+                                        [](const DeflateBlockStart& b, std::size_t at) { return b.bit < at; });
+    if (block == decoded.blocks.end() || block->bit > bits + 16) return false;
+    marks[k]->skip_bits = block->bit - bits;
+    marks[k]->block_content = block->content;
+  }
+  return true;
+}
+
+Result<std::string> ResumableBlobEncoder::archive(std::string_view content) {
+  archive_resumed_at_ = 0;
+  archive_compressed_to_ = content.size();
+  if (content.size() < 2 * kMarkInterval || content.size() > UINT_MAX) return encode_blob_archive(content);
+  if (symbols_ != nullptr) {
+    if (auto again = archive_again(content)) return std::move(*again);
+    archive_resumed_at_ = 0;
+    archive_compressed_to_ = content.size();
+  }
+  return archive_afresh(content);
 }
 
 std::string ResumableBlobEncoder::sha256_hex(std::string_view content) {

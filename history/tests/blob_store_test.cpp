@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <cstring>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -427,6 +428,59 @@ TEST(ResumableBlobEncoderTest, EncodesAndDigestsAsThePlainFunctionsFromWhereCont
     EXPECT_EQ(encoder.sha256_hex(c.content), sha256_hex(c.content));
     EXPECT_EQ(encoder.last_digest_resumed_at(), c.resumed_at);
   }
+}
+
+// A run of edits to a large manifest, each encoded after the one before: the bytes and ids are
+// those of the plain functions every time, whether the edit lies in the first mark, the middle
+// (where the compressor stops one window past the change and the rest is written from the
+// symbols kept), near the end, in two places, changes the size, or changes nothing.
+TEST(ResumableBlobEncoderTest, EncodesRunsOfEditsAsThePlainFunctions) {
+  std::string text = manifest_like(5000, 11);
+  std::uint32_t state = 5;
+  auto next = [&state] { return state = state * 1'103'515'245u + 12'345u; };
+  // A new blob id for the entry that holds `at`.
+  auto set_blob = [&](std::size_t at) {
+    const std::size_t quote = text.rfind("\":\"", at);
+    ASSERT_NE(quote, std::string::npos);
+    for (std::size_t j = 0; j < 8; ++j) text.replace(quote + 3 + 8 * j, 8, fmt::format("{:08x}", next()));
+  };
+  struct Edit {
+    const char* what;
+    std::function<void()> apply;
+    bool stops_early;  // whether the compressor stops before the end of the content
+  };
+  const std::size_t size = text.size();
+  const std::string entry = ",\"card/zzzzzzzzzzzzzzzz\":\"" + std::string(64, 'e') + "\"";
+  const std::vector<Edit> edits = {
+      {"first", [] {}, false},
+      {"middle", [&] { set_blob(size / 2); }, true},
+      {"same place again", [&] { set_blob(size / 2); }, true},
+      {"within the first mark", [&] { set_blob(100); }, true},
+      {"just after a mark", [&] { set_blob(3 * ResumableBlobEncoder::kMarkInterval + 80); }, true},
+      {"near the end", [&] { set_blob(size - 300); }, false},
+      {"two far apart", [&] { set_blob(size / 5), set_blob(size * 3 / 5); }, true},
+      {"nothing", [] {}, false},
+      {"an entry more", [&] { text.insert(size / 3, entry); }, false},
+      {"after the size changed", [&] { set_blob(text.size() / 4); }, true},
+      {"an entry less", [&] { text.erase(size / 3, entry.size()); }, false},
+      {"again", [&] { set_blob(text.size() / 2 + 7); }, true},
+  };
+  ResumableBlobEncoder encoder;
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    edit.apply();
+    const auto plain = encode_blob_archive(text);
+    ASSERT_TRUE(plain.ok());
+    const auto resumed = encoder.archive(text);
+    ASSERT_TRUE(resumed.ok()) << resumed.message();
+    EXPECT_TRUE(*resumed == *plain);
+    EXPECT_EQ(encoder.last_archive_compressed_to() < text.size(), edit.stops_early);
+    EXPECT_EQ(encoder.sha256_hex(text), sha256_hex(text));
+  }
+  // The archive written from the symbols reads back as the content.
+  const auto decoded = decode_blob_archive(*encoder.archive(text), kMaxBlobContentBytes);
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(*decoded, text);
 }
 
 // A full manifest's text made from the one before is the manifest writer's text, whatever

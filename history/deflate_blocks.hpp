@@ -1,0 +1,78 @@
+#pragma once
+
+// Raw Deflate data taken apart into its blocks and their symbols, and blocks of symbols put
+// back together bit for bit as zlib's compressor (level 6, memory level 9, default strategy)
+// encodes them, so that a stream whose symbols are known can be written again from the block
+// where they begin to differ without parsing the content anew.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvi::history {
+
+// One symbol of a Deflate block: a literal byte (distance 0, `value` the byte) or a match
+// (`distance` 1 to 32768 back, `value` its length less 3).
+struct DeflateSymbol {
+  std::uint16_t distance = 0;
+  std::uint16_t value = 0;
+
+  std::size_t length() const { return distance == 0 ? 1 : std::size_t{value} + 3; }
+  bool operator==(const DeflateSymbol&) const = default;
+};
+
+// Where a block of a stream begins, in bits from the stream's first byte, and its first symbol
+// and content byte.
+struct DeflateBlockStart {
+  std::size_t bit = 0;
+  std::size_t symbol = 0;
+  std::size_t content = 0;
+};
+
+// What decode_deflate_symbols read: the symbols in order, the content offset of each, and the
+// blocks holding them (the block that ends the read has no entry: `end_bit` is where it would
+// begin). `stored` is set when a block of stored bytes was met (its symbols cannot be known).
+struct DecodedDeflate {
+  std::vector<DeflateSymbol> symbols;
+  std::vector<std::uint32_t> offsets;
+  std::vector<DeflateBlockStart> blocks;
+  std::size_t end_bit = 0;
+  bool final_seen = false;
+  bool stored = false;
+};
+
+// Reads blocks from `start_bit` of `data`, the first symbol standing for content offset
+// `content_offset`, until the final block ends, or until an empty stored block (the mark a
+// sync flush leaves) when `until_sync` is set. None for data that is not Deflate.
+std::optional<DecodedDeflate> decode_deflate_symbols(std::string_view data, std::size_t start_bit,
+                                                     std::size_t content_offset, bool until_sync);
+
+// Bits written least significant first, as Deflate packs them.
+class DeflateBitWriter {
+ public:
+  // Continues after the first `bits` bits of `prefix`, writing into `buffer` (whose room is reused).
+  DeflateBitWriter(std::string_view prefix, std::size_t bits, std::string buffer = {});
+  void put(std::uint32_t value, unsigned count);
+  std::size_t bit_count() const { return out_.size() * 8 + pending_bits_; }
+  // The bytes, the last one padded with zero bits.
+  std::string finish();
+
+ private:
+  std::string out_;
+  std::uint64_t pending_ = 0;
+  unsigned pending_bits_ = 0;
+};
+
+// Encodes one block of symbols as zlib's compressor does (fixed or dynamic codes, whichever it
+// would take); false, with nothing written, when zlib would store the block's bytes instead
+// (`content_bytes` is the content the block stands for).
+bool encode_deflate_block(DeflateBitWriter& out, const DeflateSymbol* symbols, std::size_t count,
+                          std::size_t content_bytes, bool last);
+
+// Symbols per block in zlib's compressor at memory level 9: a block ends when it holds this many.
+inline constexpr std::size_t kDeflateBlockSymbols = 32767;
+
+}  // namespace norvi::history
