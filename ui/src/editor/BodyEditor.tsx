@@ -66,18 +66,30 @@ function resetHistory(editor: Editor) {
 
 /** Whether the page has made a body editor (and so has paid the editor code's first run). */
 let editorMade = false;
+let warming: Editor | null = null;
 
 /**
- * Makes a prose body editor of a few lines on a detached page and throws it away: the first
- * editor of a page runs the editor code for the first time (its extensions, schema, plugins and
- * view), which costs several times what the next ones do. Once an editor was made there is
- * nothing left to pay.
+ * The first editor of a page runs the editor code for the first time (its extensions, schema,
+ * plugins, view and first change), which costs several times what the next ones do. These steps
+ * pay it on a throwaway prose editor of a few lines, in two parts of about the same cost: the
+ * first makes the editor, the second shows it on a detached page, types into it and throws it
+ * away. Once an editor was made there is nothing left to pay.
  */
-export function warmBodyEditor(): void {
-  if (editorMade) return;
-  editorMade = true;
-  new Editor({ element: document.createElement('div'), extensions: proseExtensions([FindHighlight]), content: readCardBody(WARMING_BODY, true, null) }).destroy();
-}
+export const bodyEditorWarmUps: readonly (() => void)[] = [
+  () => {
+    if (editorMade) return;
+    editorMade = true;
+    warming = new Editor({ element: null, extensions: proseExtensions([FindHighlight]), content: readCardBody(WARMING_BODY, true, null) });
+  },
+  () => {
+    const editor = warming;
+    warming = null;
+    if (!editor) return;
+    editor.mount(document.createElement('div'));
+    editor.view.dispatch(editor.state.tr.insertText('a'));
+    editor.destroy();
+  },
+];
 
 export interface BodyEditorProps {
   cardId: string;

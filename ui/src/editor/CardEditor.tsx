@@ -63,7 +63,7 @@ import { SpellingMenuItems } from './SpellingMenuItems';
 import { type ContinuousSurface, richCaretAtEdge, sequenceMove, textAreaCaretAtEdge } from './continuousMode';
 
 export { warmBodyReader } from './bodyFormat';
-export { warmBodyEditor } from './BodyEditor';
+export { bodyEditorWarmUps } from './BodyEditor';
 
 export type SplitMode = 'switch' | 'stay';
 

@@ -101,7 +101,7 @@ export function warmWhenIdle(...work: (() => void)[]) {
 export const CardEditor = deferred(
   () =>
     import('../editor/CardEditor').then((m) => {
-      warmWhenIdle(m.warmBodyReader, m.warmBodyEditor);
+      warmWhenIdle(m.warmBodyReader, ...m.bodyEditorWarmUps);
       return m.CardEditor;
     }),
   'CardEditor',
