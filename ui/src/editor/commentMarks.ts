@@ -3,8 +3,9 @@
 // document positions, and carried along by later edits until the comments change again.
 import { Extension } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
-import { Plugin, PluginKey } from '@tiptap/pm/state';
-import { Decoration, DecorationSet } from '@tiptap/pm/view';
+import { PluginKey } from '@tiptap/pm/state';
+import { Decoration, type DecorationSet } from '@tiptap/pm/view';
+import { metaDecorationsPlugin } from './metaDecorations';
 import { type InlineComment, placeAnchor, reanchor } from './comments';
 
 interface Segment {
@@ -94,26 +95,7 @@ export function rangeDecorations<R extends { from: number; to: number }>(
   return Extension.create({
     name,
     addProseMirrorPlugins() {
-      return [
-        new Plugin<DecorationSet>({
-          key,
-          state: {
-            init: () => DecorationSet.empty,
-            apply(tr, set) {
-              const ranges = tr.getMeta(key) as R[] | undefined;
-              if (ranges) {
-                const size = tr.doc.content.size;
-                const marks = ranges
-                  .filter((range) => range.from < range.to && range.to <= size)
-                  .map((range) => Decoration.inline(range.from, range.to, attributes(range)));
-                return DecorationSet.create(tr.doc, marks);
-              }
-              return tr.docChanged ? set.map(tr.mapping, tr.doc) : set;
-            },
-          },
-          props: { decorations: (state) => key.getState(state) },
-        }),
-      ];
+      return [metaDecorationsPlugin<R>(key, (range) => Decoration.inline(range.from, range.to, attributes(range)))];
     },
   });
 }

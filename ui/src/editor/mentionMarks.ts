@@ -9,6 +9,7 @@ import type { DecorationSet } from '@tiptap/pm/view';
 import type { Backend } from '../shell/backend/backend';
 import type { Project } from '../shell/types';
 import { plainTextIndex, rangeDecorations } from './commentMarks';
+import { showDecorations } from './metaDecorations';
 import { computeMentions, mentionColor, type MentionPosting, placePostings } from './mentions';
 import { dismissMention, selectMention, setCardMentions, useCommentsHubValue } from './commentsHub';
 
@@ -109,7 +110,7 @@ export function useCardMentions(options: CardMentionsOptions) {
   useEffect(() => {
     if (!editor || editor.isDestroyed) return;
     const ranges = hidden ? [] : mentionRanges(editor.state.doc, mentions);
-    editor.view.dispatch(editor.state.tr.setMeta(mentionMarksKey, ranges).setMeta('addToHistory', false));
+    showDecorations(editor, mentionMarksKey, ranges);
   }, [editor, mentions, hidden]);
 
   const mentionByKey = useCallback((key: string | null | undefined) => mentions.find((mention) => mentionMarkKey(mention) === key) ?? null, [mentions]);

@@ -1,5 +1,6 @@
 // A decoration plugin whose decorations arrive in transaction metadata: a transaction with the
 // plugin's key set to a list replaces them, and edits carry them along.
+import type { Editor } from '@tiptap/core';
 import type { Transaction } from '@tiptap/pm/state';
 import { Plugin, type PluginKey } from '@tiptap/pm/state';
 import { type Decoration, DecorationSet } from '@tiptap/pm/view';
@@ -30,4 +31,14 @@ export function metaDecorationsPlugin<T extends Ranged>(
     },
     props: { decorations: (state) => key.getState(state) },
   });
+}
+
+/**
+ * Hands the editor's plugin of the key its new decorations. Nothing is dispatched when there are
+ * none to show and none shown: a card opened without marks makes no transaction for them.
+ */
+export function showDecorations(editor: Editor, key: PluginKey<DecorationSet>, items: readonly Ranged[]): void {
+  if (editor.isDestroyed) return;
+  if (items.length === 0 && key.getState(editor.state) === DecorationSet.empty) return;
+  editor.view.dispatch(editor.state.tr.setMeta(key, items).setMeta('addToHistory', false));
 }

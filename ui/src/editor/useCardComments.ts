@@ -5,6 +5,7 @@ import type { Editor } from '@tiptap/core';
 import type { Backend } from '../shell/backend/backend';
 import { type CommentTag, type InlineComment, defaultTag, openTypedComment, placeAnchor } from './comments';
 import { commentMarkRanges, commentMarksKey, plainTextIndex } from './commentMarks';
+import { showDecorations } from './metaDecorations';
 import {
   attachCommentsHub,
   commentChanged,
@@ -76,7 +77,7 @@ export function useCardComments(options: CardCommentsOptions) {
   useEffect(() => {
     if (!editor || editor.isDestroyed) return;
     const ranges = commentMarkRanges(editor.state.doc, live.current.body(), comments, showResolved);
-    editor.view.dispatch(editor.state.tr.setMeta(commentMarksKey, ranges).setMeta('addToHistory', false));
+    showDecorations(editor, commentMarksKey, ranges);
   }, [editor, comments, showResolved, bodyVersion]);
 
   const create = useCallback(

@@ -16,6 +16,7 @@ import {
 } from '../grammar/categories';
 import { plainTextIndex } from './commentMarks';
 import { type GrammarMark, grammarMarksKey } from './grammarMarks';
+import { showDecorations } from './metaDecorations';
 import { onScrollFrames, visibleRange } from './visibleRange';
 
 export type GrammarActivity = 'idle' | 'paused' | 'highlighting' | 'highlighted';
@@ -61,7 +62,7 @@ export function useGrammarMarks(editor: Editor | null, options: GrammarMarksOpti
     activity.current = 'idle';
     if (!editor || editor.isDestroyed) return;
     const draw = (marks: GrammarMark[]) => {
-      if (!editor.isDestroyed) editor.view.dispatch(editor.state.tr.setMeta(grammarMarksKey, marks).setMeta('addToHistory', false));
+      showDecorations(editor, grammarMarksKey, marks);
     };
     if (!active) {
       draw([]);

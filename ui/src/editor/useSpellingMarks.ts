@@ -8,6 +8,7 @@ import { sameIssues } from '../spelling/checks';
 import { useSpelling } from '../spelling/SpellingProvider';
 import { plainTextIndex } from './commentMarks';
 import { issueMarks, spellingMarksKey } from './spellingMarks';
+import { showDecorations } from './metaDecorations';
 import { onScrollFrames, visibleRange } from './visibleRange';
 
 const PAUSE_MS = 400;
@@ -33,7 +34,7 @@ export function useSpellingMarks(editor: Editor | null, active: boolean) {
     if (!editor || editor.isDestroyed) return;
     const clear = () => {
       shown.current = [];
-      if (!editor.isDestroyed) editor.view.dispatch(editor.state.tr.setMeta(spellingMarksKey, []).setMeta('addToHistory', false));
+      showDecorations(editor, spellingMarksKey, []);
     };
     if (!active) {
       clear();
@@ -58,7 +59,7 @@ export function useSpellingMarks(editor: Editor | null, active: boolean) {
       if (drawn && sameIssues(found, shown.current)) return;
       shown.current = found;
       drawn = true;
-      editor.view.dispatch(editor.state.tr.setMeta(spellingMarksKey, issueMarks(found, now.posAt)).setMeta('addToHistory', false));
+      showDecorations(editor, spellingMarksKey, issueMarks(found, now.posAt));
     };
     const cancel = () => {
       if (timer) clearTimeout(timer);
