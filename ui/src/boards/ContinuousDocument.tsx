@@ -170,7 +170,7 @@ class FarCards {
 // Bars may get thinner than a pixel on a long board: each is placed at its share of the strip's
 // height by weight, so they never push past its end and the box over them keeps showing the part
 // in view. The line over a bar that starts a column is an inset shadow, which takes no height.
-const BAR = 'absolute inset-x-0 opacity-80';
+const BAR = 'absolute inset-x-0';
 const COLUMN_START = ' shadow-[inset_0_2px_0_0_rgb(var(--color-accent-rgb))]';
 
 /**
@@ -231,7 +231,8 @@ const OverviewBars = memo(function OverviewBars({
     <>
       <div
         ref={strip}
-        className="relative h-full"
+        // The bars' shade is the strip's own, so that hundreds of bars are not as many layers.
+        className="relative h-full opacity-80"
         onKeyDown={(e) => {
           const at = Number((e.target as HTMLElement).dataset.bar);
           if ((e.key !== 'Enter' && e.key !== ' ') || !Number.isInteger(at)) return;
