@@ -315,9 +315,9 @@ void compress_symbols(DeflateBitWriter& out, const DeflateSymbol* symbols, std::
 }  // namespace
 
 DeflateBitWriter::DeflateBitWriter(std::string_view prefix, std::size_t bits, std::string buffer)
-    : out_(std::move(buffer)) {
-  out_.reserve(prefix.size() + (std::size_t{1} << 16));
-  out_.assign(prefix.data(), bits / 8);
+    : out_(std::move(buffer)), used_(bits / 8) {
+  out_.assign(prefix.data(), used_);
+  out_.resize(prefix.size() + (std::size_t{1} << 16));
   if (const unsigned rest = bits % 8; rest != 0) {
     pending_ = static_cast<unsigned char>(prefix[bits / 8]) & ((1u << rest) - 1u);
     pending_bits_ = rest;
@@ -328,15 +328,17 @@ void DeflateBitWriter::put(std::uint32_t value, unsigned count) {
   pending_ |= static_cast<std::uint64_t>(value) << pending_bits_;
   pending_bits_ += count;
   if (pending_bits_ >= 32) {
-    const std::size_t at = out_.size();
-    out_.resize(at + 4);
-    for (std::size_t i = 0; i < 4; ++i) out_[at + i] = static_cast<char>((pending_ >> (8 * i)) & 0xff);
+    if (used_ + 4 > out_.size()) out_.resize(out_.size() * 2);
+    char* at = out_.data() + used_;
+    for (std::size_t i = 0; i < 4; ++i) at[i] = static_cast<char>((pending_ >> (8 * i)) & 0xff);
+    used_ += 4;
     pending_ >>= 32;
     pending_bits_ -= 32;
   }
 }
 
 std::string DeflateBitWriter::finish() {
+  out_.resize(used_);
   while (pending_bits_ > 0) {
     out_.push_back(static_cast<char>(pending_ & 0xff));
     pending_ >>= 8;
@@ -483,6 +485,8 @@ std::optional<DecodedDeflate> decode_deflate_symbols(std::string_view data, std:
                                                      std::size_t content_offset, bool until_sync) {
   const Tables& t = tables();
   DecodedDeflate decoded;
+  decoded.symbols.reserve(data.size());
+  decoded.offsets.reserve(data.size());
   BitReader in(data, start_bit);
   std::size_t offset = content_offset;
   struct Fixed {

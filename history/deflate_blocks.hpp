@@ -56,12 +56,13 @@ class DeflateBitWriter {
   // Continues after the first `bits` bits of `prefix`, writing into `buffer` (whose room is reused).
   DeflateBitWriter(std::string_view prefix, std::size_t bits, std::string buffer = {});
   void put(std::uint32_t value, unsigned count);
-  std::size_t bit_count() const { return out_.size() * 8 + pending_bits_; }
+  std::size_t bit_count() const { return used_ * 8 + pending_bits_; }
   // The bytes, the last one padded with zero bits.
   std::string finish();
 
  private:
-  std::string out_;
+  std::string out_;  // the first `used_` bytes written, room after them
+  std::size_t used_ = 0;
   std::uint64_t pending_ = 0;
   unsigned pending_bits_ = 0;
 };
