@@ -15,7 +15,7 @@ import type { BodyPosition, ContinuousSurface } from '../editor/continuousMode';
 import { mergeClassNames } from '../kit/classNames';
 import { paced } from '../kit/paced';
 import { ColumnLine } from './ColumnLine';
-import { barWeight, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, nearRange, rangeWithin, scrollForPointer, viewportBox, type DocumentEntry } from './continuous';
+import { barWeight, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, nearRange, rangeWithin, scrollForPointer, stripBackground, stripPlaces, viewportBox, type DocumentEntry } from './continuous';
 import { PageHeights, pageHtml, PREVIEW_MARGIN, previewLook, screenplayLook, type PreviewLook } from './pagePreview';
 import { faceStyle } from './tileText';
 import type { BoardRecord, CardRecord, ProjectRecord } from './types';
@@ -169,15 +169,17 @@ class FarCards {
 
 // Bars may get thinner than a pixel on a long board: each is placed at its share of the strip's
 // height by weight, so they never push past its end and the box over them keeps showing the part
-// in view. The line over a bar that starts a column is an inset shadow, which takes no height.
+// in view. The line over a bar that starts a column takes no height of its own.
 const BAR = 'absolute inset-x-0';
-const COLUMN_START = ' shadow-[inset_0_2px_0_0_rgb(var(--color-accent-rgb))]';
+const COLUMN_LINE = 'rgb(var(--color-accent-rgb))';
+const DEFAULT_FACE = faceStyle({}).background;
 
 /**
  * The bars of the overview strip, one per card, sized by the card's text. A strip holds hundreds
- * of bars, so they are plain elements made in one pass outside React (focusable, named, and
- * pressed with Enter or Space like a button, through one handler for all); the ring over the
- * current card's bar is one element of its own, so that a new current card changes only it.
+ * of bars: they are drawn as the strip's own background, and the bars themselves, clear, are
+ * plain elements made once the page has been drawn, outside React (focusable, named after their
+ * card and pressed with Enter or Space like a button, through one handler for all). The ring over
+ * the current card's bar is one element of its own, so that a new current card changes only it.
  */
 const OverviewBars = memo(function OverviewBars({
   entries,
@@ -193,46 +195,61 @@ const OverviewBars = memo(function OverviewBars({
   onJump: (at: number) => void;
 }) {
   const strip = useRef<HTMLDivElement>(null);
-  // Each bar's top and height as shares of the strip, from the running sum of the weights.
-  const places = useMemo(() => {
-    const total = weights.reduce((a, b) => a + b, 0);
-    let before = 0;
-    return weights.map((weight) => {
-      const top = before / total;
-      before += weight;
-      return { top: `${top * 100}%`, height: `${(weight / total) * 100}%` };
-    });
-  }, [weights]);
-  useLayoutEffect(() => {
-    // Each bar is a copy of one made first, given its own name, place and colour.
-    const model = document.createElement('div');
-    model.setAttribute('role', 'button');
-    model.tabIndex = 0;
-    model.className = BAR;
+  const places = useMemo(() => stripPlaces(weights), [weights]);
+  const background = useMemo(() => {
     const faces = new Map<string, string>();
-    const bars = entries.map((entry, at) => {
-      const card = cardsById.get(entry.cardId);
-      const title = cardTitle(card?.title);
-      const bar = model.cloneNode() as HTMLDivElement;
-      bar.title = title;
-      bar.setAttribute('aria-label', entry.startsColumn ? `Jump to ${title} in ${entry.columnName}` : `Jump to ${title}`);
-      bar.dataset.bar = String(at);
-      if (entry.startsColumn) bar.className = BAR + COLUMN_START;
-      const face = card ? `${card.faceColorId ?? ''}|${card.faceGradientId ?? ''}` : '';
-      let background = faces.get(face);
-      if (background === undefined) faces.set(face, (background = card ? faceStyle(card).background : ''));
-      bar.style.cssText = `top:${places[at].top};height:${places[at].height}${background ? `;background:${background}` : ''}`;
-      return bar;
-    });
-    strip.current?.replaceChildren(...bars);
+    const faceOf = (card: CardRecord | undefined) => {
+      const key = card ? `${card.faceColorId ?? ''}|${card.faceGradientId ?? ''}` : '';
+      let face = faces.get(key);
+      if (face === undefined) faces.set(key, (face = card ? faceStyle(card).background : 'transparent'));
+      return face;
+    };
+    return stripBackground(
+      entries.map((entry, at) => ({ ...places[at], face: faceOf(cardsById.get(entry.cardId)), startsColumn: entry.startsColumn })),
+      DEFAULT_FACE,
+      COLUMN_LINE,
+      2,
+    );
+  }, [entries, cardsById, places]);
+  useEffect(() => {
+    const make = () => {
+      const element = strip.current;
+      if (!element) return;
+      // Bars already made are named and placed again (a focused bar keeps the focus); the others
+      // are copies of one made first.
+      const model = document.createElement('div');
+      model.setAttribute('role', 'button');
+      model.tabIndex = 0;
+      model.className = BAR;
+      const made = [...element.children] as HTMLElement[];
+      const bars = entries.map((entry, at) => {
+        const title = cardTitle(cardsById.get(entry.cardId)?.title);
+        const bar = made[at] ?? (model.cloneNode() as HTMLElement);
+        bar.title = title;
+        bar.setAttribute('aria-label', entry.startsColumn ? `Jump to ${title} in ${entry.columnName}` : `Jump to ${title}`);
+        bar.dataset.bar = String(at);
+        bar.style.cssText = `top:${places[at].top * 100}%;height:${places[at].height * 100}%`;
+        return bar;
+      });
+      for (const extra of made.slice(bars.length)) extra.remove();
+      element.append(...bars.slice(made.length));
+    };
+    // After the frame that shows the strip.
+    let timer = 0;
+    const frame = requestAnimationFrame(() => (timer = window.setTimeout(make, 0)));
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
   }, [entries, cardsById, places]);
   const ring = places[current];
   return (
     <>
       <div
         ref={strip}
-        // The bars' shade is the strip's own, so that hundreds of bars are not as many layers.
+        // The bars' shade is the strip's own.
         className="relative h-full opacity-80"
+        style={{ background }}
         onKeyDown={(e) => {
           const at = Number((e.target as HTMLElement).dataset.bar);
           if ((e.key !== 'Enter' && e.key !== ' ') || !Number.isInteger(at)) return;
@@ -240,7 +257,7 @@ const OverviewBars = memo(function OverviewBars({
           onJump(at);
         }}
       />
-      {ring && <div aria-hidden className="pointer-events-none absolute inset-x-0 ring-1 ring-inset ring-accent" style={ring} />}
+      {ring && <div aria-hidden className="pointer-events-none absolute inset-x-0 ring-1 ring-inset ring-accent" style={{ top: `${ring.top * 100}%`, height: `${ring.height * 100}%` }} />}
     </>
   );
 });

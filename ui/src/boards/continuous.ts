@@ -117,3 +117,47 @@ export function arrowMovesCard(key: { altKey: boolean; shiftKey: boolean; ctrlKe
   if (key.shiftKey || key.ctrlKey || key.metaKey) return false;
   return key.altKey || atEdge();
 }
+
+/** A bar of the overview strip: its top and height as shares of the strip, and its look. */
+export interface StripBar {
+  top: number;
+  height: number;
+  /** The card face's background: a colour, or a gradient. */
+  face: string;
+  startsColumn: boolean;
+}
+
+/** Each bar's top and height as shares of the strip, from the running sum of the weights. */
+export function stripPlaces(weights: readonly number[]): { top: number; height: number }[] {
+  const total = weights.reduce((a, b) => a + b, 0);
+  let before = 0;
+  return weights.map((weight) => {
+    const top = before / total;
+    before += weight;
+    return { top, height: weight / total };
+  });
+}
+
+const percent = (share: number) => `${+(share * 100).toFixed(4)}%`;
+
+/**
+ * The strip's bars as one background: `base` under the whole strip for the bars of that face,
+ * every other bar's colour over its share of the height, a bar with a gradient face as a layer of
+ * its own over them, and a line of `lineHeight` px in the `line` colour at the top of each bar
+ * that starts a column, on top of all.
+ */
+export function stripBackground(bars: readonly StripBar[], base: string, line: string, lineHeight: number): string {
+  const lines: string[] = [];
+  const gradients: string[] = [];
+  const stops: string[] = [];
+  for (const bar of bars) {
+    const gradient = bar.face !== base && bar.face.includes('gradient(');
+    stops.push(`${gradient || bar.face === base ? 'transparent' : bar.face} ${percent(bar.top)} ${percent(bar.top + bar.height)}`);
+    // A layer's position is a share of what the strip leaves free around it.
+    if (gradient) gradients.push(`${bar.face} 0 ${bar.height < 1 ? percent(bar.top / (1 - bar.height)) : '0%'} / 100% ${percent(bar.height)} no-repeat`);
+    if (bar.startsColumn)
+      lines.push(`linear-gradient(${line}, ${line}) 0 calc(${percent(bar.top)} + ${+(lineHeight * bar.top).toFixed(4)}px) / 100% ${lineHeight}px no-repeat`);
+  }
+  if (stops.length === 0) return 'none';
+  return [...lines, ...gradients, `linear-gradient(${stops.join(', ')})`, base].join(', ');
+}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { filterSettingsSections } from '../kit/SectionedSettingsDialog';
 import { boardSettingsSections, publishColumnsAfter, storedSettings } from './BoardSettingsDialog';
-import { arrowMovesCard, barWeight, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, nearRange, rangeWithin, rawCaretAtEdge, scrollForPointer, viewportBox } from './continuous';
+import { arrowMovesCard, barWeight, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, nearRange, rangeWithin, rawCaretAtEdge, scrollForPointer, stripBackground, stripPlaces, viewportBox } from './continuous';
 import { canSaveFilter, editorStart } from './FilterEditor';
 import { storySourceBoards } from './NewTimelineDialog';
 import { pageHtml, previewLook, screenplayLook } from './pagePreview';
@@ -135,6 +135,28 @@ describe('continuous document', () => {
     const tops = topsOf(heights);
     expect(nearRange(tops.length, (at) => tops[at], scrollTop, height, margin)).toEqual(range);
   });
+
+  it('places the strip\'s bars by their weights', () => {
+    expect(stripPlaces([24, 72, 24])).toEqual([{ top: 0, height: 0.2 }, { top: 0.2, height: 0.6 }, { top: 0.8, height: 0.2 }]);
+  });
+
+  // The strip's background: lines on top, then gradient faces, the bars' colours, and the base.
+  const bar = (top: number, height: number, face: string, startsColumn = false) => ({ top, height, face, startsColumn });
+  it.each([
+    ['no bars', [], 'none'],
+    ['one bar of the base face', [bar(0, 1, 'B')], 'linear-gradient(transparent 0% 100%), B'],
+    ['a coloured bar after a base one', [bar(0, 0.25, 'B'), bar(0.25, 0.75, '#123')], 'linear-gradient(transparent 0% 25%, #123 25% 100%), B'],
+    [
+      'a gradient face as its own layer, placed in what the strip leaves free',
+      [bar(0, 0.5, 'B'), bar(0.5, 0.25, 'linear-gradient(red, blue)'), bar(0.75, 0.25, 'B')],
+      'linear-gradient(red, blue) 0 66.6667% / 100% 25% no-repeat, linear-gradient(transparent 0% 50%, transparent 50% 75%, transparent 75% 100%), B',
+    ],
+    [
+      'a line over the first bar of each column',
+      [bar(0, 0.5, 'B', true), bar(0.5, 0.5, 'B', true)],
+      'linear-gradient(L, L) 0 calc(0% + 0px) / 100% 2px no-repeat, linear-gradient(L, L) 0 calc(50% + 1px) / 100% 2px no-repeat, linear-gradient(transparent 0% 50%, transparent 50% 100%), B',
+    ],
+  ])('draws the strip: %s', (_, bars, background) => expect(stripBackground(bars, 'B', 'L', 2)).toBe(background));
 
   it.each([
     [{ from: 2, to: 5 }, { from: 0, to: 9 }, true],
