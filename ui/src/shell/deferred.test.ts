@@ -3,13 +3,14 @@ import { commandsInFlight, invoke, resetBridgeForTests } from './bridge';
 import { warmWhenIdle } from './deferred';
 import { installFakeHost } from '../test/fakeHost';
 
-// The page's idle moments, handed out by the test.
-let idle: (() => void)[] = [];
-const nextIdleMoment = () => idle.shift()?.();
+// The page's idle moments, handed out by the test: a long one while the page draws nothing, a
+// short one between the frames of a scrolling.
+let idle: ((deadline: IdleDeadline) => void)[] = [];
+const nextIdleMoment = (room = 49.9) => idle.shift()?.({ didTimeout: false, timeRemaining: () => room });
 
 beforeEach(() => {
   idle = [];
-  window.requestIdleCallback = ((run: () => void) => idle.push(run)) as never;
+  window.requestIdleCallback = ((run: (deadline: IdleDeadline) => void) => idle.push(run)) as never;
 });
 afterEach(() => {
   delete (window as { requestIdleCallback?: unknown }).requestIdleCallback;
@@ -17,7 +18,7 @@ afterEach(() => {
   resetBridgeForTests();
 });
 
-it('runs one warm-up per idle moment, none while a native answer is awaited, and goes on past one that fails', async () => {
+it('runs one warm-up per long idle moment, none while a native answer is awaited or frames are drawn, and goes on past one that fails', async () => {
   let release!: () => void;
   const held = new Promise<void>((resolve) => (release = resolve));
   installFakeHost({ slow: () => held });
@@ -40,6 +41,9 @@ it('runs one warm-up per idle moment, none while a native answer is awaited, and
   release();
   await answer;
 
+  nextIdleMoment(8);
+  nextIdleMoment(12);
+  expect(ran).toEqual([]);
   nextIdleMoment();
   expect(ran).toEqual(['reader']);
   expect(() => nextIdleMoment()).toThrow('broken');

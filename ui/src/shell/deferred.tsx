@@ -68,11 +68,14 @@ export function useDeferredViewsLoaded(wanted: boolean): boolean {
 }
 
 // One-time setups of code that has arrived, paid one per idle moment and only while the page
-// waits on no native answer: a setup run between the calls of a view's loading would hold the
-// handling of the next answer by as long as it runs.
+// waits on no native answer (a setup run between the calls of a view's loading would hold the
+// handling of the next answer by as long as it runs) and draws no frames (the idle moments
+// between the frames of a scrolling are too short for a setup, which would drop frames).
 const warmUps: (() => void)[] = [];
 /** How long the warm-ups wait before looking again while a native answer is awaited. */
 const ANSWER_WAIT_MS = 50;
+/** The least idle time a setup runs in: the page then draws no frames (it gets up to 50 ms). */
+const SETUP_ROOM_MS = 30;
 
 /** Queues one-time setups for the page's idle moments; a page without idle callbacks skips them. */
 export function warmWhenIdle(...work: (() => void)[]) {
@@ -81,9 +84,13 @@ export function warmWhenIdle(...work: (() => void)[]) {
   warmUps.push(...work);
   if (!idle) return;
   const next = () =>
-    window.requestIdleCallback(() => {
+    window.requestIdleCallback((deadline) => {
       if (commandsInFlight() > 0) {
         window.setTimeout(next, ANSWER_WAIT_MS);
+        return;
+      }
+      if (deadline.timeRemaining() < SETUP_ROOM_MS) {
+        next();
         return;
       }
       const setup = warmUps.shift()!;
