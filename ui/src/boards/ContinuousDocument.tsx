@@ -234,13 +234,13 @@ const OverviewBars = memo(function OverviewBars({
       for (const extra of made.slice(bars.length)) extra.remove();
       element.append(...bars.slice(made.length));
     };
-    // After the frame that shows the strip.
-    let timer = 0;
-    const frame = requestAnimationFrame(() => (timer = window.setTimeout(make, 0)));
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
+    // In the first idle moment after the strip is drawn (the strip looks the same before).
+    if (typeof window.requestIdleCallback !== 'function') {
+      const timer = window.setTimeout(make, 0);
+      return () => clearTimeout(timer);
+    }
+    const idle = window.requestIdleCallback(make, { timeout: 500 });
+    return () => window.cancelIdleCallback(idle);
   }, [entries, cardsById, places]);
   const ring = places[current];
   return (
