@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { commandsInFlight, emit, inHost, invoke, invokeText, listen, projectFileUrl, resetBridgeForTests, shellOp } from './bridge';
+import { commandsInFlight, emit, newestCommandWait, inHost, invoke, invokeText, listen, projectFileUrl, resetBridgeForTests, shellOp } from './bridge';
 import { installFakeHost } from '../test/fakeHost';
 
 afterEach(() => {
@@ -59,6 +59,24 @@ describe('invoke', () => {
     await expect(answered).resolves.toBe('done');
     await expect(refused).resolves.toBe('refused');
     expect(commandsInFlight()).toBe(0);
+    expect(newestCommandWait()).toBe(0);
+  });
+
+  it('the wait of the commands in flight is that of the one sent last', async () => {
+    const clock = vi.spyOn(performance, 'now').mockReturnValue(1000);
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    installFakeHost({ slow: () => held });
+    const first = invoke('slow');
+    await vi.waitFor(() => expect(commandsInFlight()).toBe(1));
+    clock.mockReturnValue(1300);
+    const second = invoke('slow');
+    await vi.waitFor(() => expect(commandsInFlight()).toBe(2));
+    clock.mockReturnValue(1340);
+    expect(newestCommandWait()).toBe(40);
+    release();
+    await Promise.all([first, second]);
+    clock.mockRestore();
   });
 });
 

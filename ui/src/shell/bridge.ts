@@ -66,25 +66,35 @@ function settle(text: string): unknown {
   throw typeof answer.error === 'string' ? answer.error : JSON.stringify(answer.error);
 }
 
-let callsWaiting = 0;
+// When each command in flight was sent, in the order they were sent.
+const waiting = new Map<number, number>();
+let lastCall = 0;
 
 /** How many native commands this page has sent and not yet had answered. */
 export function commandsInFlight(): number {
-  return callsWaiting;
+  return waiting.size;
+}
+
+/** How long (ms) the command in flight sent last has waited for its answer; 0 without one. */
+export function newestCommandWait(): number {
+  let newest: number | null = null;
+  for (const sent of waiting.values()) newest = sent;
+  return newest === null ? 0 : performance.now() - newest;
 }
 
 /** Sends the JSON text of the arguments unchanged; rejects with the native error text. */
 export async function invokeText<T = unknown>(command: string, argsJson: string): Promise<T> {
   const h = await host();
-  callsWaiting += 1;
+  const call = (lastCall += 1);
+  waiting.set(call, performance.now());
   const text = await new Promise<string>((resolve) => {
     try {
       h.invoke(command, argsJson, (reply) => {
-        callsWaiting -= 1;
+        waiting.delete(call);
         resolve(reply);
       });
     } catch (failure) {
-      callsWaiting -= 1;
+      waiting.delete(call);
       throw failure;
     }
   });

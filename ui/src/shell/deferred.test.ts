@@ -13,17 +13,19 @@ beforeEach(() => {
   window.requestIdleCallback = ((run: (deadline: IdleDeadline) => void) => idle.push(run)) as never;
 });
 afterEach(() => {
+  vi.restoreAllMocks();
   delete (window as { requestIdleCallback?: unknown }).requestIdleCallback;
   delete window.__norviHost;
   resetBridgeForTests();
 });
 
-it('runs one warm-up per long idle moment, none while a native answer is awaited or frames are drawn, and goes on past one that fails', async () => {
+it('runs one warm-up per long idle moment, none while a quick native answer is awaited or frames are drawn, and goes on past one that fails', async () => {
+  const clock = vi.spyOn(performance, 'now').mockReturnValue(1000);
   let release!: () => void;
   const held = new Promise<void>((resolve) => (release = resolve));
   installFakeHost({ slow: () => held });
   const ran: string[] = [];
-  const answer = invoke('slow');
+  const first = invoke('slow');
   await vi.waitFor(() => expect(commandsInFlight()).toBe(1));
 
   warmWhenIdle(
@@ -34,17 +36,25 @@ it('runs one warm-up per long idle moment, none while a native answer is awaited
     },
     () => ran.push('editor'),
   );
-  // While the answer is awaited the warm-ups look again a little later.
+  // While a quick answer is awaited the warm-ups look again a little later.
   nextIdleMoment();
   expect(ran).toEqual([]);
   await vi.waitFor(() => expect(idle).toHaveLength(1));
+  // A command that has waited long leaves the page idle.
+  clock.mockReturnValue(1150);
+  nextIdleMoment();
+  expect(ran).toEqual(['reader']);
+  // Until another one is sent.
+  const second = invoke('slow');
+  await vi.waitFor(() => expect(commandsInFlight()).toBe(2));
+  nextIdleMoment();
+  expect(ran).toEqual(['reader']);
+  await vi.waitFor(() => expect(idle).toHaveLength(1));
   release();
-  await answer;
+  await Promise.all([first, second]);
 
   nextIdleMoment(8);
   nextIdleMoment(12);
-  expect(ran).toEqual([]);
-  nextIdleMoment();
   expect(ran).toEqual(['reader']);
   expect(() => nextIdleMoment()).toThrow('broken');
   nextIdleMoment();
