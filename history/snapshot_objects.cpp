@@ -275,32 +275,6 @@ CardMemo::LastNamed last_named_of(SharedObjectMap objects, std::uint64_t order_s
 
 }  // namespace
 
-namespace {
-
-// A map to fill: a spare one when there is one (its entries are overwritten by assignment, which
-// reuses their room), else a new one.
-std::unique_ptr<ObjectMap> take_spare_map(CardMemo::SpareMaps& spares) {
-  std::lock_guard lock(spares.mutex);
-  if (spares.maps.empty()) return std::make_unique<ObjectMap>();
-  std::unique_ptr<ObjectMap> map = std::move(spares.maps.back());
-  spares.maps.pop_back();
-  return map;
-}
-
-// The map shared; once no state names it, it goes back among the spares (while they are kept
-// and fewer than kKept), else it is freed.
-SharedObjectMap share_map(std::unique_ptr<ObjectMap> map, const std::shared_ptr<CardMemo::SpareMaps>& spares) {
-  return SharedObjectMap(map.release(), [spares = std::weak_ptr<CardMemo::SpareMaps>(spares)](const ObjectMap* done) {
-    std::unique_ptr<ObjectMap> owned(const_cast<ObjectMap*>(done));
-    if (const auto kept = spares.lock()) {
-      std::lock_guard lock(kept->mutex);
-      if (kept->maps.size() < CardMemo::SpareMaps::kKept) kept->maps.push_back(std::move(owned));
-    }
-  });
-}
-
-}  // namespace
-
 HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const model::Project& project,
                                                  const SideFiles& side_files, CardMemo& cards, BlobMemo& blobs) {
   blobs.check(root);
@@ -360,8 +334,7 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
     named.objects = last->objects;
     cards.last_named->serials = std::move(serials);
   } else {
-    std::unique_ptr<ObjectMap> spare = take_spare_map(*cards.spare_maps);
-    ObjectMap& objects = *spare;
+    ObjectMap objects;
     if (last != nullptr) {
       objects = *last->objects;
       for (const auto& [at, blob] : card_blobs) objects.insert_or_assign(last->cards[at]->first, blob);
@@ -370,7 +343,6 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
         for (auto& [name, blob] : other_blobs) objects.insert_or_assign(std::move(name), std::move(blob));
       }
     } else {
-      objects.clear();
       // Every card in ascending order of the names, so that each goes in at the end of the map.
       for (auto& [at, blob] : card_blobs) {
         objects.emplace_hint(objects.end(), std::string(kCardObjectPrefix) + project.cards[order[at]].id,
@@ -378,7 +350,7 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
       }
       for (auto& [name, blob] : other_blobs) objects.insert_or_assign(std::move(name), std::move(blob));
     }
-    named.objects = share_map(std::move(spare), cards.spare_maps);
+    named.objects = std::make_shared<const ObjectMap>(std::move(objects));
     CardMemo::LastNamed next = last_named_of(named.objects, cards.order_serial);
     next.serials = std::move(serials);
     if (others_as_last) {

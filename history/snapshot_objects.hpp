@@ -15,8 +15,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -59,14 +57,6 @@ SnapshotObjects snapshot_objects(const model::Project& project, const SideFiles&
 // project whose card ids stand as they did is not sorted again. Kept beside a BlobMemo and valid
 // only for the memo's generation (emptied when the memo forgets the folder).
 struct CardMemo {
-  // Maps of names to blobs that no state names any more, kept so that the next map made by
-  // copying a state's map reuses their entries' room instead of allocating every entry.
-  struct SpareMaps {
-    static constexpr std::size_t kKept = 2;
-    std::mutex mutex;
-    std::vector<std::unique_ptr<ObjectMap>> maps;
-  };
-  std::shared_ptr<SpareMaps> spare_maps = std::make_shared<SpareMaps>();
   struct Named {
     model::Card card;
     std::string blob;
