@@ -708,7 +708,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
             const editing = at === current && !hasCover;
             const isNear = !!drawnNear && at >= drawnNear.from && at <= drawnNear.to;
             const body = bodyOf(entry.cardId);
-            if (!editing && !isNear && !entry.startsColumn && at !== current) return farCards.of(entry.cardId, cardTitle(card.title), body, heights);
+            if (at !== current && !isNear && !entry.startsColumn) return farCards.of(entry.cardId, cardTitle(card.title), body, heights);
             return (
               <DocumentCard
                 key={entry.cardId}
