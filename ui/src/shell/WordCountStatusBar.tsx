@@ -1,9 +1,11 @@
 // The status bar of a project window: today's and the context's word counts and the state of
-// the search index, polled every 400 ms.
+// the search index, polled every 400 ms (a poll waits while the page awaits quick native
+// answers, such as those of a view's loading).
 import { LoaderCircle } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import type { Backend } from './backend/backend';
 import { mergeClassNames } from '../kit/classNames';
+import { whenQuiet } from './quiet';
 
 interface Snapshot {
   wordsToday?: number;
@@ -41,7 +43,11 @@ export function WordCountStatusBar({
 
   useEffect(() => {
     let live = true;
-    const poll = () => {
+    // A poll that waits for quiet stands for the ones due meanwhile.
+    let waiting = false;
+    let stopWaiting = () => {};
+    const read = () => {
+      waiting = false;
       const editor = editorSessionRef?.current ?? null;
       const selectionText = editor?.selectedText ? editor.selectedText() : null;
       backend.getWordCountSnapshot({ boardId, cardId, selectionText }).then(
@@ -54,10 +60,16 @@ export function WordCountStatusBar({
       );
       setGrammar(editor?.grammarHighlightActivity?.() ?? 'idle');
     };
+    const poll = () => {
+      if (waiting) return;
+      waiting = true;
+      stopWaiting = whenQuiet(read);
+    };
     poll();
     const timer = window.setInterval(poll, POLL_MS);
     return () => {
       live = false;
+      stopWaiting();
       window.clearInterval(timer);
     };
   }, [backend, boardId, cardId, editorSessionRef]);

@@ -3,7 +3,7 @@
 // view directly; the main window fetches every chunk right after its first draw
 // (loadDeferredViews), so that a card or a board opened later draws at once.
 import { type ComponentType, Suspense, useEffect, useState } from 'react';
-import { commandsInFlight, newestCommandWait } from './bridge';
+import { whenIdleAndQuiet } from './quiet';
 
 interface Chunk {
   load: () => Promise<void>;
@@ -68,15 +68,9 @@ export function useDeferredViewsLoaded(wanted: boolean): boolean {
 }
 
 // One-time setups of code that has arrived, paid one per idle moment, only while the page
-// awaits no quick native answer (a setup run between the calls of a view's loading would hold
-// the handling of the next answer by as long as it runs, while commands that have all taken
-// long already, such as opening a project, leave the page idle) and draws no frames (the idle
-// moments between the frames of a scrolling are too short for a setup, which would drop frames).
+// awaits no quick native answer and draws no frames (the idle moments between the frames of a
+// scrolling are too short for a setup, which would drop frames).
 const warmUps: (() => void)[] = [];
-/** How long the warm-ups wait before looking again while a quick native answer is awaited. */
-const ANSWER_WAIT_MS = 50;
-/** How long the command sent last must have waited for its answer to count as a long one. */
-const LONG_ANSWER_MS = 100;
 /** The least idle time a setup runs in: the page then draws no frames (it gets up to 50 ms). */
 const SETUP_ROOM_MS = 30;
 
@@ -87,22 +81,17 @@ export function warmWhenIdle(...work: (() => void)[]) {
   warmUps.push(...work);
   if (!idle) return;
   const next = () =>
-    window.requestIdleCallback((deadline) => {
-      if (commandsInFlight() > 0 && newestCommandWait() < LONG_ANSWER_MS) {
-        window.setTimeout(next, ANSWER_WAIT_MS);
-        return;
-      }
-      if (deadline.timeRemaining() < SETUP_ROOM_MS) {
-        next();
-        return;
-      }
-      const setup = warmUps.shift()!;
-      try {
-        setup();
-      } finally {
-        if (warmUps.length > 0) next();
-      }
-    });
+    whenIdleAndQuiet(
+      () => {
+        const setup = warmUps.shift()!;
+        try {
+          setup();
+        } finally {
+          if (warmUps.length > 0) next();
+        }
+      },
+      { room: SETUP_ROOM_MS },
+    );
   next();
 }
 

@@ -4,6 +4,7 @@
 import affUrl from '../../node_modules/dictionary-en/index.aff?url';
 import dicUrl from '../../node_modules/dictionary-en/index.dic?url';
 import { fetchAsset } from '../shell/bridge';
+import { whenIdleAndQuiet } from '../shell/quiet';
 import type { LookupAnswer, LookupRequest } from './wordLists';
 
 export interface Dictionary {
@@ -78,11 +79,12 @@ export function windowDictionary(): Promise<Dictionary> {
   return shared;
 }
 
-/** Starts loading the dictionary when the page is idle. */
+/**
+ * Starts loading the dictionary when the page is idle and awaits no quick native answer (its
+ * word lists arrive in parts and are handed to the worker in one long task of the page).
+ */
 export function preloadDictionary() {
-  const start = () => void windowDictionary().catch(() => {});
-  if (typeof window.requestIdleCallback === 'function') window.requestIdleCallback(start, { timeout: 5000 });
-  else setTimeout(start, 0);
+  whenIdleAndQuiet(() => void windowDictionary().catch(() => {}), { timeout: 5000 });
 }
 
 /** Puts a dictionary in place of the window's (tests). */
