@@ -187,8 +187,11 @@ struct ResumableBlobEncoder::DeflateMark {
 struct ResumableBlobEncoder::Symbols {
   std::vector<DeflateSymbol> symbols;
   std::vector<std::uint32_t> offsets;  // the content offset of each symbol
-  // Where each block begins; block k holds the symbols from k * kDeflateBlockSymbols on.
+  // Where each block begins, and its codes; block k holds the symbols from k * kDeflateBlockSymbols on.
   std::vector<std::size_t> block_bits;
+  std::vector<DeflateBlockCodes> block_codes;
+  // Where every kDeflateStartSpacing-th symbol begins (and some more), in order.
+  std::vector<DeflateSymbolStart> starts;
 };
 
 struct ResumableBlobEncoder::DigestMark {
@@ -291,6 +294,8 @@ Result<std::string> ResumableBlobEncoder::archive_afresh(std::string_view conten
     symbols->symbols = std::move(decoded->symbols);
     symbols->offsets = std::move(decoded->offsets);
     for (const auto& block : decoded->blocks) symbols->block_bits.push_back(block.bit);
+    symbols->block_codes = std::move(decoded->codes);
+    symbols->starts = std::move(decoded->starts);
     symbols_ = std::move(symbols);
   }
   auto wrapped = wrap_deflated(deflated_, content_crc(content), content.size());
@@ -389,19 +394,63 @@ std::optional<std::string> ResumableBlobEncoder::archive_again(std::string_view 
         into.erase(at + static_cast<std::ptrdiff_t>(common), at + static_cast<std::ptrdiff_t>(replaced));
       }
     };
+    // The symbols from `tail` on are the ones before from `tail + shift` on: where a block
+    // holds mostly those, the bits they were written with are taken again if its codes are the
+    // same as those of the block before that held them.
+    const std::size_t old_total = next.symbols.size();
+    const std::size_t tail = kept + taken;
+    const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(rejoined) - static_cast<std::ptrdiff_t>(tail);
+    std::vector<DeflateSymbolStart> old_starts = std::move(next.starts);
+    std::vector<DeflateBlockCodes> old_codes = std::move(next.block_codes);
     // From here on the kept symbols are changed: a failure below forgets them.
     splice(next.symbols, decoded->symbols);
     splice(next.offsets, decoded->offsets);
     DeflateBitWriter writer(deflated_, next.block_bits[first_block], std::move(spare_));
     next.block_bits.resize(first_block);
-    for (std::size_t begin = first_block * kDeflateBlockSymbols; begin < total; begin += kDeflateBlockSymbols) {
+    next.block_codes.assign(old_codes.begin(), old_codes.begin() + static_cast<std::ptrdiff_t>(first_block));
+    const std::size_t first_symbol = first_block * kDeflateBlockSymbols;
+    const auto by_symbol = [](const DeflateSymbolStart& s, std::size_t at) { return s.symbol < at; };
+    next.starts.assign(old_starts.begin(),
+                       std::lower_bound(old_starts.begin(), old_starts.end(), first_symbol, by_symbol));
+    blocks_bits_taken_ = 0;
+    for (std::size_t begin = first_symbol; begin < total; begin += kDeflateBlockSymbols) {
       const std::size_t stop = std::min(total, begin + kDeflateBlockSymbols);
       const std::size_t content_bytes = (stop < total ? next.offsets[stop] : size) - next.offsets[begin];
+      DeflateBlockTrace trace;
+      trace.first_symbol = begin;
+      trace.starts = &next.starts;
+      DeflateKeptBits bits;
+      if (rejoined < old_total && tail < stop) {
+        const auto old_place = [shift](std::size_t at) {
+          return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + shift);
+        };
+        const std::size_t old_from = old_place(std::max(begin, tail));
+        const std::size_t old_to = old_place(stop);
+        // The block before that held the middle of them, and the starts noted within it.
+        const std::size_t old_block = (old_from + old_to) / 2 / kDeflateBlockSymbols;
+        const std::size_t block_begin = old_block * kDeflateBlockSymbols;
+        const std::size_t block_end = std::min(old_total, block_begin + kDeflateBlockSymbols);
+        const auto first_start =
+            std::lower_bound(old_starts.begin(), old_starts.end(), std::max(old_from, block_begin), by_symbol);
+        const auto end_start =
+            std::lower_bound(first_start, old_starts.end(), std::min(old_to + 1, block_end), by_symbol);
+        if (old_block < old_codes.size() && end_start - first_start >= 2) {
+          bits.data = deflated_;
+          bits.codes = &old_codes[old_block];
+          bits.first = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(first_start->symbol) - shift);
+          bits.starts = &*first_start;
+          bits.start_count = static_cast<std::size_t>(end_start - first_start);
+          trace.kept = &bits;
+        }
+      }
       next.block_bits.push_back(writer.bit_count());
-      if (!encode_deflate_block(writer, next.symbols.data() + begin, stop - begin, content_bytes, stop == total)) {
+      if (!encode_deflate_block(writer, next.symbols.data() + begin, stop - begin, content_bytes, stop == total,
+                                &trace)) {
         symbols_.reset();
         return std::nullopt;
       }
+      next.block_codes.push_back(trace.codes);
+      if (trace.kept_taken) ++blocks_bits_taken_;
     }
     // The marks passed replace those kept from where the compressor began to where it stopped.
     std::vector<std::unique_ptr<DeflateMark>> kept_marks;
@@ -439,10 +488,12 @@ bool ResumableBlobEncoder::place_marks(std::vector<std::unique_ptr<DeflateMark>>
 Result<std::string> ResumableBlobEncoder::archive(std::string_view content) {
   archive_resumed_at_ = 0;
   archive_compressed_to_ = content.size();
+  blocks_bits_taken_ = 0;
   if (content.size() < 2 * kMarkInterval || content.size() > UINT_MAX) return encode_blob_archive(content);
   if (symbols_ != nullptr) {
     if (auto again = archive_again(content)) return std::move(*again);
     archive_resumed_at_ = 0;
+    blocks_bits_taken_ = 0;
     archive_compressed_to_ = content.size();
   }
   return archive_afresh(content);

@@ -28,8 +28,10 @@ Result<std::string> encode_blob_archive(std::string_view content);
 // the content encoded last are kept too: content of the same size whose changed bytes lie well
 // before its end is compressed from the mark only until the compressor's choices are those it
 // made for the content before (one window past the last changed byte), and the blocks from the
-// first that differs are written again from the symbols, as the compressor writes them. Small
-// content is handed to the plain functions. Used from one thread at a time.
+// first that differs are written again from the symbols, as the compressor writes them (a block
+// whose codes come out as those of the block before that held most of its symbols takes their
+// bits again rather than writing them one by one). Small content is handed to the plain
+// functions. Used from one thread at a time.
 class ResumableBlobEncoder {
  public:
   static constexpr std::size_t kMarkInterval = std::size_t{32} << 10;
@@ -47,6 +49,9 @@ class ResumableBlobEncoder {
   // Up to which content byte the last archive call ran the compressor (the content's size when
   // it ran to the end).
   std::size_t last_archive_compressed_to() const { return archive_compressed_to_; }
+  // How many of the blocks the last archive call wrote again from the symbols took most of their
+  // bits from the data before (their codes being the same).
+  std::size_t last_archive_blocks_bits_taken() const { return blocks_bits_taken_; }
 
  private:
   struct DeflateMark;
@@ -75,6 +80,7 @@ class ResumableBlobEncoder {
   std::size_t archive_resumed_at_ = 0;
   std::size_t archive_compressed_to_ = 0;
   std::size_t digest_resumed_at_ = 0;
+  std::size_t blocks_bits_taken_ = 0;
 };
 
 // Content above this many bytes is refused when it is more than kMaxInflationRatio times the

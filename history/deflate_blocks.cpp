@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace norvi::history {
@@ -287,10 +288,13 @@ void send_tree(DeflateBitWriter& out, const Tree& tree, int max_code, const Tree
   });
 }
 
-void compress_symbols(DeflateBitWriter& out, const DeflateSymbol* symbols, std::size_t count, const Tree& ltree,
-                      const Tree& dtree) {
+// Writes symbols [from, to) of a block; with `starts`, notes where each whose place in the
+// stream (`base` being the block's first) is a multiple of kDeflateStartSpacing begins.
+void write_symbols(DeflateBitWriter& out, const DeflateSymbol* symbols, std::size_t from, std::size_t to,
+                   const Tree& ltree, const Tree& dtree, std::size_t base, std::vector<DeflateSymbolStart>* starts) {
   const Tables& t = tables();
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (starts != nullptr && (base + i) % kDeflateStartSpacing == 0) starts->push_back({base + i, out.bit_count()});
     const DeflateSymbol& s = symbols[i];
     if (s.distance == 0) {
       send_code(out, s.value, ltree);
@@ -309,6 +313,44 @@ void compress_symbols(DeflateBitWriter& out, const DeflateSymbol* symbols, std::
       out.put(dist - static_cast<unsigned>(t.base_dist[code]), static_cast<unsigned>(extra));
     }
   }
+}
+
+// Writes a block's symbols and its end, taking the kept bits again when the block's codes are
+// theirs and they lie within the block.
+void compress_symbols(DeflateBitWriter& out, const DeflateSymbol* symbols, std::size_t count, const Tree& ltree,
+                      const Tree& dtree, DeflateBlockTrace* trace) {
+  std::vector<DeflateSymbolStart>* starts = trace != nullptr ? trace->starts : nullptr;
+  const std::size_t base = trace != nullptr ? trace->first_symbol : 0;
+  const DeflateKeptBits* kept = trace != nullptr ? trace->kept : nullptr;
+  if (kept != nullptr && kept->start_count >= 2 && kept->codes != nullptr && *kept->codes == trace->codes &&
+      kept->first >= base) {
+    const DeflateSymbolStart& begin = kept->starts[0];
+    const DeflateSymbolStart& end = kept->starts[kept->start_count - 1];
+    const std::size_t from = kept->first - base;
+    const std::size_t to = from + (end.symbol - begin.symbol);
+    if (end.symbol > begin.symbol && end.bit >= begin.bit && to <= count && (end.bit + 7) / 8 <= kept->data.size()) {
+      write_symbols(out, symbols, 0, from, ltree, dtree, base, starts);
+      const std::size_t at = out.bit_count();
+      if (starts != nullptr) {
+        // The last start stands for the symbol after the kept ones: noted when the block holds it.
+        const std::size_t noted = to < count ? kept->start_count : kept->start_count - 1;
+        for (std::size_t k = 0; k < noted; ++k) {
+          const DeflateSymbolStart& s = kept->starts[k];
+          starts->push_back({base + from + (s.symbol - begin.symbol), at + (s.bit - begin.bit)});
+        }
+      }
+      out.copy(kept->data, begin.bit, end.bit);
+      trace->kept_taken = true;
+      // The symbol at `to` was noted among the kept starts.
+      if (to < count) {
+        write_symbols(out, symbols, to, to + 1, ltree, dtree, base, nullptr);
+        write_symbols(out, symbols, to + 1, count, ltree, dtree, base, starts);
+      }
+      send_code(out, kEndBlock, ltree);
+      return;
+    }
+  }
+  write_symbols(out, symbols, 0, count, ltree, dtree, base, starts);
   send_code(out, kEndBlock, ltree);
 }
 
@@ -337,6 +379,19 @@ void DeflateBitWriter::put(std::uint32_t value, unsigned count) {
   }
 }
 
+void DeflateBitWriter::copy(std::string_view data, std::size_t from, std::size_t to) {
+  static_assert(std::endian::native == std::endian::little, "words are read as little-endian");
+  while (from < to) {
+    const auto count = static_cast<unsigned>(std::min<std::size_t>(32, to - from));
+    const std::size_t byte = from / 8;
+    std::uint64_t word = 0;
+    std::memcpy(&word, data.data() + byte, std::min<std::size_t>(sizeof word, data.size() - byte));
+    word >>= from % 8;
+    put(static_cast<std::uint32_t>(word & ((std::uint64_t{1} << count) - 1)), count);
+    from += count;
+  }
+}
+
 std::string DeflateBitWriter::finish() {
   out_.resize(used_);
   while (pending_bits_ > 0) {
@@ -348,7 +403,7 @@ std::string DeflateBitWriter::finish() {
 }
 
 bool encode_deflate_block(DeflateBitWriter& out, const DeflateSymbol* symbols, std::size_t count,
-                          std::size_t content_bytes, bool last) {
+                          std::size_t content_bytes, bool last, DeflateBlockTrace* trace) {
   const Tables& t = tables();
   Tree ltree;
   Tree dtree;
@@ -378,9 +433,20 @@ bool encode_deflate_block(DeflateBitWriter& out, const DeflateSymbol* symbols, s
   const std::uint64_t static_lenb = (builder.static_len + 3 + 7) >> 3;
   if (static_lenb <= opt_lenb) opt_lenb = static_lenb;
   if (content_bytes + 4 <= opt_lenb) return false;
+  if (trace != nullptr) {
+    trace->kept_taken = false;
+    trace->codes = {};
+    if (static_lenb == opt_lenb) {
+      trace->codes.type = 1;
+    } else {
+      trace->codes.type = 2;
+      for (int n = 0; n < kLCodes; ++n) trace->codes.lengths[n] = static_cast<std::uint8_t>(ltree.len[n]);
+      for (int n = 0; n < kDCodes; ++n) trace->codes.lengths[kLCodes + n] = static_cast<std::uint8_t>(dtree.len[n]);
+    }
+  }
   if (static_lenb == opt_lenb) {
     out.put((1u << 1) + (last ? 1u : 0u), 3);
-    compress_symbols(out, symbols, count, t.static_l, t.static_d);
+    compress_symbols(out, symbols, count, t.static_l, t.static_d, trace);
   } else {
     out.put((2u << 1) + (last ? 1u : 0u), 3);
     const int lcodes = ltree.max_code + 1;
@@ -392,7 +458,7 @@ bool encode_deflate_block(DeflateBitWriter& out, const DeflateSymbol* symbols, s
     for (int rank = 0; rank < blcodes; ++rank) out.put(bltree.len[kBlOrder[rank]], 3);
     send_tree(out, ltree, lcodes - 1, bltree);
     send_tree(out, dtree, dcodes - 1, bltree);
-    compress_symbols(out, symbols, count, ltree, dtree);
+    compress_symbols(out, symbols, count, ltree, dtree, trace);
   }
   return true;
 }
@@ -524,6 +590,8 @@ std::optional<DecodedDeflate> decode_deflate_symbols(std::string_view data, std:
     }
     if (type == 3) return std::nullopt;
     decoded.blocks.push_back({block_bit, decoded.symbols.size(), offset});
+    DeflateBlockCodes& codes = decoded.codes.emplace_back();
+    codes.type = static_cast<std::uint8_t>(type);
     const Decoder* lit = &fixed.l;
     const Decoder* dist = &fixed.d;
     if (type == 2) {
@@ -566,10 +634,21 @@ std::optional<DecodedDeflate> decode_deflate_symbols(std::string_view data, std:
       }
       lit = &dynamic_l;
       dist = &dynamic_d;
+      // Codes beyond those the compressor uses are not told apart.
+      if (hlit > static_cast<unsigned>(kLCodes) || hdist > static_cast<unsigned>(kDCodes)) {
+        codes.type = 0;
+      } else {
+        std::copy(lengths.begin(), lengths.begin() + hlit, codes.lengths.begin());
+        std::copy(lengths.begin() + hlit, lengths.begin() + hlit + hdist, codes.lengths.begin() + kLCodes);
+      }
     }
     for (;;) {
+      const std::size_t symbol_bit = in.bit();
       const int sym = lit->read(in);
       if (sym < 0) return std::nullopt;
+      if (sym != kEndBlock && decoded.symbols.size() % kDeflateStartSpacing == 0) {
+        decoded.starts.push_back({decoded.symbols.size(), symbol_bit});
+      }
       if (sym < 256) {
         decoded.symbols.push_back({0, static_cast<std::uint16_t>(sym)});
         decoded.offsets.push_back(static_cast<std::uint32_t>(offset));

@@ -433,7 +433,8 @@ TEST(ResumableBlobEncoderTest, EncodesAndDigestsAsThePlainFunctionsFromWhereCont
 // A run of edits to a large manifest, each encoded after the one before: the bytes and ids are
 // those of the plain functions every time, whether the edit lies in the first mark, the middle
 // (where the compressor stops one window past the change and the rest is written from the
-// symbols kept), near the end, in two places, changes the size, or changes nothing.
+// symbols kept, taking again the bits of blocks whose codes stay the same), near the end, in
+// two places, changes the size, or changes nothing.
 TEST(ResumableBlobEncoderTest, EncodesRunsOfEditsAsThePlainFunctions) {
   std::string text = manifest_like(5000, 11);
   std::uint32_t state = 5;
@@ -448,22 +449,23 @@ TEST(ResumableBlobEncoderTest, EncodesRunsOfEditsAsThePlainFunctions) {
     const char* what;
     std::function<void()> apply;
     bool stops_early;  // whether the compressor stops before the end of the content
+    bool takes_bits;   // whether blocks written again take bits of the data before
   };
   const std::size_t size = text.size();
   const std::string entry = ",\"card/zzzzzzzzzzzzzzzz\":\"" + std::string(64, 'e') + "\"";
   const std::vector<Edit> edits = {
-      {"first", [] {}, false},
-      {"middle", [&] { set_blob(size / 2); }, true},
-      {"same place again", [&] { set_blob(size / 2); }, true},
-      {"within the first mark", [&] { set_blob(100); }, true},
-      {"just after a mark", [&] { set_blob(3 * ResumableBlobEncoder::kMarkInterval + 80); }, true},
-      {"near the end", [&] { set_blob(size - 300); }, false},
-      {"two far apart", [&] { set_blob(size / 5), set_blob(size * 3 / 5); }, true},
-      {"nothing", [] {}, false},
-      {"an entry more", [&] { text.insert(size / 3, entry); }, false},
-      {"after the size changed", [&] { set_blob(text.size() / 4); }, true},
-      {"an entry less", [&] { text.erase(size / 3, entry.size()); }, false},
-      {"again", [&] { set_blob(text.size() / 2 + 7); }, true},
+      {"first", [] {}, false, false},
+      {"middle", [&] { set_blob(size / 2); }, true, true},
+      {"same place again", [&] { set_blob(size / 2); }, true, true},
+      {"within the first mark", [&] { set_blob(100); }, true, true},
+      {"just after a mark", [&] { set_blob(3 * ResumableBlobEncoder::kMarkInterval + 80); }, true, true},
+      {"near the end", [&] { set_blob(size - 300); }, false, false},
+      {"two far apart", [&] { set_blob(size / 5), set_blob(size * 3 / 5); }, true, true},
+      {"nothing", [] {}, false, false},
+      {"an entry more", [&] { text.insert(size / 3, entry); }, false, false},
+      {"after the size changed", [&] { set_blob(text.size() / 4); }, true, true},
+      {"an entry less", [&] { text.erase(size / 3, entry.size()); }, false, false},
+      {"again", [&] { set_blob(text.size() / 2 + 7); }, true, true},
   };
   ResumableBlobEncoder encoder;
   for (const Edit& edit : edits) {
@@ -475,12 +477,57 @@ TEST(ResumableBlobEncoderTest, EncodesRunsOfEditsAsThePlainFunctions) {
     ASSERT_TRUE(resumed.ok()) << resumed.message();
     EXPECT_TRUE(*resumed == *plain);
     EXPECT_EQ(encoder.last_archive_compressed_to() < text.size(), edit.stops_early);
+    EXPECT_EQ(encoder.last_archive_blocks_bits_taken() > 0, edit.takes_bits);
     EXPECT_EQ(encoder.sha256_hex(text), sha256_hex(text));
   }
   // The archive written from the symbols reads back as the content.
   const auto decoded = decode_blob_archive(*encoder.archive(text), kMaxBlobContentBytes);
   ASSERT_TRUE(decoded.ok());
   EXPECT_EQ(*decoded, text);
+}
+
+// Many edits at pseudo-random places of large texts of different kinds, each encoded after the
+// one before, changing one or two stretches without changing the size: the bytes are the plain
+// function's every time, and blocks past the changes often take their bits again.
+TEST(ResumableBlobEncoderTest, EncodesEditsAtManyPlacesAsThePlainFunction) {
+  std::uint32_t state = 23;
+  auto next = [&state] { return state = state * 1'103'515'245u + 12'345u; };
+  std::string prose;
+  const char* words[] = {"the", "harbour", "lantern", "quiet", "storm", "letter", "river", "and"};
+  while (prose.size() < 1'000'000) prose += fmt::format("{} ", words[(next() >> 16) % 8]);
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t stretch;  // bytes changed in each place
+    const char* alphabet;  // what they are changed to
+  };
+  const std::vector<Case> cases = {
+      {"a manifest", manifest_like(5000, 3), 64, "0123456789abcdef"},
+      {"prose", prose, 5, "aehilnorst"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = c.text;
+    ResumableBlobEncoder encoder;
+    ASSERT_TRUE(encoder.archive(text).ok());
+    std::size_t taking = 0;
+    constexpr int kEdits = 24;
+    for (int edit = 0; edit < kEdits; ++edit) {
+      SCOPED_TRACE(edit);
+      const int places = edit % 5 == 4 ? 2 : 1;
+      for (int p = 0; p < places; ++p) {
+        const std::size_t at = next() % (text.size() - c.stretch);
+        for (std::size_t j = 0; j < c.stretch; ++j) text[at + j] = c.alphabet[(next() >> 16) % std::strlen(c.alphabet)];
+      }
+      const auto plain = encode_blob_archive(text);
+      ASSERT_TRUE(plain.ok());
+      const auto resumed = encoder.archive(text);
+      ASSERT_TRUE(resumed.ok()) << resumed.message();
+      ASSERT_TRUE(*resumed == *plain);
+      if (encoder.last_archive_blocks_bits_taken() > 0) ++taking;
+    }
+    EXPECT_GE(taking, kEdits / 4);
+  }
 }
 
 // A full manifest's text made from the one before is the manifest writer's text, whatever

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -122,6 +123,120 @@ TEST(DeflateBlocksTest, WritesTheCompressorsBlocksAgainFromTheirSymbols) {
     }
     EXPECT_EQ(writer.bit_count(), decoded->end_bit);
     EXPECT_TRUE(writer.finish() == deflated);
+  }
+}
+
+// Writing a block again takes the bits kept for a run of its symbols when its codes are the
+// ones they were written with, and writes them anew when its codes differ: the bytes are the
+// compressor's either way, and where symbols begin is noted as reading notes it.
+TEST(DeflateBlocksTest, TakesKeptBitsOnlyForTheSameCodes) {
+  struct Case {
+    const char* what;
+    std::string content;
+  };
+  const std::vector<Case> cases = {
+      {"a small manifest", manifest_text(40)},
+      {"a large manifest", manifest_text(3000)},
+      {"words", words(120'000)},
+      {"runs", runs(50'000)},
+  };
+  enum class Codes { theirs, one_length_off, fixed_for_dynamic };
+  for (const Case& c : cases) {
+    const std::string deflated = zlib_deflate(c.content);
+    const auto decoded = decode_deflate_symbols(deflated, 0, 0, false);
+    ASSERT_TRUE(decoded.has_value());
+    const auto& blocks = decoded->blocks;
+    ASSERT_EQ(decoded->codes.size(), blocks.size());
+    // Reading noted every kDeflateStartSpacing-th symbol.
+    ASSERT_EQ(decoded->starts.size(), (decoded->symbols.size() + kDeflateStartSpacing - 1) / kDeflateStartSpacing);
+    for (std::size_t k = 0; k < decoded->starts.size(); ++k) {
+      EXPECT_EQ(decoded->starts[k].symbol, k * kDeflateStartSpacing);
+    }
+    for (const Codes codes : {Codes::theirs, Codes::one_length_off, Codes::fixed_for_dynamic}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", codes " << static_cast<int>(codes));
+      // The stream is numbered from 5 on, so that the starts noted while writing fall elsewhere.
+      constexpr std::size_t kNumberedFrom = 5;
+      DeflateBitWriter writer("", 0);
+      std::vector<DeflateSymbolStart> noted;
+      std::size_t taken = 0;
+      std::size_t changed = 0;  // blocks given codes not theirs
+      for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const bool last = k + 1 == blocks.size();
+        const std::size_t begin = blocks[k].symbol;
+        const std::size_t end = last ? decoded->symbols.size() : blocks[k + 1].symbol;
+        const std::size_t content_end = last ? c.content.size() : blocks[k + 1].content;
+        // The starts within the block, but for its first symbol.
+        const auto first = std::upper_bound(decoded->starts.begin(), decoded->starts.end(), begin,
+                                            [](std::size_t at, const DeflateSymbolStart& s) { return at < s.symbol; });
+        const auto stop = std::lower_bound(first, decoded->starts.end(), end,
+                                           [](const DeflateSymbolStart& s, std::size_t at) { return s.symbol < at; });
+        DeflateBlockCodes given = decoded->codes[k];
+        if (codes == Codes::one_length_off && given.type == 2) {
+          given.lengths[given.lengths[0] == 0 ? 1 : 0] ^= 1;
+          ++changed;
+        }
+        if (codes == Codes::fixed_for_dynamic && given.type == 2) {
+          given.type = 1;
+          given.lengths = {};
+          ++changed;
+        }
+        DeflateKeptBits kept{deflated, &given, first != stop ? first->symbol + kNumberedFrom : 0, &*first,
+                             static_cast<std::size_t>(stop - first)};
+        DeflateBlockTrace trace;
+        trace.first_symbol = begin + kNumberedFrom;
+        trace.kept = &kept;
+        trace.starts = &noted;
+        ASSERT_TRUE(encode_deflate_block(writer, decoded->symbols.data() + begin, end - begin,
+                                         content_end - blocks[k].content, last, &trace));
+        EXPECT_TRUE(trace.codes == decoded->codes[k]);
+        EXPECT_EQ(trace.kept_taken, stop - first >= 2 && given == decoded->codes[k]);
+        taken += trace.kept_taken ? 1 : 0;
+      }
+      EXPECT_TRUE(writer.finish() == deflated);
+      if (codes == Codes::theirs) {
+        EXPECT_GT(taken, 0u);
+      } else {
+        EXPECT_GT(changed, 0u);
+      }
+      // In order, each once, and where reading found them for the symbols both noted.
+      for (std::size_t k = 1; k < noted.size(); ++k) EXPECT_LT(noted[k - 1].symbol, noted[k].symbol);
+      for (const DeflateSymbolStart& start : noted) {
+        const std::size_t symbol = start.symbol - kNumberedFrom;
+        if (symbol % kDeflateStartSpacing == 0) {
+          EXPECT_EQ(start.bit, decoded->starts[symbol / kDeflateStartSpacing].bit) << symbol;
+        }
+      }
+    }
+  }
+}
+
+// Copying bits from any place of data, after any number of bits written, puts them as writing
+// them one by one does.
+TEST(DeflateBlocksTest, CopiesBitsFromAnyPlace) {
+  Numbers next{17};
+  std::string data;
+  for (int i = 0; i < 40; ++i) data += static_cast<char>(next() >> 24);
+  struct Case {
+    unsigned before;  // bits written first
+    std::size_t from;
+    std::size_t to;
+  };
+  const std::vector<Case> cases = {{0, 0, 0}, {0, 0, 320}, {3, 5, 70}, {13, 0, 319}, {31, 7, 8},
+                                   {32, 1, 320}, {7, 250, 320}, {0, 64, 96}, {1, 313, 320}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " " << c.from << " " << c.to);
+    DeflateBitWriter copied("", 0);
+    DeflateBitWriter one_by_one("", 0);
+    for (unsigned i = 0; i < c.before; ++i) {
+      copied.put(i % 3 == 0, 1);
+      one_by_one.put(i % 3 == 0, 1);
+    }
+    copied.copy(data, c.from, c.to);
+    for (std::size_t bit = c.from; bit < c.to; ++bit) {
+      one_by_one.put((static_cast<unsigned char>(data[bit / 8]) >> (bit % 8)) & 1u, 1);
+    }
+    EXPECT_EQ(copied.bit_count(), c.before + (c.to - c.from));
+    EXPECT_TRUE(copied.finish() == one_by_one.finish());
   }
 }
 
