@@ -86,7 +86,7 @@ void lay_down_history(Fixture& f, std::size_t operations) {
   std::uint64_t sequence = history::read_current_cursor(kOrigin, f.root)->sequence;
   for (std::size_t i = 0; i < operations; ++i) {
     records::SnapshotManifest full;
-    full.objects = map;
+    full.objects = map.to_std_map();
     auto before = history::write_blob(f.root, records::write_snapshot_manifest_compact(full));
     check("storing a state before", before);
 
@@ -97,7 +97,7 @@ void lay_down_history(Fixture& f, std::size_t operations) {
     auto card_blob = history::write_blob(f.root, json::to_compact(card));
     check("storing a card", card_blob);
     const std::string name = std::string(history::kCardObjectPrefix) + card.id;
-    map[name] = *card_blob;
+    map.insert_or_assign(name, *card_blob);
     records::SnapshotManifest delta;
     delta.base = *before;
     delta.objects.emplace(name, *card_blob);

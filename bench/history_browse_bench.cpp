@@ -61,14 +61,14 @@ void lay_down(Fixture& f, model::Project project, std::size_t operations) {
     auto card_blob = history::write_blob(f.root, json::to_compact(card));
     check("storing a card", card_blob);
     const std::string name = std::string(history::kCardObjectPrefix) + card.id;
-    map[name] = *card_blob;
+    map.insert_or_assign(name, *card_blob);
     records::SnapshotManifest manifest;
     if (chain < history::kMaxManifestChainLength) {
       manifest.base = previous;
       manifest.objects.emplace(name, *card_blob);
       ++chain;
     } else {
-      manifest.objects = map;
+      manifest.objects = map.to_std_map();
       chain = 1;
     }
     auto after = history::write_blob(f.root, records::write_snapshot_manifest_compact(manifest));

@@ -238,7 +238,7 @@ HistoryResult<ObjectMap> load_manifest_chain(const fs::path& root, std::string_v
   auto chain = read_chain(root, manifest_id, nullptr);
   if (!chain) return chain.error();
   auto& manifests = chain->manifests;
-  ObjectMap objects = std::move(manifests.back().second.objects);
+  ObjectMap objects(std::move(manifests.back().second.objects));
   for (auto it = manifests.rbegin() + 1; it != manifests.rend(); ++it) merge_manifest_objects(objects, it->second);
   return objects;
 }
@@ -247,9 +247,8 @@ FoldedManifest::FoldedManifest(SnapshotManifest manifest, std::shared_ptr<const 
                                std::size_t length)
     : manifest_(std::move(manifest)), base_(std::move(base)), length_(length) {}
 
-FoldedManifest::FoldedManifest(ObjectMap objects, std::size_t length) : length_(length) {
-  manifest_.objects = std::move(objects);
-}
+FoldedManifest::FoldedManifest(ObjectMap objects, std::size_t length)
+    : length_(length), folded_(std::make_shared<const ObjectMap>(std::move(objects))) {}
 
 FoldedManifest::FoldedManifest(SharedObjectMap objects, std::size_t length)
     : length_(length), folded_(std::move(objects)) {}
@@ -276,7 +275,11 @@ const std::string* FoldedManifest::find(const std::string& name) const {
 
 const ObjectMap& FoldedManifest::objects() const {
   if (folded_) return *folded_;
-  if (!base_) return manifest_.objects;
+  if (!base_) {
+    // A whole manifest of its own: its map as read, kept from then on.
+    folded_ = std::make_shared<const ObjectMap>(manifest_.objects);
+    return *folded_;
+  }
   {
     // Down to the nearest manifest whose map is whole, then its map with the deltas above it.
     std::vector<const FoldedManifest*> above;
@@ -293,11 +296,7 @@ const ObjectMap& FoldedManifest::objects() const {
 }
 
 SharedObjectMap FoldedManifest::shared_objects() const {
-  if (!folded_) {
-    // A whole manifest of its own is shared as a copy of its map, kept from then on.
-    if (!base_) return folded_ = std::make_shared<const ObjectMap>(manifest_.objects);
-    objects();
-  }
+  if (!folded_) objects();
   return folded_;
 }
 
@@ -508,7 +507,7 @@ HistoryResult<std::string> store_snapshot_manifest(const fs::path& root, SharedO
     text = compose_full_manifest_text(*stored, &memo->full_text, starts,
                                       memo->last_change ? &*memo->last_change : nullptr);
   } else {
-    manifest.objects = *stored;
+    manifest.objects = stored->to_std_map();
     text = records::write_snapshot_manifest_compact(manifest);
   }
   auto written = memo != nullptr ? write_blob(root, text, *memo->encoder) : write_blob(root, text);

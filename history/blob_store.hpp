@@ -26,6 +26,7 @@
 #include "core/records/history_records.hpp"
 #include "history/blob_archive.hpp"
 #include "history/history_error.hpp"
+#include "history/object_map.hpp"
 
 namespace norvi::history {
 
@@ -33,8 +34,7 @@ using records::SnapshotManifest;
 
 // Object name -> bytes: the objects of one snapshot, ascending byte order of the names.
 using SnapshotObjects = std::map<std::string, std::string>;
-// Object name -> blob id: a folded manifest chain.
-using ObjectMap = std::map<std::string, std::string>;
+// ObjectMap (object name -> blob id): a folded manifest chain, see object_map.hpp.
 // A folded map shared by the states and manifests that name the same objects; never changed.
 using SharedObjectMap = std::shared_ptr<const ObjectMap>;
 // One manifest of a chain as FoldedManifests keeps it: the manifest read and its kept base, so

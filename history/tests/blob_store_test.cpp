@@ -554,7 +554,7 @@ TEST(FullManifestTextTest, ComposesTheWritersTextFromTheTextBefore) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i);
     SnapshotManifest full;
-    full.objects = steps[i];
+    full.objects = steps[i].to_std_map();
     std::vector<std::size_t> starts;
     std::string text = compose_full_manifest_text(steps[i], &last, starts);
     EXPECT_EQ(text, records::write_snapshot_manifest_compact(full));
@@ -585,7 +585,7 @@ TEST(SnapshotManifestDeltaTest, TurnsTheBaseIntoTheNewMap) {
   for (const Case& c : cases) {
     const SnapshotManifest delta = snapshot_manifest_delta("base-id", c.base, c.objects);
     EXPECT_EQ(delta.base, "base-id");
-    EXPECT_EQ(delta.objects, c.changed);
+    EXPECT_EQ(delta.objects, c.changed.to_std_map());
     EXPECT_EQ(delta.removed, c.removed);
     ObjectMap folded = c.base;
     merge_manifest_objects(folded, delta);
