@@ -34,7 +34,7 @@ Result<std::string> encode_blob_archive(std::string_view content);
 // functions. Used from one thread at a time.
 class ResumableBlobEncoder {
  public:
-  static constexpr std::size_t kMarkInterval = std::size_t{32} << 10;
+  static constexpr std::size_t kMarkInterval = std::size_t{16} << 10;
 
   ResumableBlobEncoder();
   ~ResumableBlobEncoder();
