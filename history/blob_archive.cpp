@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -394,9 +395,10 @@ std::optional<std::string> ResumableBlobEncoder::archive_again(std::string_view 
         into.erase(at + static_cast<std::ptrdiff_t>(common), at + static_cast<std::ptrdiff_t>(replaced));
       }
     };
-    // The symbols from `tail` on are the ones before from `tail + shift` on: where a block
-    // holds mostly those, the bits they were written with are taken again if its codes are the
-    // same as those of the block before that held them.
+    // The symbols before `differs` are the ones before in the same places, and those from
+    // `tail` on the ones before from `tail + shift` on: where a block holds runs of those, the
+    // bits they were written with are taken again if its codes are those of the block before
+    // that held them.
     const std::size_t old_total = next.symbols.size();
     const std::size_t tail = kept + taken;
     const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(rejoined) - static_cast<std::ptrdiff_t>(tail);
@@ -412,6 +414,27 @@ std::optional<std::string> ResumableBlobEncoder::archive_again(std::string_view 
     const auto by_symbol = [](const DeflateSymbolStart& s, std::size_t at) { return s.symbol < at; };
     next.starts.assign(old_starts.begin(),
                        std::lower_bound(old_starts.begin(), old_starts.end(), first_symbol, by_symbol));
+    // The bits of the symbols [from, to), the ones before `by` places further on, that the block
+    // before numbered `old_block` holds: from the first start noted among them to the last.
+    const auto kept_run = [&](std::size_t from, std::size_t to, std::ptrdiff_t by, std::size_t old_block,
+                              DeflateKeptBits& bits) {
+      const auto old_place = [by](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + by);
+      };
+      const std::size_t block_begin = old_block * kDeflateBlockSymbols;
+      const std::size_t block_end = std::min(old_total, block_begin + kDeflateBlockSymbols);
+      const auto first_start =
+          std::lower_bound(old_starts.begin(), old_starts.end(), std::max(old_place(from), block_begin), by_symbol);
+      const auto end_start =
+          std::lower_bound(first_start, old_starts.end(), std::min(old_place(to) + 1, block_end), by_symbol);
+      if (old_block >= old_codes.size() || end_start - first_start < 2) return false;
+      bits.data = deflated_;
+      bits.codes = &old_codes[old_block];
+      bits.first = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(first_start->symbol) - by);
+      bits.starts = &*first_start;
+      bits.start_count = static_cast<std::size_t>(end_start - first_start);
+      return true;
+    };
     blocks_bits_taken_ = 0;
     for (std::size_t begin = first_symbol; begin < total; begin += kDeflateBlockSymbols) {
       const std::size_t stop = std::min(total, begin + kDeflateBlockSymbols);
@@ -419,30 +442,18 @@ std::optional<std::string> ResumableBlobEncoder::archive_again(std::string_view 
       DeflateBlockTrace trace;
       trace.first_symbol = begin;
       trace.starts = &next.starts;
-      DeflateKeptBits bits;
-      if (rejoined < old_total && tail < stop) {
-        const auto old_place = [shift](std::size_t at) {
-          return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + shift);
-        };
-        const std::size_t old_from = old_place(std::max(begin, tail));
-        const std::size_t old_to = old_place(stop);
-        // The block before that held the middle of them, and the starts noted within it.
-        const std::size_t old_block = (old_from + old_to) / 2 / kDeflateBlockSymbols;
-        const std::size_t block_begin = old_block * kDeflateBlockSymbols;
-        const std::size_t block_end = std::min(old_total, block_begin + kDeflateBlockSymbols);
-        const auto first_start =
-            std::lower_bound(old_starts.begin(), old_starts.end(), std::max(old_from, block_begin), by_symbol);
-        const auto end_start =
-            std::lower_bound(first_start, old_starts.end(), std::min(old_to + 1, block_end), by_symbol);
-        if (old_block < old_codes.size() && end_start - first_start >= 2) {
-          bits.data = deflated_;
-          bits.codes = &old_codes[old_block];
-          bits.first = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(first_start->symbol) - shift);
-          bits.starts = &*first_start;
-          bits.start_count = static_cast<std::size_t>(end_start - first_start);
-          trace.kept = &bits;
-        }
+      std::array<DeflateKeptBits, 2> runs;
+      if (begin < differs && kept_run(begin, std::min(differs, stop), 0, begin / kDeflateBlockSymbols,
+                                      runs[trace.kept_count])) {
+        ++trace.kept_count;
       }
+      if (rejoined < old_total && tail < stop) {
+        const std::size_t from = std::max(begin, tail);
+        // The block before that held the middle of them.
+        const std::size_t middle = static_cast<std::size_t>(static_cast<std::ptrdiff_t>((from + stop) / 2) + shift);
+        if (kept_run(from, stop, shift, middle / kDeflateBlockSymbols, runs[trace.kept_count])) ++trace.kept_count;
+      }
+      trace.kept = runs.data();
       next.block_bits.push_back(writer.bit_count());
       if (!encode_deflate_block(writer, next.symbols.data() + begin, stop - begin, content_bytes, stop == total,
                                 &trace)) {

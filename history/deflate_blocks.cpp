@@ -288,13 +288,42 @@ void send_tree(DeflateBitWriter& out, const Tree& tree, int max_code, const Tree
   });
 }
 
+// Counts how often each literal/length and distance code stands in the symbols. Literals and
+// matches are counted without telling them apart by a branch (a literal counts a distance
+// code past the last, left out), into two sets of counts taken in turns so that each count
+// does not wait for the one before.
+void count_symbols(const DeflateSymbol* symbols, std::size_t count, Tree& ltree, Tree& dtree) {
+  const Tables& t = tables();
+  std::array<std::array<std::uint32_t, kLCodes>, 2> lengths{};
+  std::array<std::array<std::uint32_t, kDCodes + 1>, 2> distances{};
+  auto add = [&](const DeflateSymbol& s, std::size_t set) {
+    const bool literal = s.distance == 0;
+    const unsigned dist = s.distance - 1u;
+    const unsigned match_code = t.length_code[s.value & 0xffu] + kLiterals + 1u;
+    lengths[set][literal ? s.value & 0xffu : match_code]++;
+    distances[set][literal ? unsigned{kDCodes} : static_cast<unsigned>(t.d_code(dist & 0x7fffu))]++;
+  };
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    add(symbols[i], 0);
+    add(symbols[i + 1], 1);
+  }
+  if (i < count) add(symbols[i], 0);
+  for (int n = 0; n < kLCodes; ++n) ltree.freq[n] = lengths[0][n] + lengths[1][n];
+  for (int n = 0; n < kDCodes; ++n) dtree.freq[n] = distances[0][n] + distances[1][n];
+}
+
 // Writes symbols [from, to) of a block; with `starts`, notes where each whose place in the
-// stream (`base` being the block's first) is a multiple of kDeflateStartSpacing begins.
+// stream (`base` being the block's first) is a multiple of kDeflateStartSpacing begins, but for
+// the one at `noted` (noted before).
 void write_symbols(DeflateBitWriter& out, const DeflateSymbol* symbols, std::size_t from, std::size_t to,
-                   const Tree& ltree, const Tree& dtree, std::size_t base, std::vector<DeflateSymbolStart>* starts) {
+                   const Tree& ltree, const Tree& dtree, std::size_t base, std::vector<DeflateSymbolStart>* starts,
+                   std::size_t noted) {
   const Tables& t = tables();
   for (std::size_t i = from; i < to; ++i) {
-    if (starts != nullptr && (base + i) % kDeflateStartSpacing == 0) starts->push_back({base + i, out.bit_count()});
+    if (starts != nullptr && (base + i) % kDeflateStartSpacing == 0 && i != noted) {
+      starts->push_back({base + i, out.bit_count()});
+    }
     const DeflateSymbol& s = symbols[i];
     if (s.distance == 0) {
       send_code(out, s.value, ltree);
@@ -315,42 +344,43 @@ void write_symbols(DeflateBitWriter& out, const DeflateSymbol* symbols, std::siz
   }
 }
 
-// Writes a block's symbols and its end, taking the kept bits again when the block's codes are
-// theirs and they lie within the block.
+// Writes a block's symbols and its end, taking kept bits again where the block's codes are
+// theirs and they lie within the block, after what was written before them.
 void compress_symbols(DeflateBitWriter& out, const DeflateSymbol* symbols, std::size_t count, const Tree& ltree,
                       const Tree& dtree, DeflateBlockTrace* trace) {
+  constexpr std::size_t kNone = ~std::size_t{0};
   std::vector<DeflateSymbolStart>* starts = trace != nullptr ? trace->starts : nullptr;
   const std::size_t base = trace != nullptr ? trace->first_symbol : 0;
-  const DeflateKeptBits* kept = trace != nullptr ? trace->kept : nullptr;
-  if (kept != nullptr && kept->start_count >= 2 && kept->codes != nullptr && *kept->codes == trace->codes &&
-      kept->first >= base) {
-    const DeflateSymbolStart& begin = kept->starts[0];
-    const DeflateSymbolStart& end = kept->starts[kept->start_count - 1];
-    const std::size_t from = kept->first - base;
-    const std::size_t to = from + (end.symbol - begin.symbol);
-    if (end.symbol > begin.symbol && end.bit >= begin.bit && to <= count && (end.bit + 7) / 8 <= kept->data.size()) {
-      write_symbols(out, symbols, 0, from, ltree, dtree, base, starts);
-      const std::size_t at = out.bit_count();
-      if (starts != nullptr) {
-        // The last start stands for the symbol after the kept ones: noted when the block holds it.
-        const std::size_t noted = to < count ? kept->start_count : kept->start_count - 1;
-        for (std::size_t k = 0; k < noted; ++k) {
-          const DeflateSymbolStart& s = kept->starts[k];
-          starts->push_back({base + from + (s.symbol - begin.symbol), at + (s.bit - begin.bit)});
-        }
-      }
-      out.copy(kept->data, begin.bit, end.bit);
-      trace->kept_taken = true;
-      // The symbol at `to` was noted among the kept starts.
-      if (to < count) {
-        write_symbols(out, symbols, to, to + 1, ltree, dtree, base, nullptr);
-        write_symbols(out, symbols, to + 1, count, ltree, dtree, base, starts);
-      }
-      send_code(out, kEndBlock, ltree);
-      return;
+  std::size_t at = 0;          // the next symbol to write
+  std::size_t noted = kNone;   // a symbol whose start is noted already
+  for (std::size_t r = 0; trace != nullptr && r < trace->kept_count; ++r) {
+    const DeflateKeptBits& kept = trace->kept[r];
+    if (kept.start_count < 2 || kept.codes == nullptr || !(*kept.codes == trace->codes) || kept.first < base + at) {
+      continue;
     }
+    const DeflateSymbolStart& begin = kept.starts[0];
+    const DeflateSymbolStart& end = kept.starts[kept.start_count - 1];
+    const std::size_t from = kept.first - base;
+    const std::size_t to = from + (end.symbol - begin.symbol);
+    if (end.symbol <= begin.symbol || end.bit < begin.bit || to > count || (end.bit + 7) / 8 > kept.data.size()) {
+      continue;
+    }
+    write_symbols(out, symbols, at, from, ltree, dtree, base, starts, noted);
+    const std::size_t bit = out.bit_count();
+    if (starts != nullptr) {
+      // The last start stands for the symbol after the kept ones: noted when the block holds it.
+      const std::size_t kept_starts = to < count ? kept.start_count : kept.start_count - 1;
+      for (std::size_t k = (from == noted ? 1 : 0); k < kept_starts; ++k) {
+        const DeflateSymbolStart& s = kept.starts[k];
+        starts->push_back({base + from + (s.symbol - begin.symbol), bit + (s.bit - begin.bit)});
+      }
+    }
+    out.copy(kept.data, begin.bit, end.bit);
+    trace->kept_taken = true;
+    at = to;
+    noted = to;
   }
-  write_symbols(out, symbols, 0, count, ltree, dtree, base, starts);
+  write_symbols(out, symbols, at, count, ltree, dtree, base, starts, noted);
   send_code(out, kEndBlock, ltree);
 }
 
@@ -408,15 +438,7 @@ bool encode_deflate_block(DeflateBitWriter& out, const DeflateSymbol* symbols, s
   Tree ltree;
   Tree dtree;
   Tree bltree;
-  for (std::size_t i = 0; i < count; ++i) {
-    const DeflateSymbol& s = symbols[i];
-    if (s.distance == 0) {
-      ltree.freq[s.value]++;
-    } else {
-      ltree.freq[t.length_code[s.value] + kLiterals + 1]++;
-      dtree.freq[t.d_code(s.distance - 1u)]++;
-    }
-  }
+  count_symbols(symbols, count, ltree, dtree);
   ltree.freq[kEndBlock] = 1;
   TreeBuilder builder;
   builder.build(ltree, &t.static_l, kLCodes, kExtraLengthBits.data(), kLiterals + 1, kMaxBits);

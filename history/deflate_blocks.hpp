@@ -105,19 +105,21 @@ struct DeflateKeptBits {
 
 // What encode_deflate_block is told and tells besides the block's bits, when asked.
 struct DeflateBlockTrace {
-  std::size_t first_symbol = 0;        // the place of the block's first symbol in the stream
-  const DeflateKeptBits* kept = nullptr;  // bits to take again if the block's codes are theirs
+  std::size_t first_symbol = 0;  // the place of the block's first symbol in the stream
+  // Runs of bits to take again if the block's codes are theirs, in the order of their symbols.
+  const DeflateKeptBits* kept = nullptr;
+  std::size_t kept_count = 0;
   // Gets where every kDeflateStartSpacing-th symbol and each kept start begins, in order.
   std::vector<DeflateSymbolStart>* starts = nullptr;
   DeflateBlockCodes codes;  // the block's codes
-  bool kept_taken = false;  // whether the kept bits were taken
+  bool kept_taken = false;  // whether kept bits were taken
 };
 
 // Encodes one block of symbols as zlib's compressor does (fixed or dynamic codes, whichever it
 // would take); false, with nothing written, when zlib would store the block's bytes instead
-// (`content_bytes` is the content the block stands for). With `trace->kept` for symbols of the
-// block, and the block's codes equal to theirs, their bits are copied rather than written anew
-// (the same bits).
+// (`content_bytes` is the content the block stands for). With `trace->kept` for runs of the
+// block's symbols, those whose codes are the block's are copied rather than written anew (the
+// same bits).
 bool encode_deflate_block(DeflateBitWriter& out, const DeflateSymbol* symbols, std::size_t count,
                           std::size_t content_bytes, bool last, DeflateBlockTrace* trace = nullptr);
 

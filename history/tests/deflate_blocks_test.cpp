@@ -141,6 +141,9 @@ TEST(DeflateBlocksTest, TakesKeptBitsOnlyForTheSameCodes) {
       {"runs", runs(50'000)},
   };
   enum class Codes { theirs, one_length_off, fixed_for_dynamic };
+  // The starts of a block given as one run, or halves with a start between them, meeting at a
+  // start, or the second beginning before the first ends (left out).
+  enum class Runs { one, apart, touching, overlapping };
   for (const Case& c : cases) {
     const std::string deflated = zlib_deflate(c.content);
     const auto decoded = decode_deflate_symbols(deflated, 0, 0, false);
@@ -152,8 +155,13 @@ TEST(DeflateBlocksTest, TakesKeptBitsOnlyForTheSameCodes) {
     for (std::size_t k = 0; k < decoded->starts.size(); ++k) {
       EXPECT_EQ(decoded->starts[k].symbol, k * kDeflateStartSpacing);
     }
-    for (const Codes codes : {Codes::theirs, Codes::one_length_off, Codes::fixed_for_dynamic}) {
-      SCOPED_TRACE(testing::Message() << c.what << ", codes " << static_cast<int>(codes));
+    for (const auto& [codes, runs] : {std::pair{Codes::theirs, Runs::one}, std::pair{Codes::theirs, Runs::apart},
+                                      std::pair{Codes::theirs, Runs::touching},
+                                      std::pair{Codes::theirs, Runs::overlapping},
+                                      std::pair{Codes::one_length_off, Runs::one},
+                                      std::pair{Codes::fixed_for_dynamic, Runs::apart}}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", codes " << static_cast<int>(codes) << ", runs "
+                                      << static_cast<int>(runs));
       // The stream is numbered from 5 on, so that the starts noted while writing fall elsewhere.
       constexpr std::size_t kNumberedFrom = 5;
       DeflateBitWriter writer("", 0);
@@ -180,16 +188,26 @@ TEST(DeflateBlocksTest, TakesKeptBitsOnlyForTheSameCodes) {
           given.lengths = {};
           ++changed;
         }
-        DeflateKeptBits kept{deflated, &given, first != stop ? first->symbol + kNumberedFrom : 0, &*first,
-                             static_cast<std::size_t>(stop - first)};
+        const auto run = [&](auto from, auto to) {
+          return DeflateKeptBits{deflated, &given, from < to ? from->symbol + kNumberedFrom : 0, &*from,
+                                 static_cast<std::size_t>(std::max(to - from, std::ptrdiff_t{0}))};
+        };
+        const auto middle = first + (stop - first) / 2;
+        std::vector<DeflateKeptBits> kept;
+        if (runs == Runs::one) kept = {run(first, stop)};
+        if (runs == Runs::apart) kept = {run(first, middle + 1), run(middle + 2, stop)};
+        if (runs == Runs::touching) kept = {run(first, middle + 1), run(middle, stop)};
+        if (runs == Runs::overlapping) kept = {run(first, middle + 1), run(middle - 1, stop)};
+        const bool usable = std::any_of(kept.begin(), kept.end(), [](const auto& k) { return k.start_count >= 2; });
         DeflateBlockTrace trace;
         trace.first_symbol = begin + kNumberedFrom;
-        trace.kept = &kept;
+        trace.kept = kept.data();
+        trace.kept_count = kept.size();
         trace.starts = &noted;
         ASSERT_TRUE(encode_deflate_block(writer, decoded->symbols.data() + begin, end - begin,
                                          content_end - blocks[k].content, last, &trace));
         EXPECT_TRUE(trace.codes == decoded->codes[k]);
-        EXPECT_EQ(trace.kept_taken, stop - first >= 2 && given == decoded->codes[k]);
+        EXPECT_EQ(trace.kept_taken, usable && given == decoded->codes[k]);
         taken += trace.kept_taken ? 1 : 0;
       }
       EXPECT_TRUE(writer.finish() == deflated);
