@@ -525,29 +525,34 @@ class BitReader {
   unsigned count_ = 0;
 };
 
-// A canonical code looked up by its first `bits` bits read least significant first.
+// A canonical code of codes up to `max_bits` long: those of up to kTableBits bits looked up
+// in a table by the next bits read least significant first, longer (rare) ones decoded bit by
+// bit from the counts of each length.
 class Decoder {
  public:
-  explicit Decoder(unsigned bits) : bits_(bits), table_(std::size_t{1} << bits) {}
+  explicit Decoder(unsigned max_bits) : max_bits_(max_bits), bits_(std::min(max_bits, kTableBits)) {}
   bool build(const std::uint8_t* lengths, int count) {
-    std::fill(table_.begin(), table_.end(), std::uint16_t{0});
-    std::array<int, kMaxBits + 1> bl_count{};
-    for (int i = 0; i < count; ++i) bl_count[lengths[i]]++;
-    bl_count[0] = 0;
+    std::fill(table_.begin(), table_.begin() + (std::size_t{1} << bits_), std::uint16_t{0});
+    counts_.fill(0);
+    for (int i = 0; i < count; ++i) counts_[lengths[i]]++;
+    counts_[0] = 0;
     std::array<unsigned, kMaxBits + 2> next{};
+    std::array<unsigned, kMaxBits + 2> rank{};  // where the symbols of each length begin in `sorted_`
     unsigned code = 0;
-    for (int bits = 1; bits <= kMaxBits; ++bits) {
-      code = (code + static_cast<unsigned>(bl_count[bits - 1])) << 1;
+    for (unsigned bits = 1; bits <= kMaxBits; ++bits) {
+      code = (code + counts_[bits - 1]) << 1;
       next[bits] = code;
+      rank[bits + 1] = rank[bits] + counts_[bits];
     }
     for (int n = 0; n < count; ++n) {
-      const int len = lengths[n];
+      const unsigned len = lengths[n];
       if (len == 0) continue;
-      if (static_cast<unsigned>(len) > bits_) return false;
+      if (len > max_bits_) return false;
       const unsigned c = next[len]++;
       if (c >= (1u << len)) return false;
-      const unsigned reversed = reverse_bits(c, len);
-      for (unsigned fill = reversed; fill < table_.size(); fill += 1u << len) {
+      sorted_[rank[len]++] = static_cast<std::uint16_t>(n);
+      if (len > bits_) continue;
+      for (unsigned fill = reverse_bits(c, static_cast<int>(len)); fill < (1u << bits_); fill += 1u << len) {
         table_[fill] = static_cast<std::uint16_t>((n << 4) | len);
       }
     }
@@ -557,14 +562,38 @@ class Decoder {
   int read(BitReader& in) const {
     const std::uint16_t entry = table_[in.peek(bits_)];
     const unsigned len = entry & 15u;
-    if (len == 0 || !in.has(len)) return -1;
+    if (len == 0) return read_long(in);
+    if (!in.has(len)) return -1;
     in.skip(len);
     return static_cast<int>(entry >> 4);
   }
 
  private:
+  static constexpr unsigned kTableBits = 10;
+
+  // Reads a code longer than the table's bit by bit: the codes of each length follow the
+  // shorter ones, in the order of their symbols.
+  int read_long(BitReader& in) const {
+    unsigned code = 0;
+    unsigned first = 0;  // the first code of the length
+    unsigned index = 0;  // the place of that code's symbol in `sorted_`
+    for (unsigned len = 1; len <= max_bits_; ++len) {
+      if (!in.has(1)) return -1;
+      code |= in.get(1);
+      const unsigned count = counts_[len];
+      if (code < first + count) return sorted_[index + (code - first)];
+      index += count;
+      first = (first + count) << 1;
+      code <<= 1;
+    }
+    return -1;
+  }
+
+  unsigned max_bits_;
   unsigned bits_;
-  std::vector<std::uint16_t> table_;
+  std::array<std::uint16_t, std::size_t{1} << kTableBits> table_{};
+  std::array<unsigned, kMaxBits + 1> counts_{};
+  std::array<std::uint16_t, 320> sorted_{};
 };
 
 }  // namespace
