@@ -94,14 +94,24 @@ store::StoreResult<json::Value> read_ui_session(const fs::path& root) {
   store::StoreResult<std::optional<std::string>> text = read_side_file(root, kUiSessionFile);
   if (!text) return text.error();
   if (!text->has_value()) return json::Value(json::Object{});
-  Result<json::Value> parsed = json::parse_json_value(**text);
+  return ui_session_of_text(**text);
+}
+
+json::Value ui_session_of_text(std::string_view text) {
+  Result<json::Value> parsed = json::parse_json_value(text);
   if (!parsed || !parsed->is_object()) return json::Value(json::Object{});
   return std::move(parsed).value();
 }
 
+std::string ui_session_text(const json::Value& document) { return json::to_pretty_text(document); }
+
 store::StoreStatus write_ui_session(const fs::path& root, const json::Value& document, platform::DiagnosticLog* log) {
-  const SideFileCheck parses = [](std::string_view text) { return json::parse_json_value(text).ok(); };
-  return write_side_file(root, kUiSessionFile, json::to_pretty_text(document), parses, log);
+  return write_ui_session_text(root, ui_session_text(document), log);
+}
+
+store::StoreStatus write_ui_session_text(const fs::path& root, std::string_view text, platform::DiagnosticLog* log) {
+  const SideFileCheck parses = [](std::string_view stored) { return json::parse_json_value(stored).ok(); };
+  return write_side_file(root, kUiSessionFile, text, parses, log);
 }
 
 void write_initial_ui_session(const fs::path& root, const model::Project& project, platform::DiagnosticLog* log) {
@@ -174,6 +184,7 @@ store::StoreStatus write_expansions_state(const fs::path& root, const records::P
 WorkspaceResult<json::Value> Workspace::get_board_sessions(std::string_view window) {
   WorkspaceResult<fs::path> root = project_root_for_window(window);
   if (!root) return root.error();
+  if (std::optional<std::string> waiting = session_writes_.waiting(*root)) return ui_session_of_text(*waiting);
   store::StoreResult<json::Value> document = read_ui_session(*root);
   if (!document) return document.error();
   return std::move(document).value();
@@ -182,10 +193,17 @@ WorkspaceResult<json::Value> Workspace::get_board_sessions(std::string_view wind
 WorkspaceStatus Workspace::set_board_sessions(std::string_view window, const json::Value& document) {
   WorkspaceResult<fs::path> root = project_root_for_window(window);
   if (!root) return root.error();
-  if (store::StoreStatus written = write_ui_session(*root, document, diagnostics_.get()); !written) {
-    return written.error();
-  }
+  // Written behind the call: the window's next read answers this document already.
+  session_writes_.hand_over(*root, ui_session_text(document));
   return {};
 }
+
+void Workspace::write_session_behind(const fs::path& root, const std::string& text) {
+  if (store::StoreStatus written = write_ui_session_text(root, text, diagnostics_.get()); !written) {
+    log_line("ui-session write failed: " + written.error().text());
+  }
+}
+
+void Workspace::wait_for_session_writes() const { session_writes_.wait_until_written(); }
 
 }  // namespace norvi::workspace

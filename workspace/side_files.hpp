@@ -55,9 +55,15 @@ void remove_write_leftovers(const std::filesystem::path& root, platform::Diagnos
 
 // The document as stored: an object, or {} when the file is missing, unparsable or not an object.
 store::StoreResult<json::Value> read_ui_session(const std::filesystem::path& root);
+// The document of a stored text: an object, or {} when the text is unparsable or not an object.
+json::Value ui_session_of_text(std::string_view text);
 // Any JSON value, pretty-printed with every object's keys sorted, no final line break.
+std::string ui_session_text(const json::Value& document);
 store::StoreStatus write_ui_session(const std::filesystem::path& root, const json::Value& document,
                                     platform::DiagnosticLog* log = nullptr);
+// The same for a text of ui_session_text.
+store::StoreStatus write_ui_session_text(const std::filesystem::path& root, std::string_view text,
+                                         platform::DiagnosticLog* log = nullptr);
 // The first document of a new project: the default board (else the first board) as the last
 // selection. A project without boards gets no file; a failure is ignored.
 void write_initial_ui_session(const std::filesystem::path& root, const model::Project& project,

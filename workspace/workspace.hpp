@@ -51,6 +51,7 @@
 #include "store/project_store.hpp"
 #include "workspace/poisoning_mutex.hpp"
 #include "workspace/word_count_updates.hpp"
+#include "workspace/write_behind.hpp"
 
 namespace norvi::workspace {
 
@@ -231,7 +232,11 @@ class Workspace {
   // ---- The user interface's session document (".norvi/ui-session.json")
 
   WorkspaceResult<json::Value> get_board_sessions(std::string_view window);
+  // Hands the document to the session writes and answers; a failed write is logged ("ui-session
+  // write failed: " and the error). Reads answer the document from then on.
   WorkspaceStatus set_board_sessions(std::string_view window, const json::Value& document);
+  // Returns once every session document handed over is written.
+  void wait_for_session_writes() const;
 
   // ---- Project settings, cover and screenplay mode (saved with the history cursor aligned)
 
@@ -509,6 +514,12 @@ class Workspace {
   PoisoningMutex history_group_lock_{"history group lock poisoned"};
   PoisoningMutex history_write_lock_{"history write lock poisoned"};
   PoisoningMutex index_lock_{"workspace lock poisoned"};  // index states and write counts
+
+  void write_session_behind(const std::filesystem::path& root, const std::string& text);
+  // Last, so that it ends (writing what waits) before the members its writes use.
+  WriteBehind session_writes_{[this](const std::filesystem::path& root, const std::string& text) {
+    write_session_behind(root, text);
+  }};
 };
 
 std::shared_ptr<Workspace> new_workspace(std::shared_ptr<store::ProjectStore> store,

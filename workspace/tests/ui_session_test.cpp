@@ -33,6 +33,10 @@ TEST_F(WorkspaceTest, TheSessionDocumentIsStoredWithSortedKeys) {
       R"({"sessions":{"b":{"zoom":1,"activeTab":"board"}},"lastSelection":null,"recentOpenedCardIds":[],"cardWindowGeometry":{}})");
   ASSERT_TRUE(document.ok());
   ASSERT_EQ(outcome(workspace_->set_board_sessions("main", *document)), "ok");
+  // Read back at once, written or not yet.
+  EXPECT_EQ(compact(workspace_->get_board_sessions("main")),
+            R"({"cardWindowGeometry":{},"lastSelection":null,"recentOpenedCardIds":[],"sessions":{"b":{"activeTab":"board","zoom":1}}})");
+  workspace_->wait_for_session_writes();
   EXPECT_EQ(read_text(root / ".norvi/ui-session.json"),
             "{\n"
             "  \"cardWindowGeometry\": {},\n"
@@ -45,11 +49,12 @@ TEST_F(WorkspaceTest, TheSessionDocumentIsStoredWithSortedKeys) {
             "    }\n"
             "  }\n"
             "}");
-  EXPECT_EQ(compact(workspace_->get_board_sessions("main")),
-            R"({"cardWindowGeometry":{},"lastSelection":null,"recentOpenedCardIds":[],"sessions":{"b":{"activeTab":"board","zoom":1}}})");
 
   // Any value is stored; one that is not an object reads back as {}.
   ASSERT_EQ(outcome(workspace_->set_board_sessions("main", json::Value(json::Array{json::Value(1)}))), "ok");
+  EXPECT_EQ(compact(workspace_->get_board_sessions("main")), "{}");
+  workspace_->wait_for_session_writes();
+  EXPECT_EQ(read_text(root / ".norvi/ui-session.json"), "[\n  1\n]");
   EXPECT_EQ(compact(workspace_->get_board_sessions("main")), "{}");
 }
 
@@ -57,9 +62,32 @@ TEST_F(WorkspaceTest, AnUnparsableSessionDocumentIsKeptAsideBeforeItIsReplaced) 
   const fs::path root = create("Novel");
   write_text(root / ".norvi/ui-session.json", "{\"sessions\": {");
   ASSERT_EQ(outcome(workspace_->set_board_sessions("main", json::Value(json::Object{}))), "ok");
+  workspace_->wait_for_session_writes();
   EXPECT_EQ(read_text(root / ".norvi/ui-session.json.corrupt"), "{\"sessions\": {");
   EXPECT_EQ(read_text(root / ".norvi/ui-session.json"), "{}");
   EXPECT_THAT(log_->lines(), Contains(HasSubstr("ui-session.json was unreadable")));
+}
+
+TEST_F(WorkspaceTest, ASessionDocumentThatCannotBeWrittenIsLogged) {
+  const fs::path root = create("Novel");
+  fs::remove(root / ".norvi/ui-session.json");
+  fs::create_directories(root / ".norvi/ui-session.json");
+  ASSERT_EQ(outcome(workspace_->set_board_sessions("main", json::Value(json::Object{}))), "ok");
+  workspace_->wait_for_session_writes();
+  EXPECT_THAT(log_->lines(), Contains(HasSubstr("ui-session write failed: cannot access")));
+  EXPECT_TRUE(fs::is_directory(root / ".norvi/ui-session.json"));
+}
+
+TEST_F(WorkspaceTest, TheLastOfManySessionDocumentsIsTheOneStoredAndReadBack) {
+  const fs::path root = create("Novel");
+  for (int i = 0; i < 50; ++i) {
+    json::Object document;
+    document.set("n", json::Value(i));
+    ASSERT_EQ(outcome(workspace_->set_board_sessions("main", json::Value(std::move(document)))), "ok");
+    EXPECT_EQ(compact(workspace_->get_board_sessions("main")), "{\"n\":" + std::to_string(i) + "}");
+  }
+  workspace_->wait_for_session_writes();
+  EXPECT_EQ(read_text(root / ".norvi/ui-session.json"), "{\n  \"n\": 49\n}");
 }
 
 TEST(InitialUiSession, NamesTheDefaultBoardElseTheFirst) {
