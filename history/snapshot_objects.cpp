@@ -170,6 +170,8 @@ void CardMemo::follow(const BlobMemo& blobs) {
   order.clear();
   ordered_ids.clear();
   ordered_versions.clear();
+  listed_ids.clear();
+  listed.clear();
   shells_read.clear();
   boards_read.clear();
   shell_written.reset();
@@ -215,6 +217,33 @@ const CardMemo::Named* CardMemo::find_at(std::size_t at, const model::Card& card
   return find_version(*versions, card);
 }
 
+std::vector<const CardMemo::Named*> CardMemo::find_all_listed(const std::vector<model::Card>& list,
+                                                              const std::vector<std::size_t>& order_in_list,
+                                                              const std::vector<char>* skipped) {
+  // Walked in the order of the list, where both the cards and the versions found last at their
+  // places lie one after another.
+  std::vector<std::size_t> at_of(list.size(), order_in_list.size());
+  for (std::size_t at = 0; at < order_in_list.size(); ++at) at_of[order_in_list[at]] = at;
+  std::vector<const Named*> found(order_in_list.size(), nullptr);
+  for (std::size_t place = 0; place < list.size(); ++place) {
+    const std::size_t at = at_of[place];
+    if (at == order_in_list.size() || (skipped != nullptr && (*skipped)[at] != 0)) continue;
+    found[at] = find_listed(place, at, list);
+  }
+  return found;
+}
+
+const CardMemo::Named* CardMemo::find_listed(std::size_t place, std::size_t at, const std::vector<model::Card>& list) {
+  const model::Card& card = list[place];
+  if (listed.size() != list.size()) listed.resize(list.size());
+  Named& last = listed[place];
+  if (last.serial != 0 && !holds_negative_zero(card) && same_card_sharing_texts(last.card, card)) return &last;
+  const Named* found = find_at(at, card);
+  if (found == nullptr) return nullptr;
+  last = *found;
+  return &last;
+}
+
 void CardMemo::remember(const model::Card& card, std::string blob, std::uint64_t size) {
   Named named{card, std::move(blob), size, ++named_serial};
   const auto known = cards.find(card.id);
@@ -227,14 +256,12 @@ void CardMemo::remember(const model::Card& card, std::string blob, std::uint64_t
 }
 
 const std::vector<std::size_t>& CardMemo::order_of(const std::vector<model::Card>& cards_in_list) {
-  // The memorised ids ascend strictly, so a list of as many cards whose ids match them
-  // position by position holds each id once and sorts the same way.
-  if (order.size() == cards_in_list.size()) {
-    bool same = true;
-    for (std::size_t i = 0; i < order.size() && same; ++i) {
-      same = order[i] < cards_in_list.size() && cards_in_list[order[i]].id == ordered_ids[i];
-    }
-    if (same) return order;
+  // A list whose ids stand where they stood sorts the same way. Compared in the order of the
+  // list, where the cards lie one after another.
+  if (listed_ids.size() == cards_in_list.size() &&
+      std::equal(listed_ids.begin(), listed_ids.end(), cards_in_list.begin(),
+                 [](const base::SharedText& id, const model::Card& card) { return card.id == id; })) {
+    return order;
   }
   std::vector<std::size_t> sorted(cards_in_list.size());
   for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
@@ -250,6 +277,9 @@ const std::vector<std::size_t>& CardMemo::order_of(const std::vector<model::Card
     ordered_ids.push_back(cards_in_list[sorted[i]].id);
   }
   ordered_versions.assign(order.size(), nullptr);
+  listed_ids.clear();
+  listed_ids.reserve(cards_in_list.size());
+  for (const model::Card& card : cards_in_list) listed_ids.push_back(card.id);
   ++order_serial;
   return order;
 }
@@ -293,9 +323,10 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
   if (last == nullptr) card_blobs.reserve(order.size());
   // The memorised version named at each place: one of the same serial names the same blob.
   std::vector<std::uint64_t> serials(order.size(), 0);
+  const std::vector<const CardMemo::Named*> found = cards.find_all_listed(project.cards, order);
   for (std::size_t at = 0; at < order.size(); ++at) {
     const model::Card& card = project.cards[order[at]];
-    if (const CardMemo::Named* known = cards.find_at(at, card)) {
+    if (const CardMemo::Named* known = found[at]) {
       named.size += known->size;
       serials[at] = known->serial;
       if (last == nullptr ||
@@ -309,6 +340,7 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
     if (!blob) return blob.error();
     named.size += bytes.size();
     cards.remember(card, *blob, bytes.size());
+    cards.listed[order[at]] = cards.cards.at(card.id).latest;
     serials[at] = cards.named_serial;
     // A card never taken for a memorised one (see holds_negative_zero) may name the same blob.
     if (last == nullptr || last->cards[at]->second != *blob) card_blobs.emplace_back(at, std::move(blob).value());
@@ -639,9 +671,10 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
       const auto place = std::lower_bound(cards.ordered_ids.begin(), cards.ordered_ids.end(), id);
       if (place != cards.ordered_ids.end() && *place == id) differs[static_cast<std::size_t>(place - cards.ordered_ids.begin())] = 1;
     }
+    const std::vector<const CardMemo::Named*> listed = cards.find_all_listed(current.cards, current_order, &differs);
     for (std::size_t at = 0; at < current_order.size(); ++at) {
       if (differs[at] != 0) continue;
-      const CardMemo::Named* named = cards.find_at(at, current.cards[current_order[at]]);
+      const CardMemo::Named* named = listed[at];
       if (named == nullptr || (named->serial != last.serials[at] && named->blob != last.cards[at]->second)) continue;
       alike_blob[at] = &last.cards[at]->second;
       found[at] = named;
@@ -660,7 +693,7 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
       } else if (current_id < object_id) {
         ++at;
       } else {
-        const CardMemo::Named* named = cards.find_at(at, current.cards[current_order[at]]);
+        const CardMemo::Named* named = cards.find_listed(current_order[at], at, current.cards);
         if (named != nullptr && named->blob == object->second) {
           alike_blob[at] = &object->second;
           found[at] = named;

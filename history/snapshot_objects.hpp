@@ -74,6 +74,12 @@ struct CardMemo {
   std::vector<std::size_t> order;
   std::vector<base::SharedText> ordered_ids;
   std::vector<Versions*> ordered_versions;
+  // The ids of that list, in its order.
+  std::vector<base::SharedText> listed_ids;
+  // Per place in the list of the project looked up last, the version its card was found to be
+  // (serial 0 where none): a project whose cards stand where they stood is compared with these,
+  // which lie one after another as its cards do, before its cards are looked up by id.
+  std::vector<Named> listed;
   // The shells and boards read back from blobs lately, by blob id (a blob id names one content,
   // so each stays what the blob holds), so that undo and redo do not read them again; a few of
   // each are kept.
@@ -119,6 +125,14 @@ struct CardMemo {
   // The same for the card standing at `at` in the order `order_of` answered last, without
   // looking its id up again once it was found.
   const Named* find_at(std::size_t at, const model::Card& card);
+  // The same for the card at `place` in the list (at `at` in the order), compared first with
+  // the version found last at that place.
+  const Named* find_listed(std::size_t place, std::size_t at, const std::vector<model::Card>& list);
+  // The same for every card of the list that stands in `order_in_list` (the answer of
+  // order_of), per place in that order; the places `skipped` marks are not looked up.
+  std::vector<const Named*> find_all_listed(const std::vector<model::Card>& list,
+                                            const std::vector<std::size_t>& order_in_list,
+                                            const std::vector<char>* skipped = nullptr);
   // Memorises the card as the latest version under its id.
   void remember(const model::Card& card, std::string blob, std::uint64_t size);
   // The positions of the project's cards in ascending order of their ids, of equal ids the

@@ -821,6 +821,12 @@ TEST_F(ProjectHistoryStoreTest, MemorisedStatesFollowEditsPutBackAndUnrecordedCh
   model::Project negative_zero = p0;
   negative_zero.cards[1].fields.insert_or_assign("mood", -0.0);
   const model::Project beside_negative_zero = with_body(negative_zero, "card-b", "Beside it.\n");
+  // A card that changes beside its texts (copies of a project share them), and two cards that
+  // trade places in the list.
+  model::Project recoloured = p0;
+  recoloured.cards[0].face_color_id = "red";
+  model::Project swapped = recoloured;
+  std::swap(swapped.cards[0], swapped.cards[1]);
   // (label, before, after) of each step after the first state is ensured; a run of edits of
   // one label merges into one operation whose state after is a delta on the one before.
   struct Step {
@@ -834,7 +840,9 @@ TEST_F(ProjectHistoryStoreTest, MemorisedStatesFollowEditsPutBackAndUnrecordedCh
                              {"Edit card · Second", both, b1}, {"Edit card · First", a2, p0},
                              {"Edit card · Second", p0, p0}, {"Edit card · First", p0, negative_zero},
                              {"Edit card · Second", negative_zero, beside_negative_zero},
-                             {"Edit card · First", beside_negative_zero, p0}};
+                             {"Edit card · First", beside_negative_zero, p0},
+                             {"Card colour", p0, recoloured}, {"Move card", recoloured, swapped},
+                             {"Card colour", swapped, p0}};
   model::Project run = p0;
   for (int i = 0; i < 34; ++i) {
     model::Project next = with_body(run, i % 2 == 0 ? "card-a" : "card-b", "Run " + std::to_string(i) + ".\n");
