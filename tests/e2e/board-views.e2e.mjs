@@ -428,7 +428,7 @@ function registerMore(test, { binary, artifacts }) {
       await page.reload();
       await page.waitForSelector('section[aria-label="Story column"]', { timeout: 30000 });
       // The loading cover's progress, as the page shows it, and what the edited card's page holds
-      // when it first appears.
+      // when it first appears (and whether it was then beyond the author's reach under the cover).
       await page.evaluate(() => {
         window.__progress = [];
         window.__firstPage = null;
@@ -436,12 +436,20 @@ function registerMore(test, { binary, artifacts }) {
           const detail = document.querySelector('[data-loading-detail]')?.textContent;
           if (detail && window.__progress[window.__progress.length - 1] !== detail) window.__progress.push(detail);
           const edited = document.querySelector('section[data-workspace-view="continuous"] [data-card-editor] .ProseMirror');
-          if (edited && window.__firstPage === null) window.__firstPage = edited.textContent;
+          if (edited && window.__firstPage === null) {
+            const scroller = document.querySelector('[data-continuous-scroll]');
+            window.__firstPage = edited.textContent;
+            window.__firstReach = { covered: !!detail, focused: scroller.contains(document.activeElement) };
+          }
         }).observe(document.body, { subtree: true, childList: true, characterData: true });
       });
       await (await page.waitForSelector('button[aria-label="Continuous document"]')).click();
-      await page.waitForSelector('section[data-workspace-view="continuous"] [data-card-editor]', { timeout: 20000 });
-      assert.equal(await page.$('[role="progressbar"][aria-label="Loading cards"]'), null, 'the cover is gone');
+      await page.waitForFunction(
+        () => document.querySelector('section[data-workspace-view="continuous"] [data-card-editor]') && !document.querySelector('[role="progressbar"][aria-label="Loading cards"]'),
+        { timeout: 20000 },
+      );
+      const reach = await page.evaluate(() => window.__firstReach);
+      assert.ok(!reach.focused, `an editor made under the cover takes no focus: ${JSON.stringify(reach)}`);
       const seen = await page.evaluate(() => window.__progress);
       const allowed = ['0 of 17', '1 of 17', '9 of 17'];
       assert.ok(seen.length > 0 && seen.every((d, i) => allowed.indexOf(d) >= 0 && (i === 0 || allowed.indexOf(d) > allowed.indexOf(seen[i - 1]))), JSON.stringify(seen));
@@ -559,6 +567,67 @@ function registerMore(test, { binary, artifacts }) {
           return Math.abs(ring.top - bar.top) < 1 && Math.abs(ring.height - bar.height) < 1;
         });
       await waitFor(ringed, 'the ring on the twelfth bar');
+    } finally {
+      await closeProject(run);
+    }
+  });
+
+  test('continuous document: a long board is drawn under its cover, out of reach, and opens at its anchor', async () => {
+    const run = await openProject(binary, 'Saga');
+    const { page, root } = run;
+    try {
+      // 600 cards, those above the anchor of lengths whose page estimates differ from the least.
+      const board = run.state.project.boards[0];
+      const text = (n) => `Night ${n} on the pass.` + (n < 40 ? `\n\n${'The wind kept on. '.repeat(n % 9 + 1)}`.repeat(n % 4 + 1) : '');
+      const cards = Array.from({ length: 600 }, (_, i) => ({ title: `Night ${i + 1}`, column: board.columns[0].id, bodyMarkdown: text(i + 1), fieldValues: {} }));
+      await ok(page, 'apply_generated_board', { board: board.id, cards, gapsMarkdown: null });
+      const state = await ok(page, 'workspace_state');
+      const order = state.project.boards[0].columns[0].placements.map((p) => p.card);
+      const anchor = order[40];
+      const open = { continuousDocumentOpen: true, activeTab: 'continuous', continuousAnchorCardId: anchor, openCardIds: [] };
+      await ok(page, 'set_board_sessions', { sessions: { sessions: { [board.id]: open }, lastSelection: { kind: 'board', id: board.id } } });
+      await page.reload();
+
+      // The anchor's editor is made while the cover shows, in a list the author cannot reach: the
+      // focus does not stay in it (not with Tab, nor when its body is given the focus), and what
+      // is typed goes nowhere.
+      await page.waitForFunction(
+        () => document.querySelector('[role="progressbar"][aria-label="Loading cards"]') && document.querySelector('[data-continuous-scroll] [data-card-editor] .ProseMirror'),
+        { timeout: 30000, polling: 'raf' },
+      );
+      const underCover = await page.evaluate(() => {
+        const body = document.querySelector('[data-continuous-scroll] [data-card-editor] .ProseMirror');
+        body.focus();
+        return { sections: document.querySelectorAll('[data-continuous-scroll] section[data-card-id]').length, focused: document.activeElement === body };
+      });
+      assert.deepEqual(underCover, { sections: 600, focused: false });
+      await page.keyboard.type('q.z;');
+      for (let n = 0; n < 3; n += 1) await page.keyboard.press('Tab');
+      await page.keyboard.type('q.z;');
+      const typedUnder = await page.evaluate(() => ({
+        covered: !!document.querySelector('[role="progressbar"][aria-label="Loading cards"]'),
+        focused: !!document.activeElement?.closest('section[data-workspace-view="continuous"]'),
+      }));
+      assert.deepEqual(typedUnder, { covered: true, focused: false }, 'the keys went in while the cover showed, and not into the document');
+
+      await page.waitForFunction(() => !document.querySelector('[role="progressbar"][aria-label="Loading cards"]'), { timeout: 30000 });
+      // The anchor stands at the top, its editor holding the caret at its start; nothing typed
+      // under the cover reached a card.
+      const shown = await page.evaluate((id) => {
+        const scroller = document.querySelector('[data-continuous-scroll]');
+        const section = document.querySelector(`section[data-card-id="${id}"]`);
+        return {
+          offset: Math.round(section.getBoundingClientRect().top - scroller.getBoundingClientRect().top),
+          edited: document.querySelector('[data-card-editor]')?.getAttribute('data-card-editor'),
+          typed: scroller.textContent.includes('q.z;'),
+        };
+      }, anchor);
+      assert.deepEqual(shown, { offset: 0, edited: anchor, typed: false });
+      await page.waitForFunction((id) => document.activeElement?.closest(`[data-card-editor="${id}"]`)?.querySelector('.ProseMirror') === document.activeElement, { timeout: 15000 }, anchor);
+      await page.keyboard.type('Snow. ');
+      await waitFor(async () => (await page.$eval('[data-card-editor] .ProseMirror', (e) => e.textContent)).startsWith('Snow. Night 41 on the pass.'), 'typed at the start of the anchor');
+      await page.screenshot({ path: join(artifacts, 'board-continuous-anchor.png') });
+      assert.ok(!readdirSync(join(root, 'cards')).some((f) => readFileSync(join(root, 'cards', f), 'utf8').includes('q.z;')), 'no card file holds the keys typed under the cover');
     } finally {
       await closeProject(run);
     }

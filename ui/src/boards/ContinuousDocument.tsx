@@ -5,7 +5,7 @@
 // A board can hold hundreds of cards, so scrolling draws nothing through React: the strip's box
 // and the current card are worked out from the layout once a frame, previews are drawn only near
 // the visible part (and keep their measured height once drawn), and each body's HTML is made once.
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Backend } from '../shell/backend/backend';
 import { runWorkspaceCommand } from '../shell/commandRunner';
 import type { WorkspaceState } from '../shell/types';
@@ -46,6 +46,7 @@ const bodySummary = (card: CardRecord | undefined) => `${card?.bodyExcerpt ?? ''
 const SCROLL_SETTLE_MS = 150;
 /** How often the loading cover shows a new count. */
 const PROGRESS_PACE_MS = 200;
+const HIDDEN = { display: 'none' } as const;
 const messageOf = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
 // The header's second line keeps one height whether it holds a title or the editor's title box.
@@ -284,6 +285,8 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const cardsById = useMemo(() => new Map(project.cards.map((c) => [c.id, c])), [project.cards]);
   const [bodies, setBodies] = useState<Record<string, string>>({});
   const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
+  const covered = useRef(false);
+  covered.current = !!progress;
   const anchorIndex = Math.max(0, props.anchorCardId ? ids.indexOf(props.anchorCardId) : 0);
   const [current, setCurrent] = useState(anchorIndex);
   const [navigating, setNavigating] = useState(false);
@@ -311,12 +314,19 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   live.current = { current, entries, props, cardsById };
 
 
-  // The cards are first drawn when the first loading ends, all at once: under the cover a batch
-  // costs only its reading and the cover's count. Bodies read by a later loading (the list of
-  // cards changed) are merged at once but drawn at most every quarter of a second.
+  // The cards are first drawn under the first loading's cover, once the bodies of the cards up to
+  // the last page around the anchor are in: the list, those pages and the anchor's editor are
+  // made as a transition while the native side reads the next batches (the page waits for their
+  // answers). The list stays out of layout until the cover goes (every frame of the cover would
+  // lay it out and paint it again); then the bodies read since (of far cards, boxes of their
+  // estimated height), the strip, one layout and the paint remain. Nothing under the cover can be
+  // reached. Bodies read by a later loading (the list of cards changed) are merged at once but
+  // drawn at most every quarter of a second.
   const [drawn, setDrawn] = useState(false);
   const drawnNow = useRef(drawn);
   drawnNow.current = drawn;
+  // Whether the first loading's cover is still shown (the cards are drawn beneath it).
+  const firstCover = useRef(true);
   const unshown = useRef<Record<string, string> | null>(null);
   const shownAt = useRef(0);
   const showMerged = useCallback(() => {
@@ -330,7 +340,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
       for (const id of Object.keys(loaded)) readSummaries.current.set(id, bodySummary(live.current.cardsById.get(id)));
       // One object gathers what waits (a copy per batch would copy every body read so far).
       unshown.current = Object.assign(unshown.current ?? {}, loaded);
-      if (!drawnNow.current) return;
+      if (!drawnNow.current || firstCover.current) return;
       if (draw || performance.now() - shownAt.current >= 250) showMerged();
     },
     [showMerged],
@@ -360,6 +370,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     const count = paced(setProgress, PROGRESS_PACE_MS);
     const finish = () => {
       count.cancel();
+      firstCover.current = false;
       showMerged();
       setProgress(null);
       setDrawn(true);
@@ -367,6 +378,9 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     // Before the first draw, the pages the draw will show are made while the native side reads
     // the next batch (the page is idle then): those of the cards around the anchor.
     const first = firstDrawnRange(ids.indexOf(batches[0][0]), ids.length, scroller.current?.clientHeight ?? 0, PREVIEW_MARGIN, LOWEST_CARD);
+    // The bodies the first draw under the cover waits for: the anchor's and those of every card
+    // up to the last page it draws.
+    const awaited = new Set([batches[0][0], ...ids.slice(0, first.to + 1)]);
     const prepare = (loaded: Record<string, string>) => {
       if (drawnNow.current || stopped) return;
       for (const [id, body] of Object.entries(loaded)) {
@@ -385,6 +399,16 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
           // After the next call has gone out.
           setTimeout(() => prepare(loaded), 0);
           merge(loaded, done === 0);
+          for (const id of Object.keys(loaded)) awaited.delete(id);
+          if (awaited.size === 0 && firstCover.current && !drawnNow.current) {
+            // The bodies read so far also stay waiting: the end of the loading may come before
+            // this transition is drawn, and then shows them itself.
+            const early = { ...unshown.current };
+            startTransition(() => {
+              setBodies((known) => ({ ...known, ...early }));
+              setDrawn(true);
+            });
+          }
           done += batch.length;
           count.update({ done, total: ids.length });
         } catch {
@@ -420,7 +444,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const drawnBefore = useRef(false);
   const scrollToCard = useCallback((index: number) => {
     holdUntil.current = performance.now() + 500;
-    if (!drawnNow.current) {
+    if (!drawnNow.current || (covered.current && firstCover.current)) {
       scrollOnDraw.current = index;
       return;
     }
@@ -504,7 +528,8 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     cancelAnimationFrame(frame.current);
     frame.current = requestAnimationFrame(() => {
       const element = scroller.current;
-      if (!element) return;
+      // Under the cover nothing is measured: once it has gone, everything is.
+      if (!element || covered.current) return;
       const box = viewportBox(element.scrollTop, element.scrollHeight, element.clientHeight);
       if (viewBox.current) {
         viewBox.current.style.top = `${box.top * 100}%`;
@@ -536,6 +561,9 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   }, [switchTo]); // eslint-disable-line react-hooks/exhaustive-deps
   const measureAgain = useRef(measure);
   measureAgain.current = measure;
+  useEffect(() => {
+    if (!progress) measure();
+  }, [!progress]); // eslint-disable-line react-hooks/exhaustive-deps
   // The scroller and the document's content are observed for size changes.
   useLayoutEffect(() => {
     const element = scroller.current;
@@ -595,6 +623,8 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     [switchTo, scrollToCard],
   );
 
+  // An editor made under the cover reaches the host's menus only once the cover has gone.
+  const heldSession = useRef<EditorSession | null>(null);
   const host = useMemo<CardEditorHost>(
     () => ({
       ...props.editorHost,
@@ -604,7 +634,8 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
       },
       onRegisterEditorSession: (registered) => {
         session.current = registered;
-        props.editorHost.onRegisterEditorSession?.(registered);
+        heldSession.current = registered && firstCover.current ? registered : null;
+        if (!heldSession.current) props.editorHost.onRegisterEditorSession?.(registered);
       },
     }),
     [props.editorHost],
@@ -626,7 +657,12 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     },
     [switchTo, scrollToCard],
   );
-  const weights = useMemo(() => entries.map((e) => barWeight(bodies[e.cardId] ?? cardsById.get(e.cardId)?.body ?? '')), [entries, bodies, cardsById]);
+  // The strip's bars are sized by every body: the strip is drawn once the first cover has gone.
+  const stripShown = !progress || !firstCover.current;
+  const weights = useMemo(
+    () => (stripShown ? entries.map((e) => barWeight(bodies[e.cardId] ?? cardsById.get(e.cardId)?.body ?? '')) : []),
+    [entries, bodies, cardsById, stripShown],
+  );
 
   const display: PageDisplay = useMemo(() => pageDisplayOf(project), [project.lineBreaks, project.paragraphIndent, project.pageWidth]); // eslint-disable-line react-hooks/exhaustive-deps
   const screenplayProject = project.screenplayMode === true;
@@ -648,10 +684,25 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const previousId = entries[current - 1]?.cardId ?? null;
   const nextId = entries[current + 1]?.cardId ?? null;
   const columnLine = edited?.startsColumn ? <ColumnLine board={board} columnId={edited.columnId} columnName={edited.columnName} onRename={rename} /> : null;
-  const request = editedCard && caretRequest.current?.cardId === editedCard.id ? caretRequest.current.position : null;
+  // The edited card has its editor under the first loading's cover (made with the first draw);
+  // under a later loading's cover it is a preview until the cover goes.
+  const editorShown = !hasCover || firstCover.current;
+  // An editor made under the cover takes no focus of its own: the caret request is met when the
+  // cover goes.
+  const openedUnderCover = useRef<string | null>(null);
+  if (hasCover && editorShown && drawn && editedCard) openedUnderCover.current = editedCard.id;
+  const request =
+    editedCard && !hasCover && openedUnderCover.current !== editedCard.id && caretRequest.current?.cardId === editedCard.id ? caretRequest.current.position : null;
   // A caret request is met when its card's editor opens; a later visit does not take the focus.
   useEffect(() => {
-    if (editedCard && !progress && caretRequest.current?.cardId === editedCard.id) caretRequest.current = null;
+    if (progress || !drawn) return;
+    if (openedUnderCover.current !== null) {
+      openedUnderCover.current = null;
+      if (heldSession.current) props.editorHost.onRegisterEditorSession?.(heldSession.current);
+      heldSession.current = null;
+      if (editedCard && caretRequest.current?.cardId === editedCard.id) session.current?.focusBody(caretRequest.current.position);
+    }
+    if (editedCard && caretRequest.current?.cardId === editedCard.id) caretRequest.current = null;
   });
   const surface = useMemo<ContinuousSurface>(
     () => ({ columnLine, previousId, nextId, onSequenceNavigate: navigate, navigating, autofocus: request }),
@@ -673,10 +724,10 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
           {...host}
         />
       ) : null,
-    // The body is the one the card opened with; later changes reach the editor by itself. The
-    // editor opens when the cover goes, with the bodies read under it.
+    // The body is the one the card opened with (the cards are drawn once its body is read); later
+    // changes reach the editor by itself.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [editedCard, backend, project, props.projectRoot, board, host, surface, hasCover],
+    [editedCard, backend, project, props.projectRoot, board, host, surface, drawn],
   );
 
   // The cards whose pages the first draw makes at once: those around the card it shows at the top,
@@ -687,14 +738,17 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     nearNow.current = firstDrawnRange(scrollOnDraw.current ?? 0, entries.length, scroller.current?.clientHeight ?? 0, PREVIEW_MARGIN, LOWEST_CARD);
   }
   const drawnNear = near ?? nearNow.current;
+  // The card to show at the top is scrolled to as the first cover goes, before the page is painted
+  // (the first card stands there already: nothing is laid out for it).
+  const laidOut = drawn && !(progress && firstCover.current);
   useLayoutEffect(() => {
     const index = scrollOnDraw.current;
-    if (!drawn || index === null) return;
+    if (!laidOut || index === null) return;
     scrollOnDraw.current = null;
     holdUntil.current = performance.now() + 500;
-    const section = sectionAt(index);
+    const section = index > 0 ? sectionAt(index) : null;
     if (section && scroller.current) scroller.current.scrollTop = section.offsetTop;
-  }, [drawn]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [laidOut]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // The cards, drawn again only when a card, a body, the current card, the editor or the part
   // near the visible part changes; a far card is the same element as before.
@@ -705,7 +759,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
             const card = cardsById.get(entry.cardId);
             // Every card is one child of the list, also one the project does not hold.
             if (!card) return <section key={entry.cardId} />;
-            const editing = at === current && !hasCover;
+            const editing = at === current && editorShown;
             const isNear = !!drawnNear && at >= drawnNear.from && at <= drawnNear.to;
             const body = bodyOf(entry.cardId);
             if (at !== current && !isNear && !entry.startsColumn) return farCards.of(entry.cardId, cardTitle(card.title), body, heights);
@@ -727,7 +781,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
           })
         : null,
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [drawn, entries, cardsById, board, bodies, current, hasCover, looks, screenplayProject, drawnNear, rename, editorNode],
+    [drawn, entries, cardsById, board, bodies, current, editorShown, looks, screenplayProject, drawnNear, rename, editorNode],
   );
 
   if (entries.length === 0)
@@ -736,6 +790,15 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
         <p className="text-sm text-ink-muted">This board has no cards yet.</p>
       </section>
     );
+
+  // Nothing under a cover takes the focus (the cover itself takes the pointer): what the author
+  // types then goes nowhere. (Making the list inert instead would restyle all of it when the
+  // cover goes.)
+  const keepOut = (e: React.FocusEvent<HTMLElement>) => {
+    if (!covered.current) return;
+    e.stopPropagation();
+    (e.target as HTMLElement).blur?.();
+  };
 
   const pointTo = (e: React.PointerEvent<HTMLElement>) => {
     const strip = e.currentTarget.getBoundingClientRect();
@@ -746,10 +809,11 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
 
   return (
     <section data-workspace-view="continuous" aria-label="Continuous document" className="relative flex h-full min-h-0 bg-surface">
-      <div ref={scroller} data-continuous-scroll onScroll={measure} className="min-w-0 flex-1 overflow-y-auto">
+      <div ref={scroller} data-continuous-scroll onScroll={measure} onFocusCapture={keepOut} className="min-w-0 flex-1 overflow-y-auto">
         <div
           ref={list}
           className="relative"
+          style={laidOut ? undefined : HIDDEN}
           onFocusCapture={(e) => !(e.target as Element).closest?.('[data-column-line]') && switchFrom(e.target)}
           onPointerDown={(e) => switchFrom(e.target, { x: e.clientX, y: e.clientY })}
         >
@@ -758,6 +822,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
       </div>
       <nav
         aria-label="Board overview"
+        onFocusCapture={keepOut}
         className="relative w-4 shrink-0 cursor-pointer border-l border-line/60 bg-panel"
         onPointerDown={(e) => {
           e.currentTarget.setPointerCapture(e.pointerId);
@@ -768,7 +833,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
           if (scroller.current) scroller.current.scrollTop += e.deltaY;
         }}
       >
-        {drawn && <OverviewBars entries={entries} cardsById={cardsById} weights={weights} current={current} onJump={jump} />}
+        {drawn && stripShown && <OverviewBars entries={entries} cardsById={cardsById} weights={weights} current={current} onJump={jump} />}
         <div ref={viewBox} aria-hidden className="pointer-events-none absolute inset-x-0 top-0 h-full border border-ink/50 bg-ink/10" />
       </nav>
       {progress && (

@@ -6,17 +6,11 @@ import { DistractionFreeAllowances, useDistractionFreeState } from '../shell/dis
 import type { Backend } from '../shell/backend/backend';
 import type { Project } from '../shell/types';
 import type { Editor } from '@tiptap/core';
+import { withoutLayout } from '../test/noLayout';
 
 configure({ asyncUtilTimeout: 10000 });
 afterEach(cleanup);
-// The page layout the editor asks for when it scrolls the caret into view; jsdom lays out nothing.
-beforeAll(() => {
-  const noRects = () => [] as unknown as DOMRectList;
-  Element.prototype.getClientRects = noRects;
-  Range.prototype.getClientRects = noRects;
-  Range.prototype.getBoundingClientRect = () => new DOMRect();
-  Element.prototype.scrollIntoView = () => {};
-});
+beforeAll(withoutLayout);
 
 const project: Project = {
   name: 'Novel',

@@ -104,6 +104,8 @@ export interface EditorSession {
   spellingSnapshot: () => { title: string; body: string; fields: Record<string, unknown> };
   /** Moves to a field of the card and selects an issue found by the spelling dialog. */
   focusSpellingIssue: (issue: { fieldKey: string; start: number; length: number; word: string }) => void;
+  /** Gives the body the focus with the caret at its start or end, without scrolling. */
+  focusBody: (position: 'start' | 'end') => void;
   /** Whether this editor is in distraction-free mode. */
   readonly distractionFree: boolean;
   setDistractionFree: (on: boolean) => void;
@@ -597,6 +599,14 @@ export function CardEditor(props: CardEditorProps) {
       grammarHighlightActivity: () => grammarActivity.current,
       spellingSnapshot: () => saves.current(),
       focusSpellingIssue: spelling.focusIssue,
+      focusBody: (position) => {
+        const area = rawArea.current;
+        if (rawLive.current.raw && area) {
+          area.focus({ preventScroll: true });
+          const at = position === 'end' ? area.value.length : 0;
+          area.setSelectionRange(at, at);
+        } else if (editor && !editor.isDestroyed) editor.commands.focus(position, { scrollIntoView: false });
+      },
       get distractionFree() {
         return live.current.distractionFree === true;
       },
