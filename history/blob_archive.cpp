@@ -191,6 +191,9 @@ struct ResumableBlobEncoder::Symbols {
   // Where each block begins, and its codes; block k holds the symbols from k * kDeflateBlockSymbols on.
   std::vector<std::size_t> block_bits;
   std::vector<DeflateBlockCodes> block_codes;
+  // How often each code stands in each block, where known (blocks read from the compressor's
+  // data are counted when they are written again).
+  std::vector<std::optional<DeflateCodeCounts>> block_counts;
   // Where every kDeflateStartSpacing-th symbol begins (and some more), in order.
   std::vector<DeflateSymbolStart> starts;
 };
@@ -296,6 +299,7 @@ Result<std::string> ResumableBlobEncoder::archive_afresh(std::string_view conten
     symbols->offsets = std::move(decoded->offsets);
     for (const auto& block : decoded->blocks) symbols->block_bits.push_back(block.bit);
     symbols->block_codes = std::move(decoded->codes);
+    symbols->block_counts.resize(symbols->block_codes.size());
     symbols->starts = std::move(decoded->starts);
     symbols_ = std::move(symbols);
   }
@@ -404,12 +408,27 @@ std::optional<std::string> ResumableBlobEncoder::archive_again(std::string_view 
     const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(rejoined) - static_cast<std::ptrdiff_t>(tail);
     std::vector<DeflateSymbolStart> old_starts = std::move(next.starts);
     std::vector<DeflateBlockCodes> old_codes = std::move(next.block_codes);
+    std::vector<std::optional<DeflateCodeCounts>> old_counts = std::move(next.block_counts);
+    // The symbols before that give way, so that a block's counts can be had from those before.
+    const std::vector<DeflateSymbol> replaced(next.symbols.begin() + static_cast<std::ptrdiff_t>(kept),
+                                              next.symbols.begin() + static_cast<std::ptrdiff_t>(rejoined));
     // From here on the kept symbols are changed: a failure below forgets them.
     splice(next.symbols, decoded->symbols);
     splice(next.offsets, decoded->offsets);
     DeflateBitWriter writer(deflated_, next.block_bits[first_block], std::move(spare_));
     next.block_bits.resize(first_block);
     next.block_codes.assign(old_codes.begin(), old_codes.begin() + static_cast<std::ptrdiff_t>(first_block));
+    next.block_counts.assign(old_counts.begin(), old_counts.begin() + static_cast<std::ptrdiff_t>(first_block));
+    // Adds the codes of the symbols before [from, to) to `counts`, or takes them away.
+    const auto count_old = [&](std::size_t from, std::size_t to, DeflateCodeCounts& counts, bool take_away) {
+      const auto part = [&](const DeflateSymbol* symbols, std::size_t first_place, std::size_t lo, std::size_t hi) {
+        if (lo < hi) count_deflate_codes(symbols + (lo - first_place), hi - lo, counts, take_away);
+      };
+      const auto moved = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(rejoined) - shift);
+      part(next.symbols.data(), 0, from, std::min(to, kept));
+      part(replaced.data(), kept, std::max(from, kept), std::min(to, rejoined));
+      part(next.symbols.data() + moved, rejoined, std::max(from, rejoined), to);
+    };
     const std::size_t first_symbol = first_block * kDeflateBlockSymbols;
     const auto by_symbol = [](const DeflateSymbolStart& s, std::size_t at) { return s.symbol < at; };
     next.starts.assign(old_starts.begin(),
@@ -454,6 +473,26 @@ std::optional<std::string> ResumableBlobEncoder::archive_again(std::string_view 
         if (kept_run(from, stop, shift, middle / kDeflateBlockSymbols, runs[trace.kept_count])) ++trace.kept_count;
       }
       trace.kept = runs.data();
+      // The counts of the block before that held the longest run, less what it held besides the
+      // run, and what this block holds besides it: when that is little.
+      DeflateCodeCounts counts;
+      for (std::size_t r = 0; r < trace.kept_count; ++r) {
+        const DeflateKeptBits& run = runs[r];
+        const std::size_t old_first = run.starts[0].symbol;
+        const std::size_t old_last = run.starts[run.start_count - 1].symbol;
+        const std::size_t length = old_last - old_first;
+        const std::size_t old_block = old_first / kDeflateBlockSymbols;
+        if (old_block >= old_counts.size() || !old_counts[old_block] || 4 * length < 3 * (stop - begin)) continue;
+        const std::size_t block_begin = old_block * kDeflateBlockSymbols;
+        const std::size_t block_end = std::min(old_total, block_begin + kDeflateBlockSymbols);
+        counts = *old_counts[old_block];
+        count_old(block_begin, old_first, counts, true);
+        count_old(old_last, block_end, counts, true);
+        count_deflate_codes(next.symbols.data() + begin, run.first - begin, counts);
+        count_deflate_codes(next.symbols.data() + run.first + length, stop - run.first - length, counts);
+        trace.counted = &counts;
+        break;
+      }
       next.block_bits.push_back(writer.bit_count());
       if (!encode_deflate_block(writer, next.symbols.data() + begin, stop - begin, content_bytes, stop == total,
                                 &trace)) {
@@ -461,6 +500,7 @@ std::optional<std::string> ResumableBlobEncoder::archive_again(std::string_view 
         return std::nullopt;
       }
       next.block_codes.push_back(trace.codes);
+      next.block_counts.emplace_back(trace.counts);
       if (trace.kept_taken) ++blocks_bits_taken_;
     }
     // The marks passed replace those kept from where the compressor began to where it stopped.

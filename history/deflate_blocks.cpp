@@ -288,31 +288,6 @@ void send_tree(DeflateBitWriter& out, const Tree& tree, int max_code, const Tree
   });
 }
 
-// Counts how often each literal/length and distance code stands in the symbols. Literals and
-// matches are counted without telling them apart by a branch (a literal counts a distance
-// code past the last, left out), into two sets of counts taken in turns so that each count
-// does not wait for the one before.
-void count_symbols(const DeflateSymbol* symbols, std::size_t count, Tree& ltree, Tree& dtree) {
-  const Tables& t = tables();
-  std::array<std::array<std::uint32_t, kLCodes>, 2> lengths{};
-  std::array<std::array<std::uint32_t, kDCodes + 1>, 2> distances{};
-  auto add = [&](const DeflateSymbol& s, std::size_t set) {
-    const bool literal = s.distance == 0;
-    const unsigned dist = s.distance - 1u;
-    const unsigned match_code = t.length_code[s.value & 0xffu] + kLiterals + 1u;
-    lengths[set][literal ? s.value & 0xffu : match_code]++;
-    distances[set][literal ? unsigned{kDCodes} : static_cast<unsigned>(t.d_code(dist & 0x7fffu))]++;
-  };
-  std::size_t i = 0;
-  for (; i + 2 <= count; i += 2) {
-    add(symbols[i], 0);
-    add(symbols[i + 1], 1);
-  }
-  if (i < count) add(symbols[i], 0);
-  for (int n = 0; n < kLCodes; ++n) ltree.freq[n] = lengths[0][n] + lengths[1][n];
-  for (int n = 0; n < kDCodes; ++n) dtree.freq[n] = distances[0][n] + distances[1][n];
-}
-
 // Writes symbols [from, to) of a block; with `starts`, notes where each whose place in the
 // stream (`base` being the block's first) is a multiple of kDeflateStartSpacing begins, but for
 // the one at `noted` (noted before).
@@ -432,13 +407,47 @@ std::string DeflateBitWriter::finish() {
   return std::move(out_);
 }
 
+// Literals and matches are counted without telling them apart by a branch (a literal counts a
+// distance code past the last, left out), into two sets of counts taken in turns so that each
+// count does not wait for the one before.
+void count_deflate_codes(const DeflateSymbol* symbols, std::size_t count, DeflateCodeCounts& counts,
+                         bool take_away) {
+  const Tables& t = tables();
+  std::array<std::array<std::uint32_t, kLCodes + kDCodes + 1>, 2> sets{};
+  auto add = [&](const DeflateSymbol& s, std::size_t set) {
+    const bool literal = s.distance == 0;
+    const unsigned dist = s.distance - 1u;
+    const unsigned match_code = t.length_code[s.value & 0xffu] + kLiterals + 1u;
+    sets[set][literal ? s.value & 0xffu : match_code]++;
+    sets[set][kLCodes + (literal ? unsigned{kDCodes} : static_cast<unsigned>(t.d_code(dist & 0x7fffu)))]++;
+  };
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    add(symbols[i], 0);
+    add(symbols[i + 1], 1);
+  }
+  if (i < count) add(symbols[i], 0);
+  for (std::size_t n = 0; n < counts.size(); ++n) {
+    const std::uint32_t both = sets[0][n] + sets[1][n];
+    counts[n] = take_away ? counts[n] - both : counts[n] + both;
+  }
+}
+
 bool encode_deflate_block(DeflateBitWriter& out, const DeflateSymbol* symbols, std::size_t count,
                           std::size_t content_bytes, bool last, DeflateBlockTrace* trace) {
   const Tables& t = tables();
   Tree ltree;
   Tree dtree;
   Tree bltree;
-  count_symbols(symbols, count, ltree, dtree);
+  DeflateCodeCounts counts{};
+  if (trace != nullptr && trace->counted != nullptr) {
+    counts = *trace->counted;
+  } else {
+    count_deflate_codes(symbols, count, counts);
+  }
+  if (trace != nullptr) trace->counts = counts;
+  for (int n = 0; n < kLCodes; ++n) ltree.freq[n] = counts[n];
+  for (int n = 0; n < kDCodes; ++n) dtree.freq[n] = counts[kLCodes + n];
   ltree.freq[kEndBlock] = 1;
   TreeBuilder builder;
   builder.build(ltree, &t.static_l, kLCodes, kExtraLengthBits.data(), kLiterals + 1, kMaxBits);

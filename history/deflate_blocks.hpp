@@ -103,6 +103,14 @@ struct DeflateKeptBits {
   std::size_t start_count = 0;
 };
 
+// How often each literal/length code (the first 286) and distance code (the last 30) stands in
+// some symbols.
+using DeflateCodeCounts = std::array<std::uint32_t, 286 + 30>;
+
+// Adds the codes of `count` symbols to `counts`, or takes them away.
+void count_deflate_codes(const DeflateSymbol* symbols, std::size_t count, DeflateCodeCounts& counts,
+                         bool take_away = false);
+
 // What encode_deflate_block is told and tells besides the block's bits, when asked.
 struct DeflateBlockTrace {
   std::size_t first_symbol = 0;  // the place of the block's first symbol in the stream
@@ -111,6 +119,9 @@ struct DeflateBlockTrace {
   std::size_t kept_count = 0;
   // Gets where every kDeflateStartSpacing-th symbol and each kept start begins, in order.
   std::vector<DeflateSymbolStart>* starts = nullptr;
+  // The counts of the block's codes when known (else they are counted), and what they are.
+  const DeflateCodeCounts* counted = nullptr;
+  DeflateCodeCounts counts{};
   DeflateBlockCodes codes;  // the block's codes
   bool kept_taken = false;  // whether kept bits were taken
 };

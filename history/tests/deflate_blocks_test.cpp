@@ -199,7 +199,11 @@ TEST(DeflateBlocksTest, TakesKeptBitsOnlyForTheSameCodes) {
         if (runs == Runs::touching) kept = {run(first, middle + 1), run(middle, stop)};
         if (runs == Runs::overlapping) kept = {run(first, middle + 1), run(middle - 1, stop)};
         const bool usable = std::any_of(kept.begin(), kept.end(), [](const auto& k) { return k.start_count >= 2; });
+        // Every other block is given its counts, as they are had from those of the blocks before.
+        DeflateCodeCounts counts{};
+        count_deflate_codes(decoded->symbols.data() + begin, end - begin, counts);
         DeflateBlockTrace trace;
+        if (k % 2 == 1) trace.counted = &counts;
         trace.first_symbol = begin + kNumberedFrom;
         trace.kept = kept.data();
         trace.kept_count = kept.size();
@@ -207,6 +211,7 @@ TEST(DeflateBlocksTest, TakesKeptBitsOnlyForTheSameCodes) {
         ASSERT_TRUE(encode_deflate_block(writer, decoded->symbols.data() + begin, end - begin,
                                          content_end - blocks[k].content, last, &trace));
         EXPECT_TRUE(trace.codes == decoded->codes[k]);
+        EXPECT_TRUE(trace.counts == counts);
         EXPECT_EQ(trace.kept_taken, usable && given == decoded->codes[k]);
         taken += trace.kept_taken ? 1 : 0;
       }
@@ -226,6 +231,38 @@ TEST(DeflateBlocksTest, TakesKeptBitsOnlyForTheSameCodes) {
       }
     }
   }
+}
+
+// Counting the codes of symbols counts each literal, length and distance code as the format
+// assigns them, and taking some away leaves the counts of the rest.
+TEST(DeflateBlocksTest, CountsTheCodesOfSymbols) {
+  const std::vector<DeflateSymbol> symbols = {
+      {0, 'a'}, {0, 255}, {1, 0}, {4, 7}, {5, 8}, {32768, 255}, {257, 254}, {0, 'a'}, {24577, 100}};
+  DeflateCodeCounts expected{};
+  const std::size_t distances = 286;
+  expected['a'] = 2;
+  expected[255] = 1;
+  expected[257] = 1;                    // length 3
+  expected[264] = 1;                    // length 10
+  expected[265] = 1;                    // lengths 11 and 12
+  expected[285] = 1;                    // length 258
+  expected[284] = 1;                    // length 257
+  expected[279] = 1;                    // length 103
+  expected[distances + 0] = 1;          // distance 1
+  expected[distances + 3] = 1;          // distance 4
+  expected[distances + 4] = 1;          // distance 5
+  expected[distances + 29] = 2;         // distances 24577 and 32768
+  expected[distances + 16] = 1;         // distance 257
+  DeflateCodeCounts counts{};
+  count_deflate_codes(symbols.data(), symbols.size(), counts);
+  EXPECT_TRUE(counts == expected);
+  // An odd number of symbols, taken away from the whole.
+  count_deflate_codes(symbols.data(), 5, counts, true);
+  DeflateCodeCounts rest{};
+  count_deflate_codes(symbols.data() + 5, symbols.size() - 5, rest);
+  EXPECT_TRUE(counts == rest);
+  count_deflate_codes(symbols.data() + 5, symbols.size() - 5, counts, true);
+  EXPECT_TRUE(counts == DeflateCodeCounts{});
 }
 
 // Copying bits from any place of data, after any number of bits written, puts them as writing
