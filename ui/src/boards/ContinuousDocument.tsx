@@ -657,11 +657,12 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     },
     [switchTo, scrollToCard],
   );
-  // The strip's bars are sized by every body: the strip is drawn once the first cover has gone.
-  const stripShown = !progress || !firstCover.current;
+  // The cards drawn under the first loading's cover are kept out of layout, and the strip (its
+  // bars are sized by every body) is drawn once that cover has gone.
+  const underFirstCover = !!progress && firstCover.current;
   const weights = useMemo(
-    () => (stripShown ? entries.map((e) => barWeight(bodies[e.cardId] ?? cardsById.get(e.cardId)?.body ?? '')) : []),
-    [entries, bodies, cardsById, stripShown],
+    () => (underFirstCover ? [] : entries.map((e) => barWeight(bodies[e.cardId] ?? cardsById.get(e.cardId)?.body ?? ''))),
+    [entries, bodies, cardsById, underFirstCover],
   );
 
   const display: PageDisplay = useMemo(() => pageDisplayOf(project), [project.lineBreaks, project.paragraphIndent, project.pageWidth]); // eslint-disable-line react-hooks/exhaustive-deps
@@ -740,7 +741,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const drawnNear = near ?? nearNow.current;
   // The card to show at the top is scrolled to as the first cover goes, before the page is painted
   // (the first card stands there already: nothing is laid out for it).
-  const laidOut = drawn && !(progress && firstCover.current);
+  const laidOut = drawn && !underFirstCover;
   useLayoutEffect(() => {
     const index = scrollOnDraw.current;
     if (!laidOut || index === null) return;
@@ -833,7 +834,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
           if (scroller.current) scroller.current.scrollTop += e.deltaY;
         }}
       >
-        {drawn && stripShown && <OverviewBars entries={entries} cardsById={cardsById} weights={weights} current={current} onJump={jump} />}
+        {drawn && !underFirstCover && <OverviewBars entries={entries} cardsById={cardsById} weights={weights} current={current} onJump={jump} />}
         <div ref={viewBox} aria-hidden className="pointer-events-none absolute inset-x-0 top-0 h-full border border-ink/50 bg-ink/10" />
       </nav>
       {progress && (
