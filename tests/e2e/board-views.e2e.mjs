@@ -586,6 +586,25 @@ function registerMore(test, { binary, artifacts }) {
       const anchor = order[40];
       const open = { continuousDocumentOpen: true, activeTab: 'continuous', continuousAnchorCardId: anchor, openCardIds: [] };
       await ok(page, 'set_board_sessions', { sessions: { sessions: { [board.id]: open }, lastSelection: { kind: 'board', id: board.id } } });
+      // The bodies reach the page one batch every 12 ms, as from a slow disk, so that the cover
+      // stays long enough to type under it.
+      await page.evaluateOnNewDocument(() => {
+        const slowed = (found) =>
+          found.then((host) => {
+            const paced = Object.create(host);
+            let delivered = Promise.resolve();
+            paced.invoke = (command, args, answer) =>
+              host.invoke(command, args, command !== 'load_card_bodies' ? answer : (text) => {
+                delivered = delivered.then(() => new Promise((r) => setTimeout(r, 12))).then(() => answer(text));
+              });
+            return paced;
+          });
+        if (window.__norviHost) window.__norviHost = slowed(window.__norviHost);
+        else {
+          let held;
+          Object.defineProperty(window, '__norviHost', { configurable: true, get: () => held, set: (value) => (held = slowed(value)) });
+        }
+      });
       await page.reload();
 
       // The anchor's editor is made while the cover shows, in a list the author cannot reach: the

@@ -68,7 +68,8 @@ describe('the continuous document under its loading cover', () => {
   it('draws the cards and the anchor\'s editor beneath the cover, out of reach, and hands the editor over when the cover goes', async () => {
     const { backend, asked, answer } = heldBackend();
     const { sessions } = show(backend);
-    await waitFor(() => expect(asked.length).toBe(1));
+    // Every batch is asked for at once; the answers are taken in order.
+    await waitFor(() => expect(asked.map((read) => read.cards.length)).toEqual([1, 8, 8]));
     expect(await answer()).toEqual(['c0']);
     // The anchor's body is in: the list and its editor are drawn beneath the cover.
     const body = await waitFor(() => {
@@ -96,21 +97,50 @@ describe('the continuous document under its loading cover', () => {
   it('shows the edited card as a page while a later loading covers it, as a preview', async () => {
     const { backend, asked, answer } = heldBackend();
     const { rerender } = show(backend);
-    for (const batch of [1, 8, 8]) {
-      await waitFor(() => expect(asked.length).toBe(1));
-      expect((await answer()).length).toBe(batch);
-    }
+    await waitFor(() => expect(asked.length).toBe(3));
+    for (const batch of [1, 8, 8]) expect((await answer()).length).toBe(batch);
     await waitFor(() => expect(cover()).toBeNull());
     expect(editorBody()).not.toBeNull();
     // A card leaves the board: its cards load again under a new cover, the editor closed.
     rerender(boardOf(ids.slice(0, 16)));
     await waitFor(() => expect(cover()).not.toBeNull());
     expect(editorBody()).toBeNull();
-    for (let n = 0; n < 3; n += 1) {
-      await waitFor(() => expect(asked.length).toBe(1));
-      await answer();
-    }
+    await waitFor(() => expect(asked.map((read) => read.cards.length)).toEqual([1, 8, 7]));
+    for (let n = 0; n < 3; n += 1) await answer();
     await waitFor(() => expect(cover()).toBeNull());
     await waitFor(() => expect(editorBody()).not.toBeNull());
+  });
+
+  it('takes answers that come out of order in the order of their batches', async () => {
+    const { backend, asked } = heldBackend();
+    show(backend);
+    await waitFor(() => expect(asked.length).toBe(3));
+    const [anchor, second, third] = asked.splice(0);
+    // The last two batches answer first: nothing is drawn before the anchor's body is in.
+    await act(async () => third.answer());
+    await act(async () => second.answer());
+    expect(editorBody()).toBeNull();
+    expect(cover()).not.toBeNull();
+    await act(async () => anchor.answer());
+    await waitFor(() => expect(cover()).toBeNull());
+    expect(editorBody()?.textContent).toBe('The night of c0.');
+    expect(document.querySelectorAll('[data-continuous-scroll] section[data-card-id]').length).toBe(17);
+  });
+
+  it('drops the answers of a loading that a newer one has overtaken', async () => {
+    const { backend, asked, answer } = heldBackend();
+    const { rerender } = show(backend);
+    await waitFor(() => expect(asked.length).toBe(3));
+    // The board changes while the first loading's batches are out: a second loading starts.
+    rerender(boardOf(ids.slice(0, 9)));
+    await waitFor(() => expect(asked.length).toBe(5));
+    const stale = asked.splice(0, 3);
+    for (const read of stale) await act(async () => read.answer());
+    // Only the newer loading's answers take the cover away.
+    expect(cover()).not.toBeNull();
+    expect(await answer()).toEqual(['c0']);
+    expect(await answer()).toEqual(ids.slice(1, 9));
+    await waitFor(() => expect(cover()).toBeNull());
+    expect(document.querySelectorAll('[data-continuous-scroll] section[data-card-id]').length).toBe(9);
   });
 });

@@ -15,7 +15,7 @@ import type { BodyPosition, ContinuousSurface } from '../editor/continuousMode';
 import { mergeClassNames } from '../kit/classNames';
 import { paced } from '../kit/paced';
 import { ColumnLine } from './ColumnLine';
-import { barWeight, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, nearRange, rangeWithin, scrollForPointer, stripBackground, stripPlaces, viewportBox, type DocumentEntry } from './continuous';
+import { barWeight, BATCHES_AHEAD, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, nearRange, rangeWithin, scrollForPointer, stripBackground, stripPlaces, viewportBox, type DocumentEntry } from './continuous';
 import { PageHeights, pageHtml, PREVIEW_MARGIN, previewLook, screenplayLook, type PreviewLook } from './pagePreview';
 import { faceStyle } from './tileText';
 import type { BoardRecord, CardRecord, ProjectRecord } from './types';
@@ -151,19 +151,21 @@ const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
  * page height: nothing of it is made or compared again while the document changes elsewhere.
  */
 class FarCards {
-  private readonly known = new Map<string, { title: string; body: string; page: number; element: ReactNode }>();
+  private readonly known = new Map<string, { title: string; page: number; element: ReactNode }>();
 
   of(cardId: string, title: string, body: string, heights: PageHeights): ReactNode {
-    const known = this.known.get(cardId);
-    if (known && known.title === title && known.body === body && known.page === (heights.heightOf(cardId, body) ?? known.page)) return known.element;
+    // A far card shows no text of its body: one whose body was read since keeps its element
+    // while its page keeps its height.
     const page = pageBoxHeight(heights, cardId, body);
+    const known = this.known.get(cardId);
+    if (known && known.title === title && known.page === page) return known.element;
     const element = (
       <section key={cardId} data-card-id={cardId} className={SECTION} style={farBox(page)}>
         <header className={TITLE_HEADER}>{title}</header>
         <div aria-label="Page preview" className={PAGE_BOX} style={{ height: page }} />
       </section>
     );
-    this.known.set(cardId, { title, body, page, element });
+    this.known.set(cardId, { title, page, element });
     return element;
   }
 }
@@ -392,10 +394,22 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     (async () => {
       let done = 0;
       count.update({ done, total: ids.length });
-      for (const batch of batches) {
+      // The next batches are asked for while the answers of those before are still on their
+      // way, so that the native side reads on while the page merges; the answers are merged in
+      // order. The calls of a load that has been overtaken are answered and dropped.
+      const calls: Promise<Record<string, string>>[] = [];
+      const ask = (at: number) => {
+        if (at >= batches.length) return;
+        calls[at] = backend.loadCardBodies(batches[at]);
+        // A failure is met when its batch's turn comes (or never, once the load has stopped).
+        calls[at].catch(() => {});
+      };
+      for (let at = 0; at < BATCHES_AHEAD; at += 1) ask(at);
+      for (const [at, batch] of batches.entries()) {
         try {
-          const loaded = await backend.loadCardBodies(batch);
+          const loaded = await calls[at];
           if (stopped) return;
+          ask(at + BATCHES_AHEAD);
           // After the next call has gone out.
           setTimeout(() => prepare(loaded), 0);
           merge(loaded, done === 0);

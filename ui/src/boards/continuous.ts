@@ -4,6 +4,8 @@ import { readingOrder } from './readingOrder';
 import type { BoardRecord } from './types';
 
 export const BATCH_SIZE = 8;
+/** How many batches are asked for before the first of them has been merged. */
+export const BATCHES_AHEAD = 16;
 const MIN_BAR_WEIGHT = 24;
 const MIN_VIEW_SHARE = 0.02;
 
