@@ -88,6 +88,9 @@ describe('prose bodies', () => {
       ['# Plain heading', /^<h1>Plain heading<\/h1>/],
       ['<img src="x" onerror="alert(1)">', /^(?!.*onerror)/],
       ['[x](javascript:alert(1))', /^(?!.*javascript)/],
+      ['Before <script>alert(1)</script> after', /^(?!.*(script|alert)).*Before/],
+      ['<iframe src="https://example.org"></iframe>\n\nKept', /^(?!.*iframe).*Kept/s],
+      ['<a href="https://example.org" onclick="alert(1)" target="_blank">x</a>', /^<p><a href="https:\/\/example.org" target="_blank">x<\/a><\/p>/],
     ];
     for (const [body, pattern] of cases) expect(readCardBody(body, true, null), body).toMatch(pattern);
   });

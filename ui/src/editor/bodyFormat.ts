@@ -18,15 +18,28 @@ const escapeAttribute = (text: string) => escapeText(text).replace(/"/g, '&quot;
 // Links the editor keeps: the web, mail, wiki targets, the app's own files and relative paths.
 const ALLOWED_URI = /^(?:(?:https?|mailto|wiki|norvi|norvi-app):|[^a-z]|[a-z+.-]+(?:[^a-z+.\-:]|$))/i;
 
+const SANITIZING = { ALLOWED_URI_REGEXP: ALLOWED_URI, ADD_ATTR: ['target'] };
+
 /** Sanitises HTML bound for the editor: scripts, handlers and foreign schemes go. */
 export function sanitizeEditorHtml(html: string): string {
-  return DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: ALLOWED_URI, ADD_ATTR: ['target'] }) as string;
+  return DOMPurify.sanitize(html, SANITIZING) as string;
 }
 
+// HTML is parsed in a document of its own, made once, where it runs no script and loads nothing.
+let inertDocument: Document | null = null;
+
 function parseHtml(html: string): HTMLElement {
-  const doc = document.implementation.createHTMLDocument('');
-  doc.body.innerHTML = html;
-  return doc.body;
+  inertDocument ??= document.implementation.createHTMLDocument('');
+  const box = inertDocument.createElement('div');
+  box.innerHTML = html;
+  return box;
+}
+
+/** HTML parsed and then sanitised where it lies, as `sanitizeEditorHtml` does, in one parse. */
+function parseSanitized(html: string): HTMLElement {
+  const box = parseHtml(html);
+  DOMPurify.sanitize(box, { ...SANITIZING, IN_PLACE: true });
+  return box;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -150,8 +163,7 @@ function readBlocks(text: string, breaks: boolean): string {
 }
 
 /** Marked's task lists in the editor's form; attachment images pointed at the project's files. */
-function finishReadHtml(html: string, root: string | null | undefined): string {
-  const body = parseHtml(html);
+function finishReadHtml(body: HTMLElement, root: string | null | undefined): string {
   body.querySelectorAll('li').forEach((li) => {
     const box = li.querySelector(':scope > input[type="checkbox"], :scope > p:first-child > input[type="checkbox"]');
     if (!box) return;
@@ -181,7 +193,7 @@ export function readCardBody(body: string, lineBreaksAsBreaks: boolean, projectR
     (_all, indent: string, heading: string) => `${indent}<h1 class="title">${escapeText(heading)}</h1>`,
   );
   text = wikiLinksToAnchors(text, false);
-  return finishReadHtml(sanitizeEditorHtml(readBlocks(text, lineBreaksAsBreaks)), projectRoot);
+  return finishReadHtml(parseSanitized(readBlocks(text, lineBreaksAsBreaks)), projectRoot);
 }
 
 // A few lines with the constructs bodies hold most (a heading, paragraphs with a line break,
