@@ -172,6 +172,8 @@ int run(int argc, char** argv) {
       web_engine_draws_without_gpu(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(), start.arguments)) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   }
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+          QByteArray::fromStdString(web_engine_flags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(), start.arguments)));
   QApplication application(argc, argv);
 
   // Later starts' command lines wait in the event loop until the host below exists.

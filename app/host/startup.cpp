@@ -62,4 +62,20 @@ bool web_engine_draws_without_gpu(std::string_view engine_flags, const std::vect
   return std::any_of(arguments.begin(), arguments.end(), without_gpu);
 }
 
+std::string web_engine_flags(std::string_view engine_flags, const std::vector<std::string>& arguments) {
+  constexpr std::string_view kScriptFlags = "--js-flags";
+  auto sets_script_flags = [&](std::string_view flag) {
+    return flag.substr(0, kScriptFlags.size()) == kScriptFlags &&
+           (flag.size() == kScriptFlags.size() || flag[kScriptFlags.size()] == '=');
+  };
+  std::string flags(engine_flags);
+  std::istringstream listed{flags};
+  for (std::string flag; listed >> flag;) {
+    if (sets_script_flags(flag)) return flags;
+  }
+  if (std::any_of(arguments.begin(), arguments.end(), sets_script_flags)) return flags;
+  if (!flags.empty() && flags.back() != ' ') flags += ' ';
+  return flags + "--js-flags=--regexp-tier-up-ticks=0";
+}
+
 }  // namespace norvi::app

@@ -71,6 +71,13 @@ class DeepLinks {
 // also answers the pages' calls, many times more.
 bool web_engine_draws_without_gpu(std::string_view engine_flags, const std::vector<std::string>& arguments);
 
+// The flags the web engine is started with: those of QTWEBENGINE_CHROMIUM_FLAGS, and, unless
+// they or the command line set the script engine's flags themselves, "--js-flags" asking it to
+// compile a regular expression to machine code on its first use. The readers of card bodies
+// build patterns of a thousand characters and more that its first, interpreted, runs compile
+// and run slowly, once per page: about twice the time.
+std::string web_engine_flags(std::string_view engine_flags, const std::vector<std::string>& arguments);
+
 // The running instance's answer to a later start: its command line goes to the deep links,
 // then the window "main", when it is open, is shown and given the focus (failures ignored).
 void single_instance_callback(ipc::AppHandle& app, const DeepLinks& links, const platform::InstanceMessage& message);

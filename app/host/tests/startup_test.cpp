@@ -164,4 +164,26 @@ TEST(FramePresentation, TheWindowsDrawWithoutOpenGlOnlyWhenTheWebEngineDrawsWith
   }
 }
 
+TEST(ScriptEngine, RegularExpressionsAreCompiledOnFirstUseUnlessTheScriptFlagsAreGiven) {
+  struct Case {
+    std::string flags;
+    std::vector<std::string> arguments;
+    std::string started_with;
+  };
+  const std::string compiled = "--js-flags=--regexp-tier-up-ticks=0";
+  const std::vector<Case> cases = {
+      {"", {"/usr/bin/norvi"}, compiled},
+      {"--disable-gpu", {"/usr/bin/norvi"}, "--disable-gpu " + compiled},
+      {"--disable-gpu ", {"/usr/bin/norvi"}, "--disable-gpu " + compiled},
+      // The user's own script flags stand as they are, from either place.
+      {"--js-flags=--max-old-space-size=512", {"/usr/bin/norvi"}, "--js-flags=--max-old-space-size=512"},
+      {"--disable-gpu", {"/usr/bin/norvi", "--js-flags=--expose-gc"}, "--disable-gpu"},
+      // A flag that merely starts alike is another flag.
+      {"--js-flags-file=x", {"/usr/bin/norvi"}, "--js-flags-file=x " + compiled},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(web_engine_flags(c.flags, c.arguments), c.started_with) << "flags: " << c.flags;
+  }
+}
+
 }  // namespace
