@@ -1,4 +1,4 @@
-// Run by hand: node bench/ui/board_draw.mjs [build/norvi] [kanban cards] [document cards]
+// Run by hand: node bench/ui/board_draw.mjs [build/norvi] [kanban cards] [document cards] [document reloads]
 // In the real host under Xvfb: the time to first draw and the frame times while scrolling of a
 // kanban board of many cards and of the continuous document of a board, each against a plain
 // page of the app scheme that draws the same titles and texts as static HTML, in the same run.
@@ -13,6 +13,7 @@ import { appPage, launchNorvi, ok } from '../../tests/e2e/harness.mjs';
 const binary = resolve(process.argv[2] ?? 'build/norvi');
 const kanbanCards = Number(process.argv[3] ?? 2000);
 const documentCards = Number(process.argv[4] ?? 500);
+const documentReloads = Number(process.argv[5] ?? 7);
 
 const text = (n) =>
   `Scene ${n} opens on the harbour wall. The tide is out and the boats lean in the mud.\n\nShe counts the lamps along the quay, ${n} of them tonight, and waits.`;
@@ -70,6 +71,12 @@ function scrollFrames(page, selector) {
     selector,
   );
 }
+
+/** The median of the draws' whole and drawing figures, each on its own. */
+const median = (draws) => {
+  const middle = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  return { whole: middle(draws.map((d) => d.whole)), drawing: middle(draws.map((d) => d.drawing)) };
+};
 
 const summary = (frames) => {
   const sorted = [...frames].sort((a, b) => a - b);
@@ -145,15 +152,28 @@ try {
   await page.goto('norvi-app://app/index.html');
   await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
   await ok(page, 'set_board_sessions', { sessions: { sessions: { [doc.board.id]: open }, lastSelection: { kind: 'board', id: doc.board.id } } });
-  await page.reload();
-  const documentDraw = await drawnAfterNavigation(
-    page,
-    (n) => document.querySelectorAll('section[data-workspace-view="continuous"] section[data-card-id]').length >= n && !document.querySelector('[role="progressbar"]'),
-    documentCards,
-  );
-  results.document = { ...documentDraw, frames: summary(await scrollFrames(page, 'section[data-workspace-view="continuous"] > div')) };
+  // The first loading after the cards were made also has the native side read their new files;
+  // the median of the reloads after it is the document's usual first draw.
+  const documentDraws = [];
+  for (let reload = 0; reload <= documentReloads; reload += 1) {
+    await page.reload();
+    documentDraws.push(
+      await drawnAfterNavigation(
+        page,
+        (n) => document.querySelectorAll('section[data-workspace-view="continuous"] section[data-card-id]').length >= n && !document.querySelector('[role="progressbar"]'),
+        documentCards,
+      ),
+    );
+  }
+  const [firstDocumentDraw, ...laterDocumentDraws] = documentDraws;
+  results.document = { ...median(laterDocumentDraws), frames: summary(await scrollFrames(page, 'section[data-workspace-view="continuous"] > div')) };
   const bodyReading = await nativeBodyReading(page, doc.cards.map((c) => c.id));
-  results.documentStatic = await measureStatic(page, doc.cards);
+  const staticDraws = [];
+  for (let draw = 0; draw < documentReloads; draw += 1) {
+    await page.goto('norvi-app://app/index.html');
+    staticDraws.push(await measureStatic(page, doc.cards));
+  }
+  results.documentStatic = { draw: median(staticDraws.map((d) => ({ whole: d.draw, drawing: d.draw }))).whole, frames: staticDraws[0].frames };
 
   const ms = (value) => `${value.toFixed(0).padStart(6)} ms`;
   for (const [name, { whole, drawing, draw, frames }] of Object.entries(results)) {
@@ -162,7 +182,8 @@ try {
   }
   const ratio = (view, page_) => `whole ${(view.whole / page_.draw).toFixed(2)}x, drawing ${(view.drawing / page_.draw).toFixed(2)}x`;
   console.log(`kanban first draw / static: ${ratio(results.kanban, results.kanbanStatic)}`);
-  console.log(`document first draw / static: ${ratio(results.document, results.documentStatic)}`);
+  console.log(`document first draw / static: ${ratio(results.document, results.documentStatic)} (medians of ${documentReloads} reloads and ${documentReloads} static draws)`);
+  console.log(`document first draw on the first reload after the cards were made: ${ratio(firstDocumentDraw, results.documentStatic)}`);
   console.log(`document: the native side reads the ${doc.cards.length} bodies in batches of 8 in ${ms(bodyReading)} (inside its drawing part)`);
   console.log(
     `document drawing without the native body reading / static: ${((results.document.drawing - bodyReading) / results.documentStatic.draw).toFixed(2)}x`,

@@ -111,6 +111,25 @@ describe('the continuous document under its loading cover', () => {
     await waitFor(() => expect(editorBody()).not.toBeNull());
   });
 
+  it('draws the cards once, as the cover goes, when the loading ends soon after the first draw\'s bodies are in', async () => {
+    const { backend, asked } = heldBackend();
+    show(backend);
+    await waitFor(() => expect(asked.length).toBe(3));
+    let drawnUnderCover = false;
+    const watch = new MutationObserver(() => {
+      if (cover() && document.querySelector('[data-continuous-scroll] section[data-card-id]')) drawnUnderCover = true;
+    });
+    watch.observe(document.body, { subtree: true, childList: true });
+    await act(async () => {
+      for (const read of asked.splice(0)) read.answer();
+    });
+    await waitFor(() => expect(cover()).toBeNull());
+    watch.disconnect();
+    expect(drawnUnderCover).toBe(false);
+    expect(editorBody()?.textContent).toBe('The night of c0.');
+    expect(document.querySelectorAll('[data-continuous-scroll] section[data-card-id]').length).toBe(17);
+  });
+
   it('takes answers that come out of order in the order of their batches', async () => {
     const { backend, asked } = heldBackend();
     show(backend);

@@ -46,6 +46,8 @@ const bodySummary = (card: CardRecord | undefined) => `${card?.bodyExcerpt ?? ''
 const SCROLL_SETTLE_MS = 150;
 /** How often the loading cover shows a new count. */
 const PROGRESS_PACE_MS = 200;
+/** How long the loading must go on once the first draw's bodies are in for it to be drawn under the cover. */
+const EARLY_DRAW_WAIT_MS = 50;
 const HIDDEN = { display: 'none' } as const;
 const messageOf = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
@@ -316,10 +318,10 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   live.current = { current, entries, props, cardsById };
 
 
-  // The cards are first drawn under the first loading's cover, once the bodies of the cards up to
-  // the last page around the anchor are in: the list, those pages and the anchor's editor are
-  // made as a transition while the native side reads the next batches (the page waits for their
-  // answers). The list stays out of layout until the cover goes (every frame of the cover would
+  // The cards are first drawn under the first loading's cover when the loading goes on for a
+  // while after the bodies of the cards up to the last page around the anchor are in: the list,
+  // those pages and the anchor's editor are made as a transition while the native side reads the
+  // next batches (a loading that ends soon after draws them once, as the cover goes). The list stays out of layout until the cover goes (every frame of the cover would
   // lay it out and paint it again); then the bodies read since (of far cards, boxes of their
   // estimated height), the strip, one layout and the paint remain. Nothing under the cover can be
   // reached. Bodies read by a later loading (the list of cards changed) are merged at once but
@@ -370,7 +372,24 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     // Each change of the cover is a frame the host must present, and the host answers calls only
     // between frames: the count is shown at a steady pace rather than after every batch.
     const count = paced(setProgress, PROGRESS_PACE_MS);
+    // The cards are drawn under the cover once, while the next batches load, and only when the
+    // loading goes on for a while after the bodies they wait for are in: a draw that the end of
+    // the loading overtakes is thrown away and made again whole (and a draw begun again for
+    // every batch would never end before it).
+    let early = 0;
+    const drawEarly = () => {
+      early = -1;
+      if (stopped || drawnNow.current || !firstCover.current) return;
+      // The bodies read so far also stay waiting: the end of the loading may come before this
+      // transition is drawn, and then shows them itself.
+      const read = { ...unshown.current };
+      startTransition(() => {
+        setBodies((known) => ({ ...known, ...read }));
+        setDrawn(true);
+      });
+    };
     const finish = () => {
+      clearTimeout(early);
       count.cancel();
       firstCover.current = false;
       showMerged();
@@ -414,15 +433,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
           setTimeout(() => prepare(loaded), 0);
           merge(loaded, done === 0);
           for (const id of Object.keys(loaded)) awaited.delete(id);
-          if (awaited.size === 0 && firstCover.current && !drawnNow.current) {
-            // The bodies read so far also stay waiting: the end of the loading may come before
-            // this transition is drawn, and then shows them itself.
-            const early = { ...unshown.current };
-            startTransition(() => {
-              setBodies((known) => ({ ...known, ...early }));
-              setDrawn(true);
-            });
-          }
+          if (awaited.size === 0 && early === 0 && firstCover.current && !drawnNow.current) early = window.setTimeout(drawEarly, EARLY_DRAW_WAIT_MS);
           done += batch.length;
           count.update({ done, total: ids.length });
         } catch {
@@ -434,6 +445,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     })();
     return () => {
       stopped = true;
+      clearTimeout(early);
       count.cancel();
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
