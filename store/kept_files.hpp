@@ -67,6 +67,7 @@ class KeptFolder {
   // Brings the entries up to date (see above); `now_ns` is read from `stamp_clock_now` before.
   // A failed listing is the answer and leaves nothing kept.
   StoreStatus refresh(const std::filesystem::path& folder, std::string_view extension, std::int64_t now_ns) {
+    folder_ = folder;
     files_read_ = 0;
     listed_ = false;
     take_changes(extension);
@@ -124,15 +125,21 @@ class KeptFolder {
   // entry: the rename's. Any other change to it, before the rename or after it, was named by
   // an event of its own, or will be: the file is then looked at and read again as after any
   // change. Otherwise (no watch, another name, a file not written whole) nothing is taken, and
-  // the next refresh looks at the file.
+  // the next refresh looks at the file. A file new to the folder is taken the same way, as if
+  // listed; when it is not, the next refresh lists the folder.
   bool take_own_write(std::string_view name, std::string_view extension, std::string_view text) {
     if (!watch_ || !vouched_) return false;
     const std::size_t events = take_changes(extension, name);
-    if (events != 1 || !vouched_) return false;
     const std::optional<std::string_view> stem = entity_file_stem(name, extension);
     if (!stem) return false;
     auto found = files_.find(*stem);
-    if (found == files_.end() || found->second.name != name || found->second.linked) return false;
+    if (found == files_.end()) {
+      if (events == 1 && vouched_ && take_new_file(*stem, name, text)) return true;
+      vouched_ = false;
+      return false;
+    }
+    if (events != 1 || !vouched_) return false;
+    if (found->second.name != name || found->second.linked) return false;
     KeptFile<Content>& file = found->second;
     std::optional<FileStamp> stamp = file_stamp(file.path);
     if (!stamp || !stamp->regular || stamp->links != 1 || stamp->size != text.size()) return false;
@@ -188,16 +195,44 @@ class KeptFolder {
       const std::string& name = changes.names[at];
       const std::optional<std::string_view> stem = entity_file_stem(name, extension);
       if (!stem) continue;
+      const bool is_own = !own.empty() && name == own;
+      if (is_own) own_events = at < changes.events.size() ? changes.events[at] : 2;
       auto found = files_.find(*stem);
-      if (found == files_.end() || found->second.name != name) vouched_ = false;
-      if (found == files_.end()) continue;
-      if (!own.empty() && name == own) own_events = at < changes.events.size() ? changes.events[at] : 2;
+      // A name new to the entries lists the folder again, unless it is the caller's own new
+      // file, which the caller takes or else gives the listing up for.
+      if (found == files_.end()) {
+        if (!is_own) vouched_ = false;
+        continue;
+      }
+      if (found->second.name != name) vouched_ = false;
       KeptFile<Content>& file = found->second;
       if (file.watched) unwatched_.push_back(&file);
       file.watched = false;
       file.trusted = false;
     }
     return own_events;
+  }
+
+  // Takes `text`, just written whole to the file `name` new to the entries, as a listing and a
+  // read would find it, while the file is what was written (a plain file of that length and
+  // its only name).
+  bool take_new_file(std::string_view stem, std::string_view name, std::string_view text) {
+    KeptFile<Content> file;
+    file.name = std::string(name);
+    file.path = folder_ / file.name;
+    std::optional<FileStamp> stamp = file_stamp(file.path);
+    if (!stamp || !stamp->regular || stamp->links != 1 || stamp->size != text.size()) return false;
+    if (!file.content.read_text(file.path, text)) return false;
+    file.stamp = stamp;
+    file.whole = true;
+    // Never trusted by its stamp alone: the next event naming it reads it again.
+    file.trusted = false;
+    file.watched = true;
+    file.listing = listing_;
+    files_.emplace(std::string(stem), std::move(file));
+    ++names_version_;
+    ++keys_version_;
+    return true;
   }
 
   // Without listing: looks at the files the watch does not vouch for and reads them again where
@@ -306,6 +341,7 @@ class KeptFolder {
   static constexpr std::uint32_t kAskAgainAfter = 64;  // refreshes
 
   std::shared_ptr<const platform::FolderWatcher> watcher_;
+  std::filesystem::path folder_;  // as the last refresh was given it
   std::unique_ptr<platform::FolderWatch> watch_;
   std::uint32_t unwatchable_for_ = 0;  // refreshes before the watcher is asked again
   bool vouched_ = false;  // the entries are the folder's listing as the watch vouches

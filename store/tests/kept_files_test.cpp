@@ -212,6 +212,47 @@ TEST_P(KeptFilesByMode, AFileThisProcessWroteIsTakenAsWrittenOnlyWhileTheWatchTe
   expect_fresh();
 }
 
+TEST_P(KeptFilesByMode, AFileThisProcessWroteNewToTheFolderIsTakenAsListedOnlyWhileTheWatchTellsNothingElseChangedIt) {
+  const std::string own = card_text("card-d", "Own  body");
+  const std::string outside = card_text("card-d", "Outsider!");
+  struct Case {
+    const char* change;
+    std::function<void()> after_write;
+    bool taken;               // with a watch
+    std::size_t read;         // files the next refresh reads, with a watch
+    const char* body;
+  };
+  const std::vector<Case> cases = {
+      {"none", {}, true, 0, "Own  body"},
+      {"rewritten in place just after the write", [&] { put_file(folder_ / "d.md", outside); }, false, 1, "Outsider!"},
+      // Any other name new to the folder has it listed again, and both files read.
+      {"another file made beside it meanwhile", [&] { put_file(folder_ / "e.md", card_text("card-e", "Echo")); }, false, 2,
+       "Own  body"},
+      {"gone again at once", [&] { fs::remove(folder_ / "d.md"); }, false, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    SetUp();
+    fs::remove(folder_ / "d.md");
+    fs::remove(folder_ / "e.md");
+    EXPECT_EQ(refresh(), 3u);
+    EXPECT_EQ(refresh(), 0u);
+    ASSERT_TRUE(platform::write_file_atomically(folder_ / "d.md", own));
+    if (c.after_write) c.after_write();
+    EXPECT_EQ(kept_.take_own_write("d.md", "md", own), GetParam().watch && c.taken);
+    const std::size_t read = refresh();
+    if (GetParam().watch) {
+      EXPECT_EQ(read, c.read);
+    }
+    if (c.body != nullptr) {
+      EXPECT_EQ(kept_.by_stem().at("d").content.body, c.body);
+    } else {
+      EXPECT_EQ(kept_.by_stem().count("d"), 0u);
+    }
+    expect_fresh();
+  }
+}
+
 TEST_F(KeptFiles, FilesWrittenMomentsAgoAreReadEveryTime) {
   // Without the settled clock every file here is too recent for its stamp to tell a change.
   EXPECT_EQ(refresh(), 3u);
