@@ -321,11 +321,12 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   // The cards are first drawn under the first loading's cover when the loading goes on for a
   // while after the bodies of the cards up to the last page around the anchor are in: the list,
   // those pages and the anchor's editor are made as a transition while the native side reads the
-  // next batches (a loading that ends soon after draws them once, as the cover goes). The list stays out of layout until the cover goes (every frame of the cover would
-  // lay it out and paint it again); then the bodies read since (of far cards, boxes of their
-  // estimated height), the strip, one layout and the paint remain. Nothing under the cover can be
-  // reached. Bodies read by a later loading (the list of cards changed) are merged at once but
-  // drawn at most every quarter of a second.
+  // next batches (a loading that ends soon after draws them once, as the cover goes). The list
+  // stays out of layout until the cover goes (every frame of the cover would lay it out and paint
+  // it again); then the bodies read since (of far cards, boxes of their estimated height), the
+  // strip, one layout and the paint remain. Nothing under the cover can be reached. Bodies read by
+  // a later loading (the list of cards changed) are merged at once but drawn at most every
+  // quarter of a second.
   const [drawn, setDrawn] = useState(false);
   const drawnNow = useRef(drawn);
   drawnNow.current = drawn;
