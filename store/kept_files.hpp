@@ -141,17 +141,7 @@ class KeptFolder {
     if (events != 1 || !vouched_) return false;
     if (found->second.name != name || found->second.linked) return false;
     KeptFile<Content>& file = found->second;
-    std::optional<FileStamp> stamp = file_stamp(file.path);
-    if (!stamp || !stamp->regular || stamp->links != 1 || stamp->size != text.size()) return false;
-    Content taken{};
-    if (!taken.read_text(file.path, text)) return false;
-    if (!same_keys(file.content, taken)) ++keys_version_;
-    file.content = std::move(taken);
-    file.stamp = stamp;
-    file.whole = true;
-    // Never trusted by its stamp alone: the next event naming it reads it again.
-    file.trusted = false;
-    file.watched = true;
+    if (!hold_written(file, text)) return false;
     std::erase(unwatched_, &file);
     return true;
   }
@@ -213,22 +203,32 @@ class KeptFolder {
     return own_events;
   }
 
-  // Takes `text`, just written whole to the file `name` new to the entries, as a listing and a
-  // read would find it, while the file is what was written (a plain file of that length and
-  // its only name).
-  bool take_new_file(std::string_view stem, std::string_view name, std::string_view text) {
-    KeptFile<Content> file;
-    file.name = std::string(name);
-    file.path = folder_ / file.name;
+  // Makes `file` hold `text`, just written whole to it, as reading it would, while the file is
+  // what was written (a plain file of that length and its only name); otherwise leaves it as it
+  // was and answers false.
+  bool hold_written(KeptFile<Content>& file, std::string_view text) {
     std::optional<FileStamp> stamp = file_stamp(file.path);
     if (!stamp || !stamp->regular || stamp->links != 1 || stamp->size != text.size()) return false;
-    if (!file.content.read_text(file.path, text)) return false;
+    Content taken{};
+    if (!taken.read_text(file.path, text)) return false;
+    if (!same_keys(file.content, taken)) ++keys_version_;
+    file.content = std::move(taken);
     file.stamp = stamp;
     file.whole = true;
     // Never trusted by its stamp alone: the next event naming it reads it again.
     file.trusted = false;
     file.watched = true;
+    return true;
+  }
+
+  // Takes `text`, just written whole to the file `name` new to the entries, as a listing and a
+  // read would find it (see `hold_written`).
+  bool take_new_file(std::string_view stem, std::string_view name, std::string_view text) {
+    KeptFile<Content> file;
+    file.name = std::string(name);
+    file.path = folder_ / file.name;
     file.listing = listing_;
+    if (!hold_written(file, text)) return false;
     files_.emplace(std::string(stem), std::move(file));
     ++names_version_;
     ++keys_version_;

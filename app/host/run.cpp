@@ -167,13 +167,13 @@ int run(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Norvi"));
   QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  const std::string engine_flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString();
   // A renderer the user chose for Qt Quick is kept.
   if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND") &&
-      web_engine_draws_without_gpu(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(), start.arguments)) {
+      web_engine_draws_without_gpu(engine_flags, start.arguments)) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   }
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-          QByteArray::fromStdString(web_engine_flags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(), start.arguments)));
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(web_engine_flags(engine_flags, start.arguments)));
   QApplication application(argc, argv);
 
   // Later starts' command lines wait in the event loop until the host below exists.

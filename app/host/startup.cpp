@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <sstream>
 
 #include "core/json/value.hpp"
@@ -50,30 +51,35 @@ void single_instance_callback(ipc::AppHandle& app, const DeepLinks& links, const
   (void)app.focus_window(main);
 }
 
-bool web_engine_draws_without_gpu(std::string_view engine_flags, const std::vector<std::string>& arguments) {
-  constexpr std::array<std::string_view, 2> kWithoutGpu = {"--disable-gpu", "--disable-gpu-compositing"};
-  auto without_gpu = [&](std::string_view flag) {
-    return std::find(kWithoutGpu.begin(), kWithoutGpu.end(), flag) != kWithoutGpu.end();
-  };
+namespace {
+
+// Whether a flag the web engine reads, from QTWEBENGINE_CHROMIUM_FLAGS or from the program's
+// command line, is one `wanted` asks for.
+bool web_engine_reads_flag(std::string_view engine_flags, const std::vector<std::string>& arguments,
+                           const std::function<bool(std::string_view)>& wanted) {
   std::istringstream flags{std::string(engine_flags)};
   for (std::string flag; flags >> flag;) {
-    if (without_gpu(flag)) return true;
+    if (wanted(flag)) return true;
   }
-  return std::any_of(arguments.begin(), arguments.end(), without_gpu);
+  return std::any_of(arguments.begin(), arguments.end(), wanted);
+}
+
+}  // namespace
+
+bool web_engine_draws_without_gpu(std::string_view engine_flags, const std::vector<std::string>& arguments) {
+  constexpr std::array<std::string_view, 2> kWithoutGpu = {"--disable-gpu", "--disable-gpu-compositing"};
+  return web_engine_reads_flag(engine_flags, arguments, [&](std::string_view flag) {
+    return std::find(kWithoutGpu.begin(), kWithoutGpu.end(), flag) != kWithoutGpu.end();
+  });
 }
 
 std::string web_engine_flags(std::string_view engine_flags, const std::vector<std::string>& arguments) {
   constexpr std::string_view kScriptFlags = "--js-flags";
-  auto sets_script_flags = [&](std::string_view flag) {
-    return flag.substr(0, kScriptFlags.size()) == kScriptFlags &&
-           (flag.size() == kScriptFlags.size() || flag[kScriptFlags.size()] == '=');
-  };
+  const bool script_flags_given = web_engine_reads_flag(engine_flags, arguments, [&](std::string_view flag) {
+    return flag.starts_with(kScriptFlags) && (flag.size() == kScriptFlags.size() || flag[kScriptFlags.size()] == '=');
+  });
   std::string flags(engine_flags);
-  std::istringstream listed{flags};
-  for (std::string flag; listed >> flag;) {
-    if (sets_script_flags(flag)) return flags;
-  }
-  if (std::any_of(arguments.begin(), arguments.end(), sets_script_flags)) return flags;
+  if (script_flags_given) return flags;
   if (!flags.empty() && flags.back() != ' ') flags += ' ';
   return flags + "--js-flags=--regexp-tier-up-ticks=0";
 }

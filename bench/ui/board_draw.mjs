@@ -72,11 +72,9 @@ function scrollFrames(page, selector) {
   );
 }
 
+const middle = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 /** The median of the draws' whole and drawing figures, each on its own. */
-const median = (draws) => {
-  const middle = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-  return { whole: middle(draws.map((d) => d.whole)), drawing: middle(draws.map((d) => d.drawing)) };
-};
+const median = (draws) => ({ whole: middle(draws.map((d) => d.whole)), drawing: middle(draws.map((d) => d.drawing)) });
 
 const summary = (frames) => {
   const sorted = [...frames].sort((a, b) => a - b);
@@ -173,7 +171,7 @@ try {
     await page.goto('norvi-app://app/index.html');
     staticDraws.push(await measureStatic(page, doc.cards));
   }
-  results.documentStatic = { draw: median(staticDraws.map((d) => ({ whole: d.draw, drawing: d.draw }))).whole, frames: staticDraws[0].frames };
+  results.documentStatic = { draw: middle(staticDraws.map((d) => d.draw)), frames: staticDraws[0].frames };
 
   const ms = (value) => `${value.toFixed(0).padStart(6)} ms`;
   for (const [name, { whole, drawing, draw, frames }] of Object.entries(results)) {
