@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, configure, render, waitFor } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, waitFor } from '@testing-library/react';
 import { ContinuousDocument } from './ContinuousDocument';
 import type { Backend } from '../shell/backend/backend';
 import type { EditorSession } from '../editor/CardEditor';
@@ -111,23 +111,55 @@ describe('the continuous document under its loading cover', () => {
     await waitFor(() => expect(editorBody()).not.toBeNull());
   });
 
-  it('draws the cards once, as the cover goes, when the loading ends soon after the first draw\'s bodies are in', async () => {
+  it('keeps what it drew under the cover when the rest of the loading comes meanwhile', async () => {
     const { backend, asked } = heldBackend();
     show(backend);
     await waitFor(() => expect(asked.length).toBe(3));
-    let drawnUnderCover = false;
-    const watch = new MutationObserver(() => {
-      if (cover() && document.querySelector('[data-continuous-scroll] section[data-card-id]')) drawnUnderCover = true;
-    });
+    // Every editor body that shows up, under the cover or not.
+    const bodies = new Set<Element>();
+    const watch = new MutationObserver(() => document.querySelectorAll('.ProseMirror').forEach((found) => bodies.add(found)));
     watch.observe(document.body, { subtree: true, childList: true });
     await act(async () => {
       for (const read of asked.splice(0)) read.answer();
     });
     await waitFor(() => expect(cover()).toBeNull());
     watch.disconnect();
-    expect(drawnUnderCover).toBe(false);
+    // One editor, made under the cover and shown when it goes.
+    expect([...bodies]).toEqual([editorBody()]);
     expect(editorBody()?.textContent).toBe('The night of c0.');
     expect(document.querySelectorAll('[data-continuous-scroll] section[data-card-id]').length).toBe(17);
+  });
+
+  it('makes a far card the edited one when it is pressed, in the reading order', async () => {
+    // Each card 100 px high, one under the other, in a scroller 300 px high scrolled to its top.
+    const cardsShown = () => [...document.querySelectorAll<HTMLElement>('[data-continuous-scroll] section[data-card-id]')];
+    const laidOut: [string, (this: HTMLElement) => number][] = [
+      ['offsetTop', function () { return Math.max(0, cardsShown().indexOf(this)) * 100; }],
+      ['clientHeight', function () { return this.hasAttribute('data-continuous-scroll') ? 300 : 0; }],
+      ['scrollHeight', function () { return this.hasAttribute('data-continuous-scroll') ? 1700 : 0; }],
+    ];
+    for (const [name, get] of laidOut) Object.defineProperty(HTMLElement.prototype, name, { configurable: true, get });
+    try {
+      const { backend, asked, answer } = heldBackend();
+      show(backend);
+      await waitFor(() => expect(asked.length).toBe(3));
+      for (let n = 0; n < 3; n += 1) await answer();
+      await waitFor(() => expect(cover()).toBeNull());
+      await waitFor(() => expect(document.activeElement).toBe(editorBody()));
+      // The cards near the top are drawn as pages; those further down are far.
+      await waitFor(() => expect(cardsShown()[1].querySelector('[aria-label="Page preview"]')?.textContent?.trim()).toBe('The night of c1.'));
+      expect(cardsShown().map((section) => section.dataset.cardId)).toEqual(ids);
+      const far = cardsShown()[12];
+      expect(far.closest('[data-far-cards]')).not.toBeNull();
+      expect(far.querySelector('header')?.textContent).toBe('Chapter 13');
+      fireEvent.pointerDown(far.querySelector('header')!, { clientX: 5, clientY: 5 });
+      await waitFor(() => expect(document.querySelector('[data-card-editor="c12"] .ProseMirror')?.textContent).toBe('The night of c12.'));
+      expect(editorBody()).toBeNull();
+      expect(cardsShown().map((section) => section.dataset.cardId)).toEqual(ids);
+      expect(cardsShown()[12].getAttribute('aria-current')).toBe('true');
+    } finally {
+      for (const [name] of laidOut) delete (HTMLElement.prototype as unknown as Record<string, unknown>)[name];
+    }
   });
 
   it('takes answers that come out of order in the order of their batches', async () => {

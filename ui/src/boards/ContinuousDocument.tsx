@@ -5,7 +5,7 @@
 // A board can hold hundreds of cards, so scrolling draws nothing through React: the strip's box
 // and the current card are worked out from the layout once a frame, previews are drawn only near
 // the visible part (and keep their measured height once drawn), and each body's HTML is made once.
-import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Backend } from '../shell/backend/backend';
 import { runWorkspaceCommand } from '../shell/commandRunner';
 import type { WorkspaceState } from '../shell/types';
@@ -46,8 +46,6 @@ const bodySummary = (card: CardRecord | undefined) => `${card?.bodyExcerpt ?? ''
 const SCROLL_SETTLE_MS = 150;
 /** How often the loading cover shows a new count. */
 const PROGRESS_PACE_MS = 200;
-/** How long the loading must go on once the first draw's bodies are in for it to be drawn under the cover. */
-const EARLY_DRAW_WAIT_MS = 50;
 const HIDDEN = { display: 'none' } as const;
 const messageOf = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
@@ -148,29 +146,47 @@ const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
   );
 });
 
+/** How many cards of the reading order one block of far cards spans at most. */
+const FAR_BLOCK = 16;
+const escapeHtml = (text: string) => text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+
 /**
- * A far card whose header holds its title alone, as a plain element made once for its title and
- * page height: nothing of it is made or compared again while the document changes elsewhere.
+ * Far cards whose header holds their title alone, the same sections as a drawn card's, made as
+ * HTML: the far cards that follow one another within a block of the reading order are one
+ * element of the list whose content is that HTML (a board holds hundreds of far cards, and made
+ * one element each they were most of the first draw). A card's HTML is made again only when its
+ * title or page height changes, and a block's element only when one of its cards' does; a card
+ * that comes near leaves its block, whose other cards are made again.
  */
 class FarCards {
-  private readonly known = new Map<string, { title: string; page: number; element: ReactNode }>();
+  private readonly cards = new Map<string, { title: string; page: number; html: string }>();
+  private readonly blocks = new Map<string, { html: string; element: ReactNode }>();
 
-  of(cardId: string, title: string, body: string, heights: PageHeights): ReactNode {
-    // A far card shows no text of its body: one whose body was read since keeps its element
-    // while its page keeps its height.
+  /** The HTML of a far card; a far card shows no text of its body, only its page's height. */
+  html(cardId: string, title: string, body: string, heights: PageHeights): string {
     const page = pageBoxHeight(heights, cardId, body);
-    const known = this.known.get(cardId);
-    if (known && known.title === title && known.page === page) return known.element;
-    const element = (
-      <section key={cardId} data-card-id={cardId} className={SECTION} style={farBox(page)}>
-        <header className={TITLE_HEADER}>{title}</header>
-        <div aria-label="Page preview" className={PAGE_BOX} style={{ height: page }} />
-      </section>
-    );
-    this.known.set(cardId, { title, page, element });
+    const known = this.cards.get(cardId);
+    if (known && known.title === title && known.page === page) return known.html;
+    const box = `content-visibility:auto;contain-intrinsic-block-size:auto ${TITLE_ONLY_HEADER + page}px`;
+    const html =
+      `<section data-card-id="${escapeHtml(cardId)}" class="${SECTION}" style="${box}">` +
+      `<header class="${TITLE_HEADER}">${escapeHtml(title)}</header>` +
+      `<div aria-label="Page preview" class="${PAGE_BOX}" style="height:${page}px"></div></section>`;
+    this.cards.set(cardId, { title, page, html });
+    return html;
+  }
+
+  /** The element of far cards that follow one another, named after the first of them. */
+  block(firstId: string, html: string): ReactNode {
+    const known = this.blocks.get(firstId);
+    if (known && known.html === html) return known.element;
+    const element = <div key={`far:${firstId}`} data-far-cards style={FAR_CARDS} dangerouslySetInnerHTML={{ __html: html }} />;
+    this.blocks.set(firstId, { html, element });
     return element;
   }
 }
+// A block of far cards lays its sections out as the list's own.
+const FAR_CARDS = { display: 'contents' } as const;
 
 // Bars may get thinner than a pixel on a long board: each is placed at its share of the strip's
 // height by weight, so they never push past its end and the box over them keeps showing the part
@@ -297,8 +313,15 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const list = useRef<HTMLDivElement>(null);
   const viewBox = useRef<HTMLDivElement>(null);
-  // Every card is one child of the list, in reading order.
-  const sectionAt = (at: number) => (list.current?.children[at] as HTMLElement | undefined) ?? null;
+  // Every card is one section of the list, in reading order: a child of the list or of a block
+  // of far cards. They are looked up once after each change of the list.
+  const sections = useRef<HTMLElement[] | null>(null);
+  useLayoutEffect(() => {
+    sections.current = null;
+  });
+  const sectionList = () =>
+    (sections.current ??= list.current ? Array.from(list.current.querySelectorAll<HTMLElement>(':scope > section, :scope > [data-far-cards] > section')) : []);
+  const sectionAt = (at: number) => sectionList()[at] ?? null;
   const heights = useMemo(() => new PageHeights(), []);
   useEffect(() => () => heights.disconnect(), [heights]);
   const farCards = useMemo(() => new FarCards(), []);
@@ -318,10 +341,10 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   live.current = { current, entries, props, cardsById };
 
 
-  // The cards are first drawn under the first loading's cover when the loading goes on for a
-  // while after the bodies of the cards up to the last page around the anchor are in: the list,
-  // those pages and the anchor's editor are made as a transition while the native side reads the
-  // next batches (a loading that ends soon after draws them once, as the cover goes). The list
+  // The cards are first drawn under the first loading's cover as soon as the bodies of the cards
+  // up to the last page around the anchor are in, while more batches are still to come: the list,
+  // those pages and the anchor's editor are made while the native side reads the next batches
+  // (all of them asked for already), and the end of the loading waits for that draw. The list
   // stays out of layout until the cover goes (every frame of the cover would lay it out and paint
   // it again); then the bodies read since (of far cards, boxes of their estimated height), the
   // strip, one layout and the paint remain. Nothing under the cover can be reached. Bodies read by
@@ -333,6 +356,14 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   // Whether the first loading's cover is still shown (the cards are drawn beneath it).
   const firstCover = useRef(true);
   const unshown = useRef<Record<string, string> | null>(null);
+  // The draw under the first cover until it is committed, and what waits for it.
+  const earlyDraw = useRef<{ then: (() => void) | null } | null>(null);
+  useLayoutEffect(() => {
+    const waiting = earlyDraw.current;
+    if (!drawn || !waiting) return;
+    earlyDraw.current = null;
+    waiting.then?.();
+  }, [drawn]);
   const shownAt = useRef(0);
   const showMerged = useCallback(() => {
     const waiting = unshown.current;
@@ -373,25 +404,25 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     // Each change of the cover is a frame the host must present, and the host answers calls only
     // between frames: the count is shown at a steady pace rather than after every batch.
     const count = paced(setProgress, PROGRESS_PACE_MS);
-    // The cards are drawn under the cover once, while the next batches load, and only when the
-    // loading goes on for a while after the bodies they wait for are in: a draw that the end of
-    // the loading overtakes is thrown away and made again whole (and a draw begun again for
-    // every batch would never end before it).
-    let early = 0;
+    // The cards are drawn under the cover once, while the next batches load. The draw is made at
+    // once, not as a transition: the next answers would overtake a transition, throwing its work
+    // away, and the native side reads on meanwhile.
+    let early = false;
     const drawEarly = () => {
-      early = -1;
-      if (stopped || drawnNow.current || !firstCover.current) return;
-      // The bodies read so far also stay waiting: the end of the loading may come before this
-      // transition is drawn, and then shows them itself.
+      early = true;
+      // The bodies read so far also stay waiting: the end of the loading shows them itself.
       const read = { ...unshown.current };
-      startTransition(() => {
-        setBodies((known) => ({ ...known, ...read }));
-        setDrawn(true);
-      });
+      earlyDraw.current = { then: null };
+      setBodies((known) => ({ ...known, ...read }));
+      setDrawn(true);
     };
     const finish = () => {
-      clearTimeout(early);
       count.cancel();
+      // The end of the loading waits for the draw under the cover to be committed.
+      if (earlyDraw.current) {
+        earlyDraw.current.then = () => !stopped && finish();
+        return;
+      }
       firstCover.current = false;
       showMerged();
       setProgress(null);
@@ -434,7 +465,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
           setTimeout(() => prepare(loaded), 0);
           merge(loaded, done === 0);
           for (const id of Object.keys(loaded)) awaited.delete(id);
-          if (awaited.size === 0 && early === 0 && firstCover.current && !drawnNow.current) early = window.setTimeout(drawEarly, EARLY_DRAW_WAIT_MS);
+          if (awaited.size === 0 && !early && at < batches.length - 1 && firstCover.current && !drawnNow.current) drawEarly();
           done += batch.length;
           count.update({ done, total: ids.length });
         } catch {
@@ -446,7 +477,6 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     })();
     return () => {
       stopped = true;
-      clearTimeout(early);
       count.cancel();
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -566,7 +596,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
       if (!drawnNow.current) return;
       // The pages near the visible part are drawn; a range already drawn that holds them stays,
       // so that the first draw's pages are not drawn again once laid out.
-      const count = list.current?.children.length ?? 0;
+      const count = sectionList().length;
       const wanted = nearRange(count, (at) => sectionAt(at)?.offsetTop ?? 0, element.scrollTop, element.clientHeight, PREVIEW_MARGIN);
       if (count > 0 && !rangeWithin(wanted, nearNow.current)) {
         nearNow.current = wanted;
@@ -616,11 +646,12 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     },
     [switchTo],
   );
-  // The card a press or a focus landed in: the list's child that holds it.
+  // The card a press or a focus landed in: the card's section that holds it.
   const switchFrom = (target: EventTarget, point?: { x: number; y: number }) => {
     let section = target instanceof Element ? target : null;
-    while (section && section.parentElement !== list.current) section = section.parentElement;
-    const at = section && list.current ? Array.prototype.indexOf.call(list.current.children, section) : -1;
+    const isCard = (element: Element) => element.parentElement === list.current || element.parentElement?.hasAttribute('data-far-cards');
+    while (section && !isCard(section)) section = section.parentElement;
+    const at = section ? sectionList().indexOf(section as HTMLElement) : -1;
     if (at >= 0) onSwitch(at, point);
   };
   useEffect(() => {
@@ -778,39 +809,51 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     if (section && scroller.current) scroller.current.scrollTop = section.offsetTop;
   }, [laidOut]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  // The cards, drawn again only when a card, a body, the current card, the editor or the part
-  // near the visible part changes; a far card is the same element as before.
-  const cardList = useMemo(
-    () =>
-      drawn
-        ? entries.map((entry, at) => {
-            const card = cardsById.get(entry.cardId);
-            // Every card is one child of the list, also one the project does not hold.
-            if (!card) return <section key={entry.cardId} />;
-            const editing = at === current && editorShown;
-            const isNear = !!drawnNear && at >= drawnNear.from && at <= drawnNear.to;
-            const body = bodyOf(entry.cardId);
-            if (at !== current && !isNear && !entry.startsColumn) return farCards.of(entry.cardId, cardTitle(card.title), body, heights);
-            return (
-              <DocumentCard
-                key={entry.cardId}
-                entry={entry}
-                card={card}
-                board={board}
-                body={body}
-                current={at === current}
-                near={isNear}
-                look={lookOf(card)}
-                heights={heights}
-                onRename={rename}
-                editor={editing ? editorNode : null}
-              />
-            );
-          })
-        : null,
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [drawn, entries, cardsById, board, bodies, current, editorShown, looks, screenplayProject, drawnNear, rename, editorNode],
+  // A card drawn near the visible part, the edited card, or one that starts a column.
+  const documentCard = (entry: DocumentEntry, card: CardRecord, at: number, isNear: boolean, body: string) => (
+    <DocumentCard
+      key={entry.cardId}
+      entry={entry}
+      card={card}
+      board={board}
+      body={body}
+      current={at === current}
+      near={isNear}
+      look={lookOf(card)}
+      heights={heights}
+      onRename={rename}
+      editor={at === current && editorShown ? editorNode : null}
+    />
   );
+  // The cards, drawn again only when a card, a body, the current card, the editor or the part
+  // near the visible part changes; a block of far cards is the same element as before.
+  const cardList = useMemo(() => {
+    if (!drawn) return null;
+    const made: ReactNode[] = [];
+    let far: { firstId: string; html: string } | null = null;
+    const endFar = () => {
+      if (far) made.push(farCards.block(far.firstId, far.html));
+      far = null;
+    };
+    entries.forEach((entry, at) => {
+      if (at % FAR_BLOCK === 0) endFar();
+      const card = cardsById.get(entry.cardId);
+      const isNear = !!drawnNear && at >= drawnNear.from && at <= drawnNear.to;
+      const body = bodyOf(entry.cardId);
+      if (card && at !== current && !isNear && !entry.startsColumn) {
+        const html = farCards.html(entry.cardId, cardTitle(card.title), body, heights);
+        if (far) far.html += html;
+        else far = { firstId: entry.cardId, html };
+        return;
+      }
+      endFar();
+      // Every card is one section of the list, also one the project does not hold.
+      made.push(card ? documentCard(entry, card, at, isNear, body) : <section key={entry.cardId} />);
+    });
+    endFar();
+    return made;
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [drawn, entries, cardsById, board, bodies, current, editorShown, looks, screenplayProject, drawnNear, rename, editorNode]);
 
   if (entries.length === 0)
     return (

@@ -4,8 +4,11 @@ import { readingOrder } from './readingOrder';
 import type { BoardRecord } from './types';
 
 export const BATCH_SIZE = 8;
-/** How many batches are asked for before the first of them has been merged. */
-export const BATCHES_AHEAD = 16;
+/**
+ * How many batches are asked for before the first of them has been merged: the page may be busy
+ * drawing the first cards for a while, and the native side reads on meanwhile.
+ */
+export const BATCHES_AHEAD = 64;
 const MIN_BAR_WEIGHT = 24;
 const MIN_VIEW_SHARE = 0.02;
 

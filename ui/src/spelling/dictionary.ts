@@ -65,9 +65,18 @@ export async function localDictionary(aff: string, dic: string): Promise<Diction
 
 let shared: Promise<Dictionary> | null = null;
 
-/** The window's dictionary, created on the first call. */
+/** The idle time the dictionary's loading starts in (it reads its word lists and starts a worker). */
+const LOADING_ROOM_MS = 10;
+/** How long the first call waits at most for the page to be idle before the dictionary loads. */
+const LOADING_WAIT_MS = 5000;
+
+/**
+ * The window's dictionary, created on the first call: loaded once the page is idle and awaits no
+ * quick native answer, so that a view's loading and first draw are not held by it.
+ */
 export function windowDictionary(): Promise<Dictionary> {
   shared ??= (async () => {
+    await new Promise<void>((idle) => whenIdleAndQuiet(idle, { room: LOADING_ROOM_MS, timeout: LOADING_WAIT_MS }));
     const [aff, dic] = (await Promise.all([fetchAsset(affUrl), fetchAsset(dicUrl)])) as [string, string];
     try {
       return await workerDictionary(aff, dic);
