@@ -46,7 +46,7 @@ function heldBackend() {
   return { backend, asked, answer };
 }
 
-function show(backend: Backend, board = boardOf(ids)) {
+function show(backend: Backend, board = boardOf(ids), shown = project) {
   const sessions: (EditorSession | null)[] = [];
   const host = {
     onRegisterEditorSession: (s: EditorSession | null) => void sessions.push(s),
@@ -56,7 +56,7 @@ function show(backend: Backend, board = boardOf(ids)) {
     onError: vi.fn(),
     onWorkspaceChange: vi.fn(),
   };
-  const props = { backend, project, projectRoot: '/p', anchorCardId: 'c0', editorHost: host, onWorkspaceChange: vi.fn(), onError: vi.fn() };
+  const props = { backend, project: shown, projectRoot: '/p', anchorCardId: 'c0', editorHost: host, onWorkspaceChange: vi.fn(), onError: vi.fn() };
   const view = render(<ContinuousDocument {...props} board={board} />);
   return { sessions, rerender: (next: BoardRecord) => view.rerender(<ContinuousDocument {...props} board={next} />) };
 }
@@ -160,6 +160,19 @@ describe('the continuous document under its loading cover', () => {
     } finally {
       for (const [name] of laidOut) delete (HTMLElement.prototype as unknown as Record<string, unknown>)[name];
     }
+  });
+
+  it('shows a far card\'s title as text', async () => {
+    const title = '<img src=x onerror="alert(1)"> & <b>Night</b>';
+    const titled = { ...project, cards: project.cards.map((card) => (card.id === 'c9' ? { ...card, title } : card)) } as ProjectRecord;
+    const { backend, asked, answer } = heldBackend();
+    show(backend, boardOf(ids), titled);
+    await waitFor(() => expect(asked.length).toBe(3));
+    for (let n = 0; n < 3; n += 1) await answer();
+    await waitFor(() => expect(cover()).toBeNull());
+    const far = document.querySelector<HTMLElement>('[data-far-cards] section[data-card-id="c9"]')!;
+    expect(far.querySelector('header')?.textContent).toBe(title);
+    expect(far.querySelector('img, b')).toBeNull();
   });
 
   it('takes answers that come out of order in the order of their batches', async () => {
