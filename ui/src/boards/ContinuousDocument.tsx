@@ -11,6 +11,7 @@ import { runWorkspaceCommand } from '../shell/commandRunner';
 import type { WorkspaceState } from '../shell/types';
 import { CardEditor, type CardEditorHost, type EditorSession } from '../editor/CardEditor';
 import { pageDisplayOf, type PageDisplay } from '../editor/BodyEditor';
+import { escapeAttribute } from '../editor/bodyFormat';
 import type { BodyPosition, ContinuousSurface } from '../editor/continuousMode';
 import { mergeClassNames } from '../kit/classNames';
 import { paced } from '../kit/paced';
@@ -148,7 +149,8 @@ const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
 
 /** How many cards of the reading order one block of far cards spans at most. */
 const FAR_BLOCK = 16;
-const escapeHtml = (text: string) => text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+// A block of far cards lays its sections out as the list's own.
+const FAR_CARDS = { display: 'contents' } as const;
 
 /**
  * Far cards whose header holds their title alone, the same sections as a drawn card's, made as
@@ -169,8 +171,8 @@ class FarCards {
     if (known && known.title === title && known.page === page) return known.html;
     const box = `content-visibility:auto;contain-intrinsic-block-size:auto ${TITLE_ONLY_HEADER + page}px`;
     const html =
-      `<section data-card-id="${escapeHtml(cardId)}" class="${SECTION}" style="${box}">` +
-      `<header class="${TITLE_HEADER}">${escapeHtml(title)}</header>` +
+      `<section data-card-id="${escapeAttribute(cardId)}" class="${SECTION}" style="${box}">` +
+      `<header class="${TITLE_HEADER}">${escapeAttribute(title)}</header>` +
       `<div aria-label="Page preview" class="${PAGE_BOX}" style="height:${page}px"></div></section>`;
     this.cards.set(cardId, { title, page, html });
     return html;
@@ -185,8 +187,6 @@ class FarCards {
     return element;
   }
 }
-// A block of far cards lays its sections out as the list's own.
-const FAR_CARDS = { display: 'contents' } as const;
 
 // Bars may get thinner than a pixel on a long board: each is placed at its share of the strip's
 // height by weight, so they never push past its end and the box over them keeps showing the part
@@ -407,9 +407,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     // The cards are drawn under the cover once, while the next batches load. The draw is made at
     // once, not as a transition: the next answers would overtake a transition, throwing its work
     // away, and the native side reads on meanwhile.
-    let early = false;
     const drawEarly = () => {
-      early = true;
       // The bodies read so far also stay waiting: the end of the loading shows them itself.
       const read = { ...unshown.current };
       earlyDraw.current = { then: null };
@@ -465,7 +463,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
           setTimeout(() => prepare(loaded), 0);
           merge(loaded, done === 0);
           for (const id of Object.keys(loaded)) awaited.delete(id);
-          if (awaited.size === 0 && !early && at < batches.length - 1 && firstCover.current && !drawnNow.current) drawEarly();
+          if (awaited.size === 0 && !earlyDraw.current && at < batches.length - 1 && firstCover.current && !drawnNow.current) drawEarly();
           done += batch.length;
           count.update({ done, total: ids.length });
         } catch {

@@ -13,7 +13,8 @@ export const IMAGE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg', 'bm
 export const WIKI_PREFIX = 'wiki:';
 
 const escapeText = (text: string) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
-const escapeAttribute = (text: string) => escapeText(text).replace(/"/g, '&quot;');
+/** Text made safe to stand in HTML, as an element's text or a double-quoted attribute value. */
+export const escapeAttribute = (text: string) => escapeText(text).replace(/"/g, '&quot;');
 
 // Links the editor keeps: the web, mail, wiki targets, the app's own files and relative paths.
 const ALLOWED_URI = /^(?:(?:https?|mailto|wiki|norvi|norvi-app):|[^a-z]|[a-z+.-]+(?:[^a-z+.\-:]|$))/i;

@@ -89,11 +89,11 @@ export function windowDictionary(): Promise<Dictionary> {
 }
 
 /**
- * Starts loading the dictionary when the page is idle and awaits no quick native answer (its
- * word lists arrive in parts and are handed to the worker in one long task of the page).
+ * Starts loading the dictionary, which waits for the page to be idle and await no quick native
+ * answer (its word lists arrive in parts and are handed to the worker in one long task of the page).
  */
 export function preloadDictionary() {
-  whenIdleAndQuiet(() => void windowDictionary().catch(() => {}), { timeout: 5000 });
+  void windowDictionary().catch(() => {});
 }
 
 /** Puts a dictionary in place of the window's (tests). */
