@@ -196,7 +196,7 @@ class MarkdownToDocx {
     } else if (!enter && type == "table_cell") {
       table.row.push_back(std::move(table.cell));
       table.cell.clear();
-    } else if (!enter && type == "table_row") {
+    } else if (!enter && (type == "table_header" || type == "table_row")) {
       if (!table.row.empty()) table.rows.push_back(std::move(table.row));
       table.row.clear();
     } else if (!enter && type == "table") {

@@ -225,6 +225,41 @@ TEST_F(DocxTest, AnEmptyManuscriptIsAnEmptyDocument) {
               ElementsAre("Picture \u201Ccover\u201D is not an image the document can show and was left out."));
 }
 
+// The cells of each table row, in order, as the document holds them (from <w:tr> to </w:tr>,
+// or <tr to </tr> in LibreOffice's HTML).
+std::vector<std::size_t> cells_per_row(const std::string& xml, const std::string& row, const std::string& cell) {
+  std::vector<std::size_t> cells;
+  for (std::size_t at = xml.find(row); at != std::string::npos; at = xml.find(row, at + 1)) {
+    const std::size_t end = xml.find("</" + row.substr(1), at);
+    if (end == std::string::npos) break;
+    cells.push_back(count(xml.substr(at, end - at), cell));
+  }
+  return cells;
+}
+
+// The header row is a row of its own, in the document and as LibreOffice reads it.
+TEST_F(DocxTest, ATableKeepsItsHeaderRowApart) {
+  const std::string document = publish(script_manuscript()).part("word/document.xml");
+  EXPECT_THAT(cells_per_row(document, "<w:tr>", "<w:tc>"), ElementsAre(3u, 3u, 3u));
+  const std::size_t first_row_end = document.find("</w:tr>");
+  EXPECT_LT(document.find(">Word</w:t>"), first_row_end);
+  EXPECT_GT(document.find(">Mara</w:t>"), first_row_end);
+
+  const fs::path out = folder_ / "converted";
+  std::string output;
+  ASSERT_EQ(run_command("soffice -env:UserInstallation=file://" + (folder_ / "lo-profile").string() +
+                            " --headless --convert-to html --outdir \"" + out.string() + "\" \"" + file_.string() + "\"",
+                        output),
+            0)
+      << output;
+  const std::string html = read_file(out / "book.html");
+  EXPECT_THAT(cells_per_row(html, "<tr", "<td"), ElementsAre(3u, 3u, 3u)) << html;
+  for (const char* piece : {"Name", "Mara", "Japanese", "\u03bb\u03cc\u03b3\u03bf\u03c2", "猫", "吾輩は猫である。",
+                            "\u041f\u0440\u0438\u0432\u0435\u0442", "\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1"}) {
+    EXPECT_THAT(html, HasSubstr(piece));
+  }
+}
+
 // One rich document opened by headless LibreOffice: it converts and its text is there.
 TEST_F(DocxTest, LibreOfficeOpensTheDocument) {
   write_file(root_ / "attachments/p.png", tiny_png());

@@ -119,6 +119,19 @@ inline ManuscriptEntry heading_entry(std::string title, std::string role) {
   return entry;
 }
 
+// Cards in Latin, Greek, Cyrillic and Japanese, the last one a table with a header row: what
+// the DOCX and PDF tests hand to the real readers.
+inline std::vector<ManuscriptEntry> script_manuscript() {
+  return {heading_entry("Part One", "part"),
+          card_entry("Chapter \u00e9",
+                     "Latin: caf\u00e9 \u0153uvre na\u00efve office fine \u2014 done.\n"
+                     "Greek: \u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03b5\n"
+                     "Cyrillic: \u041f\u0440\u0438\u0432\u0435\u0442, \u043c\u0438\u0440\n"
+                     "Japanese: 吾輩は猫である。名前はまだ無い。\n見当がつかぬ。"),
+          card_entry("第一章 猫", "| Name | Script | Word |\n| --- | --- | --- |\n| Mara | Greek | \u03bb\u03cc\u03b3\u03bf\u03c2 |\n"
+                                 "| Ken | Japanese | 猫 |")};
+}
+
 inline PublishRenderContext render_context(std::optional<std::string> theme_id = std::nullopt,
                                            std::string root = "/nowhere") {
   PublishOptions chosen;
