@@ -1,11 +1,15 @@
 #include "publish/pdf.hpp"
 
-#include <hpdf.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
 #include <fmt/format.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include "core/model/text_rules.hpp"
@@ -15,8 +19,6 @@
 #include "publish/sanitize.hpp"
 
 namespace norvi::publish {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -57,69 +59,145 @@ std::vector<std::string_view> words_of(std::string_view piece) {
   return words;
 }
 
-struct HaruError {
-  HPDF_STATUS code = 0;
-  HPDF_STATUS detail = 0;
-};
+// Every line names Liberation Serif first and IPAex Mincho second; a character neither holds
+// is drawn from the first font fontconfig offers for it. Fonts are embedded as subsets.
+constexpr const char* kFamilies = "Liberation Serif,IPAexMincho";
+constexpr std::string_view kMainFamily = "Liberation Serif";
 
-void on_haru_error(HPDF_STATUS code, HPDF_STATUS detail, void* data) {
-  auto* error = static_cast<HaruError*>(data);
-  if (error->code == 0) *error = {code, detail};
+Status check_main_font() {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kMainFamily.data()));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  bool found = false;
+  FcChar8* family = nullptr;
+  if (match != nullptr && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
+    found = FcStrCmpIgnoreCase(family, reinterpret_cast<const FcChar8*>(kMainFamily.data())) == 0;
+  }
+  if (match != nullptr) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  if (!found) return make_error("cannot find the Liberation Serif font");
+  return {};
 }
 
-std::string haru_text(const HaruError& error) {
-  return fmt::format("the PDF writer failed (error 0x{:04X}, detail {})", static_cast<unsigned>(error.code),
-                     static_cast<unsigned>(error.detail));
+std::string cairo_text(cairo_status_t status) {
+  return fmt::format("the PDF writer failed: {}", cairo_status_to_string(status));
 }
 
-std::vector<fs::path> font_folders() {
-  std::vector<fs::path> folders;
-  const char* home = std::getenv("HOME");
-  if (const char* data_home = std::getenv("XDG_DATA_HOME"); data_home != nullptr && *data_home != '\0') {
-    folders.push_back(fs::path(data_home) / "fonts");
-  } else if (home != nullptr) {
-    folders.push_back(fs::path(home) / ".local/share/fonts");
-  }
-  if (home != nullptr) folders.push_back(fs::path(home) / ".fonts");
-  std::string dirs = "/usr/local/share:/usr/share";
-  if (const char* data_dirs = std::getenv("XDG_DATA_DIRS"); data_dirs != nullptr && *data_dirs != '\0') {
-    dirs = data_dirs;
-  }
-  for (std::size_t at = 0; at <= dirs.size();) {
-    std::size_t end = dirs.find(':', at);
-    if (end == std::string::npos) end = dirs.size();
-    if (end > at) folders.push_back(fs::path(dirs.substr(at, end - at)) / "fonts");
-    at = end + 1;
-  }
-  return folders;
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
 }
 
-std::optional<fs::path> find_font_file(std::string_view name) {
-  for (const fs::path& folder : font_folders()) {
-    std::error_code error;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
-    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-      if (it->path().filename() == name && it->is_regular_file(error)) return it->path();
-    }
-  }
-  return std::nullopt;
-}
-
-HPDF_Date utc_now() {
+std::string utc_now() {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
-  HPDF_Date date{};
-  date.year = utc.tm_year + 1900;
-  date.month = utc.tm_mon + 1;
-  date.day = utc.tm_mday;
-  date.hour = utc.tm_hour;
-  date.minutes = utc.tm_min;
-  date.seconds = utc.tm_sec;
-  date.ind = 'Z';
-  return date;
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
 }
 
+// A title is drawn as one line however it is written: its line breaks and tabs stand as spaces.
+std::string one_line(std::string_view text) {
+  std::string line = xml_clean_text(text);
+  std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+  return line;
+}
+
+// Lines of text set with Pango, each with its baseline at the point given, in the fonts of one
+// weight and size at a time.
+class LineSetter {
+ public:
+  explicit LineSetter(cairo_t* cairo) : layout_(pango_cairo_create_layout(cairo)) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout_), options);
+    cairo_font_options_destroy(options);
+    pango_layout_context_changed(layout_);
+    pango_layout_set_single_paragraph_mode(layout_, TRUE);
+  }
+  ~LineSetter() {
+    for (const Font& font : fonts_) pango_font_description_free(font.description);
+    g_object_unref(layout_);
+  }
+  LineSetter(const LineSetter&) = delete;
+  LineSetter& operator=(const LineSetter&) = delete;
+
+  void draw(cairo_t* cairo, double x, double baseline, bool bold, float size, const std::string& text) {
+    PangoFontDescription* font = font_for(bold, size);
+    if (font != current_) {
+      pango_layout_set_font_description(layout_, font);
+      current_ = font;
+    }
+    pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
+    cairo_move_to(cairo, x, baseline);
+    pango_cairo_show_layout_line(cairo, pango_layout_get_line_readonly(layout_, 0));
+  }
+
+ private:
+  struct Font {
+    bool bold;
+    float size;
+    PangoFontDescription* description;
+  };
+
+  PangoFontDescription* font_for(bool bold, float size) {
+    for (const Font& font : fonts_) {
+      if (font.bold == bold && font.size == size) return font.description;
+    }
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, kFamilies);
+    pango_font_description_set_weight(description, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(description, static_cast<double>(size) * PANGO_SCALE);
+    fonts_.push_back({bold, size, description});
+    return description;
+  }
+
+  PangoLayout* layout_;
+  std::vector<Font> fonts_;
+  PangoFontDescription* current_ = nullptr;
+};
+
+// The cover on the current page: decoded from its content (PNG, JPEG, GIF, BMP or a portable
+// anymap), its lower-left corner at the text's left edge and bottom limit, unscaled at 300
+// pixels per inch. A cover that does not decode draws nothing and answers false.
+bool draw_cover(cairo_t* cairo, const std::string& cover) {
+  const ImageFormat format = sniff_image_format(cover);
+  if (format == ImageFormat::webp || format == ImageFormat::tiff) return false;
+  const std::optional<DecodedImage> decoded = decode_image(cover);
+  if (!decoded || decoded->width <= 0 || decoded->height <= 0) return false;
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, decoded->width, decoded->height);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return false;
+  }
+  cairo_surface_flush(image);
+  unsigned char* pixels = cairo_image_surface_get_data(image);
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(image));
+  const auto width = static_cast<std::size_t>(decoded->width);
+  const auto* rgb = reinterpret_cast<const unsigned char*>(decoded->rgb.data());
+  for (std::size_t row = 0; row < static_cast<std::size_t>(decoded->height); ++row) {
+    for (std::size_t column = 0; column < width; ++column) {
+      const unsigned char* from = rgb + (row * width + column) * 3;
+      const std::uint32_t pixel = (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) | from[2];
+      std::memcpy(pixels + row * stride + column * 4, &pixel, 4);
+    }
+  }
+  cairo_surface_mark_dirty(image);
+  const double scale = 72.0 / 300.0;
+  cairo_save(cairo);
+  cairo_translate(cairo, points(kLeftMm), points(kPageHeightMm) - points(kBottomMm) - decoded->height * scale);
+  cairo_scale(cairo, scale, scale);
+  cairo_set_source_surface(cairo, image, 0, 0);
+  cairo_paint(cairo);
+  cairo_restore(cairo);
+  cairo_surface_destroy(image);
+  return cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
+}
 }  // namespace
 
 std::vector<std::string> pdf_body_lines(std::string_view body) {
@@ -193,89 +271,46 @@ PdfLayout pdf_layout(const std::vector<ManuscriptEntry>& entries, const Effectiv
   return layout;
 }
 
-Result<PdfFonts> find_pdf_fonts() {
-  std::optional<fs::path> regular = find_font_file("LiberationSerif-Regular.ttf");
-  std::optional<fs::path> bold = find_font_file("LiberationSerif-Bold.ttf");
-  if (!regular || !bold) {
-    return make_error("cannot find the Liberation Serif fonts (LiberationSerif-Regular.ttf, LiberationSerif-Bold.ttf)");
-  }
-  return PdfFonts{*regular, *bold};
-}
-
 Status write_publish_pdf(const std::string& path, const std::vector<ManuscriptEntry>& entries,
                          const PublishRenderContext& context) {
-  auto fonts = find_pdf_fonts();
-  if (!fonts) return fonts.error();
+  if (Status font = check_main_font(); !font) return font;
 
-  HaruError error;
-  HPDF_Doc pdf = HPDF_New(on_haru_error, &error);
-  if (pdf == nullptr) return make_error("the PDF writer could not start");
-  struct Closer {
-    HPDF_Doc pdf;
-    ~Closer() { HPDF_Free(pdf); }
-  } closer{pdf};
+  std::string bytes;
+  const double page_height = points(kPageHeightMm);
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &bytes, kPageWidthPt, page_height);
+  struct SurfaceCloser {
+    cairo_surface_t* surface;
+    ~SurfaceCloser() { cairo_surface_destroy(surface); }
+  } surface_closer{surface};
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return make_error(cairo_text(cairo_surface_status(surface)));
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "Norvi manuscript");
+  const std::string now = utc_now();
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, now.c_str());
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_MOD_DATE, now.c_str());
 
-  HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
-  HPDF_UseUTFEncodings(pdf);
-  HPDF_SetInfoAttr(pdf, HPDF_INFO_TITLE, "Norvi manuscript");
-  const HPDF_Date now = utc_now();
-  HPDF_SetInfoDateAttr(pdf, HPDF_INFO_CREATION_DATE, now);
-  HPDF_SetInfoDateAttr(pdf, HPDF_INFO_MOD_DATE, now);
-  const char* regular_name = HPDF_LoadTTFontFromFile(pdf, fonts->regular.c_str(), HPDF_TRUE);
-  const char* bold_name = HPDF_LoadTTFontFromFile(pdf, fonts->bold.c_str(), HPDF_TRUE);
-  HPDF_Font regular = regular_name ? HPDF_GetFont(pdf, regular_name, "UTF-8") : nullptr;
-  HPDF_Font bold = bold_name ? HPDF_GetFont(pdf, bold_name, "UTF-8") : nullptr;
-  if (regular == nullptr || bold == nullptr || error.code != 0) return make_error(haru_text(error));
-
-  std::vector<HPDF_Page> pages;
-  auto add_page = [&] {
-    HPDF_Page page = HPDF_AddPage(pdf);
-    HPDF_Page_SetWidth(page, kPageWidthPt);
-    HPDF_Page_SetHeight(page, points(kPageHeightMm));
-    pages.push_back(page);
-  };
-  add_page();
-
-  // The cover: decoded from its content (PNG, JPEG, GIF, BMP or a portable anymap), placed
-  // unscaled at 300 pixels per inch; a cover that does not decode gives no cover page.
-  bool cover_page = false;
-  if (context.cover_image) {
-    const ImageFormat format = sniff_image_format(*context.cover_image);
-    std::optional<DecodedImage> decoded;
-    if (format != ImageFormat::webp && format != ImageFormat::tiff) decoded = decode_image(*context.cover_image);
-    if (decoded && decoded->width > 0 && decoded->height > 0) {
-      HPDF_Image image =
-          HPDF_LoadRawImageFromMem(pdf, reinterpret_cast<const HPDF_BYTE*>(decoded->rgb.data()),
-                                   static_cast<HPDF_UINT>(decoded->width), static_cast<HPDF_UINT>(decoded->height),
-                                   HPDF_CS_DEVICE_RGB, 8);
-      if (image != nullptr && error.code == 0) {
-        HPDF_Page_DrawImage(pages[0], image, points(kLeftMm), points(kBottomMm), decoded->width * 72.0f / 300.0f,
-                            decoded->height * 72.0f / 300.0f);
-        cover_page = true;
-      } else {
-        error = {};
-        HPDF_ResetError(pdf);
-      }
+  {
+    cairo_t* cairo = cairo_create(surface);
+    struct Closer {
+      cairo_t* cairo;
+      ~Closer() { cairo_destroy(cairo); }
+    } closer{cairo};
+    const bool cover_page = context.cover_image && draw_cover(cairo, *context.cover_image);
+    const PdfLayout layout = pdf_layout(entries, context.theme, cover_page);
+    LineSetter setter(cairo);
+    cairo_set_source_rgb(cairo, 0, 0, 0);
+    int page = 1;
+    for (const PdfLine& line : layout.lines) {
+      for (; page < line.page; ++page) cairo_show_page(cairo);
+      if (line.text.empty()) continue;
+      setter.draw(cairo, points(line.x_mm), page_height - points(line.y_mm), line.bold, line.size_pt,
+                  one_line(line.text));
     }
+    // Every page is shown here, the last one and blank ones included.
+    for (; page <= layout.pages; ++page) cairo_show_page(cairo);
+    if (cairo_status(cairo) != CAIRO_STATUS_SUCCESS) return make_error(cairo_text(cairo_status(cairo)));
   }
-
-  const PdfLayout layout = pdf_layout(entries, context.theme, cover_page);
-  while (static_cast<int>(pages.size()) < layout.pages) add_page();
-  for (const PdfLine& line : layout.lines) {
-    if (line.text.empty()) continue;
-    HPDF_Page page = pages[static_cast<std::size_t>(line.page - 1)];
-    HPDF_Page_BeginText(page);
-    HPDF_Page_SetFontAndSize(page, line.bold ? bold : regular, line.size_pt);
-    HPDF_Page_TextOut(page, points(line.x_mm), points(line.y_mm), xml_clean_text(line.text).c_str());
-    HPDF_Page_EndText(page);
-  }
-  if (error.code != 0) return make_error(haru_text(error));
-
-  if (HPDF_SaveToStream(pdf) != HPDF_OK) return make_error(haru_text(error));
-  std::string bytes(HPDF_GetStreamSize(pdf), '\0');
-  HPDF_UINT32 size = static_cast<HPDF_UINT32>(bytes.size());
-  HPDF_ReadFromStream(pdf, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size);
-  bytes.resize(size);
+  cairo_surface_finish(surface);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return make_error(cairo_text(cairo_surface_status(surface)));
   return platform::write_file_atomically(path, bytes);
 }
 

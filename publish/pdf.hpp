@@ -2,11 +2,10 @@
 
 // The PDF reading copy of a manuscript: A5 pages, every entry's title in bold and its body as
 // plain lines wrapped at 72 bytes, an optional cover page. The layout is computed first (in
-// millimetres from the lower-left corner), then drawn with libharu in Liberation Serif,
-// embedded as TrueType with UTF-8 text, so that every script the font covers prints.
+// millimetres from the lower-left corner), then set with Pango and drawn by cairo in Liberation
+// Serif, falling back to IPAex Mincho and then to any font fontconfig has for a character; the
+// fonts are embedded as subsets with a text layer that reads back as the manuscript's text.
 
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,12 +34,5 @@ PdfLayout pdf_layout(const std::vector<ManuscriptEntry>& entries, const Effectiv
 
 // The printed lines of a body: block tags removed, split at line feeds, wrapped at 72 bytes.
 std::vector<std::string> pdf_body_lines(std::string_view body);
-
-// The regular and bold Liberation Serif files, looked up in the font folders of the system.
-struct PdfFonts {
-  std::filesystem::path regular;
-  std::filesystem::path bold;
-};
-Result<PdfFonts> find_pdf_fonts();
 
 }  // namespace norvi::publish

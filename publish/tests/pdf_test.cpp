@@ -4,6 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+#include <utility>
+
 #include "publish/images.hpp"
 #include "publish/pdf.hpp"
 #include "publish/publish_file.hpp"
@@ -22,6 +26,40 @@ std::string words(int count, const std::string& word) {
   std::string text;
   for (int i = 0; i < count; ++i) text += (i ? " " : "") + word;
   return text;
+}
+
+std::string utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The font families of a PDF as pdffonts lists them; every font must be an embedded subset
+// with a character map to Unicode.
+std::set<std::string> embedded_font_families(const fs::path& file) {
+  std::string output;
+  EXPECT_EQ(run_command("pdffonts \"" + file.string() + "\"", output), 0) << output;
+  std::set<std::string> families;
+  std::istringstream rows(output);
+  std::string row;
+  std::getline(rows, row);
+  std::getline(rows, row);
+  const std::regex subset("^[A-Z]{6}\\+(\\S+) .* yes +yes +yes +[0-9]+ +[0-9]+$");
+  while (std::getline(rows, row)) {
+    std::smatch found;
+    EXPECT_TRUE(std::regex_match(row, found, subset)) << row;
+    if (!found.empty()) families.insert(found[1].str());
+  }
+  return families;
 }
 
 TEST(PdfLayout, LinesOfAFixedManuscript) {
@@ -126,19 +164,51 @@ TEST(PdfFile, PassesQpdfIsA5AndPrintsItsScriptsInEmbeddedFonts) {
                             "\u041f\u0440\u0438\u0432\u0435\u0442", "\u0153uvre \u2014 done.", "Called out"}) {
     EXPECT_THAT(output, HasSubstr(piece));
   }
-  ASSERT_EQ(run_command("pdffonts \"" + file.string() + "\"", output), 0) << output;
-  EXPECT_THAT(output, HasSubstr("LiberationSerif"));
-  std::istringstream rows(output);
-  int fonts = 0;
-  for (std::string row; std::getline(rows, row);) {
-    if (row.find("LiberationSerif") == std::string::npos) continue;
-    ++fonts;
-    EXPECT_THAT(row, ::testing::ContainsRegex("yes +(yes|no) +(yes|no) +[0-9]+ +0$")) << row;  // embedded
-  }
-  EXPECT_EQ(fonts, 2);
+  EXPECT_THAT(embedded_font_families(file), ::testing::IsSupersetOf({"LiberationSerif", "LiberationSerif-Bold"}));
 }
 
-TEST(PdfFile, AnUndecodableCoverGivesNoCoverPage) {
+// Every script of the manuscript printed with real glyphs: the fonts are embedded subsets with a
+// text layer, and poppler reads back exactly the lines that were drawn, without a warning.
+TEST(PdfFile, EveryScriptReadsBackFromEmbeddedSubsets) {
+  TempFolder folder;
+  const fs::path file = folder / "book.pdf";
+  std::vector<ManuscriptEntry> entries = script_manuscript();
+  // Hundreds of different characters: the text layer's character maps run past one block.
+  std::string alphabets;
+  for (const auto& [first, last] : {std::pair{0x00C0, 0x00FF}, std::pair{0x0391, 0x03C9}, std::pair{0x0410, 0x044F},
+                                    std::pair{0x3041, 0x3093}, std::pair{0x30A1, 0x30F3}}) {
+    for (char32_t c = first; c <= static_cast<char32_t>(last); ++c) {
+      if (c == 0x03A2 || c == 0x00D7 || c == 0x00F7) continue;  // unassigned; the sign of a product
+      if ((c - first) % 8 == 0) alphabets += ' ';
+      alphabets += utf8(c);
+    }
+  }
+  entries.push_back(card_entry("Alphabets", alphabets));
+  const PublishRenderContext context = publish_render_context({}, "/p", std::nullopt, std::nullopt);
+  auto written = publish_manuscript_file(file.string(), PublishFormat::pdf, entries, context);
+  ASSERT_TRUE(written.ok()) << written.message();
+
+  std::string output;
+  EXPECT_EQ(run_command("qpdf --check \"" + file.string() + "\"", output), 0) << output;
+  const fs::path text = folder / "book.txt";
+  ASSERT_EQ(run_command("pdftotext -enc UTF-8 \"" + file.string() + "\" \"" + text.string() + "\"", output), 0);
+  EXPECT_EQ(output, "");  // no warning
+  std::vector<std::string> drawn;
+  for (const PdfLine& line : pdf_layout(entries, context.theme, false).lines) {
+    if (!line.text.empty()) drawn.push_back(line.text);
+  }
+  std::vector<std::string> read;
+  std::istringstream lines(read_file(text));
+  for (std::string line; std::getline(lines, line);) {
+    std::erase(line, '\f');
+    if (!line.empty()) read.push_back(line);
+  }
+  EXPECT_EQ(read, drawn);
+  EXPECT_THAT(embedded_font_families(file),
+              ::testing::IsSupersetOf({"LiberationSerif", "LiberationSerif-Bold", "IPAexMincho"}));
+}
+
+TEST(PdfFile, TheCoverPageComesOnlyFromADecodableCover) {
   TempFolder folder;
   const fs::path file = folder / "book.pdf";
   PublishOptions chosen;
@@ -148,6 +218,12 @@ TEST(PdfFile, AnUndecodableCoverGivesNoCoverPage) {
   ASSERT_EQ(run_command("pdfinfo \"" + file.string() + "\"", output), 0) << output;
   EXPECT_THAT(output, ::testing::ContainsRegex("Pages: +1\n"));
   EXPECT_FALSE(publish_manuscript_file((folder / "no/such.pdf").string(), PublishFormat::pdf, {}, context).ok());
+  // An empty manuscript with a cover: the cover page and an empty second page.
+  const std::string cover = encode_png(DecodedImage{2, 2, std::string(2 * 2 * 3, '\x40')});
+  const PublishRenderContext covered = publish_render_context(chosen, "/p", cover, "png");
+  ASSERT_TRUE(publish_manuscript_file(file.string(), PublishFormat::pdf, {}, covered).ok());
+  ASSERT_EQ(run_command("pdfinfo \"" + file.string() + "\"", output), 0) << output;
+  EXPECT_THAT(output, ::testing::ContainsRegex("Pages: +2\n"));
 }
 
 }  // namespace
