@@ -1,5 +1,6 @@
 // Publishing a 100,000-word board of 60 chapters to each format, beside pandoc making the same
-// EPUB and DOCX from the same Markdown (pandoc's time includes starting the program).
+// format from the same Markdown (pandoc's time includes starting the program; its PDF is set
+// by groff through pdfroff, as no TeX is installed).
 //   build/bench/norvi_publish_bench
 
 #include <benchmark/benchmark.h>
@@ -22,10 +23,16 @@ using namespace norvi;
 constexpr int kChapters = 60;
 constexpr int kWords = 100000;
 
-// Chapters of plain prose with some emphasis, paragraphs of 80 words.
-std::vector<publish::ManuscriptEntry> manuscript() {
-  static const char* kVocabulary[] = {"the", "harbour", "light", "moved", "across", "water", "and", "Mara",
-                                      "watched", "ships", "slowly", "turning", "toward", "evening", "wind", "quiet"};
+// Chapters of plain prose with some emphasis, paragraphs of 80 words; with `scripts`, every
+// fourth word of the vocabulary is Greek, Cyrillic or Japanese (pandoc's PDF engine has no
+// glyphs for them, so it gets only the Latin manuscript).
+std::vector<publish::ManuscriptEntry> manuscript(bool scripts = false) {
+  static const char* kLatin[] = {"the", "harbour", "light", "moved", "across", "water", "and", "Mara",
+                                 "watched", "ships", "slowly", "turning", "toward", "evening", "wind", "quiet"};
+  static const char* kScripts[] = {"the", "harbour", "light", "\u03ba\u03cd\u03bc\u03b1", "across", "water", "and",
+                                   "\u0432\u043e\u043b\u043d\u0430", "watched", "ships", "slowly", "港の灯",
+                                   "toward", "evening", "wind", "静か"};
+  const char* const* kVocabulary = scripts ? kScripts : kLatin;
   std::vector<publish::ManuscriptEntry> entries;
   int word = 0;
   for (int chapter = 0; chapter < kChapters; ++chapter) {
@@ -53,8 +60,9 @@ fs::path scratch() {
   return folder;
 }
 
-void publish_format(benchmark::State& state, publish::PublishFormat format, const char* extension) {
-  const std::vector<publish::ManuscriptEntry> entries = manuscript();
+void publish_format(benchmark::State& state, publish::PublishFormat format, const char* extension,
+                    bool scripts = false) {
+  const std::vector<publish::ManuscriptEntry> entries = manuscript(scripts);
   publish::PublishOptions options;
   const publish::PublishRenderContext context =
       publish::publish_render_context(options, scratch().string(), std::nullopt, std::nullopt);
@@ -66,14 +74,14 @@ void publish_format(benchmark::State& state, publish::PublishFormat format, cons
   state.counters["bytes"] = static_cast<double>(fs::file_size(path));
 }
 
-void pandoc(benchmark::State& state, const char* extension) {
+void pandoc(benchmark::State& state, const char* extension, const char* arguments) {
   const fs::path markdown = scratch() / "book.md";
   {
     std::ofstream out(markdown);
     for (const publish::ManuscriptEntry& entry : manuscript()) out << "# " << entry.title << "\n\n" << *entry.body << "\n\n";
   }
   const std::string command = "pandoc -f markdown -o \"" + (scratch() / (std::string("pandoc.") + extension)).string() +
-                              "\" \"" + markdown.string() + "\" --metadata title=Manuscript";
+                              "\" \"" + markdown.string() + "\" --metadata title=Manuscript " + arguments;
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("pandoc failed (is it installed?)");
   }
@@ -83,8 +91,11 @@ BENCHMARK_CAPTURE(publish_format, html, publish::PublishFormat::html, "html")->U
 BENCHMARK_CAPTURE(publish_format, epub, publish::PublishFormat::epub, "epub")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(publish_format, docx, publish::PublishFormat::docx, "docx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(publish_format, pdf, publish::PublishFormat::pdf, "pdf")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(pandoc, epub, "epub")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(pandoc, docx, "docx")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(publish_format, pdf_scripts, publish::PublishFormat::pdf, "pdf", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pandoc, html, "html", "--standalone")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(pandoc, epub, "epub", "")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(pandoc, docx, "docx", "")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(pandoc, pdf, "pdf", "--to ms --pdf-engine=pdfroff")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
