@@ -42,7 +42,7 @@ std::vector<publish::ManuscriptEntry> manuscript(bool scripts = false) {
     const int words = kWords / kChapters + (chapter < kWords % kChapters ? 1 : 0);
     for (int i = 0; i < words; ++i, ++word) {
       if (i > 0) body += i % 80 == 0 ? "\n\n" : " ";
-      const std::string w = kVocabulary[(word * 7 + i) % 16];
+      const std::string w = kVocabulary[word * 7 % 16];
       body += i % 37 == 0 ? "*" + w + "*" : w;
     }
     entry.body = std::move(body);
@@ -66,7 +66,7 @@ void publish_format(benchmark::State& state, publish::PublishFormat format, cons
   publish::PublishOptions options;
   const publish::PublishRenderContext context =
       publish::publish_render_context(options, scratch().string(), std::nullopt, std::nullopt);
-  const std::string path = (scratch() / (std::string("book.") + extension)).string();
+  const std::string path = (scratch() / (std::string(scripts ? "scripts." : "book.") + extension)).string();
   for (auto _ : state) {
     auto written = publish::publish_manuscript_file(path, format, entries, context);
     if (!written) state.SkipWithError(written.message().c_str());
