@@ -62,11 +62,11 @@ std::vector<std::string_view> words_of(std::string_view piece) {
 // Every line names Liberation Serif first and IPAex Mincho second; a character neither holds
 // is drawn from the first font fontconfig offers for it. Fonts are embedded as subsets.
 constexpr const char* kFamilies = "Liberation Serif,IPAexMincho";
-constexpr std::string_view kMainFamily = "Liberation Serif";
+constexpr const char* kMainFamily = "Liberation Serif";
 
 Status check_main_font() {
   FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kMainFamily.data()));
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kMainFamily));
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
@@ -74,7 +74,7 @@ Status check_main_font() {
   bool found = false;
   FcChar8* family = nullptr;
   if (match != nullptr && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
-    found = FcStrCmpIgnoreCase(family, reinterpret_cast<const FcChar8*>(kMainFamily.data())) == 0;
+    found = FcStrCmpIgnoreCase(family, reinterpret_cast<const FcChar8*>(kMainFamily)) == 0;
   }
   if (match != nullptr) FcPatternDestroy(match);
   FcPatternDestroy(pattern);
