@@ -1,9 +1,10 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { thesaurusModule } from './build-tools/thesaurus.ts';
 
 // The pages run in the desktop host's web engine (Chromium 102) from the app scheme.
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), thesaurusModule()],
   base: '/',
   build: {
     target: 'chrome102',
@@ -16,10 +17,10 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     globals: true,
-    include: ['src/**/*.test.{ts,tsx}'],
+    include: ['src/**/*.test.{ts,tsx}', 'build-tools/**/*.test.ts'],
     // Tests that drive real editors in jsdom take seconds on a busy machine; the limit is only
     // there to end a test that hangs.
     testTimeout: 30000,
-    setupFiles: ['src/test/deferredViews.ts'],
+    setupFiles: ['src/test/deferredViews.ts', 'src/test/thesaurus.ts'],
   },
 });

@@ -69,4 +69,11 @@ Result<std::vector<records::GrammarSpan>> tag_grammar_blocking(std::string_view 
   return spans_of(text, std::move(parsed), screenplay_dialogue);
 }
 
+void load_grammar_model() {
+  GrammarModel& model = grammar_model();
+  if (!model.parser) return;
+  std::lock_guard<std::mutex> held(model.lock);
+  (void)parse_guarded(*model.parser, "The author wrote a short scene before the morning light.");
+}
+
 }  // namespace norvi::aids

@@ -20,4 +20,9 @@ Result<std::vector<records::GrammarSpan>> tag_grammar_with(GrammarParser& parser
 // classifying run outside the lock.
 Result<std::vector<records::GrammarSpan>> tag_grammar_blocking(std::string_view text, bool screenplay_dialogue);
 
+// Loads the process-wide English grammar now, if no request has, and parses one short sentence
+// with it, so that the first text a window asks about is parsed as fast as the ones after it.
+// Blocks while loading; a failed load is kept for the requests, as on a first request.
+void load_grammar_model();
+
 }  // namespace norvi::aids

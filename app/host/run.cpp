@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "aids/grammar/grammar_tagger.hpp"
 #include "app/host/host.hpp"
 #include "app/host/startup.hpp"
 #include "app/services/crash_reports.hpp"
@@ -128,6 +129,9 @@ class HostSetup : public SetupTarget {
     if (!services.preferences || !diagnostics) return;
     app::install_crash_handler(
         std::make_shared<CrashHandler>(services.preferences, diagnostics, crash_dump_folders(folders_.local_data)));
+  }
+  void start_grammar_warm_up() override {
+    host_.tasks().spawn([] { aids::load_grammar_model(); });
   }
 
  private:

@@ -21,6 +21,7 @@ Status setup_app(SetupTarget& target, const ApplicationConfiguration& configurat
   // A link on the first start is handled once the main window exists.
   if (auto link = platform::link_from_arguments(arguments, schemes)) target.handle_deep_link(*link);
   target.install_crash_handler();
+  target.start_grammar_warm_up();
   return {};
 }
 

@@ -30,11 +30,14 @@ class SetupTarget {
   virtual Status register_deep_link_schemes(const std::vector<std::string>& schemes) = 0;
   virtual void handle_deep_link(const std::string& link) = 0;
   virtual void install_crash_handler() = 0;
+  // Starts loading the grammar model off the main thread; nothing waits for it.
+  virtual void start_grammar_warm_up() = 0;
 };
 
 // The setup hook, in order: the main window from the first window entry ("norvi: missing main
 // window config" without one), the schemes registered, the link the program was started with
-// handled, the crash handler installed. The first failure ends it.
+// handled, the crash handler installed, the grammar model's loading started. The first failure
+// ends it.
 Status setup_app(SetupTarget& target, const ApplicationConfiguration& configuration,
                  const std::vector<std::string>& arguments);
 

@@ -109,9 +109,11 @@ test('the content security policy refuses inline scripts', async ({ page }) => {
 
 // Every "*.e2e.mjs" module beside this file adds its tests: it exports
 // `register(test, { binary, artifacts })`. A test body receives { page, app, binary, artifacts };
-// tests that need processes of their own start them with launchNorvi.
+// tests that need processes of their own start them with launchNorvi. A third argument keeps
+// only the modules whose file name holds it (a developer's quick run of one area).
 const here = dirname(fileURLToPath(import.meta.url));
-for (const file of readdirSync(here).filter((f) => f.endsWith('.e2e.mjs')).sort()) {
+const only = process.argv[3] ?? '';
+for (const file of readdirSync(here).filter((f) => f.endsWith('.e2e.mjs') && f.includes(only)).sort()) {
   const module = await import(pathToFileURL(join(here, file)).href);
   module.register(test, { binary, artifacts });
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "aids/grammar/grammar_tagger.hpp"
@@ -183,6 +184,16 @@ TEST(GrammarTagger, AgreesWithTheAnnotatedSample) {
   // The floor sits below what the grammar reaches on this sample; a fault in the conversion
   // of its linkages (tags, offsets, sentences) drops far beneath it.
   EXPECT_GE(agreement, 0.9);
+}
+
+TEST(GrammarTagger, TheWarmUpRacingARequestLeavesTheGrammarReadyForBoth) {
+  // The start-up warm-up runs on a worker while the first window may already ask.
+  std::thread warm_up([] { load_grammar_model(); });
+  Result<std::vector<GrammarSpan>> tagged = tag_grammar_blocking("The door was closed by Anna.", false);
+  warm_up.join();
+  load_grammar_model();
+  ASSERT_TRUE(tagged.ok()) << tagged.message();
+  EXPECT_FALSE(tagged->empty());
 }
 
 }  // namespace

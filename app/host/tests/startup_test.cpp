@@ -33,6 +33,7 @@ class RecordingSetup : public SetupTarget {
   }
   void handle_deep_link(const std::string& link) override { steps.push_back("link " + link); }
   void install_crash_handler() override { steps.push_back("crash handler"); }
+  void start_grammar_warm_up() override { steps.push_back("grammar warm-up"); }
 
   std::vector<std::string> steps;
   std::optional<std::string> window_failure;
@@ -53,7 +54,8 @@ TEST(SetupApp, RunsItsStepsInOrderWithTheStartLinkAfterTheMainWindow) {
   RecordingSetup setup;
   ASSERT_TRUE(setup_app(setup, configuration(), {"/usr/bin/norvi", "norvi://ai/oauth/callback?code=a&state=b"}));
   EXPECT_EQ(setup.steps, (std::vector<std::string>{"window main", "schemes norvi",
-                                                   "link norvi://ai/oauth/callback?code=a&state=b", "crash handler"}));
+                                                   "link norvi://ai/oauth/callback?code=a&state=b", "crash handler",
+                                                   "grammar warm-up"}));
 
   // A command line without exactly one link handles none.
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{"/usr/bin/norvi"},
@@ -61,7 +63,8 @@ TEST(SetupApp, RunsItsStepsInOrderWithTheStartLinkAfterTheMainWindow) {
                                                     {"/usr/bin/norvi", "norvi://card/a", "norvi://card/b"}}) {
     RecordingSetup plain;
     ASSERT_TRUE(setup_app(plain, configuration(), arguments));
-    EXPECT_EQ(plain.steps, (std::vector<std::string>{"window main", "schemes norvi", "crash handler"}));
+    EXPECT_EQ(plain.steps,
+              (std::vector<std::string>{"window main", "schemes norvi", "crash handler", "grammar warm-up"}));
   }
 }
 

@@ -223,6 +223,35 @@ describe('the card surface', () => {
     expect(area.value).toBe('Meet [[Ope');
   });
 
+  it('expands a "/" trigger in the Markdown view, and one undo brings the typed query back', async () => {
+    const textExpansions = [
+      { trigger: 'cap', replacement: 'the captain' },
+      { trigger: 'Capt', replacement: 'Captain Reed' },
+    ];
+    setup('Meet', { textExpansions });
+    await screen.findByText('Meet');
+    fireEvent.click(screen.getByRole('button', { name: 'Markdown view' }));
+    const area = (await screen.findByRole('textbox', { name: 'Card body (Markdown)' })) as HTMLTextAreaElement;
+    area.focus();
+    fireEvent.change(area, { target: { value: 'Meet /CA' } });
+    const picker = await screen.findByRole('dialog', { name: 'Text expansions' });
+    expect(within(picker).getAllByRole('option').map((option) => option.textContent)).toEqual(['capthe captain', 'CaptCaptain Reed']);
+    fireEvent.change(area, { target: { value: 'Meet /capx' } });
+    await screen.findByText('No matching expansions.');
+    // With nothing listed, Enter is the editor's own.
+    expect(fireEvent.keyDown(area, { key: 'Enter' })).toBe(true);
+    fireEvent.change(area, { target: { value: 'Meet /cap' } });
+    await waitFor(() => expect(within(screen.getByRole('dialog', { name: 'Text expansions' })).getAllByRole('option')).toHaveLength(2));
+    fireEvent.keyDown(area, { key: 'ArrowDown' });
+    fireEvent.keyDown(area, { key: 'ArrowDown' });
+    fireEvent.keyDown(area, { key: 'ArrowUp' });
+    fireEvent.keyDown(area, { key: 'Tab' });
+    await waitFor(() => expect(area.value).toBe('Meet the captain'));
+    expect(screen.queryByRole('dialog', { name: 'Text expansions' })).toBeNull();
+    fireEvent.keyDown(area, { key: 'z', code: 'KeyZ', ctrlKey: true });
+    expect(area.value).toBe('Meet /cap');
+  });
+
   it('edits the raw text with its own undo, apart from the project undo', async () => {
     const { host, calls } = setup('First line.');
     await screen.findByText('First line.');

@@ -60,6 +60,11 @@ import { useGrammarState } from '../grammar/grammarStore';
 import { effectiveCategories, isStoryBoard } from '../grammar/categories';
 import { TitleContextMenu, TitleSpellingLines, useTitleSpelling } from './TitleSpelling';
 import { SpellingMenuItems } from './SpellingMenuItems';
+import { ExpansionPickerPanel, useExpansionPicker } from './ExpansionPicker';
+import { useWindowExpansions } from './textExpansions';
+import { SynonymsDialog } from '../aids/SynonymsDialog';
+import type { TextExpansion } from '../shell/shellDialogRules';
+import { ContextMenuDivider, ContextMenuRow } from '../kit/ContextMenu';
 import { type ContinuousSurface, richCaretAtEdge, sequenceMove, textAreaCaretAtEdge } from './continuousMode';
 
 export { warmBodyReader } from './bodyFormat';
@@ -150,7 +155,12 @@ export interface CardEditorProps extends CardEditorHost {
   onBack?: () => void;
   onClose?: () => void;
   onOpenAsTab?: () => void;
+  /** The project's text expansions; the window's own copy when not given. */
+  textExpansions?: readonly TextExpansion[];
 }
+
+/** The word "Synonyms…" was chosen for: in the body with its document range, or in the title. */
+type SynonymsTarget = { place: 'body'; word: string; from: number; to: number } | { place: 'title'; word: string; start: number; end: number };
 
 // The title's type, shared by the title box and the lines drawn under its words.
 const TITLE_TEXT = 'text-[1.75rem] font-semibold leading-tight';
@@ -375,6 +385,16 @@ export function CardEditor(props: CardEditorProps) {
     enabled: () => commentShortcutsOn(live.current.project.commentShortcuts, commentsHubState().shortcutsPreference),
     onLink: picker.insertCardLink,
   });
+  const windowExpansions = useWindowExpansions();
+  const expansionPicker = useExpansionPicker({
+    editor,
+    raw,
+    rawArea,
+    rawText: () => saves.current().body,
+    setRawText: (text) => setRawText(text, true),
+    expansions: props.textExpansions ?? windowExpansions,
+  });
+  const [synonymsFor, setSynonymsFor] = useState<SynonymsTarget | null>(null);
   const [linkMenu, setLinkMenu] = useState<LinkMenuState | null>(null);
   const [appearsInOpen, setAppearsInOpen] = useState(false);
   const [fieldsOpen, setFieldsOpen] = useState(false);
@@ -654,6 +674,10 @@ export function CardEditor(props: CardEditorProps) {
         event.preventDefault();
         return true;
       }
+      if (!picker.state && !typePicker.state && expansionPicker.handleKey(event)) {
+        event.preventDefault();
+        return true;
+      }
       if (comments.handleKey(event)) return true;
       const surface = live.current.continuous;
       const move = surface
@@ -833,6 +857,7 @@ export function CardEditor(props: CardEditorProps) {
           setTitleText(title);
           saves.typeTitle(title);
         }}
+        onSynonyms={(target) => setSynonymsFor({ place: 'title', word: target.word, start: target.start, end: target.end })}
       >
         <input
           ref={titleInput}
@@ -969,6 +994,23 @@ export function CardEditor(props: CardEditorProps) {
       )}
       <WikiLinkPicker picker={picker} />
       <CommentTypePickerPanel picker={typePicker} />
+      {!picker.state && !typePicker.state && <ExpansionPickerPanel picker={expansionPicker} />}
+      {synonymsFor && (
+        <SynonymsDialog
+          word={synonymsFor.word}
+          onClose={() => setSynonymsFor(null)}
+          onPick={(synonym) => {
+            setSynonymsFor(null);
+            if (synonymsFor.place === 'body') spelling.replaceWord(synonymsFor, synonym);
+            else {
+              const title = titleInput.current?.value ?? titleText;
+              const replaced = title.slice(0, synonymsFor.start) + synonym + title.slice(synonymsFor.end);
+              setTitleText(replaced);
+              saves.typeTitle(replaced);
+            }
+          }}
+        />
+      )}
       {linkMenu && (
         <WikiLinkMenu
           menu={linkMenu}
@@ -1005,6 +1047,7 @@ export function CardEditor(props: CardEditorProps) {
                 setRawText(event.target.value, true);
                 picker.followRaw(true);
                 typePicker.followRaw(true);
+                expansionPicker.followRaw(true);
               }}
               onSelect={(event) => {
                 const area = event.currentTarget;
@@ -1012,6 +1055,7 @@ export function CardEditor(props: CardEditorProps) {
                 if (document.activeElement !== area) return;
                 picker.followRaw();
                 typePicker.followRaw(false);
+                expansionPicker.followRaw(false);
               }}
               onKeyDown={(event) => {
                 if (onKeyDown(event.nativeEvent)) event.preventDefault();
@@ -1026,7 +1070,17 @@ export function CardEditor(props: CardEditorProps) {
               onCaption={screenplay ? undefined : () => setCaptionOpen(true)}
               canAddComment={comments.canAddComment}
               onAddComment={() => void comments.addComment()}
-              leading={<SpellingMenuItems menu={spelling.menu} {...spelling.menuActions} />}
+              leading={
+                <>
+                  <SpellingMenuItems menu={spelling.menu} {...spelling.menuActions} />
+                  {spelling.word && (
+                    <>
+                      <ContextMenuRow onSelect={() => spelling.word && setSynonymsFor({ place: 'body', ...spelling.word })}>Synonyms…</ContextMenuRow>
+                      <ContextMenuDivider />
+                    </>
+                  )}
+                </>
+              }
               mentionAt={(target) => mentions.mentionByKey(target.closest('.reference-mention-mark')?.getAttribute('data-mention-key'))}
               onDismissMention={(mention) => void mentions.dismiss(mention)}
               createBoards={createBoards}

@@ -3,6 +3,7 @@
 // disabled or do nothing here). Following a link rebinds the window to the linked card (the
 // window keeps its label) and Back returns along the cards shown before.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useProjectExpansions } from './textExpansions';
 import type { Backend } from '../shell/backend/backend';
 import { emit, inHost, listen, shellOp } from '../shell/bridge';
 import { CenteredNotice } from '../shell/CenteredNotice';
@@ -78,6 +79,8 @@ function CardWindowBody(props: CardWindowProps) {
   const { backend, workspace, onWorkspaceChange } = props;
   const project = projectOf(workspace);
   const root = workspace?.kind === 'project-open' ? workspace.root : null;
+  // The card window reads the project's expansions when it opens, as the main window does.
+  useProjectExpansions(backend, project);
   const [place, setPlace] = useState<{ current: string; back: string[] }>({ current: props.cardId, back: [] });
   const [error, setError] = useState<string | null>(null);
   const [showEditorToolbar, setShowEditorToolbar] = useState(true);

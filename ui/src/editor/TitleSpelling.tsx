@@ -4,10 +4,10 @@
 import { type ReactNode, type RefObject, useEffect, useState } from 'react';
 import type { Issue } from '../spelling/checks';
 import { spellingService, useSpelling } from '../spelling/SpellingProvider';
-import { ContextMenuPanel, ContextMenuRoot, ContextMenuTrigger } from '../kit/ContextMenu';
+import { ContextMenuDivider, ContextMenuPanel, ContextMenuRoot, ContextMenuRow, ContextMenuTrigger } from '../kit/ContextMenu';
 import { ClipboardRows } from './ClipboardRows';
 import { type SpellingMenuState, SpellingMenuItems } from './SpellingMenuItems';
-import { issuesOver, titleWordTarget } from './spellingTargets';
+import { issuesOver, titleWordTarget, type WordTarget } from './spellingTargets';
 
 const PAUSE_MS = 280;
 
@@ -104,15 +104,19 @@ export function TitleContextMenu({
   issues,
   onIgnoreOccurrence,
   onReplaceTitle,
+  onSynonyms,
   children,
 }: {
   input: RefObject<HTMLInputElement | null>;
   issues: Issue[];
   onIgnoreOccurrence: (issues: Issue[]) => void;
   onReplaceTitle: (title: string) => void;
+  /** "Synonyms…" for the word at the caret or the one selected word. */
+  onSynonyms?: (target: WordTarget) => void;
   children: ReactNode;
 }) {
   const [menu, setMenu] = useState<SpellingMenuState | null>(null);
+  const [target, setTarget] = useState<WordTarget | null>(null);
   const [selected, setSelected] = useState(false);
   const open = (opened: boolean) => {
     const box = input.current;
@@ -121,6 +125,7 @@ export function TitleContextMenu({
     const to = box.selectionEnd ?? from;
     setSelected(to > from);
     const target = titleWordTarget(box.value, from, to);
+    setTarget(target);
     const over = target ? issuesOver(issues, target.start, target.end) : [];
     setMenu(target && over.length ? { word: target.word, issues: over, suggestions: [] } : null);
     if (target && over.some((issue) => issue.kind === 'spelling'))
@@ -161,6 +166,12 @@ export function TitleContextMenu({
           onIgnoreInProject={(ignored) => void spellingService.ignoreIssues(ignored)}
           onLearn={(word) => void spellingService.learnWord(word)}
         />
+        {target && onSynonyms && (
+          <>
+            <ContextMenuRow onSelect={() => onSynonyms(target)}>Synonyms…</ContextMenuRow>
+            <ContextMenuDivider />
+          </>
+        )}
         <ClipboardRows
           selected={selected}
           onCut={() => void clipboard('cut')}

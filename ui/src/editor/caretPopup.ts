@@ -89,3 +89,27 @@ export function useCaretFollow(editor: Editor | null, check: (typed: boolean) =>
     };
   }, [editor, check]);
 }
+
+/** What a key does to a list picker at the caret. */
+export type PickerKeyAction = { kind: 'close' } | { kind: 'move'; highlight: number } | { kind: 'pick'; index: number } | null;
+
+/**
+ * The list pickers' keys: Escape closes; the arrows move the highlight one step, stopping at the
+ * ends (with an empty list only when `arrowsWhenEmpty`); Enter and Tab pick the highlighted option
+ * of a list that has one. Other keys, and arrows with a modifier, are left to the editor.
+ */
+export function pickerKeyAction(
+  event: Pick<KeyboardEvent, 'key' | 'altKey' | 'ctrlKey' | 'metaKey'>,
+  highlight: number,
+  count: number,
+  arrowsWhenEmpty: boolean,
+): PickerKeyAction {
+  if (event.key === 'Escape') return { kind: 'close' };
+  if ((event.key === 'ArrowDown' || event.key === 'ArrowUp') && !event.altKey && !event.ctrlKey && !event.metaKey) {
+    if (count === 0 && !arrowsWhenEmpty) return null;
+    const step = event.key === 'ArrowDown' ? 1 : -1;
+    return { kind: 'move', highlight: Math.min(Math.max(highlight + step, 0), Math.max(count - 1, 0)) };
+  }
+  if ((event.key === 'Enter' || event.key === 'Tab') && count > 0) return { kind: 'pick', index: Math.min(highlight, count - 1) };
+  return null;
+}

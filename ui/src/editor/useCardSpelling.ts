@@ -20,11 +20,14 @@ export interface CardSpellingOptions {
 export function useCardSpelling({ editor, raw, saves, titleInput }: CardSpellingOptions) {
   const shown = useSpellingMarks(editor, !raw);
   const [menu, setMenu] = useState<SpellingMenuState | null>(null);
+  // The word under the context menu and its document range (for "Synonyms…").
+  const [word, setWord] = useState<{ word: string; from: number; to: number } | null>(null);
 
   // A right-click outside the selection first puts the caret where it was made.
   const onContextMenu = useCallback(
     (event: MouseEvent) => {
       setMenu(null);
+      setWord(null);
       if (!editor || raw) return;
       const { view } = editor;
       const at = view.posAtCoords({ left: event.clientX, top: event.clientY });
@@ -34,6 +37,7 @@ export function useCardSpelling({ editor, raw, saves, titleInput }: CardSpelling
       const selection = view.state.selection;
       const target = bodyWordTarget(index.text, index.offsetAt(selection.from), index.offsetAt(selection.to));
       if (!target) return;
+      setWord({ word: target.word, from: index.posAt(target.start), to: index.posAt(target.end) });
       const issues = issuesOver(shown.current, target.start, target.end);
       if (issues.length === 0) return;
       setMenu({ word: target.word, issues, suggestions: [] });
@@ -83,5 +87,18 @@ export function useCardSpelling({ editor, raw, saves, titleInput }: CardSpelling
     [editor, saves, titleInput],
   );
 
-  return { menu, menuActions, onContextMenu, focusIssue };
+  /** Puts `replacement` over the word the menu was opened on, as one step, if it still stands there. */
+  const replaceWord = useCallback(
+    (target: { word: string; from: number; to: number }, replacement: string) => {
+      if (!editor || editor.isDestroyed) return;
+      if (editor.state.doc.textBetween(target.from, target.to, '\n', '\n') !== target.word) return;
+      editor.chain().focus().command(({ tr }) => {
+        tr.insertText(replacement, target.from, target.to);
+        return true;
+      }).run();
+    },
+    [editor],
+  );
+
+  return { menu, menuActions, onContextMenu, focusIssue, word, replaceWord };
 }

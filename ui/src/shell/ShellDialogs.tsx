@@ -2,7 +2,8 @@
 // New Card and New Column, New Board and New Timeline, Rename and Delete Board, the filter
 // dialogs, Board Settings, Project Settings and Take snapshot. The hook keeps which one is open
 // and carries out what each answers.
-import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useRef, useState, type ReactNode } from 'react';
+import { setWindowExpansions, useProjectExpansions, useWindowExpansions } from '../editor/textExpansions';
 import type { Backend } from './backend/backend';
 import { DeleteBoardDialog, NamePrompt } from '../boards/dialogs';
 import { useFilterDialogs } from '../boards/filterDialogs';
@@ -56,27 +57,16 @@ export function useShellDialogs(host: ShellDialogsHost) {
   const [boardSettings, setBoardSettings] = useState(false);
   const [projectSettings, setProjectSettings] = useState<ProjectSettingsSectionId | null>(null);
   const [snapshotPrompt, setSnapshotPrompt] = useState(false);
-  const [expansions, setExpansions] = useState<TextExpansion[]>([]);
+  // The window's copy of the expansions, which its card editors read as well.
+  const expansions = useWindowExpansions();
+  const setExpansions = setWindowExpansions;
   const live = useRef(host);
   live.current = host;
 
   const filterDialogs = useFilterDialogs(backend, project && asProjectRecord(project), run, (id) => host.onShowWorkspace({ kind: 'filter', id }));
 
   // The project's text expansions, read again whenever the project changes; none without one.
-  useEffect(() => {
-    if (!project) {
-      setExpansions([]);
-      return;
-    }
-    let current = true;
-    backend.getProjectExpansionsState().then(
-      (state: { expansions?: TextExpansion[] }) => current && setExpansions(state?.expansions ?? []),
-      () => {},
-    );
-    return () => {
-      current = false;
-    };
-  }, [backend, project]);
+  useProjectExpansions(backend, project);
 
   // "New Card" below the current card; the prompt when there is no current card on a kanban board.
   const newCard = useCallback(

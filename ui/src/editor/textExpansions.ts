@@ -1,0 +1,64 @@
+// Text expansions while typing a card body: the "/" query before the caret and the expansions it
+// lists. The project's list itself is the window's copy of what the native side stores.
+import { useEffect, useSyncExternalStore } from 'react';
+import type { Backend } from '../shell/backend/backend';
+import type { TextExpansion } from '../shell/shellDialogRules';
+
+/**
+ * The open "/" query at the end of the text before the caret: the characters after the first
+ * slash of the last run without white space ("and/or" gives "or", "a/b/c" gives "b/c", a lone
+ * slash the empty query); none when that run holds no slash.
+ */
+export function expansionQuery(before: string): { start: number; query: string } | null {
+  const match = /[^\s]*$/.exec(before);
+  const run = match ? match[0] : '';
+  const slash = run.indexOf('/');
+  if (slash < 0) return null;
+  const start = before.length - run.length + slash;
+  return { start, query: before.slice(start + 1) };
+}
+
+/** The expansions a query lists, in the stored order: those whose trigger starts with it, in any case. */
+export function filterExpansions(expansions: readonly TextExpansion[], query: string): TextExpansion[] {
+  if (query === '') return [...expansions];
+  const wanted = query.toLowerCase();
+  return expansions.filter((expansion) => expansion.trigger.toLowerCase().startsWith(wanted));
+}
+
+// The window's copy of the project's expansions: replaced by every answer of the native side.
+let windowExpansions: readonly TextExpansion[] = [];
+const listeners = new Set<() => void>();
+
+export function setWindowExpansions(list: readonly TextExpansion[]) {
+  if (list === windowExpansions) return;
+  windowExpansions = list;
+  listeners.forEach((listener) => listener());
+}
+
+function subscribe(listener: () => void) {
+  listeners.add(listener);
+  return () => void listeners.delete(listener);
+}
+
+export const useWindowExpansions = (): readonly TextExpansion[] => useSyncExternalStore(subscribe, () => windowExpansions);
+
+/**
+ * Reads the project's expansions into the window's copy whenever the open project changes (the
+ * empty list without one); a failed read keeps the copy there was.
+ */
+export function useProjectExpansions(backend: Backend, project: unknown) {
+  useEffect(() => {
+    if (!project) {
+      setWindowExpansions([]);
+      return;
+    }
+    let current = true;
+    backend.getProjectExpansionsState().then(
+      (state: { expansions?: TextExpansion[] }) => current && setWindowExpansions(state?.expansions ?? []),
+      () => {},
+    );
+    return () => {
+      current = false;
+    };
+  }, [backend, project]);
+}

@@ -1,0 +1,11 @@
+// The tests look words up in a small table of their own rather than the built thesaurus.
+import { setThesaurusLoader } from '../aids/thesaurus';
+
+setThesaurusLoader(async () => ({
+  happy: [
+    { definition: 'adj: enjoying or showing joy or pleasure', synonyms: ['glad', 'joyful'] },
+    { definition: 'adj: marked by good fortune', synonyms: ['felicitous'] },
+  ],
+  "don't": [{ definition: 'verb: a test entry', synonyms: ['do not'] }],
+  mp: [{ definition: 'noun: a test entry', synonyms: [] }],
+}));
