@@ -21,29 +21,6 @@ namespace {
 
 std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
 
-std::error_code write_whole_file(const fs::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return last_error();
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::error_code error = last_error();
-      ::close(fd);
-      return error;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    const std::error_code error = last_error();
-    ::close(fd);
-    return error;
-  }
-  if (::close(fd) != 0) return last_error();
-  return {};
-}
-
 std::error_code rename_unless_held(const fs::path& from, const fs::path& to) {
   if (std::error_code held = file_lock_held_elsewhere(from)) return held;
   if (std::error_code held = file_lock_held_elsewhere(to)) return held;
@@ -84,9 +61,32 @@ Result<void, FileStepError> one_attempt(const fs::path& target, std::string_view
 
 }  // namespace
 
+std::error_code write_file_flushed(const fs::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return last_error();
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::error_code error = last_error();
+      ::close(fd);
+      return error;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    const std::error_code error = last_error();
+    ::close(fd);
+    return error;
+  }
+  if (::close(fd) != 0) return last_error();
+  return {};
+}
+
 const ConversationFileSteps& real_file_steps() {
   static const ConversationFileSteps steps{
-      write_whole_file,
+      write_file_flushed,
       rename_unless_held,
       [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
   };

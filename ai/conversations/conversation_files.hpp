@@ -47,6 +47,9 @@ struct ConversationFileSteps {
 
 const ConversationFileSteps& real_file_steps();
 
+// Creates or truncates the file and writes every byte, flushed to the disk.
+std::error_code write_file_flushed(const std::filesystem::path& path, std::string_view bytes);
+
 inline constexpr int kConversationWriteAttempts = 8;
 
 // "<path>: <system text> (os error <n>)".

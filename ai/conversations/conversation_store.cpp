@@ -17,7 +17,6 @@
 #include "ai/conversations/conversation_files.hpp"
 #include "aids/words/timestamps.hpp"
 #include "core/base/text.hpp"
-#include "core/base/utf8.hpp"
 #include "core/json/read.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/project_layout.hpp"
@@ -37,12 +36,6 @@ constexpr std::string_view kTruncatedMarker = "\u2026 [truncated]";
 
 fs::path folder_of(const fs::path& root) {
   return root / model::layout::kSideFolder / model::layout::kConversationsFolder;
-}
-
-std::size_t char_count(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); at += base::utf8_char_length(text, at)) ++count;
-  return count;
 }
 
 // The whole file, none when it does not exist, or the I/O failure text.
@@ -83,8 +76,16 @@ Result<StoredConversation> existing_conversation(const fs::path& root, std::stri
   return std::move(**read);
 }
 
-Result<StoredConversation> written(const fs::path& root, StoredConversation conversation) {
-  if (Status status = write_conversation(root, conversation); !status) return status.error();
+// Reads the conversation, hands it to `change` with the current time, stamps "updatedAt" with that
+// time and writes it back; a refusal of `change` writes nothing.
+template <class Change>
+Result<StoredConversation> change_conversation(const fs::path& root, std::string_view id, Change&& change) {
+  Result<StoredConversation> conversation = existing_conversation(root, id);
+  if (!conversation) return conversation;
+  const std::string now = conversation_now();
+  if (Status changed = change(*conversation, now); !changed) return changed.error();
+  conversation->updated_at = now;
+  if (Status status = write_conversation(root, *conversation); !status) return status.error();
   return conversation;
 }
 
@@ -104,7 +105,7 @@ std::vector<std::string> ids_for_unreadable_index(const fs::path& root) {
 }
 
 std::string cut_with_marker(std::string text) {
-  if (char_count(text) <= kStoredValueChars) return text;
+  if (base::count_chars(text) <= kStoredValueChars) return text;
   std::string cut = base::take_chars(text, kStoredValueChars);
   cut += kTruncatedMarker;
   return cut;
@@ -233,12 +234,11 @@ Result<StoredConversation> create_stored_conversation(const fs::path& root, cons
 
 Result<StoredConversation> rename_stored_conversation(const fs::path& root, std::string_view id,
                                                       std::string_view title) {
-  Result<StoredConversation> conversation = existing_conversation(root, id);
-  if (!conversation) return conversation;
-  const std::string_view trimmed = model::trim_white_space(title);
-  if (!trimmed.empty()) conversation->title = std::string(trimmed);
-  conversation->updated_at = conversation_now();
-  return written(root, std::move(conversation).value());
+  return change_conversation(root, id, [&](StoredConversation& conversation, const std::string&) -> Status {
+    const std::string_view trimmed = model::trim_white_space(title);
+    if (!trimmed.empty()) conversation.title = std::string(trimmed);
+    return {};
+  });
 }
 
 Status delete_stored_conversation(const fs::path& root, std::string_view id, platform::DiagnosticLog* log) {
@@ -260,44 +260,31 @@ std::optional<std::string> title_from_first_message(std::string_view content) {
   std::string text(model::trim_white_space(content));
   std::replace(text.begin(), text.end(), '\n', ' ');
   if (text.empty()) return std::nullopt;
-  if (char_count(text) <= 48) return text;
+  if (base::count_chars(text) <= 48) return text;
   return base::take_chars(text, 45) + "\u2026";
 }
 
 Result<StoredConversation> append_message_to_conversation(const fs::path& root, std::string_view id, std::string role,
                                                           std::string content) {
-  Result<StoredConversation> conversation = existing_conversation(root, id);
-  if (!conversation) return conversation;
-  const std::string now = conversation_now();
-  if (conversation->type == "chat" && conversation->title == kNewChatTitle && role == "user") {
-    if (std::optional<std::string> title = title_from_first_message(content)) conversation->title = std::move(*title);
-  }
-  ConversationMessage message;
-  message.id = "message-" + model::new_record_id();
-  message.role = std::move(role);
-  message.content = std::move(content);
-  message.created_at = now;
-  conversation->items.emplace_back(std::move(message));
-  conversation->updated_at = now;
-  return written(root, std::move(conversation).value());
+  return change_conversation(root, id, [&](StoredConversation& conversation, const std::string& now) -> Status {
+    if (conversation.type == "chat" && conversation.title == kNewChatTitle && role == "user") {
+      if (std::optional<std::string> title = title_from_first_message(content)) conversation.title = std::move(*title);
+    }
+    conversation.items.emplace_back(
+        ConversationMessage{"message-" + model::new_record_id(), std::move(role), std::move(content), now, {}});
+    return {};
+  });
 }
 
 Result<StoredConversation> append_tool_call_to_conversation(const fs::path& root, std::string_view id,
                                                             const AppendToolCallInput& input) {
-  Result<StoredConversation> conversation = existing_conversation(root, id);
-  if (!conversation) return conversation;
-  const std::string now = conversation_now();
-  ConversationToolCall call;
-  call.id = input.id;
-  call.run_id = input.run_id;
-  call.tool_name = input.tool_name;
-  call.display_name = input.display_name;
-  call.status = "running";
-  call.arguments = redacted_arguments_json(input.arguments);
-  call.started_at = now;
-  conversation->items.emplace_back(std::move(call));
-  conversation->updated_at = now;
-  return written(root, std::move(conversation).value());
+  return change_conversation(root, id, [&](StoredConversation& conversation, const std::string& now) -> Status {
+    conversation.items.emplace_back(ConversationToolCall{input.id, input.run_id, input.tool_name, input.display_name,
+                                                         "running", redacted_arguments_json(input.arguments),
+                                                         std::nullopt, std::nullopt, now, std::nullopt,
+                                                         std::nullopt});
+    return {};
+  });
 }
 
 Result<StoredConversation> update_tool_call_in_conversation(const fs::path& root, std::string_view id,
@@ -305,37 +292,31 @@ Result<StoredConversation> update_tool_call_in_conversation(const fs::path& root
   if (input.status != "failed" && input.status != "stopped" && input.status != "completed") {
     return make_error(std::string(kInvalidTerminalToolStatus));
   }
-  Result<StoredConversation> conversation = existing_conversation(root, id);
-  if (!conversation) return conversation;
-  ConversationToolCall* call = nullptr;
-  for (records::AiConversationItem& item : conversation->items) {
-    if (auto* candidate = std::get_if<ConversationToolCall>(&item); candidate && candidate->id == input.id) {
-      call = candidate;
-      break;
+  return change_conversation(root, id, [&](StoredConversation& conversation, const std::string& now) -> Status {
+    for (records::AiConversationItem& item : conversation.items) {
+      auto* call = std::get_if<ConversationToolCall>(&item);
+      if (!call || call->id != input.id) continue;
+      call->status = input.status;
+      call->result_summary.reset();
+      if (input.result_summary) call->result_summary = redacted_arguments_json(*input.result_summary);
+      call->error_summary.reset();
+      if (input.error_summary) call->error_summary = truncate_error_summary(*input.error_summary);
+      call->completed_at = now;
+      call->duration_ms = input.duration_ms;
+      return {};
     }
-  }
-  if (!call) return make_error(std::string(kToolCallNotFound));
-  const std::string now = conversation_now();
-  call->status = input.status;
-  call->result_summary.reset();
-  if (input.result_summary) call->result_summary = redacted_arguments_json(*input.result_summary);
-  call->error_summary.reset();
-  if (input.error_summary) call->error_summary = truncate_error_summary(*input.error_summary);
-  call->completed_at = now;
-  call->duration_ms = input.duration_ms;
-  conversation->updated_at = now;
-  return written(root, std::move(conversation).value());
+    return make_error(std::string(kToolCallNotFound));
+  });
 }
 
 Result<StoredConversation> set_model_context_summary(const fs::path& root, std::string_view id, std::string summary,
                                                      std::string through_item_id) {
-  Result<StoredConversation> conversation = existing_conversation(root, id);
-  if (!conversation) return conversation;
-  conversation->model_context_summary = std::move(summary);
-  conversation->model_context_summary_through_item_id = std::move(through_item_id);
-  conversation->schema_version = records::kConversationSchemaVersion;
-  conversation->updated_at = conversation_now();
-  return written(root, std::move(conversation).value());
+  return change_conversation(root, id, [&](StoredConversation& conversation, const std::string&) -> Status {
+    conversation.model_context_summary = std::move(summary);
+    conversation.model_context_summary_through_item_id = std::move(through_item_id);
+    conversation.schema_version = records::kConversationSchemaVersion;
+    return {};
+  });
 }
 
 json::Value redact_tool_arguments(const json::Value& value, std::size_t depth) {
@@ -371,7 +352,7 @@ json::Value redact_tool_arguments(const json::Value& value, std::size_t depth) {
 json::Value redacted_arguments_json(const json::Value& value) {
   json::Value redacted = redact_tool_arguments(value, 0);
   std::string compact = json::to_compact(redacted);
-  if (char_count(compact) <= kStoredValueChars) return redacted;
+  if (base::count_chars(compact) <= kStoredValueChars) return redacted;
   return json::Value(base::take_chars(compact, kStoredValueChars) + std::string(kTruncatedMarker));
 }
 

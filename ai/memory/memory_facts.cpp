@@ -5,7 +5,6 @@
 #include "ai/memory/memory_store.hpp"
 #include "aids/text/lower_case.hpp"
 #include "core/base/text.hpp"
-#include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
 
 namespace norvi::ai {
@@ -34,12 +33,6 @@ bool holds_key_token(std::string_view text, std::string_view prefix, std::size_t
     if (digit && end - at - prefix.size() >= run) return true;
   }
   return false;
-}
-
-std::size_t char_count(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); at += base::utf8_char_length(text, at)) ++count;
-  return count;
 }
 
 // The lines that do not hold the (lower-cased) needle, joined by "\n", the end trimmed, one
@@ -97,7 +90,7 @@ bool looks_like_credential(std::string_view fact) {
 Result<json::Value> remember_fact(const fs::path& root, std::string_view given) {
   const std::string fact(model::trim_white_space(given));
   if (fact.empty()) return make_error("remember requires a non-empty fact.");
-  if (char_count(fact) > kMaxFactChars) {
+  if (base::count_chars(fact) > kMaxFactChars) {
     return make_error("Project memory refuses long manuscript dumps. Store preferences and decisions, not Story bodies.");
   }
   if (looks_like_credential(fact)) return make_error("Refusing to store credentials or secrets in project memory.");

@@ -10,7 +10,6 @@
 #include "aids/text/lower_case.hpp"
 #include "aids/words/timestamps.hpp"
 #include "core/base/text.hpp"
-#include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
 
 namespace norvi::ai {
@@ -21,12 +20,6 @@ namespace {
 
 constexpr std::string_view kSignalWords[] = {"remember", "prefer", "always", "never",        "don't",
                                              "do not",   "keep",   "outline", "reading order"};
-
-std::size_t char_count(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); at += base::utf8_char_length(text, at)) ++count;
-  return count;
-}
 
 std::int64_t clock_ms() {
   const auto ms =
@@ -65,7 +58,7 @@ Result<Outcome> examine(const fs::path& root, const records::ConversationSummary
     const auto* message = std::get_if<records::ConversationMessage>(&item);
     if (!message || message->role != "user") continue;
     ++messages;
-    chars += char_count(message->content);
+    chars += base::count_chars(message->content);
     std::string cut = base::take_chars(message->content, kMemoryExaminedChars);
     if (!model::trim_white_space(cut).empty()) kept.push_back(std::move(cut));
   }

@@ -1,7 +1,6 @@
 #include "ai/memory/memory_store.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "ai/conversations/conversation_files.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -25,36 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string error_words(const std::error_code& error) {
-  return fmt::format("{} (os error {})", platform::system_error_text(error.value()), error.value());
-}
-
 std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
-
-std::error_code write_flushed(const fs::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return last_error();
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::error_code error = last_error();
-      ::close(fd);
-      return error;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  std::error_code error;
-  if (::fsync(fd) != 0) error = last_error();
-  if (::close(fd) != 0 && !error) error = last_error();
-  return error;
-}
 
 Status create_folder(const fs::path& folder, std::string_view what) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return make_error(fmt::format("{} {}: {}", what, folder.string(), error_words(error)));
+  if (error) return make_error(fmt::format("{} {}", what, io_failure_text(folder, error)));
   return {};
 }
 
@@ -90,11 +65,11 @@ Status write_memory_file_atomic(const fs::path& path, std::string_view bytes) {
   if (Status made = create_folder(path.parent_path(), "create"); !made) return made;
   fs::path temp = path;
   temp.replace_extension(".tmp");
-  if (std::error_code error = write_flushed(temp, bytes)) {
-    return make_error(fmt::format("write {}: {}", temp.string(), error_words(error)));
+  if (std::error_code error = write_file_flushed(temp, bytes)) {
+    return make_error("write " + io_failure_text(temp, error));
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    return make_error(fmt::format("rename {}: {}", path.string(), error_words(last_error())));
+    return make_error("rename " + io_failure_text(path, last_error()));
   }
   return {};
 }

@@ -18,22 +18,14 @@ using ::testing::HasSubstr;
 
 class MemoryFactsTest : public ProjectFolderTest {
  protected:
-  std::string remember(std::string_view fact) {
-    Result<json::Value> answer = remember_fact(root_, fact);
+  // The answer as compact JSON, or "error: " and the message.
+  static std::string text_of(const Result<json::Value>& answer) {
     return answer ? json::to_compact(*answer) : "error: " + answer.message();
   }
-  std::string forget(std::string_view fact) {
-    Result<json::Value> answer = forget_fact(root_, fact);
-    return answer ? json::to_compact(*answer) : "error: " + answer.message();
-  }
-  std::string search(std::string_view query) {
-    Result<json::Value> answer = search_project_memory(root_, query);
-    return answer ? json::to_compact(*answer) : "error: " + answer.message();
-  }
-  std::string read_view(std::string_view target) {
-    Result<json::Value> answer = read_project_memory_view(root_, target);
-    return answer ? json::to_compact(*answer) : "error: " + answer.message();
-  }
+  std::string remember(std::string_view fact) { return text_of(remember_fact(root_, fact)); }
+  std::string forget(std::string_view fact) { return text_of(forget_fact(root_, fact)); }
+  std::string search(std::string_view query) { return text_of(search_project_memory(root_, query)); }
+  std::string read_view(std::string_view target) { return text_of(read_project_memory_view(root_, target)); }
   std::string handbook() { return read_bytes(memories() / "MEMORY.md"); }
   std::string summary() { return read_bytes(memories() / "memory_summary.md"); }
 };
