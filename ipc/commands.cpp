@@ -6,6 +6,7 @@
 #include "ipc/board_commands.hpp"
 #include "ipc/card_commands.hpp"
 #include "ipc/comment_commands.hpp"
+#include "ipc/conversation_commands.hpp"
 #include "ipc/file_commands.hpp"
 #include "ipc/history_commands.hpp"
 #include "ipc/import_commands.hpp"
@@ -152,22 +153,22 @@ constexpr std::array kCommands{
 
     // AI providers, chat runs, tool approvals and project memory.
     pending("confirm_ai_tool_mutation", sync),
-    pending("get_project_memory_summary", sync),
-    pending("run_project_memory_pass", sync),
+    Command{"get_project_memory_summary", sync, get_project_memory_summary_command},
+    Command{"run_project_memory_pass", sync, run_project_memory_pass_command},
     pending("save_ai_provider", sync),
     pending("start_ai_chat", sync),
     pending("start_ai_oauth", sync),
 
     // Conversations.
-    pending("append_conversation_message", sync),
-    pending("append_conversation_tool_call", sync),
-    pending("create_conversation", sync),
-    pending("delete_conversation", sync),
-    pending("ensure_timeline_conversation", sync),
-    pending("get_conversation", sync),
-    pending("list_conversations", sync),
-    pending("rename_conversation", sync),
-    pending("update_conversation_tool_call", sync),
+    Command{"append_conversation_message", sync, append_conversation_message_command},
+    Command{"append_conversation_tool_call", sync, append_conversation_tool_call_command},
+    Command{"create_conversation", sync, create_conversation_command},
+    Command{"delete_conversation", sync, delete_conversation_command},
+    Command{"ensure_timeline_conversation", sync, ensure_timeline_conversation_command},
+    Command{"get_conversation", sync, get_conversation_command},
+    Command{"list_conversations", sync, list_conversations_command},
+    Command{"rename_conversation", sync, rename_conversation_command},
+    Command{"update_conversation_tool_call", sync, update_conversation_tool_call_command},
 
     // Publishing.
     Command{"preview_publish_html", sync, preview_publish_html_command},
@@ -208,7 +209,7 @@ constexpr std::array kCommands{
     Command{"get_grammar_highlighting_state", sync, get_grammar_highlighting_state_command},
     Command{"suggested_new_project_parent", sync, suggested_new_project_parent_command},
     Command{"confirm_generate_timeline_apply", sync, confirm_generate_timeline_apply_command},
-    pending("update_conversation_model_context", sync),
+    Command{"update_conversation_model_context", sync, update_conversation_model_context_command},
     Command{"migrate_inline_comments_on_split", sync, migrate_inline_comments_on_split_command},
 
     // Asynchronous: projects, windows, telemetry and issue reports.

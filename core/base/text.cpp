@@ -34,6 +34,12 @@ std::string take_chars(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, at));
 }
 
+std::size_t count_chars(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); at += utf8_char_length(text, at)) ++count;
+  return count;
+}
+
 std::string key_from_label(std::string_view label) {
   std::string key;
   for (unsigned char c : label) {

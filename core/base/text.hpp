@@ -14,6 +14,9 @@ namespace norvi::base {
 // character; stops walking at the count-th character without measuring the rest.
 std::string take_chars(std::string_view text, std::size_t count);
 
+// The number of characters of `text` (a byte that starts no well-formed character counts one).
+std::size_t count_chars(std::string_view text);
+
 // The label's ASCII letters and digits in order, A-Z lower-cased; everything else is left out.
 // The result may be empty.
 std::string key_from_label(std::string_view label);

@@ -1,0 +1,361 @@
+#include "ai/conversations/conversation_store.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <iterator>
+#include <set>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "ai/conversations/conversation_files.hpp"
+#include "aids/words/timestamps.hpp"
+#include "core/base/text.hpp"
+#include "core/json/read.hpp"
+#include "core/model/ids.hpp"
+#include "core/model/project_layout.hpp"
+#include "core/model/text_rules.hpp"
+#include "platform/files.hpp"
+
+namespace norvi::ai {
+
+namespace fs = std::filesystem;
+using records::ConversationMessage;
+using records::ConversationToolCall;
+
+namespace {
+
+constexpr std::string_view kNewChatTitle = "New chat";
+constexpr std::string_view kTruncatedMarker = "\u2026 [truncated]";
+
+fs::path folder_of(const fs::path& root) {
+  return root / model::layout::kSideFolder / model::layout::kConversationsFolder;
+}
+
+// The whole file, none when it does not exist, or the I/O failure text.
+Result<std::optional<std::string>> read_file_if_present(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return make_error(io_failure_text(path, std::error_code(errno, std::generic_category())));
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::error_code error(errno, std::generic_category());
+      ::close(fd);
+      return make_error(io_failure_text(path, error));
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return std::optional<std::string>(std::move(text));
+}
+
+Status write_file(const fs::path& path, std::string_view bytes) {
+  Result<void, FileStepError> written = write_conversation_file(path, bytes);
+  if (!written) return make_error(written.error().text);
+  return {};
+}
+
+// The conversation of a change: the read's error, or "conversation not found".
+Result<StoredConversation> existing_conversation(const fs::path& root, std::string_view id) {
+  Result<std::optional<StoredConversation>> read = read_conversation(root, id);
+  if (!read) return read.error();
+  if (!read->has_value()) return make_error(std::string(kConversationNotFound));
+  return std::move(**read);
+}
+
+// Reads the conversation, hands it to `change` with the current time, stamps "updatedAt" with that
+// time and writes it back; a refusal of `change` writes nothing.
+template <class Change>
+Result<StoredConversation> change_conversation(const fs::path& root, std::string_view id, Change&& change) {
+  Result<StoredConversation> conversation = existing_conversation(root, id);
+  if (!conversation) return conversation;
+  const std::string now = conversation_now();
+  if (Status changed = change(*conversation, now); !changed) return changed.error();
+  conversation->updated_at = now;
+  if (Status status = write_conversation(root, *conversation); !status) return status.error();
+  return conversation;
+}
+
+// The ids of an index that exists but cannot be read or parsed: the conversation files of the
+// folder, by name. The unreadable index is kept beside it as "index.json.corrupt".
+std::vector<std::string> ids_for_unreadable_index(const fs::path& root) {
+  std::vector<std::string> ids;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder_of(root), error)) {
+    const fs::path& path = entry.path();
+    if (path.extension() != ".json") continue;
+    const std::string stem = path.stem().string();
+    if (stem != "index" && platform::is_file_name_part(stem)) ids.push_back(stem);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+std::string cut_with_marker(std::string text) {
+  if (base::count_chars(text) <= kStoredValueChars) return text;
+  std::string cut = base::take_chars(text, kStoredValueChars);
+  cut += kTruncatedMarker;
+  return cut;
+}
+
+bool is_secret_key(std::string_view key) {
+  static constexpr std::string_view kSecretParts[] = {"authorization", "cookie",      "credential",   "password",
+                                                      "apikey",        "accesstoken", "refreshtoken", "secret"};
+  const std::string reduced = base::key_from_label(key);
+  return std::any_of(std::begin(kSecretParts), std::end(kSecretParts),
+                     [&](std::string_view part) { return reduced.find(part) != std::string::npos; });
+}
+
+bool is_body_key(std::string_view key) {
+  return base::equals_ignoring_ascii_case(key, "body") || base::equals_ignoring_ascii_case(key, "numberedbody");
+}
+
+}  // namespace
+
+// The index ids to change: those of the file when it reads; otherwise (kept aside first) the
+// ids of the folder's conversation files, so that no conversation drops out of the index.
+IndexForChange read_conversation_index_for_change(const fs::path& root, platform::DiagnosticLog* log) {
+  const fs::path path = conversation_index_path(root);
+  Result<std::optional<std::string>> text = read_file_if_present(path);
+  if (text && !text->has_value()) return {};
+  if (text) {
+    if (auto index = records::parse_conversation_index_json(**text)) return {std::move(index->ids), false};
+  }
+  std::optional<std::string> kept = platform::keep_unreadable_aside(path, [](std::string_view) { return false; });
+  if (kept && log) (void)log->append_log_line(*kept);
+  return {ids_for_unreadable_index(root), true};
+}
+
+std::string conversation_now() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  return aids::format_iso_timestamp_ms(ms < 0 ? 0 : ms);
+}
+
+Result<fs::path> conversations_dir(const fs::path& root) {
+  const fs::path folder = folder_of(root);
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return make_error(io_failure_text(folder, error));
+  return folder;
+}
+
+fs::path conversation_index_path(const fs::path& root) { return folder_of(root) / "index.json"; }
+
+Result<fs::path> conversation_path(const fs::path& root, std::string_view id) {
+  if (!platform::is_file_name_part(id)) return make_error(fmt::format("invalid conversation id \"{}\"", id));
+  return folder_of(root) / (std::string(id) + ".json");
+}
+
+std::vector<std::string> read_conversation_index(const fs::path& root) {
+  Result<std::optional<std::string>> text = read_file_if_present(conversation_index_path(root));
+  if (!text || !text->has_value()) return {};
+  Result<records::ConversationIndex> index = records::parse_conversation_index_json(**text);
+  if (!index) return {};
+  return std::move(index->ids);
+}
+
+Status write_conversation_index(const fs::path& root, const std::vector<std::string>& ids) {
+  if (Result<fs::path> folder = conversations_dir(root); !folder) return folder.error();
+  return write_file(conversation_index_path(root), records::write_conversation_index(records::ConversationIndex{ids}));
+}
+
+Result<std::optional<StoredConversation>> read_conversation(const fs::path& root, std::string_view id) {
+  Result<fs::path> path = conversation_path(root, id);
+  if (!path) return path.error();
+  Result<std::optional<std::string>> text = read_file_if_present(*path);
+  if (!text) return text.error();
+  if (!text->has_value()) return std::optional<StoredConversation>();
+  auto file = json::from_text<records::StoredConversationFile>(**text);
+  if (!file) return make_error(fmt::format("conversation decode {}: {}", path->string(), file.message()));
+  Result<StoredConversation> upgraded = records::upgrade_conversation(std::move(file).value(), path->string());
+  if (!upgraded) return upgraded.error();
+  return std::optional<StoredConversation>(std::move(upgraded).value());
+}
+
+Status write_conversation(const fs::path& root, const StoredConversation& conversation) {
+  if (Result<fs::path> folder = conversations_dir(root); !folder) return folder.error();
+  Result<fs::path> path = conversation_path(root, conversation.id);
+  if (!path) return path.error();
+  return write_file(*path, records::write_conversation(conversation));
+}
+
+void sort_conversation_summaries(std::vector<ConversationSummary>& summaries) {
+  std::stable_sort(summaries.begin(), summaries.end(),
+                   [](const ConversationSummary& a, const ConversationSummary& b) { return a.updated_at > b.updated_at; });
+}
+
+Result<std::vector<ConversationSummary>> list_stored_conversations(const fs::path& root,
+                                                                   platform::DiagnosticLog* log) {
+  std::vector<ConversationSummary> summaries;
+  for (const std::string& id : read_conversation_index(root)) {
+    Result<std::optional<StoredConversation>> read = read_conversation(root, id);
+    if (!read) {
+      if (log) (void)log->append_log_line("conversation list skipped an unreadable conversation: " + read.message());
+      continue;
+    }
+    if (read->has_value()) summaries.push_back(records::conversation_summary(**read));
+  }
+  sort_conversation_summaries(summaries);
+  return summaries;
+}
+
+Result<StoredConversation> create_stored_conversation(const fs::path& root, const std::optional<std::string>& title,
+                                                      const std::optional<std::string>& type,
+                                                      platform::DiagnosticLog* log) {
+  StoredConversation conversation;
+  conversation.id = "conversation-" + model::new_record_id();
+  const std::string_view trimmed = title ? model::trim_white_space(*title) : std::string_view();
+  conversation.title = trimmed.empty() ? std::string(kNewChatTitle) : std::string(trimmed);
+  conversation.type = type.value_or("chat");
+  conversation.updated_at = conversation_now();
+  if (Status status = write_conversation(root, conversation); !status) return status.error();
+  auto [ids, rebuilt] = read_conversation_index_for_change(root, log);
+  const bool listed = std::find(ids.begin(), ids.end(), conversation.id) != ids.end();
+  if (!listed) ids.push_back(conversation.id);
+  if (!listed || rebuilt) {
+    if (Status status = write_conversation_index(root, ids); !status) return status.error();
+  }
+  return conversation;
+}
+
+Result<StoredConversation> rename_stored_conversation(const fs::path& root, std::string_view id,
+                                                      std::string_view title) {
+  return change_conversation(root, id, [&](StoredConversation& conversation, const std::string&) -> Status {
+    const std::string_view trimmed = model::trim_white_space(title);
+    if (!trimmed.empty()) conversation.title = std::string(trimmed);
+    return {};
+  });
+}
+
+Status delete_stored_conversation(const fs::path& root, std::string_view id, platform::DiagnosticLog* log) {
+  Result<fs::path> path = conversation_path(root, id);
+  if (!path) return path.error();
+  std::error_code error;
+  fs::remove(*path, error);
+  if (error && error != std::errc::no_such_file_or_directory) return make_error(io_failure_text(*path, error));
+  fs::path backup = *path;
+  backup.replace_extension(".json.backup");
+  fs::remove(backup, error);
+  if (error && error != std::errc::no_such_file_or_directory) return make_error(io_failure_text(backup, error));
+  std::vector<std::string> ids = read_conversation_index_for_change(root, log).ids;
+  std::erase(ids, std::string(id));
+  return write_conversation_index(root, ids);
+}
+
+std::optional<std::string> title_from_first_message(std::string_view content) {
+  std::string text(model::trim_white_space(content));
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  if (text.empty()) return std::nullopt;
+  if (base::count_chars(text) <= 48) return text;
+  return base::take_chars(text, 45) + "\u2026";
+}
+
+Result<StoredConversation> append_message_to_conversation(const fs::path& root, std::string_view id, std::string role,
+                                                          std::string content) {
+  return change_conversation(root, id, [&](StoredConversation& conversation, const std::string& now) -> Status {
+    if (conversation.type == "chat" && conversation.title == kNewChatTitle && role == "user") {
+      if (std::optional<std::string> title = title_from_first_message(content)) conversation.title = std::move(*title);
+    }
+    conversation.items.emplace_back(
+        ConversationMessage{"message-" + model::new_record_id(), std::move(role), std::move(content), now, {}});
+    return {};
+  });
+}
+
+Result<StoredConversation> append_tool_call_to_conversation(const fs::path& root, std::string_view id,
+                                                            const AppendToolCallInput& input) {
+  return change_conversation(root, id, [&](StoredConversation& conversation, const std::string& now) -> Status {
+    conversation.items.emplace_back(ConversationToolCall{input.id, input.run_id, input.tool_name, input.display_name,
+                                                         "running", redacted_arguments_json(input.arguments),
+                                                         std::nullopt, std::nullopt, now, std::nullopt,
+                                                         std::nullopt});
+    return {};
+  });
+}
+
+Result<StoredConversation> update_tool_call_in_conversation(const fs::path& root, std::string_view id,
+                                                            const UpdateToolCallInput& input) {
+  if (input.status != "failed" && input.status != "stopped" && input.status != "completed") {
+    return make_error(std::string(kInvalidTerminalToolStatus));
+  }
+  return change_conversation(root, id, [&](StoredConversation& conversation, const std::string& now) -> Status {
+    for (records::AiConversationItem& item : conversation.items) {
+      auto* call = std::get_if<ConversationToolCall>(&item);
+      if (!call || call->id != input.id) continue;
+      call->status = input.status;
+      call->result_summary.reset();
+      if (input.result_summary) call->result_summary = redacted_arguments_json(*input.result_summary);
+      call->error_summary.reset();
+      if (input.error_summary) call->error_summary = truncate_error_summary(*input.error_summary);
+      call->completed_at = now;
+      call->duration_ms = input.duration_ms;
+      return {};
+    }
+    return make_error(std::string(kToolCallNotFound));
+  });
+}
+
+Result<StoredConversation> set_model_context_summary(const fs::path& root, std::string_view id, std::string summary,
+                                                     std::string through_item_id) {
+  return change_conversation(root, id, [&](StoredConversation& conversation, const std::string&) -> Status {
+    conversation.model_context_summary = std::move(summary);
+    conversation.model_context_summary_through_item_id = std::move(through_item_id);
+    conversation.schema_version = records::kConversationSchemaVersion;
+    return {};
+  });
+}
+
+json::Value redact_tool_arguments(const json::Value& value, std::size_t depth) {
+  constexpr std::size_t kMaxMembers = 50;
+  if (depth >= 5) return json::Value("[truncated: depth]");
+  if (value.is_array()) {
+    const json::Array& elements = value.as_array();
+    json::Array out;
+    for (std::size_t i = 0; i < elements.size() && i < kMaxMembers; ++i) {
+      out.push_back(redact_tool_arguments(elements[i], depth + 1));
+    }
+    if (elements.size() > kMaxMembers) out.emplace_back("[truncated: items]");
+    return json::Value(std::move(out));
+  }
+  if (value.is_object()) {
+    json::Object out;
+    std::size_t kept = 0;
+    for (const auto& member : value.as_object()) {
+      if (kept++ == kMaxMembers) break;
+      if (is_secret_key(member.first)) {
+        out.set(member.first, json::Value("[redacted]"));
+      } else if (is_body_key(member.first)) {
+        out.set(member.first, json::Value("[omitted]"));
+      } else {
+        out.set(member.first, redact_tool_arguments(member.second, depth + 1));
+      }
+    }
+    return json::Value(std::move(out));
+  }
+  return value;
+}
+
+json::Value redacted_arguments_json(const json::Value& value) {
+  json::Value redacted = redact_tool_arguments(value, 0);
+  std::string compact = json::to_compact(redacted);
+  if (base::count_chars(compact) <= kStoredValueChars) return redacted;
+  return json::Value(base::take_chars(compact, kStoredValueChars) + std::string(kTruncatedMarker));
+}
+
+std::string truncate_error_summary(std::string text) { return cut_with_marker(std::move(text)); }
+
+}  // namespace norvi::ai

@@ -1,0 +1,367 @@
+// The conversation store on real project folders: files written byte for byte, older versions
+// read, the list, the title rule, tool-call redaction and the id check.
+
+#include "ai/conversations/conversation_store.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "ai/conversations/tests/support.hpp"
+#include "core/json/read.hpp"
+#include "core/model/text_rules.hpp"
+
+#include <fmt/format.h>
+
+namespace norvi::ai::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class ConversationStoreTest : public ProjectFolderTest {
+ protected:
+  StoredConversation create(std::optional<std::string> title = std::nullopt,
+                            std::optional<std::string> type = std::nullopt) {
+    Result<StoredConversation> made = create_stored_conversation(root_, title, type);
+    EXPECT_TRUE(made) << made.message();
+    return made ? *made : StoredConversation{};
+  }
+  std::string file_of(const std::string& id) { return read_bytes(conversations() / (id + ".json")); }
+  // The file holds exactly the pretty form of what the operation answered.
+  void expect_file_is(const StoredConversation& answered) {
+    EXPECT_EQ(file_of(answered.id), records::write_conversation(answered));
+  }
+};
+
+TEST_F(ConversationStoreTest, AProjectWithoutConversationsReadsEmptyAndCreatesNothing) {
+  Result<std::vector<ConversationSummary>> listed = list_stored_conversations(root_);
+  ASSERT_TRUE(listed);
+  EXPECT_THAT(*listed, IsEmpty());
+  Result<std::optional<StoredConversation>> read = read_conversation(root_, "conversation-x");
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(read->has_value());
+  Result<StoredConversation> appended = append_message_to_conversation(root_, "conversation-x", "user", "hi");
+  ASSERT_FALSE(appended);
+  EXPECT_EQ(appended.message(), "conversation not found");
+  EXPECT_FALSE(fs::exists(root_ / ".norvi"));
+}
+
+TEST_F(ConversationStoreTest, CreatingWritesTheFileAndTheIndexInTheirExactLayout) {
+  const StoredConversation first = create();
+  const StoredConversation second = create("  Plot ideas  ", "analyze_story");
+  EXPECT_THAT(first.id, ::testing::MatchesRegex("conversation-[-_0-9a-zA-Z]{21}"));
+  EXPECT_EQ(first.title, "New chat");
+  EXPECT_EQ(first.type, "chat");
+  EXPECT_EQ(second.title, "Plot ideas");
+  EXPECT_EQ(second.type, "analyze_story");
+  EXPECT_EQ(read_bytes(conversations() / "index.json"),
+            "{\n  \"ids\": [\n    \"" + first.id + "\",\n    \"" + second.id + "\"\n  ]\n}");
+  EXPECT_EQ(file_of(first.id), "{\n  \"schemaVersion\": 4,\n  \"id\": \"" + first.id +
+                                   "\",\n  \"title\": \"New chat\",\n  \"type\": \"chat\",\n  \"updatedAt\": \"" +
+                                   first.updated_at + "\",\n  \"items\": []\n}");
+  EXPECT_THAT(names_in(conversations()), ElementsAre(first.id + ".json", second.id + ".json", "index.json"));
+}
+
+TEST_F(ConversationStoreTest, EveryChangeIsWrittenAsItIsAnswered) {
+  const StoredConversation created = create();
+  Result<StoredConversation> changed = append_message_to_conversation(root_, created.id, "user", "  Keep it\nshort  ");
+  ASSERT_TRUE(changed) << changed.message();
+  EXPECT_EQ(changed->title, "Keep it short");
+  expect_file_is(*changed);
+
+  AppendToolCallInput call{"call-1", "run-1", "search_cards", "Search cards", json::Value(json::Object{})};
+  call.arguments.as_object().set("query", json::Value("lamp"));
+  changed = append_tool_call_to_conversation(root_, created.id, call);
+  ASSERT_TRUE(changed) << changed.message();
+  expect_file_is(*changed);
+
+  UpdateToolCallInput done{"call-1", "completed", json::Value(json::Array{json::Value(1)}), std::string("none"), 42u};
+  changed = update_tool_call_in_conversation(root_, created.id, done);
+  ASSERT_TRUE(changed) << changed.message();
+  expect_file_is(*changed);
+  const auto& tool = std::get<records::ConversationToolCall>(changed->items[1]);
+  EXPECT_EQ(tool.status, "completed");
+  EXPECT_EQ(tool.duration_ms, 42u);
+  ASSERT_TRUE(tool.completed_at);
+
+  changed = set_model_context_summary(root_, created.id, "Earlier talk", "call-1");
+  ASSERT_TRUE(changed) << changed.message();
+  expect_file_is(*changed);
+
+  changed = rename_stored_conversation(root_, created.id, "   ");
+  ASSERT_TRUE(changed) << changed.message();
+  EXPECT_EQ(changed->title, "Keep it short");
+  expect_file_is(*changed);
+
+  Result<std::optional<StoredConversation>> read = read_conversation(root_, created.id);
+  ASSERT_TRUE(read && read->has_value());
+  EXPECT_EQ(**read, *changed);
+}
+
+// One conversation with every member, written in full: the layout of nested values included.
+TEST_F(ConversationStoreTest, AFullConversationIsWrittenInItsExactLayout) {
+  StoredConversation conversation;
+  conversation.id = "conversation-a";
+  conversation.title = "Timeline";
+  conversation.type = "timeline";
+  conversation.context = records::TimelineConversationContext{"timeline", "b1"};
+  conversation.updated_at = "2026-01-12T09:05:03.042Z";
+  records::ConversationMessage message{"message-1", "assistant", "Hi", "2026-01-12T09:05:03.042Z", {}};
+  message.attachments.push_back({"timelineIssueReport", "b1", {model::TimelineIssue{"Too early", {"c1"}}}});
+  conversation.items.emplace_back(message);
+  json::Object arguments;
+  arguments.set("b", json::Value(json::Array{}));
+  arguments.set("a", json::Value(1));
+  conversation.items.emplace_back(records::ConversationToolCall{"call-1", "run-1", "list_boards", "List boards",
+                                                                "completed", json::Value(arguments), std::nullopt,
+                                                                std::string("x"), "2026-01-12T09:05:04.000Z",
+                                                                std::nullopt, 5u});
+  conversation.model_context_summary = "S";
+  conversation.model_context_summary_through_item_id = "message-1";
+  ASSERT_TRUE(write_conversation(root_, conversation));
+  EXPECT_EQ(file_of("conversation-a"), R"({
+  "schemaVersion": 4,
+  "id": "conversation-a",
+  "title": "Timeline",
+  "type": "timeline",
+  "context": {
+    "kind": "timeline",
+    "boardId": "b1"
+  },
+  "updatedAt": "2026-01-12T09:05:03.042Z",
+  "items": [
+    {
+      "kind": "message",
+      "id": "message-1",
+      "role": "assistant",
+      "content": "Hi",
+      "createdAt": "2026-01-12T09:05:03.042Z",
+      "attachments": [
+        {
+          "kind": "timelineIssueReport",
+          "boardId": "b1",
+          "issues": [
+            {
+              "message": "Too early",
+              "cardIds": [
+                "c1"
+              ]
+            }
+          ]
+        }
+      ]
+    },
+    {
+      "kind": "toolCall",
+      "id": "call-1",
+      "runId": "run-1",
+      "toolName": "list_boards",
+      "displayName": "List boards",
+      "status": "completed",
+      "arguments": {
+        "a": 1,
+        "b": []
+      },
+      "errorSummary": "x",
+      "startedAt": "2026-01-12T09:05:04.000Z",
+      "durationMs": 5
+    }
+  ],
+  "modelContextSummary": "S",
+  "modelContextSummaryThroughItemId": "message-1"
+})");
+}
+
+TEST_F(ConversationStoreTest, OlderVersionsAreReadAndTheNextChangeWritesVersionFour) {
+  write_bytes(conversations() / "conversation-old.json", R"({
+  "id": "conversation-old", "title": "Old", "type": "chat", "updatedAt": "2025-01-01T00:00:00.000Z",
+  "messages": [{"id": "m1", "role": "user", "content": "Hello", "createdAt": "2025-01-01T00:00:00.000Z"}],
+  "context": {"kind": "timeline", "boardId": "   "},
+  "modelContextSummary": ""
+})");
+  write_bytes(conversations() / "conversation-v3.json", R"({"schemaVersion": 3, "id": "conversation-v3",
+  "title": "T", "type": "chat", "updatedAt": "2025-01-01T00:00:00.000Z", "items": [
+  {"kind": "toolCall", "id": "c1", "runId": "r", "toolName": "t", "displayName": "T", "status": "running",
+   "arguments": null, "startedAt": "2025-01-01T00:00:00.000Z", "durationMs": null, "completedAt": null}]})");
+  write_bytes(conversations() / "conversation-v5.json",
+              R"({"schemaVersion": 5, "id": "conversation-v5", "title": "T", "type": "chat", "updatedAt": "x"})");
+  write_bytes(conversations() / "conversation-bad.json", R"({"schemaVersion": 4, "id": "x", "title": "T", "type": "chat"})");
+
+  Result<std::optional<StoredConversation>> old = read_conversation(root_, "conversation-old");
+  ASSERT_TRUE(old && old->has_value()) << old.message();
+  ASSERT_EQ((*old)->items.size(), 1u);
+  EXPECT_EQ(std::get<records::ConversationMessage>((*old)->items[0]).content, "Hello");
+  EXPECT_FALSE((*old)->context);
+  EXPECT_FALSE((*old)->model_context_summary);
+  Result<StoredConversation> renamed = rename_stored_conversation(root_, "conversation-old", "Older");
+  ASSERT_TRUE(renamed);
+  const std::string written = file_of("conversation-old");
+  EXPECT_THAT(written, HasSubstr("\"schemaVersion\": 4"));
+  EXPECT_THAT(written, HasSubstr("\"kind\": \"message\""));
+  EXPECT_THAT(written, ::testing::Not(HasSubstr("messages")));
+  EXPECT_THAT(written, ::testing::Not(HasSubstr("modelContextSummary")));
+
+  Result<std::optional<StoredConversation>> v3 = read_conversation(root_, "conversation-v3");
+  ASSERT_TRUE(v3 && v3->has_value()) << v3.message();
+  const auto& call = std::get<records::ConversationToolCall>((*v3)->items[0]);
+  EXPECT_EQ(call.status, "stopped");
+  EXPECT_FALSE(call.duration_ms);
+
+  Result<std::optional<StoredConversation>> v5 = read_conversation(root_, "conversation-v5");
+  ASSERT_FALSE(v5);
+  EXPECT_EQ(v5.message(), "conversation " + (conversations() / "conversation-v5.json").string() +
+                              " uses unsupported schema version 5");
+  Result<std::optional<StoredConversation>> bad = read_conversation(root_, "conversation-bad");
+  ASSERT_FALSE(bad);
+  EXPECT_THAT(bad.message(), ::testing::StartsWith("conversation decode " +
+                                                   (conversations() / "conversation-bad.json").string() + ": "));
+}
+
+TEST_F(ConversationStoreTest, TheListIsNewestFirstSkipsMissingFilesAndLogsUnreadableOnes) {
+  auto stamp = [&](const std::string& id, const std::string& at) {
+    write_bytes(conversations() / (id + ".json"), "{\"id\":\"" + id + "\",\"title\":\"" + id +
+                                                      "\",\"type\":\"chat\",\"updatedAt\":\"" + at + "\"}");
+  };
+  stamp("a", "2026-01-01T00:00:00.000Z");
+  stamp("b", "2026-03-01T00:00:00.000Z");
+  stamp("c", "2026-01-01T00:00:00.000Z");
+  stamp("unlisted", "2027-01-01T00:00:00.000Z");
+  write_bytes(conversations() / "broken.json", "{");
+  write_bytes(conversations() / "index.json", R"({"ids": ["a", "gone", "broken", "b", "c"]})");
+  RecordingLog log;
+  Result<std::vector<ConversationSummary>> listed = list_stored_conversations(root_, &log);
+  ASSERT_TRUE(listed) << listed.message();
+  std::vector<std::string> ids;
+  for (const ConversationSummary& summary : *listed) ids.push_back(summary.id);
+  EXPECT_THAT(ids, ElementsAre("b", "a", "c"));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_THAT(log.lines()[0], HasSubstr("broken.json"));
+  EXPECT_EQ(json::to_compact((*listed)[0]),
+            R"({"id":"b","title":"b","type":"chat","updatedAt":"2026-03-01T00:00:00.000Z"})");
+}
+
+TEST_F(ConversationStoreTest, DeletingRemovesTheFileItsBackupAndItsIndexEntry) {
+  const StoredConversation kept = create();
+  const StoredConversation removed = create();
+  write_bytes(conversations() / (removed.id + ".json.backup"), "old");
+  ASSERT_TRUE(delete_stored_conversation(root_, removed.id));
+  EXPECT_THAT(names_in(conversations()), ElementsAre(kept.id + ".json", "index.json"));
+  EXPECT_THAT(read_conversation_index(root_), ElementsAre(kept.id));
+  // An id whose file was removed by hand leaves the index without an error.
+  write_bytes(conversations() / "index.json", "{\"ids\":[\"" + kept.id + "\",\"ghost\"]}");
+  ASSERT_TRUE(delete_stored_conversation(root_, "ghost"));
+  EXPECT_THAT(read_conversation_index(root_), ElementsAre(kept.id));
+}
+
+TEST_F(ConversationStoreTest, IdsThatAreNoFileNamePartAreRefusedBeforeAnyPathIsFormed) {
+  write_bytes(root_ / ".norvi" / "secret.json", R"({"id":"x","title":"t","type":"chat","updatedAt":"u"})");
+  for (std::string id : {"../secret", "", "a/b", "..", "a b", "x\\y"}) {
+    Result<std::optional<StoredConversation>> read = read_conversation(root_, id);
+    ASSERT_FALSE(read) << id;
+    EXPECT_THAT(read.message(), HasSubstr("invalid conversation id")) << id;
+    EXPECT_FALSE(delete_stored_conversation(root_, id)) << id;
+    EXPECT_FALSE(rename_stored_conversation(root_, id, "x")) << id;
+  }
+  EXPECT_TRUE(fs::exists(root_ / ".norvi" / "secret.json"));
+}
+
+TEST_F(ConversationStoreTest, AnUnreadableIndexIsKeptAsideAndNoConversationDropsOut) {
+  const StoredConversation first = create();
+  write_bytes(conversations() / "index.json", "{not json");
+  RecordingLog log;
+  Result<StoredConversation> second = create_stored_conversation(root_, std::nullopt, std::nullopt, &log);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(read_bytes(conversations() / "index.json.corrupt"), "{not json");
+  std::vector<std::string> expected{first.id, second->id};
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> ids = read_conversation_index(root_);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(log.lines().size(), 1u);
+}
+
+struct TitleCase {
+  std::string type;
+  std::string title;
+  std::string role;
+  std::string content;
+  std::string expected;
+};
+
+TEST_F(ConversationStoreTest, ANewChatTakesItsTitleFromTheAuthorsFirstMessage) {
+  const std::string s48(48, 'x');
+  const std::string s49 = std::string(45, 'y') + "zzzz";
+  const std::vector<TitleCase> cases = {
+      {"chat", "New chat", "user", "  two\nwords  ", "two words"},
+      {"chat", "New chat", "user", s48, s48},
+      {"chat", "New chat", "user", s49, std::string(45, 'y') + "\u2026"},
+      {"chat", "New chat", "user", std::string(16, 'e') + std::string(20, ' ') + "\u00e9\u00e9\u00e9", ""},
+      {"chat", "New chat", "user", " \n\t ", "New chat"},
+      {"chat", "New chat", "assistant", "hello", "New chat"},
+      {"timeline", "New chat", "user", "hello", "New chat"},
+      {"chat", "Plot", "user", "hello", "Plot"},
+  };
+  for (const TitleCase& c : cases) {
+    StoredConversation conversation = create(c.title == "New chat" ? std::nullopt : std::optional(c.title), c.type);
+    Result<StoredConversation> changed = append_message_to_conversation(root_, conversation.id, c.role, c.content);
+    ASSERT_TRUE(changed);
+    const std::string expected = c.expected.empty() ? std::string(model::trim_white_space(c.content)) : c.expected;
+    EXPECT_EQ(changed->title, expected) << c.content;
+  }
+}
+
+TEST_F(ConversationStoreTest, ToolCallsAreUpdatedOnlyToATerminalStatus) {
+  Result<StoredConversation> running = update_tool_call_in_conversation(root_, "nowhere", {"c", "running", std::nullopt, std::nullopt, std::nullopt});
+  ASSERT_FALSE(running);
+  EXPECT_EQ(running.message(), "invalid terminal tool status");
+  const StoredConversation conversation = create();
+  Result<StoredConversation> missing = update_tool_call_in_conversation(root_, conversation.id, {"c", "failed", std::nullopt, std::nullopt, std::nullopt});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.message(), "tool call not found");
+}
+
+TEST(ToolArguments, SecretsAndBodiesAreBlankedAndLongValuesCut) {
+  json::Array sixty;
+  for (int i = 1; i <= 60; ++i) sixty.emplace_back(i);
+  Result<json::Value> given = json::from_text<json::Value>(
+      R"({"Authorization": "x", "nested": {"apiKey": "y", "X-Refresh-Token": "z"}, "body": "long text", "numberedBody": "b"})");
+  ASSERT_TRUE(given);
+  json::Value arguments = *given;
+  arguments.as_object().set("items", json::Value(sixty));
+  std::string expected_items;
+  for (int i = 1; i <= 50; ++i) expected_items += std::to_string(i) + ",";
+  EXPECT_EQ(json::to_compact(redacted_arguments_json(arguments)),
+            R"({"Authorization":"[redacted]","body":"[omitted]","items":[)" + expected_items +
+                R"("[truncated: items]"],"nested":{"X-Refresh-Token":"[redacted]","apiKey":"[redacted]"},"numberedBody":"[omitted]"})");
+
+  Result<json::Value> deep = json::from_text<json::Value>(R"({"a": {"b": {"c": {"d": {"e": 1}}}}})");
+  ASSERT_TRUE(deep);
+  EXPECT_EQ(json::to_compact(redact_tool_arguments(*deep)), R"({"a":{"b":{"c":{"d":{"e":"[truncated: depth]"}}}}})");
+
+  json::Object wide;
+  for (int i = 0; i < 60; ++i) wide.set(fmt::format("k{:02}", i), json::Value(i));
+  EXPECT_EQ(redact_tool_arguments(json::Value(wide)).as_object().size(), 50u);
+
+  const json::Value long_text(std::string(4990, 'a'));  // 4992 characters of compact JSON with its quotes
+  const json::Value cut = redacted_arguments_json(json::Value(json::Array{long_text}));
+  ASSERT_TRUE(cut.is_string());
+  EXPECT_EQ(cut.as_string(), "[\"" + std::string(4094, 'a') + "\u2026 [truncated]");
+  const json::Value fits(std::string(4094, 'a'));
+  EXPECT_EQ(redacted_arguments_json(fits), fits);
+}
+
+TEST(ToolArguments, ErrorSummariesAreCutBeyond4096Characters) {
+  EXPECT_EQ(truncate_error_summary(std::string(4096, 'e')), std::string(4096, 'e'));
+  EXPECT_EQ(truncate_error_summary(std::string(4097, 'e')), std::string(4096, 'e') + "\u2026 [truncated]");
+  std::string accented;
+  for (int i = 0; i < 4097; ++i) accented += "\u00e9";
+  std::string expected;
+  for (int i = 0; i < 4096; ++i) expected += "\u00e9";
+  EXPECT_EQ(truncate_error_summary(accented), expected + "\u2026 [truncated]");
+}
+
+}  // namespace
+}  // namespace norvi::ai::testing
