@@ -49,8 +49,4 @@ std::optional<std::string> attribute_value(const XmlElement& element, std::strin
 // The element's own text followed by the text content of its children in order, recursively.
 std::string element_text_content(const XmlElement& element);
 
-// The character(s) an HTML5 named reference (without "&" and ";") stands for; none when the
-// name is unknown. Names are case-sensitive.
-std::optional<std::string> html5_entity_text(std::string_view name);
-
 }  // namespace norvi::import

@@ -139,7 +139,8 @@ TEST(XhtmlMarkdown, PagesBecomeCardMarkdown) {
   for (const auto& c : cases) {
     std::vector<records::ImportAsset> assets;
     std::set<std::string> used;
-    const ConvertedBody converted = html_document_to_markdown(c.html, "page.html", "", nullptr, assets, used);
+    ImportPictures pictures(assets, used);
+    const ConvertedBody converted = html_document_to_markdown(c.html, MarkupRules::xhtml, "page.html", "", nullptr, pictures);
     EXPECT_EQ(converted.markdown, c.markdown) << c.html;
     EXPECT_EQ(converted.warnings, c.warnings) << c.html;
   }
@@ -159,7 +160,8 @@ TEST(XhtmlMarkdown, PicturesComeOnlyFromThePagesFolderAndOnlyWhenTheyAreImages) 
                            "<img src='missing.png'/>";
   std::vector<records::ImportAsset> assets;
   std::set<std::string> used;
-  const ConvertedBody converted = html_document_to_markdown(html, book / "page.html", book, nullptr, assets, used);
+  ImportPictures pictures(assets, used);
+  const ConvertedBody converted = html_document_to_markdown(html, MarkupRules::html, book / "page.html", book, nullptr, pictures);
   ASSERT_EQ(assets.size(), 1u);
   EXPECT_EQ(assets[0], (records::ImportAsset{"pic.png", base::base64_encode("PNG")}));
   EXPECT_EQ(converted.warnings.size(), 6u);
@@ -236,10 +238,13 @@ TEST(HtmlImport, AWebArchiveGivesItsPageAndItsPictures) {
   ASSERT_TRUE(plan) << plan.message();
   const records::ImportCard& card = plan->boards[0].columns[0].cards.at(0);
   EXPECT_EQ(card.title, "Caf\xC3\xA9");
-  EXPECT_EQ(card.body, "ab = =ZZ \xEF\xBF\xBD ![](http://x/pic.png)");
-  ASSERT_EQ(plan->assets.size(), 2u);
+  EXPECT_EQ(card.body, "ab = =ZZ \xEF\xBF\xBD ![](attachments/pic.png)");
+  EXPECT_EQ(plan->warnings, std::vector<std::string>());
+  // The pictures the page does not show are kept too, named after their type.
+  ASSERT_EQ(plan->assets.size(), 3u);
   EXPECT_EQ(plan->assets[0], (records::ImportAsset{"pic.png", picture}));
-  EXPECT_EQ(plan->assets[1].file_name, "embedded.bin");
+  EXPECT_EQ(plan->assets[1].file_name, "embedded.png");
+  EXPECT_EQ(plan->assets[2].file_name, "embedded.gif");
 }
 
 TEST(HtmlImport, SourcesItCannotReadFailWithTheirMessages) {
