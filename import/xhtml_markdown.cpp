@@ -206,9 +206,24 @@ void convert_link(const XhtmlElement& element, std::string& out, Context& contex
   out += href.empty() ? std::string(trimmed) : fmt::format("[{}]({})", trimmed, href);
 }
 
-
 void convert_element(const XhtmlElement& element, std::string& out, Context& context, bool inline_mode) {
   const std::string& name = element.name;
+  if (is_notes_container(element)) {
+    // The list of a page's notes: only the notes themselves are taken, as definitions.
+    for (const XhtmlElement* note : note_bodies(element)) convert_element(*note, out, context, inline_mode);
+    return;
+  }
+  if (is_note_body(element)) {
+    std::string_view id = element.attributes.contains("id") ? std::string_view(element.attributes.at("id")) : "note";
+    while (id.starts_with('#')) id.remove_prefix(1);
+    std::string text;
+    const bool was_in_note = context.in_note;
+    context.in_note = true;
+    convert(element.children, text, context, true);
+    context.in_note = was_in_note;
+    context.notes.push_back({std::string(id), model::collapse_white_space(text)});
+    return;
+  }
   if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
     block_separator(out);
     out += std::string(static_cast<std::size_t>(name[1] - '0'), '#') + " ";
@@ -246,18 +261,6 @@ void convert_element(const XhtmlElement& element, std::string& out, Context& con
     convert_link(element, out, context);
   } else if (name == "img") {
     convert_image(element, out, context, inline_mode);
-  } else if (is_notes_container(element)) {
-    // The list of a page's notes: only the notes themselves are taken, as definitions.
-    for (const XhtmlElement* note : note_bodies(element)) convert_element(*note, out, context, inline_mode);
-  } else if (is_note_body(element)) {
-    std::string_view id = element.attributes.contains("id") ? std::string_view(element.attributes.at("id")) : "note";
-    while (id.starts_with('#')) id.remove_prefix(1);
-    std::string text;
-    const bool was_in_note = context.in_note;
-    context.in_note = true;
-    convert(element.children, text, context, true);
-    context.in_note = was_in_note;
-    context.notes.push_back({std::string(id), model::collapse_white_space(text)});
   } else if (name == "nav") {
     context.warnings.push_back("navigation markup was kept out of the card body");
   } else if (name == "head" || name == "meta" || name == "link" || name == "style" || name == "script") {
