@@ -419,32 +419,6 @@ std::vector<XhtmlElement> clip_children(const XhtmlElement& node, PathView start
   return out;
 }
 
-void collect_note_references(const XhtmlElement& element, std::set<std::string>& out) {
-  for (const XhtmlElement& child : element.children) {
-    if (std::optional<std::string> id = note_reference_id(child); id && !id->empty()) out.insert(*id);
-    collect_note_references(child, out);
-  }
-}
-
-std::string note_id(const XhtmlElement& note) {
-  const auto id = note.attributes.find("id");
-  std::string_view value = id == note.attributes.end() ? std::string_view("note") : std::string_view(id->second);
-  while (value.starts_with('#')) value.remove_prefix(1);
-  return std::string(value);
-}
-
-// Leaves out the notes that belong to other parts of the document: those referred to there and
-// not here.
-void drop_notes_of_others(std::vector<XhtmlElement>& nodes, const std::set<std::string>& here,
-                          const std::set<std::string>& anywhere) {
-  std::erase_if(nodes, [&](const XhtmlElement& node) {
-    if (!is_note_body(node) || is_notes_container(node)) return false;
-    const std::string id = note_id(node);
-    return anywhere.contains(id) && !here.contains(id);
-  });
-  for (XhtmlElement& node : nodes) drop_notes_of_others(node.children, here, anywhere);
-}
-
 // The part of a document's body between a start and an end anchor, with the notes it refers to
 // (wherever the document keeps them) and without the notes of the other parts.
 std::vector<XhtmlElement> document_part(const XhtmlElement& container, const std::optional<std::string>& start_anchor,
@@ -460,20 +434,7 @@ std::vector<XhtmlElement> document_part(const XhtmlElement& container, const std
   std::vector<XhtmlElement> part =
       clip_children(container, has_start ? PathView(start_path) : PathView(), has_end ? PathView(end_path) : PathView());
 
-  std::set<std::string> anywhere, here, present;
-  collect_note_references(container, anywhere);
-  XhtmlElement holder{"div", {}, std::move(part), {}};
-  collect_note_references(holder, here);
-  drop_notes_of_others(holder.children, here, anywhere);
-  for (const XhtmlElement* note : note_bodies(holder)) present.insert(note_id(*note));
-  part = std::move(holder.children);
-  for (const XhtmlElement* note : note_bodies(container)) {
-    const std::string id = note_id(*note);
-    if (here.contains(id) && !present.contains(id)) {
-      part.push_back(*note);
-      present.insert(id);
-    }
-  }
+  gather_notes(part, container);
   return part;
 }
 

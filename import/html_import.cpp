@@ -152,7 +152,8 @@ ImportPlan import_html_document(std::string_view text, const fs::path& document_
   close();
 
   std::vector<ImportCard> cards;
-  for (const Section& section : sections) {
+  for (Section& section : sections) {
+    if (sections.size() > 1) gather_notes(section.nodes, container);
     ConvertedBody converted = html_nodes_to_markdown(section.nodes, document_path, fallback, nullptr, pictures);
     append(plan.warnings, std::move(converted.warnings));
     const bool titled = !model::trim_white_space(section.title).empty();

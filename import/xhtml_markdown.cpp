@@ -1,6 +1,7 @@
 #include "import/xhtml_markdown.hpp"
 
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -351,6 +352,51 @@ std::optional<std::string> note_reference_id(const XhtmlElement& element) {
   std::string_view id = model::trim_white_space(hash == std::string::npos ? std::string_view(href) : std::string_view(href).substr(hash + 1));
   while (id.starts_with('#')) id.remove_prefix(1);
   return std::string(id);
+}
+
+namespace {
+
+void collect_note_references(const XhtmlElement& element, std::set<std::string>& out) {
+  for (const XhtmlElement& child : element.children) {
+    if (std::optional<std::string> id = note_reference_id(child); id && !id->empty()) out.insert(*id);
+    collect_note_references(child, out);
+  }
+}
+
+std::string note_id(const XhtmlElement& note) {
+  const auto id = note.attributes.find("id");
+  std::string_view value = id == note.attributes.end() ? std::string_view("note") : std::string_view(id->second);
+  while (value.starts_with('#')) value.remove_prefix(1);
+  return std::string(value);
+}
+
+void drop_notes_of_others(std::vector<XhtmlElement>& nodes, const std::set<std::string>& here,
+                          const std::set<std::string>& anywhere) {
+  std::erase_if(nodes, [&](const XhtmlElement& node) {
+    if (!is_note_body(node) || is_notes_container(node)) return false;
+    const std::string id = note_id(node);
+    return anywhere.contains(id) && !here.contains(id);
+  });
+  for (XhtmlElement& node : nodes) drop_notes_of_others(node.children, here, anywhere);
+}
+
+}  // namespace
+
+void gather_notes(std::vector<XhtmlElement>& part, const XhtmlElement& whole) {
+  std::set<std::string> anywhere, here, present;
+  collect_note_references(whole, anywhere);
+  XhtmlElement holder{"div", {}, std::move(part), {}};
+  collect_note_references(holder, here);
+  drop_notes_of_others(holder.children, here, anywhere);
+  for (const XhtmlElement* note : note_bodies(holder)) present.insert(note_id(*note));
+  part = std::move(holder.children);
+  for (const XhtmlElement* note : note_bodies(whole)) {
+    const std::string id = note_id(*note);
+    if (here.contains(id) && !present.contains(id)) {
+      part.push_back(*note);
+      present.insert(id);
+    }
+  }
 }
 
 std::string squeeze_whitespace(std::string_view text) {

@@ -76,6 +76,9 @@ bool is_notes_container(const XhtmlElement& element);
 std::vector<const XhtmlElement*> note_bodies(const XhtmlElement& element);
 // For a note reference, the id of the note it refers to (empty when its address names none).
 std::optional<std::string> note_reference_id(const XhtmlElement& element);
+// A part cut out of a whole document given the notes it refers to, wherever the document keeps
+// them, and rid of the notes that only other parts refer to.
+void gather_notes(std::vector<XhtmlElement>& part, const XhtmlElement& whole);
 
 // Every run of white space as one space; nothing trimmed.
 std::string squeeze_whitespace(std::string_view text);
