@@ -16,6 +16,7 @@
 #include "import/plan_builders.hpp"
 #include "import/xhtml_markdown.hpp"
 #include "import/xhtml_tree.hpp"
+#include "import/xml_tree.hpp"
 
 namespace norvi::import {
 
@@ -372,7 +373,17 @@ Result<ImportPlan> import_mht(const fs::path& path) {
     std::string lowered;
     base::push_ascii_lowercase(*type, lowered);
     if (lowered.find("text/html") != std::string::npos && !page) {
-      page = base::replace_invalid_utf8(content);
+      // The page in the character set its part names (word processors save in their own).
+      std::optional<std::string> decoded;
+      if (const std::size_t charset = lowered.find("charset="); charset != std::string::npos) {
+        std::string_view label = std::string_view(*type).substr(charset + 8);
+        label = label.substr(0, label.find(';'));
+        label = model::trim_white_space(label);
+        while (label.starts_with('"') || label.starts_with('\'')) label.remove_prefix(1);
+        while (label.ends_with('"') || label.ends_with('\'')) label.remove_suffix(1);
+        decoded = text_in_encoding(content, label);
+      }
+      page = base::replace_invalid_utf8(decoded.value_or(content));
       page_location = mime_header_value(headers, "Content-Location").value_or("");
     } else if (lowered.starts_with("image/")) {
       std::string id = mime_header_value(headers, "Content-ID").value_or("");

@@ -500,6 +500,14 @@ std::optional<std::string> child_text_named(const XmlElement& element, std::stri
   return std::nullopt;
 }
 
+std::optional<std::string> text_in_encoding(std::string_view bytes, std::string_view label) {
+  Decoder decoder;
+  decoder.use_label(label);
+  Result<std::string> text = decoder.decode(bytes);
+  if (!text) return std::nullopt;
+  return std::move(text).value();
+}
+
 std::optional<std::string> attribute_value(const XmlElement& element, std::string_view name) {
   std::string key;
   base::push_ascii_lowercase(name, key);

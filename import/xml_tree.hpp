@@ -35,6 +35,10 @@ struct XmlElement {
 // reader's message.
 Result<XmlElement> parse_xml_tree(std::string_view document);
 
+// Bytes in the encoding of a label (a document's declaration, a MIME charset) as UTF-8; UTF-8 and
+// labels iconv does not know are taken as UTF-8. None when the bytes are not of that encoding.
+std::optional<std::string> text_in_encoding(std::string_view bytes, std::string_view label);
+
 // Direct children of that name, in document order.
 std::vector<const XmlElement*> children_named(const XmlElement& element, std::string_view name);
 // Every descendant of that name (the element itself excluded), depth-first in document order.

@@ -306,6 +306,18 @@ TEST(HtmlImport, AWebArchivesPagePointsAtItsOwnPictures) {
   EXPECT_EQ(plan->assets[2].file_name, "pic 3.gif");
 }
 
+// A page saved in the character set of a word processor is read in that set.
+TEST(HtmlImport, AWebArchivesPageIsReadInItsCharacterSet) {
+  TempFolder folder;
+  const fs::path archive = folder.path() / "word.mht";
+  write(archive, "Content-Type: multipart/related; boundary=\"B\"\r\n\r\n"
+                 "--B\r\nContent-Type: text/html; charset=\"windows-1252\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+                 "<p>Caf=E9 =93quoted=94</p>\r\n--B--\r\n");
+  Result<records::ImportPlan> plan = import_html_source(archive);
+  ASSERT_TRUE(plan) << plan.message();
+  EXPECT_EQ(plan->boards.at(0).columns.at(0).cards.at(0).body, "Caf\u00e9 \u201cquoted\u201d");
+}
+
 TEST(HtmlImport, SourcesItCannotReadFailWithTheirMessages) {
   TempFolder folder;
   write(folder.path() / "empty" / "notes.txt", "x");
