@@ -313,9 +313,7 @@ TEST(HtmlImport, AWebArchivesPageIsReadInItsCharacterSet) {
   write(archive, "Content-Type: multipart/related; boundary=\"B\"\r\n\r\n"
                  "--B\r\nContent-Type: text/html; charset=\"windows-1252\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
                  "<p>Caf=E9 =93quoted=94</p>\r\n--B--\r\n");
-  Result<records::ImportPlan> plan = import_html_source(archive);
-  ASSERT_TRUE(plan) << plan.message();
-  EXPECT_EQ(plan->boards.at(0).columns.at(0).cards.at(0).body, "Caf\u00e9 \u201cquoted\u201d");
+  EXPECT_EQ(import_html_source(archive)->boards.at(0).columns.at(0).cards.at(0).body, "Caf\u00e9 \u201cquoted\u201d");
 }
 
 TEST(HtmlImport, SourcesItCannotReadFailWithTheirMessages) {
