@@ -10,6 +10,11 @@
 // pictures), and the preview followed by making a new project of it:
 //   build/bench/norvi_import_bench --benchmark_filter=EpubPreview$
 //   build/bench/norvi_import_bench --benchmark_filter=EpubPreviewThenNewProject
+// A 100,000-word book as pandoc writes one (a document per part, its chapters sections inside
+// the part's section, notes at the end of each part, 10 pictures shown in two chapters each) and
+// the 100,000-word Word document above, each imported and converted by pandoc to Markdown in the
+// same run; "ratio" is our time over pandoc's:
+//   build/bench/norvi_import_bench --benchmark_filter=AgainstPandoc
 // A Markdown vault of 5,000 notes (1,500,000 words in 50 folders, a manuscript index of 1,000
 // scenes, front matter and wiki links), previewed and made into a new project:
 //   build/bench/norvi_import_bench --benchmark_filter=VaultPreview$
@@ -20,6 +25,7 @@
 #include <sys/resource.h>
 #include <zip.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -297,6 +303,134 @@ void EpubPreviewThenNewProject(benchmark::State& state) {
   preview_then_new_project(state, "Long Book", epub_preview);
 }
 
+// The book of 10 parts of 10 chapters, each chapter 1,000 words in paragraphs of 100 with a
+// note; pictures p1 to p10, each shown in two chapters of one part.
+fs::path pandoc_shaped_epub() {
+  static const fs::path file = [] {
+    constexpr int kParts = 10;
+    constexpr int kPerPart = 10;
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.emplace_back("mimetype", "application/epub+zip");
+    entries.emplace_back("META-INF/container.xml",
+                         "<?xml version=\"1.0\"?><container xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+                         "<rootfiles><rootfile full-path=\"EPUB/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+                         "</rootfiles></container>");
+    std::string manifest = "<item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\" media-type=\"application/xhtml+xml\"/>";
+    std::string spine;
+    std::string toc = "<nav epub:type=\"toc\"><ol>";
+    int word = 0;
+    for (int part = 1; part <= kParts; ++part) {
+      const std::string name = "ch" + std::to_string(part) + ".xhtml";
+      toc += "<li><a href=\"text/" + name + "#part-" + std::to_string(part) + "\">Part " + std::to_string(part) + "</a><ol>";
+      std::string body = "<section id=\"part-" + std::to_string(part) + "\"><h1>Part " + std::to_string(part) + "</h1>";
+      std::string notes = "<section epub:type=\"footnotes\"><hr/><ol>";
+      for (int c = 1; c <= kPerPart; ++c) {
+        const std::string id = "chapter-" + std::to_string(part) + "-" + std::to_string(c);
+        const std::string note = "fn" + std::to_string((part - 1) * kPerPart + c);
+        toc += "<li><a href=\"text/" + name + "#" + id + "\">Chapter " + std::to_string(c) + "</a></li>";
+        body += "<section id=\"" + id + "\"><h2>Chapter " + std::to_string(c) + "</h2>";
+        for (int p = 0; p < 10; ++p) {
+          body += "<p>";
+          for (int i = 0; i < 100; ++i, ++word) body += std::string(i ? " " : "") + kVocabulary[(word * 7 + i) % 16];
+          if (p == 0) body += "<a href=\"#" + note + "\" epub:type=\"noteref\">1</a>";
+          body += "</p>";
+        }
+        if (c <= 2) body += "<p><img src=\"../media/p" + std::to_string(part) + ".png\" alt=\"\"/></p>";
+        body += "</section>";
+        notes += "<li id=\"" + note + "\" epub:type=\"footnote\"><p>A note.</p></li>";
+      }
+      body += "</section>" + notes + "</ol></section>";
+      toc += "</ol></li>";
+      entries.emplace_back("EPUB/media/p" + std::to_string(part) + ".png", std::string(100 * 1024, static_cast<char>(part)));
+      manifest += "<item id=\"p" + std::to_string(part) + "\" href=\"media/p" + std::to_string(part) +
+                  ".png\" media-type=\"image/png\"/>";
+      entries.emplace_back("EPUB/text/" + name,
+                           "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\" "
+                           "xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>" + name + "</title></head><body>" + body +
+                               "</body></html>");
+      manifest += "<item id=\"ch" + std::to_string(part) + "\" href=\"text/" + name + "\" media-type=\"application/xhtml+xml\"/>";
+      spine += "<itemref idref=\"ch" + std::to_string(part) + "\"/>";
+    }
+    toc += "</ol></nav>";
+    entries.emplace_back("EPUB/content.opf",
+                         "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
+                         "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                         "<dc:identifier id=\"id\">urn:uuid:1</dc:identifier><dc:title>Pandoc Book</dc:title>"
+                         "<dc:language>en</dc:language></metadata><manifest>" + manifest + "</manifest><spine>" + spine +
+                             "</spine></package>");
+    entries.emplace_back("EPUB/nav.xhtml",
+                         "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\" "
+                         "xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>toc</title></head><body>" + toc +
+                             "</body></html>");
+    const fs::path path = scratch() / "pandoc-shaped.epub";
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [name, bytes] : entries) {
+      zip_file_add(archive, name.c_str(), zip_source_buffer(archive, bytes.data(), bytes.size(), 0), ZIP_FL_OVERWRITE);
+    }
+    if (zip_close(archive) != 0) std::abort();
+    return path;
+  }();
+  return file;
+}
+
+std::size_t word_total(const records::ImportPlan& plan) {
+  std::size_t words = 0;
+  for (const records::ImportBoard& board : plan.boards) {
+    for (const records::ImportColumn& column : board.columns) {
+      for (const records::ImportCard& card : column.cards) {
+        bool in_word = false;
+        for (char c : card.body) {
+          const bool space = c == ' ' || c == '\n';
+          if (!space && !in_word) ++words;
+          in_word = !space;
+        }
+      }
+    }
+  }
+  return words;
+}
+
+// Each run reads the file into a plan and has pandoc convert it to Markdown; the counters give
+// both times and their ratio.
+template <class Read>
+void against_pandoc(benchmark::State& state, const fs::path& file, const char* from, Read read) {
+  using Clock = std::chrono::steady_clock;
+  const std::string command = std::string("pandoc -f ") + from + " -t markdown -o \"" + (scratch() / "reference.md").string() +
+                              "\" \"" + file.string() + "\"";
+  double ours = 0, theirs = 0;
+  std::size_t words = 0, assets = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    records::ImportPlan plan = read();
+    const Clock::time_point read_done = Clock::now();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("pandoc failed (is it installed?)");
+    const Clock::time_point converted = Clock::now();
+    ours += std::chrono::duration<double, std::milli>(read_done - start).count();
+    theirs += std::chrono::duration<double, std::milli>(converted - read_done).count();
+    words = word_total(plan);
+    assets = plan.assets.size();
+    benchmark::DoNotOptimize(plan);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours / runs;
+  state.counters["pandoc_ms"] = theirs / runs;
+  state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+  state.counters["words"] = static_cast<double>(words);
+  state.counters["assets"] = static_cast<double>(assets);
+}
+
+void EpubAgainstPandoc(benchmark::State& state) {
+  const fs::path file = pandoc_shaped_epub();
+  against_pandoc(state, file, "epub", [&] {
+    Result<records::ImportPlan> plan = import::import_epub(file);
+    if (!plan) bench::fail("reading the pandoc-shaped EPUB book", plan.message());
+    return std::move(plan).value();
+  });
+}
+
+void DocxAgainstPandoc(benchmark::State& state) { against_pandoc(state, document(), "docx", preview); }
+
 // The vault: 50 folders of 100 notes, each of 300 words in paragraphs of 60 with a title in its
 // front matter and two wiki links to other notes; the manuscript index lists every fifth note.
 fs::path vault() {
@@ -354,5 +488,7 @@ BENCHMARK(VaultPreviewThenNewProject)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(Preview)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(PreviewThenNewProject)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Pandoc)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(EpubAgainstPandoc)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DocxAgainstPandoc)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -366,18 +367,75 @@ bool is_cover_document(const Book& book, std::string_view href) {
 struct Conversion {
   Book& book;
   const std::vector<ReadingEntry>& entries;
-  std::vector<records::ImportAsset>& assets;
-  std::set<std::string>& used_names;
+  ImportPictures& pictures;
   std::vector<std::string>& warnings;
+  std::map<std::string, XhtmlElement> trees;  // the documents read so far, by path
 };
 
-bool element_has_anchor(const XhtmlElement& element, std::string_view value) {
+bool has_own_anchor(const XhtmlElement& element, std::string_view value) {
   for (const char* key : {"id", "name"}) {
     const auto found = element.attributes.find(key);
     if (found != element.attributes.end() && found->second == value) return true;
   }
-  return std::any_of(element.children.begin(), element.children.end(),
-                     [&](const XhtmlElement& child) { return element_has_anchor(child, value); });
+  return false;
+}
+
+// The child indices from `node` down to the first element, in document order, that carries the
+// anchor.
+bool anchor_path(const XhtmlElement& node, std::string_view anchor, std::vector<std::size_t>& path) {
+  for (std::size_t i = 0; i < node.children.size(); ++i) {
+    path.push_back(i);
+    if (has_own_anchor(node.children[i], anchor) || anchor_path(node.children[i], anchor, path)) return true;
+    path.pop_back();
+  }
+  return false;
+}
+
+using PathView = std::span<const std::size_t>;  // empty: no such edge
+
+// The children of `node` from the one the start path leads to up to, not including, the one the
+// end path leads to; a path of more than one step cuts inside that child the same way, so the
+// content between two anchors is taken however deep they stand. No start: from the first child;
+// no end: to the last.
+std::vector<XhtmlElement> clip_children(const XhtmlElement& node, PathView start, PathView end) {
+  std::vector<XhtmlElement> out;
+  const std::size_t first = start.empty() ? 0 : start.front();
+  std::size_t stop = node.children.size();  // one past the last child taken
+  if (!end.empty()) stop = std::min(stop, end.size() > 1 ? end.front() + 1 : end.front());
+  for (std::size_t i = first; i < stop; ++i) {
+    const bool start_inside = !start.empty() && i == start.front() && start.size() > 1;
+    const bool end_inside = !end.empty() && i == end.front() && end.size() > 1;
+    const XhtmlElement& child = node.children[i];
+    if (!start_inside && !end_inside) {
+      out.push_back(child);
+      continue;
+    }
+    XhtmlElement shell;
+    shell.name = child.name;
+    shell.attributes = child.attributes;
+    shell.children = clip_children(child, start_inside ? start.subspan(1) : PathView(), end_inside ? end.subspan(1) : PathView());
+    out.push_back(std::move(shell));
+  }
+  return out;
+}
+
+// The part of a document's body between a start and an end anchor, with the notes it refers to
+// (wherever the document keeps them) and without the notes of the other parts.
+std::vector<XhtmlElement> document_part(const XhtmlElement& container, const std::optional<std::string>& start_anchor,
+                                        const std::optional<std::string>& end_anchor) {
+  std::vector<std::size_t> start_path, end_path;
+  const bool has_start = start_anchor && anchor_path(container, *start_anchor, start_path);
+  const bool has_end = end_anchor && anchor_path(container, *end_anchor, end_path);
+  // An end that does not come after the start (before it, or around it) leaves the start's own
+  // top-level block.
+  if (has_start && has_end && !std::lexicographical_compare(start_path.begin(), start_path.end(), end_path.begin(), end_path.end())) {
+    end_path = {start_path.front() + 1};
+  }
+  std::vector<XhtmlElement> part =
+      clip_children(container, has_start ? PathView(start_path) : PathView(), has_end ? PathView(end_path) : PathView());
+
+  gather_notes(part, container);
+  return part;
 }
 
 ImportCard card_for_toc_entry(Conversion& conversion, const ReadingEntry& entry) {
@@ -396,37 +454,30 @@ ImportCard card_for_toc_entry(Conversion& conversion, const ReadingEntry& entry)
     }
   }
   std::string body;
-  Result<std::string> text = conversion.book.read_text(start.path);
-  if (!text) {
-    conversion.warnings.push_back(fmt::format("{}: {}", entry.title, text.message()));
-  } else {
-    std::string document = *text;
-    if (start.fragment || end_anchor) {
-      const XhtmlElement tree = parse_xhtml_tree(*text);
-      const std::vector<const XhtmlElement*> bodies = descendants_named(tree, "body");
-      const XhtmlElement& container = bodies.empty() ? tree : *bodies.front();
-      const std::vector<XhtmlElement>& blocks = container.children;
-      const auto index_of = [&](const std::optional<std::string>& anchor, std::size_t otherwise) {
-        if (!anchor) return otherwise;
-        for (std::size_t i = 0; i < blocks.size(); ++i) {
-          if (element_has_anchor(blocks[i], *anchor)) return i;
-        }
-        return otherwise;
-      };
-      const std::size_t s = index_of(start.fragment, 0);
-      const std::size_t e = index_of(end_anchor, blocks.size());
-      if (!blocks.empty()) {
-        document = "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>";
-        if (e > s) {
-          for (std::size_t i = s; i < e; ++i) document += element_to_xhtml(blocks[i]);
-        } else if (s < blocks.size()) {
-          document += element_to_xhtml(blocks[s]);
-        }
-        document += "</body></html>";
+  auto tree = conversion.trees.find(start.path);
+  if (tree == conversion.trees.end()) {
+    Result<std::string> text = conversion.book.read_text(start.path);
+    if (!text) {
+      conversion.warnings.push_back(fmt::format("{}: {}", entry.title, text.message()));
+    } else {
+      bool complete = true;
+      XhtmlElement read = parse_xhtml_tree(*text, &complete);
+      if (!complete) {
+        // Not well-formed: read by HTML's rules rather than lose what follows the fault.
+        conversion.warnings.push_back(fmt::format("{} is not well-formed XHTML and was read as HTML", start.path));
+        read = parse_html_tree(*text);
       }
+      tree = conversion.trees.emplace(start.path, std::move(read)).first;
     }
+  }
+  if (tree != conversion.trees.end()) {
+    const std::vector<const XhtmlElement*> bodies = descendants_named(tree->second, "body");
+    const XhtmlElement& container = bodies.empty() ? tree->second : *bodies.front();
     ConvertedBody converted =
-        html_document_to_markdown(document, start.path, fs::path(), &conversion.book, conversion.assets, conversion.used_names);
+        start.fragment || end_anchor
+            ? html_nodes_to_markdown(document_part(container, start.fragment, end_anchor), start.path, fs::path(),
+                                     &conversion.book, conversion.pictures)
+            : html_nodes_to_markdown(container.children, start.path, fs::path(), &conversion.book, conversion.pictures);
     std::move(converted.warnings.begin(), converted.warnings.end(), std::back_inserter(conversion.warnings));
     body = std::move(converted.markdown);
   }
@@ -647,6 +698,7 @@ Result<ImportPlan> import_epub(const fs::path& path) {
   add_field("language", "Language", joined_values(book.languages));
 
   std::set<std::string> used_names;
+  ImportPictures pictures(plan.assets, used_names);
   std::string cover_body;
   const ManifestItem* cover = nullptr;
   for (const ManifestItem& candidate : book.manifest) {
@@ -661,6 +713,7 @@ Result<ImportPlan> import_epub(const fs::path& path) {
     if (bytes) {
       const std::string name = asset_file_name(last_segment(cover->href), used_names);
       plan.assets.push_back({name, base::base64_encode(*bytes)});
+      pictures.taken.emplace("package:/" + cover->href, name);
       cover_body = "![](attachments/" + name + ")";
     } else {
       plan.warnings.push_back("cover image could not be read: " + bytes.message());
@@ -686,7 +739,7 @@ Result<ImportPlan> import_epub(const fs::path& path) {
   }
   if (entries.empty()) return make_error("this EPUB has no readable content documents");
 
-  Conversion conversion{book, entries, plan.assets, used_names, plan.warnings};
+  Conversion conversion{book, entries, pictures, plan.warnings, {}};
   std::vector<ImportCard> front, back;
   std::vector<ImportColumn> columns;
   std::vector<ImportSectionNode> nodes;

@@ -1,6 +1,7 @@
 #include "import/html_import.hpp"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -9,11 +10,13 @@
 #include "core/base/base64.hpp"
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
+#include "core/model/project_folder.hpp"
 #include "core/model/text_rules.hpp"
 #include "import/os_errors.hpp"
 #include "import/plan_builders.hpp"
 #include "import/xhtml_markdown.hpp"
 #include "import/xhtml_tree.hpp"
+#include "import/xml_tree.hpp"
 
 namespace norvi::import {
 
@@ -92,28 +95,50 @@ fs::path folder_of(const fs::path& path) {
   return parent.empty() ? path : parent;
 }
 
-std::string section_markup(const std::vector<XhtmlElement>& nodes) {
-  std::string out = "<div>";
-  for (const XhtmlElement& node : nodes) out += element_to_xhtml(node);
-  return out + "</div>";
+// The element that holds a page's text: its body, or, while the body holds nothing but one
+// wrapper (as word processors write a whole document into one "div"), that wrapper.
+const XhtmlElement& page_container(const XhtmlElement& tree) {
+  const std::vector<const XhtmlElement*> bodies = descendants_named(tree, "body");
+  const XhtmlElement* container = bodies.empty() ? &tree : bodies.front();
+  while (true) {
+    const XhtmlElement* only = nullptr;
+    std::size_t elements = 0;
+    for (const XhtmlElement& child : container->children) {
+      if (child.name.empty()) {
+        if (!model::trim_white_space(child.text).empty()) return *container;
+        continue;
+      }
+      ++elements;
+      only = &child;
+    }
+    if (elements != 1 || (only->name != "div" && only->name != "main" && only->name != "article" &&
+                          only->name != "section")) {
+      return *container;
+    }
+    if (std::none_of(only->children.begin(), only->children.end(),
+                     [](const XhtmlElement& child) { return child.name == "h1"; })) {
+      return *container;
+    }
+    container = only;
+  }
 }
 
-ImportPlan import_html_document(std::string_view text, const fs::path& document_path, const fs::path& fallback) {
-  ImportPlan plan = html_plan(html_title(text).value_or(import_title_from_path(document_path)));
-  const XhtmlElement tree = parse_xhtml_tree(text);
-  const std::vector<const XhtmlElement*> bodies = descendants_named(tree, "body");
-  const XhtmlElement& container = bodies.empty() ? tree : *bodies.front();
+ImportPlan import_html_document(std::string_view text, const fs::path& document_path, const fs::path& fallback,
+                                ImportPictures& pictures) {
+  const XhtmlElement tree = parse_html_tree(text);
+  ImportPlan plan = html_plan(tree_title(tree).value_or(import_title_from_path(document_path)));
+  const XhtmlElement& container = page_container(tree);
 
   struct Section {
     std::string title;
-    std::string markup;
+    std::vector<XhtmlElement> nodes;
   };
   std::vector<Section> sections;
   std::string title;
   bool heading = false;
   std::vector<XhtmlElement> pending;
   const auto close = [&] {
-    if (heading || !pending.empty()) sections.push_back({title, section_markup(pending)});
+    if (heading || !pending.empty()) sections.push_back({title, std::move(pending)});
     pending.clear();
   };
   for (const XhtmlElement& child : container.children) {
@@ -127,19 +152,16 @@ ImportPlan import_html_document(std::string_view text, const fs::path& document_
   }
   close();
 
-  std::set<std::string> used_names;
   std::vector<ImportCard> cards;
-  for (const Section& section : sections) {
-    const std::string markup = section.markup.find("<html") != std::string::npos
-                                   ? section.markup
-                                   : "<html><body>" + section.markup + "</body></html>";
-    ConvertedBody converted = html_document_to_markdown(markup, document_path, fallback, nullptr, plan.assets, used_names);
+  for (Section& section : sections) {
+    if (sections.size() > 1) gather_notes(section.nodes, container);
+    ConvertedBody converted = html_nodes_to_markdown(section.nodes, document_path, fallback, nullptr, pictures);
     append(plan.warnings, std::move(converted.warnings));
     const bool titled = !model::trim_white_space(section.title).empty();
     cards.push_back(card_of(titled ? section.title : plan.title, std::move(converted.markdown)));
   }
   if (sections.empty()) {
-    ConvertedBody converted = html_document_to_markdown(text, document_path, fallback, nullptr, plan.assets, used_names);
+    ConvertedBody converted = html_nodes_to_markdown({}, document_path, fallback, nullptr, pictures);
     append(plan.warnings, std::move(converted.warnings));
     cards.push_back(card_of(plan.title, std::move(converted.markdown)));
   }
@@ -150,7 +172,12 @@ ImportPlan import_html_document(std::string_view text, const fs::path& document_
 Result<ImportPlan> import_html_file(const fs::path& path) {
   Result<std::string> text = read_text_file(path);
   if (!text) return text.error();
-  return import_html_document(*text, path, folder_of(path));
+  std::vector<ImportAsset> assets;
+  std::set<std::string> used_names;
+  ImportPictures pictures(assets, used_names);
+  ImportPlan plan = import_html_document(*text, path, folder_of(path), pictures);
+  plan.assets = std::move(assets);
+  return plan;
 }
 
 Result<ImportPlan> import_html_folder(const fs::path& folder) {
@@ -173,6 +200,7 @@ Result<ImportPlan> import_html_folder(const fs::path& folder) {
   const std::string default_title = import_title_from_path(folder);
   ImportPlan plan = html_plan(default_title);
   std::set<std::string> used_names;
+  ImportPictures pictures(plan.assets, used_names);
   std::vector<ImportCard> cards;
   for (const fs::path& page : pages) {
     Result<std::string> text = read_text_file(page);
@@ -180,9 +208,9 @@ Result<ImportPlan> import_html_folder(const fs::path& folder) {
       plan.skipped.push_back(import_error(page, text.message()));
       continue;
     }
-    const std::optional<std::string> title = html_title(*text);
+    const std::optional<std::string> title = html_title(*text, MarkupRules::html);
     if (title && plan.title == default_title) plan.title = *title;
-    ConvertedBody converted = html_document_to_markdown(*text, page, folder, nullptr, plan.assets, used_names);
+    ConvertedBody converted = html_document_to_markdown(*text, MarkupRules::html, page, folder, nullptr, pictures);
     append(plan.warnings, std::move(converted.warnings));
     cards.push_back(card_of(title.value_or(import_title_from_path(page)), std::move(converted.markdown)));
   }
@@ -192,6 +220,8 @@ Result<ImportPlan> import_html_folder(const fs::path& folder) {
 
 struct MhtImage {
   std::string location;
+  std::string content_id;
+  std::string type;
   std::string bytes;
 };
 
@@ -211,6 +241,85 @@ std::string decode_part(std::string_view body, const std::optional<std::string>&
     if (Result<std::string> decoded = base::base64_decode(packed)) return std::move(decoded).value();
   }
   return std::string(body);
+}
+
+std::string percent_decoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && base::hex_digit_value(text[i + 1]) >= 0 &&
+        base::hex_digit_value(text[i + 2]) >= 0) {
+      out += static_cast<char>(base::hex_digit_value(text[i + 1]) * 16 + base::hex_digit_value(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// An address the way the archive's parts are compared: "\\" as "/", percent escapes decoded.
+std::string address_key(std::string_view address) {
+  return percent_decoded(base::replace_all(std::string(model::trim_white_space(address)), "\\", "/"));
+}
+
+// A relative address resolved against the page's own address, as a browser would.
+std::string resolve_address(std::string_view base_address, std::string_view relative) {
+  const std::string base_key = address_key(base_address);
+  const std::string ref = address_key(relative);
+  const std::size_t colon = ref.find(':');
+  if (colon != std::string::npos && ref.find('/') > colon) return ref;  // has a scheme of its own
+  const std::size_t scheme_end = base_key.find("://");
+  if (ref.starts_with("//")) return scheme_end == std::string::npos ? ref : base_key.substr(0, scheme_end + 1) + ref;
+  std::string prefix;  // scheme and authority
+  std::string path = base_key;
+  if (scheme_end != std::string::npos) {
+    const std::size_t path_start = base_key.find('/', scheme_end + 3);
+    prefix = base_key.substr(0, path_start == std::string::npos ? base_key.size() : path_start);
+    path = path_start == std::string::npos ? "/" : base_key.substr(path_start);
+  }
+  if (ref.starts_with('/')) {
+    path = ref;
+  } else {
+    path = path.substr(0, path.rfind('/') + 1) + ref;
+  }
+  std::vector<std::string> segments;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    const std::size_t slash = path.find('/', at);
+    const std::string segment = path.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+    if (segment == "..") {
+      if (segments.size() > 1) segments.pop_back();
+    } else if (segment != ".") {
+      segments.push_back(segment);
+    }
+    if (slash == std::string::npos) break;
+    at = slash + 1;
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < segments.size(); ++i) joined += (i == 0 ? "" : "/") + segments[i];
+  return prefix + joined;
+}
+
+// The file name an archive's picture proposes: the last component of its address, with the
+// extension its type gives when the address has none of a picture.
+std::string mht_picture_name(const MhtImage& image) {
+  std::string_view location = image.location;
+  location = location.substr(0, std::min(location.find('?'), location.find('#')));
+  while (!location.empty() && (location.back() == '/' || location.back() == '\\')) location.remove_suffix(1);
+  const std::size_t slash = location.find_last_of("/\\");
+  std::string name = percent_decoded(slash == std::string_view::npos ? location : location.substr(slash + 1));
+  if (name == "." || name == "..") name.clear();
+  std::string type;
+  base::push_ascii_lowercase(image.type, type);
+  type = std::string(model::trim_white_space(type.substr(0, type.find(';'))));
+  std::string extension = type.starts_with("image/") ? model::normalize_image_extension(type.substr(6, type.find('+') - 6)) : std::string();
+  if (!model::is_card_image_extension(extension)) extension.clear();
+  if (name.empty()) return extension.empty() ? "embedded.bin" : "embedded." + extension;
+  const std::size_t dot = name.rfind('.');
+  const bool named_as_picture = dot != std::string::npos && dot > 0 &&
+                                model::is_card_image_extension(model::normalize_image_extension(name.substr(dot + 1)));
+  if (!named_as_picture && !extension.empty()) name += "." + extension;
+  return name;
 }
 
 Result<ImportPlan> import_mht(const fs::path& path) {
@@ -238,6 +347,7 @@ Result<ImportPlan> import_mht(const fs::path& path) {
 
   const std::string delimiter = "--" + *boundary;
   std::optional<std::string> page;
+  std::string page_location;
   std::vector<MhtImage> images;
   std::size_t at = text.find(delimiter);
   while (at != std::string::npos) {
@@ -263,32 +373,55 @@ Result<ImportPlan> import_mht(const fs::path& path) {
     std::string lowered;
     base::push_ascii_lowercase(*type, lowered);
     if (lowered.find("text/html") != std::string::npos && !page) {
-      page = base::replace_invalid_utf8(content);
+      // The page in the character set its part names (word processors save in their own).
+      std::optional<std::string> decoded;
+      if (const std::size_t charset = lowered.find("charset="); charset != std::string::npos) {
+        std::string_view label = std::string_view(*type).substr(charset + 8);
+        label = label.substr(0, label.find(';'));
+        label = model::trim_white_space(label);
+        while (label.starts_with('"') || label.starts_with('\'')) label.remove_prefix(1);
+        while (label.ends_with('"') || label.ends_with('\'')) label.remove_suffix(1);
+        decoded = text_in_encoding(content, label);
+      }
+      page = base::replace_invalid_utf8(decoded.value_or(content));
+      page_location = mime_header_value(headers, "Content-Location").value_or("");
     } else if (lowered.starts_with("image/")) {
-      images.push_back({mime_header_value(headers, "Content-Location").value_or(""), std::move(content)});
+      std::string id = mime_header_value(headers, "Content-ID").value_or("");
+      if (id.starts_with('<') && id.ends_with('>')) id = id.substr(1, id.size() - 2);
+      images.push_back({mime_header_value(headers, "Content-Location").value_or(""), std::move(id), *type, std::move(content)});
     }
   }
   if (!page) return make_error("MHTML did not contain an HTML part");
 
-  ImportPlan plan = import_html_document(*page, path, folder_of(path));
-  for (MhtImage& image : images) {
-    std::string_view location = image.location;
-    while (!location.empty() && (location.back() == '/' || location.back() == '\\')) location.remove_suffix(1);
-    const std::size_t slash = location.find_last_of("/\\");
-    std::string name(slash == std::string_view::npos ? location : location.substr(slash + 1));
-    if (name.empty() || name == "." || name == "..") name = "embedded.bin";
+  // The page's pictures come from the archive's own parts: by their address as written, as
+  // resolved against the page's address, or by their content id ("cid:").
+  std::map<std::string, std::size_t> by_address;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    if (!images[i].location.empty()) by_address.emplace(address_key(images[i].location), i);
+    if (!images[i].content_id.empty()) by_address.emplace("cid:" + address_key(images[i].content_id), i);
+  }
+  std::set<std::size_t> shown;
+  std::vector<ImportAsset> assets;
+  std::set<std::string> used_names;
+  ImportPictures pictures(assets, used_names);
+  pictures.embedded = [&](std::string_view src) -> std::optional<EmbeddedPicture> {
+    auto found = by_address.find(address_key(src));
+    if (found == by_address.end() && !page_location.empty()) found = by_address.find(resolve_address(page_location, src));
+    if (found == by_address.end()) return std::nullopt;
+    shown.insert(found->second);
+    const MhtImage& image = images[found->second];
+    return EmbeddedPicture{std::to_string(found->second), mht_picture_name(image), image.bytes};
+  };
+  ImportPlan plan = import_html_document(*page, path, folder_of(path), pictures);
+  plan.assets = std::move(assets);
+  // The pictures the page does not show are kept too, unless their name is taken.
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    if (shown.contains(i)) continue;
+    const std::string name = mht_picture_name(images[i]);
     std::set<std::string> taken;
     for (const ImportAsset& asset : plan.assets) taken.insert(asset.file_name);
     if (taken.contains(name)) continue;
-    const std::string file_name = asset_file_name(name, taken);
-    for (records::ImportBoard& board : plan.boards) {
-      for (ImportColumn& column : board.columns) {
-        for (ImportCard& card : column.cards) {
-          card.body = base::replace_all(std::move(card.body), "attachments/" + name, "attachments/" + file_name);
-        }
-      }
-    }
-    plan.assets.push_back({file_name, base::base64_encode(image.bytes)});
+    plan.assets.push_back({asset_file_name(name, taken), base::base64_encode(images[i].bytes)});
   }
   return plan;
 }

@@ -73,6 +73,24 @@ std::string without_leading_stops(std::string_view text) {
   return std::string(text);
 }
 
+// The paragraphs of the script and those of its title page, each in document order.
+void collect_final_draft_paragraphs(const XmlElement& element, bool in_title_page, std::vector<const XmlElement*>& script,
+                                    std::vector<const XmlElement*>& title_page) {
+  for (const XmlElement& child : element.children) {
+    const bool title = in_title_page || base::equals_ignoring_ascii_case(child.name, "titlepage");
+    if (base::equals_ignoring_ascii_case(child.name, "paragraph")) (title ? title_page : script).push_back(&child);
+    collect_final_draft_paragraphs(child, title, script, title_page);
+  }
+}
+
+// A paragraph's text runs joined as written (the spaces between runs are the author's), with
+// only the paragraph's own ends trimmed.
+std::string paragraph_text(const XmlElement& paragraph) {
+  std::string joined;
+  for (const XmlElement* run : descendants_named_xml(paragraph, "text")) joined += run->text;
+  return std::string(model::trim_white_space(joined));
+}
+
 }  // namespace
 
 Result<ImportPlan> import_final_draft(const fs::path& path) {
@@ -80,10 +98,12 @@ Result<ImportPlan> import_final_draft(const fs::path& path) {
   if (!text) return text.error();
   Result<XmlElement> tree = parse_xml_tree(*text);
   if (!tree) return tree.error();
+  std::vector<const XmlElement*> script;
+  std::vector<const XmlElement*> title_page;
+  collect_final_draft_paragraphs(*tree, false, script, title_page);
   Scenes scenes("\n\n");
-  for (const XmlElement* paragraph : descendants_named_xml(*tree, "paragraph")) {
-    std::string joined;
-    for (const XmlElement* run : descendants_named_xml(*paragraph, "text")) joined += model::trim_white_space(run->text);
+  for (const XmlElement* paragraph : script) {
+    std::string joined = paragraph_text(*paragraph);
     if (joined.empty()) continue;
     if (base::equals_ignoring_ascii_case(attribute_value(*paragraph, "type").value_or(""), "scene heading")) {
       scenes.heading(joined);
@@ -92,6 +112,17 @@ Result<ImportPlan> import_final_draft(const fs::path& path) {
   }
   scenes.flush();
   if (scenes.cards().empty()) return make_error("the Final Draft file contains no screenplay paragraphs");
+  // The title page is a card of its own before the scenes, never part of the last one.
+  std::vector<std::string> title_lines;
+  for (const XmlElement* paragraph : title_page) {
+    std::string line = paragraph_text(*paragraph);
+    if (!line.empty()) title_lines.push_back(std::move(line));
+  }
+  if (!title_lines.empty()) {
+    ImportCard card = new_import_card("Title Page", fmt::format("{}", fmt::join(title_lines, "\n\n")));
+    card.formatting = model::CardFormatting::Screenplay;
+    scenes.cards().insert(scenes.cards().begin(), std::move(card));
+  }
   return screenplay_plan(ImportSourceKind::FinalDraft, path, std::move(scenes.cards()));
 }
 

@@ -1,6 +1,7 @@
 #include "import/xhtml_markdown.hpp"
 
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -45,11 +46,18 @@ struct Context {
   const fs::path& document_path;
   const fs::path& fallback_folder;
   PackageFiles* package;
-  std::vector<records::ImportAsset>& assets;
-  std::set<std::string>& used_names;
+  ImportPictures& pictures;
+  bool in_note = false;
+};
+
+// A picture found for an image: its bytes and where it came from.
+struct FoundPicture {
+  std::string key;
+  std::string bytes;
 };
 
 void convert(const std::vector<XhtmlElement>& nodes, std::string& out, Context& context, bool inline_mode);
+void convert_element(const XhtmlElement& element, std::string& out, Context& context, bool inline_mode);
 
 void block_separator(std::string& out) {
   if (!out.empty() && out.back() != '\n') out += "\n\n";
@@ -66,7 +74,7 @@ std::optional<std::string> image_extension(std::string_view name) {
 
 // The bytes of a relative picture path found beside the page or in the import's folder, never
 // outside them; none for absolute paths, "..", addresses and files that are no images.
-std::optional<std::string> read_local_image(std::string_view src, const Context& context) {
+std::optional<FoundPicture> read_local_image(std::string_view src, const Context& context) {
   if (src.empty() || src.find(':') != std::string_view::npos || src.starts_with('/') || src.starts_with('\\')) {
     return std::nullopt;
   }
@@ -87,7 +95,7 @@ std::optional<std::string> read_local_image(std::string_view src, const Context&
     std::error_code ec;
     if (!fs::is_regular_file(candidate, ec) || !platform::resolves_inside(candidate, base)) continue;
     Result<std::string> bytes = platform::read_file(candidate);
-    if (bytes) return std::move(bytes).value();
+    if (bytes) return FoundPicture{"file:" + fs::weakly_canonical(candidate, ec).generic_string(), std::move(bytes).value()};
     return std::nullopt;
   }
   return std::nullopt;
@@ -95,7 +103,7 @@ std::optional<std::string> read_local_image(std::string_view src, const Context&
 
 // A picture of the package: `src` resolved against the document's folder, else as the package
 // resolves it; only image files.
-std::optional<std::string> read_package_image(const std::string& src, Context& context) {
+std::optional<FoundPicture> read_package_image(const std::string& src, Context& context) {
   std::string resolved = src;
   if (!src.starts_with('/')) {
     const std::string document = context.document_path.generic_string();
@@ -103,8 +111,12 @@ std::optional<std::string> read_package_image(const std::string& src, Context& c
     resolved = "/" + join_package_path(last == std::string::npos ? std::string_view() : std::string_view(document).substr(0, last), src);
   }
   if (!image_extension(src)) return std::nullopt;
-  if (Result<std::string> bytes = context.package->read_bytes(resolved)) return std::move(bytes).value();
-  if (Result<std::string> bytes = context.package->read_bytes(src)) return std::move(bytes).value();
+  if (Result<std::string> bytes = context.package->read_bytes(resolved)) {
+    return FoundPicture{"package:" + resolved, std::move(bytes).value()};
+  }
+  if (Result<std::string> bytes = context.package->read_bytes(src)) {
+    return FoundPicture{"package-relative:" + src, std::move(bytes).value()};
+  }
   context.warnings.push_back("EPUB image not found: " + src);
   return std::nullopt;
 }
@@ -114,8 +126,9 @@ void convert_image(const XhtmlElement& element, std::string& out, Context& conte
   const std::string alt = attribute(element, "alt");
   if (!inline_mode) block_separator(out);
   if (!src.empty()) {
-    std::optional<std::string> bytes;
+    std::optional<FoundPicture> found;
     std::string proposed;
+    const std::size_t slash = src.find_last_of("/\\");
     if (src.starts_with("data:")) {
       const std::size_t comma = src.find(',');
       const std::string header = comma == std::string::npos ? std::string() : src.substr(5, comma - 5);
@@ -124,29 +137,38 @@ void convert_image(const XhtmlElement& element, std::string& out, Context& conte
       if (header.starts_with("image/jpeg") || header.starts_with("image/jpg")) extension = "jpg";
       if (header.starts_with("image/gif")) extension = "gif";
       if (header.starts_with("image/webp")) extension = "webp";
-      // Only pictures are taken in.
+      // Only pictures are taken in; each address is a picture of its own.
       if (comma != std::string::npos && header.find(";base64") != std::string::npos && extension != "bin") {
         if (Result<std::string> decoded = base::base64_decode(std::string_view(src).substr(comma + 1))) {
-          bytes = std::move(decoded).value();
+          found = FoundPicture{std::string(), std::move(decoded).value()};
           proposed = "embedded." + extension;
         }
       }
+    } else if (std::optional<EmbeddedPicture> embedded =
+                   context.pictures.embedded ? context.pictures.embedded(src) : std::nullopt) {
+      found = FoundPicture{"embedded:" + embedded->key, std::move(embedded->bytes)};
+      proposed = std::move(embedded->file_name);
     } else if (context.package != nullptr) {
-      bytes = read_package_image(src, context);
-      const std::size_t slash = src.find_last_of("/\\");
+      found = read_package_image(src, context);
       proposed = slash == std::string::npos ? src : src.substr(slash + 1);
     } else {
-      bytes = read_local_image(src, context);
-      const std::size_t slash = src.find_last_of("/\\");
+      found = read_local_image(src, context);
       proposed = slash == std::string::npos ? src : src.substr(slash + 1);
     }
-    if (!bytes) {
+    if (!found) {
       context.warnings.push_back("image could not be extracted: " + src);
       out += fmt::format("![{}]({})", alt, src);
     } else {
-      if (proposed.empty() || !base::is_valid_utf8(proposed)) proposed = "image.bin";
-      const std::string name = asset_file_name(proposed, context.used_names);
-      context.assets.push_back({name, base::base64_encode(*bytes)});
+      const auto known = found->key.empty() ? context.pictures.taken.end() : context.pictures.taken.find(found->key);
+      std::string name;
+      if (known != context.pictures.taken.end()) {
+        name = known->second;
+      } else {
+        if (proposed.empty() || !base::is_valid_utf8(proposed)) proposed = "image.bin";
+        name = asset_file_name(proposed, context.pictures.used_names);
+        context.pictures.assets.push_back({name, base::base64_encode(found->bytes)});
+        if (!found->key.empty()) context.pictures.taken.emplace(found->key, name);
+      }
       out += fmt::format("![{}](attachments/{})", alt, name);
     }
   }
@@ -168,35 +190,41 @@ void convert_list(const XhtmlElement& element, std::string& out, Context& contex
 
 void convert_link(const XhtmlElement& element, std::string& out, Context& context) {
   const std::string href = attribute(element, "href");
-  const std::string type = attribute(element, "type");
-  const std::string role = attribute(element, "role");
-  if (type.find("noteref") != std::string::npos || role.find("doc-noteref") != std::string::npos) {
-    const std::size_t hash = href.rfind('#');
-    std::string_view id = model::trim_white_space(hash == std::string::npos ? std::string_view(href) : std::string_view(href).substr(hash + 1));
-    while (id.starts_with('#')) id.remove_prefix(1);
-    if (!id.empty()) {
-      out += fmt::format("[^{}]", id);
+  if (std::optional<std::string> id = note_reference_id(element)) {
+    if (!id->empty()) {
+      out += fmt::format("[^{}]", *id);
     } else {
       context.warnings.push_back("a footnote reference could not be converted to [^id]");
       convert(element.children, out, context, true);
     }
     return;
   }
+  // A note's way back to its reference points into the page it came from, not into the card.
+  if (context.in_note && attribute(element, "role").find("doc-backlink") != std::string::npos) return;
   std::string text;
   convert(element.children, text, context, true);
   const std::string_view trimmed = model::trim_white_space(text);
   out += href.empty() ? std::string(trimmed) : fmt::format("[{}]({})", trimmed, href);
 }
 
-bool is_note_body(const XhtmlElement& element) {
-  const std::string type = attribute(element, "type");
-  const std::string role = attribute(element, "role");
-  return type.find("footnote") != std::string::npos || type.find("endnote") != std::string::npos ||
-         role.find("doc-footnote") != std::string::npos || role.find("doc-endnote") != std::string::npos;
-}
-
 void convert_element(const XhtmlElement& element, std::string& out, Context& context, bool inline_mode) {
   const std::string& name = element.name;
+  if (is_notes_container(element)) {
+    // The list of a page's notes: only the notes themselves are taken, as definitions.
+    for (const XhtmlElement* note : note_bodies(element)) convert_element(*note, out, context, inline_mode);
+    return;
+  }
+  if (is_note_body(element)) {
+    std::string_view id = element.attributes.contains("id") ? std::string_view(element.attributes.at("id")) : "note";
+    while (id.starts_with('#')) id.remove_prefix(1);
+    std::string text;
+    const bool was_in_note = context.in_note;
+    context.in_note = true;
+    convert(element.children, text, context, true);
+    context.in_note = was_in_note;
+    context.notes.push_back({std::string(id), model::collapse_white_space(text)});
+    return;
+  }
   if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
     block_separator(out);
     out += std::string(static_cast<std::size_t>(name[1] - '0'), '#') + " ";
@@ -234,12 +262,6 @@ void convert_element(const XhtmlElement& element, std::string& out, Context& con
     convert_link(element, out, context);
   } else if (name == "img") {
     convert_image(element, out, context, inline_mode);
-  } else if (name == "aside" && is_note_body(element)) {
-    std::string_view id = element.attributes.contains("id") ? std::string_view(element.attributes.at("id")) : "note";
-    while (id.starts_with('#')) id.remove_prefix(1);
-    std::string text;
-    convert(element.children, text, context, true);
-    context.notes.push_back({std::string(id), model::collapse_white_space(text)});
   } else if (name == "nav") {
     context.warnings.push_back("navigation markup was kept out of the card body");
   } else if (name == "head" || name == "meta" || name == "link" || name == "style" || name == "script") {
@@ -284,7 +306,98 @@ std::string tidy_lines(std::string_view text) {
   return std::string(model::trim_white_space(out));
 }
 
+void collect_note_bodies(const XhtmlElement& element, std::vector<const XhtmlElement*>& out) {
+  for (const XhtmlElement& child : element.children) {
+    if (child.name.empty()) continue;
+    if (is_note_body(child) && !is_notes_container(child)) {
+      out.push_back(&child);
+    } else {
+      collect_note_bodies(child, out);
+    }
+  }
+}
+
 }  // namespace
+
+bool is_notes_container(const XhtmlElement& element) {
+  if (element.name.empty()) return false;
+  const std::string type = attribute(element, "type");
+  const std::string role = attribute(element, "role");
+  return type.find("footnotes") != std::string::npos || type.find("endnotes") != std::string::npos ||
+         type.find("rearnotes") != std::string::npos || role.find("doc-endnotes") != std::string::npos;
+}
+
+bool is_note_body(const XhtmlElement& element) {
+  if (element.name.empty() || element.name == "a") return false;
+  const std::string type = attribute(element, "type");
+  const std::string role = attribute(element, "role");
+  return type.find("footnote") != std::string::npos || type.find("endnote") != std::string::npos ||
+         type.find("rearnote") != std::string::npos || role.find("doc-footnote") != std::string::npos ||
+         role.find("doc-endnote") != std::string::npos;
+}
+
+std::vector<const XhtmlElement*> note_bodies(const XhtmlElement& element) {
+  std::vector<const XhtmlElement*> out;
+  collect_note_bodies(element, out);
+  return out;
+}
+
+std::optional<std::string> note_reference_id(const XhtmlElement& element) {
+  if (element.name != "a") return std::nullopt;
+  const std::string type = attribute(element, "type");
+  const std::string role = attribute(element, "role");
+  if (type.find("noteref") == std::string::npos && role.find("doc-noteref") == std::string::npos) return std::nullopt;
+  const std::string href = attribute(element, "href");
+  const std::size_t hash = href.rfind('#');
+  std::string_view id = model::trim_white_space(hash == std::string::npos ? std::string_view(href) : std::string_view(href).substr(hash + 1));
+  while (id.starts_with('#')) id.remove_prefix(1);
+  return std::string(id);
+}
+
+namespace {
+
+void collect_note_references(const XhtmlElement& element, std::set<std::string>& out) {
+  for (const XhtmlElement& child : element.children) {
+    if (std::optional<std::string> id = note_reference_id(child); id && !id->empty()) out.insert(*id);
+    collect_note_references(child, out);
+  }
+}
+
+std::string note_id(const XhtmlElement& note) {
+  const auto id = note.attributes.find("id");
+  std::string_view value = id == note.attributes.end() ? std::string_view("note") : std::string_view(id->second);
+  while (value.starts_with('#')) value.remove_prefix(1);
+  return std::string(value);
+}
+
+void drop_notes_of_others(std::vector<XhtmlElement>& nodes, const std::set<std::string>& here,
+                          const std::set<std::string>& anywhere) {
+  std::erase_if(nodes, [&](const XhtmlElement& node) {
+    if (!is_note_body(node) || is_notes_container(node)) return false;
+    const std::string id = note_id(node);
+    return anywhere.contains(id) && !here.contains(id);
+  });
+  for (XhtmlElement& node : nodes) drop_notes_of_others(node.children, here, anywhere);
+}
+
+}  // namespace
+
+void gather_notes(std::vector<XhtmlElement>& part, const XhtmlElement& whole) {
+  std::set<std::string> anywhere, here, present;
+  collect_note_references(whole, anywhere);
+  XhtmlElement holder{"div", {}, std::move(part), {}};
+  collect_note_references(holder, here);
+  drop_notes_of_others(holder.children, here, anywhere);
+  for (const XhtmlElement* note : note_bodies(holder)) present.insert(note_id(*note));
+  part = std::move(holder.children);
+  for (const XhtmlElement* note : note_bodies(whole)) {
+    const std::string id = note_id(*note);
+    if (here.contains(id) && !present.contains(id)) {
+      part.push_back(*note);
+      present.insert(id);
+    }
+  }
+}
 
 std::string squeeze_whitespace(std::string_view text) {
   const std::string words = model::collapse_white_space(text);
@@ -294,17 +407,13 @@ std::string squeeze_whitespace(std::string_view text) {
   return (leading ? " " : "") + words + (trailing ? " " : "");
 }
 
-ConvertedBody html_document_to_markdown(std::string_view text, const fs::path& document_path,
-                                        const fs::path& fallback_folder, PackageFiles* package,
-                                        std::vector<records::ImportAsset>& assets, std::set<std::string>& used_names) {
-  const XhtmlElement tree = parse_xhtml_tree(text);
-  const std::vector<const XhtmlElement*> bodies = descendants_named(tree, "body");
-  const XhtmlElement& container = bodies.empty() ? tree : *bodies.front();
+ConvertedBody html_nodes_to_markdown(const std::vector<XhtmlElement>& nodes, const fs::path& document_path,
+                                     const fs::path& fallback_folder, PackageFiles* package, ImportPictures& pictures) {
   ConvertedBody converted;
   std::vector<NoteDefinition> notes;
-  Context context{notes, converted.warnings, document_path, fallback_folder, package, assets, used_names};
+  Context context{notes, converted.warnings, document_path, fallback_folder, package, pictures};
   std::string out;
-  convert(container.children, out, context, false);
+  convert(nodes, out, context, false);
   if (!notes.empty()) {
     out += '\n';
     for (const NoteDefinition& note : notes) out += fmt::format("\n[^{}]: {}", note.id, note.text);
@@ -312,6 +421,15 @@ ConvertedBody html_document_to_markdown(std::string_view text, const fs::path& d
   }
   converted.markdown = tidy_lines(out);
   return converted;
+}
+
+ConvertedBody html_document_to_markdown(std::string_view text, MarkupRules rules, const fs::path& document_path,
+                                        const fs::path& fallback_folder, PackageFiles* package,
+                                        ImportPictures& pictures) {
+  const XhtmlElement tree = parse_markup_tree(text, rules);
+  const std::vector<const XhtmlElement*> bodies = descendants_named(tree, "body");
+  const XhtmlElement& container = bodies.empty() ? tree : *bodies.front();
+  return html_nodes_to_markdown(container.children, document_path, fallback_folder, package, pictures);
 }
 
 }  // namespace norvi::import

@@ -10,6 +10,9 @@
 // opens markup in a card body.
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,6 +20,7 @@
 
 #include "core/base/result.hpp"
 #include "core/records/import_plan.hpp"
+#include "import/xhtml_tree.hpp"
 
 namespace norvi::import {
 
@@ -33,11 +37,48 @@ struct ConvertedBody {
   std::vector<std::string> warnings;
 };
 
+// A picture a source carries inside itself (a part of a web archive).
+struct EmbeddedPicture {
+  std::string key;        // one per picture of the source: the same key is the same picture
+  std::string file_name;  // the name it proposes
+  std::string bytes;
+};
+
+// The pictures one import takes in. File names stay unique across all its cards, and a picture
+// that several cards (or one card twice) show is one asset.
+struct ImportPictures {
+  ImportPictures(std::vector<records::ImportAsset>& assets, std::set<std::string>& used_names)
+      : assets(assets), used_names(used_names) {}
+  std::vector<records::ImportAsset>& assets;
+  std::set<std::string>& used_names;
+  std::map<std::string, std::string> taken;  // where a picture came from -> its asset's file name
+  // The pictures the source holds itself, looked up by an image's address before any file.
+  std::function<std::optional<EmbeddedPicture>(std::string_view src)> embedded;
+};
+
 // With a package, pictures are read from it (the document path is then a path of the package);
 // without one, from the folders on disk.
-ConvertedBody html_document_to_markdown(std::string_view text, const std::filesystem::path& document_path,
+ConvertedBody html_document_to_markdown(std::string_view text, MarkupRules rules,
+                                        const std::filesystem::path& document_path,
                                         const std::filesystem::path& fallback_folder, PackageFiles* package,
-                                        std::vector<records::ImportAsset>& assets, std::set<std::string>& used_names);
+                                        ImportPictures& pictures);
+// The same for nodes already read (the content of a page's body, or a part of it).
+ConvertedBody html_nodes_to_markdown(const std::vector<XhtmlElement>& nodes, const std::filesystem::path& document_path,
+                                     const std::filesystem::path& fallback_folder, PackageFiles* package,
+                                     ImportPictures& pictures);
+
+// Notes: an element that carries a footnote or endnote type (or role) is a note's body, taken
+// out of the text as a definition after the body; the element that lists a page's notes
+// ("footnotes", "endnotes") gives only its notes; a link of type "noteref" refers to one.
+bool is_note_body(const XhtmlElement& element);
+bool is_notes_container(const XhtmlElement& element);
+// The note bodies inside the element (not the element itself), in document order.
+std::vector<const XhtmlElement*> note_bodies(const XhtmlElement& element);
+// For a note reference, the id of the note it refers to (empty when its address names none).
+std::optional<std::string> note_reference_id(const XhtmlElement& element);
+// A part cut out of a whole document given the notes it refers to, wherever the document keeps
+// them, and rid of the notes that only other parts refer to.
+void gather_notes(std::vector<XhtmlElement>& part, const XhtmlElement& whole);
 
 // Every run of white space as one space; nothing trimmed.
 std::string squeeze_whitespace(std::string_view text);

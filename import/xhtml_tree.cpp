@@ -5,6 +5,8 @@
 
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
+#include "core/html/parser.hpp"
+#include "core/html/references.hpp"
 #include "core/model/text_rules.hpp"
 #include "import/markup_scan.hpp"
 #include "import/xml_tree.hpp"
@@ -51,7 +53,7 @@ std::string reference_text(std::string_view name) {
   if (name == "gt") return ">";
   if (name == "quot") return "\"";
   if (name == "apos") return "'";
-  return html5_entity_text(name).value_or(std::string());
+  return html::named_reference(name).value_or(std::string());
 }
 
 XhtmlElement text_node(std::string text) {
@@ -66,7 +68,11 @@ class PageReader {
 
   XhtmlElement read() {
     open_.emplace_back();
-    while (at_ < in_.size() && step()) {
+    while (at_ < in_.size()) {
+      if (!step()) {
+        complete_ = false;
+        break;
+      }
     }
     while (open_.size() > 1) close_top();
     return std::move(open_.front());
@@ -196,6 +202,40 @@ class PageReader {
   std::string_view in_;
   std::size_t at_ = 0;
   std::vector<XhtmlElement> open_;
+
+ public:
+  bool complete_ = true;  // false when a syntax error ended the reading
+};
+
+// The tree of a page read by HTML's rules.
+class HtmlTreeBuilder final : public html::HtmlEvents {
+ public:
+  HtmlTreeBuilder() { open_.emplace_back(); }
+
+  void start_element(std::string_view name, std::vector<html::HtmlAttribute>& attributes) override {
+    XhtmlElement element;
+    element.name = local_lower_name(name);
+    for (html::HtmlAttribute& attribute : attributes) {
+      element.attributes.insert_or_assign(local_lower_name(attribute.name), std::move(attribute.value));
+    }
+    open_.push_back(std::move(element));
+  }
+  void end_element(std::string_view) override { close_top(); }
+  void text(std::string_view raw, bool verbatim) override {
+    std::string text = verbatim ? std::string(raw) : html::decode_character_references(raw);
+    if (!text.empty()) open_.back().children.push_back(text_node(base::replace_invalid_utf8(text)));
+  }
+
+  XhtmlElement finish() { return std::move(open_.front()); }
+
+ private:
+  void close_top() {
+    XhtmlElement done = std::move(open_.back());
+    open_.pop_back();
+    open_.back().children.push_back(std::move(done));
+  }
+
+  std::vector<XhtmlElement> open_;
 };
 
 void collect(const XhtmlElement& element, std::string_view name, std::vector<const XhtmlElement*>& out) {
@@ -238,12 +278,23 @@ void write_xhtml(const XhtmlElement& element, std::string& out) {
 
 }  // namespace
 
-XhtmlElement parse_xhtml_tree(std::string_view text) {
-  if (text.find("<html") == std::string_view::npos && text.find("<HTML") == std::string_view::npos) {
-    const std::string wrapped = "<html><body>" + std::string(text) + "</body></html>";
-    return PageReader(wrapped).read();
-  }
-  return PageReader(text).read();
+XhtmlElement parse_xhtml_tree(std::string_view text, bool* complete) {
+  const bool wrap = text.find("<html") == std::string_view::npos && text.find("<HTML") == std::string_view::npos;
+  const std::string wrapped = wrap ? "<html><body>" + std::string(text) + "</body></html>" : std::string();
+  PageReader reader(wrap ? std::string_view(wrapped) : text);
+  XhtmlElement tree = reader.read();
+  if (complete != nullptr) *complete = reader.complete_;
+  return tree;
+}
+
+XhtmlElement parse_html_tree(std::string_view text) {
+  HtmlTreeBuilder builder;
+  html::parse_html(text, builder, html::HtmlParseMode::document);
+  return builder.finish();
+}
+
+XhtmlElement parse_markup_tree(std::string_view text, MarkupRules rules) {
+  return rules == MarkupRules::html ? parse_html_tree(text) : parse_xhtml_tree(text);
 }
 
 std::vector<const XhtmlElement*> descendants_named(const XhtmlElement& element, std::string_view name) {
@@ -258,8 +309,11 @@ std::string element_text_content(const XhtmlElement& element) {
   return out;
 }
 
-std::optional<std::string> html_title(std::string_view document) {
-  const XhtmlElement tree = parse_xhtml_tree(document);
+std::optional<std::string> html_title(std::string_view document, MarkupRules rules) {
+  return tree_title(parse_markup_tree(document, rules));
+}
+
+std::optional<std::string> tree_title(const XhtmlElement& tree) {
   for (const std::string_view name : {"title", "h1"}) {
     const std::vector<const XhtmlElement*> found = descendants_named(tree, name);
     if (found.empty()) continue;

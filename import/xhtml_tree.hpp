@@ -24,12 +24,22 @@ struct XhtmlElement {
 
 // The nameless root whose children are the document's top-level nodes. A text without "<html"
 // or "<HTML" is read as the body of a page.
-XhtmlElement parse_xhtml_tree(std::string_view text);
+// `complete`, when given, tells whether the text was read to its end (no syntax error cut it).
+XhtmlElement parse_xhtml_tree(std::string_view text, bool* complete = nullptr);
+// The same tree of a page read by HTML's rules (void elements, optional end tags, implied
+// paragraphs and page structure, raw text), so that nothing of a page that is not XHTML is
+// lost; attribute values have their references resolved.
+XhtmlElement parse_html_tree(std::string_view text);
+
+// Which rules a document is read by: the book's XHTML, or the HTML of web pages.
+enum class MarkupRules { xhtml, html };
+XhtmlElement parse_markup_tree(std::string_view text, MarkupRules rules);
 
 std::vector<const XhtmlElement*> descendants_named(const XhtmlElement& element, std::string_view name);
 std::string element_text_content(const XhtmlElement& element);
 // The collapsed text of the first "title", else of the first "h1", when not empty.
-std::optional<std::string> html_title(std::string_view document);
+std::optional<std::string> html_title(std::string_view document, MarkupRules rules = MarkupRules::xhtml);
+std::optional<std::string> tree_title(const XhtmlElement& tree);
 std::string escape_xml_text(std::string_view text);
 std::string element_to_xhtml(const XhtmlElement& element);
 // The last component of the path ("asset.bin" without one), made unique against `used_names`

@@ -13,20 +13,12 @@
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
+#include "core/html/references.hpp"
 #include "import/markup_scan.hpp"
 
 namespace norvi::import {
 
 namespace {
-
-struct EntityRow {
-  std::string_view name;
-  std::array<std::uint32_t, 2> points;
-};
-
-constexpr EntityRow kEntities[] = {
-#include "import_html5_entities.inc"
-};
 
 constexpr std::string_view kNotClosedRef =
     "ill-formed document: entity or character reference not closed: `;` not found before end of input";
@@ -204,7 +196,7 @@ Result<std::string> resolve_references(std::string_view text, RefUse use) {
       out += *character;
     } else if (const std::optional<std::string_view> predefined = predefined_entity(name)) {
       out += *predefined;
-    } else if (const std::optional<std::string> named = html5_entity_text(name)) {
+    } else if (const std::optional<std::string> named = html::named_reference(name)) {
       if (use == RefUse::Attribute && named->find_first_of("\t\n\r&") != std::string::npos) {
         return make_error("too many nested entities in an attribute value");
       }
@@ -508,6 +500,14 @@ std::optional<std::string> child_text_named(const XmlElement& element, std::stri
   return std::nullopt;
 }
 
+std::optional<std::string> text_in_encoding(std::string_view bytes, std::string_view label) {
+  Decoder decoder;
+  decoder.use_label(label);
+  Result<std::string> text = decoder.decode(bytes);
+  if (!text) return std::nullopt;
+  return std::move(text).value();
+}
+
 std::optional<std::string> attribute_value(const XmlElement& element, std::string_view name) {
   std::string key;
   base::push_ascii_lowercase(name, key);
@@ -519,17 +519,6 @@ std::optional<std::string> attribute_value(const XmlElement& element, std::strin
 std::string element_text_content(const XmlElement& element) {
   std::string out;
   append_text_content(element, out);
-  return out;
-}
-
-std::optional<std::string> html5_entity_text(std::string_view name) {
-  const auto* end = std::end(kEntities);
-  const auto* found = std::lower_bound(std::begin(kEntities), end, name,
-                                       [](const EntityRow& row, std::string_view key) { return row.name < key; });
-  if (found == end || found->name != name) return std::nullopt;
-  std::string out;
-  base::append_utf8(out, found->points[0]);
-  if (found->points[1] != 0) base::append_utf8(out, found->points[1]);
   return out;
 }
 

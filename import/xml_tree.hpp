@@ -35,6 +35,10 @@ struct XmlElement {
 // reader's message.
 Result<XmlElement> parse_xml_tree(std::string_view document);
 
+// Bytes in the encoding of a label (a document's declaration, a MIME charset) as UTF-8; UTF-8 and
+// labels iconv does not know are taken as UTF-8. None when the bytes are not of that encoding.
+std::optional<std::string> text_in_encoding(std::string_view bytes, std::string_view label);
+
 // Direct children of that name, in document order.
 std::vector<const XmlElement*> children_named(const XmlElement& element, std::string_view name);
 // Every descendant of that name (the element itself excluded), depth-first in document order.
@@ -48,9 +52,5 @@ std::optional<std::string> child_text_named(const XmlElement& element, std::stri
 std::optional<std::string> attribute_value(const XmlElement& element, std::string_view name);
 // The element's own text followed by the text content of its children in order, recursively.
 std::string element_text_content(const XmlElement& element);
-
-// The character(s) an HTML5 named reference (without "&" and ";") stands for; none when the
-// name is unknown. Names are case-sensitive.
-std::optional<std::string> html5_entity_text(std::string_view name);
 
 }  // namespace norvi::import

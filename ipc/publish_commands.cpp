@@ -85,6 +85,7 @@ Result<Prepared> prepare(const CommandContext& context, std::string_view board_i
     cover_extension = std::move(cover->extension);
   }
   prepared.render = publish::publish_render_context(options, root, std::move(cover_bytes), std::move(cover_extension));
+  prepared.render.book_identity = source->project.id + "/" + board->id;
   return prepared;
 }
 

@@ -164,7 +164,9 @@ class MarkdownToDocx {
       }
       case CMARK_NODE_HTML_INLINE: html(literal(node)); return;
       case CMARK_NODE_HTML_BLOCK: {
-        for (std::string_view line : body_lines(literal(node))) html(line);
+        // The lines are views into the block's text, which must outlive the loop.
+        const std::string block = literal(node);
+        for (std::string_view line : body_lines(block)) html(line);
         return;
       }
       case CMARK_NODE_FOOTNOTE_REFERENCE: styled_run("[" + literal(node) + "]"); return;

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "core/base/utf8.hpp"
+#include "history/history_files.hpp"
 #include "publish/attachments.hpp"
 #include "publish/html.hpp"
 #include "publish/images.hpp"
@@ -91,22 +93,65 @@ class PackedImages {
   std::vector<File> files_;
 };
 
-std::string chapter_content(const ManuscriptEntry& entry, const PublishRenderContext& context, PackedImages& images) {
+std::string chapter_html(const ManuscriptEntry& entry, const PublishRenderContext& context) {
   std::string article = render_entry_article(entry, context.theme_id);
   std::string_view content = article;
   if (content.size() >= 19 && content.starts_with("<article>") && content.ends_with("</article>")) {
     content = content.substr(9, content.size() - 19);
   }
+  return std::string(content);
+}
+
+// The anchors (ids) of every chapter, and the chapter each names first.
+std::map<std::string, std::size_t> chapter_anchors(const std::vector<std::string>& chapters) {
+  std::map<std::string, std::size_t> anchors;
+  for (std::size_t n = 0; n < chapters.size(); ++n) {
+    SanitizeOptions options;
+    options.xhtml = true;
+    options.adjust = [&](std::string_view, std::vector<HtmlAttribute>& attributes) {
+      for (const HtmlAttribute& attribute : attributes) {
+        if (attribute.name == "id") anchors.emplace(attribute.value, n);
+      }
+    };
+    sanitize_html(chapters[n], options);
+  }
+  return anchors;
+}
+
+std::string chapter_file(std::size_t n) { return fmt::format("chapter{}.xhtml", n); }
+
+std::string chapter_content(std::string_view html, std::size_t chapter, const std::map<std::string, std::size_t>& anchors,
+                            PackedImages& images) {
   SanitizeOptions options;
   options.xhtml = true;
   options.image_source = [&](std::string_view source) { return images.source_for(source); };
-  // A chapter links within itself or out of the book; a relative address names a file the
-  // package does not hold.
-  options.link_address = [](std::string_view address) -> std::optional<std::string> {
-    if (address.starts_with('#') || address.find(':') != std::string_view::npos) return std::string(address);
+  // A chapter links within the book or out of it. An anchor of another chapter is reached in
+  // that chapter's file; an anchor the book does not hold, or a relative address (a file the
+  // package does not hold), leaves the link's text alone.
+  options.link_address = [&](std::string_view address) -> std::optional<std::string> {
+    if (address.starts_with('#')) {
+      const std::string anchor(address.substr(1));
+      if (anchor.empty()) return std::string(address);
+      const auto found = anchors.find(anchor);
+      if (found == anchors.end()) return std::nullopt;
+      if (found->second == chapter) return std::string(address);
+      return chapter_file(found->second) + std::string(address);
+    }
+    if (address.find(':') != std::string_view::npos) return std::string(address);
     return std::nullopt;
   };
-  return sanitize_html(content, options);
+  return sanitize_html(html, options);
+}
+
+// A UUID (version 5 form) made from the book's identity, so that every book has its own and the
+// same book published again keeps it.
+std::string book_identifier(const PublishRenderContext& context) {
+  const std::string identity = context.book_identity.empty() ? context.project_root : context.book_identity;
+  std::string hex = history::sha256_hex("norvi-book:" + identity).substr(0, 32);
+  hex[12] = '5';
+  hex[16] = "89ab"[base::hex_digit_value(hex[16]) & 3];
+  return "urn:uuid:" + hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) +
+         "-" + hex.substr(20, 12);
 }
 
 }  // namespace
@@ -145,14 +190,18 @@ Result<std::vector<std::string>> write_publish_epub(const std::string& path,
   }
 
   PackedImages images(context, warnings);
+  std::vector<std::string> html;
+  html.reserve(entries.size());
+  for (const ManuscriptEntry& entry : entries) html.push_back(chapter_html(entry, context));
+  const std::map<std::string, std::size_t> anchors = chapter_anchors(html);
   std::vector<std::pair<std::string, std::string>> chapters;
   for (std::size_t n = 0; n < entries.size(); ++n) {
     const std::string id = fmt::format("chap{}", n);
-    const std::string file = fmt::format("chapter{}.xhtml", n);
+    const std::string file = chapter_file(n);
     const std::string title = xml_text(entries[n].title);
     std::string document = std::string(kXhtmlHead) + "<head><meta charset=\"utf-8\"/><title>" + title +
                            "</title><link rel=\"stylesheet\" href=\"styles.css\"/></head>\n<body class=\"" +
-                           body_class + "\">" + chapter_content(entries[n], context, images) + "</body>\n</html>";
+                           body_class + "\">" + chapter_content(html[n], n, anchors, images) + "</body>\n</html>";
     manifest += "\n    <item id=\"" + id + "\" href=\"" + file + "\" media-type=\"application/xhtml+xml\"/>";
     spine += "\n    <itemref idref=\"" + id + "\"/>";
     nav_items += "\n      <li><a href=\"" + file + "\">" + title + "</a></li>";
@@ -168,7 +217,7 @@ Result<std::vector<std::string>> write_publish_epub(const std::string& path,
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" unique-identifier=\"uid\">\n"
       "  <metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
-      "    <dc:identifier id=\"uid\">norvi-manuscript</dc:identifier>\n"
+      "    <dc:identifier id=\"uid\">" + book_identifier(context) + "</dc:identifier>\n"
       "    <dc:title>Norvi manuscript</dc:title>\n"
       "    <dc:language>en</dc:language>\n"
       "    <meta property=\"dcterms:modified\">2024-01-01T00:00:00Z</meta>\n"

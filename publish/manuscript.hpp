@@ -44,6 +44,9 @@ struct PublishRenderContext {
   std::optional<std::string> cover_image;  // bytes
   std::optional<std::string> cover_extension;
   std::string project_root;
+  // Who the book is: the same for every publish of one board of one project, different for any
+  // other; the EPUB's identifier is made from it (from the project folder when empty).
+  std::string book_identity;
   EffectiveTheme theme;
   bool paragraph_indent = false;
   bool include_figure_toc = false;

@@ -5,19 +5,12 @@
 #include <cstdint>
 #include <unicode/utf8.h>
 
+#include "core/html/parser.hpp"
+#include "core/html/references.hpp"
+
 namespace norvi::publish {
 
 namespace {
-
-struct NamedReference {
-  std::string_view name;
-  char32_t code;
-};
-
-constexpr NamedReference kNamedReferences[] = {
-#include "publish/html_entities.inc"
-    {"apos", 0x27},
-};
 
 // Elements dropped together with everything inside them.
 constexpr std::array<std::string_view, 19> kDroppedWithContent{
@@ -34,9 +27,7 @@ constexpr std::array<std::string_view, 56> kAllowedElements{
 constexpr std::array<std::string_view, 10> kMoreAllowedElements{"td", "tfoot", "th", "thead", "time",
                                                                 "tr", "u",     "ul", "var",   "wbr"};
 
-constexpr std::array<std::string_view, 7> kVoidElements{"br", "hr", "img", "input", "wbr", "col", "source"};
-
-// Block elements whose start ends an open paragraph, as an HTML parser would.
+// Block elements whose start ends the open elements that may hold only phrasing content.
 constexpr std::array<std::string_view, 26> kClosesParagraph{
     "address", "article", "aside", "blockquote", "details", "div", "dl",  "fieldset", "figcaption",
     "figure",  "footer",  "h1",    "h2",         "h3",      "h4",  "h5",  "h6",       "header",
@@ -80,15 +71,6 @@ bool allowed_attribute(std::string_view element, std::string_view attribute) {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-bool is_name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-         c == ':' || c == '.';
-}
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 bool xml_allows(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
          (c >= 0x10000 && c <= 0x10FFFF);
@@ -101,48 +83,6 @@ void append_utf8(std::string& out, char32_t c) {
   U8_APPEND(buffer, length, 4, static_cast<UChar32>(c), error);
   if (error) return;
   out.append(buffer, static_cast<std::size_t>(length));
-}
-
-// A character reference at `text` (which starts with "&"): the character and its length.
-std::optional<std::pair<char32_t, std::size_t>> character_reference(std::string_view text) {
-  const std::size_t semicolon = text.find(';');
-  if (semicolon == std::string_view::npos || semicolon < 2 || semicolon > 33) return std::nullopt;
-  const std::string_view body = text.substr(1, semicolon - 1);
-  if (body[0] == '#') {
-    const bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
-    const std::string_view digits = body.substr(hex ? 2 : 1);
-    if (digits.empty() || digits.size() > 8) return std::nullopt;
-    char32_t code = 0;
-    for (char c : digits) {
-      int digit;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-      else return std::nullopt;
-      code = code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
-    }
-    if (!xml_allows(code)) return std::nullopt;
-    return std::make_pair(code, semicolon + 1);
-  }
-  for (const NamedReference& reference : kNamedReferences) {
-    if (reference.name == body) return std::make_pair(reference.code, semicolon + 1);
-  }
-  return std::nullopt;
-}
-
-std::string decode_references(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == '&') {
-      if (auto reference = character_reference(text.substr(i))) {
-        append_utf8(out, reference->first);
-        i += reference->second;
-        continue;
-      }
-    }
-    out.push_back(text[i++]);
-  }
-  return out;
 }
 
 void append_escaped(std::string& out, std::string_view text, bool in_attribute) {
@@ -182,139 +122,72 @@ bool address_attribute(std::string_view attribute) {
   return attribute == "href" || attribute == "src" || attribute == "cite";
 }
 
-struct Tag {
-  std::string name;
-  std::vector<HtmlAttribute> attributes;
-  bool self_closing = false;
-  std::size_t end = 0;  // index just after the ">"
-};
-
-// Reads a tag whose "<" is at `at` (a letter or "/" follows). None when it has no ">".
-std::optional<Tag> read_tag(std::string_view html, std::size_t at, bool closing) {
-  std::size_t i = at + (closing ? 2 : 1);
-  Tag tag;
-  while (i < html.size() && is_name_char(html[i])) tag.name.push_back(ascii_lower(html[i++]));
-  while (i < html.size()) {
-    const char c = html[i];
-    if (c == '>') {
-      tag.end = i + 1;
-      return tag;
-    }
-    if (is_space(c)) {
-      ++i;
-      continue;
-    }
-    if (c == '/') {
-      tag.self_closing = i + 1 < html.size() && html[i + 1] == '>';
-      ++i;
-      continue;
-    }
-    HtmlAttribute attribute;
-    while (i < html.size() && !is_space(html[i]) && html[i] != '=' && html[i] != '>' &&
-           !(html[i] == '/' && i + 1 < html.size() && html[i + 1] == '>')) {
-      attribute.name.push_back(ascii_lower(html[i++]));
-    }
-    while (i < html.size() && is_space(html[i])) ++i;
-    if (i < html.size() && html[i] == '=') {
-      ++i;
-      while (i < html.size() && is_space(html[i])) ++i;
-      if (i < html.size() && (html[i] == '"' || html[i] == '\'')) {
-        const char quote = html[i++];
-        const std::size_t close = html.find(quote, i);
-        if (close == std::string_view::npos) return std::nullopt;
-        attribute.value = decode_references(html.substr(i, close - i));
-        i = close + 1;
-      } else {
-        const std::size_t start = i;
-        while (i < html.size() && !is_space(html[i]) && html[i] != '>') ++i;
-        attribute.value = decode_references(html.substr(start, i - start));
-      }
-    }
-    if (!attribute.name.empty()) tag.attributes.push_back(std::move(attribute));
-  }
-  return std::nullopt;
-}
-
-class Sanitizer {
+// Writes the balanced stream of the HTML parser back, keeping only what is allowed.
+class Sanitizer final : public html::HtmlEvents {
  public:
-  Sanitizer(std::string_view html, const SanitizeOptions& options) : html_(html), options_(options) {}
+  explicit Sanitizer(const SanitizeOptions& options) : options_(options) {}
 
-  std::string run() {
-    std::size_t i = 0;
-    while (i < html_.size()) {
-      const char c = html_[i];
-      if (c == '<') {
-        i = markup(i);
-      } else if (c == '&') {
-        i = reference(i);
-      } else if (c == '>') {
-        out_.append("&gt;");
-        ++i;
-      } else {
-        i = character(i);
-      }
-    }
-    while (!open_.empty()) close_top();
+  std::string run(std::string_view html) {
+    html::parse_html(html, *this, html::HtmlParseMode::fragment);
     return std::move(out_);
   }
 
+  void start_element(std::string_view name, std::vector<HtmlAttribute>& attributes) override {
+    if (dropping_ > 0 || listed(kDroppedWithContent, name)) {
+      ++dropping_;
+      return;
+    }
+    open_.push_back({std::string(name), write_start(name, attributes), false});
+  }
+
+  void end_element(std::string_view) override {
+    if (dropping_ > 0) {
+      --dropping_;
+      return;
+    }
+    const Open open = std::move(open_.back());
+    open_.pop_back();
+    if (open.written && !open.closed) write_end(open.name);
+  }
+
+  void text(std::string_view raw, bool verbatim) override {
+    if (dropping_ > 0) return;
+    for (std::size_t i = 0; i < raw.size();) {
+      const char c = raw[i];
+      if (c == '&' && !verbatim) {
+        i = reference(raw, i);
+      } else if (c == '<' || c == '>' || c == '&') {
+        append_escaped(out_, std::string_view(&raw[i], 1), false);
+        ++i;
+      } else {
+        i = character(raw, i);
+      }
+    }
+  }
+
  private:
-  std::size_t markup(std::size_t at) {
-    const std::string_view rest = html_.substr(at);
-    if (rest.starts_with("<!--")) {
-      const std::size_t end = html_.find("-->", at + 4);
-      return end == std::string_view::npos ? html_.size() : end + 3;
-    }
-    if (rest.starts_with("<!") || rest.starts_with("<?")) {
-      const std::size_t end = html_.find('>', at);
-      return end == std::string_view::npos ? html_.size() : end + 1;
-    }
-    const bool closing = rest.starts_with("</");
-    const std::size_t name_at = closing ? 2 : 1;
-    if (rest.size() > name_at && is_ascii_letter(rest[name_at])) {
-      if (std::optional<Tag> tag = read_tag(html_, at, closing)) {
-        if (closing) {
-          end_tag(tag->name);
-        } else {
-          start_tag(*tag);
-          if (listed(kDroppedWithContent, tag->name) && !tag->self_closing) return skip_content(tag->name, tag->end);
-        }
-        return tag->end;
-      }
-    }
-    out_.append("&lt;");
-    return at + 1;
-  }
+  struct Open {
+    std::string name;
+    bool written = false;  // its start tag is in the output, and it is no void element
+    bool closed = false;   // its end tag was written early
+  };
 
-  // Skips to just after the end tag of a dropped element (case-insensitive), or to the end.
-  std::size_t skip_content(std::string_view name, std::size_t from) {
-    for (std::size_t i = html_.find("</", from); i != std::string_view::npos; i = html_.find("</", i + 2)) {
-      std::size_t j = i + 2;
-      std::size_t k = 0;
-      while (k < name.size() && j < html_.size() && ascii_lower(html_[j]) == name[k]) ++j, ++k;
-      if (k == name.size() && (j >= html_.size() || !is_name_char(html_[j]))) {
-        const std::size_t end = html_.find('>', j);
-        return end == std::string_view::npos ? html_.size() : end + 1;
-      }
-    }
-    return html_.size();
-  }
-
-  void start_tag(Tag& tag) {
-    if (!allowed_element(tag.name)) return;
+  // The start tag when the element is kept; true when it was written and awaits its end tag.
+  bool write_start(std::string_view name, std::vector<HtmlAttribute>& attributes) {
+    if (!allowed_element(name)) return false;
     std::vector<HtmlAttribute> kept;
-    for (HtmlAttribute& attribute : tag.attributes) {
-      if (!allowed_attribute(tag.name, attribute.name)) continue;
-      if (address_attribute(attribute.name) && !safe_address(tag.name, attribute.name, attribute.value)) continue;
+    for (HtmlAttribute& attribute : attributes) {
+      if (!allowed_attribute(name, attribute.name)) continue;
+      if (address_attribute(attribute.name) && !safe_address(name, attribute.name, attribute.value)) continue;
       kept.push_back(std::move(attribute));
     }
-    if (tag.name == "input") {
+    if (name == "input") {
       auto type = std::find_if(kept.begin(), kept.end(), [](const HtmlAttribute& a) { return a.name == "type"; });
-      if (type == kept.end() || type->value != "checkbox") return;
+      if (type == kept.end() || type->value != "checkbox") return false;
       std::erase_if(kept, [](const HtmlAttribute& a) { return a.name == "disabled"; });
       kept.push_back({"disabled", ""});
     }
-    if (tag.name == "a" && options_.link_address) {
+    if (name == "a" && options_.link_address) {
       auto address = std::find_if(kept.begin(), kept.end(), [](const HtmlAttribute& a) { return a.name == "href"; });
       if (address != kept.end()) {
         if (std::optional<std::string> replaced = options_.link_address(address->value)) {
@@ -324,24 +197,29 @@ class Sanitizer {
         }
       }
     }
-    if (tag.name == "img" && options_.image_source) {
+    if (name == "img" && options_.image_source) {
       auto source = std::find_if(kept.begin(), kept.end(), [](const HtmlAttribute& a) { return a.name == "src"; });
-      if (source == kept.end()) return;
+      if (source == kept.end()) return false;
       std::optional<std::string> replaced = options_.image_source(source->value);
-      if (!replaced) return;
+      if (!replaced) return false;
       source->value = std::move(*replaced);
     }
-    if (tag.name == "img" && options_.xhtml &&
+    if (name == "img" && options_.xhtml &&
         std::none_of(kept.begin(), kept.end(), [](const HtmlAttribute& a) { return a.name == "alt"; })) {
       kept.push_back({"alt", ""});
     }
-    if (options_.adjust) options_.adjust(tag.name, kept);
-    if (listed(kClosesParagraph, tag.name)) {
-      if (std::find(open_.begin(), open_.end(), "p") != open_.end()) end_tag("p");
-      while (!open_.empty() && listed(kPhrasingOnly, open_.back())) close_top();
+    if (options_.adjust) options_.adjust(name, kept);
+    if (listed(kClosesParagraph, name)) {
+      // A block does not stand inside phrasing content: the phrasing elements around it end.
+      for (auto open = open_.rbegin(); open != open_.rend(); ++open) {
+        if (!open->written || open->closed) continue;
+        if (!listed(kPhrasingOnly, open->name)) break;
+        write_end(open->name);
+        open->closed = true;
+      }
     }
     out_.push_back('<');
-    out_.append(tag.name);
+    out_.append(name);
     for (const HtmlAttribute& attribute : kept) {
       out_.push_back(' ');
       out_.append(attribute.name);
@@ -349,71 +227,64 @@ class Sanitizer {
       append_escaped(out_, options_.xhtml ? xml_clean_text(attribute.value) : attribute.value, true);
       out_.push_back('"');
     }
-    if (listed(kVoidElements, tag.name)) {
+    if (html::is_void_html_element(name)) {
       out_.append(" />");
-      return;
+      return false;
     }
     out_.push_back('>');
-    open_.push_back(tag.name);
+    return true;
   }
 
-  void end_tag(std::string_view name) {
-    auto found = std::find(open_.rbegin(), open_.rend(), name);
-    if (found == open_.rend()) return;
-    const std::size_t keep = static_cast<std::size_t>(open_.rend() - found) - 1;
-    while (open_.size() > keep) close_top();
-  }
-
-  void close_top() {
+  void write_end(std::string_view name) {
     out_.append("</");
-    out_.append(open_.back());
+    out_.append(name);
     out_.push_back('>');
-    open_.pop_back();
   }
 
-  std::size_t reference(std::size_t at) {
-    if (auto found = character_reference(html_.substr(at))) {
-      const std::string_view written = html_.substr(at, found->second);
-      const char32_t code = found->first;
-      if (!options_.xhtml || written == "&amp;" || written == "&lt;" || written == "&gt;" || written == "&quot;") {
-        out_.append(written);
-      } else if (code == '&' || code == '<' || code == '>') {
-        append_escaped(out_, std::string(1, static_cast<char>(code)), false);
-      } else {
-        append_utf8(out_, code);
-      }
-      return at + found->second;
+  std::size_t reference(std::string_view text, std::size_t at) {
+    const std::optional<html::CharacterReference> found = html::read_character_reference(text.substr(at));
+    if (!found || (options_.xhtml && !xml_allows(found->code))) {
+      out_.append("&amp;");
+      return at + 1;
     }
-    out_.append("&amp;");
-    return at + 1;
+    const std::string_view written = text.substr(at, found->length);
+    const char32_t code = found->code;
+    if (!options_.xhtml || written == "&amp;" || written == "&lt;" || written == "&gt;" || written == "&quot;") {
+      out_.append(written);
+    } else if (code == '&' || code == '<' || code == '>') {
+      append_escaped(out_, std::string(1, static_cast<char>(code)), false);
+    } else {
+      out_.append(found->text);
+    }
+    return at + found->length;
   }
 
-  std::size_t character(std::size_t at) {
+  std::size_t character(std::string_view text, std::size_t at) {
     if (!options_.xhtml) {
-      out_.push_back(html_[at]);
+      out_.push_back(text[at]);
       return at + 1;
     }
     std::int32_t i = static_cast<std::int32_t>(at);
     UChar32 c;
-    U8_NEXT(html_.data(), i, static_cast<std::int32_t>(html_.size()), c);
+    U8_NEXT(text.data(), i, static_cast<std::int32_t>(text.size()), c);
     if (c < 0 || !xml_allows(static_cast<char32_t>(c))) {
       append_utf8(out_, 0xFFFD);
     } else {
-      out_.append(html_.substr(at, static_cast<std::size_t>(i) - at));
+      out_.append(text.substr(at, static_cast<std::size_t>(i) - at));
     }
     return static_cast<std::size_t>(i);
   }
 
-  std::string_view html_;
   const SanitizeOptions& options_;
   std::string out_;
-  std::vector<std::string> open_;
+  std::vector<Open> open_;
+  std::size_t dropping_ = 0;  // depth inside an element dropped with its content
 };
 
 }  // namespace
 
 std::string sanitize_html(std::string_view html, const SanitizeOptions& options) {
-  return Sanitizer(html, options).run();
+  return Sanitizer(options).run(html);
 }
 
 std::string xml_clean_text(std::string_view text) {

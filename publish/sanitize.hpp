@@ -1,6 +1,7 @@
 #pragma once
 
-// The one gate between card-body HTML and a published file. Whatever an author (or an import)
+// The one gate between card-body HTML and a published file. The HTML is read by the same
+// parser as the importers read pages with (core/html), by HTML's rules. Whatever an author (or an import)
 // wrote as raw HTML, what leaves here holds no script: no script-like elements with their
 // content, no event-handler attributes, no addresses other than http, https, mailto, tel,
 // relative ones and data images; unknown elements give up their tags and keep their text.
@@ -15,12 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/html/parser.hpp"
+
 namespace norvi::publish {
 
-struct HtmlAttribute {
-  std::string name;   // lower case
-  std::string value;  // decoded
-};
+using HtmlAttribute = html::HtmlAttribute;
 
 struct SanitizeOptions {
   bool xhtml = false;

@@ -127,6 +127,50 @@ TEST_F(EpubImport, TheTableOfContentsShapesTheBoard) {
                                R"({"name":"","children":{"type":"columns","columnNames":["Backmatter"]}}]}})"));
 }
 
+// One document per part, each chapter a section inside the part's section (as pandoc writes a
+// book), its notes listed at the end: every chapter gets its own text and its own notes, and a
+// picture two chapters show is one asset.
+TEST_F(EpubImport, ChaptersInsideOnePartAreCutApartWithTheirNotes) {
+  const std::string opf =
+      R"(<?xml version="1.0"?><package xmlns="http://www.idpf.org/2007/opf" version="3.0"><metadata/><manifest>)"
+      R"(<item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>)"
+      R"(<item id="p1" href="p1.xhtml" media-type="application/xhtml+xml"/>)"
+      R"(<item id="p2" href="p2.xhtml" media-type="application/xhtml+xml"/>)"
+      R"(</manifest><spine><itemref idref="p1"/><itemref idref="p2"/></spine></package>)";
+  const std::string nav = page(
+      R"(<nav epub:type="toc"><ol><li><a href="p1.xhtml#part-one">Part One</a><ol>)"
+      R"(<li><a href="p1.xhtml#c1">One</a></li><li><a href="p1.xhtml#c2">Two</a></li><li><a href="p1.xhtml#c3">Three</a></li></ol></li>)"
+      R"(<li><a href="p2.xhtml#part-two">Part Two</a><ol><li><a href="p2.xhtml#c4">Four</a></li></ol></li></ol></nav>)");
+  const std::string part_one = page(
+      "<section id=\"part-one\"><h1>Part One</h1>"
+      "<section id=\"c1\"><h2>One</h2><p>first<a epub:type=\"noteref\" href=\"#fn1\">1</a></p><img src=\"pic.png\" alt=\"p\"/></section>"
+      "<section id=\"c2\"><h2>Two</h2><div><p>second</p><p id=\"c3\">third<a epub:type=\"noteref\" href=\"#fn2\">2</a></p>"
+      "<p>after</p></div><img src=\"pic.png\" alt=\"q\"/></section></section>"
+      "<section epub:type=\"footnotes\"><hr/><ol><li id=\"fn1\" epub:type=\"footnote\"><p>Note one."
+      "<a href=\"#fnref1\" role=\"doc-backlink\">\u21a9</a></p></li>"
+      "<li id=\"fn2\" epub:type=\"footnote\"><p>Note two.</p></li></ol></section>");
+  const std::string part_two = page("<section id=\"part-two\"><h1>Part Two</h1><section id=\"c4\"><h2>Four</h2>"
+                                    "<p>AT&T and <b>more</p></section></section>");
+  Result<records::ImportPlan> plan = import_epub(book({{"mimetype", "application/epub+zip"},
+                                                       {"META-INF/container.xml", std::string(kContainer)},
+                                                       {"OEBPS/content.opf", opf},
+                                                       {"OEBPS/nav.xhtml", nav},
+                                                       {"OEBPS/p1.xhtml", part_one},
+                                                       {"OEBPS/p2.xhtml", part_two},
+                                                       {"OEBPS/pic.png", "PNG"}}));
+  ASSERT_TRUE(plan) << plan.message();
+  EXPECT_EQ(layout(*plan), "Part One: [One] [Two] [Three]\nPart Two: [Four]\n") << json::to_compact(*plan);
+  const auto& columns = plan->boards[0].columns;
+  EXPECT_EQ(columns[0].cards[0].body, "## One\n\nfirst[^fn1]\n\n![p](attachments/pic.png)\n\n\n[^fn1]: Note one.");
+  EXPECT_EQ(columns[0].cards[1].body, "## Two\n\nsecond");
+  EXPECT_EQ(columns[0].cards[2].body, "third[^fn2]\n\nafter\n\n\n![q](attachments/pic.png)\n\n\n[^fn2]: Note two.");
+  // Not well-formed XHTML: read by HTML's rules, so the text after the fault stays.
+  EXPECT_EQ(columns[1].cards[0].body, "## Four\n\nAT&T and **more**");
+  EXPECT_EQ(plan->warnings, std::vector<std::string>{"/OEBPS/p2.xhtml is not well-formed XHTML and was read as HTML"});
+  ASSERT_EQ(plan->assets.size(), 1u);
+  EXPECT_EQ(plan->assets[0], (records::ImportAsset{"pic.png", base::base64_encode("PNG")}));
+}
+
 TEST_F(EpubImport, AnOlderBookIsReadFromItsNcxAndABookWithoutOneFromItsSpine) {
   const std::string opf2 =
       R"(<package xmlns="http://www.idpf.org/2007/opf" version="2.0"><metadata xmlns:dc="d"><dc:title>Old</dc:title>)"

@@ -139,7 +139,8 @@ TEST(XhtmlMarkdown, PagesBecomeCardMarkdown) {
   for (const auto& c : cases) {
     std::vector<records::ImportAsset> assets;
     std::set<std::string> used;
-    const ConvertedBody converted = html_document_to_markdown(c.html, "page.html", "", nullptr, assets, used);
+    ImportPictures pictures(assets, used);
+    const ConvertedBody converted = html_document_to_markdown(c.html, MarkupRules::xhtml, "page.html", "", nullptr, pictures);
     EXPECT_EQ(converted.markdown, c.markdown) << c.html;
     EXPECT_EQ(converted.warnings, c.warnings) << c.html;
   }
@@ -159,7 +160,8 @@ TEST(XhtmlMarkdown, PicturesComeOnlyFromThePagesFolderAndOnlyWhenTheyAreImages) 
                            "<img src='missing.png'/>";
   std::vector<records::ImportAsset> assets;
   std::set<std::string> used;
-  const ConvertedBody converted = html_document_to_markdown(html, book / "page.html", book, nullptr, assets, used);
+  ImportPictures pictures(assets, used);
+  const ConvertedBody converted = html_document_to_markdown(html, MarkupRules::html, book / "page.html", book, nullptr, pictures);
   ASSERT_EQ(assets.size(), 1u);
   EXPECT_EQ(assets[0], (records::ImportAsset{"pic.png", base::base64_encode("PNG")}));
   EXPECT_EQ(converted.warnings.size(), 6u);
@@ -189,6 +191,35 @@ TEST(HtmlImport, APageIsCutAtItsHeadingsAndSortedByMatter) {
   ASSERT_TRUE(text);
   EXPECT_EQ(text->title, "notes");
   EXPECT_EQ(text->boards[0].columns[0].cards[0].body, "just words");
+}
+
+// Pages are read by HTML's rules: void elements without a slash, end tags left out, stray end
+// tags, raw text and bare ampersands lose nothing, and a page written into one wrapper is cut at
+// the wrapper's headings.
+TEST(HtmlImport, PagesAreReadByHtmlsRules) {
+  TempFolder folder;
+  const struct {
+    std::string html;
+    std::vector<std::pair<std::string, std::string>> cards;
+  } cases[] = {
+      {"<h1>First</h1><p>One<br>two<p>Three<h1>Second</h1><p>Four", {{"First", "One\ntwo\n\nThree"}, {"Second", "Four"}}},
+      {"<html><body><div class=\"WordSection1\">\n<h1>A</h1><p>x<img src=\"p.png\" alt=\"\">y</p>\n<h1>B</h1>"
+       "<ul><li>one<li>two</ul></div></body></html>",
+       {{"A", ""}, {"A", "x![](attachments/p.png)y"}, {"B", "- one\n- two"}}},
+      {"<h1>T</h1><script>if (a<b) document.write('<h1>')</script><p>AT&T &amp; co</p></div><p>end</body>after",
+       {{"T", "AT&T & co\n\nendafter"}}},
+  };
+  for (const auto& c : cases) {
+    const fs::path page = folder.path() / "page.html";
+    write(page, c.html);
+    write(folder.path() / "p.png", "PNG");
+    Result<records::ImportPlan> plan = import_html_source(page);
+    ASSERT_TRUE(plan) << plan.message();
+    std::vector<std::pair<std::string, std::string>> cards;
+    for (const records::ImportCard& card : plan->boards.at(0).columns.at(0).cards) cards.emplace_back(card.title, card.body);
+    EXPECT_EQ(cards, c.cards) << c.html;
+    EXPECT_EQ(plan->warnings, std::vector<std::string>()) << c.html;
+  }
 }
 
 TEST(HtmlImport, AFolderOfPagesMakesOneCardAPageIndexFirst) {
@@ -236,10 +267,53 @@ TEST(HtmlImport, AWebArchiveGivesItsPageAndItsPictures) {
   ASSERT_TRUE(plan) << plan.message();
   const records::ImportCard& card = plan->boards[0].columns[0].cards.at(0);
   EXPECT_EQ(card.title, "Caf\xC3\xA9");
-  EXPECT_EQ(card.body, "ab = =ZZ \xEF\xBF\xBD ![](http://x/pic.png)");
-  ASSERT_EQ(plan->assets.size(), 2u);
+  EXPECT_EQ(card.body, "ab = =ZZ \xEF\xBF\xBD ![](attachments/pic.png)");
+  EXPECT_EQ(plan->warnings, std::vector<std::string>());
+  // The pictures the page does not show are kept too, named after their type.
+  ASSERT_EQ(plan->assets.size(), 3u);
   EXPECT_EQ(plan->assets[0], (records::ImportAsset{"pic.png", picture}));
-  EXPECT_EQ(plan->assets[1].file_name, "embedded.bin");
+  EXPECT_EQ(plan->assets[1].file_name, "embedded.png");
+  EXPECT_EQ(plan->assets[2].file_name, "embedded.gif");
+}
+
+// The pictures of an archive are found by the page's addresses: as written, relative to the
+// page's own address, or by content id; every page heading cuts.
+TEST(HtmlImport, AWebArchivesPagePointsAtItsOwnPictures) {
+  TempFolder folder;
+  const fs::path archive = folder.path() / "saved.mht";
+  const std::string png = base::base64_encode("PNGBYTES");
+  write(archive, "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"B\"\r\n\r\n"
+                 "--B\r\nContent-Type: text/html; charset=\"utf-8\"\r\nContent-Location: file:///C:/Docs/Book.htm\r\n\r\n"
+                 "<html><body><h1>One</h1><p>a<img src=\"Book_files/image001.png\"></p><h1>Two</h1>"
+                 "<p><img src=\"cid:pic2@x\"><img src=\"file:///C:/Docs/Book_files/image001.png\"></p>"
+                 "<h1>Three</h1><p><img src=\"https://e.org/pic%203\"></p></body></html>\r\n"
+                 "--B\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
+                 "Content-Location: file:///C:/Docs/Book_files/image001.png\r\n\r\n" + png + "\r\n"
+                 "--B\r\nContent-Type: image/jpeg\r\nContent-ID: <pic2@x>\r\n\r\nJPG\r\n"
+                 "--B\r\nContent-Type: image/gif\r\nContent-Location: https://e.org/pic 3\r\n\r\nGIF\r\n--B--\r\n");
+  Result<records::ImportPlan> plan = import_html_source(archive);
+  ASSERT_TRUE(plan) << plan.message();
+  std::vector<std::pair<std::string, std::string>> cards;
+  for (const records::ImportCard& card : plan->boards.at(0).columns.at(0).cards) cards.emplace_back(card.title, card.body);
+  EXPECT_EQ(cards, (std::vector<std::pair<std::string, std::string>>{
+                       {"One", "a![](attachments/image001.png)"},
+                       {"Two", "![](attachments/embedded.jpg)![](attachments/image001.png)"},
+                       {"Three", "![](attachments/pic 3.gif)"}}));
+  EXPECT_EQ(plan->warnings, std::vector<std::string>());
+  ASSERT_EQ(plan->assets.size(), 3u);
+  EXPECT_EQ(plan->assets[0], (records::ImportAsset{"image001.png", png}));
+  EXPECT_EQ(plan->assets[1], (records::ImportAsset{"embedded.jpg", base::base64_encode("JPG")}));
+  EXPECT_EQ(plan->assets[2].file_name, "pic 3.gif");
+}
+
+// A page saved in the character set of a word processor is read in that set.
+TEST(HtmlImport, AWebArchivesPageIsReadInItsCharacterSet) {
+  TempFolder folder;
+  const fs::path archive = folder.path() / "word.mht";
+  write(archive, "Content-Type: multipart/related; boundary=\"B\"\r\n\r\n"
+                 "--B\r\nContent-Type: text/html; charset=\"windows-1252\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+                 "<p>Caf=E9 =93quoted=94</p>\r\n--B--\r\n");
+  EXPECT_EQ(import_html_source(archive)->boards.at(0).columns.at(0).cards.at(0).body, "Caf\u00e9 \u201cquoted\u201d");
 }
 
 TEST(HtmlImport, SourcesItCannotReadFailWithTheirMessages) {

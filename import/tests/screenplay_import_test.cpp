@@ -44,9 +44,10 @@ TEST(Screenplays, ScreenplayXmlIsCutAtItsSceneHeadings) {
   ASSERT_TRUE(plan) << plan.message();
   EXPECT_EQ(plan->source, records::ImportSourceKind::FinalDraft);
   EXPECT_EQ(plan->title, "Film");
-  EXPECT_EQ(cards_of(*plan), (Cards{{"Opening", "A door.\n\nCUT TO:"},
-                                    {"INT.HOUSE- DAY", "INT.HOUSE- DAY\n\nNo type."},
-                                    {"EXT. YARD", "EXT. YARD\n\nHi.\n\nBy Ann"}}));
+  EXPECT_EQ(cards_of(*plan), (Cards{{"Title Page", "By Ann"},
+                                    {"Opening", "A door.\n\nCUT TO:"},
+                                    {"INT. HOUSE - DAY", "INT. HOUSE - DAY\n\nNo type."},
+                                    {"EXT. YARD", "EXT. YARD\n\nHi."}}));
 
   const fs::path empty = folder.path() / "empty.fdx";
   write(empty, "<FinalDraft>" + paragraph("Action", "<Text> </Text>") + "</FinalDraft>");
@@ -54,6 +55,18 @@ TEST(Screenplays, ScreenplayXmlIsCutAtItsSceneHeadings) {
   const fs::path broken = folder.path() / "broken.fdx";
   write(broken, "<FinalDraft><Paragraph></FinalDraft>");
   EXPECT_EQ(import_final_draft(broken).message(), "ill-formed document: expected `</Paragraph>`, but `</FinalDraft>` was found");
+}
+
+// The runs of a paragraph keep the spaces between them: only the paragraph's ends are trimmed.
+TEST(Screenplays, ScreenplayXmlRunsKeepTheirSpaces) {
+  TempFolder folder;
+  const fs::path file = folder.path() / "Runs.fdx";
+  write(file, "<FinalDraft><Content>" +
+                  paragraph("Action", "<Text>  Nobody</Text><Text Style=\"Italic\"> sees it.</Text><Text> </Text>") +
+                  paragraph("Dialogue", "<Text>One </Text><Text>two</Text>") + "</Content></FinalDraft>");
+  Result<records::ImportPlan> plan = import_final_draft(file);
+  ASSERT_TRUE(plan) << plan.message();
+  EXPECT_EQ(cards_of(*plan), (Cards{{"Opening", "Nobody sees it.\n\nOne two"}}));
 }
 
 TEST(Screenplays, PlainTextScreenplaysKnowTheirHeadingsByTheirStart) {

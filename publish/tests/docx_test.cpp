@@ -166,6 +166,18 @@ TEST_F(DocxTest, CardBodiesBecomeParagraphsRunsListsAndTables) {
   EXPECT_LT(order.find(">&lt;</w:t>"), order.find(">aside b</w:t>"));
 }
 
+// An HTML block of a card body (as imports write pictures) is read while its text is alive:
+// its lines give no run, and nothing but the text after it reaches the document.
+TEST_F(DocxTest, AnHtmlBlockLeavesNoBytesOfItsOwn) {
+  const std::string block = "<img src=\"attachments/a-picture-with-a-name-long-enough-for-the-heap.png\" width=\"85\" alt=\"\">\n"
+                            "<img src=\"attachments/a-second-picture-with-a-long-name.png\" width=\"85\" alt=\"\">";
+  for (int round = 0; round < 3; ++round) {
+    const Published published = body_of(block + "\n\nafter");
+    EXPECT_EQ(count(published.body, "<w:t"), 1u) << published.body;
+    EXPECT_THAT(published.body, HasSubstr(">after</w:t>"));
+  }
+}
+
 TEST_F(DocxTest, ParagraphIndentSkipsHeadingsListsAndQuotes) {
   PublishOptions chosen;
   chosen.paragraph_indent = true;

@@ -141,6 +141,41 @@ TEST_F(EpubTest, AnUnwritableTargetFailsAndLeavesNothing) {
   EXPECT_FALSE(fs::exists(folder_ / "missing"));
 }
 
+// Links to anchors: within the chapter they stay, to another chapter they name its file, to an
+// anchor the book does not hold they leave their text (as cards imported from pages carry).
+TEST_F(EpubTest, LinksReachOnlyAnchorsTheBookHolds) {
+  const std::vector<ZipEntry> entries =
+      publish({card_entry("One", "# Start {#start}\n\n[here](#start) [there](#far) [lost](#nowhere) [web](https://e.org/#x)"),
+               card_entry("Two", "# Far {#far}\n\n[back](#start) [imported](#fnref3)")},
+              render_context());
+  const std::string one = zip_entry(entries, "OEBPS/chapter0.xhtml")->bytes;
+  const std::string two = zip_entry(entries, "OEBPS/chapter1.xhtml")->bytes;
+  EXPECT_THAT(one, HasSubstr("<a href=\"#start\">here</a>"));
+  EXPECT_THAT(one, HasSubstr("<a href=\"chapter1.xhtml#far\">there</a>"));
+  EXPECT_THAT(one, HasSubstr("<a>lost</a>"));
+  EXPECT_THAT(one, HasSubstr("<a href=\"https://e.org/#x\">web</a>"));
+  EXPECT_THAT(two, HasSubstr("<a href=\"chapter0.xhtml#start\">back</a>"));
+  EXPECT_THAT(two, HasSubstr("<a>imported</a>"));
+  EXPECT_EQ(epubcheck_errors(file_), "");
+}
+
+// Every book has an identifier of its own, the same each time it is published.
+TEST_F(EpubTest, EachBookHasItsOwnIdentifier) {
+  const auto identifier = [&](const std::string& identity) {
+    PublishRenderContext context = render_context();
+    context.book_identity = identity;
+    const std::string package = zip_entry(publish({card_entry("A", "x")}, context), "OEBPS/content.opf")->bytes;
+    const std::size_t start = package.find("<dc:identifier id=\"uid\">") + 24;
+    return package.substr(start, package.find("</dc:identifier>") - start);
+  };
+  const std::string first = identifier("project-a/board-1");
+  EXPECT_THAT(first, ::testing::MatchesRegex("urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
+  EXPECT_EQ(identifier("project-a/board-1"), first);
+  EXPECT_NE(identifier("project-a/board-2"), first);
+  EXPECT_NE(identifier("project-b/board-1"), first);
+  EXPECT_EQ(epubcheck_errors(file_), "");
+}
+
 // One package holding every kind of content the writers produce passes the validator.
 TEST_F(EpubTest, ARichManuscriptPassesEpubcheck) {
   write_file(folder_ / "project/attachments/face.png", tiny_png());
