@@ -26,6 +26,7 @@ struct FakeProviderServer::State {
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
   std::deque<ScriptedAnswer> answers;
+  std::optional<ScriptedAnswer> fallback;
   std::vector<ReceivedRequest> received;
   bool stopping = false;
 
@@ -47,7 +48,9 @@ struct FakeProviderServer::State {
       std::unique_lock lock(mutex);
       received.push_back(std::move(seen));
       changed.notify_all();
-      if (answers.empty()) {
+      if (answers.empty() && fallback) {
+        answer = *fallback;
+      } else if (answers.empty()) {
         answer.status = 500;
         answer.body = "no scripted answer";
         answer.content_type = "text/plain";
@@ -140,6 +143,11 @@ void FakeProviderServer::answer_json(int status, std::string body) {
   scripted.status = status;
   scripted.body = std::move(body);
   answer(std::move(scripted));
+}
+
+void FakeProviderServer::answer_by_default(ScriptedAnswer answer) {
+  std::lock_guard lock(state_->mutex);
+  state_->fallback = std::move(answer);
 }
 
 std::vector<ReceivedRequest> FakeProviderServer::received() const {

@@ -56,6 +56,8 @@ class FakeProviderServer {
   // answered with status 500 and the body "no scripted answer".
   void answer(ScriptedAnswer answer);
   void answer_json(int status, std::string body);
+  // The answer given whenever none is queued (in place of the status 500 one).
+  void answer_by_default(ScriptedAnswer answer);
 
   // What arrived so far, in order.
   std::vector<ReceivedRequest> received() const;
