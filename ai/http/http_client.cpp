@@ -164,15 +164,13 @@ HttpResult HttpClient::send(const HttpRequest& request, HttpCancel* cancel) cons
   if (!easy || !multi) return HttpError{HttpErrorKind::builder};
 
   // No "Expect: 100-continue" round trip: the body goes with the request.
-  curl_slist* list = curl_slist_append(nullptr, "Expect:");
-  std::unique_ptr<curl_slist, ListDeleter> headers(list);
+  std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Expect:"));
+  if (!headers) return HttpError{HttpErrorKind::builder};
   for (const HttpHeader& header : request.headers) {
     // "Name;" is libcurl's form of a header with an empty value.
     const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
-    curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
-    if (longer == nullptr) return HttpError{HttpErrorKind::builder};
-    (void)headers.release();
-    headers.reset(longer);
+    // Appending keeps the head of a non-empty list.
+    if (curl_slist_append(headers.get(), line.c_str()) == nullptr) return HttpError{HttpErrorKind::builder};
   }
 
   Transfer transfer;

@@ -18,6 +18,28 @@ constexpr std::size_t kNewProviderIdLength = 12;
 // the list, so nothing can be trusted to go on.
 using Guard = std::lock_guard<std::mutex>;
 
+// The base address and the model a new entry of each kind starts with.
+struct KindDefaults {
+  AiProviderKind kind;
+  std::string_view endpoint;
+  std::string_view model;
+};
+constexpr KindDefaults kKindDefaults[] = {
+    {AiProviderKind::OpenAi, "https://api.openai.com/v1", "gpt-4o-mini"},
+    {AiProviderKind::Anthropic, "https://api.anthropic.com/v1", "claude-3-5-haiku-latest"},
+    {AiProviderKind::Gemini, "https://generativelanguage.googleapis.com/v1beta", "gemini-2.0-flash"},
+    {AiProviderKind::Azure, "", ""},
+    {AiProviderKind::Ollama, "http://localhost:11434/v1", ""},
+    {AiProviderKind::OpenAiCompatible, "", ""},
+};
+
+const KindDefaults& defaults_of(AiProviderKind kind) {
+  for (const KindDefaults& defaults : kKindDefaults) {
+    if (defaults.kind == kind) return defaults;
+  }
+  return kKindDefaults[0];
+}
+
 }  // namespace
 
 AiConfigState::AiConfigState(AiStateOptions options, std::vector<AiProviderConfig> providers)
@@ -99,34 +121,10 @@ std::string default_endpoint(AiProviderKind kind, std::string_view endpoint) {
   std::string_view text = model::trim_white_space(endpoint);
   while (!text.empty() && text.back() == '/') text.remove_suffix(1);
   if (!text.empty()) return std::string(text);
-  switch (kind) {
-    case AiProviderKind::OpenAi:
-      return "https://api.openai.com/v1";
-    case AiProviderKind::Anthropic:
-      return "https://api.anthropic.com/v1";
-    case AiProviderKind::Gemini:
-      return "https://generativelanguage.googleapis.com/v1beta";
-    case AiProviderKind::Ollama:
-      return "http://localhost:11434/v1";
-    case AiProviderKind::Azure:
-    case AiProviderKind::OpenAiCompatible:
-      return "";
-  }
-  return "";
+  return std::string(defaults_of(kind).endpoint);
 }
 
-std::string default_model(AiProviderKind kind) {
-  switch (kind) {
-    case AiProviderKind::OpenAi:
-      return "gpt-4o-mini";
-    case AiProviderKind::Anthropic:
-      return "claude-3-5-haiku-latest";
-    case AiProviderKind::Gemini:
-      return "gemini-2.0-flash";
-    default:
-      return "";
-  }
-}
+std::string default_model(AiProviderKind kind) { return std::string(defaults_of(kind).model); }
 
 std::optional<AiProviderConfig> find_provider(const std::vector<AiProviderConfig>& providers,
                                               std::string_view provider_id) {

@@ -2,6 +2,9 @@
 
 // A provider state on a temporary folder, an in-memory credential store and a recording log.
 
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
