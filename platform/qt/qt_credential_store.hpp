@@ -2,7 +2,7 @@
 
 // The credential store of the desktop: the Secret Service on Linux (the Credential Manager on
 // Windows) through QtKeychain, never with a plain-file fallback. Its jobs run on the thread of
-// the Qt application; a call from another thread waits for that thread to run it.
+// the Qt application; a call from another thread waits, with a limit, for that thread to run it.
 
 #include "platform/credential_store.hpp"
 
