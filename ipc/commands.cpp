@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ipc/ai_commands.hpp"
 #include "ipc/app_commands.hpp"
 #include "ipc/board_commands.hpp"
 #include "ipc/card_commands.hpp"
@@ -155,7 +156,7 @@ constexpr std::array kCommands{
     pending("confirm_ai_tool_mutation", sync),
     Command{"get_project_memory_summary", sync, get_project_memory_summary_command},
     Command{"run_project_memory_pass", sync, run_project_memory_pass_command},
-    pending("save_ai_provider", sync),
+    Command{"save_ai_provider", sync, save_ai_provider_command},
     pending("start_ai_chat", sync),
     pending("start_ai_oauth", sync),
 
@@ -186,7 +187,7 @@ constexpr std::array kCommands{
     Command{"set_app_preferences", sync, set_app_preferences_command},
 
     // Answered by their wrapper through the service concerned.
-    pending("ai_providers", sync),
+    Command{"ai_providers", sync, ai_providers_command},
     Command{"app_info", sync, app_info_command},
     Command{"append_diagnostic_log", sync, append_diagnostic_log_command},
     pending("cancel_ai_chat", sync),
@@ -194,7 +195,7 @@ constexpr std::array kCommands{
     pending("cancel_analyze_story", sync),
     pending("cancel_generate_outline", sync),
     pending("cancel_generate_timeline", sync),
-    pending("disconnect_ai_provider", sync),
+    Command{"disconnect_ai_provider", sync, disconnect_ai_provider_command},
     Command{"log_update_install_failure", sync, log_update_install_failure_command},
     Command{"suggest_tutorial_project_name", sync, suggest_tutorial_project_name_command},
     Command{"workspace_state", sync, workspace_state_command},
@@ -249,8 +250,8 @@ constexpr std::array kCommands{
     pending("recommended_models", async),
 
     // Asynchronous: AI chat and completion.
-    pending("ai_chat", async),
-    pending("ai_complete", async),
+    Command{"ai_chat", async, ai_chat_command},
+    Command{"ai_complete", async, ai_complete_command},
 
     // Asynchronous: AI story jobs.
     Command{"apply_generated_board", async, apply_generated_board_command},

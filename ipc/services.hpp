@@ -14,6 +14,9 @@ class ProjectStore;
 namespace norvi::history {
 class ProjectHistoryStore;
 }
+namespace norvi::ai {
+class AiConfigState;
+}
 
 namespace norvi::ipc {
 
@@ -43,6 +46,8 @@ struct Services {
   std::shared_ptr<PreferencesStore> preferences = nullptr;
   std::shared_ptr<RecentsStore> recents = nullptr;
   std::shared_ptr<Diagnostics> diagnostics = nullptr;
+  // The AI providers: their list, credentials and the HTTP client of every AI request.
+  std::shared_ptr<ai::AiConfigState> ai_config = nullptr;
 };
 
 }  // namespace norvi::ipc

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "ai/providers/provider_store.hpp"
 #include "aids/grammar/grammar_tagger.hpp"
 #include "app/host/host.hpp"
 #include "app/host/startup.hpp"
@@ -20,6 +21,7 @@
 #include "app/services/recents_store.hpp"
 #include "history/history_files.hpp"
 #include "history/project_history_store.hpp"
+#include "platform/qt/qt_credential_store.hpp"
 #include "platform/qt/qt_desktop.hpp"
 #include "platform/qt/qt_file_opener.hpp"
 #include "platform/qt/qt_services.hpp"
@@ -69,6 +71,11 @@ ipc::Services build_services(const platform::AppFolders& folders) {
   services.identity = std::make_shared<BuildIdentity>();
   services.preferences = load_preferences(preferences_file_path(folders), documents_folder(), diagnostics.get());
   services.recents = load_recents(recents_file_path(folders));
+  ai::AiStateOptions ai_options;
+  ai_options.file = ai::ai_providers_path(folders.config);
+  ai_options.credentials = std::make_shared<platform::QtCredentialStore>();
+  ai_options.log = diagnostics;
+  services.ai_config = ai::load_ai_state(std::move(ai_options));
   return services;
 }
 

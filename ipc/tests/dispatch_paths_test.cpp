@@ -108,12 +108,12 @@ TEST(DispatchPaths, NamesNotRegisteredAreAnsweredByTheHost) {
 
 TEST(DispatchPaths, PendingNamesSayTheyAreNotAvailable) {
   Host host;
-  Outcome outcome = host.call("save_ai_provider", R"({"entry":"e1"})");
+  Outcome outcome = host.call("start_ai_oauth", R"({"kind":"openAi"})");
   EXPECT_TRUE(outcome.handled);
   EXPECT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.text, "Command save_ai_provider is not available in this build");
-  outcome = host.call("ai_complete", "{}");
-  EXPECT_EQ(outcome.text, "Command ai_complete is not available in this build");
+  EXPECT_EQ(outcome.text, "Command start_ai_oauth is not available in this build");
+  outcome = host.call("recommended_models", "{}");
+  EXPECT_EQ(outcome.text, "Command recommended_models is not available in this build");
 }
 
 TEST(DispatchPaths, MissingServicesAreNamed) {

@@ -4,11 +4,15 @@
 // work on the test's own folders (or records what it was asked) and needs no desktop.
 
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "platform/credential_store.hpp"
 #include "platform/folders.hpp"
 #include "platform/fonts.hpp"
 #include "platform/links.hpp"
@@ -35,6 +39,45 @@ class FolderTrash final : public Trash {
 
  private:
   std::filesystem::path folder_;
+};
+
+// A credential store in memory. Each operation can be told to fail with the given text.
+class MemoryCredentialStore final : public CredentialStore {
+ public:
+  Status write_secret(std::string_view service, std::string_view account, std::string_view secret) override {
+    std::lock_guard lock(mutex_);
+    ++writes;
+    if (fail_write) return make_error(*fail_write);
+    secrets_[{std::string(service), std::string(account)}] = std::string(secret);
+    return {};
+  }
+  Result<std::optional<std::string>> read_secret(std::string_view service, std::string_view account) override {
+    std::lock_guard lock(mutex_);
+    if (fail_read) return make_error(*fail_read);
+    auto found = secrets_.find({std::string(service), std::string(account)});
+    if (found == secrets_.end()) return std::optional<std::string>();
+    return std::optional<std::string>(found->second);
+  }
+  Status delete_secret(std::string_view service, std::string_view account) override {
+    std::lock_guard lock(mutex_);
+    if (secrets_.erase({std::string(service), std::string(account)}) == 0) return make_error("no such secret");
+    return {};
+  }
+  // The stored secret, none when there is none.
+  std::optional<std::string> secret(std::string_view service, std::string_view account) const {
+    std::lock_guard lock(mutex_);
+    auto found = secrets_.find({std::string(service), std::string(account)});
+    if (found == secrets_.end()) return std::nullopt;
+    return found->second;
+  }
+
+  std::optional<std::string> fail_write;
+  std::optional<std::string> fail_read;
+  int writes = 0;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::pair<std::string, std::string>, std::string> secrets_;
 };
 
 // The per-user folders the test names.

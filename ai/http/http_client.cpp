@@ -1,0 +1,277 @@
+#include "ai/http/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace norvi::ai {
+
+namespace {
+
+void initialise_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+// How long one poll waits when nothing happens; a cancel wakes it sooner.
+constexpr int kPollMs = 250;
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
+  return out;
+}
+
+// An http or https address that libcurl can read.
+bool usable_address(const std::string& url) {
+  std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+  char* scheme = nullptr;
+  if (curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || scheme == nullptr) return false;
+  const std::string lower = lowered(scheme);
+  curl_free(scheme);
+  return lower == "http" || lower == "https";
+}
+
+bool is_token_char(unsigned char c) {
+  if (c >= '0' && c <= '9') return true;
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool usable_header(const HttpHeader& header) {
+  if (header.name.empty()) return false;
+  for (unsigned char c : header.name) {
+    if (!is_token_char(c)) return false;
+  }
+  for (unsigned char c : header.value) {
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+  }
+  return true;
+}
+
+// What the callbacks of one transfer share.
+struct Transfer {
+  const HttpRequest* request = nullptr;
+  HttpResponse response;
+  // The head of a final (non-1xx) response has arrived.
+  bool head_arrived = false;
+  bool sink_stopped = false;
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::string_view line(data, size * count);
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new response head (after a 1xx or a followed redirect): the earlier headers go.
+    transfer->response.headers.clear();
+    const std::size_t space = line.find(' ');
+    long status = 0;
+    if (space != std::string_view::npos) {
+      for (std::size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+        status = status * 10 + (line[i] - '0');
+      }
+    }
+    transfer->response.status = status;
+    return line.size();
+  }
+  std::string_view trimmed = line;
+  while (!trimmed.empty() && (trimmed.back() == '\r' || trimmed.back() == '\n')) trimmed.remove_suffix(1);
+  if (trimmed.empty()) {
+    if (transfer->response.status >= 200) transfer->head_arrived = true;
+    return line.size();
+  }
+  const std::size_t colon = trimmed.find(':');
+  if (colon != std::string_view::npos) {
+    std::string_view value = trimmed.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    transfer->response.headers.push_back({lowered(trimmed.substr(0, colon)), std::string(value)});
+  }
+  return line.size();
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::string_view piece(data, size * count);
+  if (transfer->request->body_sink) {
+    if (!transfer->request->body_sink(piece)) {
+      transfer->sink_stopped = true;
+      return 0;
+    }
+  } else {
+    transfer->response.body.append(piece);
+  }
+  return piece.size();
+}
+
+bool is_redirect_status(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+std::optional<std::string_view> HttpResponse::header(std::string_view lower_name) const {
+  for (const HttpHeader& entry : headers) {
+    if (entry.name == lower_name) return std::string_view(entry.value);
+  }
+  return std::nullopt;
+}
+
+void HttpCancel::cancel() {
+  cancelled_.store(true);
+  std::lock_guard lock(mutex_);
+  if (wake_) wake_();
+}
+
+void HttpCancel::attach(std::function<void()> wake) {
+  std::lock_guard lock(mutex_);
+  wake_ = std::move(wake);
+}
+
+void HttpCancel::detach() {
+  std::lock_guard lock(mutex_);
+  wake_ = nullptr;
+}
+
+HttpClient::HttpClient(HttpLimits limits) : limits_(limits) { initialise_curl_once(); }
+
+HttpResult HttpClient::send(const HttpRequest& request, HttpCancel* cancel) const {
+  if (!usable_address(request.url)) return HttpError{HttpErrorKind::builder};
+  for (const HttpHeader& header : request.headers) {
+    if (!usable_header(header)) return HttpError{HttpErrorKind::builder};
+  }
+  if (cancel != nullptr && cancel->cancelled()) return HttpError{HttpErrorKind::cancelled};
+
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!easy || !multi) return HttpError{HttpErrorKind::builder};
+
+  // No "Expect: 100-continue" round trip: the body goes with the request.
+  std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Expect:"));
+  if (!headers) return HttpError{HttpErrorKind::builder};
+  for (const HttpHeader& header : request.headers) {
+    // "Name;" is libcurl's form of a header with an empty value.
+    const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+    // Appending keeps the head of a non-empty list.
+    if (curl_slist_append(headers.get(), line.c_str()) == nullptr) return HttpError{HttpErrorKind::builder};
+  }
+
+  Transfer transfer;
+  transfer.request = &request;
+  CURL* e = easy.get();
+  curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+  if (request.method == "POST") {
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+  } else if (request.method != "GET") {
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    if (!request.body.empty()) {
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    }
+  }
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.carries_secret ? 0L : 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect.count()));
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.total.count()));
+  // Fewer than one byte a second over the stall limit ends the request.
+  const long stall_seconds = std::max<long>(1, static_cast<long>((limits_.stall.count() + 999) / 1000));
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stall_seconds);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &on_header);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+
+  CURLM* m = multi.get();
+  if (curl_multi_add_handle(m, e) != CURLM_OK) return HttpError{HttpErrorKind::builder};
+  if (cancel != nullptr) cancel->attach([m] { curl_multi_wakeup(m); });
+
+  bool cancelled = false;
+  int running = 1;
+  while (running > 0) {
+    if (cancel != nullptr && cancel->cancelled()) {
+      cancelled = true;
+      break;
+    }
+    if (curl_multi_perform(m, &running) != CURLM_OK) break;
+    if (running == 0) break;
+    curl_multi_poll(m, nullptr, 0, kPollMs, nullptr);
+  }
+  if (cancel != nullptr) cancel->detach();
+
+  CURLcode code = CURLE_OK;
+  bool finished = false;
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(m, &queued)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == e) {
+      code = message->data.result;
+      finished = true;
+    }
+  }
+  curl_multi_remove_handle(m, e);
+
+  if (cancelled || transfer.sink_stopped) return HttpError{HttpErrorKind::cancelled};
+  if (!finished) return HttpError{transfer.head_arrived ? HttpErrorKind::body : HttpErrorKind::send};
+  switch (code) {
+    case CURLE_OK:
+      break;
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return HttpError{HttpErrorKind::redirect};
+    case CURLE_URL_MALFORMAT:
+      return HttpError{HttpErrorKind::builder};
+    default:
+      return HttpError{transfer.head_arrived ? HttpErrorKind::body : HttpErrorKind::send};
+  }
+  long status = 0;
+  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+  transfer.response.status = status;
+  if (request.carries_secret && is_redirect_status(status) && transfer.response.header("location")) {
+    return HttpError{HttpErrorKind::redirect};
+  }
+  return std::move(transfer.response);
+}
+
+std::string percent_encode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '.' || c == '_' || c == '~';
+    if (kept) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0x0F]);
+    }
+  }
+  return out;
+}
+
+}  // namespace norvi::ai

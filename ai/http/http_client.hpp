@@ -1,0 +1,131 @@
+#pragma once
+
+// The HTTP client every AI request goes through: libcurl's multi interface driven by the calling
+// thread, with a wake-up so that a cancel ends a request at once, even one that receives
+// nothing. Every request has a connect time-out, a stall limit (no byte received for a while)
+// and an overall limit; only http and https addresses are accepted; a header value holding a
+// control character is refused before anything is sent; a request that carries a secret
+// follows no redirect.
+//
+// No failure of this client ever quotes the request's address, its headers or its body: an
+// address may carry a key (Gemini's "?key=").
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace norvi::ai {
+
+// The limits of one request.
+struct HttpLimits {
+  std::chrono::milliseconds connect{10'000};
+  // No byte of the response for this long ends the request.
+  std::chrono::milliseconds stall{180'000};
+  std::chrono::milliseconds total{900'000};
+};
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+struct HttpRequest {
+  std::string method = "POST";
+  std::string url;
+  std::vector<HttpHeader> headers;
+  std::string body;
+  // The request carries a key or a token (in a header or in the address): no redirect is
+  // followed for it.
+  bool carries_secret = true;
+  // When set, the body arrives here piece by piece instead of being kept in the response; the
+  // sink answers false to end the request (it then fails with the cancelled kind).
+  std::function<bool(std::string_view)> body_sink;
+};
+
+struct HttpResponse {
+  long status = 0;
+  // Header names lower-cased, in the order received.
+  std::vector<HttpHeader> headers;
+  std::string body;
+
+  // The first header of that (lower-case) name, or none.
+  std::optional<std::string_view> header(std::string_view lower_name) const;
+};
+
+// Why a request gave no complete response.
+enum class HttpErrorKind {
+  builder,   // the request could not be built: no valid address, a refused header value
+  send,      // no response arrived: no connection, TLS failure, time-out before the head
+  redirect,  // a redirect that is not followed
+  body,      // the body could not be read to its end
+  decode,    // the body was not what the caller expected (set by callers)
+  status,    // an error status (set by callers through status_error)
+  cancelled,
+};
+
+struct HttpError {
+  HttpErrorKind kind = HttpErrorKind::send;
+  long status = 0;  // for the status kind
+};
+
+// The description of an error that the messages of the AI area quote: "builder error",
+// "error sending request", "error following redirect", "request or response body error",
+// "error decoding response body", "HTTP status client error (404 Not Found)",
+// "HTTP status server error (503 Service Unavailable)", "request cancelled".
+std::string describe(const HttpError& error);
+
+// The error of an error status (400 to 599).
+inline HttpError status_error(long status) { return HttpError{HttpErrorKind::status, status}; }
+
+// "404 Not Found"; a code without a standard phrase gives "<code> <unknown status code>".
+std::string status_with_reason(long status);
+
+// A cancel that may come from any thread. Once cancelled it stays so; a request that uses it
+// ends within the client's poll step.
+class HttpCancel {
+ public:
+  void cancel();
+  bool cancelled() const { return cancelled_.load(); }
+
+ private:
+  friend class HttpClient;
+  // The wake-up of the request now running with this cancel, if any.
+  void attach(std::function<void()> wake);
+  void detach();
+
+  std::atomic<bool> cancelled_{false};
+  std::mutex mutex_;
+  std::function<void()> wake_;
+};
+
+using HttpResult = std::variant<HttpResponse, HttpError>;
+
+// Shared by every AI request; safe to use from any number of threads at once.
+class HttpClient {
+ public:
+  explicit HttpClient(HttpLimits limits = {});
+
+  const HttpLimits& limits() const { return limits_; }
+
+  // Sends the request and waits for the whole response (or its end in the body sink). Any
+  // status counts as a response; the callers decide what an error status means.
+  HttpResult send(const HttpRequest& request, HttpCancel* cancel = nullptr) const;
+
+ private:
+  HttpLimits limits_;
+};
+
+// Percent-encoding of a query value or a path segment: A-Z, a-z, 0-9, "-", ".", "_" and "~"
+// stay, every other byte of the text becomes "%" and two upper-case hexadecimal digits.
+std::string percent_encode(std::string_view text);
+
+}  // namespace norvi::ai

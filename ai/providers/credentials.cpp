@@ -1,0 +1,44 @@
+#include "ai/providers/credentials.hpp"
+
+namespace norvi::ai {
+
+Status store_credential(const AiConfigState& state, std::string_view account, std::string_view secret) {
+  return state.credentials().write_secret(kCredentialService, account, secret);
+}
+
+Result<ProviderCredential> load_credential(const AiConfigState& state, const AiProviderConfig& entry) {
+  Result<std::optional<std::string>> read = state.credentials().read_secret(kCredentialService, entry.id);
+  if (!read) return make_error(read.message());
+  if (!read->has_value()) {
+    if (entry.kind == AiProviderKind::Ollama) return ProviderCredential();
+    return make_error(std::string(kCredentialMissing));
+  }
+  Result<records::StoredSecret> secret = records::classify_stored_secret(**read);
+  if (!secret) return make_error(secret.message());
+  return ProviderCredential(std::move(secret).value());
+}
+
+Status delete_credential(const AiConfigState& state, std::string_view account) {
+  return state.credentials().delete_secret(kCredentialService, account);
+}
+
+const std::string& credential_token(const records::StoredSecret& secret) {
+  if (const auto* key = std::get_if<records::ApiKeySecret>(&secret)) return key->key;
+  return std::get<records::OAuthCredential>(secret).access_token;
+}
+
+bool is_sign_in(const ProviderCredential& credential) {
+  return credential.has_value() && std::holds_alternative<records::OAuthCredential>(*credential);
+}
+
+void add_openai_auth_header(HttpRequest& request, const AiProviderConfig& entry, const ProviderCredential& credential) {
+  if (!credential) return;
+  const std::string& token = credential_token(*credential);
+  if (entry.kind == AiProviderKind::Azure) {
+    request.headers.push_back({"api-key", token});
+  } else {
+    request.headers.push_back({"Authorization", "Bearer " + token});
+  }
+}
+
+}  // namespace norvi::ai

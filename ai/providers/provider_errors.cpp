@@ -1,0 +1,34 @@
+#include "ai/providers/provider_errors.hpp"
+
+namespace norvi::ai {
+
+std::string request_rejected_message(const HttpError& error) {
+  if (error.kind == HttpErrorKind::status && error.status == 400) {
+    return "The AI request was rejected (often because too much card text was loaded at once). Ask about fewer "
+           "cards or a shorter passage, then try again. Check Settings → AI.";
+  }
+  return "AI provider error: " + describe(error) + ". Check Settings → AI.";
+}
+
+std::string unsupported_response_error() {
+  return "The provider returned an unsupported response. Check Settings → AI.";
+}
+
+ProviderResult<json::Value> read_provider_json(const HttpResponse& response) {
+  if (response.status == 401) return ProviderFailure(Unauthorized{});
+  if (response.status >= 400 && response.status <= 599) {
+    return ProviderFailure(FailureMessage{request_rejected_message(status_error(response.status))});
+  }
+  Result<json::Value> value = json::parse_json_value(response.body);
+  if (!value) return ProviderFailure(FailureMessage{request_rejected_message(HttpError{HttpErrorKind::decode})});
+  return std::move(value).value();
+}
+
+ProviderResult<json::Value> read_provider_json(const HttpResult& result) {
+  if (const auto* error = std::get_if<HttpError>(&result)) {
+    return ProviderFailure(FailureMessage{request_rejected_message(*error)});
+  }
+  return read_provider_json(std::get<HttpResponse>(result));
+}
+
+}  // namespace norvi::ai

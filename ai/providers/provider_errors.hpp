@@ -1,0 +1,43 @@
+#pragma once
+
+// How a provider request ends for its caller: a usable answer, a refused credential
+// (Unauthorized, status 401), or one message for the author. No message quotes the request's
+// address: a Gemini address carries its key.
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "ai/http/http_client.hpp"
+#include "core/json/value.hpp"
+
+namespace norvi::ai {
+
+struct Unauthorized {
+  friend bool operator==(const Unauthorized&, const Unauthorized&) = default;
+};
+struct FailureMessage {
+  std::string text;
+  friend bool operator==(const FailureMessage&, const FailureMessage&) = default;
+};
+using ProviderFailure = std::variant<Unauthorized, FailureMessage>;
+
+// A value or a provider failure.
+template <class T>
+using ProviderResult = std::variant<T, ProviderFailure>;
+
+// Status 400: the rejected-request text; any other error: "AI provider error: <description>.
+// Check Settings → AI."
+std::string request_rejected_message(const HttpError& error);
+// "The provider returned an unsupported response. Check Settings → AI."
+std::string unsupported_response_error();
+
+// A response read as JSON: Unauthorized for 401, the rejected message of any other status from
+// 400 to 599 (the body is not read), the decoding message for a body that is not JSON.
+ProviderResult<json::Value> read_provider_json(const HttpResponse& response);
+// The same for a request that may have given no response.
+ProviderResult<json::Value> read_provider_json(const HttpResult& result);
+
+inline constexpr std::string_view kDisallowedTool = "The provider requested a disallowed tool. Check Settings → AI.";
+
+}  // namespace norvi::ai

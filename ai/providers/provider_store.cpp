@@ -1,0 +1,178 @@
+#include "ai/providers/provider_store.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "ai/providers/credentials.hpp"
+#include "core/model/ids.hpp"
+#include "core/model/text_rules.hpp"
+#include "platform/files.hpp"
+
+namespace norvi::ai {
+
+namespace {
+
+constexpr std::size_t kNewProviderIdLength = 12;
+
+// A poisoned lock is a programming error, as everywhere else: the holder failed while changing
+// the list, so nothing can be trusted to go on.
+using Guard = std::lock_guard<std::mutex>;
+
+// The base address and the model a new entry of each kind starts with.
+struct KindDefaults {
+  AiProviderKind kind;
+  std::string_view endpoint;
+  std::string_view model;
+};
+constexpr KindDefaults kKindDefaults[] = {
+    {AiProviderKind::OpenAi, "https://api.openai.com/v1", "gpt-4o-mini"},
+    {AiProviderKind::Anthropic, "https://api.anthropic.com/v1", "claude-3-5-haiku-latest"},
+    {AiProviderKind::Gemini, "https://generativelanguage.googleapis.com/v1beta", "gemini-2.0-flash"},
+    {AiProviderKind::Azure, "", ""},
+    {AiProviderKind::Ollama, "http://localhost:11434/v1", ""},
+    {AiProviderKind::OpenAiCompatible, "", ""},
+};
+
+const KindDefaults& defaults_of(AiProviderKind kind) {
+  for (const KindDefaults& defaults : kKindDefaults) {
+    if (defaults.kind == kind) return defaults;
+  }
+  return kKindDefaults[0];
+}
+
+}  // namespace
+
+AiConfigState::AiConfigState(AiStateOptions options, std::vector<AiProviderConfig> providers)
+    : options_(std::move(options)), client_(options_.limits), providers_(std::move(providers)) {}
+
+std::vector<json::Value> AiConfigState::tool_catalogue() const {
+  if (!options_.tool_catalogue) return {};
+  return options_.tool_catalogue();
+}
+
+std::vector<AiProviderConfig> AiConfigState::snapshot() const {
+  Guard lock(mutex_);
+  return providers_;
+}
+
+Status AiConfigState::write_locked() const {
+  if (!options_.file) return make_error(std::string(kNoConfigFolder));
+  const std::filesystem::path& file = *options_.file;
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  if (error) return make_error(error.message());
+  const std::optional<std::string> kept = platform::keep_unreadable_aside(
+      file, [](std::string_view text) { return records::parse_ai_providers_json(text).ok(); });
+  if (kept && options_.log) (void)options_.log->append_log_line(*kept);
+  return platform::write_file_atomically(file, records::write_ai_providers(providers_));
+}
+
+Status AiConfigState::upsert(const AiProviderConfig& entry) {
+  Guard lock(mutex_);
+  auto found = std::find_if(providers_.begin(), providers_.end(),
+                            [&](const AiProviderConfig& stored) { return stored.id == entry.id; });
+  if (found != providers_.end()) {
+    *found = entry;
+  } else {
+    providers_.push_back(entry);
+  }
+  return write_locked();
+}
+
+Status AiConfigState::remove(std::string_view provider_id) {
+  Guard lock(mutex_);
+  std::erase_if(providers_, [&](const AiProviderConfig& stored) { return stored.id == provider_id; });
+  return write_locked();
+}
+
+Status AiConfigState::mark_needs_attention(std::string_view provider_id) {
+  Guard lock(mutex_);
+  auto found = std::find_if(providers_.begin(), providers_.end(),
+                            [&](const AiProviderConfig& stored) { return stored.id == provider_id; });
+  if (found == providers_.end()) return make_error(std::string(kProviderNotFound));
+  found->connection_status = AiConnectionStatus::NeedsAttention;
+  return write_locked();
+}
+
+std::shared_ptr<std::mutex> AiConfigState::refresh_lock(std::string_view provider_id) {
+  Guard lock(refresh_mutex_);
+  auto found = refresh_locks_.find(provider_id);
+  if (found == refresh_locks_.end()) {
+    found = refresh_locks_.emplace(std::string(provider_id), std::make_shared<std::mutex>()).first;
+  }
+  return found->second;
+}
+
+std::shared_ptr<AiConfigState> load_ai_state(AiStateOptions options) {
+  std::vector<AiProviderConfig> providers;
+  if (options.file) {
+    if (Result<std::string> bytes = platform::read_file(*options.file)) {
+      if (auto read = records::parse_ai_providers_json(*bytes)) providers = std::move(read).value();
+    }
+  }
+  return std::make_shared<AiConfigState>(std::move(options), std::move(providers));
+}
+
+std::filesystem::path ai_providers_path(const std::filesystem::path& config_folder) {
+  return config_folder / std::string(kProvidersFileName);
+}
+
+std::string default_endpoint(AiProviderKind kind, std::string_view endpoint) {
+  std::string_view text = model::trim_white_space(endpoint);
+  while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+  if (!text.empty()) return std::string(text);
+  return std::string(defaults_of(kind).endpoint);
+}
+
+std::string default_model(AiProviderKind kind) { return std::string(defaults_of(kind).model); }
+
+std::optional<AiProviderConfig> find_provider(const std::vector<AiProviderConfig>& providers,
+                                              std::string_view provider_id) {
+  for (const AiProviderConfig& entry : providers) {
+    if (entry.id == provider_id) return entry;
+  }
+  return std::nullopt;
+}
+
+AiProviderConfig provider_or_default(const AiConfigState& state, AiProviderKind kind,
+                                     const std::optional<std::string>& provider_id) {
+  if (provider_id) {
+    if (auto stored = find_provider(state.snapshot(), *provider_id)) return *stored;
+  }
+  AiProviderConfig entry;
+  entry.id = provider_id ? *provider_id : model::new_record_id().substr(0, kNewProviderIdLength);
+  entry.kind = kind;
+  entry.endpoint = default_endpoint(kind, "");
+  entry.model = default_model(kind);
+  entry.has_key = false;
+  entry.auth_method = AiAuthMethod::OAuth;
+  entry.connection_status = AiConnectionStatus::Disconnected;
+  return entry;
+}
+
+Status save_provider(AiConfigState& state, AiProviderConfig entry, const std::optional<std::string>& key) {
+  entry.endpoint = default_endpoint(entry.kind, entry.endpoint);
+  if (key && !key->empty()) {
+    if (Status stored = store_credential(state, entry.id, *key); !stored) return stored;
+    entry.has_key = true;
+    entry.auth_method = AiAuthMethod::ApiKey;
+    entry.connection_status = AiConnectionStatus::Connected;
+  }
+  bool usable = false;
+  if (entry.kind == AiProviderKind::Ollama) {
+    usable = true;
+  } else if (entry.auth_method == AiAuthMethod::OAuth) {
+    usable = entry.has_key && entry.connection_status != AiConnectionStatus::Disconnected;
+  } else {
+    usable = entry.has_key;
+  }
+  if (!usable) return make_error(std::string(kUsableCredentialRequired));
+  return state.upsert(entry);
+}
+
+Status disconnect_provider(AiConfigState& state, std::string_view provider_id) {
+  (void)delete_credential(state, provider_id);
+  return state.remove(provider_id);
+}
+
+}  // namespace norvi::ai

@@ -1,0 +1,124 @@
+#pragma once
+
+// The configured AI providers: the ordered list behind the AI config lock, mirrored in
+// "ai-providers.json" in the roaming configuration folder; the secrets live only in the
+// credential store (ai/providers/credentials.hpp). The state also holds the one HTTP client
+// every AI request uses.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ai/http/http_client.hpp"
+#include "core/base/result.hpp"
+#include "core/json/value.hpp"
+#include "core/records/ai_provider.hpp"
+#include "platform/credential_store.hpp"
+#include "platform/diagnostic_log.hpp"
+
+namespace norvi::ai {
+
+using records::AiAuthMethod;
+using records::AiConnectionStatus;
+using records::AiProviderConfig;
+using records::AiProviderKind;
+using records::OAuthCredential;
+
+inline constexpr std::string_view kProvidersFileName = "ai-providers.json";
+
+// The providers' OAuth token endpoints, by kind. Tests point them at a loopback server.
+struct TokenEndpoints {
+  std::string open_ai = "https://auth.openai.com/oauth/token";
+  std::string anthropic = "https://console.anthropic.com/v1/oauth/token";
+  std::string gemini = "https://oauth2.googleapis.com/token";
+};
+
+struct AiStateOptions {
+  // The file of the list; none when the configuration folder is not known.
+  std::optional<std::filesystem::path> file;
+  std::shared_ptr<platform::CredentialStore> credentials;
+  // Where the keeping aside of an unreadable file is reported; may be empty.
+  std::shared_ptr<platform::DiagnosticLog> log;
+  HttpLimits limits = {};
+  TokenEndpoints token_endpoints = {};
+  // The tool definitions offered to a model ({"name", "description", "parameters"} each);
+  // none until the AI tools register their catalogue.
+  std::function<std::vector<json::Value>()> tool_catalogue;
+};
+
+class AiConfigState {
+ public:
+  explicit AiConfigState(AiStateOptions options, std::vector<AiProviderConfig> providers = {});
+
+  const HttpClient& client() const { return client_; }
+  platform::CredentialStore& credentials() const { return *options_.credentials; }
+  const TokenEndpoints& token_endpoints() const { return options_.token_endpoints; }
+  std::vector<json::Value> tool_catalogue() const;
+
+  // A copy of the list, taken under the lock.
+  std::vector<AiProviderConfig> snapshot() const;
+
+  // Replaces the first entry with the same id in place, or appends; then writes the file.
+  Status upsert(const AiProviderConfig& entry);
+  // Removes every entry with the id and writes the file (also when none was removed).
+  Status remove(std::string_view provider_id);
+  // "AI provider was not found." when no entry has the id; else marks the first and writes.
+  Status mark_needs_attention(std::string_view provider_id);
+
+  // The lock a token refresh of one provider holds, so that refreshes never overlap.
+  std::shared_ptr<std::mutex> refresh_lock(std::string_view provider_id);
+
+ private:
+  // Writes the list (the lock is held): temporary file and rename; an unreadable file on disk is
+  // first kept aside as "ai-providers.json.corrupt" and logged.
+  Status write_locked() const;
+
+  AiStateOptions options_;
+  HttpClient client_;
+  mutable std::mutex mutex_;
+  std::vector<AiProviderConfig> providers_;
+  std::mutex refresh_mutex_;
+  std::map<std::string, std::shared_ptr<std::mutex>, std::less<>> refresh_locks_;
+};
+
+// Reads the list from the file (missing, unreadable or invalid: an empty list; nothing is
+// logged or written then) and builds the state.
+std::shared_ptr<AiConfigState> load_ai_state(AiStateOptions options);
+
+// The file's place in the roaming configuration folder.
+std::filesystem::path ai_providers_path(const std::filesystem::path& config_folder);
+
+// The endpoint trimmed of Unicode white space and of trailing "/"; when nothing is left, the
+// kind's default base address (empty for azure and openAiCompatible).
+std::string default_endpoint(AiProviderKind kind, std::string_view endpoint);
+// "gpt-4o-mini", "claude-3-5-haiku-latest", "gemini-2.0-flash", else empty.
+std::string default_model(AiProviderKind kind);
+
+// The stored entry with that id, else a new one (not added): the given id or 12 random
+// characters, the kind's defaults, oauth, disconnected.
+AiProviderConfig provider_or_default(const AiConfigState& state, AiProviderKind kind,
+                                     const std::optional<std::string>& provider_id);
+
+// The work of `save_ai_provider`: normalises the endpoint, stores a non-empty key, checks that
+// the entry can authenticate and upserts it.
+Status save_provider(AiConfigState& state, AiProviderConfig entry, const std::optional<std::string>& key);
+// The work of `disconnect_ai_provider`: deletes the credential (failures ignored), removes the
+// entries and writes the file.
+Status disconnect_provider(AiConfigState& state, std::string_view provider_id);
+
+// The first entry with that id in a list.
+std::optional<AiProviderConfig> find_provider(const std::vector<AiProviderConfig>& providers,
+                                              std::string_view provider_id);
+
+inline constexpr std::string_view kUsableCredentialRequired =
+    "A usable AI credential is required; add one in Settings → AI.";
+inline constexpr std::string_view kProviderNotFound = "AI provider was not found.";
+inline constexpr std::string_view kNoConfigFolder = "Cannot locate the application configuration folder";
+
+}  // namespace norvi::ai

@@ -1,0 +1,24 @@
+#pragma once
+
+// The conversation part of the request bodies of the three provider families, built from the
+// system text, the author's new message and the chat context. None of them can fail: members of
+// the wrong kind count as absent and unusable history items are skipped.
+
+#include <string_view>
+#include <vector>
+
+#include "core/json/value.hpp"
+
+namespace norvi::ai {
+
+// The "messages" of the OpenAI family: the system text, the memory and conversation summaries,
+// the screen context, the history (tool results only after the call that announced them) and
+// the new user message.
+std::vector<json::Value> openai_messages(std::string_view system_text, std::string_view message,
+                                         const json::Value& context);
+// The "messages" of Anthropic's Messages interface.
+std::vector<json::Value> anthropic_messages(std::string_view message, const json::Value& context);
+// The "contents" of Gemini, the last user turn carrying the screen context.
+std::vector<json::Value> gemini_contents(std::string_view message, const json::Value& context);
+
+}  // namespace norvi::ai

@@ -1,0 +1,68 @@
+#include "ai/providers/token_refresh.hpp"
+
+#include <chrono>
+
+#include "ai/providers/provider_errors.hpp"
+#include "core/json/read.hpp"
+
+namespace norvi::ai {
+
+namespace {
+
+const std::string* token_endpoint(const TokenEndpoints& endpoints, AiProviderKind kind) {
+  switch (kind) {
+    case AiProviderKind::OpenAi:
+      return &endpoints.open_ai;
+    case AiProviderKind::Anthropic:
+      return &endpoints.anthropic;
+    case AiProviderKind::Gemini:
+      return &endpoints.gemini;
+    default:
+      return nullptr;
+  }
+}
+
+std::int64_t now_unix_seconds() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const std::int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+  return seconds < 0 ? 0 : seconds;
+}
+
+}  // namespace
+
+Result<RefreshResponse> read_refresh_response(std::string_view body) { return json::from_text<RefreshResponse>(body); }
+
+Result<OAuthCredential> refresh_oauth_token(const AiConfigState& state, const AiProviderConfig& entry,
+                                            const OAuthCredential& old) {
+  if (!old.refresh_token) return make_error(std::string(kCannotRefresh));
+  const std::string form = "grant_type=refresh_token&refresh_token=" + percent_encode(*old.refresh_token);
+  const std::string* endpoint = token_endpoint(state.token_endpoints(), entry.kind);
+  if (endpoint == nullptr) return make_error(std::string(kNoRefreshForKind));
+
+  HttpRequest request;
+  request.url = *endpoint;
+  request.headers = {{"content-type", "application/x-www-form-urlencoded"}};
+  request.body = form;
+  request.carries_secret = true;
+  const HttpResult sent = state.client().send(request);
+  if (const auto* error = std::get_if<HttpError>(&sent)) return make_error(request_rejected_message(*error));
+  const HttpResponse& response = std::get<HttpResponse>(sent);
+  if (response.status < 200 || response.status > 299) {
+    return make_error("OAuth refresh failed with status " + status_with_reason(response.status) + ".");
+  }
+  Result<RefreshResponse> read = read_refresh_response(response.body);
+  // An empty access token would leave the provider "connected" with nothing to send: it is a
+  // failure of the answer like any other unusable token response.
+  if (!read || read->access_token.empty()) {
+    return make_error(request_rejected_message(HttpError{HttpErrorKind::decode}));
+  }
+  OAuthCredential renewed;
+  renewed.v = 1;
+  renewed.kind = "oauth";
+  renewed.access_token = read->access_token;
+  renewed.refresh_token = read->refresh_token ? read->refresh_token : old.refresh_token;
+  if (read->expires_in) renewed.expires_at = now_unix_seconds() + *read->expires_in;
+  return renewed;
+}
+
+}  // namespace norvi::ai

@@ -1,0 +1,51 @@
+#pragma once
+
+// The renewal of a refused access token at the OAuth token endpoint of the provider that issued
+// it (openAi, anthropic, gemini). Nothing is stored or changed here: the callers store the new
+// credential and retry once.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "ai/providers/provider_store.hpp"
+#include "core/base/result.hpp"
+#include "core/json/record.hpp"
+
+namespace norvi::ai {
+
+struct RefreshResponse {
+  std::string access_token;
+  std::optional<std::string> refresh_token;
+  std::optional<std::int64_t> expires_in;
+  friend bool operator==(const RefreshResponse&, const RefreshResponse&) = default;
+};
+
+Result<RefreshResponse> read_refresh_response(std::string_view body);
+
+// The new credential (the old refresh token kept when the answer has none; the expiry the
+// current time plus "expires_in"), or a message for the author.
+Result<OAuthCredential> refresh_oauth_token(const AiConfigState& state, const AiProviderConfig& entry,
+                                            const OAuthCredential& old);
+
+inline constexpr std::string_view kCannotRefresh = "The OAuth session cannot be refreshed.";
+inline constexpr std::string_view kNoRefreshForKind = "This provider does not support OAuth refresh.";
+
+}  // namespace norvi::ai
+
+namespace norvi::json {
+
+template <>
+struct RecordDecl<ai::RefreshResponse> {
+  using R = ai::RefreshResponse;
+  static constexpr std::string_view name = "RefreshResponse";
+  static constexpr auto fields = std::tuple{
+      field("access_token", &R::access_token),
+      field("refresh_token", &R::refresh_token).optional(),
+      field("expires_in", &R::expires_in).optional(),
+  };
+};
+
+}  // namespace norvi::json

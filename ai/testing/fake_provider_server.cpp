@@ -1,0 +1,168 @@
+#include "ai/testing/fake_provider_server.hpp"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace norvi::ai::testing {
+
+namespace {
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+  return text;
+}
+
+}  // namespace
+
+struct FakeProviderServer::State {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  mutable std::mutex mutex;
+  mutable std::condition_variable changed;
+  std::deque<ScriptedAnswer> answers;
+  std::optional<ScriptedAnswer> fallback;
+  std::vector<ReceivedRequest> received;
+  bool stopping = false;
+
+  void handle(const httplib::Request& request, httplib::Response& response) {
+    ReceivedRequest seen;
+    seen.method = request.method;
+    const std::size_t question = request.target.find('?');
+    seen.path = request.target.substr(0, question);
+    if (question != std::string::npos) seen.query = request.target.substr(question + 1);
+    for (const auto& [name, value] : request.headers) {
+      // The server's own bookkeeping headers are not part of what the client sent.
+      if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
+      seen.headers.emplace_back(lowered(name), value);
+    }
+    seen.body = request.body;
+
+    ScriptedAnswer answer;
+    {
+      std::unique_lock lock(mutex);
+      received.push_back(std::move(seen));
+      changed.notify_all();
+      if (answers.empty() && fallback) {
+        answer = *fallback;
+      } else if (answers.empty()) {
+        answer.status = 500;
+        answer.body = "no scripted answer";
+        answer.content_type = "text/plain";
+      } else {
+        answer = std::move(answers.front());
+        answers.pop_front();
+      }
+      if (answer.hold.count() > 0) {
+        changed.wait_for(lock, answer.hold, [this] { return stopping; });
+      }
+    }
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+    if (answer.cut_short) {
+      auto body = std::make_shared<std::string>(answer.body);
+      response.set_content_provider(body->size(), answer.content_type,
+                                    [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                      if (offset > 0) return false;
+                                      sink.write(body->data(), body->size() / 2);
+                                      return false;
+                                    });
+    } else {
+      response.set_content(answer.body, answer.content_type);
+    }
+  }
+};
+
+std::optional<std::string> ReceivedRequest::header(std::string_view lower_name) const {
+  for (const auto& [name, value] : headers) {
+    if (name == lower_name) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReceivedRequest::query_value(std::string_view name) const {
+  std::string_view rest = query;
+  while (!rest.empty()) {
+    const std::size_t amp = rest.find('&');
+    const std::string_view pair = rest.substr(0, amp);
+    const std::size_t equals = pair.find('=');
+    if (pair.substr(0, equals) == name) {
+      return equals == std::string_view::npos ? std::string() : std::string(pair.substr(equals + 1));
+    }
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+  return std::nullopt;
+}
+
+FakeProviderServer::FakeProviderServer() : state_(std::make_unique<State>()) {
+  State* state = state_.get();
+  auto handler = [state](const httplib::Request& request, httplib::Response& response) {
+    state->handle(request, response);
+  };
+  state->server.Post(".*", handler);
+  state->server.Get(".*", handler);
+  state->server.Put(".*", handler);
+  state->server.Delete(".*", handler);
+  state->port = state->server.bind_to_any_port("127.0.0.1");
+  state->thread = std::thread([state] { state->server.listen_after_bind(); });
+  // The socket is bound already; connections wait in its backlog until the loop runs.
+  while (!state->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeProviderServer::~FakeProviderServer() { stop(); }
+
+void FakeProviderServer::stop() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+    state_->changed.notify_all();
+  }
+  state_->server.stop();
+  if (state_->thread.joinable()) state_->thread.join();
+}
+
+int FakeProviderServer::port() const { return state_->port; }
+
+std::string FakeProviderServer::base_url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(state_->port) + std::string(path);
+}
+
+void FakeProviderServer::answer(ScriptedAnswer answer) {
+  std::lock_guard lock(state_->mutex);
+  state_->answers.push_back(std::move(answer));
+}
+
+void FakeProviderServer::answer_json(int status, std::string body) {
+  ScriptedAnswer scripted;
+  scripted.status = status;
+  scripted.body = std::move(body);
+  answer(std::move(scripted));
+}
+
+void FakeProviderServer::answer_by_default(ScriptedAnswer answer) {
+  std::lock_guard lock(state_->mutex);
+  state_->fallback = std::move(answer);
+}
+
+std::vector<ReceivedRequest> FakeProviderServer::received() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->received;
+}
+
+std::size_t FakeProviderServer::request_count() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->received.size();
+}
+
+bool FakeProviderServer::wait_for_requests(std::size_t count, std::chrono::milliseconds within) const {
+  std::unique_lock lock(state_->mutex);
+  return state_->changed.wait_for(lock, within, [&] { return state_->received.size() >= count; });
+}
+
+}  // namespace norvi::ai::testing

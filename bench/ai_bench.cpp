@@ -1,0 +1,113 @@
+// The program's own overhead on a one-shot completion: `ai_complete` through the dispatcher
+// against a fake OpenAI-style provider on loopback (the request built, sent, the answer read and
+// turned into the result), beside the same exchange made by the curl command line in the same
+// run. Prints both medians and their ratio.
+//
+//   build/bench/norvi_ai_bench [iterations]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "ai/providers/provider_store.hpp"
+#include "ai/testing/fake_provider_server.hpp"
+#include "bench/bench_checks.hpp"
+#include "ipc/dispatcher.hpp"
+#include "ipc/services.hpp"
+#include "ipc/task_pool.hpp"
+#include "platform/testing/fakes.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class NoEvents : public norvi::ipc::EventEmitter {
+ public:
+  void emit_to(const std::string&, const std::string&, const std::string&) override {}
+  void emit_all(const std::string&, const std::string&) override {}
+  void emit_all_except(const std::string&, const std::string&, const std::string&) override {}
+};
+
+double median_ms(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace norvi;
+  const int iterations = argc > 1 ? std::max(5, std::atoi(argv[1])) : 200;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("norvi-ai-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+
+  ai::testing::FakeProviderServer server;
+  ai::testing::ScriptedAnswer answer;
+  answer.body = R"({"id":"c1","object":"chat.completion","choices":[{"index":0,"message":{"role":"assistant",)"
+                R"("content":"A short summary of the scene."},"finish_reason":"stop"}]})";
+  server.answer_by_default(answer);
+
+  auto credentials = std::make_shared<platform::testing::MemoryCredentialStore>();
+  ai::AiStateOptions options;
+  options.file = ai::ai_providers_path(folder);
+  options.credentials = credentials;
+  ipc::Services services;
+  services.ai_config = ai::load_ai_state(options);
+  records::AiProviderConfig entry;
+  entry.id = "bench";
+  entry.kind = records::AiProviderKind::OpenAi;
+  entry.endpoint = server.base_url("/v1");
+  entry.model = "gpt-4o-mini";
+  if (Status saved = ai::save_provider(*services.ai_config, entry, std::string("sk-bench")); !saved) {
+    bench::fail("saving the provider", saved.message());
+  }
+
+  NoEvents events;
+  ipc::TaskPool tasks(2);
+  const ipc::CommandContext context{services, events, tasks, nullptr};
+  const std::string arguments =
+      R"({"providerId":"bench","system":"Summarise the scene in one sentence.","message":"The rain had not stopped )"
+      R"(for three days when Mara finally opened the letter."})";
+
+  auto complete_once = [&] {
+    std::promise<std::pair<bool, std::string>> answered;
+    ipc::Invoke invoke{ipc::Request{"ai_complete", "main", arguments},
+                       ipc::Responder([&](bool ok, std::string text) { answered.set_value({ok, std::move(text)}); })};
+    ipc::invoke_handler(std::move(invoke), context);
+    auto [ok, text] = answered.get_future().get();
+    if (!ok) bench::fail("ai_complete", text);
+  };
+
+  complete_once();
+  // The exact request the program sent, replayed by the curl command line.
+  const auto first = server.received().front();
+  const std::filesystem::path body_file = folder / "body.json";
+  std::ofstream(body_file, std::ios::binary) << first.body;
+  const std::string curl = "curl -s -o /dev/null -X POST -H 'Content-Type: application/json' "
+                           "-H 'Authorization: Bearer sk-bench' --data-binary @" +
+                           body_file.string() + " " + server.base_url("/v1/chat/completions");
+
+  std::vector<double> program, command_line;
+  for (int i = 0; i < iterations; ++i) {
+    auto started = Clock::now();
+    complete_once();
+    program.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    started = Clock::now();
+    if (std::system(curl.c_str()) != 0) bench::fail("curl", "the command line failed");
+    command_line.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+  }
+  const double ours = median_ms(program);
+  const double theirs = median_ms(command_line);
+  std::printf("one-shot completion through the dispatcher: median %.3f ms\n", ours);
+  std::printf("same exchange by the curl command line:     median %.3f ms\n", theirs);
+  std::printf("ratio: %.3f (goal: at most 1.2)\n", ours / theirs);
+  std::filesystem::remove_all(folder);
+  return 0;
+}

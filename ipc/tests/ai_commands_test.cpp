@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "ai/providers/credentials.hpp"
+#include "ai/providers/provider_store.hpp"
+#include "ai/testing/fake_provider_server.hpp"
+#include "core/json/writer.hpp"
+#include "ipc/tests/command_harness.hpp"
+#include "platform/files.hpp"
+
+namespace norvi::ipc::testing {
+namespace {
+
+using ai::testing::FakeProviderServer;
+
+constexpr std::string_view kCanary = "sk-CANARY+/key=7";
+
+class AiCommands : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    ai::AiStateOptions options;
+    options.file = ai::ai_providers_path(base_ / "config");
+    options.credentials = credentials_;
+    options.log = diagnostics_;
+    options.limits.stall = std::chrono::seconds(5);
+    services_->ai_config = ai::load_ai_state(options);
+    preferences_->set_telemetry(true);
+  }
+
+  std::string config_json(std::string id, std::string kind, std::string endpoint, bool has_key = false) {
+    return R"({"id":")" + id + R"(","kind":")" + kind + R"(","endpoint":")" + endpoint +
+           R"(","model":"m/1","hasKey":)" + (has_key ? "true" : "false") + "}";
+  }
+  Answer save(const std::string& config, std::optional<std::string_view> key) {
+    std::string args = R"({"config":)" + config;
+    if (key) args += R"(,"key":)" + json::to_compact_text(json::Value(*key));
+    return call("save_ai_provider", args + "}");
+  }
+
+  std::shared_ptr<platform::testing::MemoryCredentialStore> credentials_ =
+      std::make_shared<platform::testing::MemoryCredentialStore>();
+};
+
+TEST_F(AiCommands, SaveListAndDisconnectAProvider) {
+  Answer saved = save(config_json("p1", "openAi", " http://x.test/v1/ "), "sk-1");
+  ASSERT_TRUE(saved.ok) << saved;
+  EXPECT_EQ(saved.text, "null");
+  EXPECT_EQ(credentials_->secret(ai::kCredentialService, "p1").value_or(""), "sk-1");
+  Answer listed = call("ai_providers");
+  ASSERT_TRUE(listed.ok);
+  EXPECT_EQ(listed.text,
+            R"([{"id":"p1","kind":"openAi","endpoint":"http://x.test/v1","model":"m/1","hasKey":true,)"
+            R"("authMethod":"apiKey","connectionStatus":"connected","alwaysAllowEditing":false,)"
+            R"("alwaysAllowDestructiveActions":false}])");
+  const auto queue = diagnostics_->queue();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].name, "setting_changed");
+  EXPECT_EQ(json::to_compact_text(json::Value(queue[0].props)), R"({"scope":"app","setting_id":"ai_provider"})");
+
+  ASSERT_TRUE(call("disconnect_ai_provider", R"({"providerId":"p1"})").ok);
+  EXPECT_FALSE(credentials_->secret(ai::kCredentialService, "p1").has_value());
+  EXPECT_EQ(call("ai_providers").text, "[]");
+}
+
+TEST_F(AiCommands, ARefusedSaveRecordsNothing) {
+  Answer refused = save(config_json("p1", "openAi", ""), "");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.text, "A usable AI credential is required; add one in Settings → AI.");
+  EXPECT_TRUE(diagnostics_->queue().empty());
+  ASSERT_TRUE(save(config_json("o", "ollama", ""), std::nullopt).ok);
+  EXPECT_EQ(diagnostics_->queue().size(), 1u);
+}
+
+TEST_F(AiCommands, OneShotCommandsAnswerTheModelsText) {
+  FakeProviderServer server;
+  ASSERT_TRUE(save(config_json("p", "openAi", server.base_url("/v1")), "sk-2").ok);
+  server.answer_json(200, R"({"choices":[{"message":{"content":"  summary \n"}}]})");
+  Answer completed = call("ai_complete", R"({"providerId":"p","system":"Summarise.","message":"Long text"})");
+  ASSERT_TRUE(completed.ok) << completed;
+  EXPECT_EQ(completed.text, R"("  summary \n")");
+
+  server.answer_json(200, R"({"choices":[{"message":{"content":"board"}}]})");
+  Answer chatted = call("ai_chat", R"({"providerId":"p","message":"Make a board","context":null})");
+  ASSERT_TRUE(chatted.ok) << chatted;
+  EXPECT_EQ(chatted.text, R"("board")");
+  const auto received = server.received();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[1].path, "/v1/chat/completions");
+  EXPECT_NE(received[1].body.find("# Chat skill recipes"), std::string::npos);
+  EXPECT_NE(received[1].body.find("Minimal screen context: null"), std::string::npos);
+
+  EXPECT_EQ(call("ai_complete", R"({"providerId":"nope","system":"","message":"m"})").text,
+            "No AI provider is configured. Go to Settings → AI.");
+  Answer no_context = call("ai_chat", R"({"providerId":"p","message":"m"})");
+  EXPECT_FALSE(no_context.ok);
+  EXPECT_NE(no_context.text.find("`context`"), std::string::npos) << no_context;
+  EXPECT_EQ(server.request_count(), 2u);
+}
+
+// The key goes to the credential store and into requests, and nowhere else: not into the
+// provider file, the log, usage events, window events or any error text.
+TEST_F(AiCommands, AKeyNeverLeavesTheCredentialStoreAndTheRequests) {
+  FakeProviderServer server;
+  int closed_port = 0;
+  {
+    FakeProviderServer closed;
+    closed_port = closed.port();
+  }
+  const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port) + "/v1";
+  std::vector<std::string> texts;
+  auto keep = [&](const Answer& answer) { texts.push_back(answer.text); };
+
+  keep(save(config_json("o", "openAi", server.base_url("/v1")), kCanary));
+  keep(save(config_json("g", "gemini", server.base_url("/v1beta")), kCanary));
+  keep(save(config_json("a", "anthropic", server.base_url("/v1")), kCanary));
+  keep(save(config_json("z", "azure", server.base_url("/v1")), kCanary));
+  keep(save(config_json("gr", "gemini", refused), kCanary));
+  keep(save(config_json("bad", "openAi", "ftp://h/x"), kCanary));
+  for (int status : {400, 401, 404, 429, 503}) {
+    for (const char* id : {"o", "g", "a", "z"}) {
+      server.answer_json(status, std::string(R"({"error":")") + std::string(kCanary) + "\"}");
+      keep(call("ai_complete", std::string(R"({"providerId":")") + id + R"(","system":"s","message":"m"})"));
+    }
+  }
+  keep(call("ai_complete", R"({"providerId":"gr","system":"s","message":"m"})"));
+  keep(call("ai_complete", R"({"providerId":"bad","system":"s","message":"m"})"));
+  keep(call("disconnect_ai_provider", R"({"providerId":"o"})"));
+  credentials_->fail_write = "store refused";
+  keep(save(config_json("x", "openAi", ""), kCanary));
+
+  // The requests did carry it, each the way its family does.
+  bool bearer = false, query = false, x_api_key = false, api_key = false;
+  for (const auto& request : server.received()) {
+    bearer |= request.header("authorization") == "Bearer " + std::string(kCanary);
+    query |= request.query_value("key") == "sk-CANARY%2B%2Fkey%3D7";
+    x_api_key |= request.header("x-api-key") == std::string(kCanary);
+    api_key |= request.header("api-key") == std::string(kCanary);
+  }
+  EXPECT_TRUE(bearer && query && x_api_key && api_key);
+
+  for (const std::string& text : texts) EXPECT_EQ(text.find("CANARY"), std::string::npos) << text;
+  for (const std::string& line : diagnostics_->log()) EXPECT_EQ(line.find("CANARY"), std::string::npos) << line;
+  for (const auto& event : diagnostics_->queue()) {
+    EXPECT_EQ(json::to_compact_text(json::Value(event.props)).find("CANARY"), std::string::npos);
+  }
+  for (const auto& event : app_.events()) EXPECT_EQ(event.payload.find("CANARY"), std::string::npos);
+  for (const auto& item : fs::recursive_directory_iterator(base_)) {
+    if (!item.is_regular_file()) continue;
+    const Result<std::string> bytes = platform::read_file(item.path());
+    EXPECT_TRUE(bytes.ok() && bytes->find("CANARY") == std::string::npos) << item.path();
+  }
+  // Every failure said something, and what the refused Gemini request said names no address.
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "AI provider error: error sending request. Check Settings → AI."),
+            texts.end());
+}
+
+}  // namespace
+}  // namespace norvi::ipc::testing
