@@ -401,11 +401,16 @@ TEST_F(ProjectHistoryStoreTest, AnOutsideEditIsRecordedOnOpen) {
   EXPECT_EQ(undo(outside), p1);
 }
 
+// The project with no cards, as before its first step.
+model::Project without_cards(model::Project project) {
+  project.cards.clear();
+  project.boards[0].columns[0].placements.clear();
+  return project;
+}
+
 TEST_F(ProjectHistoryStoreTest, AnInstallationWithoutACursorHereContinuesFromTheNewestStep) {
   // The history starts at an empty project; the cards came with the first step.
-  model::Project empty = sample_project();
-  empty.cards.clear();
-  empty.boards[0].columns[0].placements.clear();
+  const model::Project empty = without_cards(sample_project());
   const model::Project p1 = sample_project();
   const model::Project p2 = with_body(p1, "card-a", "Edited.\n");
   ensure(empty);
@@ -437,9 +442,7 @@ TEST_F(ProjectHistoryStoreTest, AnInstallationWithoutACursorHereContinuesFromThe
 }
 
 TEST_F(ProjectHistoryStoreTest, WithoutAReadableStepTheFolderAsFoundIsTheFirstState) {
-  model::Project empty = sample_project();
-  empty.cards.clear();
-  empty.boards[0].columns[0].placements.clear();
+  const model::Project empty = without_cards(sample_project());
   const model::Project p1 = sample_project();
   ensure(empty);
   record("Add cards", empty, p1);

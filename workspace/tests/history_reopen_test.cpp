@@ -63,6 +63,16 @@ std::vector<std::string> operation_labels(const fs::path& root) {
   return labels;
 }
 
+class HistoryReopenTest;
+
+// How a history comes to hold no cursor of the installation that opens it.
+struct Trigger {
+  std::string what;
+  // Prepares the folder written by this installation and answers the folder to open and the
+  // origin the program then runs as.
+  std::function<std::pair<fs::path, std::string>(HistoryReopenTest&, const fs::path&)> apply;
+};
+
 class HistoryReopenTest : public WorkspaceTest {
  public:
   using WorkspaceTest::create;
@@ -121,15 +131,16 @@ class HistoryReopenTest : public WorkspaceTest {
     for (const fs::path& path : files_in(root / ".norvi/history/cursors")) fs::remove(path);
   }
 
-  model::Project shown_;
-};
+  // The project written afresh by this installation, then brought to the trigger's state: the
+  // folder to open and the origin to open it as.
+  std::pair<fs::path, std::string> written_under(const Trigger& trigger) {
+    fs::remove_all(projects() / "Saga");
+    fs::remove_all(base_ / "received");
+    restart();
+    return trigger.apply(*this, written_project());
+  }
 
-// How a history comes to hold no cursor of the installation that opens it.
-struct Trigger {
-  std::string what;
-  // Prepares the folder written by this installation and answers the folder to open and the
-  // origin the program then runs as.
-  std::function<std::pair<fs::path, std::string>(HistoryReopenTest&, const fs::path&)> apply;
+  model::Project shown_;
 };
 
 std::vector<Trigger> triggers() {
@@ -157,10 +168,7 @@ std::vector<Trigger> triggers() {
 TEST_F(HistoryReopenTest, AHistoryWithoutThisInstallationsCursorContinuesFromItsNewestStep) {
   for (const Trigger& trigger : triggers()) {
     SCOPED_TRACE(trigger.what);
-    fs::remove_all(projects() / "Saga");
-    fs::remove_all(base_ / "received");
-    restart();
-    const auto [root, origin] = trigger.apply(*this, written_project());
+    const auto [root, origin] = written_under(trigger);
     const auto cards = card_digest(root);
     const std::size_t steps = operation_count(root);
 
@@ -185,10 +193,7 @@ TEST_F(HistoryReopenTest, AHistoryWithoutThisInstallationsCursorContinuesFromIts
 TEST_F(HistoryReopenTest, AnOutsideEditFoundByANewInstallationIsOneStepAfterTheNewest) {
   for (const Trigger& trigger : triggers()) {
     SCOPED_TRACE(trigger.what);
-    fs::remove_all(projects() / "Saga");
-    fs::remove_all(base_ / "received");
-    restart();
-    const auto [root, origin] = trigger.apply(*this, written_project());
+    const auto [root, origin] = written_under(trigger);
     const auto cards_before = card_digest(root);
 
     // Another editor changes one card file.
