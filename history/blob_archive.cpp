@@ -587,16 +587,7 @@ std::string ResumableBlobEncoder::sha256_hex(std::string_view content) {
 }
 
 Result<std::string> decode_blob_archive(const std::string& bytes, std::uint64_t max_content_bytes,
-                                        bool* out_of_proportion) {
-  auto disproportionate = [&](std::string text) {
-    if (out_of_proportion != nullptr) *out_of_proportion = true;
-    return make_error(std::move(text));
-  };
-  // The compressed data cannot be larger than the archive that holds it.
-  auto inflates_too_far = [&](std::uint64_t content_size, std::uint64_t compressed_size) {
-    return content_size > kInflationCheckFloorBytes &&
-           content_size / kMaxInflationRatio >= std::max<std::uint64_t>(compressed_size, 1);
-  };
+                                        bool* misdeclared) {
   ErrorGuard error;
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error.error);
   if (source == nullptr) return make_error(error.text());
@@ -613,13 +604,6 @@ Result<std::string> decode_blob_archive(const std::string& bytes, std::uint64_t 
     return make_error(fmt::format("blob entry of {} bytes exceeds the limit of {} bytes", stat.size,
                                   max_content_bytes));
   }
-  const std::uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) != 0
-                                       ? std::min<std::uint64_t>(stat.comp_size, bytes.size())
-                                       : bytes.size();
-  if (size_declared && inflates_too_far(stat.size, compressed)) {
-    return disproportionate(fmt::format("blob entry of {} bytes from {} compressed bytes is out of proportion",
-                                        stat.size, compressed));
-  }
   EntryPtr entry(zip_fopen_index(archive.get(), 0, 0));
   if (!entry) return make_error(zip_strerror(archive.get()));
   std::string content;
@@ -633,11 +617,8 @@ Result<std::string> decode_blob_archive(const std::string& bytes, std::uint64_t 
       return make_error(fmt::format("blob entry exceeds the limit of {} bytes", max_content_bytes));
     }
     if (size_declared && total > stat.size) {
-      return disproportionate(fmt::format("blob entry holds more than the {} bytes it declares", stat.size));
-    }
-    if (inflates_too_far(total, bytes.size())) {
-      return disproportionate(
-          fmt::format("blob entry inflates past {} times its archive of {} bytes", kMaxInflationRatio, bytes.size()));
+      if (misdeclared != nullptr) *misdeclared = true;
+      return make_error(fmt::format("blob entry holds more than the {} bytes it declares", stat.size));
     }
     content.append(chunk.data(), static_cast<std::size_t>(got));
   }

@@ -83,18 +83,14 @@ class ResumableBlobEncoder {
   std::size_t blocks_bits_taken_ = 0;
 };
 
-// Content above this many bytes is refused when it is more than kMaxInflationRatio times the
-// size of the archive it came from: no text or image the program stores compresses so far, but
-// a crafted archive does (Deflate reaches about 1000 to 1).
-inline constexpr std::uint64_t kInflationCheckFloorBytes = std::uint64_t{1} << 20;
-inline constexpr std::uint64_t kMaxInflationRatio = 200;
-
 // The data of the archive's first entry, whatever its name, decompressed and CRC-checked; the
-// ZIP reader's text on failure, and a refusal once the data would exceed `max_content_bytes`.
-// Data out of proportion (more than the entry declares, or inflating past the ratio above, told
-// from the declared sizes before anything is inflated and checked again while reading) is
-// refused too, with `*out_of_proportion` set when given.
+// ZIP reader's text on failure. The bound is the content's absolute size, the one the writer
+// keeps too: an entry that declares more than `max_content_bytes` is refused before anything
+// is inflated, and data that grows past it while it is read is refused then. How far the
+// content inflates from its archive is no ground for refusal: a long run of one word, or a
+// board of many placements, compresses far and is still what the writer wrote. An entry that
+// holds more than it declares is refused too, with `*misdeclared` set when given.
 Result<std::string> decode_blob_archive(const std::string& bytes, std::uint64_t max_content_bytes,
-                                        bool* out_of_proportion = nullptr);
+                                        bool* misdeclared = nullptr);
 
 }  // namespace norvi::history

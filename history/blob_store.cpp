@@ -205,17 +205,17 @@ HistoryResult<std::string> read_blob(const fs::path& root, std::string_view blob
   const fs::path path = blob_file_path(root, blob_id);
   std::error_code ec;
   if (const auto size = fs::file_size(path, ec); !ec && size > kMaxBlobFileBytes) {
-    return HistoryError::Read(fmt::format("blob file of {} bytes exceeds the limit of {} bytes", size,
+    return read_failure(path, fmt::format("blob file of {} bytes exceeds the limit of {} bytes", size,
                                           kMaxBlobFileBytes));
   }
   auto bytes = platform::read_file(path);
-  if (!bytes) return HistoryError::Read(bytes.message());
-  bool out_of_proportion = false;
-  auto content = decode_blob_archive(*bytes, kMaxBlobContentBytes, &out_of_proportion);
+  if (!bytes) return read_failure(path, bytes.message());
+  bool misdeclared = false;
+  auto content = decode_blob_archive(*bytes, kMaxBlobContentBytes, &misdeclared);
   if (!content) {
-    // A blob that would inflate out of proportion is refused before any of it is used.
-    if (out_of_proportion) return HistoryError::Malformed(fmt::format("blob {}: {}", blob_id, content.message()));
-    return HistoryError::Read(content.message());
+    // An archive whose entry holds more than it declares was not written by this store.
+    if (misdeclared) return HistoryError::Malformed(fmt::format("blob {}: {}", blob_id, content.message()));
+    return read_failure(path, content.message());
   }
   return std::move(content).value();
 }

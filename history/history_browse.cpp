@@ -336,7 +336,7 @@ HistoryStatus ProjectHistoryStore::copy_history_to_project(const fs::path& root,
     const fs::path source = blob_file_path(root, blob);
     if (!fs::is_regular_file(source)) continue;
     auto bytes = platform::read_file(source);
-    if (!bytes) return HistoryError::Read(bytes.error().message);
+    if (!bytes) return read_failure(source, bytes.error().message);
     if (auto written = write_atomic(blob_file_path(target, blob), *bytes); !written) return written.error();
   }
 

@@ -81,7 +81,7 @@ HistoryError malformed_file(const fs::path& path, const std::string& reader_mess
 template <class T, class Parse>
 HistoryResult<T> load_record(const fs::path& path, Parse parse) {
   auto text = platform::read_file(path);
-  if (!text) return HistoryError::Read(text.message());
+  if (!text) return read_failure(path, text.message());
   auto record = parse(*text);
   if (!record) return malformed_file(path, record.message());
   return std::move(record).value();
@@ -141,7 +141,7 @@ HistoryStatus collect_below(const fs::path& root, const fs::path& path, SideFile
     // An atomic write that never finished is not a side file.
     if (platform::is_atomic_write_temp_name(path.filename().string())) return {};
     auto bytes = platform::read_file(path);
-    if (!bytes) return HistoryError::Read(bytes.message());
+    if (!bytes) return read_failure(path, bytes.message());
     files.insert_or_assign(side_file_key(root, path), std::move(bytes).value());
     return {};
   }
@@ -149,12 +149,12 @@ HistoryStatus collect_below(const fs::path& root, const fs::path& path, SideFile
   if (!walked.insert(FileId{info.st_dev, info.st_ino}).second) return {};
   std::error_code ec;
   fs::directory_iterator it(path, ec);
-  if (ec) return HistoryError::Read(error_text(ec));
+  if (ec) return read_failure(path, error_text(ec));
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) return HistoryError::Read(error_text(ec));
+    if (ec) return read_failure(path, error_text(ec));
     if (auto status = collect_below(root, it->path(), files, walked); !status) return status;
   }
-  if (ec) return HistoryError::Read(error_text(ec));
+  if (ec) return read_failure(path, error_text(ec));
   return {};
 }
 
@@ -196,6 +196,10 @@ std::string path_text(const fs::path& path) {
     }
   }
   return text;
+}
+
+HistoryError read_failure(const fs::path& path, std::string_view text) {
+  return HistoryError::Read(path_text(path) + ": " + std::string(text));
 }
 
 fs::path history_dir(const fs::path& root) { return root / layout::kSideFolder / layout::kHistoryFolder; }
@@ -386,7 +390,7 @@ HistoryResult<std::optional<std::uint32_t>> check_history_format(const fs::path&
     std::error_code ec;
     const bool present = fs::exists(fs::symlink_status(path, ec));
     if (ec && ec != std::errc::no_such_file_or_directory) {
-      if (!first_failure) first_failure = HistoryError::Read(error_text(ec));
+      if (!first_failure) first_failure = read_failure(path, error_text(ec));
       continue;
     }
     if (!present) continue;
@@ -411,7 +415,7 @@ HistoryResult<std::vector<std::string>> list_dir_json_names(const fs::path& fold
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return names;
   DIR* listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return HistoryError::Read(error_text(std::error_code(errno, std::system_category())));
+  if (listing == nullptr) return read_failure(folder, error_text(std::error_code(errno, std::system_category())));
   // An entry that cannot be read ends the listing, as a failing step of a folder iterator does.
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name(entry->d_name);

@@ -49,6 +49,9 @@ inline constexpr std::string_view kFormatV2FileName = "format-v2.json";
 
 // A path as UTF-8 text; bytes that are not valid UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);
+// A file or folder that cannot be read, named before the system's (or the reader's) text, so
+// that the message tells which of the history's files is damaged.
+HistoryError read_failure(const std::filesystem::path& path, std::string_view text);
 
 std::filesystem::path history_dir(const std::filesystem::path& root);
 std::filesystem::path history_operations_dir(const std::filesystem::path& root);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -197,6 +198,12 @@ HistoryResult<std::optional<ProjectSnapshot>> align_when_settings_only(std::stri
                             current_blob);
   if (!moved) return moved.error();
   return std::optional<ProjectSnapshot>();
+}
+
+// A cursor that stands on no operation, remembers no undone ones and holds no aligned state:
+// what a fresh cursor is, before this installation has written any for the folder.
+bool names_no_state(const HistoryCursor& cursor) {
+  return !cursor.operation_id && !cursor.aligned_blob && cursor.redo_operation_ids.empty();
 }
 
 enum class Step { undo, redo };
@@ -559,6 +566,10 @@ HistoryStatus ProjectHistoryStore::record_external_changes(const fs::path& root,
     return {};
   }
 
+  // No cursor of this installation names a state (a new installation, or a folder whose
+  // cursors did not come along): the history continues from its newest step.
+  if (names_no_state(cursor)) return continue_from_newest_step(root, project, *standing);
+
   // The state the cursor names; none known (an operation that cannot be read) records nothing.
   std::string base = current_blob;
   if (cursor.aligned_blob) {
@@ -572,11 +583,63 @@ HistoryStatus ProjectHistoryStore::record_external_changes(const fs::path& root,
   }
   if (base == current_blob) return {};
 
-  ProjectSnapshot current = standing->snapshot(project);
-  auto recorded = align_when_settings_only(origin_id_, root, cursor, base, current, current_blob);
-  if (!recorded) return recorded.error();
-  if (!*recorded) return {};
-  auto recorded_step = record_operation(root, kExternalChangesLabel, std::move(**recorded), std::move(current));
+  // A recorded state whose files are damaged is left as it is: the project opens as found, and
+  // whatever needs that state later says which file it lacks.
+  auto recorded = materialize_snapshot(root, base);
+  if (!recorded) {
+    report_history_notice("left the project's changes unrecorded: " + recorded.error().message());
+    return {};
+  }
+  return record_difference(root, cursor, std::move(recorded).value(), standing->snapshot(project), current_blob);
+}
+
+HistoryStatus ProjectHistoryStore::continue_from_newest_step(const fs::path& root, const model::Project& project,
+                                                             const Standing& standing) {
+  const HistoryCursor& cursor = standing.cursor;
+  auto operations = list_operations(root);
+  if (!operations) return operations.error();
+  // Newest first; of steps recorded in the same millisecond, one that no other step follows.
+  std::set<std::string> followed;
+  for (const HistoryOperation& operation : *operations) {
+    if (operation.parent_id) followed.insert(*operation.parent_id);
+  }
+  std::stable_partition(operations->begin(), operations->end(),
+                        [&](const HistoryOperation& operation) { return !followed.contains(operation.id); });
+  std::stable_sort(operations->begin(), operations->end(), [](const HistoryOperation& a, const HistoryOperation& b) {
+    return parse_unix_millis(a.created_at).value_or(0) > parse_unix_millis(b.created_at).value_or(0);
+  });
+  for (const HistoryOperation& newest : *operations) {
+    auto recorded = materialize_snapshot(root, newest.after_blob);
+    if (!recorded) {
+      report_history_notice("passed over a history step that cannot be read: " + recorded.error().message());
+      continue;
+    }
+    // The cursor stands on that step first, so that a difference becomes the step after it.
+    auto on_step = write_cursor(origin_id_, root, cursor.sequence, newest.id, {}, std::nullopt);
+    if (!on_step) return on_step.error();
+    return record_difference(root, *on_step, std::move(recorded).value(), standing.snapshot(project), standing.blob);
+  }
+  // Nothing usable: the folder as found is the history's first state, with nothing to undo.
+  auto first = first_checkpoint_blob(root);
+  if (!first) return first.error();
+  if (*first == standing.blob) return {};
+  auto aligned = write_cursor(origin_id_, root, cursor.sequence, std::nullopt, {}, standing.blob);
+  if (!aligned) return aligned.error();
+  return {};
+}
+
+HistoryStatus ProjectHistoryStore::record_difference(const fs::path& root, const HistoryCursor& cursor,
+                                                     ProjectSnapshot recorded, ProjectSnapshot current,
+                                                     const std::string& current_blob) {
+  // A difference in settings alone, or in what the files do not keep: the cursor learns the
+  // current state's blob.
+  if (files_hold_state(recorded, current)) {
+    auto moved = write_cursor(origin_id_, root, cursor.sequence, cursor.operation_id, cursor.redo_operation_ids,
+                              current_blob);
+    if (!moved) return moved.error();
+    return {};
+  }
+  auto recorded_step = record_operation(root, kExternalChangesLabel, std::move(recorded), std::move(current));
   if (!recorded_step) return recorded_step.error();
   return {};
 }

@@ -88,6 +88,14 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
   HistoryResult<Standing> take_standing(const std::filesystem::path& root, const model::Project& project);
   HistoryResult<Standing> take_standing(const std::filesystem::path& root, const model::Project& project,
                                         SideFiles side_files);
+  // record_external_changes for a cursor that names no state: the cursor moves to the newest
+  // step whose state can be read, and a difference from that state is recorded after it.
+  HistoryStatus continue_from_newest_step(const std::filesystem::path& root, const model::Project& project,
+                                          const Standing& standing);
+  // The cursor learns the current state when the files hold the recorded one (settings apart);
+  // any other difference is recorded as one step of outside changes.
+  HistoryStatus record_difference(const std::filesystem::path& root, const records::HistoryCursor& cursor,
+                                  ProjectSnapshot recorded, ProjectSnapshot current, const std::string& current_blob);
   // write_checkpoint with the side files given.
   HistoryStatus checkpoint(const std::filesystem::path& root, const model::Project& project,
                            const SideFiles& side_files);

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "core/json/read.hpp"
+#include "core/model/text_rules.hpp"
 #include "core/records/history_records.hpp"
 #include "core/records/history_shell_project.hpp"
 #include "core/records/project_wire_board.hpp"
@@ -467,7 +468,10 @@ SideFileKeys settings_side_file_keys(const model::Project& project) {
   return keys;
 }
 
-bool history_shell_matches(const ProjectSnapshot& recorded, const ProjectSnapshot& current) {
+namespace {
+
+// Equal side files apart from those the settings of either state name.
+bool side_files_match(const ProjectSnapshot& recorded, const ProjectSnapshot& current) {
   // The files the settings of either state name go with the settings.
   SideFileKeys settings_files = settings_side_file_keys(recorded.project);
   settings_files.merge(settings_side_file_keys(current.project));
@@ -478,10 +482,56 @@ bool history_shell_matches(const ProjectSnapshot& recorded, const ProjectSnapsho
     }
     return rest;
   };
-  if (beyond_settings(recorded.side_files) != beyond_settings(current.side_files)) return false;
-  model::Project copy = recorded.project;
-  apply_history_shell(current.project, copy);
-  return copy == current.project;
+  return beyond_settings(recorded.side_files) == beyond_settings(current.side_files);
+}
+
+bool projects_match(model::Project recorded, const model::Project& current) {
+  apply_history_shell(current, recorded);
+  return recorded == current;
+}
+
+// Whether the board's section tree is the one a board file without sections is read with (the
+// one unnamed strip of its columns in order, with an id drawn afresh at each reading), or any
+// tree of a timeline board, which reading drops.
+bool sections_as_read_without_them(const model::Board& board) {
+  if (board.is_timeline()) return true;
+  const model::ColumnStrip* strip = board.sections->strip();
+  if (!board.sections->name.empty() || strip == nullptr || strip->column_ids.size() != board.columns.size()) {
+    return false;
+  }
+  for (std::size_t at = 0; at < board.columns.size(); ++at) {
+    if (strip->column_ids[at] != board.columns[at].id) return false;
+  }
+  return true;
+}
+
+// The project as far as its files keep it: cards, boards and saved filters in id order (the
+// folder lists them by file name, boards by the board order setting), bodies as stored, and no
+// section tree where reading a board file would make up the same one.
+model::Project as_files_keep_it(model::Project project) {
+  const auto by_id = [](const auto& a, const auto& b) { return a.id < b.id; };
+  std::stable_sort(project.cards.begin(), project.cards.end(), by_id);
+  std::stable_sort(project.boards.begin(), project.boards.end(), by_id);
+  std::stable_sort(project.filters.begin(), project.filters.end(), by_id);
+  for (model::Card& card : project.cards) {
+    const std::string_view stored = model::stored_card_body(card.body);
+    if (stored.size() != card.body.size()) card.set_body(std::string(stored));
+  }
+  for (model::Board& board : project.boards) {
+    if (board.sections && sections_as_read_without_them(board)) board.sections.reset();
+  }
+  return project;
+}
+
+}  // namespace
+
+bool history_shell_matches(const ProjectSnapshot& recorded, const ProjectSnapshot& current) {
+  return side_files_match(recorded, current) && projects_match(recorded.project, current.project);
+}
+
+bool files_hold_state(const ProjectSnapshot& recorded, const ProjectSnapshot& current) {
+  return side_files_match(recorded, current) &&
+         projects_match(as_files_keep_it(recorded.project), as_files_keep_it(current.project));
 }
 
 HistoryStatus check_side_file_key(const fs::path& root, std::string_view key) {

@@ -183,6 +183,14 @@ SideFileKeys settings_side_file_keys(const model::Project& project);
 // those the settings of either state name (a cover written with its setting goes with it).
 bool history_shell_matches(const ProjectSnapshot& recorded, const ProjectSnapshot& current);
 
+// Whether the project folder holds the recorded state as far as its files can tell it apart:
+// history_shell_matches, with the cards, boards and saved filters of both states taken in one
+// order (the folder keeps no order of its own for them), card bodies taken as their files
+// store them (without line ends around them or white space at their end), and a board's one
+// unnamed strip of all its columns taken as no section tree (reading a board file without one
+// makes it up with a new id each time).
+bool files_hold_state(const ProjectSnapshot& recorded, const ProjectSnapshot& current);
+
 // Whether a side-file key may become a path below `root`: it begins with "attachments/" or
 // ".norvi/comments/", has no empty, "." or ".." segment and no root, and resolves inside the
 // root (symbolic links included). HistoryError::Malformed "invalid side file key \"<key>\"".

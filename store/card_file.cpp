@@ -15,17 +15,6 @@ constexpr std::string_view kFence = "---";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kNotFenced = "expected YAML frontmatter fenced by --- lines";
 
-std::string_view strip_line_ends(std::string_view text) {
-  while (!text.empty() && (text.front() == '\r' || text.front() == '\n')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
-  return text;
-}
-
-// The body as stored: no leading or trailing line ends, no trailing white space.
-std::string_view trim_body(std::string_view body) {
-  return model::trim_end_white_space(strip_line_ends(body));
-}
-
 bool is_fence(std::string_view line) { return model::trim_end_white_space(line) == kFence; }
 
 // Reads one line at `at`: the text up to the next LF without it and without one CR before it;
@@ -47,7 +36,7 @@ std::string_view next_line(std::string_view text, std::size_t& at) {
 std::string join_card_file(std::string_view frontmatter, std::string_view body) {
   std::string text;
   const std::string_view yaml = model::trim_end_white_space(frontmatter);
-  const std::string_view kept = trim_body(body);
+  const std::string_view kept = model::stored_card_body(body);
   text.reserve(yaml.size() + kept.size() + 16);
   text.append(kFence).append("\n").append(yaml).append("\n").append(kFence).append("\n");
   if (!kept.empty()) text.append("\n").append(kept).append("\n");
@@ -84,7 +73,7 @@ std::optional<CardFileParts> split_card_file(std::string_view text) {
       body.push_back(rest[i]);
     }
   }
-  parts.body = std::string(trim_body(body));
+  parts.body = std::string(model::stored_card_body(body));
   return parts;
 }
 

@@ -32,9 +32,13 @@ WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view
     {
       Guard history_write = history_write_lock_.lock();
       remove_write_leftovers(root, diagnostics_.get());
-      if (history::HistoryStatus ensured = recorder_->ensure_history(root, project); !ensured) return ensured.error();
-      if (history::HistoryStatus recorded = recorder_->record_external_changes(root, project); !recorded) {
-        return recorded.error();
+      history::HistoryStatus prepared = recorder_->ensure_history(root, project);
+      if (prepared) prepared = recorder_->record_external_changes(root, project);
+      // A history file that cannot be read does not keep the cards from opening: the history
+      // names it again when a step needs it. A history that cannot be written fails the opening.
+      if (!prepared) {
+        if (prepared.error().kind() == history::HistoryErrorKind::write) return prepared.error();
+        log_line("opened " + root_display_text(root) + " with a damaged history: " + prepared.error().display_text());
       }
     }
     set_index_status(root, store_->index_ready(root) ? SearchIndexStatus::Ready : SearchIndexStatus::Building);

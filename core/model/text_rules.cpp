@@ -76,6 +76,12 @@ std::string_view trim_end_white_space(std::string_view text) {
   return text.substr(0, end);
 }
 
+std::string_view stored_card_body(std::string_view body) {
+  while (!body.empty() && (body.front() == '\r' || body.front() == '\n')) body.remove_prefix(1);
+  while (!body.empty() && (body.back() == '\r' || body.back() == '\n')) body.remove_suffix(1);
+  return trim_end_white_space(body);
+}
+
 std::string_view trim_white_space(std::string_view text) {
   return trim_end_white_space(trim_start_white_space(text));
 }

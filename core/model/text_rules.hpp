@@ -19,6 +19,10 @@ std::string_view trim_white_space(std::string_view text);
 std::string_view trim_start_white_space(std::string_view text);
 std::string_view trim_end_white_space(std::string_view text);
 
+// A card body as its file stores it: without line ends (CR, LF) at either end and without
+// White_Space at its end.
+std::string_view stored_card_body(std::string_view body);
+
 // The most characters a name or title the author types may hold (projects, templates, fields,
 // columns, cards, timeline labels): far more than any title needs, little enough that a name is
 // cheap to store, show and compare.

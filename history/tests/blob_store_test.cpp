@@ -170,11 +170,13 @@ TEST_F(BlobStoreTest, BlobReadFailures) {
   std::string bad_crc = archive_with({{"o", "abcdefgh"}}, ZIP_CM_STORE);
   ASSERT_NE(bad_crc.find("abcdefgh"), std::string::npos);
   bad_crc[bad_crc.find("abcdefgh")] = 'x';
+  // Every failure names the blob's file, so that a damaged history says what is damaged.
+  const std::string named = "cannot read project history: " + path_text(path) + ": ";
   const std::vector<Case> cases = {
-      {"missing", std::nullopt, "cannot read project history: No such file or directory"},
-      {"not a zip", "plain text", "cannot read project history: "},
-      {"no entry", std::string("PK\x05\x06", 4) + std::string(18, '\0'), "cannot read project history: "},
-      {"bad crc", bad_crc, "cannot read project history: "},
+      {"missing", std::nullopt, named + "No such file or directory"},
+      {"not a zip", "plain text", named},
+      {"no entry", std::string("PK\x05\x06", 4) + std::string(18, '\0'), named},
+      {"bad crc", bad_crc, named},
   };
   for (const auto& c : cases) {
     fs::remove(path);
@@ -214,48 +216,58 @@ TEST_F(BlobStoreTest, DecompressedSizeIsCapped) {
   EXPECT_EQ(streamed.message(), "blob entry exceeds the limit of 100 bytes");
 }
 
-TEST_F(BlobStoreTest, ContentOutOfProportionWithItsArchiveIsRefused) {
-  // Text that compresses as prose does, and a long run of one byte that no text or image holds.
+TEST_F(BlobStoreTest, WhatTheWriterStoresTheReaderReadsHoweverFarItCompresses) {
+  // Text that compresses as prose does, and contents that compress far more: a long run of one
+  // byte, 2 MB of one repeated word, a board's placements of one card repeated.
   std::string prose;
   for (std::uint32_t seed = 7; prose.size() < (std::size_t{3} << 20);) {
     seed = seed * 1103515245 + 12345;
     prose.push_back(static_cast<char>("etaoin shrdlu,.\n"[(seed >> 16) % 16]));
   }
+  std::string word;
+  while (word.size() < 2'000'000) word += "again ";
+  std::string placements = "[";
+  for (int i = 0; i < 300'000; ++i) placements += "{\"card\":\"card-aaaaaaaaaaaaaaaaaaaaa\"},";
+  placements.back() = ']';
+  const std::vector<std::pair<std::string, std::string>> contents = {
+      {"prose", prose},
+      {"a run", std::string(std::size_t{4} << 20, 'a')},
+      {"one word", word},
+      {"placements", placements},
+      {"nothing", ""},
+  };
+  for (const auto& [what, content] : contents) {
+    auto id = write_blob(root(), content);
+    ASSERT_EQ(outcome_text(id), "ok") << what;
+    const auto read = read_blob(root(), *id);
+    ASSERT_EQ(outcome_text(read), "ok") << what;
+    EXPECT_TRUE(*read == content) << what;
+  }
+  // The fixtures are the ones that matter: those three inflate far past 200 times their file.
+  for (const auto& [what, content] : std::vector(contents.begin() + 1, contents.begin() + 4)) {
+    EXPECT_GT(content.size(), 200 * fs::file_size(blob_file_path(root(), sha256_hex(content)))) << what;
+  }
+}
+
+TEST_F(BlobStoreTest, AnEntryHoldingMoreThanItDeclaresIsRefused) {
   const std::string run(std::size_t{4} << 20, 'a');
-  // The same run behind an entry header that understates it.
+  // The run behind entry headers that declare 1 MiB.
   std::string understated = *encode_blob_archive(run);
   for (std::size_t at = 0; (at = understated.find("PK", at)) != std::string::npos; ++at) {
     if (understated.compare(at, 4, "PK\x03\x04", 4) == 0) std::memcpy(&understated[at + 22], "\x00\x00\x10\x00", 4);
     if (understated.compare(at, 4, "PK\x01\x02", 4) == 0) std::memcpy(&understated[at + 24], "\x00\x00\x10\x00", 4);
   }
-  struct Case {
-    std::string what;
-    std::string archive;
-    bool refused;
-  };
-  const std::vector<Case> cases = {
-      {"prose", *encode_blob_archive(prose), false},
-      {"a small run", *encode_blob_archive(std::string(kInflationCheckFloorBytes, 'a')), false},
-      {"a long run", *encode_blob_archive(run), true},
-      {"a run past its declared size", understated, true},
-  };
-  for (const auto& c : cases) {
-    bool out_of_proportion = false;
-    const auto decoded = decode_blob_archive(c.archive, kMaxBlobContentBytes, &out_of_proportion);
-    EXPECT_EQ(!decoded.ok(), c.refused) << c.what;
-    EXPECT_EQ(out_of_proportion, c.refused) << c.what;
+  bool misdeclared = false;
+  const auto decoded = decode_blob_archive(understated, kMaxBlobContentBytes, &misdeclared);
+  ASSERT_FALSE(decoded.ok());
+  EXPECT_TRUE(misdeclared);
 
-    const std::string id = sha256_hex(c.what);
-    put(blob_file_path(root(), id), c.archive);
-    const auto read = read_blob(root(), id);
-    if (c.refused) {
-      ASSERT_FALSE(read.ok()) << c.what;
-      EXPECT_EQ(read.error().kind(), HistoryErrorKind::malformed) << c.what;
-      EXPECT_THAT(read.error().message(), StartsWith("blob " + id + ": ")) << c.what;
-    } else {
-      EXPECT_TRUE(read.ok()) << c.what;
-    }
-  }
+  const std::string id = sha256_hex(run);
+  put(blob_file_path(root(), id), understated);
+  const auto read = read_blob(root(), id);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().kind(), HistoryErrorKind::malformed);
+  EXPECT_THAT(read.error().message(), StartsWith("blob " + id + ": "));
 }
 
 // --- manifests ---------------------------------------------------------------------------

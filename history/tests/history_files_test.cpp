@@ -115,7 +115,8 @@ TEST_F(HistoryFilesTest, OperationFilesTable) {
   }
   const auto missing = load_history_operation(root() / "nothing.json");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().display_text(), "cannot read project history: No such file or directory");
+  EXPECT_EQ(missing.error().display_text(),
+            "cannot read project history: " + (root() / "nothing.json").string() + ": No such file or directory");
 }
 
 TEST_F(HistoryFilesTest, CheckpointBlobOnlyFromAString) {

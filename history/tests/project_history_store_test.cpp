@@ -401,6 +401,70 @@ TEST_F(ProjectHistoryStoreTest, AnOutsideEditIsRecordedOnOpen) {
   EXPECT_EQ(undo(outside), p1);
 }
 
+// The project with no cards, as before its first step.
+model::Project without_cards(model::Project project) {
+  project.cards.clear();
+  project.boards[0].columns[0].placements.clear();
+  return project;
+}
+
+TEST_F(ProjectHistoryStoreTest, AnInstallationWithoutACursorHereContinuesFromTheNewestStep) {
+  // The history starts at an empty project; the cards came with the first step.
+  const model::Project empty = without_cards(sample_project());
+  const model::Project p1 = sample_project();
+  const model::Project p2 = with_body(p1, "card-a", "Edited.\n");
+  ensure(empty);
+  record("Add cards", empty, p1);
+  record("Edit card · First", p1, p2);
+  const std::string newest = *cursor().operation_id;
+
+  // Found unchanged: the cursor stands on the newest step and nothing is recorded.
+  ProjectHistoryStore other(kOther);
+  ASSERT_EQ(outcome_text(other.ensure_history(root(), p2)), "ok");
+  ASSERT_EQ(outcome_text(other.record_external_changes(root(), p2)), "ok");
+  EXPECT_EQ(operation_count(), 2u);
+  EXPECT_EQ(read_current_cursor(kOther, root())->operation_id, newest);
+  EXPECT_EQ(other.undo(root(), p2)->value_or(model::Project{}), p1);
+
+  // Changed outside and found by a third installation: one step after the newest.
+  const std::string third_origin = "origin_TTTTTTTTTTTTTT";
+  const model::Project outside = with_body(p2, "card-b", "Elsewhere.\n");
+  ProjectHistoryStore third(third_origin);
+  ASSERT_EQ(outcome_text(third.ensure_history(root(), outside)), "ok");
+  ASSERT_EQ(outcome_text(third.record_external_changes(root(), outside)), "ok");
+  EXPECT_EQ(operation_count(), 3u);
+  const HistoryOperation external = operation(*read_current_cursor(third_origin, root())->operation_id);
+  EXPECT_EQ(external.label, "External project changes");
+  EXPECT_EQ(external.parent_id, newest);
+  EXPECT_EQ(project_at(external.before_blob), p2);
+  EXPECT_EQ(third.undo(root(), outside)->value_or(model::Project{}), p2);
+  EXPECT_EQ(third.undo(root(), p2)->value_or(model::Project{}), p1);
+}
+
+TEST_F(ProjectHistoryStoreTest, WithoutAReadableStepTheFolderAsFoundIsTheFirstState) {
+  const model::Project empty = without_cards(sample_project());
+  const model::Project p1 = sample_project();
+  ensure(empty);
+  record("Add cards", empty, p1);
+  const fs::path step = (*list_dir_entries(history_operations_dir(root())))[0];
+  put(step, "{\"id\": ");
+
+  ProjectHistoryStore other(kOther);
+  ASSERT_EQ(outcome_text(other.ensure_history(root(), p1)), "ok");
+  ASSERT_EQ(outcome_text(other.record_external_changes(root(), p1)), "ok");
+  EXPECT_EQ(operation_count(), 1u);
+  const HistoryCursor found = *read_current_cursor(kOther, root());
+  EXPECT_FALSE(found.operation_id);
+  EXPECT_EQ(found.aligned_blob, full_blob(p1));
+  EXPECT_EQ(other.undo(root(), p1)->has_value(), false);
+
+  // A later outside change is recorded from the state found.
+  const model::Project outside = with_body(p1, "card-b", "Elsewhere.\n");
+  ASSERT_EQ(outcome_text(other.record_external_changes(root(), outside)), "ok");
+  const HistoryOperation external = operation(*read_current_cursor(kOther, root())->operation_id);
+  EXPECT_EQ(project_at(external.before_blob), p1);
+}
+
 TEST_F(ProjectHistoryStoreTest, OpeningOnAKnownStateMovesTheCursorThere) {
   const model::Project p0 = sample_project();
   const model::Project known = with_body(p0, "card-a", "Known.\n");
@@ -571,7 +635,7 @@ TEST_F(ProjectHistoryStoreTest, AStepRecordedThroughALinkIsNotRestoredThroughIt)
   EXPECT_FALSE(fs::exists(root() / "attachments" / "plain.png")) << "a plain file the left state held goes";
 }
 
-TEST_F(ProjectHistoryStoreTest, ABlobThatInflatesOutOfProportionIsRefusedBeforeAnythingIsWritten) {
+TEST_F(ProjectHistoryStoreTest, ABlobDeclaringMoreThanTheContentLimitIsRefusedBeforeAnythingIsWritten) {
   const model::Project p0 = sample_project();
   put(root() / "attachments" / "scan.bin", "small");
   ensure(p0);
@@ -581,21 +645,50 @@ TEST_F(ProjectHistoryStoreTest, ABlobThatInflatesOutOfProportionIsRefusedBeforeA
   ASSERT_EQ(outcome_text(store_.record_operation(root(), "Replace file", *before, *after)), "ok");
   const HistoryCursor standing = cursor();
 
-  // The before-state's attachment blob is swapped for a small archive of 16 MiB of zeros.
+  // The before-state's attachment blob is swapped for a small archive whose entry declares
+  // 2 GiB, past what the writer stores.
   auto objects = load_manifest_chain(root(), current_operation().before_blob);
   ASSERT_TRUE(objects.ok());
   const std::string blob = objects->at("aux/attachments/scan.bin");
-  const auto bomb = encode_blob_archive(std::string(std::size_t{16} << 20, '\0'));
-  ASSERT_TRUE(bomb.ok());
-  ASSERT_LT(bomb->size(), std::size_t{64} << 10);
-  put(blob_file_path(root(), blob), *bomb);
+  std::string bomb = *encode_blob_archive(std::string(std::size_t{1} << 20, '\0'));
+  for (std::size_t at = 0; (at = bomb.find("PK", at)) != std::string::npos; ++at) {
+    if (bomb.compare(at, 4, "PK\x03\x04", 4) == 0) std::memcpy(&bomb[at + 22], "\xff\xff\xff\x7f", 4);
+    if (bomb.compare(at, 4, "PK\x01\x02", 4) == 0) std::memcpy(&bomb[at + 24], "\xff\xff\xff\x7f", 4);
+  }
+  put(blob_file_path(root(), blob), bomb);
 
   const auto refused = store_.undo(root(), p0);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().kind(), HistoryErrorKind::malformed);
-  EXPECT_THAT(refused.error().message(), HasSubstr("out of proportion"));
+  EXPECT_EQ(refused.error().kind(), HistoryErrorKind::read);
+  EXPECT_THAT(refused.error().message(), HasSubstr("exceeds the limit"));
+  EXPECT_THAT(refused.error().message(), HasSubstr(path_text(blob_file_path(root(), blob))));
   EXPECT_EQ(get(root() / "attachments" / "scan.bin"), "changed");
   EXPECT_EQ(cursor().sequence, standing.sequence);
+}
+
+TEST_F(ProjectHistoryStoreTest, StatesThatCompressFarAreRestoredByUndoAfterARestart) {
+  // A card body of 2 MB of one word, and a board of 300,000 placements of one card.
+  std::string word;
+  while (word.size() < 2'000'000) word += "again ";
+  const model::Project p0 = sample_project();
+  const model::Project long_body = with_body(p0, "card-a", word);
+  model::Project many_placements = p0;
+  model::Column& column = many_placements.boards[0].columns[0];
+  column.placements.assign(300'000, model::Placement{"card-a"});
+  for (const auto& [what, large] : {std::pair{"a body of one word", long_body}, {"many placements", many_placements}}) {
+    const fs::path folder = base() / what;
+    ProjectHistoryStore writer(kOrigin, HistoryCaching::none);
+    ASSERT_EQ(outcome_text(writer.ensure_history(folder, p0)), "ok") << what;
+    ASSERT_EQ(outcome_text(writer.record_change(folder, "Paste", p0, large)), "ok") << what;
+    ASSERT_EQ(outcome_text(writer.record_change(folder, "Clear", large, p0)), "ok") << what;
+
+    // A new store reads every state from its files.
+    ProjectHistoryStore reader(kOrigin, HistoryCaching::none);
+    auto undone = reader.undo(folder, p0);
+    ASSERT_EQ(outcome_text(undone), "ok") << what;
+    ASSERT_TRUE(undone->has_value()) << what;
+    EXPECT_TRUE(**undone == large) << what;
+  }
 }
 
 TEST_F(ProjectHistoryStoreTest, TheIndexIsRebuiltFromTheFolder) {

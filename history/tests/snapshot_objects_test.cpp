@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json/read.hpp"
+#include "core/model/text_rules.hpp"
 #include "core/records/project_wire_card.hpp"
 #include "history/tests/history_test_support.hpp"
 #include "history/tests/project_test_support.hpp"
@@ -130,28 +131,42 @@ TEST_F(SnapshotObjectsTest, ApplyingTheShellCarriesSettingsButNotStructure) {
   EXPECT_FALSE(restored.color_theme_id);
 }
 
-TEST_F(SnapshotObjectsTest, ShellMatchIgnoresSettingsOnly) {
+TEST_F(SnapshotObjectsTest, ShellMatchIgnoresSettingsOnlyAndTheFilesAlsoWhatTheyDoNotKeep) {
   const ProjectSnapshot recorded = sample_snapshot();
   struct Case {
     std::string what;
     std::function<void(ProjectSnapshot&)> change;
-    bool matches;
+    bool matches;     // history_shell_matches
+    bool files_hold;  // files_hold_state
   };
+  const std::string body = recorded.project.cards[1].body;
   const std::vector<Case> cases = {
-      {"unchanged", [](ProjectSnapshot&) {}, true},
-      {"project settings", [](ProjectSnapshot& s) { s.project.page_width = "narrow"; }, true},
+      {"unchanged", [](ProjectSnapshot&) {}, true, true},
+      {"project settings", [](ProjectSnapshot& s) { s.project.page_width = "narrow"; }, true, true},
       {"board settings", [](ProjectSnapshot& s) { s.project.boards[0].settings.show_associated_images = false; },
+       true, true},
+      {"board name", [](ProjectSnapshot& s) { s.project.boards[0].name = "Other"; }, false, false},
+      {"card body", [](ProjectSnapshot& s) { s.project.cards[1].set_body("changed"); }, false, false},
+      {"project id", [](ProjectSnapshot& s) { s.project.id = "another"; }, false, false},
+      {"attachment bytes", [](ProjectSnapshot& s) { s.side_files["attachments/a.png"] = "other"; }, false, false},
+      {"comment file added", [](ProjectSnapshot& s) { s.side_files[".norvi/comments/card-b.json"] = "[]"; }, false,
+       false},
+      {"cards in another order",
+       [](ProjectSnapshot& s) { std::swap(s.project.cards[0], s.project.cards[1]); }, false, true},
+      {"a body stored without its line ends and trailing blanks",
+       [&](ProjectSnapshot& s) { s.project.cards[1].set_body(std::string(model::stored_card_body(body))); }, false,
        true},
-      {"board name", [](ProjectSnapshot& s) { s.project.boards[0].name = "Other"; }, false},
-      {"card body", [](ProjectSnapshot& s) { s.project.cards[1].set_body("changed"); }, false},
-      {"project id", [](ProjectSnapshot& s) { s.project.id = "another"; }, false},
-      {"attachment bytes", [](ProjectSnapshot& s) { s.side_files["attachments/a.png"] = "other"; }, false},
-      {"comment file added", [](ProjectSnapshot& s) { s.side_files[".norvi/comments/card-b.json"] = "[]"; }, false},
+      {"a body with a blank line more at its end",
+       [&](ProjectSnapshot& s) { s.project.cards[1].set_body(body + "  \r\n\n"); }, false, true},
+      {"a body indented", [&](ProjectSnapshot& s) { s.project.cards[1].set_body("  " + body); }, false, false},
+      {"a card fewer",
+       [](ProjectSnapshot& s) { s.project.cards.pop_back(); }, false, false},
   };
   for (const auto& c : cases) {
     ProjectSnapshot current = recorded;
     c.change(current);
     EXPECT_EQ(history_shell_matches(recorded, current), c.matches) << c.what;
+    EXPECT_EQ(files_hold_state(recorded, current), c.files_hold) << c.what;
   }
 }
 

@@ -1,10 +1,10 @@
 // Boards through the real bridge: a board is made, given columns and sections, a column moved,
 // the move undone, the program restarted on the same project and profile, and the move redone.
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, launchNorvi } from './harness.mjs';
+import { appPage, launchNorvi, profileIn } from './harness.mjs';
 
 const invoke = (page, command, args = {}) =>
   page.evaluate((c, a) => window.__norvi.invoke(c, a).then((value) => ({ value }), (error) => ({ error })), command, args);
@@ -37,14 +37,7 @@ export function register(test, { binary }) {
   test('a board is built, reordered, undone and, after a restart, redone through the bridge', async () => {
     const base = mkdtempSync(join(tmpdir(), 'norvi-e2e-boards-'));
     // One profile for both runs, so that the second run finds the history where the first left it.
-    const home = join(base, 'home');
-    const profile = {
-      HOME: home,
-      XDG_CONFIG_HOME: join(home, 'config'),
-      XDG_DATA_HOME: join(home, 'data'),
-      XDG_CACHE_HOME: join(home, 'cache'),
-    };
-    for (const dir of Object.values(profile)) mkdirSync(dir, { recursive: true, mode: 0o700 });
+    const profile = profileIn(base, 'home');
     const root = join(base, 'Plotted');
     let run = await start(binary, profile);
     try {

@@ -112,6 +112,22 @@ export async function launchNorvi(binary, { args = [], env = {} } = {}) {
 }
 
 /**
+ * A profile of its own (home, configuration, data and cache folders) under `base`, for runs of
+ * the program that must find what an earlier run left, passed to launchNorvi as `env`.
+ */
+export function profileIn(base, name) {
+  const home = join(base, name);
+  const profile = {
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+  };
+  for (const dir of Object.values(profile)) mkdirSync(dir, { recursive: true, mode: 0o700 });
+  return profile;
+}
+
+/**
  * Sets the answers of the next native file and folder dialogs, in order: a path, or null for a
  * cancelled dialog. Once they are used up every dialog answers null.
  */
