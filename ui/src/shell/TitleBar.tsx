@@ -3,7 +3,7 @@
 // minimise, maximise and close buttons. The menus and the palette's commands are built here
 // on every render from what the window passes.
 import { Minus, Sparkles, Square, X } from 'lucide-react';
-import type { ReactNode, RefObject } from 'react';
+import { type ReactNode, type RefObject, useState } from 'react';
 import { shellOp } from './bridge';
 import { CommandPalette } from './CommandPalette';
 import { MenuBar } from './MenuBar';
@@ -31,6 +31,8 @@ export interface AppTitleBarProps {
 }
 
 export function AppTitleBar({ title, appInfo, backend, state, actions, searchInputRef, onSelectSearchResult, updateAvailableChip, onCloseWindow }: AppTitleBarProps) {
+  // Opening a menu draws the bar again, so that the menu reads the state of that moment.
+  const [, setOpenings] = useState(0);
   const menus = buildAppMenus(state, actions);
   // Windows without a File menu have no palette.
   const commands = state.omitFile ? [] : paletteCommands(state, actions, menus);
@@ -52,7 +54,7 @@ export function AppTitleBar({ title, appInfo, backend, state, actions, searchInp
         </svg>
         Norvi
       </span>
-      <MenuBar menus={menus} />
+      <MenuBar menus={menus} onOpen={() => setOpenings((n) => n + 1)} />
       <span data-window-title className="min-w-0 flex-1 truncate text-center text-[12px] text-ink-muted">
         {title}
       </span>
