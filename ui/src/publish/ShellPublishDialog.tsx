@@ -6,6 +6,7 @@ import type { Backend } from '../shell/backend/backend';
 import type { Board, Project, WorkspaceState } from '../shell/types';
 import { asBoardRecord, asProjectRecord } from '../boards/types';
 import { PublishDialog } from '../shell/deferred';
+import { PublishedNotice } from './PublishedNotice';
 
 export interface ShellPublishDialogInput {
   backend: Backend;
@@ -20,6 +21,8 @@ export function useShellPublishDialog({ backend, project, projectRoot, board, ru
   // Open with the history entry to publish from (null: the present).
   const [request, setRequest] = useState<{ entry: string | null } | null>(null);
   const busy = useRef(false);
+  // The file the last publish wrote, told until the author dismisses it.
+  const [published, setPublished] = useState<string | null>(null);
   const open = useCallback((entry: string | null) => setRequest({ entry }), []);
   const close = useCallback(() => setRequest(null), []);
   // The window's Escape: nothing while a publish is being written.
@@ -48,9 +51,11 @@ export function useShellPublishDialog({ backend, project, projectRoot, board, ru
         onSaveDefaults={(options) => runWorkspaceCommand(() => backend.updateBoardSettings(shown.id, { ...shown.settings, publish: options }))}
         onClose={close}
         onError={onError}
+        onPublished={setPublished}
         onBusyChange={onBusyChange}
       />
     );
   }
-  return { isOpen: request !== null, open, dismiss, element };
+  const notice = published && <PublishedNotice path={published} onDismiss={() => setPublished(null)} />;
+  return { isOpen: request !== null, open, dismiss, element, notice };
 }

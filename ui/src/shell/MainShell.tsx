@@ -1144,6 +1144,7 @@ function MainShellBody(props: MainShellProps) {
             onPreferencesChange={(next) => setPreferences(fillPreferenceDefaults(next))}
           />
           <GrammarStateProvider backend={backend} project={project} projectRoot={projectRoot} />
+          {publish.notice}
           {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
           {newProject.open && (
             <NewProjectDialog
