@@ -1,4 +1,4 @@
-// End-to-end tests of the real application. Usage: node tests/e2e/run.mjs <path to norvi>
+// End-to-end tests of the real application. Usage: node tests/e2e/run.mjs <path to norvi> [file filter]
 import { mkdirSync, readdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -109,9 +109,11 @@ test('the content security policy refuses inline scripts', async ({ page }) => {
 
 // Every "*.e2e.mjs" module beside this file adds its tests: it exports
 // `register(test, { binary, artifacts })`. A test body receives { page, app, binary, artifacts };
-// tests that need processes of their own start them with launchNorvi.
+// tests that need processes of their own start them with launchNorvi. A second argument keeps
+// only the modules whose file name holds it (and the tests above, which need no project).
+const only = process.argv[3] ?? '';
 const here = dirname(fileURLToPath(import.meta.url));
-for (const file of readdirSync(here).filter((f) => f.endsWith('.e2e.mjs')).sort()) {
+for (const file of readdirSync(here).filter((f) => f.endsWith('.e2e.mjs') && f.includes(only)).sort()) {
   const module = await import(pathToFileURL(join(here, file)).href);
   module.register(test, { binary, artifacts });
 }

@@ -1,8 +1,12 @@
 // The body of the documentation window: its own title bar (the window is frameless, like every
-// window of the program) above the documentation area.
+// window of the program) above the documentation area, in the application's appearance.
+import type { Backend } from './backend/backend';
+import { useAppPreferences } from './settings/useAppPreferences';
 import { PlainTitleBar } from './TitleBar';
 
-export function DocumentationWindow() {
+export function DocumentationWindow({ backend }: { backend: Backend }) {
+  // The window takes the application's appearance and colour theme like the others.
+  useAppPreferences(backend, null);
   return (
     <div className="flex h-full w-full flex-col bg-canvas text-ink">
       <PlainTitleBar title="Documentation — Norvi" />
