@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, answerDialogs, appPage, dialogClosed, launchNorvi, ok, openMenuItem, waitFor } from './harness.mjs';
+import { addCard, answerDialogs, appPage, chooseWithKeys, dialogClosed, launchNorvi, ok, openMenuItem, waitFor } from './harness.mjs';
 
 /** A project made in a fresh run, shown on its first board with the first-run questions answered. */
 async function openProject(binary, name) {
@@ -183,6 +183,8 @@ export function register(test, { binary, artifacts }) {
       await page.keyboard.press('End');
       await page.keyboard.type(' More words');
       await page.waitForFunction(() => document.querySelector('.ProseMirror').textContent.includes('More words'));
+      // The author pauses before reaching for the menu, as the editor's own history expects.
+      await new Promise((r) => setTimeout(r, 1200));
       const typed = await page.$eval('.ProseMirror', (e) => e.textContent);
       await (await openMenuItem(page, 'Edit', 'Undo')).click();
       await page.waitForFunction((t) => document.querySelector('.ProseMirror').textContent !== t, { timeout: 10000 }, typed);
@@ -241,6 +243,7 @@ export function register(test, { binary, artifacts }) {
       await (await openMenuItem(page, 'Project', 'Import File')).click();
       const fileImport = '[role="dialog"][aria-label="Import File"]';
       const dialog = await page.waitForSelector(fileImport);
+      await chooseWithKeys(dialog, 'Source type', 'ulysses');
       answerDialogs(app, [source]);
       await (await buttonNamed(page, 'Choose source', dialog)).click();
       await (await buttonNamed(page, 'Import', dialog)).click();
@@ -350,7 +353,10 @@ export function register(test, { binary, artifacts }) {
       await dialog.$eval('section[aria-label="Matches"] ul', (list) => (list.scrollTop = 0));
       await page.waitForFunction(() => document.querySelector('section[aria-label="Matches"] li[aria-posinset="1"] button'));
       await (await dialog.$('section[aria-label="Matches"] li[aria-posinset="1"] button')).focus();
-      for (let i = 0; i < 30; i++) await page.keyboard.press('ArrowDown');
+      for (let i = 0; i < 30; i++) {
+        await page.keyboard.press('ArrowDown');
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      }
       await page.waitForFunction(() => document.activeElement?.closest('li')?.getAttribute('aria-posinset') === '31', { timeout: 5000 });
     } finally {
       await closeProject(run);
