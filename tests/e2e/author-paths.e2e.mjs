@@ -429,4 +429,34 @@ export function register(test, { binary, artifacts }) {
       await closeProject(run);
     }
   });
+  test('a horizontal timeline shows its labels on whole lines beside the period\'s cards', async () => {
+    const run = await openProject(binary, 'Years');
+    const { page } = run;
+    try {
+      const made = await ok(page, 'create_timeline', { name: 'Years' });
+      const board = made.project.boards.find((b) => b.kind === 'timeline');
+      await ok(page, 'add_timeline_label', { board: board.id, text: 'The long winter of the first year' });
+      for (const title of ['Arrival', 'The storm', 'Departure']) await ok(page, 'create_card_on_timeline', { board: board.id, title });
+      await ok(page, 'add_timeline_label', { board: board.id, text: 'Spring' });
+      await ok(page, 'create_card_on_timeline', { board: board.id, title: 'Thaw' });
+      await ok(page, 'update_timeline_view', { board: board.id, orientation: 'horizontal', zoom: 1, fieldFilter: null });
+      await ok(page, 'set_board_sessions', { sessions: { sessions: {}, lastSelection: { kind: 'board', id: board.id }, recentOpenedCardIds: [] } });
+      const show = () => page.waitForSelector('[data-timeline-period-label] h3', { timeout: 30000 });
+      await page.reload();
+      await show();
+      const labels = await page.$$eval('[data-timeline-period-label] h3', (headings) =>
+        headings.map((h) => {
+          const line = parseFloat(getComputedStyle(h).lineHeight);
+          return { text: h.textContent, lines: Math.round(h.getBoundingClientRect().height / line), width: h.getBoundingClientRect().width };
+        }),
+      );
+      assert.deepEqual(labels.map((l) => l.text), ['The long winter of the first year', 'Spring']);
+      for (const label of labels) assert.ok(label.width > 150, `${label.text} has the label column's width (${label.width}px)`);
+      assert.equal(labels[1].lines, 1, 'a short label is one line');
+      assert.ok(labels[0].lines <= 3, `a long label wraps by words (${labels[0].lines} lines)`);
+      await shootBothLooks(page, artifacts, 'timeline-horizontal', show);
+    } finally {
+      await closeProject(run);
+    }
+  });
 }

@@ -38,6 +38,8 @@ const SANITIZING = {
   ALLOWED_URI_REGEXP: ALLOWED_URI,
   ADD_ATTR: ['target'],
   FORBID_TAGS: FORBIDDEN_BODY_TAGS,
+  // Controls and media go with what they hold (a button's label, a list's options, a fallback text).
+  ADD_FORBID_CONTENTS: ['audio', 'video', 'button', 'select', 'datalist', 'textarea', 'output', 'object'],
 };
 
 /** Sanitises HTML bound for the editor: scripts, handlers, foreign schemes, style sheets, media and forms go. */

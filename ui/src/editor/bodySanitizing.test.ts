@@ -28,9 +28,11 @@ describe('every surface sanitises a card body by the same rules', () => {
   ];
   it.each(surfaces.flatMap(([surface, render]) => unwanted.map(([what, body, selector]) => [surface, what, body, selector, render] as const)))(
     '%s drops %s',
-    (_surface, _what, body, selector, render) => {
+    (surface, _what, body, selector, render) => {
       const box = parsed(render(body));
       expect(box.querySelector(selector)).toBeNull();
+      // A screenplay page shows its lines as text; the others keep nothing of what they dropped.
+      if (surface !== 'a screenplay page') expect(box.textContent).not.toMatch(/Go|display: none|window\.x/);
       expect(box.textContent).toContain('Before');
       expect(box.textContent).toMatch(/after/i);
     },
