@@ -9,7 +9,7 @@ export function PublishedNotice({ path, onDismiss, className = 'bottom-10' }: { 
     <div
       role="status"
       aria-label="Published"
-      className={`absolute right-4 z-50 flex w-[min(30rem,calc(100vw-2rem))] items-start gap-3 rounded-lg border border-line bg-raised px-4 py-3 text-sm text-ink shadow-lg ${className}`}
+      className={`absolute right-4 z-20 flex w-[min(30rem,calc(100vw-2rem))] items-start gap-3 rounded-lg border border-line bg-raised px-4 py-3 text-sm text-ink shadow-lg ${className}`}
     >
       <CircleCheck aria-hidden className="mt-0.5 size-4 shrink-0 text-accent" />
       <div className="flex min-w-0 flex-1 flex-col gap-1">

@@ -20,10 +20,14 @@ export interface ShellPublishDialogInput {
 export function useShellPublishDialog({ backend, project, projectRoot, board, runWorkspaceCommand, onError }: ShellPublishDialogInput) {
   // Open with the history entry to publish from (null: the present).
   const [request, setRequest] = useState<{ entry: string | null } | null>(null);
-  const busy = useRef(false);
   // The file the last publish wrote, told until the author dismisses it.
   const [published, setPublished] = useState<string | null>(null);
-  const open = useCallback((entry: string | null) => setRequest({ entry }), []);
+  const busy = useRef(false);
+  // A new publish takes the place of the last one's notice.
+  const open = useCallback((entry: string | null) => {
+    setPublished(null);
+    setRequest({ entry });
+  }, []);
   const close = useCallback(() => setRequest(null), []);
   // The window's Escape: nothing while a publish is being written.
   const dismiss = useCallback(() => {

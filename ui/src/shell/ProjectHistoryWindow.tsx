@@ -51,7 +51,10 @@ export function ProjectHistoryWindow({
         backend={backend}
         project={project}
         boardContext={boardContext}
-        onPublish={(entry) => setPublishEntry(entry.id)}
+        onPublish={(entry) => {
+          setPublished(null);
+          setPublishEntry(entry.id);
+        }}
         onWorkspaceChange={onWorkspaceChange}
         onClose={() => void shellOp('plugin:window|close').catch(() => {})}
         onError={setError}
