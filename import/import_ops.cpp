@@ -158,7 +158,7 @@ WorkspaceResult<ImportResult> apply_import_file(workspace::Workspace& workspace,
   workspace::update_word_count_after_change(
       workspace.word_count_locks(), root,
       [&](records::WordCountState& counts) {
-        counts = aids::mark_import_day(std::move(counts), today(), words_before, words_after);
+        counts = aids::mark_import_into_day(std::move(counts), today(), words_before, words_after);
         return true;
       },
       workspace.diagnostics());

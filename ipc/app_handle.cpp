@@ -28,8 +28,7 @@ WindowDescription describe_window(WindowKind kind, std::string label, std::strin
       size(1100, 820, 720, 480);
       break;
     case WindowKind::documentation:
-      size(880, 720, 480, 420);
-      window.decorations = true;
+      size(880, 720, 480, 420);  // frameless: its page draws its title bar, as the other windows' do
       break;
     case WindowKind::project_history:
       size(980, 720, 560, 420);

@@ -126,6 +126,29 @@ WordCountState mark_import_day(WordCountState state, std::string_view date, std:
   return state;
 }
 
+WordCountState mark_import_into_day(WordCountState state, std::string_view date, std::int64_t words_before,
+                                    std::int64_t words_after) {
+  const std::int64_t imported = words_after - words_before;
+  const auto raise = [imported](WritingDay& day) {
+    day.start_words += imported;
+    day.end_words += imported;
+  };
+  WritingDay* running = nullptr;
+  if (state.last_write_at) running = session_ending_at(state.days, *state.last_write_at).day;
+  if (running != nullptr) {
+    raise(*running);
+    if (state.day_baseline_words) state.day_baseline_words = running->start_words;
+  }
+  if (WritingDay* day = day_of_date(state.days, date); day != nullptr) {
+    if (day != running) raise(*day);
+    day->import_flag = true;
+  } else {
+    state.days.push_back(WritingDay{std::string(date), words_after, words_after, 0, true, {}});
+  }
+  sort_days(state.days);
+  return state;
+}
+
 WordCountState merge_writing_history(WordCountState state, const std::vector<WritingDay>& days) {
   for (const WritingDay& incoming : days) {
     if (WritingDay* day = day_of_date(state.days, incoming.date); day != nullptr) {

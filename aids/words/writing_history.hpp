@@ -29,6 +29,13 @@ std::int64_t words_today(const records::WordCountState& state, std::string_view 
 records::WordCountState mark_import_day(records::WordCountState state, std::string_view date,
                                         std::int64_t start_words, std::int64_t end_words);
 
+// An import into a project that holds writing of its own: the imported words raise the start
+// and the end of the day of `date` and of the running session's day alike, so that the words
+// written on them stay what they were and the import counts as none written; a day of `date`
+// is added, with nothing written, when there is none. The day of `date` is flagged imported.
+records::WordCountState mark_import_into_day(records::WordCountState state, std::string_view date,
+                                             std::int64_t words_before, std::int64_t words_after);
+
 // Days brought in from elsewhere merged into the history: a day already present widens to the
 // smaller start and the larger end and takes the incoming sessions after its own; a new day
 // joins as given.

@@ -73,8 +73,10 @@ TEST_F(ImportOps, AnImportIsOneUndoableStepWithItsPicturesUnderFreeNames) {
   const records::WordCountState counts = workspace::read_word_count_state(root);
   ASSERT_EQ(counts.days.size(), 1u);
   EXPECT_TRUE(counts.days[0].import_flag);
-  EXPECT_EQ(counts.days[0].start_words, 0);
+  // The imported words are not words written today: the day starts at the total after the import.
   EXPECT_GT(counts.days[0].end_words, 0);
+  EXPECT_EQ(counts.days[0].start_words, counts.days[0].end_words);
+  EXPECT_EQ(counts.days[0].net_words, 0);
 
   ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
   EXPECT_TRUE(on_disk(root).cards.empty());

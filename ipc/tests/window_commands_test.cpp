@@ -515,7 +515,7 @@ TEST_F(WindowCommands, DocumentationNeedsNoProjectButTheHistoryWindowDoes) {
   EXPECT_EQ(docs.label, "docs");
   EXPECT_EQ(docs.address, "index.html?docsWindow=1");
   EXPECT_EQ(docs.title, "Documentation \xE2\x80\x94 Norvi");
-  EXPECT_TRUE(docs.decorations);
+  EXPECT_FALSE(docs.decorations);
   EXPECT_EQ(docs.width, 880);
   EXPECT_FALSE(has_session("docs"));
 

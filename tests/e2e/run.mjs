@@ -1,4 +1,4 @@
-// End-to-end tests of the real application. Usage: node tests/e2e/run.mjs <path to norvi>
+// End-to-end tests of the real application. Usage: node tests/e2e/run.mjs <path to norvi> [file filter]
 import { mkdirSync, readdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';

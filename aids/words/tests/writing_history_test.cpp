@@ -121,5 +121,55 @@ TEST(WritingHistory, ImportDaysAndMerging) {
   EXPECT_EQ(only_new.days.at(0).net_words, 99);  // a new day keeps the net it was given
 }
 
+TEST(WritingHistory, AnImportIntoTheProjectKeepsTheDaysWritingAndCountsNoneOfItsOwn) {
+  const std::string now = "2026-01-12T09:30:00.000Z";
+  struct Case {
+    const char* what;
+    std::vector<WritingDay> days;
+    std::optional<std::string> last_write_at;
+    std::int64_t before, after;
+    std::int64_t today_start, today_end, today_net;
+  } cases[] = {
+      {"writing today, session running",
+       {{"2026-01-12", 1000, 1348, 348, false, {WritingSession{"2026-01-12T09:00:00.000Z", "2026-01-12T09:20:00.000Z", 348, std::nullopt}}}},
+       "2026-01-12T09:20:00.000Z", 1348, 1498, 1150, 1498, 348},
+      {"writing today, session over",
+       {{"2026-01-12", 1000, 1348, 348, false, {WritingSession{"2026-01-12T06:00:00.000Z", "2026-01-12T06:20:00.000Z", 348, std::nullopt}}}},
+       "2026-01-12T06:20:00.000Z", 1348, 1498, 1150, 1498, 348},
+      {"nothing written today", {{"2026-01-11", 0, 900, 900, false, {}}}, std::nullopt, 900, 1050, 1050, 1050, 0},
+      {"an import that removes nothing adds nothing", {}, std::nullopt, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    WordCountState state;
+    state.days = c.days;
+    state.last_write_at = c.last_write_at;
+    state = mark_import_into_day(state, "2026-01-12", c.before, c.after);
+    const WritingDay& today = state.days.back();
+    EXPECT_EQ(today.date, "2026-01-12") << c.what;
+    EXPECT_EQ(today.start_words, c.today_start) << c.what;
+    EXPECT_EQ(today.end_words, c.today_end) << c.what;
+    EXPECT_EQ(today.net_words, c.today_net) << c.what;
+    EXPECT_TRUE(today.import_flag) << c.what;
+    EXPECT_EQ(words_today(state, now), c.today_net) << c.what;
+  }
+
+  // Writing after the import counts from the raised start: 12 more words make 360.
+  WordCountState state;
+  state = record_writing_activity(state, 348, 1348, "2026-01-12T09:00:00.000Z", std::nullopt);
+  state = mark_import_into_day(state, "2026-01-12", 1348, 1498);
+  EXPECT_EQ(state.day_baseline_words, 1150);
+  state = record_writing_activity(state, 12, 1510, "2026-01-12T09:10:00.000Z", std::nullopt);
+  EXPECT_EQ(words_today(state, "2026-01-12T09:10:00.000Z"), 360);
+
+  // A session that ran past midnight keeps its day's count, and today starts with none written.
+  WordCountState late;
+  late = record_writing_activity(late, 50, 550, "2026-01-11T23:40:00.000Z", std::nullopt);
+  late = mark_import_into_day(late, "2026-01-12", 550, 800);
+  EXPECT_EQ(words_today(late, "2026-01-12T00:10:00.000Z"), 50);
+  late = record_writing_activity(late, 20, 820, "2026-01-12T00:10:00.000Z", std::nullopt);
+  EXPECT_EQ(words_today(late, "2026-01-12T00:10:00.000Z"), 70);
+  EXPECT_EQ(words_today(late, "2026-01-12T02:00:00.000Z"), 0);
+}
+
 }  // namespace
 }  // namespace norvi::aids

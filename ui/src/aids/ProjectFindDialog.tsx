@@ -1,7 +1,7 @@
 // Find in Project and Replace in Project: the query and where to look, the list of matches
 // across the project's cards, and replacing the first listed match or every match.
 import { Search } from 'lucide-react';
-import { useState } from 'react';
+import { type KeyboardEvent, useLayoutEffect, useRef, useState } from 'react';
 import type { Backend } from '../shell/backend/backend';
 import { messageOf } from '../shell/commandRunner';
 import { orderBoardsForDisplay } from '../shell/selection';
@@ -22,6 +22,7 @@ import {
   matchCountText,
   replacedText,
   replaceRequest,
+  rowRange,
 } from './projectFind';
 
 export type ProjectFindMode = 'find' | 'replace';
@@ -208,28 +209,84 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
   );
 }
 
+const ROW_HEIGHT = 56;
+const OVERSCAN_ROWS = 8;
+
+/**
+ * The matches in a list of its own that scrolls: only the rows near its visible part are in the
+ * page, so that a common word's thousands of matches show as quickly as a rare phrase's few.
+ */
 function MatchList({ project, matches, onOpen }: { project: Project; matches: FindMatch[]; onOpen: (match: FindMatch) => void }) {
+  const list = useRef<HTMLUListElement>(null);
+  const [view, setView] = useState({ top: 0, height: 0 });
+  const follow = () => {
+    const element = list.current;
+    if (element) setView((v) => (v.top === element.scrollTop && v.height === element.clientHeight ? v : { top: element.scrollTop, height: element.clientHeight }));
+  };
+  useLayoutEffect(() => {
+    const element = list.current;
+    if (!element) return;
+    element.scrollTop = 0;
+    follow();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(follow);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [matches]);
+
   if (matches.length === 0) return <p className="text-sm text-ink-muted">No matches.</p>;
+  // Until the list has been measured it draws what a tall list would show.
+  const range = rowRange(matches.length, ROW_HEIGHT, view.top, view.height || 800, OVERSCAN_ROWS);
+
+  // Up and Down move between the rows, drawing the next one first when it is out of range.
+  const onKey = (event: KeyboardEvent<HTMLUListElement>) => {
+    if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
+    const at = Number((event.target as HTMLElement).closest('[data-find-index]')?.getAttribute('data-find-index'));
+    if (!Number.isInteger(at)) return;
+    event.preventDefault();
+    const next = Math.min(matches.length - 1, Math.max(0, at + (event.key === 'ArrowDown' ? 1 : -1)));
+    const element = list.current!;
+    const top = next * ROW_HEIGHT;
+    if (top < element.scrollTop) element.scrollTop = top;
+    else if (top + ROW_HEIGHT > element.scrollTop + element.clientHeight) element.scrollTop = top + ROW_HEIGHT - element.clientHeight;
+    follow();
+    requestAnimationFrame(() => element.querySelector<HTMLElement>(`[data-find-index="${next}"] button`)?.focus({ preventScroll: true }));
+  };
+
   return (
     <section aria-label="Matches" className="flex min-h-0 flex-col gap-1">
       <h3 className="text-[12px] font-semibold uppercase tracking-wider text-ink-faint">{matchCountText(matches.length)}</h3>
-      <ul className="flex flex-col overflow-hidden rounded-lg border border-line">
-        {matches.map((match) => (
-          <li key={`${match.card}:${match.field}:${match.occurrence}`} className="border-b border-line last:border-b-0">
+      <ul
+        ref={list}
+        onScroll={follow}
+        onKeyDown={onKey}
+        className="max-h-[min(46vh,28rem)] overflow-y-auto overscroll-contain rounded-lg border border-line"
+      >
+        {range.before > 0 && <li aria-hidden style={{ height: range.before }} />}
+        {matches.slice(range.start, range.end).map((match, offset) => (
+          <li
+            key={`${match.card}:${match.field}:${match.occurrence}`}
+            data-find-index={range.start + offset}
+            aria-setsize={matches.length}
+            aria-posinset={range.start + offset + 1}
+            style={{ height: ROW_HEIGHT }}
+            className="border-b border-line"
+          >
             <button
               type="button"
               data-find-match={`${match.card}:${match.field}:${match.occurrence}`}
               onClick={() => onOpen(match)}
-              className="flex w-full min-w-0 flex-col gap-0.5 px-3 py-2 text-left hover:bg-hover focus-visible:bg-hover"
+              className="flex h-full w-full min-w-0 flex-col justify-center gap-0.5 px-3 text-left hover:bg-hover focus-visible:bg-hover"
             >
-              <span className="truncate text-sm text-ink">
+              <span className="w-full truncate text-sm text-ink">
                 <span className="font-medium">{match.cardTitle || 'Untitled'}</span>
                 <span className="text-ink-muted"> · {fieldLabel(project, match.field)}</span>
               </span>
-              <span className="truncate whitespace-nowrap text-[12px] text-ink-muted">{match.snippet}</span>
+              <span className="w-full truncate whitespace-nowrap text-[12px] text-ink-muted">{match.snippet}</span>
             </button>
           </li>
         ))}
+        {range.after > 0 && <li aria-hidden style={{ height: range.after }} />}
       </ul>
     </section>
   );

@@ -10,6 +10,7 @@ import {
   matchCountText,
   replacedText,
   replaceRequest,
+  rowRange,
 } from './projectFind';
 
 const form = (change: Partial<FindForm>): FindForm => ({ ...initialFindForm(), query: 'cat', ...change });
@@ -111,5 +112,19 @@ describe('where an opened match is selected', () => {
     ['', 'cat', 0, null],
   ])('in %j the occurrence of %j numbered %i starts at %s', (text, query, occurrence, start) => {
     expect(focusOffset(text, query, occurrence)).toBe(start);
+  });
+});
+
+describe('the rows of a long match list that are drawn', () => {
+  it.each<[string, [number, number, number, number, number], { start: number; end: number; before: number; after: number }]>([
+    ['the top of a long list', [12189, 50, 0, 400, 4], { start: 0, end: 12, before: 0, after: 12177 * 50 }],
+    ['the middle, widened both ways', [12189, 50, 5000, 400, 4], { start: 96, end: 112, before: 96 * 50, after: (12189 - 112) * 50 }],
+    ['a position between two rows', [100, 50, 75, 100, 0], { start: 1, end: 4, before: 50, after: 96 * 50 }],
+    ['the end, nothing past it', [100, 50, 4800, 400, 4], { start: 92, end: 100, before: 92 * 50, after: 0 }],
+    ['a scroll past the end', [10, 50, 9000, 400, 2], { start: 10, end: 10, before: 500, after: 0 }],
+    ['a short list is drawn whole', [3, 50, 0, 400, 8], { start: 0, end: 3, before: 0, after: 0 }],
+    ['no rows', [0, 50, 0, 400, 8], { start: 0, end: 0, before: 0, after: 0 }],
+  ])('%s', (_, [count, height, top, view, overscan], expected) => {
+    expect(rowRange(count, height, top, view, overscan)).toEqual(expected);
   });
 });

@@ -126,3 +126,24 @@ export function focusOffset(text: string, query: string, occurrence: number): nu
   if (found.length === 0) return null;
   return found[occurrence] ?? found[0];
 }
+
+/** The rows of a list of equal rows to draw for a scroll position, with the spacers' heights. */
+export interface RowRange {
+  start: number;
+  /** One past the last drawn row. */
+  end: number;
+  before: number;
+  after: number;
+}
+
+/**
+ * The rows that reach into the visible part of a list of `count` rows of `rowHeight` pixels,
+ * widened by `overscan` rows on both sides: so that a list of any length draws a few dozen rows.
+ */
+export function rowRange(count: number, rowHeight: number, scrollTop: number, viewHeight: number, overscan: number): RowRange {
+  const first = Math.floor(Math.max(0, scrollTop) / rowHeight);
+  const last = Math.ceil((Math.max(0, scrollTop) + Math.max(0, viewHeight)) / rowHeight);
+  const start = Math.min(count, Math.max(0, first - overscan));
+  const end = Math.min(count, Math.max(start, last + overscan));
+  return { start, end, before: start * rowHeight, after: (count - end) * rowHeight };
+}

@@ -1,5 +1,6 @@
 // A card tile on a kanban board or in a filter's results.
-import type { CSSProperties, DragEvent, KeyboardEvent, MouseEvent, Ref } from 'react';
+import type { CSSProperties, DragEvent, HTMLAttributes, KeyboardEvent, MouseEvent, Ref } from 'react';
+import { isContextMenuKey, openContextMenuAt } from '../kit/ContextMenu';
 import { projectFileUrl } from '../shell/bridge';
 import { mergeClassNames } from '../kit/classNames';
 import { bodyText, displayTitle, faceStyle, preview, type FaceLine } from './tileText';
@@ -15,7 +16,11 @@ export function CardTitle({ card, className }: { card: CardRecord; className?: s
   return <span className={mergeClassNames(title.placeholder && 'italic opacity-70', className)}>{title.text}</span>;
 }
 
-export interface CardTileProps {
+/**
+ * The props of a tile. Handlers and attributes beyond its own (those a context-menu trigger
+ * puts on its child) reach the tile's element.
+ */
+export interface CardTileProps extends Omit<HTMLAttributes<HTMLDivElement>, 'onFocus' | 'onDragStart' | 'onDragEnd' | 'style'> {
   card: CardRecord;
   lines: FaceLine[];
   emphasized?: readonly string[];
@@ -26,7 +31,10 @@ export interface CardTileProps {
   tabIndex?: number;
   cellId?: string;
   tileRef?: Ref<HTMLDivElement>;
+  ref?: Ref<HTMLDivElement>;
   onOpen: () => void;
+  /** The Delete key on the focused tile: asks to delete its card. */
+  onDelete?: () => void;
   onFocus?: () => void;
   draggable?: boolean;
   onDragStart?: (e: DragEvent) => void;
@@ -34,45 +42,68 @@ export interface CardTileProps {
   style?: CSSProperties;
 }
 
+function joinRefs<T>(...refs: (Ref<T> | undefined)[]): Ref<T> {
+  return (element: T | null) => {
+    for (const ref of refs) {
+      if (typeof ref === 'function') ref(element);
+      else if (ref) (ref as { current: T | null }).current = element;
+    }
+  };
+}
+
 export function CardTile(props: CardTileProps) {
-  const { card, lines } = props;
+  const {
+    card, lines, emphasized, image, imageClass, highlighted, dragging, tabIndex, cellId, tileRef, ref, onOpen, onDelete, onFocus,
+    draggable, onDragStart, onDragEnd, style, onKeyDown, onClick, className, ...passed
+  } = props;
   const face = faceStyle(card);
   const text = preview(card.title, bodyText(card));
-  const onKey = (e: KeyboardEvent) => {
-    if ((e.key === 'Enter' || e.key === ' ') && e.target === e.currentTarget) {
+  const onKey = (e: KeyboardEvent<HTMLDivElement>) => {
+    onKeyDown?.(e);
+    if (e.defaultPrevented || e.target !== e.currentTarget) return;
+    if (e.key === 'Enter' || e.key === ' ') {
       e.preventDefault();
-      props.onOpen();
+      onOpen();
+    } else if (isContextMenuKey(e)) {
+      e.preventDefault();
+      openContextMenuAt(e.currentTarget);
+    } else if (e.key === 'Delete' && onDelete && !e.shiftKey && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      e.preventDefault();
+      onDelete();
     }
   };
   return (
     <div
-      ref={props.tileRef}
+      {...passed}
+      ref={joinRefs(tileRef, ref)}
       role="button"
-      tabIndex={props.tabIndex ?? 0}
+      tabIndex={tabIndex ?? 0}
       data-card-id={card.id}
-      data-cell-id={props.cellId}
+      data-cell-id={cellId}
       aria-label={displayTitle(card.title, bodyText(card)).text}
-      aria-current={props.highlighted || undefined}
-      draggable={props.draggable}
-      onDragStart={props.onDragStart}
-      onDragEnd={props.onDragEnd}
-      onClick={(e: MouseEvent) => {
+      aria-current={highlighted || undefined}
+      draggable={draggable}
+      onDragStart={onDragStart}
+      onDragEnd={onDragEnd}
+      onClick={(e: MouseEvent<HTMLDivElement>) => {
+        onClick?.(e);
         e.stopPropagation();
-        props.onOpen();
+        onOpen();
       }}
-      onDoubleClick={props.onOpen}
+      onDoubleClick={onOpen}
       onKeyDown={onKey}
-      onFocus={props.onFocus}
-      style={{ background: face.background, borderColor: face.borderColor, color: face.color, ...props.style }}
+      onFocus={onFocus}
+      style={{ background: face.background, borderColor: face.borderColor, color: face.color, ...style }}
       className={mergeClassNames(
         'group flex cursor-pointer select-none flex-col gap-1.5 rounded-lg border border-line/70 p-3 text-left text-sm shadow-sm outline-none transition-[box-shadow,opacity] hover:shadow-md focus-visible:ring-2 focus-visible:ring-accent',
-        props.highlighted && 'ring-2 ring-accent',
-        props.dragging && 'opacity-40',
+        highlighted && 'ring-2 ring-accent',
+        dragging && 'opacity-40',
         !face.color && 'text-ink',
+        className,
       )}
     >
-      {props.image && (
-        <img alt="" src={props.image} draggable={false} className={mergeClassNames('w-full rounded-md object-cover', props.imageClass ?? 'max-h-24')} />
+      {image && (
+        <img alt="" src={image} draggable={false} className={mergeClassNames('w-full rounded-md object-cover', imageClass ?? 'max-h-24')} />
       )}
       <CardTitle card={card} className="font-medium leading-snug" />
       {text && <p className={mergeClassNames('line-clamp-2 whitespace-pre-line text-[13px] leading-snug', face.color ? 'opacity-85' : 'text-ink-muted')}>{text}</p>}
@@ -84,7 +115,7 @@ export function CardTile(props: CardTileProps) {
                 {line.text}
               </span>
             ) : (
-              <span key={line.key} className={mergeClassNames('w-full truncate', props.emphasized?.includes(line.key) && 'font-semibold', !face.color && 'text-ink-muted')}>
+              <span key={line.key} className={mergeClassNames('w-full truncate', emphasized?.includes(line.key) && 'font-semibold', !face.color && 'text-ink-muted')}>
                 {line.text}
               </span>
             ),

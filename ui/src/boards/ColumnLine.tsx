@@ -49,23 +49,31 @@ function SectionNameField({ name, onCommit }: { name: string; onCommit: (name: s
     committed.current = value;
     onCommit(value);
   };
+  // The field is as wide as its text in the line's capitals and spacing: an invisible copy of the
+  // text in the same grid cell gives the width, so that no letter is cut.
+  const text = 'rounded px-1 uppercase tracking-[0.12em]';
   return (
-    <input
-      aria-label="Section name"
-      value={value}
-      size={Math.max(4, value.length)}
-      onChange={(e) => setValue(e.target.value)}
-      onBlur={commit}
-      onKeyDown={(e) => {
-        e.stopPropagation();
-        if (e.key === 'Enter') e.currentTarget.blur();
-        if (e.key === 'Escape') {
-          setValue(committed.current);
-          const input = e.currentTarget;
-          requestAnimationFrame(() => input.blur());
-        }
-      }}
-      className="rounded bg-transparent px-1 uppercase tracking-[0.12em] text-ink-faint outline-none hover:bg-hover/60 focus:bg-raised focus:text-ink"
-    />
+    <span className="inline-grid min-w-[4ch] max-w-full">
+      <span aria-hidden className={`${text} invisible col-start-1 row-start-1 whitespace-pre`}>
+        {value || ' '}
+      </span>
+      <input
+        aria-label="Section name"
+        value={value}
+        size={1}
+        onChange={(e) => setValue(e.target.value)}
+        onBlur={commit}
+        onKeyDown={(e) => {
+          e.stopPropagation();
+          if (e.key === 'Enter') e.currentTarget.blur();
+          if (e.key === 'Escape') {
+            setValue(committed.current);
+            const input = e.currentTarget;
+            requestAnimationFrame(() => input.blur());
+          }
+        }}
+        className={`${text} col-start-1 row-start-1 w-full min-w-0 bg-transparent text-ink-faint outline-none hover:bg-hover/60 focus:bg-raised focus:text-ink`}
+      />
+    </span>
   );
 }

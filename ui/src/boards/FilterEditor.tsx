@@ -3,6 +3,7 @@ import { Plus, X } from 'lucide-react';
 import { useState } from 'react';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
+import { mergeClassNames } from '../kit/classNames';
 import { Buttons, fieldClass, useInitialFocus } from './dialogs';
 import { ALL_CARDS, CARDS_WITHOUT_BOARDS, criterionComplete, matchableFields } from './filters';
 import type { FilterCriterion, ProjectRecord } from './types';
@@ -85,7 +86,7 @@ export function FilterEditor({
                     <option value="contains">Contains</option>
                     <option value="startsWith">Starts with</option>
                   </select>
-                  <input aria-label="Value" className={`${fieldClass} w-auto min-w-32 flex-1`} value={criterion.value} onChange={(e) => setAt(at, { ...criterion, value: e.target.value })} />
+                  <input aria-label="Value" className={mergeClassNames(fieldClass, 'w-auto min-w-32 flex-1')} value={criterion.value} onChange={(e) => setAt(at, { ...criterion, value: e.target.value })} />
                 </>
               )}
               {criterion.type === 'onBoard' && (

@@ -62,6 +62,7 @@ export function FilterView({
                 image={(card.cardImage ?? '').trim() ? cardImageUrl(projectRoot, card.cardImage!.trim()) : null}
                 imageClass="max-h-20"
                 onOpen={() => opening.openCard(card.id)}
+                onDelete={() => setDeleting(card.id)}
               />
             </CardMenu>
           ))}

@@ -272,6 +272,7 @@ const TileSlot = memo(function TileSlot(p: TileSlotProps) {
           onDragStart={(e) => p.actions.dragStart(e, p.card.id)}
           onDragEnd={p.actions.dragEnd}
           onOpen={() => p.actions.open(p.card.id)}
+          onDelete={() => p.actions.menu(p.card, p.column).deleteCard()}
         />
       </CardMenu>
     </div>
@@ -428,6 +429,22 @@ export function KanbanBoard(props: KanbanBoardProps) {
     }),
     [],
   );
+
+  // A drag ends for the board wherever it is dropped: a tile dropped in another column is drawn
+  // anew there and its old element, the one the end of the drag would reach, is gone.
+  useEffect(() => {
+    if (draggingCard === null) return;
+    const end = () => {
+      setDraggingCard(null);
+      justDragged.current = Date.now();
+    };
+    window.addEventListener('drop', end, true);
+    window.addEventListener('dragend', end, true);
+    return () => {
+      window.removeEventListener('drop', end, true);
+      window.removeEventListener('dragend', end, true);
+    };
+  }, [draggingCard]);
 
   // The key grid: arrows move the highlight, Enter or Space opens what it rests on.
   useEffect(() => {

@@ -482,7 +482,7 @@ export function TimelineView(props: TimelineViewProps) {
             className="h-7 min-w-0 flex-1 rounded-md border border-accent bg-surface px-2 text-sm font-semibold text-ink outline-none"
           />
         ) : (
-          <h3 className={mergeClassNames('min-w-0 text-sm font-semibold uppercase tracking-wide text-ink', vertical ? 'truncate' : 'flex-1 break-words')}>{item.text}</h3>
+          <h3 className={mergeClassNames('min-w-0 text-sm font-semibold uppercase tracking-wide text-ink', vertical ? 'truncate' : 'order-first w-full break-words')}>{item.text}</h3>
         )}
         <span className="sr-only">{count} cards in period</span>
         <Button size="icon" className="size-6" aria-label={`Rename ${item.text}`} title="Rename label" onClick={() => setEditingLabel({ id: item.id, text: item.text })}>

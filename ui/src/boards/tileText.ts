@@ -1,5 +1,6 @@
 // The text and look of a card tile: display title, preview, face field lines, associated image
 // and face style.
+import { bodyPlainText } from '../editor/bodyText';
 import type { BoardRecord, CardRecord, FieldSchema, FieldValue } from './types';
 
 const BODY_LIMIT = 4000;
@@ -45,15 +46,7 @@ export const cardDisplayTitle = (card: CardRecord) => displayTitle(card.title, b
 
 /** The body's lines without Markdown marks, code or images. */
 export function plainLines(body: string): string[] {
-  return body
-    .slice(0, BODY_LIMIT)
-    .replace(/\r\n/g, '\n')
-    .replace(/```[\s\S]*?```/g, ' ')
-    .replace(/`[^`\n]*`/g, ' ')
-    .replace(/!\[[^\]]*\]\([^)]*\)/g, ' ')
-    .replace(/\[([^\]]*)\]\([^)]*\)/g, '$1')
-    .replace(/^#{1,6} */gm, '')
-    .replace(/[*_~>]+/g, '')
+  return bodyPlainText(body.slice(0, BODY_LIMIT))
     .trim()
     .split('\n')
     .map((line) => line.trim())

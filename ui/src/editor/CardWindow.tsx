@@ -250,8 +250,13 @@ function CardWindowBody(props: CardWindowProps) {
     screenplayMode: project?.screenplayMode === true,
     distractionFree,
     allowances,
-    canUndo: !!editor?.canUndo(),
-    canRedo: !!editor?.canRedo(),
+    // Read when a menu is built: the editor's history changes without drawing the window.
+    get canUndo() {
+      return !!editor?.canUndo();
+    },
+    get canRedo() {
+      return !!editor?.canRedo();
+    },
     showEditorToolbar,
     listView: false,
     continuousDocumentOpen: false,

@@ -19,9 +19,30 @@ export const escapeAttribute = (text: string) => escapeText(text).replace(/"/g, 
 // Links the editor keeps: the web, mail, wiki targets, the app's own files and relative paths.
 const ALLOWED_URI = /^(?:(?:https?|mailto|wiki|norvi|norvi-app):|[^a-z]|[a-z+.-]+(?:[^a-z+.\-:]|$))/i;
 
-const SANITIZING = { ALLOWED_URI_REGEXP: ALLOWED_URI, ADD_ATTR: ['target'] };
+// What a body may not bring into a page, wherever it is shown: style sheets and document
+// settings (they would restyle the whole window), embedded frames and objects, media and forms
+// with their controls.
+export const FORBIDDEN_BODY_TAGS = [
+  'style', 'link', 'meta', 'base', 'template', 'noscript',
+  'iframe', 'frame', 'frameset', 'object', 'embed', 'portal',
+  'audio', 'video', 'source', 'track',
+  'form', 'input', 'button', 'select', 'option', 'optgroup', 'datalist', 'textarea', 'fieldset', 'legend', 'output', 'dialog',
+];
 
-/** Sanitises HTML bound for the editor: scripts, handlers and foreign schemes go. */
+/**
+ * The one sanitising configuration of card bodies: every surface that shows a body (the editor,
+ * the page previews, pasted HTML) goes through it. A task item's checkbox is read into the
+ * item's state before the sanitiser runs (see `markTaskItems`).
+ */
+const SANITIZING = {
+  ALLOWED_URI_REGEXP: ALLOWED_URI,
+  ADD_ATTR: ['target'],
+  FORBID_TAGS: FORBIDDEN_BODY_TAGS,
+  // Controls and media go with what they hold (a button's label, a list's options, a fallback text).
+  ADD_FORBID_CONTENTS: ['audio', 'video', 'button', 'select', 'datalist', 'textarea', 'output', 'object'],
+};
+
+/** Sanitises HTML bound for the editor: scripts, handlers, foreign schemes, style sheets, media and forms go. */
 export function sanitizeEditorHtml(html: string): string {
   return DOMPurify.sanitize(html, SANITIZING) as string;
 }
@@ -36,9 +57,13 @@ function parseHtml(html: string): HTMLElement {
   return box;
 }
 
-/** HTML parsed and then sanitised where it lies, as `sanitizeEditorHtml` does, in one parse. */
-function parseSanitized(html: string): HTMLElement {
+/**
+ * HTML parsed and then sanitised where it lies, as `sanitizeEditorHtml` does, in one parse;
+ * `prepare` sees the parsed HTML first.
+ */
+function parseSanitized(html: string, prepare?: (box: HTMLElement) => void): HTMLElement {
   const box = parseHtml(html);
+  prepare?.(box);
   DOMPurify.sanitize(box, { ...SANITIZING, IN_PLACE: true });
   return box;
 }
@@ -163,8 +188,8 @@ function readBlocks(text: string, breaks: boolean): string {
   return out;
 }
 
-/** Marked's task lists in the editor's form; attachment images pointed at the project's files. */
-function finishReadHtml(body: HTMLElement, root: string | null | undefined): string {
+/** Marked's task lists in the editor's form: each item's checkbox becomes the item's state. */
+function markTaskItems(body: HTMLElement): void {
   body.querySelectorAll('li').forEach((li) => {
     const box = li.querySelector(':scope > input[type="checkbox"], :scope > p:first-child > input[type="checkbox"]');
     if (!box) return;
@@ -173,6 +198,10 @@ function finishReadHtml(body: HTMLElement, root: string | null | undefined): str
     box.remove();
     li.parentElement?.setAttribute('data-type', 'taskList');
   });
+}
+
+/** Attachment images pointed at the project's files. */
+function finishReadHtml(body: HTMLElement, root: string | null | undefined): string {
   body.querySelectorAll('img').forEach((img) => {
     const file = attachmentFile(img.getAttribute('src')) ?? attachmentFile(img.getAttribute('data-attachment'));
     if (!file || !isImageFile(file)) return;
@@ -194,7 +223,7 @@ export function readCardBody(body: string, lineBreaksAsBreaks: boolean, projectR
     (_all, indent: string, heading: string) => `${indent}<h1 class="title">${escapeText(heading)}</h1>`,
   );
   text = wikiLinksToAnchors(text, false);
-  return finishReadHtml(parseSanitized(readBlocks(text, lineBreaksAsBreaks)), projectRoot);
+  return finishReadHtml(parseSanitized(readBlocks(text, lineBreaksAsBreaks), markTaskItems), projectRoot);
 }
 
 // A few lines with the constructs bodies hold most (a heading, paragraphs with a line break,

@@ -7,6 +7,7 @@ import type { Issue } from '../spelling/checks';
 import { spellingService } from '../spelling/SpellingProvider';
 import { plainTextIndex } from './commentMarks';
 import type { SpellingMenuState } from './SpellingMenuItems';
+import { bodyPlainText } from './bodyText';
 import { bodyWordTarget, issuesOver, plainTextPlace } from './spellingTargets';
 import { useSpellingMarks } from './useSpellingMarks';
 
@@ -78,7 +79,8 @@ export function useCardSpelling({ editor, raw, saves, titleInput }: CardSpelling
       }
       if (issue.fieldKey !== 'body' || !editor || editor.isDestroyed) return;
       const index = plainTextIndex(editor.state.doc);
-      const place = plainTextPlace(saves.current().body, index.text, issue);
+      // The dialog counted in the body's text without its markers (see spellingFieldTexts).
+      const place = plainTextPlace(bodyPlainText(saves.current().body), index.text, issue);
       if (!place) return;
       const from = index.posAt(place.start);
       const to = index.posAt(place.start + place.length);

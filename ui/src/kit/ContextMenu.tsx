@@ -47,11 +47,20 @@ export function ContextMenuDivider({ className, ...props }: ComponentProps<typeo
   return <Menu.Separator className={mergeClassNames('-mx-1 my-1 h-px bg-line', className)} {...props} />;
 }
 
+/** Opens the context menu around an element at the element's lower-left corner. */
+export function openContextMenuAt(element: Element) {
+  const box = element.getBoundingClientRect();
+  element.dispatchEvent(new window.MouseEvent('contextmenu', { bubbles: true, clientX: box.left, clientY: box.bottom }));
+}
+
 /** Opens the context menu around a button at the button's lower-left corner, as a click's menu. */
 export function openContextMenuAtButton(event: MouseEvent<HTMLButtonElement>) {
-  const box = event.currentTarget.getBoundingClientRect();
-  event.currentTarget.dispatchEvent(new window.MouseEvent('contextmenu', { bubbles: true, clientX: box.left, clientY: box.bottom }));
+  openContextMenuAt(event.currentTarget);
 }
+
+/** Whether a key asks for the context menu of the focused element: the menu key or Shift+F10. */
+export const isContextMenuKey = (event: { key: string; shiftKey: boolean; ctrlKey: boolean; altKey: boolean; metaKey: boolean }) =>
+  !event.ctrlKey && !event.altKey && !event.metaKey && (event.key === 'ContextMenu' || (event.key === 'F10' && event.shiftKey));
 
 export function ContextMenuCheckRow({ className, ...props }: ComponentProps<typeof Menu.CheckboxItem>) {
   return <Menu.CheckboxItem className={mergeClassNames(row, 'pl-7 relative', className)} {...props} />;

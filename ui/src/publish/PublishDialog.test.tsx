@@ -49,6 +49,7 @@ function open(overrides: Partial<PublishDialogProps> = {}, backend: Partial<Back
     onSaveDefaults: vi.fn(),
     onClose: vi.fn(),
     onError: vi.fn(),
+    onPublished: vi.fn(),
     ...overrides,
   };
   render(<PublishDialog {...props} />);
@@ -118,6 +119,7 @@ describe('publishing from the dialog', () => {
     expect(calls.chooseSaveFile).toHaveBeenCalledWith('Novel.epub', { name: 'EPUB', extensions: ['epub'] });
     const sent = (props.onSaveDefaults as ReturnType<typeof vi.fn>).mock.calls[0][0];
     expect(calls.publishBoard).toHaveBeenCalledWith('b1', sent, 'epub', '/books/Novel.epub', 'op7');
+    expect(props.onPublished).toHaveBeenCalledWith('/books/Novel.epub');
     expect(within(panel).getByText('Kindle checks (warnings only — file was saved)')).toBeTruthy();
     expect(within(panel).getAllByRole('listitem').map((li) => li.textContent)).toEqual(['Manuscript has no cards to publish.']);
     expect(props.onClose).not.toHaveBeenCalled();
@@ -130,6 +132,7 @@ describe('publishing from the dialog', () => {
     const { props } = open({ onSaveDefaults: vi.fn(async () => Promise.reject('disk full')) }, { publishBoard: vi.fn(async () => ['odd']) });
     fireEvent.click(screen.getByRole('button', { name: 'Publish' }));
     await waitFor(() => expect(props.onClose).toHaveBeenCalledTimes(1));
+    expect(props.onPublished).toHaveBeenCalledTimes(1);
     expect(props.onError).not.toHaveBeenCalled();
   });
 
@@ -148,6 +151,7 @@ describe('publishing from the dialog', () => {
     await act(async () => writing.reject('cannot write /books/Novel.docx: Permission denied'));
     expect(props.onError).toHaveBeenCalledWith('cannot write /books/Novel.docx: Permission denied');
     expect(props.onClose).not.toHaveBeenCalled();
+    expect(props.onPublished).not.toHaveBeenCalled();
     expect((within(dialog).getByRole('combobox', { name: 'Publishing theme' }) as HTMLSelectElement).value).toBe('rose');
     expect((within(dialog).getByRole('button', { name: 'Publish' }) as HTMLButtonElement).disabled).toBe(false);
   });

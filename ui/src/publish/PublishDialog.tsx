@@ -51,6 +51,8 @@ export interface PublishDialogProps {
   onSaveDefaults: (options: PublishOptions) => void | Promise<unknown>;
   onClose: () => void;
   onError: (message: string) => void;
+  /** Told the path of the file a publish wrote. */
+  onPublished?: (path: string) => void;
   /** Told when a publish starts and ends, so that a host's own close keys wait for it. */
   onBusyChange?: (busy: boolean) => void;
 }
@@ -299,9 +301,11 @@ export function PublishDialog(props: PublishDialogProps) {
       } catch {
         // The host shows its own failure; the publish goes on.
       }
-      const answer: unknown = await backend.publishBoard(board.id, sent, format, publishPath(path, format), historyEntry ?? null);
+      const written = publishPath(path, format);
+      const answer: unknown = await backend.publishBoard(board.id, sent, format, written, historyEntry ?? null);
       const list = Array.isArray(answer) ? answer.map(String) : [];
       setWarnings(list);
+      props.onPublished?.(written);
       done = !(format === 'epub' && list.length > 0);
     } catch (failure) {
       onError(messageOf(failure));

@@ -6,6 +6,7 @@ import type { Backend } from '../shell/backend/backend';
 import type { Board, Project, WorkspaceState } from '../shell/types';
 import { asBoardRecord, asProjectRecord } from '../boards/types';
 import { PublishDialog } from '../shell/deferred';
+import { PublishedNotice } from './PublishedNotice';
 
 export interface ShellPublishDialogInput {
   backend: Backend;
@@ -19,8 +20,14 @@ export interface ShellPublishDialogInput {
 export function useShellPublishDialog({ backend, project, projectRoot, board, runWorkspaceCommand, onError }: ShellPublishDialogInput) {
   // Open with the history entry to publish from (null: the present).
   const [request, setRequest] = useState<{ entry: string | null } | null>(null);
+  // The file the last publish wrote, told until the author dismisses it.
+  const [published, setPublished] = useState<string | null>(null);
   const busy = useRef(false);
-  const open = useCallback((entry: string | null) => setRequest({ entry }), []);
+  // A new publish takes the place of the last one's notice.
+  const open = useCallback((entry: string | null) => {
+    setPublished(null);
+    setRequest({ entry });
+  }, []);
   const close = useCallback(() => setRequest(null), []);
   // The window's Escape: nothing while a publish is being written.
   const dismiss = useCallback(() => {
@@ -48,9 +55,11 @@ export function useShellPublishDialog({ backend, project, projectRoot, board, ru
         onSaveDefaults={(options) => runWorkspaceCommand(() => backend.updateBoardSettings(shown.id, { ...shown.settings, publish: options }))}
         onClose={close}
         onError={onError}
+        onPublished={setPublished}
         onBusyChange={onBusyChange}
       />
     );
   }
-  return { isOpen: request !== null, open, dismiss, element };
+  const notice = published && <PublishedNotice path={published} onDismiss={() => setPublished(null)} />;
+  return { isOpen: request !== null, open, dismiss, element, notice };
 }

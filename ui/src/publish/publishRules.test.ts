@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { BoardRecord } from '../boards/types';
 import {
   buildPublishOptions,
+  splitPublishedPath,
   fieldsSummary,
   fitScale,
   initialChoices,
@@ -244,5 +245,16 @@ describe('attachment images of the preview', () => {
     expect(resolveAttachmentImageSources('<img src="attachments/a.png">', 'C:\\proj', url)).toBe(
       '<img data-attachment="attachments/a.png" src="asset:C:\\proj\\attachments/a.png">',
     );
+  });
+});
+
+describe('where a published file went', () => {
+  it.each([
+    ['/home/ann/Books/Saga.epub', { file: 'Saga.epub', folder: '/home/ann/Books' }],
+    ['C:\\Users\\Ann\\Saga.docx', { file: 'Saga.docx', folder: 'C:\\Users\\Ann' }],
+    ['/Saga.pdf', { file: 'Saga.pdf', folder: '/' }],
+    ['Saga.html', { file: 'Saga.html', folder: '' }],
+  ])('%s', (path, expected) => {
+    expect(splitPublishedPath(path)).toEqual(expected);
   });
 });

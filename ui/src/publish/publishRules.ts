@@ -159,6 +159,12 @@ export function publishPath(path: string, format: PublishFormat): string {
   return last.toLowerCase().endsWith(`.${format}`) ? path : `${path}.${format}`;
 }
 
+/** The file name and the folder of a path written with either kind of separator. */
+export function splitPublishedPath(path: string): { file: string; folder: string } {
+  const at = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+  return at < 0 ? { file: path, folder: '' } : { file: path.slice(at + 1), folder: path.slice(0, at) || path.slice(0, 1) };
+}
+
 /** The scale at which the device frame fits the preview stage (with an 8-pixel margin around it). */
 export function fitScale(stage: { width: number; height: number }, device: { width: number; height: number }): number {
   if (stage.width <= 0 || stage.height <= 0 || device.width <= 0 || device.height <= 0) return 1;

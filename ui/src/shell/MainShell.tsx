@@ -896,8 +896,13 @@ function MainShellBody(props: MainShellProps) {
     screenplayMode: project?.screenplayMode === true,
     distractionFree: distractionFree && editorActive,
     allowances,
-    canUndo: workspace?.kind === 'project-open' ? workspace.history.canUndo || !!editorSession.current?.canUndo() : false,
-    canRedo: workspace?.kind === 'project-open' ? workspace.history.canRedo || !!editorSession.current?.canRedo() : false,
+    // Read when a menu is built: the editor's own history changes without drawing the shell.
+    get canUndo() {
+      return workspace?.kind === 'project-open' ? workspace.history.canUndo || !!editorSession.current?.canUndo() : false;
+    },
+    get canRedo() {
+      return workspace?.kind === 'project-open' ? workspace.history.canRedo || !!editorSession.current?.canRedo() : false;
+    },
     showEditorToolbar,
     listView: boardSession.boardDisplayMode === 'list',
     continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
@@ -1139,6 +1144,7 @@ function MainShellBody(props: MainShellProps) {
             onPreferencesChange={(next) => setPreferences(fillPreferenceDefaults(next))}
           />
           <GrammarStateProvider backend={backend} project={project} projectRoot={projectRoot} />
+          {publish.notice}
           {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
           {newProject.open && (
             <NewProjectDialog

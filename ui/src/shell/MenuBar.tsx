@@ -270,8 +270,16 @@ export function MenuEntryList({ entries, onDone }: { entries: AppMenuEntry[]; on
 const enabledItems = (panel: HTMLElement) =>
   Array.from(panel.querySelectorAll<HTMLButtonElement>('button[role^="menuitem"]:not(:disabled)'));
 
-export function MenuBar({ menus }: { menus: AppMenu[] }) {
-  const [openId, setOpenId] = useState<string | null>(null);
+/**
+ * The title bar's menus. `onOpen` runs as a menu opens, so that its owner can build the menus
+ * again from what holds at that moment (an editor's undo and redo change without a redraw).
+ */
+export function MenuBar({ menus, onOpen }: { menus: AppMenu[]; onOpen?: () => void }) {
+  const [openId, setShownId] = useState<string | null>(null);
+  const setOpenId = (id: string | null) => {
+    if (id !== null) onOpen?.();
+    setShownId(id);
+  };
   const triggers = useRef(new Map<string, HTMLButtonElement>());
   // A trigger the pointer entered while a menu was open keeps its menu open on the click that follows.
   const enteredWhileOpen = useRef<string | null>(null);

@@ -11,6 +11,7 @@ import type { WorkspaceState } from './types';
 import { projectOf } from './types';
 import { ProjectHistoryView } from '../history/ProjectHistoryView';
 import { PublishDialog } from '../publish/PublishDialog';
+import { PublishedNotice } from '../publish/PublishedNotice';
 import { asBoardRecord, asProjectRecord } from '../boards/types';
 import { useAppPreferences } from './settings/useAppPreferences';
 
@@ -26,6 +27,7 @@ export function ProjectHistoryWindow({
   const [contextBoard, setContextBoard] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [publishEntry, setPublishEntry] = useState<string | null>(null);
+  const [published, setPublished] = useState<string | null>(null);
   useEffect(() => {
     let live = true;
     backend.getUiSession().then(
@@ -49,7 +51,10 @@ export function ProjectHistoryWindow({
         backend={backend}
         project={project}
         boardContext={boardContext}
-        onPublish={(entry) => setPublishEntry(entry.id)}
+        onPublish={(entry) => {
+          setPublished(null);
+          setPublishEntry(entry.id);
+        }}
         onWorkspaceChange={onWorkspaceChange}
         onClose={() => void shellOp('plugin:window|close').catch(() => {})}
         onError={setError}
@@ -67,8 +72,10 @@ export function ProjectHistoryWindow({
           onSaveDefaults={nothing}
           onClose={() => setPublishEntry(null)}
           onError={setError}
+          onPublished={setPublished}
         />
       )}
+      {published && <PublishedNotice path={published} onDismiss={() => setPublished(null)} className="bottom-4" />}
       {error && <ErrorBanner message={error} onDismiss={() => setError(null)} className="bottom-4" />}
     </main>
   );

@@ -6,6 +6,7 @@ import { useRef, useState } from 'react';
 import { Button } from '../kit/Button';
 import { Check, Group, SettingsDialogOverlay } from '../kit/SectionedSettingsDialog';
 import { fieldClass } from '../boards/dialogs';
+import { mergeClassNames } from '../kit/classNames';
 import { asProjectRecord } from '../boards/types';
 import { OptionRadioGroup, type RadioOption } from './settings/OptionRadioGroup';
 import { ColorThemePicker } from './theme/ColorThemePicker';
@@ -176,15 +177,15 @@ function ExpansionsSection({ expansions, onExpansionsChange }: Pick<ProjectSetti
       }
     >
       <div className="flex items-center gap-2">
-        <input aria-label="Trigger" placeholder="Trigger" className={`${fieldClass} w-40 shrink-0`} value={trigger} onChange={(e) => setTrigger(e.target.value)} />
-        <input aria-label="Replacement" placeholder="Replacement" className={fieldClass} value={replacement} onChange={(e) => setReplacement(e.target.value)}
+        <input aria-label="Trigger" placeholder="Trigger" className={mergeClassNames(fieldClass, 'w-40 shrink-0')} value={trigger} onChange={(e) => setTrigger(e.target.value)} />
+        <input aria-label="Replacement" placeholder="Replacement" className={mergeClassNames(fieldClass, 'w-auto min-w-0 flex-1')} value={replacement} onChange={(e) => setReplacement(e.target.value)}
           onKeyDown={(e) => {
             if (e.key === 'Enter') {
               e.preventDefault();
               add();
             }
           }} />
-        <Button type="button" variant="outline" size="md" disabled={!ready} onClick={add}>
+        <Button type="button" variant="outline" size="md" className="shrink-0" disabled={!ready} onClick={add}>
           Add
         </Button>
       </div>

@@ -3,7 +3,7 @@
 // minimise, maximise and close buttons. The menus and the palette's commands are built here
 // on every render from what the window passes.
 import { Minus, Sparkles, Square, X } from 'lucide-react';
-import type { ReactNode, RefObject } from 'react';
+import { type MouseEvent as ReactMouseEvent, type ReactNode, type RefObject, useState } from 'react';
 import { shellOp } from './bridge';
 import { CommandPalette } from './CommandPalette';
 import { MenuBar } from './MenuBar';
@@ -16,6 +16,61 @@ import type { AppInfo } from './types';
 const windowOp = (name: string) => () => void shellOp(`plugin:window|${name}`).catch(() => {});
 
 const interactive = 'button, input, textarea, a, [role="menubar"], .titlebar-no-drag, .titlebar-controls';
+
+const TITLE_BAR = 'relative z-20 flex h-9 shrink-0 items-center gap-2 border-b border-line pl-3';
+const TITLE_BAR_STYLE = { backgroundImage: 'var(--chrome-gradient)' };
+
+// The bar moves the window when dragged and maximises it on a double click, outside its controls.
+const dragRegion = {
+  'data-norvi-drag-region': true,
+  onMouseDown: (event: ReactMouseEvent) => {
+    if (event.button !== 0 || (event.target as Element).closest(interactive)) return;
+    if (event.detail === 2) windowOp('internal_toggle_maximize')();
+    else windowOp('start_dragging')();
+  },
+};
+
+/** The window's minimise, maximise and close buttons. */
+function WindowControls({ onClose }: { onClose?: () => void }) {
+  return (
+    <div className="titlebar-controls flex h-full items-stretch">
+      <button type="button" aria-label="Minimize" className="flex w-11 items-center justify-center text-ink-muted hover:bg-hover" onClick={windowOp('minimize')}>
+        <Minus className="size-4" />
+      </button>
+      <button type="button" aria-label="Maximize" className="flex w-11 items-center justify-center text-ink-muted hover:bg-hover" onClick={windowOp('toggle_maximize')}>
+        <Square className="size-3.5" />
+      </button>
+      <button type="button" aria-label="Close" className="flex w-11 items-center justify-center text-ink-muted hover:bg-red-700 hover:text-white" onClick={onClose ?? windowOp('close')}>
+        <X className="size-4" />
+      </button>
+    </div>
+  );
+}
+
+function ProductMark() {
+  return (
+    <span className="flex shrink-0 items-center gap-1.5 text-[13px] font-semibold text-ink">
+      <svg aria-hidden viewBox="0 0 20 20" className="size-5">
+        <rect x="1" y="1" width="18" height="18" rx="5" fill="rgb(var(--color-accent-rgb))" />
+        <path d="M6 14V6l8 8V6" stroke="rgb(var(--color-surface-rgb))" strokeWidth="2" fill="none" strokeLinecap="round" strokeLinejoin="round" />
+      </svg>
+      Norvi
+    </span>
+  );
+}
+
+/** The title bar of a window without menus: the product's name, the window's title and its controls. */
+export function PlainTitleBar({ title }: { title: string }) {
+  return (
+    <header {...dragRegion} className={TITLE_BAR} style={TITLE_BAR_STYLE}>
+      <ProductMark />
+      <span data-window-title className="min-w-0 flex-1 truncate text-center text-[12px] text-ink-muted">
+        {title}
+      </span>
+      <WindowControls />
+    </header>
+  );
+}
 
 export interface AppTitleBarProps {
   title: string;
@@ -31,28 +86,15 @@ export interface AppTitleBarProps {
 }
 
 export function AppTitleBar({ title, appInfo, backend, state, actions, searchInputRef, onSelectSearchResult, updateAvailableChip, onCloseWindow }: AppTitleBarProps) {
+  // Opening a menu draws the bar again, so that the menu reads the state of that moment.
+  const [, setOpenings] = useState(0);
   const menus = buildAppMenus(state, actions);
   // Windows without a File menu have no palette.
   const commands = state.omitFile ? [] : paletteCommands(state, actions, menus);
   return (
-    <header
-      data-norvi-drag-region
-      className="relative z-20 flex h-9 shrink-0 items-center gap-2 border-b border-line pl-3"
-      style={{ backgroundImage: 'var(--chrome-gradient)' }}
-      onMouseDown={(event) => {
-        if (event.button !== 0 || (event.target as Element).closest(interactive)) return;
-        if (event.detail === 2) windowOp('internal_toggle_maximize')();
-        else windowOp('start_dragging')();
-      }}
-    >
-      <span className="flex shrink-0 items-center gap-1.5 text-[13px] font-semibold text-ink">
-        <svg aria-hidden viewBox="0 0 20 20" className="size-5">
-          <rect x="1" y="1" width="18" height="18" rx="5" fill="rgb(var(--color-accent-rgb))" />
-          <path d="M6 14V6l8 8V6" stroke="rgb(var(--color-surface-rgb))" strokeWidth="2" fill="none" strokeLinecap="round" strokeLinejoin="round" />
-        </svg>
-        Norvi
-      </span>
-      <MenuBar menus={menus} />
+    <header {...dragRegion} className={TITLE_BAR} style={TITLE_BAR_STYLE}>
+      <ProductMark />
+      <MenuBar menus={menus} onOpen={() => setOpenings((n) => n + 1)} />
       <span data-window-title className="min-w-0 flex-1 truncate text-center text-[12px] text-ink-muted">
         {title}
       </span>
@@ -76,17 +118,7 @@ export function AppTitleBar({ title, appInfo, backend, state, actions, searchInp
         {updateAvailableChip}
         <span className="text-[11px] text-ink-faint">{appInfo ? `v${appInfo.version}` : '…'}</span>
       </div>
-      <div className="titlebar-controls flex h-full items-stretch">
-        <button type="button" aria-label="Minimize" className="flex w-11 items-center justify-center text-ink-muted hover:bg-hover" onClick={windowOp('minimize')}>
-          <Minus className="size-4" />
-        </button>
-        <button type="button" aria-label="Maximize" className="flex w-11 items-center justify-center text-ink-muted hover:bg-hover" onClick={windowOp('toggle_maximize')}>
-          <Square className="size-3.5" />
-        </button>
-        <button type="button" aria-label="Close" className="flex w-11 items-center justify-center text-ink-muted hover:bg-red-700 hover:text-white" onClick={onCloseWindow ?? windowOp('close')}>
-          <X className="size-4" />
-        </button>
-      </div>
+      <WindowControls onClose={onCloseWindow} />
     </header>
   );
 }

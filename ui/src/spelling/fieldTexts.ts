@@ -1,5 +1,6 @@
-// The texts the spelling dialog checks for a card: its title, its body and each text field of
-// the project, as the editor currently holds them when it can say.
+// The texts the spelling dialog checks for a card: its title, its body's text and each text
+// field of the project, as the editor currently holds them when it can say.
+import { bodyPlainText } from '../editor/bodyText';
 import type { Card, Project } from '../shell/types';
 
 export interface FieldText {
@@ -26,7 +27,8 @@ export function spellingFieldTexts(
   const fields = snapshot?.fields ?? card.fields ?? {};
   return [
     { fieldKey: 'title', label: 'Title', text: snapshot?.title ?? card.title },
-    { fieldKey: 'body', label: 'Body', text: snapshot?.body ?? card.body ?? '' },
+    // The body's words as the page shows them, not its Markdown markers.
+    { fieldKey: 'body', label: 'Body', text: bodyPlainText(snapshot?.body ?? card.body ?? '') },
     ...textFields(project).map((field) => ({
       fieldKey: field.key,
       label: field.label,

@@ -1,0 +1,35 @@
+// Told when a publish is done: which file was written and in which folder, with the path to copy.
+import { CircleCheck } from 'lucide-react';
+import { Button } from '../kit/Button';
+import { splitPublishedPath } from './publishRules';
+
+export function PublishedNotice({ path, onDismiss, className = 'bottom-10' }: { path: string; onDismiss: () => void; className?: string }) {
+  const { file, folder } = splitPublishedPath(path);
+  return (
+    <div
+      role="status"
+      aria-label="Published"
+      className={`absolute right-4 z-20 flex w-[min(30rem,calc(100vw-2rem))] items-start gap-3 rounded-lg border border-line bg-raised px-4 py-3 text-sm text-ink shadow-lg ${className}`}
+    >
+      <CircleCheck aria-hidden className="mt-0.5 size-4 shrink-0 text-accent" />
+      <div className="flex min-w-0 flex-1 flex-col gap-1">
+        <p className="font-medium">
+          Published <span className="break-all">{file}</span>
+        </p>
+        {folder && (
+          <p className="text-[13px] text-ink-muted">
+            Saved in <span data-published-folder className="select-text break-all text-ink">{folder}</span>
+          </p>
+        )}
+        <div className="mt-1 flex gap-2">
+          <Button type="button" variant="outline" size="sm" onClick={() => void navigator.clipboard?.writeText(path).catch(() => {})}>
+            Copy path
+          </Button>
+          <Button type="button" variant="ghost" size="sm" onClick={onDismiss}>
+            Dismiss
+          </Button>
+        </div>
+      </div>
+    </div>
+  );
+}
