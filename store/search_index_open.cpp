@@ -38,9 +38,9 @@ Result<SearchIndexConnection> open_index(const fs::path& root, bool* damaged) {
   const fs::path absolute = absolute_root(root);
   const fs::path folder = root / kIndexFolder;
   const fs::path path = search_index_path(root);
-  std::error_code ec;
-  fs::create_directories(absolute / kIndexFolder, ec);
-  if (ec) return access_error(folder, ec.message());
+  if (Status made = platform::create_folders_inside(absolute / kIndexFolder, absolute); !made) {
+    return access_error(folder, made.message());
+  }
   const fs::path open_path = search_index_path(absolute);
   if (!platform::resolves_inside(open_path, absolute)) return access_error(path, "the index lies outside the project folder");
   return open_connection(path, open_path, OpenMode::CreateWithSchema, damaged);
