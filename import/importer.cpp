@@ -36,8 +36,10 @@ void put_cards(ImportPlan& plan, std::vector<ImportCard> cards) {
 
 Result<ImportPlan> read_docx_folder(const fs::path& folder, DocxSplitOption split) {
   ImportPlan plan = build_story_board_plan(ImportSourceKind::Docx, import_title_from_path(folder));
-  Result<std::vector<fs::path>> files = collect_folder_files(folder);
+  std::vector<fs::path> outside;
+  Result<std::vector<fs::path>> files = collect_folder_files(folder, &outside);
   if (!files) return files.error();
+  skip_outside_links(plan.skipped, outside);
   std::optional<DocxSplitOption> suggestion;
   std::set<std::string> taken_names;
   for (const fs::path& file : *files) {
