@@ -96,7 +96,12 @@ std::string error_text(const ImportReadError& error) {
 
 Result<ImportPlan, ImportReadError> ProjectImporter::read_import_plan(const fs::path& path, ImportSourceKind source,
                                                                       DocxSplitOption split) const {
+  ImportBudget budget(memory_budget_);
+  ImportBudgetScope counted(budget);
   Result<ImportPlan> read = read_source(path, source, split);
+  // A reader that passed a failed part over as a warning still ends here: nothing of a read
+  // past the budget is answered.
+  if (budget.exceeded()) return ImportReadError{path_display_text(path), budget.error().message};
   if (!read) return ImportReadError{path_display_text(path), read.message()};
   return std::move(read).value();
 }

@@ -1,11 +1,13 @@
 #include "import/xhtml_tree.hpp"
 
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
+#include "import/import_budget.hpp"
 #include "import/markup_scan.hpp"
 #include "import/xml_tree.hpp"
 
@@ -66,7 +68,9 @@ class PageReader {
 
   XhtmlElement read() {
     open_.emplace_back();
-    while (at_ < in_.size() && step()) {
+    // Past the import's memory budget the reading stops; the import then fails as a whole.
+    while (at_ < in_.size() && step() && charge_import_memory(charged_)) {
+      charged_ = 0;
     }
     while (open_.size() > 1) close_top();
     return std::move(open_.front());
@@ -80,7 +84,9 @@ class PageReader {
   }
 
   void add_text(std::string text) {
-    if (!text.empty()) open_.back().children.push_back(text_node(std::move(text)));
+    if (text.empty()) return;
+    charged_ += kTreeNodeCost + text.size();
+    open_.back().children.push_back(text_node(std::move(text)));
   }
 
   // The position after `closing` found from `from`, or none (a syntax error ends the reading).
@@ -157,6 +163,7 @@ class PageReader {
     if (empty) content.remove_suffix(1);
     std::size_t i = 0;
     while (i < content.size() && !is_space(content[i])) ++i;
+    charged_ += kTreeNodeCost + content.size();
     XhtmlElement element;
     element.name = local_lower_name(content.substr(0, i));
     std::set<std::string_view> seen;
@@ -196,6 +203,7 @@ class PageReader {
   std::string_view in_;
   std::size_t at_ = 0;
   std::vector<XhtmlElement> open_;
+  std::uint64_t charged_ = 0;  // what the current step made, for the import's budget
 };
 
 void collect(const XhtmlElement& element, std::string_view name, std::vector<const XhtmlElement*>& out) {
