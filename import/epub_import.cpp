@@ -447,7 +447,7 @@ ImportCard card_for_toc_entry(Conversion& conversion, const ReadingEntry& entry)
   start.give_back();
   std::uint64_t kept = sizeof(ImportCard) + card.title.size() + card.body.size();
   for (std::size_t i = assets_before; i < conversion.assets.size(); ++i) {
-    kept += sizeof(ImportAsset) + conversion.assets[i].file_name.size() + conversion.assets[i].content_base64.size();
+    kept += sizeof(records::ImportAsset) + conversion.assets[i].file_name.size() + conversion.assets[i].content_base64.size();
   }
   charge_import_memory(kept);
   return card;

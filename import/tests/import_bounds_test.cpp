@@ -23,6 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using records::DocxSplitOption;
+using records::ImportSkip;
+using records::ImportSourceKind;
 using testing::TempFolder;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
