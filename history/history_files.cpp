@@ -312,11 +312,34 @@ HistoryResult<std::string> cursor_file_name(std::string_view origin_id, std::uin
 
 // --- writing -------------------------------------------------------------------------------
 
+namespace {
+
+// The project folder of a file kept below a project's ".norvi": the path before its last
+// ".norvi" component; none for the files of the per-user cache.
+std::optional<fs::path> project_root_of(const fs::path& path) {
+  std::optional<fs::path> root;
+  fs::path before;
+  for (const fs::path& component : path) {
+    if (component == layout::kSideFolder) root = before;
+    before /= component;
+  }
+  return root;
+}
+
+}  // namespace
+
 HistoryStatus write_atomic(const fs::path& path, std::string_view bytes) {
   if (!path.has_parent_path()) return HistoryError::Write("history path has no parent");
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  if (ec) return HistoryError::Write(error_text(ec));
+  if (const std::optional<fs::path> root = project_root_of(path)) {
+    // A folder below ".norvi" that links elsewhere receives nothing.
+    if (Status made = platform::create_folders_inside(path.parent_path(), *root); !made) {
+      return HistoryError::Write(made.message());
+    }
+  } else {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) return HistoryError::Write(error_text(ec));
+  }
   if (auto written = platform::write_file_atomically(path, bytes); !written) {
     return HistoryError::Write(written.message());
   }

@@ -14,6 +14,7 @@
 #include "history/history_files.hpp"
 #include "history/history_index.hpp"
 #include "history/snapshot_objects.hpp"
+#include "platform/files.hpp"
 
 namespace norvi::history {
 
@@ -32,8 +33,6 @@ constexpr std::size_t kCheckpointInterval = 100;
 constexpr std::string_view kEditCardLabelPrefix = "Edit card";
 constexpr std::string_view kSplitCardLabel = "Split card";
 constexpr std::string_view kExternalChangesLabel = "External project changes";
-
-HistoryError os_write_error(const std::error_code& ec) { return HistoryError::Write(ec.message()); }
 
 // Whether a step labelled `label` continues the previous operation rather than starting one.
 bool merges_into(std::string_view label, std::string_view previous_label) {
@@ -293,8 +292,7 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
   std::error_code ec;
   for (const fs::path& folder : {dir, history_operations_dir(root), history_cursors_dir(root),
                                  history_checkpoints_dir(root), history_blobs_dir(root)}) {
-    fs::create_directories(folder, ec);
-    if (ec) return os_write_error(ec);
+    if (Status made = platform::create_folders_inside(folder, root); !made) return HistoryError::Write(made.message());
   }
   const fs::path marker = dir / kFormatV3FileName;
   const bool marker_present = fs::exists(fs::symlink_status(marker, ec));

@@ -12,6 +12,7 @@
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
+#include "import/import_budget.hpp"
 
 namespace norvi::import {
 
@@ -301,6 +302,8 @@ std::optional<std::string> docx_image_to_markdown(const XmlElement& picture, Doc
     }
     context.taken_names->insert(file_name);
   }
+  // Every reference makes a copy of its picture: each is charged before it is made.
+  if (!charge_import_memory(media->second.size() / 3 * 4 + 4 + file_name.size())) return std::nullopt;
   context.assets.push_back({file_name, base::base64_encode(media->second)});
   const std::string path = "attachments/" + file_name;
   if (const std::optional<std::uint64_t> width = picture_width(picture)) {

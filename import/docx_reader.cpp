@@ -125,7 +125,19 @@ std::string docx_table_to_markdown(const XmlElement& table, DocxContext& context
   return out;
 }
 
-Result<DocxDocument> import_docx(const std::filesystem::path& path, std::set<std::string>* taken_names) {
+namespace {
+
+// What a read document keeps: its paragraphs' texts and its pictures.
+std::uint64_t kept_size(const DocxDocument& document) {
+  std::uint64_t size = 0;
+  for (const DocxParagraph& paragraph : document.paragraphs) {
+    size += sizeof(DocxParagraph) + paragraph.style.size() + paragraph.text.size() + paragraph.markdown.size();
+  }
+  for (const ImportAsset& asset : document.assets) size += sizeof(ImportAsset) + asset.file_name.size() + asset.content_base64.size();
+  return size;
+}
+
+Result<DocxDocument> read_docx(const std::filesystem::path& path, std::set<std::string>* taken_names) {
   Result<ZipPackage, PackageError> opened = ZipPackage::open(path);
   if (!opened) return make_error(opened.message());
   ZipPackage& package = *opened;
@@ -173,6 +185,9 @@ Result<DocxDocument> import_docx(const std::filesystem::path& path, std::set<std
   }
   Result<XmlElement> tree = parse_xml_tree(*main_text);
   if (!tree) return tree.error();
+  // The part's text is not needed beside its tree.
+  release_import_memory(main_text->size());
+  std::string().swap(*main_text);
   const XmlElement* body = first_descendant_named(*tree, "body");
   if (body == nullptr) return make_error("word/document.xml has no body");
 
@@ -182,13 +197,29 @@ Result<DocxDocument> import_docx(const std::filesystem::path& path, std::set<std
     if (child.name == "p") {
       DocxParagraph paragraph = docx_paragraph_to_markdown(child, context);
       if (!paragraph.text.empty() || !paragraph.markdown.empty() || paragraph.page_break) {
+        if (!charge_import_memory(sizeof(DocxParagraph) + paragraph.text.size() + paragraph.markdown.size())) {
+          return current_import_budget()->error();
+        }
         document.paragraphs.push_back(std::move(paragraph));
       }
     } else if (child.name == "tbl") {
       std::string table = docx_table_to_markdown(child, context);
+      if (!charge_import_memory(sizeof(DocxParagraph) + table.size())) return current_import_budget()->error();
       if (!table.empty()) document.paragraphs.push_back({"", "", std::move(table), false});
     }
+    if (ImportBudget* budget = current_import_budget(); budget != nullptr && budget->exceeded()) return budget->error();
   }
+  return document;
+}
+
+}  // namespace
+
+Result<DocxDocument> import_docx(const std::filesystem::path& path, std::set<std::string>* taken_names) {
+  const ImportBudgetMark start;
+  Result<DocxDocument> document = read_docx(path, taken_names);
+  // The package's parts and trees are freed by now; what the document keeps stays charged.
+  start.give_back();
+  if (document) charge_import_memory(kept_size(*document));
   return document;
 }
 

@@ -14,6 +14,7 @@
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
+#include "import/import_budget.hpp"
 #include "import/plan_builders.hpp"
 #include "import/xhtml_markdown.hpp"
 #include "import/xhtml_tree.hpp"
@@ -438,7 +439,7 @@ std::vector<XhtmlElement> document_part(const XhtmlElement& container, const std
   return part;
 }
 
-ImportCard card_for_toc_entry(Conversion& conversion, const ReadingEntry& entry) {
+ImportCard read_entry_card(Conversion& conversion, const ReadingEntry& entry) {
   const ArchivePath start = normalize_archive_path(entry.href);
   std::optional<std::string> end_anchor;
   const auto self = std::find_if(conversion.entries.begin(), conversion.entries.end(), [&](const ReadingEntry& other) {
@@ -485,6 +486,21 @@ ImportCard card_for_toc_entry(Conversion& conversion, const ReadingEntry& entry)
   card.title = std::string(model::trim_white_space(entry.title));
   if (card.title.empty()) card.title = "Untitled";
   card.body = std::move(body);
+  return card;
+}
+
+// The chapter's text and trees are freed once its card is made: what the card and its pictures
+// keep stays charged to the import's budget.
+ImportCard card_for_toc_entry(Conversion& conversion, const ReadingEntry& entry) {
+  const ImportBudgetMark start;
+  const std::size_t assets_before = conversion.assets.size();
+  ImportCard card = read_entry_card(conversion, entry);
+  start.give_back();
+  std::uint64_t kept = sizeof(ImportCard) + card.title.size() + card.body.size();
+  for (std::size_t i = assets_before; i < conversion.assets.size(); ++i) {
+    kept += sizeof(records::ImportAsset) + conversion.assets[i].file_name.size() + conversion.assets[i].content_base64.size();
+  }
+  charge_import_memory(kept);
   return card;
 }
 

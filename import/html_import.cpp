@@ -12,11 +12,13 @@
 #include "core/base/utf8.hpp"
 #include "core/model/project_folder.hpp"
 #include "core/model/text_rules.hpp"
+#include "import/folder_walk.hpp"
 #include "import/os_errors.hpp"
 #include "import/plan_builders.hpp"
 #include "import/xhtml_markdown.hpp"
 #include "import/xhtml_tree.hpp"
 #include "import/xml_tree.hpp"
+#include "platform/files.hpp"
 
 namespace norvi::import {
 
@@ -203,6 +205,10 @@ Result<ImportPlan> import_html_folder(const fs::path& folder) {
   ImportPictures pictures(plan.assets, used_names);
   std::vector<ImportCard> cards;
   for (const fs::path& page : pages) {
+    if (!platform::resolves_inside(page, folder)) {
+      plan.skipped.push_back(import_error(page, std::string(kLinkLeadsOutside)));
+      continue;
+    }
     Result<std::string> text = read_text_file(page);
     if (!text) {
       plan.skipped.push_back(import_error(page, text.message()));

@@ -36,8 +36,10 @@ void put_cards(ImportPlan& plan, std::vector<ImportCard> cards) {
 
 Result<ImportPlan> read_docx_folder(const fs::path& folder, DocxSplitOption split) {
   ImportPlan plan = build_story_board_plan(ImportSourceKind::Docx, import_title_from_path(folder));
-  Result<std::vector<fs::path>> files = collect_folder_files(folder);
+  std::vector<fs::path> outside;
+  Result<std::vector<fs::path>> files = collect_folder_files(folder, &outside);
   if (!files) return files.error();
+  skip_outside_links(plan.skipped, outside);
   std::optional<DocxSplitOption> suggestion;
   std::set<std::string> taken_names;
   for (const fs::path& file : *files) {
@@ -94,7 +96,12 @@ std::string error_text(const ImportReadError& error) {
 
 Result<ImportPlan, ImportReadError> ProjectImporter::read_import_plan(const fs::path& path, ImportSourceKind source,
                                                                       DocxSplitOption split) const {
+  ImportBudget budget(memory_budget_);
+  ImportBudgetScope counted(budget);
   Result<ImportPlan> read = read_source(path, source, split);
+  // A reader that passed a failed part over as a warning still ends here: nothing of a read
+  // past the budget is answered.
+  if (budget.exceeded()) return ImportReadError{path_display_text(path), budget.error().message};
   if (!read) return ImportReadError{path_display_text(path), read.message()};
   return std::move(read).value();
 }

@@ -8,6 +8,7 @@
 
 #include "core/base/result.hpp"
 #include "core/records/import_plan.hpp"
+#include "import/import_budget.hpp"
 
 namespace norvi::import {
 
@@ -19,11 +20,18 @@ struct ImportReadError {
 // "cannot import {path}: {message}", as the preview commands answer it.
 std::string error_text(const ImportReadError& error);
 
+// Every read holds at most `memory_budget` bytes (see import/import_budget.hpp); a read that
+// needs more fails as a whole with the budget's message.
 class ProjectImporter {
  public:
+  explicit ProjectImporter(std::uint64_t memory_budget = kImportMemoryBudget) : memory_budget_(memory_budget) {}
+
   Result<records::ImportPlan, ImportReadError> read_import_plan(const std::filesystem::path& path,
                                                                 records::ImportSourceKind source,
                                                                 records::DocxSplitOption split) const;
+
+ private:
+  std::uint64_t memory_budget_;
 };
 
 }  // namespace norvi::import

@@ -14,6 +14,7 @@
 #include "import/folder_walk.hpp"
 #include "import/os_errors.hpp"
 #include "import/plan_builders.hpp"
+#include "platform/files.hpp"
 
 namespace norvi::import {
 
@@ -63,6 +64,7 @@ std::vector<std::string> scene_names(const fs::path& vault) {
                                 vault / "longform" / "index.yaml"}) {
     std::error_code ec;
     if (!fs::is_regular_file(index, ec)) continue;
+    if (!platform::resolves_inside(index, vault)) return names;  // a link out of the vault is not read
     Result<std::string> text = read_whole_file(index);
     if (!text || !base::is_valid_utf8(*text)) return names;
     Result<json::Value> parsed = yaml::parse_yaml_value(*text);
@@ -120,10 +122,12 @@ Result<records::ImportCard> obsidian_note_to_card(const fs::path& file) {
 Result<records::ImportPlan> import_obsidian_vault(const fs::path& vault) {
   std::error_code ec;
   if (!fs::is_directory(fs::status(vault, ec))) return make_error("an Obsidian vault must be a folder");
-  Result<std::vector<fs::path>> files = collect_folder_files(vault);
+  std::vector<fs::path> outside;
+  Result<std::vector<fs::path>> files = collect_folder_files(vault, &outside);
   if (!files) return files.error();
   std::map<std::string, records::ImportCard> notes;
   records::ImportPlan plan = build_story_board_plan(ImportSourceKind::Obsidian, import_title_from_path(vault));
+  skip_outside_links(plan.skipped, outside);
   for (const fs::path& file : *files) {
     if (has_extension(file, {"md"})) {
       Result<records::ImportCard> card = obsidian_note_to_card(file);
@@ -161,11 +165,13 @@ Result<records::ImportPlan> import_ulysses_source(const fs::path& path) {
     plan.boards.front().columns.front().cards.push_back(std::move(card).value());
     return plan;
   }
-  Result<std::vector<fs::path>> files = collect_folder_files(path);
+  std::vector<fs::path> outside;
+  Result<std::vector<fs::path>> files = collect_folder_files(path, &outside);
   if (!files) return files.error();
   records::ImportPlan plan;
   plan.source = ImportSourceKind::Ulysses;
   plan.title = import_title_from_path(path);
+  skip_outside_links(plan.skipped, outside);
   std::map<std::string, std::map<std::string, std::vector<records::ImportCard>>> groups;
   for (const fs::path& file : *files) {
     if (!has_extension(file, {"md", "markdown"})) {

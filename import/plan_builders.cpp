@@ -5,6 +5,7 @@
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
+#include "import/folder_walk.hpp"
 
 namespace norvi::import {
 
@@ -48,6 +49,10 @@ std::string path_display_text(const std::filesystem::path& path) { return base::
 
 ImportSkip import_error(const std::filesystem::path& path, std::string reason) {
   return {path_display_text(path), std::move(reason)};
+}
+
+void skip_outside_links(std::vector<ImportSkip>& skipped, const std::vector<std::filesystem::path>& links) {
+  for (const std::filesystem::path& link : links) skipped.push_back(import_error(link, std::string(kLinkLeadsOutside)));
 }
 
 }  // namespace norvi::import

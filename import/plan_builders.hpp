@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/records/import_plan.hpp"
 
@@ -29,6 +30,10 @@ ImportPlan build_story_board_plan(ImportSourceKind source, std::string title);
 
 // The path as text (invalid UTF-8 shown as U+FFFD) with the reason.
 ImportSkip import_error(const std::filesystem::path& path, std::string reason);
+
+// Every link a folder walk passed over because it leads outside the chosen folder, as a skipped
+// item of the plan.
+void skip_outside_links(std::vector<ImportSkip>& skipped, const std::vector<std::filesystem::path>& links);
 
 // Whether the file name's extension (after its last "." other than a leading one) is one of
 // these, in any letter case.

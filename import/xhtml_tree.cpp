@@ -1,6 +1,7 @@
 #include "import/xhtml_tree.hpp"
 
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "core/base/text.hpp"
@@ -8,6 +9,7 @@
 #include "core/html/parser.hpp"
 #include "core/html/references.hpp"
 #include "core/model/text_rules.hpp"
+#include "import/import_budget.hpp"
 #include "import/markup_scan.hpp"
 #include "import/xml_tree.hpp"
 
@@ -68,11 +70,14 @@ class PageReader {
 
   XhtmlElement read() {
     open_.emplace_back();
+    // Past the import's memory budget the reading stops; the import then fails as a whole.
     while (at_ < in_.size()) {
       if (!step()) {
         complete_ = false;
         break;
       }
+      if (!charge_import_memory(charged_)) break;
+      charged_ = 0;
     }
     while (open_.size() > 1) close_top();
     return std::move(open_.front());
@@ -86,7 +91,9 @@ class PageReader {
   }
 
   void add_text(std::string text) {
-    if (!text.empty()) open_.back().children.push_back(text_node(std::move(text)));
+    if (text.empty()) return;
+    charged_ += kTreeNodeCost + text.size();
+    open_.back().children.push_back(text_node(std::move(text)));
   }
 
   // The position after `closing` found from `from`, or none (a syntax error ends the reading).
@@ -163,6 +170,7 @@ class PageReader {
     if (empty) content.remove_suffix(1);
     std::size_t i = 0;
     while (i < content.size() && !is_space(content[i])) ++i;
+    charged_ += kTreeNodeCost + content.size();
     XhtmlElement element;
     element.name = local_lower_name(content.substr(0, i));
     std::set<std::string_view> seen;
@@ -202,6 +210,7 @@ class PageReader {
   std::string_view in_;
   std::size_t at_ = 0;
   std::vector<XhtmlElement> open_;
+  std::uint64_t charged_ = 0;  // what the current step made, for the import's budget
 
  public:
   bool complete_ = true;  // false when a syntax error ended the reading
@@ -213,6 +222,9 @@ class HtmlTreeBuilder final : public html::HtmlEvents {
   HtmlTreeBuilder() { open_.emplace_back(); }
 
   void start_element(std::string_view name, std::vector<html::HtmlAttribute>& attributes) override {
+    std::uint64_t cost = kTreeNodeCost;
+    for (const html::HtmlAttribute& attribute : attributes) cost += attribute.name.size() + attribute.value.size();
+    if (!charged(cost)) return;
     XhtmlElement element;
     element.name = local_lower_name(name);
     for (html::HtmlAttribute& attribute : attributes) {
@@ -220,8 +232,12 @@ class HtmlTreeBuilder final : public html::HtmlEvents {
     }
     open_.push_back(std::move(element));
   }
-  void end_element(std::string_view) override { close_top(); }
+  void end_element(std::string_view) override {
+    if (over_budget_) return;
+    close_top();
+  }
   void text(std::string_view raw, bool verbatim) override {
+    if (!charged(kTreeNodeCost + raw.size())) return;
     std::string text = verbatim ? std::string(raw) : html::decode_character_references(raw);
     if (!text.empty()) open_.back().children.push_back(text_node(base::replace_invalid_utf8(text)));
   }
@@ -234,8 +250,14 @@ class HtmlTreeBuilder final : public html::HtmlEvents {
     open_.pop_back();
     open_.back().children.push_back(std::move(done));
   }
+  // Past the import's memory budget the tree takes no more nodes; the import then fails as a whole.
+  bool charged(std::uint64_t cost) {
+    if (!over_budget_ && !charge_import_memory(cost)) over_budget_ = true;
+    return !over_budget_;
+  }
 
   std::vector<XhtmlElement> open_;
+  bool over_budget_ = false;
 };
 
 void collect(const XhtmlElement& element, std::string_view name, std::vector<const XhtmlElement*>& out) {

@@ -14,6 +14,7 @@
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
 #include "core/html/references.hpp"
+#include "import/import_budget.hpp"
 #include "import/markup_scan.hpp"
 
 namespace norvi::import {
@@ -275,6 +276,7 @@ class TreeReader {
     if (!decoded) return decoded.error();
     Result<std::string> resolved = resolve_references(*decoded, RefUse::Text);
     if (!resolved) return resolved.error();
+    if (!charge_import_memory(resolved->size())) return current_import_budget()->error();
     top().text += *resolved;
     at_ = end;
     return {};
@@ -293,6 +295,7 @@ class TreeReader {
       }
       Result<std::string> decoded = decoder_.decode(in_.substr(at_ + 9, end - at_ - 9));
       if (!decoded) return decoded.error();
+      if (!charge_import_memory(decoded->size())) return current_import_budget()->error();
       top().text += *decoded;
       at_ = end + 3;
       return {};
@@ -386,6 +389,8 @@ class TreeReader {
     if (empty) content.remove_suffix(1);
     std::size_t name_end = 0;
     while (name_end < content.size() && !is_xml_space(content[name_end])) ++name_end;
+    // The element and its attributes, before they are made.
+    if (!charge_import_memory(kTreeNodeCost + content.size())) return current_import_budget()->error();
     XmlElement element;
     element.name = local_name(content.substr(0, name_end));
     if (Status attributes = read_attributes(content, name_end, element); !attributes) return attributes.error();

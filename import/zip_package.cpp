@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -103,19 +104,39 @@ Result<std::vector<std::string>> ZipPackage::check_entries() const {
 Result<std::string> ZipPackage::read_bytes(const std::string& name) {
   const zip_int64_t index = zip_name_locate(archive_.get(), name.c_str(), 0);
   if (index < 0) return make_error("specified file not found in archive");
+  ImportBudget* budget = current_import_budget();
+  if (budget != nullptr && budget->exceeded()) {
+    over_budget_ = true;
+    return budget->error();
+  }
   Entry entry(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0));
   if (!entry) return make_error(zip_error_strerror(zip_get_error(archive_.get())));
   std::string bytes;
+  // The stated size is a hint only: it is trusted no further than the bounds allow.
+  zip_stat_t stat;
+  if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
+    std::uint64_t hint = std::min<std::uint64_t>(stat.size, kMaxPackageBytes - std::min(inflated_, kMaxPackageBytes));
+    if (budget != nullptr) hint = std::min(hint, budget->room());
+    bytes.reserve(static_cast<std::size_t>(hint));
+  }
   std::array<char, 65536> chunk{};
+  std::uint64_t charged = 0;
+  const auto fail = [&](Error error) -> Result<std::string> {
+    over_budget_ = true;
+    release_import_memory(charged);
+    return error;
+  };
   while (true) {
     const zip_int64_t got = zip_fread(entry.get(), chunk.data(), chunk.size());
-    if (got < 0) return make_error(zip_error_strerror(zip_file_get_error(entry.get())));
+    if (got < 0) {
+      release_import_memory(charged);
+      return make_error(zip_error_strerror(zip_file_get_error(entry.get())));
+    }
     if (got == 0) break;
     inflated_ += static_cast<std::uint64_t>(got);
-    if (inflated_ > kMaxPackageBytes) {
-      over_budget_ = true;
-      return too_large();
-    }
+    if (inflated_ > kMaxPackageBytes) return fail(too_large());
+    charged += static_cast<std::uint64_t>(got);
+    if (!charge_import_memory(static_cast<std::uint64_t>(got))) return fail(budget->error());
     bytes.append(chunk.data(), static_cast<std::size_t>(got));
   }
   return bytes;

@@ -3,7 +3,8 @@
 // A ZIP package read by an importer (a Word document, an EPUB book). It comes from outside, so
 // its size is bounded before anything is inflated: at most `kMaxPackageEntries` entries and
 // `kMaxPackageBytes` uncompressed bytes in all (as the ZIP directory states them, and as counted
-// while inflating, whichever is reached first).
+// while inflating, whichever is reached first). What it inflates is charged to the import's
+// memory budget as well (import/import_budget.hpp).
 
 #include <cstdint>
 #include <filesystem>
@@ -12,13 +13,11 @@
 #include <vector>
 
 #include "core/base/result.hpp"
+#include "import/import_budget.hpp"
 
 struct zip;
 
 namespace norvi::import {
-
-inline constexpr std::uint64_t kMaxPackageEntries = 20000;
-inline constexpr std::uint64_t kMaxPackageBytes = 1024ull * 1024 * 1024;
 
 struct PackageError {
   enum class Kind { File, Zip, Limit } kind;
@@ -41,7 +40,8 @@ class ZipPackage {
   Result<std::string> read_bytes(const std::string& name);
   // The same as UTF-8 text ("stream did not contain valid UTF-8").
   Result<std::string> read_text(const std::string& name);
-  // Whether a read went past the byte budget: the whole package then fails.
+  // Whether a read went past the package's byte bound or the import's memory budget: the whole
+  // package then fails.
   bool over_budget() const { return over_budget_; }
   static Error too_large();
 

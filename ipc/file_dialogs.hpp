@@ -20,7 +20,8 @@ struct FileDialogRequest {
   std::vector<records::DialogFilter> filters;  // in order; none: every file
 };
 
-// The paths an open-file dialog answered in this run, exactly as answered. Thread-safe.
+// The paths an open-file or open-folder dialog answered in this run, exactly as answered.
+// Thread-safe.
 class ChosenFiles {
  public:
   void add(const std::string& path) {

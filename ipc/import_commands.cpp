@@ -9,6 +9,7 @@
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
 #include "ipc/project_opening.hpp"
+#include "ipc/window_commands.hpp"
 
 namespace norvi::ipc {
 
@@ -30,8 +31,12 @@ Result<records::ImportPlan> preview(const std::string& path, records::ImportSour
 
 }  // namespace
 
-Result<records::ImportPlan> preview_import_file(const CommandContext&, std::string path, records::ImportSourceKind source,
+Result<records::ImportPlan> preview_import_file(const CommandContext& context, std::string path,
+                                                records::ImportSourceKind source,
                                                 std::optional<records::DocxSplitOption> split) {
+  // Like read_file_bytes: the page names a source, the author chose it.
+  auto* host = dynamic_cast<DesktopHost*>(context.app);
+  if (host == nullptr || !host->chosen_files().contains(path)) return make_error(kImportSourceNotChosen);
   return preview(path, source, split);
 }
 

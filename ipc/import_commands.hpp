@@ -14,6 +14,10 @@
 
 namespace norvi::ipc {
 
+// preview_import_file reads only a path the open-file or open-folder dialog answered in this run;
+// any other path is refused with this text before anything is read.
+inline constexpr const char* kImportSourceNotChosen = "only a file or folder chosen in the open dialog can be imported";
+
 // The two previews read alike: a read that fails answers "cannot import {path}: {message}";
 // without a split a Word document is read as "singleCard".
 Result<records::ImportPlan> preview_import_file(const CommandContext& context, std::string path,

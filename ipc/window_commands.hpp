@@ -131,7 +131,7 @@ class DesktopHost {
   virtual std::optional<std::filesystem::path> local_data_folder() const = 0;
   // Shows the native file dialog over the window `label` and returns; `answer` is called once,
   // on the main thread, with the chosen path or none when the user cancels. The paths an
-  // open-file dialog answers are added to chosen_files(). Main thread only.
+  // open-file and open-folder dialogs answer are added to chosen_files(). Main thread only.
   virtual void ask_file_dialog(const std::string& label, const FileDialogRequest& request,
                                std::function<void(std::optional<std::string>)> answer) = 0;
   virtual ChosenFiles& chosen_files() = 0;

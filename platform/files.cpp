@@ -110,6 +110,23 @@ bool resolves_inside(const std::filesystem::path& path, const std::filesystem::p
   return path_within(real_path, real_root);
 }
 
+Status create_folders_inside(const std::filesystem::path& folder, const std::filesystem::path& root) {
+  if (!resolves_inside(folder, root)) return make_error(std::string(kFolderLeadsOutside));
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return make_error(ec.message());
+  // A link put in place meanwhile is caught here, before anything is written below it.
+  if (!resolves_inside(folder, root)) return make_error(std::string(kFolderLeadsOutside));
+  return {};
+}
+
+std::optional<std::string_view> unusable_path_reason(std::string_view text) {
+  if (text.empty()) return "is empty";
+  if (text.find('\0') != std::string_view::npos) return "holds a NUL character";
+  if (!std::filesystem::path(text).is_absolute()) return "is not an absolute path";
+  return std::nullopt;
+}
+
 Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   struct stat existing {};

@@ -43,6 +43,19 @@ bool path_within(const std::filesystem::path& inner, const std::filesystem::path
 // resolved as far as each exists; false when either cannot be resolved.
 bool resolves_inside(const std::filesystem::path& path, const std::filesystem::path& root);
 
+// Creates `folder` and any missing folder above it, refusing (before anything is made, and
+// again after) a folder that resolves outside `root`: a symbolic link on the way that leads out
+// of the project must not receive new folders or files. The refusal's message is
+// kFolderLeadsOutside; other failures carry the system's description.
+inline constexpr std::string_view kFolderLeadsOutside = "the folder leads outside the project folder";
+Status create_folders_inside(const std::filesystem::path& folder, const std::filesystem::path& root);
+
+// Why a path given as text cannot name a place to write, or none: it is empty, holds a NUL
+// character (which would cut it short on its way to the system) or is relative (it would be
+// taken against whatever folder the process runs in). The reason reads after the path:
+// "is empty", "holds a NUL character", "is not an absolute path".
+std::optional<std::string_view> unusable_path_reason(std::string_view text);
+
 // The system's description of an errno value ("No such file or directory").
 std::string system_error_text(int error_number);
 

@@ -134,6 +134,8 @@ class ProjectStore {
                                        std::string_view board_id) const = 0;
   virtual StoreStatus trash_filter_file(const std::filesystem::path& root,
                                         std::string_view filter_id) const = 0;
+  // Another file of the project (an attachment the author replaced) to the recycle bin.
+  virtual StoreStatus trash_project_file(const std::filesystem::path& file) const = 0;
   // 14-18: the index queries and the author's dismissals.
   virtual StoreResult<std::vector<records::CardSearchHit>> search_cards(
       const std::filesystem::path& root, std::string_view query) const = 0;

@@ -38,11 +38,14 @@ Result<SearchIndexConnection> open_index(const fs::path& root, bool* damaged) {
   const fs::path absolute = absolute_root(root);
   const fs::path folder = root / kIndexFolder;
   const fs::path path = search_index_path(root);
+  const fs::path open_path = search_index_path(absolute);
+  // Checked before the folder is made too: a side folder that links elsewhere receives nothing.
+  const auto outside = [&] { return !platform::resolves_inside(open_path, absolute); };
+  if (outside()) return access_error(path, "the index lies outside the project folder");
   std::error_code ec;
   fs::create_directories(absolute / kIndexFolder, ec);
   if (ec) return access_error(folder, ec.message());
-  const fs::path open_path = search_index_path(absolute);
-  if (!platform::resolves_inside(open_path, absolute)) return access_error(path, "the index lies outside the project folder");
+  if (outside()) return access_error(path, "the index lies outside the project folder");
   return open_connection(path, open_path, OpenMode::CreateWithSchema, damaged);
 }
 

@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
-constexpr std::string_view kLeadsOutside = "the folder leads outside the project folder";
 
 fs::path resolved_or_absolute(const fs::path& path) {
   std::error_code ec;
@@ -59,7 +58,7 @@ StoreResult<fs::path> project_folder(const fs::path& root, std::string_view name
   const fs::path resolved = fs::weakly_canonical(folder, ec);
   if (ec) return folder;  // the operation on the folder reports why it cannot be reached
   if (!platform::path_within(resolved, resolved_or_absolute(root))) {
-    return io_error_at_path(folder, std::string(kLeadsOutside));
+    return io_error_at_path(folder, std::string(platform::kFolderLeadsOutside));
   }
   return folder;
 }

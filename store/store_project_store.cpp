@@ -79,6 +79,7 @@ class FolderProjectStore final : public ProjectStore {
   StoreStatus trash_filter_file(const fs::path& root, std::string_view filter_id) const override {
     return remove_filter_file(root, filter_id, Removal::Trash, trash_.get());
   }
+  StoreStatus trash_project_file(const fs::path& file) const override { return move_file_to_trash(file, trash_.get()); }
   StoreResult<std::vector<records::CardSearchHit>> search_cards(const fs::path& root,
                                                                 std::string_view query) const override {
     return from_index(root, store::search_cards(root, query));

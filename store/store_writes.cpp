@@ -576,6 +576,16 @@ StoreResult<WrittenProject> write_project_files(const fs::path& root, const mode
   return files;
 }
 
+StoreStatus move_file_to_trash(const fs::path& path, platform::Trash* trash) {
+  if (trash == nullptr) return io_error_at_path(path, "no recycle bin is available");
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  if (Status trashed = trash->move_to_trash(ec ? path : absolute); !trashed) {
+    return io_error_at_path(path, trashed.message());
+  }
+  return {};
+}
+
 namespace {
 
 // Finds the file carrying the id in the folder and moves it to the recycle bin or removes it.
@@ -589,15 +599,7 @@ StoreStatus remove_entity_file(const fs::path& root, std::string_view folder_nam
   auto found = files->find(std::string(id));
   if (found == files->end()) return io_error_at_path(*folder, std::move(missing_message));
   const fs::path& path = found->second;
-  if (removal == Removal::Trash) {
-    if (trash == nullptr) return io_error_at_path(path, "no recycle bin is available");
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(path, ec);
-    if (Status trashed = trash->move_to_trash(ec ? path : absolute); !trashed) {
-      return io_error_at_path(path, trashed.message());
-    }
-    return {};
-  }
+  if (removal == Removal::Trash) return move_file_to_trash(path, trash);
   std::error_code ec;
   if (!fs::remove(path, ec)) {
     return io_error_at_path(path, ec ? ec.message() : platform::system_error_text(ENOENT));

@@ -47,6 +47,9 @@ StoreResult<IdPaths> write_cards_files(const std::filesystem::path& root,
 // How an entity's file leaves the folder. Trashing without a recycle bin (null) fails.
 enum class Removal { Trash, Delete };
 
+// One file to the recycle bin (made absolute first); without a recycle bin (null) it fails.
+StoreStatus move_file_to_trash(const std::filesystem::path& path, platform::Trash* trash);
+
 // The card's file (found by the id inside it) to the recycle bin or removed for good, then
 // its index rows purged.
 StoreStatus remove_card_file(const std::filesystem::path& root, std::string_view card_id,

@@ -97,6 +97,9 @@ const StarterCard* find_starter_card(std::string_view template_id) {
 // A new project's parent folder must be absolute: a relative one would be resolved against
 // whatever folder the process happens to run in.
 WorkspaceStatus check_parent_folder(const fs::path& parent) {
+  if (parent.native().find('\0') != std::string::npos) {
+    return WorkspaceError::message("the parent folder's path holds a NUL character");
+  }
   if (parent.is_absolute()) return {};
   return WorkspaceError::message(
       fmt::format("the parent folder \"{}\" is not an absolute path", root_display_text(parent)));

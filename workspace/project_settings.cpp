@@ -59,10 +59,60 @@ std::optional<fs::path> removable_cover_file(const fs::path& root, std::string_v
   return file;
 }
 
-void remove_cover_file(const fs::path& root, std::string_view stored) {
-  if (std::optional<fs::path> file = removable_cover_file(root, stored)) {
+// A file the new cover replaces at its place: a copy is kept beside it while the change is
+// made, so that a failure puts it back, and the file itself goes to the recycle bin under its own
+// name. Nothing is set aside when nothing regular is at the place.
+class ReplacedFile {
+ public:
+  static WorkspaceResult<ReplacedFile> take(const store::ProjectStore& store, const fs::path& file) {
+    ReplacedFile replaced;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(file, ec))) return replaced;
+    const fs::path copy = file.parent_path() / ("." + file.filename().string() + ".replaced");
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing, ec);
+    if (ec) return WorkspaceError::message(ec.message());
+    if (store::StoreStatus trashed = store.trash_project_file(file); !trashed) {
+      fs::remove(copy, ec);
+      return trashed.error();
+    }
+    replaced.file_ = file;
+    replaced.copy_ = copy;
+    return replaced;
+  }
+  ReplacedFile(ReplacedFile&& other) noexcept : file_(std::move(other.file_)), copy_(std::move(other.copy_)) {
+    other.copy_.clear();
+  }
+  ReplacedFile(const ReplacedFile&) = delete;
+  ReplacedFile& operator=(const ReplacedFile&) = delete;
+  ReplacedFile& operator=(ReplacedFile&&) = delete;
+  // The change went through: the copy is not needed.
+  ~ReplacedFile() {
     std::error_code ignored;
-    fs::remove(*file, ignored);
+    if (!copy_.empty()) fs::remove(copy_, ignored);
+  }
+  // The change failed: the earlier file is back at its place.
+  void put_back() {
+    if (copy_.empty()) return;
+    std::error_code ignored;
+    fs::rename(copy_, file_, ignored);
+    copy_.clear();
+  }
+
+ private:
+  ReplacedFile() = default;
+  fs::path file_;
+  fs::path copy_;
+};
+
+// The earlier cover, no longer named by the project, to the recycle bin. A failure leaves the
+// file where it is (nothing is lost) and is logged.
+template <class Log>
+void trash_cover_file(const store::ProjectStore& store, const fs::path& root, std::string_view stored, Log&& log) {
+  std::optional<fs::path> file = removable_cover_file(root, stored);
+  std::error_code ec;
+  if (!file || !fs::is_regular_file(fs::symlink_status(*file, ec))) return;
+  if (store::StoreStatus trashed = store.trash_project_file(*file); !trashed) {
+    log("the earlier cover could not go to the recycle bin: " + trashed.error().text());
   }
 }
 
@@ -133,16 +183,29 @@ WorkspaceResult<WorkspaceState> Workspace::set_project_cover(std::string_view wi
     if (!platform::resolves_inside(attachments, root)) {
       return WorkspaceError::message(fmt::format("{} lies outside the project folder", attachments.string()));
     }
-    if (current->cover && !same_cover_path(*current->cover, *cover)) remove_cover_file(root, *current->cover);
+    const fs::path target = root / *checked_relative_path(*cover);
+    WorkspaceResult<ReplacedFile> replaced = ReplacedFile::take(*store_, target);
+    if (!replaced) return replaced.error();
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (Status written = platform::write_file_atomically(root / *checked_relative_path(*cover), content); !written) {
+    if (Status written = platform::write_file_atomically(target, content); !written) {
+      replaced->put_back();
       return written.error();
     }
 
-    return run_aligned_change(window, [&](model::Project& project) -> WorkspaceStatus {
+    WorkspaceResult<WorkspaceState> changed = run_aligned_change(window, [&](model::Project& project) -> WorkspaceStatus {
       project.cover_image = *cover;
       return {};
     });
+    if (!changed) {
+      std::error_code ignored;
+      fs::remove(target, ignored);
+      replaced->put_back();
+      return changed;
+    }
+    if (current->cover && !same_cover_path(*current->cover, *cover)) {
+      trash_cover_file(*store_, root, *current->cover, [this](std::string_view line) { log_line(line); });
+    }
+    return changed;
   });
 }
 
@@ -150,11 +213,14 @@ WorkspaceResult<WorkspaceState> Workspace::clear_project_cover(std::string_view 
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     WorkspaceResult<CoverOfWindow> current = cover_of_window(window);
     if (!current) return current.error();
-    if (current->cover) remove_cover_file(current->root, *current->cover);
-    return run_aligned_change(window, [](model::Project& project) -> WorkspaceStatus {
+    WorkspaceResult<WorkspaceState> changed = run_aligned_change(window, [](model::Project& project) -> WorkspaceStatus {
       project.cover_image.reset();
       return {};
     });
+    if (changed && current->cover) {
+      trash_cover_file(*store_, current->root, *current->cover, [this](std::string_view line) { log_line(line); });
+    }
+    return changed;
   });
 }
 

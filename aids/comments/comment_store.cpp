@@ -43,25 +43,33 @@ Result<std::vector<InlineComment>> read_comment_file(const fs::path& file) {
   return std::move(parsed).value();
 }
 
-Status write_file(const fs::path& file, std::string_view text) {
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  if (ec) return make_error(failure_at(file.parent_path(), ec.message()));
+// The comments folder, made when missing; refused when it leads outside the project.
+Status prepare_folder(const fs::path& root) {
+  const fs::path folder = comments_folder(root);
+  if (Status made = platform::create_folders_inside(folder, root); !made) {
+    return make_error(failure_at(folder, made.message()));
+  }
+  return {};
+}
+
+Status write_file(const fs::path& root, const fs::path& file, std::string_view text) {
+  if (Status prepared = prepare_folder(root); !prepared) return prepared;
   if (Status written = platform::write_file_atomically(file, text); !written) {
     return make_error(failure_at(file, written.error().message));
   }
   return {};
 }
 
-Status write_comment_file(const fs::path& file, const std::vector<InlineComment>& comments) {
-  return write_file(file, json::to_pretty(comments));
+Status write_comment_file(const fs::path& root, const fs::path& file, const std::vector<InlineComment>& comments) {
+  return write_file(root, file, json::to_pretty(comments));
 }
 
 Status write_meta(const fs::path& root, records::CommentTag tag) {
   const fs::path file = comments_folder(root) / std::string(kMetaFile);
+  if (Status prepared = prepare_folder(root); !prepared) return prepared;
   (void)platform::keep_unreadable_aside(
       file, [](std::string_view text) { return json::from_text<records::CommentsMeta>(text).ok(); });
-  return write_file(file, json::to_pretty(records::CommentsMeta{tag}));
+  return write_file(root, file, json::to_pretty(records::CommentsMeta{tag}));
 }
 
 Status check_card_id(std::string_view card_id) {
@@ -154,7 +162,7 @@ Result<InlineComment> create_comment(const fs::path& root, const records::Create
   Result<std::vector<InlineComment>> comments = read_comment_file(file);
   if (!comments) return comments.error();
   comments->push_back(comment);
-  if (Status written = write_comment_file(file, *comments); !written) return written.error();
+  if (Status written = write_comment_file(root, file, *comments); !written) return written.error();
   if (Status meta = write_meta(root, comment.tag); !meta) return meta.error();
   return comment;
 }
@@ -180,7 +188,7 @@ Result<std::optional<InlineComment>> update_comment(const fs::path& root, std::s
     }
     found->updated_at = now;
     InlineComment updated = *found;
-    if (Status written = write_comment_file(file, *comments); !written) return written.error();
+    if (Status written = write_comment_file(root, file, *comments); !written) return written.error();
     return std::optional<InlineComment>(std::move(updated));
   }
   return std::optional<InlineComment>{};
@@ -200,8 +208,8 @@ Result<std::vector<InlineComment>> migrate_comments_on_split(const fs::path& roo
   Result<std::vector<InlineComment>> target = read_comment_file(new_file);
   if (!target) return target.error();
   target->insert(target->end(), shared.moving.begin(), shared.moving.end());
-  if (Status written = write_comment_file(source_file, shared.staying); !written) return written.error();
-  if (Status written = write_comment_file(new_file, *target); !written) return written.error();
+  if (Status written = write_comment_file(root, source_file, shared.staying); !written) return written.error();
+  if (Status written = write_comment_file(root, new_file, *target); !written) return written.error();
   return list_comments(root, std::nullopt);
 }
 

@@ -112,9 +112,9 @@ void show_file_dialog(QWidget* parent, const ipc::FileDialogRequest& request,
 
 void Host::ask_file_dialog(const std::string& label, const ipc::FileDialogRequest& request,
                            std::function<void(std::optional<std::string>)> answer) {
-  const bool open_file = request.kind == ipc::FileDialogRequest::Kind::open_file;
-  show_file_dialog(find(label), request, [this, open_file, answer = std::move(answer)](std::optional<std::string> path) {
-    if (open_file && path) chosen_files_.add(*path);
+  const bool opening = request.kind != ipc::FileDialogRequest::Kind::save_file;
+  show_file_dialog(find(label), request, [this, opening, answer = std::move(answer)](std::optional<std::string> path) {
+    if (opening && path) chosen_files_.add(*path);
     answer(std::move(path));
   });
 }

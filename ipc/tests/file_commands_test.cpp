@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ipc/tests/fake_app_handle.hpp"
+#include "ipc/tests/fake_desktop.hpp"
 #include "ipc/services.hpp"
 #include "ipc/window_commands.hpp"
 #include "platform/files.hpp"
@@ -22,18 +23,11 @@ namespace fs = std::filesystem;
 using namespace norvi;
 using namespace norvi::ipc;
 using norvi::ipc::testing::FakeAppHandle;
+using norvi::ipc::testing::NoFonts;
+using norvi::ipc::testing::NoLinks;
 
 // Whether the call succeeded, and its JSON text or message.
 using Answer = std::pair<bool, std::string>;
-
-class NoFonts : public platform::FontCatalog {
- public:
-  std::vector<std::string> family_names() const override { return {}; }
-};
-class NoLinks : public platform::LinkOpener {
- public:
-  Status open_in_browser(const std::string&) override { return {}; }
-};
 
 // A desktop host whose dialogs answer from a queue, after the command has returned, as the
 // real host's do; it keeps every request it was asked.

@@ -1,11 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "core/json/value.hpp"
 #include "import/tests/docx_fixture.hpp"
+#include "ipc/import_commands.hpp"
 #include "ipc/tests/command_harness.hpp"
+#include "ipc/tests/fake_desktop.hpp"
 
 namespace norvi::ipc::testing {
 namespace {
@@ -20,6 +25,24 @@ constexpr std::string_view kPlan =
 
 std::string outcome(const Answer& answer) { return (answer.ok ? "ok: " : "error: ") + answer.text; }
 
+// A desktop host whose dialogs the test answers by naming the chosen paths.
+class ChoosingHost : public FakeAppHandle, public DesktopHost {
+ public:
+  const platform::FontCatalog& fonts() const override { return fonts_; }
+  platform::LinkOpener& links() override { return links_; }
+  std::optional<fs::path> local_data_folder() const override { return std::nullopt; }
+  void ask_file_dialog(const std::string&, const FileDialogRequest&,
+                       std::function<void(std::optional<std::string>)> answer) override {
+    answer(std::nullopt);
+  }
+  ChosenFiles& chosen_files() override { return chosen; }
+  ChosenFiles chosen;
+
+ private:
+  NoFonts fonts_;
+  NoLinks links_;
+};
+
 class ImportCommandsTest : public CommandTest {
  protected:
   Answer preview(const std::string& args) { return call("preview_import_new_project", args); }
@@ -33,7 +56,7 @@ TEST_F(ImportCommandsTest, PreviewsReadWithoutWritingAndNameTheSourceOnFailure) 
   ASSERT_TRUE(whole.ok) << whole;
   EXPECT_THAT(whole.text, HasSubstr(R"("cards":[{"title":"Book","body":"# Chapter\n\ntext\n\n# Again")"));
   EXPECT_THAT(whole.text, HasSubstr(R"("suggestedDocxSplit":"heading1")"));
-  Answer split = call("preview_import_file", R"({"path":")" + file.string() + R"(","source":"docx","docxSplit":"heading1"})");
+  Answer split = preview(R"({"path":")" + file.string() + R"(","source":"docx","docxSplit":"heading1"})");
   ASSERT_TRUE(split.ok) << split;
   EXPECT_THAT(split.text, HasSubstr(R"({"title":"Chapter","body":"text")"));
   EXPECT_TRUE(app_.events().empty());
@@ -42,6 +65,23 @@ TEST_F(ImportCommandsTest, PreviewsReadWithoutWritingAndNameTheSourceOnFailure) 
   Answer failed = preview(R"({"path":")" + missing.string() + R"(","source":"docx","docxSplit":null})");
   EXPECT_EQ(outcome(failed), "error: cannot import " + missing.string() + ": No such file or directory (os error 2)");
   EXPECT_THAT(preview(R"({"path":"x","source":"Docx"})").text, StartsWith("invalid args `source` for command"));
+}
+
+TEST_F(ImportCommandsTest, PreviewingAFileReadsOnlyWhatTheAuthorChose) {
+  const fs::path file = base_ / "Notes.md";
+  std::ofstream(file) << "a note";
+  const std::string args = R"({"path":")" + file.string() + R"(","source":"ulysses"})";
+  EXPECT_EQ(outcome(call("preview_import_file", args)), std::string("error: ") + kImportSourceNotChosen);
+
+  ChoosingHost host;
+  context_ = std::make_unique<CommandContext>(CommandContext{*services_, app_, tasks_, &host});
+  EXPECT_EQ(outcome(call("preview_import_file", args)), std::string("error: ") + kImportSourceNotChosen);
+  host.chosen.add(file.string());
+  EXPECT_THAT(call("preview_import_file", args).text, HasSubstr(R"("body":"a note")"));
+  // Another spelling of the chosen path is another path.
+  EXPECT_EQ(outcome(call("preview_import_file", R"({"path":")" + (base_ / "." / "Notes.md").string() +
+                                                    R"(","source":"ulysses"})")),
+            std::string("error: ") + kImportSourceNotChosen);
 }
 
 TEST_F(ImportCommandsTest, ApplyingToTheOpenProjectRefreshesTheOtherWindows) {

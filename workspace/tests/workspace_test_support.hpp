@@ -99,6 +99,7 @@ class HookedStore final : public store::ProjectStore {
   store::StoreStatus trash_filter_file(const fs::path& root, std::string_view id) const override {
     return inner_->trash_filter_file(root, id);
   }
+  store::StoreStatus trash_project_file(const fs::path& file) const override { return inner_->trash_project_file(file); }
   store::StoreResult<std::vector<records::CardSearchHit>> search_cards(const fs::path& root,
                                                                        std::string_view query) const override {
     return inner_->search_cards(root, query);
