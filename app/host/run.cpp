@@ -4,12 +4,18 @@
 #include <QSGRendererInterface>
 #include <QStandardPaths>
 #include <QThread>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/host/host.hpp"
 #include "app/host/startup.hpp"
@@ -146,10 +152,14 @@ platform::InstanceMessage this_start(int argc, char** argv) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+namespace {
+
+int run_program(int argc, char** argv, std::optional<std::filesystem::path>& restart,
+                std::vector<std::string>& arguments) {
   // The single-instance guard comes first: a later start hands its command line to the
   // running instance and ends without a window (and without needing a display).
   const platform::InstanceMessage start = this_start(argc, argv);
+  arguments = start.arguments;
   const Result<std::filesystem::path> socket = platform::instance_socket_path(QDir::tempPath().toStdString());
   if (!socket) {
     std::fprintf(stderr, "norvi: running without the single-instance guard: %s\n", socket.message().c_str());
@@ -207,7 +217,26 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "failed to start Norvi: %s\n", ready.message().c_str());
     return 1;
   }
-  return application.exec();
+  const int status = application.exec();
+  restart = host.restart_requested();
+  return status;
+}
+
+}  // namespace
+
+// A restart asked for starts the program file anew in this process once everything of the
+// ending one (its windows, its single-instance guard) is gone.
+int run(int argc, char** argv) {
+  std::optional<std::filesystem::path> restart;
+  std::vector<std::string> arguments;
+  const int status = run_program(argc, argv, restart, arguments);
+  if (!restart) return status;
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  ::execv(restart->c_str(), pointers.data());
+  std::fprintf(stderr, "norvi: could not restart %s: %s\n", restart->c_str(), std::strerror(errno));
+  return status;
 }
 
 }  // namespace norvi::app
