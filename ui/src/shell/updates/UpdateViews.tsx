@@ -1,6 +1,6 @@
 // The update dialog, the "Update available" chip of the title bar and the update toast.
 import { Download } from 'lucide-react';
-import { useEffect } from 'react';
+import { useEffect, useRef } from 'react';
 import { Button } from '../../kit/Button';
 import { ModalDialog } from '../../kit/Dialog';
 import type { UpdateController } from './useUpdateController';
@@ -21,16 +21,19 @@ function dialogText(c: UpdateController): { heading: string; text: string } {
 export function UpdateDialog({ controller: c }: { controller: UpdateController }) {
   const available = !c.checking && c.result?.status === 'available';
   const close = available ? c.hideChipUntilNextCheck : c.closeDialog;
+  // Escape closes the dialog as it stands when the key is pressed.
+  const closeNow = useRef(close);
+  closeNow.current = close;
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== 'Escape') return;
       e.preventDefault();
       e.stopPropagation();
-      close();
+      closeNow.current();
     };
     window.addEventListener('keydown', onKey, true);
     return () => window.removeEventListener('keydown', onKey, true);
-  }, [close]);
+  }, []);
   const { heading, text } = dialogText(c);
   return (
     <ModalDialog label="Check for updates" level={50}>
