@@ -105,7 +105,8 @@ Host::Host(const ApplicationContext& context, ipc::Services services,
       window_state_(std::move(window_state)),
       tasks_(std::max(2u, std::thread::hardware_concurrency())),
       command_context_{services_, *this, tasks_, this},
-      updates_(std::make_unique<HostUpdates>(context.configuration.updater, context.configuration.version,
+      updates_(std::make_unique<HostUpdates>(context.configuration.updater,
+                                             QCoreApplication::applicationVersion().toStdString(),
                                              QCoreApplication::applicationFilePath().toStdString(), tasks_)) {
   profile_ = new QWebEngineProfile(QStringLiteral("norvi"), this);
   profile_->scripts()->insert(no_new_windows_script());

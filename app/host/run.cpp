@@ -41,9 +41,12 @@ namespace {
 // How long a later start waits for the running instance to take its command line.
 constexpr int kHandOverTimeoutMs = 10000;
 
+// The version as the application was given it at start, the one text every part reads.
 class BuildIdentity : public ipc::AppInfoProvider {
  public:
-  ipc::AppInfo app_identity() const override { return {kProductName, kVersion}; }
+  ipc::AppInfo app_identity() const override {
+    return {kProductName, QCoreApplication::applicationVersion().toStdString()};
+  }
 };
 
 std::optional<std::filesystem::path> documents_folder() {
@@ -225,7 +228,7 @@ int run_program(int argc, char** argv, std::optional<std::filesystem::path>& res
 }  // namespace
 
 // A restart asked for starts the program file anew in this process once everything of the
-// ending one (its windows, its single-instance guard) is gone.
+// ending one (its windows, its single-instance guard, its open files) is gone.
 int run(int argc, char** argv) {
   std::optional<std::filesystem::path> restart;
   std::vector<std::string> arguments;
@@ -234,6 +237,8 @@ int run(int argc, char** argv) {
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
+  // What the ending program left open (the web engine's sockets among them) is not handed on.
+  ::close_range(3, ~0U, 0);
   ::execv(restart->c_str(), pointers.data());
   std::fprintf(stderr, "norvi: could not restart %s: %s\n", restart->c_str(), std::strerror(errno));
   return status;
