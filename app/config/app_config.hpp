@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@ struct SemanticVersion {
   unsigned major = 0;
   unsigned minor = 0;
   unsigned patch = 0;
-  bool operator==(const SemanticVersion&) const = default;
+  auto operator<=>(const SemanticVersion&) const = default;
 };
 
 // "MAJOR.MINOR.PATCH" with plain decimal numbers; none for anything else.

@@ -104,7 +104,10 @@ Host::Host(const ApplicationContext& context, ipc::Services services,
       services_(std::move(services)),
       window_state_(std::move(window_state)),
       tasks_(std::max(2u, std::thread::hardware_concurrency())),
-      command_context_{services_, *this, tasks_, this} {
+      command_context_{services_, *this, tasks_, this},
+      updates_(std::make_unique<HostUpdates>(context.configuration.updater,
+                                             QCoreApplication::applicationVersion().toStdString(),
+                                             QCoreApplication::applicationFilePath().toStdString(), tasks_)) {
   profile_ = new QWebEngineProfile(QStringLiteral("norvi"), this);
   profile_->scripts()->insert(no_new_windows_script());
   profile_->scripts()->insert(bridge_script());
@@ -394,6 +397,11 @@ void Host::exit(int status) {
       this,
       [this, status] { flush_drafts(open_labels(), [status] { QCoreApplication::exit(status); }); },
       Qt::QueuedConnection);
+}
+
+void Host::restart() {
+  restart_ = updates_->program();
+  exit(0);
 }
 
 void Host::flush_drafts(const std::vector<std::string>& labels, std::function<void()> done) {

@@ -19,6 +19,7 @@
 #include "app/host/app_scheme_handler.hpp"
 #include "app/host/host_bridge.hpp"
 #include "app/host/host_view.hpp"
+#include "app/host/updates.hpp"
 #include "core/base/result.hpp"
 #include "ipc/app_handle.hpp"
 #include "ipc/dispatcher.hpp"
@@ -92,6 +93,12 @@ class Host : public QObject, public ipc::EventEmitter, public ipc::AppHandle, pu
   void shell(const QString& label, const QString& operation, const QString& args_json,
              std::function<void(QString)> answer);
 
+  HostUpdates& updates() { return *updates_; }
+  // Ends the program as quitting does and asks for the program file to be started again once
+  // the event loop has ended.
+  void restart();
+  const std::optional<std::filesystem::path>& restart_requested() const { return restart_; }
+
   // The real roots of the projects open in the windows (app/host/project_files.cpp).
   std::vector<std::filesystem::path> open_project_roots() const;
 
@@ -162,6 +169,8 @@ class Host : public QObject, public ipc::EventEmitter, public ipc::AppHandle, pu
 
   ipc::TaskPool tasks_;
   ipc::CommandContext command_context_;
+  std::unique_ptr<HostUpdates> updates_;
+  std::optional<std::filesystem::path> restart_;
 };
 
 // How long quitting or closing a window (by hand or by the program) waits for its pages to save

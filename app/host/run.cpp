@@ -4,12 +4,18 @@
 #include <QSGRendererInterface>
 #include <QStandardPaths>
 #include <QThread>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "ai/providers/provider_store.hpp"
 #include "aids/grammar/grammar_tagger.hpp"
@@ -38,9 +44,12 @@ namespace {
 // How long a later start waits for the running instance to take its command line.
 constexpr int kHandOverTimeoutMs = 10000;
 
+// The version as the application was given it at start, the one text every part reads.
 class BuildIdentity : public ipc::AppInfoProvider {
  public:
-  ipc::AppInfo app_identity() const override { return {kProductName, kVersion}; }
+  ipc::AppInfo app_identity() const override {
+    return {kProductName, QCoreApplication::applicationVersion().toStdString()};
+  }
 };
 
 std::optional<std::filesystem::path> documents_folder() {
@@ -157,10 +166,14 @@ platform::InstanceMessage this_start(int argc, char** argv) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+namespace {
+
+int run_program(int argc, char** argv, std::optional<std::filesystem::path>& restart,
+                std::vector<std::string>& arguments) {
   // The single-instance guard comes first: a later start hands its command line to the
   // running instance and ends without a window (and without needing a display).
   const platform::InstanceMessage start = this_start(argc, argv);
+  arguments = start.arguments;
   const Result<std::filesystem::path> socket = platform::instance_socket_path(QDir::tempPath().toStdString());
   if (!socket) {
     std::fprintf(stderr, "norvi: running without the single-instance guard: %s\n", socket.message().c_str());
@@ -218,7 +231,28 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "failed to start Norvi: %s\n", ready.message().c_str());
     return 1;
   }
-  return application.exec();
+  const int status = application.exec();
+  restart = host.restart_requested();
+  return status;
+}
+
+}  // namespace
+
+// A restart asked for starts the program file anew in this process once everything of the
+// ending one (its windows, its single-instance guard, its open files) is gone.
+int run(int argc, char** argv) {
+  std::optional<std::filesystem::path> restart;
+  std::vector<std::string> arguments;
+  const int status = run_program(argc, argv, restart, arguments);
+  if (!restart) return status;
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  // What the ending program left open (the web engine's sockets among them) is not handed on.
+  ::close_range(3, ~0U, 0);
+  ::execv(restart->c_str(), pointers.data());
+  std::fprintf(stderr, "norvi: could not restart %s: %s\n", restart->c_str(), std::strerror(errno));
+  return status;
 }
 
 }  // namespace norvi::app

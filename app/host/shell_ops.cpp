@@ -1,5 +1,6 @@
 // The host's own operations as the pages ask for them ("plugin:<area>|<name>"): the calling
-// window's controls, its title, place and size, events to every window and the file dialogs.
+// window's controls, its title, place and size, events to every window, the file dialogs, the
+// updater and the restart.
 // Each call is checked against the access list for the calling window first; an operation the
 // list grants that this host does not carry out is refused as unavailable.
 
@@ -226,6 +227,32 @@ void file_dialog(ShellCall& call, bool save) {
   });
 }
 
+// --- the updater and the restart -------------------------------------------------------------------
+
+// {target?}: the platform key of the package wanted (the running platform's own by default).
+void check_update(ShellCall& call) {
+  Result<std::optional<std::string>> target = text_arg(call, "target");
+  if (!target) return answer(call, target.error());
+  call.host.updates().check(target->value_or("linux-x86_64"), call.responder);
+}
+
+void download_update(ShellCall& call) { call.host.updates().download(call.responder); }
+void install_update(ShellCall& call) { call.host.updates().install(call.responder); }
+
+void download_and_install_update(ShellCall& call) {
+  HostUpdates& updates = call.host.updates();
+  ipc::Responder done = call.responder;
+  updates.download(ipc::Responder([&updates, done](bool ok, std::string text) mutable {
+    if (!ok) return done.reject(std::move(text));
+    updates.install(done);
+  }));
+}
+
+void restart(ShellCall& call) {
+  answer(call, nothing());
+  call.host.restart();
+}
+
 void open_dialog(ShellCall& call) { file_dialog(call, false); }
 void save_dialog(ShellCall& call) { file_dialog(call, true); }
 
@@ -239,6 +266,11 @@ constexpr std::array kOperations{
     ShellOperation{"plugin:dialog|open", open_dialog},
     ShellOperation{"plugin:dialog|save", save_dialog},
     ShellOperation{"plugin:event|emit", emit},
+    ShellOperation{"plugin:process|restart", restart},
+    ShellOperation{"plugin:updater|check", check_update},
+    ShellOperation{"plugin:updater|download", download_update},
+    ShellOperation{"plugin:updater|download_and_install", download_and_install_update},
+    ShellOperation{"plugin:updater|install", install_update},
     ShellOperation{"plugin:window|close", close},
     ShellOperation{"plugin:window|inner_size", inner_size},
     ShellOperation{"plugin:window|internal_toggle_maximize", toggle_maximize},

@@ -15,6 +15,8 @@ import { CardEditor, type EditorSession, type SplitMode } from './CardEditor';
 import { ReferencesPanel } from './ReferencesPanel';
 import { toggleReferences, useCommentsHubValue } from './commentsHub';
 import { AppTitleBar } from '../shell/TitleBar';
+import { useUpdateController } from '../shell/updates/useUpdateController';
+import { UpdateAvailableChip, UpdateOverlays } from '../shell/updates/UpdateViews';
 import type { MenuActions, MenuState } from '../shell/menuModel';
 import type { ShellEditorSession } from '../shell/MainShellShortcuts';
 import { ShortcutBindingsProvider, useShortcutBindings } from '../shell/ShortcutBindings';
@@ -87,6 +89,7 @@ function CardWindowBody(props: CardWindowProps) {
   const [distractionFree, setDistractionFree] = useState(false);
   const [editorActive, setEditorActive] = useState(false);
   const allowances = useDistractionFreeState(distractionFree);
+  const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree, enableCelebration: false });
   const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
   const save = useRef<(() => Promise<void>) | null>(null);
   const session = useRef<EditorSession | null>(null);
@@ -282,6 +285,7 @@ function CardWindowBody(props: CardWindowProps) {
   };
   const menuActions: MenuActions = {
     onExit: () => void close(),
+    onCheckForUpdates: updates.openDialog,
     onSequenceNavigate: host.onSequenceNavigate,
     onToggleEditorToolbar: () => setShowEditorToolbar((shown) => !shown),
     onToggleScreenplayMode: () => void backend.setScreenplayMode(!live.current.project?.screenplayMode).then(onWorkspaceChange, () => {}),
@@ -334,6 +338,7 @@ function CardWindowBody(props: CardWindowProps) {
             actions={menuActions}
             onSelectSearchResult={(id) => navigate(id, true)}
             onCloseWindow={() => void close()}
+            updateAvailableChip={updates.showChip ? <UpdateAvailableChip controller={updates} /> : undefined}
           />
         </div>
         <div className="flex min-h-0 flex-1">
@@ -341,6 +346,7 @@ function CardWindowBody(props: CardWindowProps) {
           {referencesOpen && project && !distractionFree && <ReferencesPanel backend={backend} project={project} onOpenCard={(id) => navigate(id, true)} onError={setError} />}
         </div>
         {error && <ErrorBanner message={error} onDismiss={() => setError(null)} className="bottom-4" />}
+        <UpdateOverlays controller={updates} offerNotes={false} />
       </div>
     </DistractionFreeAllowances>
   );

@@ -38,6 +38,8 @@ function host(overrides: Record<string, (args: any) => unknown> = {}, prefs: Rec
     firstRunTelemetryPromptCompleted: true,
     reopenLastProjectOnLaunch: true,
     telemetryEnabled: false,
+    // The running version's notice is settled: the update controller writes nothing at start.
+    lastCelebratedAppVersion: '2026.1.12',
     ...prefs,
   });
   return installFakeHost({

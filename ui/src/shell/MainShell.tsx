@@ -57,6 +57,8 @@ import { ShortcutBindingsProvider, useShortcutBindings } from './ShortcutBinding
 import { MainShellShortcuts, type ShellEditorSession } from './MainShellShortcuts';
 import type { MenuActions, MenuState } from './menuModel';
 import { AboutDialog } from './AboutDialog';
+import { useUpdateController } from './updates/useUpdateController';
+import { UpdateAvailableChip, UpdateOverlays } from './updates/UpdateViews';
 import { useShellPublishDialog } from '../publish/ShellPublishDialog';
 import { useShellImportDialog } from '../import/ShellImportDialog';
 import { cycleTab, closeContinuousDocument } from './tabs';
@@ -141,6 +143,7 @@ function MainShellBody(props: MainShellProps) {
   const [showEditorToolbar, setShowEditorToolbar] = useState(true);
   const [distractionFree, setDistractionFree] = useState(false);
   const allowances = useDistractionFreeState(distractionFree);
+  const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree });
   // The highlighted cell of a board: where the menus' New Card adds a card.
   const [boardHighlight, setBoardHighlight] = useState<{ board: string; cell: string | null }>({ board: '', cell: null });
   const [historyPanel, setHistoryPanel] = useState<{ kind: 'card' | 'board'; id: string } | null>(null);
@@ -936,6 +939,7 @@ function MainShellBody(props: MainShellProps) {
     onSave: () => void editorSave.current?.().catch((failure: unknown) => setError(messageOf(failure))),
     onSaveAsTemplate: () => void saveAsTemplate(),
     onOpenAppSettings: () => setSettings({ open: true, section: 'general' }),
+    onCheckForUpdates: updates.openDialog,
     onExit: quietly(() => backend.exitApp()),
     onUndo: () => void undo(false),
     onRedo: () => void undo(true),
@@ -1042,6 +1046,7 @@ function MainShellBody(props: MainShellProps) {
             actions={menuActions}
             searchInputRef={searchInput}
             onSelectSearchResult={selectCard}
+            updateAvailableChip={updates.showChip ? <UpdateAvailableChip controller={updates} /> : undefined}
           />
           <div className="flex min-h-0 flex-1">
             {mainStrip && project && (
@@ -1203,6 +1208,7 @@ function MainShellBody(props: MainShellProps) {
           )}
           {showConsent && <UsageReportsDialog onAnswer={answerConsent} />}
           {about && <AboutDialog appInfo={props.appInfo} onClose={() => setAbout(false)} />}
+          <UpdateOverlays controller={updates} offerNotes />
           {publish.element}
           {importDialog.element}
           {reportIssue && <ReportIssueDialog backend={backend} onClose={() => setReportIssue(false)} />}

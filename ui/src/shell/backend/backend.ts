@@ -4,6 +4,7 @@
 import { invoke, listen, shellOp, type Unlisten } from '../bridge';
 import { type CommandEntry, commandTable, type TableMethod } from './commandTable';
 import { type UiSession, normalizeUiSession } from '../session';
+import { checkForUpdates, fetchReleaseNotesUrl } from '../updates/updateService';
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 type Method = (...args: any[]) => Promise<any>;
@@ -120,6 +121,9 @@ const handwritten = {
       originBoard: origin?.originBoard ?? null,
       originFilter: origin?.originFilter ?? null,
     }),
+
+  checkForUpdates: () => checkForUpdates(),
+  fetchReleaseNotesUrl: (version: string) => fetchReleaseNotesUrl(version),
 
   chooseFolder: async (): Promise<string | null> =>
     firstPath(await shellOp('plugin:dialog|open', { directory: true, multiple: false })),

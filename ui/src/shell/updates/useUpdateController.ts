@@ -1,0 +1,171 @@
+// A window's update controller: its scheduled and user-started checks, the install, the chip,
+// the toast and, in the main window, the one-time notice after an update.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import type { AppInfo } from '../types';
+import { OFFLINE_MESSAGE, type UpdateCheckResult } from './updateService';
+
+export const FIRST_CHECK_DELAY_MS = 10_000;
+export const CHECK_INTERVAL_MS = 21_600_000;
+export const INSTALL_FAILED_MESSAGE = 'The update could not be installed. Try again from Help or Update available.';
+
+export interface UpdateToastState {
+  kind: 'progress' | 'error' | 'applied';
+  message: string;
+  notesUrl?: string;
+}
+
+export interface UpdateBackend {
+  checkForUpdates: () => Promise<UpdateCheckResult>;
+  fetchReleaseNotesUrl: (version: string) => Promise<string | null>;
+  getAppPreferences: () => Promise<Record<string, unknown>>;
+  setAppPreferences: (preferences: Record<string, unknown>) => Promise<unknown>;
+  openExternalUrl: (url: string) => Promise<unknown>;
+}
+
+export interface UpdateControllerInputs {
+  backend: UpdateBackend;
+  appInfo: AppInfo | null | undefined;
+  distractionFree: boolean;
+  enableSchedule?: boolean;
+  enableCelebration?: boolean;
+}
+
+const e2eStart = () => new URLSearchParams(window.location.search).get('e2e') === '1';
+
+export function useUpdateController({
+  backend,
+  appInfo,
+  distractionFree,
+  enableSchedule = true,
+  enableCelebration = true,
+}: UpdateControllerInputs) {
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const [checking, setChecking] = useState(false);
+  const [result, setResult] = useState<UpdateCheckResult | null>(null);
+  const [chipWanted, setChipWanted] = useState(false);
+  const [toast, setToast] = useState<UpdateToastState | null>(null);
+  const installRunning = useRef(false);
+  const chipDismissed = useRef(false);
+  const noticeRecorded = useRef(false);
+  const latest = useRef<UpdateCheckResult | null>(null);
+  const live = useRef({ backend, version: appInfo?.version });
+  live.current = { backend, version: appInfo?.version };
+
+  const check = useCallback(async (foreground: boolean) => {
+    if (foreground) {
+      setChecking(true);
+      setDialogOpen(true);
+    }
+    try {
+      const answer = await live.current.backend.checkForUpdates();
+      latest.current = answer;
+      setResult(answer);
+      if (!foreground) {
+        chipDismissed.current = false;
+        setChipWanted(answer.status === 'available');
+      } else if (answer.status === 'available' && !chipDismissed.current) {
+        setChipWanted(true);
+      }
+    } catch {
+      const offline: UpdateCheckResult = { status: 'offline', message: OFFLINE_MESSAGE };
+      latest.current = offline;
+      setResult(offline);
+      if (!foreground) setChipWanted(false);
+    } finally {
+      if (foreground) setChecking(false);
+    }
+  }, []);
+
+  useEffect(() => {
+    if (!enableSchedule) return;
+    const first = window.setTimeout(() => void check(false), e2eStart() ? 0 : FIRST_CHECK_DELAY_MS);
+    const every = window.setInterval(() => void check(false), CHECK_INTERVAL_MS);
+    return () => {
+      window.clearTimeout(first);
+      window.clearInterval(every);
+    };
+  }, [enableSchedule, check]);
+
+  const storeCelebrated = useCallback(async (version: string) => {
+    const preferences = await live.current.backend.getAppPreferences();
+    await live.current.backend.setAppPreferences({ ...preferences, lastCelebratedAppVersion: version });
+  }, []);
+
+  // The after-update notice, once per start of the window.
+  const noticeLooked = useRef(false);
+  const version = appInfo?.version;
+  useEffect(() => {
+    if (!enableCelebration || !version || noticeLooked.current) return;
+    noticeLooked.current = true;
+    void (async () => {
+      const preferences = await live.current.backend.getAppPreferences();
+      const stored = preferences.lastCelebratedAppVersion as string | null | undefined;
+      if (stored === null || stored === undefined) return storeCelebrated(version);
+      if (stored === '' || stored === version) return;
+      const notesUrl = await live.current.backend.fetchReleaseNotesUrl(version).catch(() => null);
+      setToast({ kind: 'applied', message: `Update applied (${version})`, ...(notesUrl ? { notesUrl } : {}) });
+    })().catch(() => {});
+  }, [enableCelebration, version, storeCelebrated]);
+
+  // The notice counts as shown once it is visible.
+  useEffect(() => {
+    if (toast?.kind !== 'applied' || distractionFree || noticeRecorded.current || !version) return;
+    noticeRecorded.current = true;
+    void storeCelebrated(version).catch(() => {});
+  }, [toast, distractionFree, version, storeCelebrated]);
+
+  const closeDialog = useCallback(() => setDialogOpen(false), []);
+  const hideChipUntilNextCheck = useCallback(() => {
+    chipDismissed.current = true;
+    setChipWanted(false);
+    setDialogOpen(false);
+  }, []);
+
+  const install = useCallback(async () => {
+    const current = latest.current;
+    if (current?.status !== 'available' || installRunning.current) return;
+    installRunning.current = true;
+    setDialogOpen(false);
+    try {
+      await current.install((step) =>
+        setToast({ kind: 'progress', message: step === 'downloading' ? 'Downloading update…' : 'Installing update…' }),
+      );
+    } catch {
+      setToast({ kind: 'error', message: INSTALL_FAILED_MESSAGE });
+    } finally {
+      installRunning.current = false;
+    }
+  }, []);
+
+  const acknowledgeApplied = useCallback(() => {
+    const running = live.current.version;
+    if (!running) return;
+    void storeCelebrated(running).catch(() => {});
+    setToast(null);
+  }, [storeCelebrated]);
+
+  const dismissToast = useCallback(() => {
+    if (toast?.kind === 'applied') acknowledgeApplied();
+    else setToast(null);
+  }, [toast, acknowledgeApplied]);
+
+  return {
+    dialogOpen,
+    checking,
+    result,
+    showChip: chipWanted && !distractionFree,
+    toast: distractionFree ? null : toast,
+    runningVersion: appInfo?.version ?? '',
+    openDialog: () => void check(true),
+    closeDialog,
+    hideChipUntilNextCheck,
+    install: () => void install(),
+    dismissToast,
+    openReleaseNotes: (url: string) => {
+      void live.current.backend.openExternalUrl(url).catch(() => {});
+      dismissToast();
+    },
+  };
+}
+
+export type UpdateController = ReturnType<typeof useUpdateController>;
