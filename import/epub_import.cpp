@@ -493,12 +493,12 @@ ImportCard read_entry_card(Conversion& conversion, const ReadingEntry& entry) {
 // keep stays charged to the import's budget.
 ImportCard card_for_toc_entry(Conversion& conversion, const ReadingEntry& entry) {
   const ImportBudgetMark start;
-  const std::size_t assets_before = conversion.assets.size();
+  const std::size_t assets_before = conversion.pictures.assets.size();
   ImportCard card = read_entry_card(conversion, entry);
   start.give_back();
   std::uint64_t kept = sizeof(ImportCard) + card.title.size() + card.body.size();
-  for (std::size_t i = assets_before; i < conversion.assets.size(); ++i) {
-    kept += sizeof(records::ImportAsset) + conversion.assets[i].file_name.size() + conversion.assets[i].content_base64.size();
+  for (std::size_t i = assets_before; i < conversion.pictures.assets.size(); ++i) {
+    kept += sizeof(records::ImportAsset) + conversion.pictures.assets[i].file_name.size() + conversion.pictures.assets[i].content_base64.size();
   }
   charge_import_memory(kept);
   return card;
