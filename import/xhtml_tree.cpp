@@ -179,9 +179,13 @@ class PageReader {
       const std::size_t key_start = i;
       while (i < content.size() && !is_space(content[i]) && content[i] != '=') ++i;
       const std::string_view key = content.substr(key_start, i - key_start);
+      if (key.empty()) {  // a "=" with no name before it: passed over
+        ++i;
+        continue;
+      }
       std::size_t j = i;
       while (j < content.size() && is_space(content[j])) ++j;
-      if (key.empty() || j >= content.size() || content[j] != '=') continue;  // no value: passed over
+      if (j >= content.size() || content[j] != '=') continue;  // no value: passed over
       ++j;
       while (j < content.size() && is_space(content[j])) ++j;
       if (j >= content.size()) break;

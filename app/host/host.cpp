@@ -487,12 +487,12 @@ void Host::send_event(Recipients recipients, const std::string& label, const std
 ipc::Responder page_responder(std::function<void(QString)> answer) {
   return ipc::Responder([answer = std::move(answer)](bool ok, std::string text) {
     QString wire = to_qt(ipc::bridge_answer(ok, text));
-    if (QThread::currentThread() == qApp->thread()) {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
       answer(std::move(wire));
       return;
     }
     QMetaObject::invokeMethod(
-        qApp, [answer, wire] { answer(wire); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [answer, wire] { answer(wire); }, Qt::QueuedConnection);
   });
 }
 

@@ -29,6 +29,8 @@ class HostBridge : public QObject {
   Q_INVOKABLE void emitTo(const QString& label, const QString& name, const QString& payloadJson);
 
   const QString& label() const { return label_; }
+  // The signal below shares its name with QObject's event handler, which stays as it is.
+  using QObject::event;
 
  Q_SIGNALS:
   void event(const QString& name, const QString& payloadJson);

@@ -54,6 +54,11 @@ TEST(XhtmlTree, ReadsWhatPagesHoldAndStopsAtTheFirstSyntaxError) {
   const XhtmlElement& element = svg.children.at(0).children.at(0).children.at(0);
   EXPECT_EQ(element.name, "svg");
   EXPECT_EQ(element.attributes, (std::map<std::string, std::string>{{"href", "a"}, {"ok", "1"}, {"type", "x"}}));
+  // A "=" without a name is passed over, and reading goes on after it.
+  const XhtmlElement stray = parse_xhtml_tree("<p =\"x\" a=\"1\" =>t</p>");
+  EXPECT_EQ(shape(stray), "[html[body[p['t']]]]");
+  EXPECT_EQ(stray.children.at(0).children.at(0).children.at(0).attributes,
+            (std::map<std::string, std::string>{{"a", "1"}}));
   XhtmlElement img;
   img.name = "img";
   img.attributes = {{"src", "a.png"}, {"alt", "\"Q\" & A"}};

@@ -14,7 +14,6 @@ namespace {
 struct StandInWorkspaceState {
   std::string kind;
   bool can_undo = false;
-  friend bool operator==(const StandInWorkspaceState&, const StandInWorkspaceState&) = default;
 };
 
 }  // namespace
@@ -23,7 +22,7 @@ struct StandInWorkspaceState {
 template <>
 struct norvi::json::RecordDecl<norvi::records::StandInWorkspaceState> {
   using R = norvi::records::StandInWorkspaceState;
-  static constexpr std::string_view name = "StandInWorkspaceState";
+  [[maybe_unused]] static constexpr std::string_view name = "StandInWorkspaceState";
   static constexpr auto fields = std::tuple{field("kind", &R::kind), field("canUndo", &R::can_undo)};
 };
 

@@ -1,0 +1,10 @@
+// A Word document read by the importer, from the bytes of its package.
+
+#include "import/docx_reader.hpp"
+#include "tests/fuzz/fuzz_input.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto path = norvi::fuzz::scratch_file("input.docx", norvi::fuzz::as_text(data, size));
+  (void)norvi::import::import_docx(path);
+  return 0;
+}
