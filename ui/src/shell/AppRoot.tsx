@@ -5,7 +5,7 @@ import { type Backend, backend as sharedBackend } from './backend/backend';
 import { inHost, listen } from './bridge';
 import { WritingAidsProviders } from '../spelling/WritingAidsProviders';
 import { MainShell } from './MainShell';
-import { CenteredNotice } from './CenteredNotice';
+import { DocumentationWindow } from '../docs/DocumentationWindow';
 import { CardWindow, ContinuousWindow, ProjectHistoryWindow } from './deferred';
 import { type CopyProgress, CopyProgressView } from './CopyProgressView';
 import type { AppInfo, WorkspaceState } from './types';
@@ -77,7 +77,7 @@ export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
         </div>
       );
     case 'docs':
-      return <CenteredNotice>The documentation is not available in this build.</CenteredNotice>;
+      return <DocumentationWindow />;
     case 'project-history':
       return <ProjectHistoryWindow backend={backend} workspace={workspace} onWorkspaceChange={setWorkspace} />;
     case 'card':
