@@ -8,6 +8,7 @@ import {
   isValidLocation,
   matchingPages,
   openDocumentationAt,
+  openDocumentationLink,
   pageHeading,
   parseIndex,
   resolveDocumentationLink,
@@ -154,5 +155,17 @@ describe('the index and the page title', () => {
     [null, 'Documentation'],
   ])('%j has the title %s', (markdown, title) => {
     expect(pageHeading(markdown)).toBe(title);
+  });
+});
+
+describe('opening a card link to the documentation', () => {
+  it('stores the page and opens the window only for documentation links', () => {
+    window.localStorage.clear();
+    const backend = { openOrFocusDocumentationWindow: vi.fn(() => Promise.resolve(null)) };
+    expect(openDocumentationLink(backend, 'https://example.org/a.md')).toBe(false);
+    expect(backend.openOrFocusDocumentationWindow).not.toHaveBeenCalled();
+    expect(openDocumentationLink(backend, '/docs/how-to/search/search-for-a-card.md#steps')).toBe(true);
+    expect(storedLocation()).toBe('how-to/search/search-for-a-card.md#steps');
+    expect(backend.openOrFocusDocumentationWindow).toHaveBeenCalledTimes(1);
   });
 });

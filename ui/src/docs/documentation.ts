@@ -55,6 +55,18 @@ export function openDocumentationAt(location: string): void {
   window.dispatchEvent(new CustomEvent(OPEN_EVENT, { detail: { path: location } }));
 }
 
+/**
+ * Opens a card's link to the documentation in the documentation window; answers whether the
+ * href was such a link. A window that cannot be opened is left unreported, like other links.
+ */
+export function openDocumentationLink(backend: { openOrFocusDocumentationWindow: () => Promise<unknown> }, href: string): boolean {
+  const location = documentationLinkTarget(href);
+  if (location === null) return false;
+  openDocumentationAt(location);
+  void backend.openOrFocusDocumentationWindow().catch(() => {});
+  return true;
+}
+
 /** The stored location when it is valid, else null. */
 export function storedLocation(): string | null {
   try {
