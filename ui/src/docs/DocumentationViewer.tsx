@@ -26,10 +26,24 @@ import {
 const EMPTY_INDEX: DocumentationIndex = { pages: [], categories: {} };
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-async function fetchText(url: string, failure: string): Promise<string> {
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(failure);
-  return response.text();
+/**
+ * Reads a file of the embedded assets (the web engine's fetch() does not reach the app's scheme).
+ * An error status fails with `failure`; so does a page answered with the app's own HTML, which
+ * the asset server sends for paths it does not hold.
+ */
+export function loadAsset(url: string, failure: string): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const request = new XMLHttpRequest();
+    request.open('GET', url);
+    request.responseType = 'text';
+    request.onload = () => {
+      const html = (request.getResponseHeader('Content-Type') ?? '').startsWith('text/html');
+      if (request.status >= 200 && request.status < 300 && !html) resolve(request.responseText);
+      else reject(new Error(failure));
+    };
+    request.onerror = () => reject(new Error(`${failure} (the request failed)`));
+    request.send();
+  });
 }
 
 function withoutKeys(set: Set<string>, keys: string[]): Set<string> {
@@ -76,11 +90,8 @@ export function DocumentationViewer() {
 
   useEffect(() => {
     let live = true;
-    fetch('/docs/index.json')
-      .then(async (response) => {
-        if (!response.ok) throw new Error(INDEX_ERROR);
-        return parseIndex(await response.json());
-      })
+    loadAsset('/docs/index.json', INDEX_ERROR)
+      .then((text) => parseIndex(JSON.parse(text)))
       .then(
         (loaded) => live && setIndex(loaded),
         (error) => live && setIndexError(messageOf(error)),
@@ -94,7 +105,7 @@ export function DocumentationViewer() {
     let live = true;
     setPageText(null);
     setPageError(null);
-    fetchText(`/docs/${page}`, `Could not load ${page}`).then(
+    loadAsset(`/docs/${page}`, `Could not load ${page}`).then(
       (text) => live && setPageText(text),
       (error) => live && setPageError(messageOf(error)),
     );
