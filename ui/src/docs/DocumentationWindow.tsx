@@ -1,6 +1,8 @@
 // The documentation window: its own title bar with the window controls over the viewer.
 import { Minus, Square, X } from 'lucide-react';
+import type { Backend } from '../shell/backend/backend';
 import { shellOp } from '../shell/bridge';
+import { useAppPreferences } from '../shell/settings/useAppPreferences';
 import { DocumentationViewer } from './DocumentationViewer';
 
 const windowOp = (name: string) => () => void shellOp(`plugin:window|${name}`).catch(() => {});
@@ -11,7 +13,9 @@ const CONTROLS = [
   { label: 'Close', op: 'close', icon: <X className="size-4" />, hover: 'hover:bg-red-700 hover:text-white' },
 ];
 
-export function DocumentationWindow() {
+/** The window follows the application's appearance like every other window. */
+export function DocumentationWindow({ backend }: { backend: Backend }) {
+  useAppPreferences(backend, null);
   return (
     <div className="flex h-full flex-col bg-canvas">
       <header

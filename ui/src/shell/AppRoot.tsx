@@ -77,7 +77,7 @@ export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
         </div>
       );
     case 'docs':
-      return <DocumentationWindow />;
+      return <DocumentationWindow backend={backend} />;
     case 'project-history':
       return <ProjectHistoryWindow backend={backend} workspace={workspace} onWorkspaceChange={setWorkspace} />;
     case 'card':
