@@ -86,6 +86,10 @@ export function register(test, { artifacts, binary }) {
       await link.click();
       await waitFor(async () => (await docTitle(docs)) === 'Projects as folders', 'the lesson link to open its page');
       await docs.screenshot({ path: join(artifacts, 'documentation-from-lesson.png') });
+
+      // The window's own close button closes it.
+      await docs.click('header[data-norvi-drag-region] button[aria-label="Close"]');
+      await waitFor(async () => !(await app.browser.pages()).some((p) => p.url().includes('docsWindow')), 'the documentation window to close');
     } finally {
       await app.stop();
     }
