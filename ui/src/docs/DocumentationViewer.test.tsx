@@ -1,6 +1,9 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DocumentationViewer } from './DocumentationViewer';
+
+// The first render pays the Markdown reader's setup, which takes a while on a busy machine.
+const SLOW = { timeout: 10000 };
 import { STORAGE_KEY } from './documentation';
 
 // The embedded assets, served to the viewer's requests: path → [status, content type, body].
@@ -54,12 +57,12 @@ afterEach(() => vi.unstubAllGlobals());
 describe('DocumentationViewer', () => {
   it('opens on the first page with only its group expanded, and follows a link to an anchor', async () => {
     render(<DocumentationViewer />);
-    await waitFor(() => expect(heading()).toBe('Your first project'));
-    await screen.findByRole('button', { name: 'Collapse Getting started' });
+    await waitFor(() => expect(heading()).toBe('Your first project'), SLOW);
+    await screen.findByRole('button', { name: 'Collapse Getting started' }, SLOW);
     expect(navButton('Expand How-to guides').getAttribute('aria-expanded')).toBe('false');
     expect(navButton('Expand Concepts')).toBeTruthy();
     fireEvent.click(screen.getByText('boards'));
-    await waitFor(() => expect(heading()).toBe('Boards'));
+    await waitFor(() => expect(heading()).toBe('Boards'), SLOW);
     expect(document.querySelector('article h2#columns')).not.toBeNull();
     // The page's group opened; the one it left stays open.
     expect(navButton('Collapse Concepts')).toBeTruthy();
@@ -69,7 +72,7 @@ describe('DocumentationViewer', () => {
 
   it('filters by a word of the text, shows every matching group open, and restores the collapsed state', async () => {
     render(<DocumentationViewer />);
-    await screen.findByRole('button', { name: 'Collapse Getting started' });
+    await screen.findByRole('button', { name: 'Collapse Getting started' }, SLOW);
     const search = screen.getByRole('searchbox', { name: 'Search documentation' });
     fireEvent.change(search, { target: { value: '  BRACKETS ' } });
     expect(screen.getByRole('button', { name: 'Link cards' })).toBeTruthy();
@@ -83,14 +86,14 @@ describe('DocumentationViewer', () => {
 
   it('moves to a location another window stores, and ignores one that is not a page', async () => {
     render(<DocumentationViewer />);
-    await waitFor(() => expect(heading()).toBe('Your first project'));
+    await waitFor(() => expect(heading()).toBe('Your first project'), SLOW);
     const announce = (value: string) =>
       act(() => {
         window.dispatchEvent(new StorageEvent('storage', { key: STORAGE_KEY, newValue: value }));
       });
     announce('../etc/passwd.md');
     await announce('how-to/cards/link-cards.md');
-    await waitFor(() => expect(heading()).toBe('Link cards'));
+    await waitFor(() => expect(heading()).toBe('Link cards'), SLOW);
     expect(navButton('Collapse How-to guides')).toBeTruthy();
   });
 
@@ -99,7 +102,7 @@ describe('DocumentationViewer', () => {
     assets['/docs/missing/page.md'] = [200, 'text/html', '<!doctype html>'];
     assets['/docs/index.json'] = [404, 'text/plain', ''];
     render(<DocumentationViewer />);
-    expect(await screen.findByText('Could not load missing/page.md')).toBeTruthy();
-    expect(await screen.findByText('Could not load the documentation index')).toBeTruthy();
+    expect(await screen.findByText('Could not load missing/page.md', {}, SLOW)).toBeTruthy();
+    expect(await screen.findByText('Could not load the documentation index', {}, SLOW)).toBeTruthy();
   });
 });
