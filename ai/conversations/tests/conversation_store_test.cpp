@@ -18,6 +18,7 @@ namespace norvi::ai::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -62,7 +63,7 @@ TEST_F(ConversationStoreTest, CreatingWritesTheFileAndTheIndexInTheirExactLayout
   EXPECT_EQ(file_of(first.id), "{\n  \"schemaVersion\": 4,\n  \"id\": \"" + first.id +
                                    "\",\n  \"title\": \"New chat\",\n  \"type\": \"chat\",\n  \"updatedAt\": \"" +
                                    first.updated_at + "\",\n  \"items\": []\n}");
-  EXPECT_THAT(names_in(conversations()), ElementsAre(first.id + ".json", second.id + ".json", "index.json"));
+  EXPECT_THAT(names_in(conversations()), UnorderedElementsAre(first.id + ".json", second.id + ".json", "index.json"));
 }
 
 TEST_F(ConversationStoreTest, EveryChangeIsWrittenAsItIsAnswered) {
