@@ -15,6 +15,10 @@ namespace norvi::history {
 class ProjectHistoryStore;
 }
 
+namespace norvi::ai {
+class AiToolState;
+}
+
 namespace norvi::ipc {
 
 class PreferencesStore;
@@ -43,6 +47,8 @@ struct Services {
   std::shared_ptr<PreferencesStore> preferences = nullptr;
   std::shared_ptr<RecentsStore> recents = nullptr;
   std::shared_ptr<Diagnostics> diagnostics = nullptr;
+  // Pending AI proposals, their waiting tool steps and the chat runs approved for all edits.
+  std::shared_ptr<ai::AiToolState> ai_tools = nullptr;
 };
 
 }  // namespace norvi::ipc
