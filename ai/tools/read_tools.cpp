@@ -1,6 +1,7 @@
 #include "ai/tools/read_tools.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "ai/tools/tool_args.hpp"
 #include "aids/text/lower_case.hpp"
@@ -37,13 +38,18 @@ json::Value section_of_column(const model::Board& board, std::string_view column
 }
 
 json::Value board_outline(const model::Project& project, const model::Board& board) {
+  // The first card of each id, looked up once per placement.
+  std::unordered_map<std::string_view, const model::Card*> by_id;
+  by_id.reserve(project.cards.size());
+  for (const model::Card& card : project.cards) by_id.emplace(std::string_view(card.id), &card);
   json::Array columns;
   for (std::size_t index = 0; index < board.columns.size(); ++index) {
     const model::Column& column = board.columns[index];
     json::Array cards;
     for (std::size_t position = 0; position < column.placements.size(); ++position) {
-      const model::Card* card = project.card_by_id(column.placements[position].card);
-      if (card == nullptr) continue;
+      const auto found = by_id.find(std::string_view(column.placements[position].card));
+      if (found == by_id.end()) continue;
+      const model::Card* card = found->second;
       json::Object entry;
       entry.set("id", std::string(card->id));
       entry.set("index", static_cast<std::uint64_t>(position));
