@@ -60,11 +60,6 @@ bool AiToolState::run_approves_all(std::string_view run_id) {
   return !approve_all_runs_.empty() && approve_all_runs_.contains(std::string(run_id));
 }
 
-json::Value tool_proposal_to_value(const ToolProposal& proposal) {
-  Result<json::Value> value = json::parse_json_value(tool_proposal_json_text(proposal));
-  return value ? *std::move(value) : json::Value();
-}
-
 std::string tool_proposal_json_text(const ToolProposal& proposal) {
   json::Writer writer(json::Layout::compact);
   writer.begin_object();

@@ -37,7 +37,6 @@ struct ToolProposal {
 // {"id", "toolName", "class", "summary", "arguments", "detail"} in this order; no "detail" when
 // there is none.
 std::string tool_proposal_json_text(const ToolProposal& proposal);
-json::Value tool_proposal_to_value(const ToolProposal& proposal);
 
 struct PendingMutation {
   std::string window_label;

@@ -69,7 +69,7 @@ class OneShotReceiver {
     state_->changed.wait(lock, [&] { return state_->closed; });
     return std::move(state_->value);
   }
-  // The value or the closing without one when either has happened; otherwise keeps waiting.
+  // Whether the value has come or the channel has closed, without waiting.
   bool ready() {
     std::lock_guard lock(state_->mutex);
     return state_->closed;
