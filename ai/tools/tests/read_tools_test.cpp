@@ -37,6 +37,10 @@ TEST_F(ReadToolsTest, ReferencesAndMessages) {
       {"read_conversation_history", R"({"conversationId":"  "})", "failed: Conversation not found."},
       {"read_conversation_history", R"({"conversationId":"nope"})", "failed: Conversation not found."},
       {"search_project_memory", "{}", R"(ok: {"hits":[],"note":"Empty query."})"},
+      // A model's evidence id never leaves the memory's evidence folder.
+      {"read_project_memory", R"({"target":5,"id":"../../boards/x"})", R"(ok: {"body":"","source":"summary","truncated":false})"},
+      {"read_project_memory", R"({"id":"../../boards/x"})",
+       "failed: Memory evidence “../../boards/x” was not found. Use search_project_memory first."},
       {"get_screen_context", "{}", R"(ok: {"conversationId":"c-1","extra":[1]})"},
       {"no_such_tool", "{}", "failed: Unknown Norvi tool."},
   };
