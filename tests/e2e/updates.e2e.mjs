@@ -64,13 +64,19 @@ function zipOf(files) {
   return Buffer.concat([...locals, directory, end]);
 }
 
-/** The program with its version text (as the application is given it at start) replaced by `to`, of the same length. */
+/**
+ * The program with its version text (as the application is given it at start) replaced by `to`,
+ * of the same length, wherever the compiler left a copy of it.
+ */
 function programOfVersion(binary, from, to) {
   const data = Buffer.from(readFileSync(binary));
   const needle = Buffer.from(`${from}\0`);
-  const at = data.indexOf(needle);
-  assert.ok(at >= 0 && data.indexOf(needle, at + 1) < 0, 'the version text appears once in the program');
-  data.write(`${to}\0`, at);
+  let copies = 0;
+  for (let at = data.indexOf(needle); at >= 0; at = data.indexOf(needle, at + needle.length)) {
+    data.write(`${to}\0`, at);
+    copies++;
+  }
+  assert.ok(copies > 0, 'the version text is in the program');
   return data;
 }
 
