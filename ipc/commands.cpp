@@ -7,6 +7,7 @@
 #include "ipc/board_commands.hpp"
 #include "ipc/card_commands.hpp"
 #include "ipc/comment_commands.hpp"
+#include "ipc/ai_tool_commands.hpp"
 #include "ipc/conversation_commands.hpp"
 #include "ipc/file_commands.hpp"
 #include "ipc/history_commands.hpp"
@@ -153,7 +154,8 @@ constexpr std::array kCommands{
     Command{"update_inline_comment", sync, update_inline_comment_command},
 
     // AI providers, chat runs, tool approvals and project memory.
-    pending("confirm_ai_tool_mutation", sync),
+    Command{"cancel_ai_tool_mutation", sync, cancel_ai_tool_mutation_command},
+    Command{"confirm_ai_tool_mutation", sync, confirm_ai_tool_mutation_command},
     Command{"get_project_memory_summary", sync, get_project_memory_summary_command},
     Command{"run_project_memory_pass", sync, run_project_memory_pass_command},
     Command{"save_ai_provider", sync, save_ai_provider_command},
@@ -191,7 +193,6 @@ constexpr std::array kCommands{
     Command{"app_info", sync, app_info_command},
     Command{"append_diagnostic_log", sync, append_diagnostic_log_command},
     pending("cancel_ai_chat", sync),
-    pending("cancel_ai_tool_mutation", sync),
     pending("cancel_analyze_story", sync),
     pending("cancel_generate_outline", sync),
     pending("cancel_generate_timeline", sync),

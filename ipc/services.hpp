@@ -16,6 +16,7 @@ class ProjectHistoryStore;
 }
 namespace norvi::ai {
 class AiConfigState;
+class AiToolState;
 }
 
 namespace norvi::ipc {
@@ -48,6 +49,8 @@ struct Services {
   std::shared_ptr<Diagnostics> diagnostics = nullptr;
   // The AI providers: their list, credentials and the HTTP client of every AI request.
   std::shared_ptr<ai::AiConfigState> ai_config = nullptr;
+  // Pending AI proposals, their waiting tool steps and the chat runs approved for all edits.
+  std::shared_ptr<ai::AiToolState> ai_tools = nullptr;
 };
 
 }  // namespace norvi::ipc

@@ -1,5 +1,7 @@
 #include "ipc/window_commands.hpp"
 
+#include "ai/tools/dispatch.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -214,6 +216,8 @@ Status build_window(AppHandle& app, const WindowDescription& window) {
 
 void on_window_destroyed(const Services& services, std::string_view label) {
   forget_window_entry(label);
+  // A closed window's proposals can no longer be decided by the author.
+  if (services.ai_tools) ai::forget_window_proposals(*services.ai_tools, label);
   if (!services.workspace) return;
   try {
     services.workspace->close_project_session(label);

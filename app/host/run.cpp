@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ai/providers/provider_store.hpp"
+#include "ai/tools/dispatch.hpp"
 #include "aids/grammar/grammar_tagger.hpp"
 #include "app/host/host.hpp"
 #include "app/host/startup.hpp"
@@ -77,6 +78,7 @@ ipc::Services build_services(const platform::AppFolders& folders) {
   services.workspace->attach_diagnostics(diagnostics);
   services.workspace->attach_app_folders(std::make_shared<platform::QtAppFolders>());
   services.workspace->attach_file_opener(std::make_shared<platform::QtFileOpener>());
+  services.ai_tools = ai::new_ai_tool_state(services.workspace);
   services.identity = std::make_shared<BuildIdentity>();
   services.preferences = load_preferences(preferences_file_path(folders), documents_folder(), diagnostics.get());
   services.recents = load_recents(recents_file_path(folders));
