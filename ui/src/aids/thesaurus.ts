@@ -1,6 +1,6 @@
-// The English thesaurus of the editor: the word table is a script module of its own, loaded in
-// the background once per window and looked up entirely in the page.
-import { whenIdleAndQuiet } from '../shell/quiet';
+// The English thesaurus of the editor: the word table is a script module of its own, loaded once
+// per window when a word is first looked up (reading it holds the page for about a second, so no
+// start-up loads it) and looked up entirely in the page.
 
 export interface ThesaurusSense {
   /** The part of speech, ": " and a short gloss. */
@@ -25,14 +25,6 @@ export function loadThesaurus(): Promise<ThesaurusTable> {
     });
   }
   return pending;
-}
-
-/**
- * Starts loading the table in the background, once the page is idle and awaits no quick native
- * answer, so that it is usually there when "Synonyms…" is first chosen; no start-up waits for it.
- */
-export function preloadThesaurus() {
-  whenIdleAndQuiet(() => void loadThesaurus().catch(() => {}), { room: 10, timeout: 10000 });
 }
 
 /** Loads the table with another loader from now on (the tests' small tables). */

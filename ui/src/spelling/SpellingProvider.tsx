@@ -4,7 +4,6 @@
 // provider binds it to the window's backend, project and preferences, and components reach it
 // with `useSpelling`.
 import { type ReactNode, useEffect, useSyncExternalStore } from 'react';
-import { preloadThesaurus } from '../aids/thesaurus';
 import type { Backend } from '../shell/backend/backend';
 import { subscribeAppPreferencesChanged, type AppPreferences } from '../shell/settings/preferences';
 import type { Project } from '../shell/types';
@@ -294,9 +293,7 @@ export function SpellingProvider({
   // Only a window with a project checks text: the home page does without the dictionary.
   const hasProject = project !== null;
   useEffect(() => {
-    if (!hasProject) return;
-    preloadDictionary();
-    preloadThesaurus();
+    if (hasProject) preloadDictionary();
   }, [hasProject]);
   useEffect(() => {
     onPreferencesStored = onPreferencesChange ?? null;
