@@ -1,10 +1,11 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { thesaurusModule } from './build-tools/thesaurus.ts';
+import { docsIndex } from './build-tools/docsIndex.ts';
 
 // The pages run in the desktop host's web engine (Chromium 102) from the app scheme.
 export default defineConfig({
-  plugins: [react(), thesaurusModule()],
+  plugins: [react(), thesaurusModule(), docsIndex()],
   base: '/',
   build: {
     target: 'chrome102',

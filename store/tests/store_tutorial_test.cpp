@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "core/model/project_folder.hpp"
 #include "store/tests/store_test_support.hpp"
@@ -26,9 +28,55 @@ TEST(TutorialSeeding, TheShippedTutorialSeedsAndLoadsWithTheRealStore) {
   EXPECT_EQ(seeded->name, "My Tour");
   EXPECT_FALSE(seeded->cards.empty());
   ASSERT_FALSE(seeded->boards.empty());
-  for (const model::Placement& placement : seeded->boards[0].columns[0].placements) {
-    EXPECT_NE(seeded->card_by_id(placement.card), nullptr) << placement.card;
+
+  EXPECT_EQ(seeded->cards.size(), 40u);
+  EXPECT_EQ(seeded->line_breaks, "hard");
+  EXPECT_TRUE(seeded->paragraph_indent);
+  EXPECT_EQ(seeded->page_width, "wide");
+  EXPECT_FALSE(seeded->screenplay_mode);
+  EXPECT_TRUE(seeded->industry_screenplay_typography);
+
+  struct ShippedBoard {
+    std::string name;
+    std::vector<std::string> columns;
+    std::size_t cards;
+  };
+  const std::vector<ShippedBoard> boards{
+      {"Getting Started Tutorial",
+       {"Start Here", "Planning", "Drafting", "Revising", "Publishing", "Other Operations", "Optional AI"}, 37},
+      {"Outline", {"Exposition", "Rising Action", "Climax", "Falling Action", "Denouement"}, 2},
+      {"Characters", {"Main", "Supporting", "Minor / Mentioned"}, 1},
+  };
+  ASSERT_EQ(seeded->boards.size(), boards.size());
+  for (std::size_t b = 0; b < boards.size(); ++b) {
+    const model::Board& board = seeded->boards[b];
+    EXPECT_EQ(board.name, boards[b].name);
+    std::vector<std::string> columns;
+    std::size_t cards = 0;
+    for (const model::Column& column : board.columns) {
+      columns.push_back(column.name);
+      cards += column.placements.size();
+      for (const model::Placement& placement : column.placements) {
+        EXPECT_NE(seeded->card_by_id(placement.card), nullptr) << board.name << ": " << placement.card;
+      }
+    }
+    EXPECT_EQ(columns, boards[b].columns) << board.name;
+    EXPECT_EQ(cards, boards[b].cards) << board.name;
   }
+  EXPECT_EQ(seeded->default_board_id, seeded->boards[0].id);
+
+  std::vector<std::string> keys;
+  for (const model::FieldSchema& field : seeded->fields) keys.push_back(field.key);
+  EXPECT_THAT(keys, ::testing::ElementsAre("completedtutorialstep", "tutorialnotes", "role", "goal", "want", "wound",
+                                           "flaw", "belief", "secret", "occupation", "arc", "aliases"));
+
+  // The character card's image is shipped with the project.
+  const model::Column& main_characters = seeded->boards[2].columns[0];
+  ASSERT_EQ(main_characters.placements.size(), 1u);
+  const model::Card* character = seeded->card_by_id(main_characters.placements[0].card);
+  ASSERT_NE(character, nullptr);
+  ASSERT_TRUE(character->card_image.has_value());
+  EXPECT_TRUE(fs::is_regular_file(target / *character->card_image)) << *character->card_image;
 
   StoreResult<model::Project> reloaded = store->load_project(target);
   ASSERT_TRUE(reloaded) << reloaded.message();

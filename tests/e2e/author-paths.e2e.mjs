@@ -272,12 +272,6 @@ export function register(test, { binary, artifacts }) {
       await docs.waitForSelector('header[data-norvi-drag-region] [data-window-title]', { timeout: 30000 });
       assert.equal(await docs.$eval('[data-window-title]', (e) => e.textContent), 'Documentation — Norvi');
       for (const label of ['Minimize', 'Maximize', 'Close']) assert.ok(await docs.$(`header button[aria-label="${label}"]`), label);
-      const notice = await docs.$eval('[role="status"]', (e) => {
-        const style = getComputedStyle(e.querySelector('p'));
-        return { text: e.textContent, color: style.color, size: parseFloat(style.fontSize) };
-      });
-      assert.match(notice.text, /not available in this build/);
-      assert.ok(notice.size >= 13);
       for (const appearance of ['light', 'dark']) {
         const preferences = await ok(page, 'get_app_preferences');
         await ok(page, 'set_app_preferences', { preferences: { ...preferences, appearance } });

@@ -23,6 +23,7 @@ import {
 } from 'lucide-react';
 import type { LucideIcon } from 'lucide-react';
 import type { Backend } from '../shell/backend/backend';
+import { openDocumentationLink } from '../docs/documentation';
 import type { Board, Card, Project, WorkspaceState } from '../shell/types';
 import { nextNoteId, parseCardNotes, readCardBody, SCREENPLAY_ELEMENTS, WIKI_PREFIX } from './bodyFormat';
 import { type IncomingFile, storeAttachments } from './attachments';
@@ -1111,7 +1112,7 @@ export function CardEditor(props: CardEditorProps) {
                 onRegisterBodyFlush={(flush) => saves.registerBodyFlush(flush)}
                 onEditor={setEditor}
                 onWikiLinkClick={showLinkMenu}
-                onHrefLinkClick={() => {}}
+                onHrefLinkClick={({ href }) => openDocumentationLink(backend, href)}
                 onKeyDown={onKeyDown}
                 onContextMenu={spelling.onContextMenu}
                 onFiles={(files) => void insertFiles(files)}

@@ -5,7 +5,7 @@ import { type Backend, backend as sharedBackend } from './backend/backend';
 import { inHost, listen } from './bridge';
 import { WritingAidsProviders } from '../spelling/WritingAidsProviders';
 import { MainShell } from './MainShell';
-import { DocumentationWindow } from './DocumentationWindow';
+import { DocumentationWindow } from '../docs/DocumentationWindow';
 import { CardWindow, ContinuousWindow, ProjectHistoryWindow } from './deferred';
 import { type CopyProgress, CopyProgressView } from './CopyProgressView';
 import type { AppInfo, WorkspaceState } from './types';

@@ -1,0 +1,90 @@
+// The shipped documentation: every page starts with its heading, every link between pages and
+// every link of the tutorial's lessons leads to a page, every screenshot to a file, and the index
+// holds every page.
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, posix } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import { DOCS_DIR, buildDocsIndex, pagePaths } from './docsIndex';
+
+const PUBLIC_DIR = join(DOCS_DIR, '..');
+const TUTORIAL_CARDS = join(import.meta.dirname, '..', '..', 'resources', 'tutorial', 'cards');
+const MARKDOWN_LINK = /!?\[[^\]]*\]\(([^)\s]+)\)/g;
+
+const linksIn = (text: string) => [...text.matchAll(MARKDOWN_LINK)].map((match) => ({ image: match[0].startsWith('!'), href: match[1] }));
+
+/** What is wrong with one link of a page, or null when it leads somewhere that exists. */
+function brokenLink(page: string, link: { image: boolean; href: string }, pages: Set<string>): string | null {
+  const { href } = link;
+  if (/^(https?|mailto):/.test(href)) return null;
+  if (href.startsWith('/img/')) return existsSync(join(PUBLIC_DIR, href)) ? null : `missing image ${href}`;
+  if (link.image) return `image outside /img/: ${href}`;
+  const file = href.split('#')[0];
+  if (!file) return null;
+  const target = posix.normalize(posix.join(posix.dirname(page), file));
+  return pages.has(target) ? null : `no page ${target}`;
+}
+
+describe('the documentation pages', () => {
+  const paths = pagePaths(DOCS_DIR);
+  const pages = new Set(paths);
+
+  it('begin with a level-1 heading and stay at most two folders deep', () => {
+    const bad = paths.filter((path) => {
+      const first = readFileSync(join(DOCS_DIR, path), 'utf8').split('\n', 1)[0];
+      return !/^# \S/.test(first) || path.split('/').length > 3;
+    });
+    expect(bad).toEqual([]);
+  });
+
+  it('link only to pages and screenshots that exist', () => {
+    const broken = paths.flatMap((path) =>
+      linksIn(readFileSync(join(DOCS_DIR, path), 'utf8'))
+        .map((link) => brokenLink(path, link, pages))
+        .filter((problem) => problem !== null)
+        .map((problem) => `${path}: ${problem}`),
+    );
+    expect(broken).toEqual([]);
+  });
+
+  it('are all in the index with their lower-cased text, and every folder has a label', () => {
+    const index = buildDocsIndex();
+    expect(index.pages.map((page) => page.path)).toEqual(paths);
+    for (const page of index.pages) expect(page.text).toBe(readFileSync(join(DOCS_DIR, page.path), 'utf8').toLowerCase());
+    const howToFolders = [...new Set(paths.filter((p) => p.startsWith('how-to/')).map((p) => posix.dirname(p)))];
+    expect(howToFolders.filter((folder) => !index.categories[folder])).toEqual([]);
+  });
+});
+
+describe('the tutorial lessons', () => {
+  it('link to documentation pages that exist', () => {
+    const pages = new Set(pagePaths(DOCS_DIR));
+    const cards = readdirSync(TUTORIAL_CARDS).filter((name) => name.endsWith('.md'));
+    const links = cards.flatMap((card) =>
+      linksIn(readFileSync(join(TUTORIAL_CARDS, card), 'utf8'))
+        .map((link) => link.href)
+        .filter((href) => href.startsWith('/docs/'))
+        .map((href) => ({ card, page: href.slice('/docs/'.length).split('#')[0] })),
+    );
+    expect(links.length).toBeGreaterThan(0);
+    expect(links.filter((link) => !pages.has(link.page))).toEqual([]);
+  });
+});
+
+describe('the index builder', () => {
+  it('refuses a page without its heading and sorts pages and labels', () => {
+    const dir = mkdtempSync(join(tmpdir(), 'docs-index-'));
+    mkdirSync(join(dir, 'b'));
+    writeFileSync(join(dir, 'b', 'z.md'), '# Zed\r\nBody TEXT\r\n');
+    writeFileSync(join(dir, 'a.md'), '# A\n');
+    writeFileSync(join(dir, 'categories.json'), '{"b":"Bee","a":"Ay"}');
+    const index = buildDocsIndex(dir);
+    expect(index.pages).toEqual([
+      { path: 'a.md', title: 'A', text: '# a\n' },
+      { path: 'b/z.md', title: 'Zed', text: '# zed\r\nbody text\r\n' },
+    ]);
+    expect(Object.keys(index.categories)).toEqual(['a', 'b']);
+    writeFileSync(join(dir, 'c.md'), 'no heading\n');
+    expect(() => buildDocsIndex(dir)).toThrow('c.md does not begin with a level-1 heading');
+  });
+});

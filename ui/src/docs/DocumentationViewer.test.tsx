@@ -1,0 +1,108 @@
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { DocumentationViewer } from './DocumentationViewer';
+
+// The first render pays the Markdown reader's setup, which takes a while on a busy machine.
+const SLOW = { timeout: 10000 };
+import { STORAGE_KEY } from './documentation';
+
+// The embedded assets, served to the viewer's requests: path → [status, content type, body].
+let assets: Record<string, [number, string, string]> = {};
+
+class FakeRequest {
+  status = 0;
+  responseText = '';
+  responseType = '';
+  onload: (() => void) | null = null;
+  onerror: (() => void) | null = null;
+  private type = '';
+  private url = '';
+  open(_method: string, url: string) {
+    this.url = url;
+  }
+  getResponseHeader() {
+    return this.type;
+  }
+  send() {
+    queueMicrotask(() => {
+      const asset = assets[this.url];
+      if (!asset) return this.onerror?.();
+      [this.status, this.type, this.responseText] = asset;
+      this.onload?.();
+    });
+  }
+}
+
+const md = (text: string): [number, string, string] => [200, 'application/octet-stream', text];
+const page = (path: string, text: string) => ({ path, title: text.split('\n')[0].slice(2), text: text.toLowerCase() });
+const PAGES = {
+  'getting-started/your-first-project.md': '# Your first project\n\nSee [boards](../concepts/boards.md#columns).',
+  'concepts/boards.md': '# Boards\n\n## Rows\n\n## Columns\n\nBoards hold columns.',
+  'how-to/cards/link-cards.md': '# Link cards\n\nType two brackets.',
+};
+
+const heading = () => document.querySelector('[data-doc-title]')?.textContent;
+const navButton = (name: string) => screen.getByRole('button', { name });
+
+beforeEach(() => {
+  window.localStorage.clear();
+  assets = {
+    '/docs/index.json': [200, 'application/json', JSON.stringify({ pages: Object.entries(PAGES).map(([p, t]) => page(p, t)), categories: { 'how-to/cards': 'Cards' } })],
+    ...Object.fromEntries(Object.entries(PAGES).map(([p, t]) => [`/docs/${p}`, md(t)])),
+  };
+  vi.stubGlobal('XMLHttpRequest', FakeRequest);
+});
+afterEach(() => vi.unstubAllGlobals());
+
+describe('DocumentationViewer', () => {
+  it('opens on the first page with only its group expanded, and follows a link to an anchor', async () => {
+    render(<DocumentationViewer />);
+    await waitFor(() => expect(heading()).toBe('Your first project'), SLOW);
+    await screen.findByRole('button', { name: 'Collapse Getting started' }, SLOW);
+    expect(navButton('Expand How-to guides').getAttribute('aria-expanded')).toBe('false');
+    expect(navButton('Expand Concepts')).toBeTruthy();
+    fireEvent.click(screen.getByText('boards'));
+    await waitFor(() => expect(heading()).toBe('Boards'), SLOW);
+    expect(document.querySelector('article h2#columns')).not.toBeNull();
+    // The page's group opened; the one it left stays open.
+    expect(navButton('Collapse Concepts')).toBeTruthy();
+    expect(navButton('Collapse Getting started')).toBeTruthy();
+    expect(window.localStorage.getItem(STORAGE_KEY)).toBeNull();
+  });
+
+  it('filters by a word of the text, shows every matching group open, and restores the collapsed state', async () => {
+    render(<DocumentationViewer />);
+    await screen.findByRole('button', { name: 'Collapse Getting started' }, SLOW);
+    const search = screen.getByRole('searchbox', { name: 'Search documentation' });
+    fireEvent.change(search, { target: { value: '  BRACKETS ' } });
+    expect(screen.getByRole('button', { name: 'Link cards' })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: /Getting started/ })).toBeNull();
+    expect(navButton('Collapse Cards')).toBeTruthy();
+    fireEvent.change(search, { target: { value: 'nothing-of-the-sort' } });
+    expect(screen.getByText('No documentation found.')).toBeTruthy();
+    fireEvent.change(search, { target: { value: '' } });
+    expect(navButton('Expand How-to guides')).toBeTruthy();
+  });
+
+  it('moves to a location another window stores, and ignores one that is not a page', async () => {
+    render(<DocumentationViewer />);
+    await waitFor(() => expect(heading()).toBe('Your first project'), SLOW);
+    const announce = (value: string) =>
+      act(() => {
+        window.dispatchEvent(new StorageEvent('storage', { key: STORAGE_KEY, newValue: value }));
+      });
+    announce('../etc/passwd.md');
+    await announce('how-to/cards/link-cards.md');
+    await waitFor(() => expect(heading()).toBe('Link cards'), SLOW);
+    expect(navButton('Collapse How-to guides')).toBeTruthy();
+  });
+
+  it('starts on a valid stored page and reports pages and an index it cannot load', async () => {
+    window.localStorage.setItem(STORAGE_KEY, 'missing/page.md');
+    assets['/docs/missing/page.md'] = [200, 'text/html', '<!doctype html>'];
+    assets['/docs/index.json'] = [404, 'text/plain', ''];
+    render(<DocumentationViewer />);
+    expect(await screen.findByText('Could not load missing/page.md', {}, SLOW)).toBeTruthy();
+    expect(await screen.findByText('Could not load the documentation index', {}, SLOW)).toBeTruthy();
+  });
+});

@@ -1,0 +1,257 @@
+// The documentation viewer: a tree of the pages with a search field beside the page shown.
+// It reads the pages from the embedded "/docs/" assets and follows links between them.
+import { ChevronDown } from 'lucide-react';
+import { type MouseEvent, useEffect, useMemo, useRef, useState } from 'react';
+import { readCardBody } from '../editor/bodyFormat';
+import {
+  DEFAULT_LOCATION,
+  type DocumentationIndex,
+  type DocumentationNode,
+  INDEX_ERROR,
+  OPEN_EVENT,
+  STORAGE_KEY,
+  addHeadingIds,
+  buildDocumentationTree,
+  groupKeys,
+  groupsContaining,
+  isValidLocation,
+  matchingPages,
+  pageHeading,
+  parseIndex,
+  resolveDocumentationLink,
+  splitLocation,
+  storedLocation,
+} from './documentation';
+
+const EMPTY_INDEX: DocumentationIndex = { pages: [], categories: {} };
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+/**
+ * Reads a file of the embedded assets (the web engine's fetch() does not reach the app's scheme).
+ * An error status fails with `failure`; so does a page answered with the app's own HTML, which
+ * the asset server sends for paths it does not hold.
+ */
+export function loadAsset(url: string, failure: string): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const request = new XMLHttpRequest();
+    request.open('GET', url);
+    request.responseType = 'text';
+    request.onload = () => {
+      const html = (request.getResponseHeader('Content-Type') ?? '').startsWith('text/html');
+      if (request.status >= 200 && request.status < 300 && !html) resolve(request.responseText);
+      else reject(new Error(failure));
+    };
+    request.onerror = () => reject(new Error(`${failure} (the request failed)`));
+    request.send();
+  });
+}
+
+function withoutKeys(set: Set<string>, keys: string[]): Set<string> {
+  if (!keys.some((key) => set.has(key))) return set;
+  const next = new Set(set);
+  keys.forEach((key) => next.delete(key));
+  return next;
+}
+
+function decoded(anchor: string): string {
+  try {
+    return decodeURIComponent(anchor);
+  } catch {
+    return anchor;
+  }
+}
+
+export function DocumentationViewer() {
+  const [location, setLocation] = useState(() => storedLocation() ?? DEFAULT_LOCATION);
+  const [index, setIndex] = useState<DocumentationIndex>(EMPTY_INDEX);
+  const [indexError, setIndexError] = useState<string | null>(null);
+  const [pageText, setPageText] = useState<string | null>(null);
+  const [pageError, setPageError] = useState<string | null>(null);
+  const [query, setQuery] = useState('');
+  const [collapsed, setCollapsed] = useState<Set<string> | null>(null);
+  const article = useRef<HTMLDivElement | null>(null);
+  const { page, anchor } = splitLocation(location);
+
+  useEffect(() => {
+    const take = (value: unknown) => {
+      if (isValidLocation(value)) setLocation(value);
+    };
+    const onOpen = (event: Event) => take((event as CustomEvent<{ path?: unknown }>).detail?.path);
+    const onStorage = (event: StorageEvent) => {
+      if (event.key === STORAGE_KEY && event.newValue !== null) take(event.newValue);
+    };
+    window.addEventListener(OPEN_EVENT, onOpen);
+    window.addEventListener('storage', onStorage);
+    return () => {
+      window.removeEventListener(OPEN_EVENT, onOpen);
+      window.removeEventListener('storage', onStorage);
+    };
+  }, []);
+
+  useEffect(() => {
+    let live = true;
+    loadAsset('/docs/index.json', INDEX_ERROR)
+      .then((text) => parseIndex(JSON.parse(text)))
+      .then(
+        (loaded) => live && setIndex(loaded),
+        (error) => live && setIndexError(messageOf(error)),
+      );
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    let live = true;
+    setPageText(null);
+    setPageError(null);
+    loadAsset(`/docs/${page}`, `Could not load ${page}`).then(
+      (text) => live && setPageText(text),
+      (error) => live && setPageError(messageOf(error)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [page]);
+
+  const tree = useMemo(() => buildDocumentationTree(index.pages, index.categories), [index]);
+  const shown = useMemo(
+    () => (query.trim() ? buildDocumentationTree(matchingPages(index.pages, query), index.categories) : tree),
+    [index, query, tree],
+  );
+
+  // Every group starts collapsed but those that hold the page; moving to a page opens its groups.
+  useEffect(() => {
+    if (tree.length === 0) return;
+    const open = groupsContaining(page);
+    setCollapsed((current) => (current === null ? new Set(groupKeys(tree).filter((key) => !open.includes(key))) : withoutKeys(current, open)));
+  }, [tree, page]);
+
+  const html = useMemo(() => (pageText === null ? '' : addHeadingIds(readCardBody(pageText, true, null))), [pageText]);
+
+  useEffect(() => {
+    const box = article.current;
+    if (!box || pageText === null) return;
+    if (!anchor) {
+      box.scrollTop = 0;
+      return;
+    }
+    const target = decoded(anchor);
+    let live = true;
+    const images = [...box.querySelectorAll('img')].filter((image) => !image.complete);
+    const reveal = () => {
+      if (!live) return;
+      const element = [...box.querySelectorAll('[id]')].find((candidate) => candidate.id === target);
+      if (element) box.scrollTop += element.getBoundingClientRect().top - box.getBoundingClientRect().top;
+    };
+    if (images.length === 0) reveal();
+    else
+      Promise.all(images.map((image) => new Promise((done) => {
+        image.addEventListener('load', done, { once: true });
+        image.addEventListener('error', done, { once: true });
+      }))).then(reveal);
+    return () => {
+      live = false;
+    };
+  }, [html, anchor, pageText]);
+
+  const onArticleClick = (event: MouseEvent<HTMLDivElement>) => {
+    const link = (event.target as Element).closest('a[href]');
+    if (!link) return;
+    const next = resolveDocumentationLink(page, link.getAttribute('href') ?? '');
+    if (next === null) return;
+    event.preventDefault();
+    setLocation(next);
+  };
+
+  const toggle = (key: string) =>
+    setCollapsed((current) => {
+      const next = new Set(current ?? []);
+      if (next.has(key)) next.delete(key);
+      else next.add(key);
+      return next;
+    });
+
+  const searching = query.trim() !== '';
+  const renderNode = (node: DocumentationNode) => {
+    if (node.kind === 'page') {
+      const current = node.page.path === page;
+      return (
+        <li key={node.page.path}>
+          <button
+            type="button"
+            aria-current={current ? 'page' : undefined}
+            className={`block w-full truncate rounded py-1 pr-2 text-left text-[13px] ${current ? 'bg-accent text-white' : 'text-ink hover:bg-hover'}`}
+            style={{ paddingLeft: `${0.5 + 0.65 * node.depth}rem` }}
+            title={node.page.title}
+            onClick={() => setLocation(node.page.path)}
+          >
+            {node.page.title}
+          </button>
+        </li>
+      );
+    }
+    const open = searching || !(collapsed?.has(node.key) ?? false);
+    return (
+      <li key={node.key}>
+        <button
+          type="button"
+          aria-label={`${open ? 'Collapse' : 'Expand'} ${node.label}`}
+          aria-expanded={open}
+          className={`flex w-full items-center gap-1 rounded py-1 pr-2 text-left text-ink-muted hover:bg-hover ${
+            node.depth === 0 ? 'mt-2 text-[11px] font-semibold uppercase tracking-wide' : 'text-[12px] font-medium'
+          }`}
+          style={{ paddingLeft: `${0.35 + 0.65 * node.depth}rem` }}
+          onClick={() => toggle(node.key)}
+        >
+          <ChevronDown aria-hidden className={`size-3.5 shrink-0 transition-transform ${open ? '' : '-rotate-90'}`} />
+          <span className="truncate">{node.label}</span>
+        </button>
+        {open && <ul>{node.children.map(renderNode)}</ul>}
+      </li>
+    );
+  };
+
+  let navigation;
+  if (indexError) navigation = <p className="px-2 py-1 text-[13px] text-red-600">{indexError}</p>;
+  else if (index.pages.length === 0) navigation = <p className="px-2 py-1 text-[13px] text-ink-muted">Loading pages…</p>;
+  else if (shown.length === 0) navigation = <p className="px-2 py-1 text-[13px] text-ink-muted">No documentation found.</p>;
+  else navigation = <ul>{shown.map(renderNode)}</ul>;
+
+  return (
+    <div className="flex h-full min-h-0 flex-col">
+      <div className="flex shrink-0 items-baseline gap-3 border-b border-line px-4 py-2">
+        <h1 className="text-sm font-semibold text-ink">Documentation</h1>
+        <span data-doc-title className="min-w-0 truncate text-sm text-ink-muted">
+          {pageHeading(pageText)}
+        </span>
+      </div>
+      <div className="flex min-h-0 flex-1">
+        <aside className="flex w-64 shrink-0 flex-col border-r border-line bg-panel">
+          <div className="p-2">
+            <input
+              type="search"
+              aria-label="Search documentation"
+              placeholder="Search documentation"
+              value={query}
+              onChange={(event) => setQuery(event.target.value)}
+              className="w-full rounded border border-line bg-surface px-2 py-1 text-[13px] text-ink outline-none focus:border-accent"
+            />
+          </div>
+          <nav aria-label="Documentation pages" className="min-h-0 flex-1 overflow-y-auto px-1 pb-3">
+            {navigation}
+          </nav>
+        </aside>
+        <div ref={article} className="min-h-0 flex-1 overflow-y-auto bg-surface" onClick={onArticleClick}>
+          {pageError ? (
+            <p className="p-6 text-sm text-red-600">{pageError}</p>
+          ) : pageText === null ? (
+            <p className="p-6 text-sm text-ink-muted">Loading…</p>
+          ) : (
+            <article className="documentation-article mx-auto max-w-3xl px-8 py-6" dangerouslySetInnerHTML={{ __html: html }} />
+          )}
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,171 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  STORAGE_KEY,
+  addHeadingIds,
+  buildDocumentationTree,
+  documentationLinkTarget,
+  groupsContaining,
+  isValidLocation,
+  matchingPages,
+  openDocumentationAt,
+  openDocumentationLink,
+  pageHeading,
+  parseIndex,
+  resolveDocumentationLink,
+  storedLocation,
+  type DocumentationGroup,
+  type DocumentationNode,
+} from './documentation';
+
+const page = (path: string, title: string, text = '') => ({ path, title, text: text.toLowerCase() });
+
+/** The tree as nested [label, children] / page titles, for comparing shapes. */
+const shape = (nodes: DocumentationNode[]): unknown[] =>
+  nodes.map((node) => (node.kind === 'page' ? node.page.title : [node.label, shape(node.children)]));
+
+describe('documentation links from cards', () => {
+  it.each([
+    ['/docs/how-to/search/search-for-a-card.md#steps', 'how-to/search/search-for-a-card.md#steps'],
+    ['  docs/concepts/cards.md  ', 'concepts/cards.md'],
+    ['/docs/concepts/cards.md#', 'concepts/cards.md'],
+    ['docs/../secret.md', null],
+    ['/docs/how-to/../x.md', null],
+    ['docs/concepts/cards', null],
+    ['/docs//etc/passwd.md', null],
+    ['https://example.org/docs/a.md', null],
+    ['attachments/a.md', null],
+  ])('%s', (href, expected) => {
+    expect(documentationLinkTarget(href)).toBe(expected);
+  });
+});
+
+describe('stored locations', () => {
+  beforeEach(() => window.localStorage.clear());
+
+  it.each([
+    ['concepts/cards.md', true],
+    ['concepts/cards.md#a', true],
+    ['/concepts/cards.md', false],
+    ['../cards.md', false],
+    ['concepts/cards', false],
+    ['#a', false],
+    [42, false],
+  ])('%s is valid: %s', (value, valid) => {
+    expect(isValidLocation(value)).toBe(valid);
+  });
+
+  it('stores the location and announces it in the window', () => {
+    const heard = vi.fn();
+    window.addEventListener('norvi-open-documentation', heard);
+    openDocumentationAt('how-to/cards/link-cards.md#step-2');
+    window.removeEventListener('norvi-open-documentation', heard);
+    expect(window.localStorage.getItem(STORAGE_KEY)).toBe('how-to/cards/link-cards.md#step-2');
+    expect(storedLocation()).toBe('how-to/cards/link-cards.md#step-2');
+    expect((heard.mock.calls[0][0] as CustomEvent).detail).toEqual({ path: 'how-to/cards/link-cards.md#step-2' });
+  });
+
+  it('ignores a stored value that is not a page', () => {
+    window.localStorage.setItem(STORAGE_KEY, '/etc/passwd.md');
+    expect(storedLocation()).toBeNull();
+  });
+});
+
+describe('links inside a page', () => {
+  const current = 'how-to/cards/link-cards.md';
+  it.each([
+    ['../../concepts/cards.md', 'concepts/cards.md'],
+    ['edit-card-fields', null],
+    ['edit-card-fields.md#step-2', 'how-to/cards/edit-card-fields.md#step-2'],
+    ['#', current],
+    ['#steps', `${current}#steps`],
+    ['https://example.org/readme.md', null],
+    ['/img/screenshots/board.png', null],
+    ['sub%20page.md', 'how-to/cards/sub page.md'],
+  ])('%s', (href, expected) => {
+    expect(resolveDocumentationLink(current, href)).toBe(expected);
+  });
+
+  it('resolves against the root for a page without a folder', () => {
+    expect(resolveDocumentationLink('index.md', 'concepts/cards.md')).toBe('concepts/cards.md');
+  });
+});
+
+describe('heading ids', () => {
+  it('numbers repeated slugs and keeps letters with diacritics', () => {
+    const html = addHeadingIds('<h2>Steps</h2><p>x</p><h2>Steps</h2><h3>Écrire &amp; lire</h3><h4 id="kept">Steps</h4><h5>&amp;</h5><h2>Steps</h2>');
+    expect(html).toBe(
+      '<h2 id="steps">Steps</h2><p>x</p><h2 id="steps-1">Steps</h2><h3 id="écrire-lire">Écrire &amp; lire</h3><h4 id="kept">Steps</h4><h5>&amp;</h5><h2 id="steps-2">Steps</h2>',
+    );
+  });
+
+  it('makes the slug from the text without tags', () => {
+    expect(addHeadingIds('<h1>Use <em>the</em>&nbsp;board</h1>')).toBe('<h1 id="use-the-board">Use <em>the</em>&nbsp;board</h1>');
+  });
+});
+
+describe('the tree', () => {
+  const pages = [
+    page('guides/plan.md', 'Plan'),
+    page('concepts/cards.md', 'Cards'),
+    page('how-to/boards-and-columns/create-a-board.md', 'Create a board', 'Boards hold COLUMNS'),
+    page('how-to/appearance/choose-a-color-theme.md', 'Choose a colour theme', 'light or dark'),
+    page('how-to/overview.md', 'Overview'),
+    page('getting-started/your-first-project.md', 'Your first project'),
+    page('getting-started/what-is-norvi.md', 'What is Norvi?'),
+    page('changelog/index.md', 'Changelog'),
+  ];
+
+  it('orders the fixed groups first, then the others by key, sub-groups before pages', () => {
+    const tree = buildDocumentationTree(pages, { 'how-to/appearance': 'Appearance' });
+    expect(shape(tree)).toEqual([
+      ['Getting started', ['What is Norvi?', 'Your first project']],
+      ['How-to guides', [['Appearance', ['Choose a colour theme']], ['Boards And Columns', ['Create a board']], 'Overview']],
+      ['Changelog', ['Changelog']],
+      ['Concepts', ['Cards']],
+      ['Guides', ['Plan']],
+    ]);
+    expect((tree[1].children[1] as DocumentationGroup).key).toBe('how-to/boards-and-columns');
+  });
+
+  it('filters by every term of the query in the title or the text', () => {
+    expect(matchingPages(pages, '  board   COLUMN ').map((p) => p.path)).toEqual(['how-to/boards-and-columns/create-a-board.md']);
+    expect(matchingPages(pages, 'colour dark').map((p) => p.title)).toEqual(['Choose a colour theme']);
+    expect(matchingPages(pages, 'nothing-like-this')).toEqual([]);
+    expect(matchingPages(pages, '   ')).toBe(pages);
+  });
+
+  it('names the groups that hold a page', () => {
+    expect(groupsContaining('how-to/boards-and-columns/create-a-board.md')).toEqual(['how-to', 'how-to/boards-and-columns']);
+    expect(groupsContaining('index.md')).toEqual([]);
+  });
+});
+
+describe('the index and the page title', () => {
+  it('takes an object with pages or a bare array, and refuses anything else', () => {
+    expect(parseIndex({ pages: [page('a/b.md', 'B')], categories: { a: 'A' } }).categories).toEqual({ a: 'A' });
+    expect(parseIndex([page('a/b.md', 'B')])).toEqual({ pages: [page('a/b.md', 'B')], categories: {} });
+    expect(() => parseIndex({ pages: 3 })).toThrow('Could not load the documentation index');
+    expect(() => parseIndex(null)).toThrow('Could not load the documentation index');
+  });
+
+  it.each([
+    ['# Boards\n\ntext', 'Boards'],
+    ['intro\n## Later heading  \n', 'Later heading'],
+    ['#hashtag\nno heading', 'Documentation'],
+    [null, 'Documentation'],
+  ])('%j has the title %s', (markdown, title) => {
+    expect(pageHeading(markdown)).toBe(title);
+  });
+});
+
+describe('opening a card link to the documentation', () => {
+  it('stores the page and opens the window only for documentation links', () => {
+    window.localStorage.clear();
+    const backend = { openOrFocusDocumentationWindow: vi.fn(() => Promise.resolve(null)) };
+    expect(openDocumentationLink(backend, 'https://example.org/a.md')).toBe(false);
+    expect(backend.openOrFocusDocumentationWindow).not.toHaveBeenCalled();
+    expect(openDocumentationLink(backend, '/docs/how-to/search/search-for-a-card.md#steps')).toBe(true);
+    expect(storedLocation()).toBe('how-to/search/search-for-a-card.md#steps');
+    expect(backend.openOrFocusDocumentationWindow).toHaveBeenCalledTimes(1);
+  });
+});
