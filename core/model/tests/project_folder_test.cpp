@@ -202,7 +202,7 @@ TEST_F(ProjectFolder, TheShippedSeedIsAProject) {
   ASSERT_TRUE(project.ok()) << project.message();
   EXPECT_EQ(project->name, "Tour");
   EXPECT_GE(project->cards.size(), 3u);
-  EXPECT_TRUE(fs::is_regular_file(root_ / "Getting Started Tutorial" / "boards" / "Story.json"));
+  EXPECT_TRUE(fs::is_regular_file(root_ / "Getting Started Tutorial" / "boards" / "Getting Started Tutorial.json"));
   EXPECT_TRUE(fs::is_regular_file(root_ / "Getting Started Tutorial" / ".norvi" / "fields.json"));
   ::unsetenv("NORVI_RESOURCES_DIR");
 }
