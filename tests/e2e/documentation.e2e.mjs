@@ -1,14 +1,16 @@
 // The documentation window and the tutorial in the real application: New Tutorial Project makes
 // the lesson project and opens it, Help → Documentation shows the tree and a page, the search
 // finds a page by a word of its text, and a lesson's documentation link opens the window at its
-// page. The screenshots the documentation's pages show are taken here, into the docs' own folder.
+// page. The screenshots the documentation's pages show are taken here: into the test's artifacts,
+// and into the docs' own folder when NORVI_DOCS_SCREENSHOTS is set (refreshing the pages' pictures).
 import { mkdirSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
 import { answerDialogs, appPage, launchNorvi, openMenuItem, skipFirstRun, waitFor } from './harness.mjs';
 
-const SCREENSHOTS = fileURLToPath(new URL('../../ui/public/img/screenshots/', import.meta.url));
+const DOCS_SCREENSHOTS = fileURLToPath(new URL('../../ui/public/img/screenshots/', import.meta.url));
+let SCREENSHOTS = DOCS_SCREENSHOTS;
 const VIEW = { width: 1280, height: 820 };
 
 const byText = (page, selector, text, timeout = 15000) =>
@@ -25,6 +27,7 @@ async function shoot(page, name) {
 }
 
 export function register(test, { artifacts, binary }) {
+  if (!process.env.NORVI_DOCS_SCREENSHOTS) SCREENSHOTS = join(artifacts, 'docs-screenshots');
   test('the tutorial project and the documentation window', async () => {
     mkdirSync(SCREENSHOTS, { recursive: true });
     const app = await launchNorvi(binary);
