@@ -9,6 +9,7 @@ import { WithTooltip } from '../../kit/Tooltip';
 import { PrivacySettingsPane } from '../PrivacyDialogs';
 import { ColorThemePicker } from '../theme/ColorThemePicker';
 import { type AppearanceMode, colorThemeById, defaultColorThemeId, resolveAppearance } from '../theme/themes';
+import { AiSettingsPane } from './AiSettingsPane';
 import { OptionRadioGroup, type RadioOption } from './OptionRadioGroup';
 import { type AppPreferences, type LineSpacing, applyAppPreferences, sizeFromFieldText } from './preferences';
 
@@ -241,7 +242,7 @@ export function ApplicationSettingsDialog(props: ApplicationSettingsDialogProps)
   const pane = {
     appearance: <AppearancePane backend={backend} preferences={preferences} save={save} projectColorThemeId={projectColorThemeId} />,
     general: <GeneralPane backend={backend} preferences={preferences} save={save} onError={setError} />,
-    ai: <p className="text-sm text-ink-muted">AI providers are not available in this build.</p>,
+    ai: <AiSettingsPane backend={backend} />,
     privacy: <PrivacySettingsPane backend={backend} preferences={preferences} onPreferencesChange={onPreferencesChange} onError={setError} />,
   }[props.section];
 

@@ -1,0 +1,53 @@
+// The configured AI providers as the native provider list answers them, and the rules every
+// screen uses to name them and to tell whether one can be used.
+
+export type AiProviderKind = 'openAi' | 'anthropic' | 'gemini' | 'azure' | 'ollama' | 'openAiCompatible';
+export type AiAuthMethod = 'apiKey' | 'oauth';
+export type AiConnectionStatus = 'disconnected' | 'connected' | 'needsAttention';
+
+export interface AiProviderConfig {
+  id: string;
+  kind: AiProviderKind;
+  endpoint: string;
+  model: string;
+  hasKey: boolean;
+  authMethod?: AiAuthMethod;
+  connectionStatus?: AiConnectionStatus;
+  alwaysAllowEditing?: boolean;
+  alwaysAllowDestructiveActions?: boolean;
+}
+
+/** The kinds in the order the provider choice lists them. */
+export const providerKinds: readonly AiProviderKind[] = ['openAi', 'anthropic', 'gemini', 'azure', 'ollama', 'openAiCompatible'];
+
+const kindLabels: Record<AiProviderKind, string> = {
+  openAi: 'OpenAI',
+  anthropic: 'Anthropic',
+  gemini: 'Gemini',
+  azure: 'Azure',
+  ollama: 'Ollama / local',
+  openAiCompatible: 'OpenAI-compatible',
+};
+
+export function providerKindLabel(kind: string): string {
+  return kindLabels[kind as AiProviderKind] ?? kind;
+}
+
+/** The kinds an author can sign in to with an account instead of a key. */
+export function supportsSignIn(kind: string): boolean {
+  return kind === 'openAi' || kind === 'anthropic' || kind === 'gemini';
+}
+
+/** Whether the provider can authenticate its requests (the native side's own rule for saving). */
+export function isProviderUsable(provider: AiProviderConfig): boolean {
+  if (provider.kind === 'ollama') return true;
+  if (provider.authMethod === 'oauth') {
+    return provider.hasKey && (provider.connectionStatus === 'connected' || provider.connectionStatus === 'needsAttention');
+  }
+  return provider.hasKey;
+}
+
+export function providerStatusLabel(provider: AiProviderConfig): string {
+  if (provider.connectionStatus === 'needsAttention') return 'Needs attention';
+  return isProviderUsable(provider) ? 'Ready' : 'Needs key';
+}
