@@ -160,7 +160,7 @@ constexpr std::array kCommands{
     Command{"run_project_memory_pass", sync, run_project_memory_pass_command},
     Command{"save_ai_provider", sync, save_ai_provider_command},
     pending("start_ai_chat", sync),
-    pending("start_ai_oauth", sync),
+    Command{"start_ai_oauth", sync, start_ai_oauth_command},
 
     // Conversations.
     Command{"append_conversation_message", sync, append_conversation_message_command},
@@ -247,8 +247,8 @@ constexpr std::array kCommands{
     Command{"preview_import_new_project", async, preview_import_new_project_command},
 
     // Asynchronous: AI sign-in and models.
-    pending("complete_ai_oauth", async),
-    pending("recommended_models", async),
+    Command{"complete_ai_oauth", async, complete_ai_oauth_command},
+    Command{"recommended_models", async, recommended_models_command},
 
     // Asynchronous: AI chat and completion.
     Command{"ai_chat", async, ai_chat_command},

@@ -17,6 +17,7 @@ class ProjectHistoryStore;
 namespace norvi::ai {
 class AiConfigState;
 class AiToolState;
+class AiOAuthState;
 }
 
 namespace norvi::ipc {
@@ -51,6 +52,8 @@ struct Services {
   std::shared_ptr<ai::AiConfigState> ai_config = nullptr;
   // Pending AI proposals, their waiting tool steps and the chat runs approved for all edits.
   std::shared_ptr<ai::AiToolState> ai_tools = nullptr;
+  // The browser sign-ins started and not yet completed, and the cloud service's address.
+  std::shared_ptr<ai::AiOAuthState> ai_sign_in = nullptr;
 };
 
 }  // namespace norvi::ipc

@@ -62,12 +62,6 @@ std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
   return out;
 }
 
-std::int64_t now_unix_seconds() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  const std::int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-  return seconds < 0 ? 0 : seconds;
-}
-
 }  // namespace
 
 AiOAuthState::AiOAuthState(AiOAuthOptions options) : options_(std::move(options)), client_(options_.limits) {}

@@ -22,13 +22,13 @@ const std::string* token_endpoint(const TokenEndpoints& endpoints, AiProviderKin
   }
 }
 
+}  // namespace
+
 std::int64_t now_unix_seconds() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   const std::int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
   return seconds < 0 ? 0 : seconds;
 }
-
-}  // namespace
 
 Result<RefreshResponse> read_refresh_response(std::string_view body) { return json::from_text<RefreshResponse>(body); }
 

@@ -25,6 +25,10 @@ struct RefreshResponse {
 
 Result<RefreshResponse> read_refresh_response(std::string_view body);
 
+// Whole seconds since 1970-01-01 UTC, 0 when the clock stands before it: the base of a token's
+// expiry.
+std::int64_t now_unix_seconds();
+
 // The new credential (the old refresh token kept when the answer has none; the expiry the
 // current time plus "expires_in"), or a message for the author.
 Result<OAuthCredential> refresh_oauth_token(const AiConfigState& state, const AiProviderConfig& entry,

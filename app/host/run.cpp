@@ -14,10 +14,12 @@
 #include <memory>
 #include <optional>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ai/providers/provider_store.hpp"
+#include "ai/providers/sign_in.hpp"
 #include "ai/tools/dispatch.hpp"
 #include "aids/grammar/grammar_tagger.hpp"
 #include "app/host/host.hpp"
@@ -27,6 +29,7 @@
 #include "app/services/preferences_store.hpp"
 #include "app/services/recents_store.hpp"
 #include "history/history_files.hpp"
+#include "ipc/ai_commands.hpp"
 #include "history/project_history_store.hpp"
 #include "platform/qt/qt_credential_store.hpp"
 #include "platform/qt/qt_desktop.hpp"
@@ -59,6 +62,31 @@ std::optional<std::filesystem::path> documents_folder() {
   return std::filesystem::path(documents.toStdString());
 }
 
+// In tests (only the end-to-end harness sets NORVI_TEST_BROWSER_CAPTURE) the sign-in's browser
+// is a file: each address it is asked to open is appended to it as a line.
+constexpr const char* kBrowserCaptureVariable = "NORVI_TEST_BROWSER_CAPTURE";
+
+class CapturedBrowser : public platform::LinkOpener {
+ public:
+  explicit CapturedBrowser(std::filesystem::path file) : file_(std::move(file)) {}
+  Status open_in_browser(const std::string& address) override {
+    std::ofstream out(file_, std::ios::app);
+    out << address << '\n';
+    out.flush();
+    if (!out) return make_error("the capture file cannot be written");
+    return {};
+  }
+
+ private:
+  std::filesystem::path file_;
+};
+
+std::shared_ptr<platform::LinkOpener> sign_in_browser() {
+  const char* capture = std::getenv(kBrowserCaptureVariable);
+  if (capture != nullptr && *capture != '\0') return std::make_shared<CapturedBrowser>(capture);
+  return std::make_shared<platform::QtLinkOpener>();
+}
+
 // The services record, each member made once, in this order; the store, the history store and
 // the diagnostics are shared with the workspace.
 ipc::Services build_services(const platform::AppFolders& folders) {
@@ -87,6 +115,10 @@ ipc::Services build_services(const platform::AppFolders& folders) {
   ai_options.credentials = std::make_shared<platform::QtCredentialStore>();
   ai_options.log = diagnostics;
   services.ai_config = ai::load_ai_state(std::move(ai_options));
+  ai::AiOAuthOptions sign_in;
+  sign_in.cloud_url = diagnostics->cloud_base_url();
+  sign_in.browser = sign_in_browser();
+  services.ai_sign_in = std::make_shared<ai::AiOAuthState>(std::move(sign_in));
   return services;
 }
 
@@ -225,6 +257,11 @@ int run_program(int argc, char** argv, std::optional<std::filesystem::path>& res
   const std::unique_ptr<ApplicationContext> context = build_context();
   Host host(*context, std::move(services), window_state);
   links = std::make_unique<DeepLinks>(context->configuration.deep_link.desktop_schemes, host);
+  links->set_sign_in_completion([&host](std::string code, std::string state) {
+    host.tasks().spawn([&host, code = std::move(code), state = std::move(state)]() mutable {
+      ipc::finish_oauth_from_deep_link(host.services(), host, host, std::move(code), std::move(state));
+    });
+  });
   running_host = &host;
   QObject::connect(&application, &QCoreApplication::aboutToQuit, &host, [&host] { host.remember_all_placements(); });
 

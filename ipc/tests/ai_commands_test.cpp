@@ -2,6 +2,9 @@
 
 #include "ai/providers/credentials.hpp"
 #include "ai/providers/provider_store.hpp"
+#include "ai/providers/sign_in.hpp"
+#include "ipc/ai_commands.hpp"
+#include "platform/deep_links.hpp"
 #include "ai/testing/fake_provider_server.hpp"
 #include "core/json/writer.hpp"
 #include "ipc/tests/command_harness.hpp"
@@ -13,6 +16,8 @@ namespace {
 using ai::testing::FakeProviderServer;
 
 constexpr std::string_view kCanary = "sk-CANARY+/key=7";
+// A sign-in token the cloud service answers; it is as secret as a key.
+constexpr std::string_view kTokenCanary = "at-CANARY-token";
 
 class AiCommands : public CommandTest {
  protected:
@@ -24,7 +29,32 @@ class AiCommands : public CommandTest {
     options.log = diagnostics_;
     options.limits.stall = std::chrono::seconds(5);
     services_->ai_config = ai::load_ai_state(options);
+    ai::AiOAuthOptions sign_in;
+    sign_in.cloud_url = cloud_.base_url("/");
+    sign_in.browser = browser_;
+    services_->ai_sign_in = std::make_shared<ai::AiOAuthState>(std::move(sign_in));
     preferences_->set_telemetry(true);
+  }
+
+  // The state value of the n-th start the browser was asked to open.
+  std::string started_state(std::size_t at) const {
+    const auto link = platform::parse_link(browser_->opened.at(at));
+    return platform::form_pairs(link->query.value_or("")).at("state");
+  }
+  std::string start(const std::string& kind, const std::string& provider_id = "null") {
+    Answer started = call("start_ai_oauth", R"({"kind":")" + kind + R"(","providerId":)" + provider_id +
+                                                R"(,"cloudUrl":"http://cloud.elsewhere.example"})");
+    EXPECT_TRUE(started.ok) << started;
+    EXPECT_EQ(started.text, "null");
+    return started_state(browser_->opened.size() - 1);
+  }
+  std::string completion(const std::string& state) {
+    return R"({"code":"c-1","state":")" + state + R"(","cloudUrl":"http://cloud.elsewhere.example"})";
+  }
+  std::vector<std::string> event_names() const {
+    std::vector<std::string> names;
+    for (const auto& event : diagnostics_->queue()) names.push_back(event.name);
+    return names;
   }
 
   std::string config_json(std::string id, std::string kind, std::string endpoint, bool has_key = false) {
@@ -39,7 +69,82 @@ class AiCommands : public CommandTest {
 
   std::shared_ptr<platform::testing::MemoryCredentialStore> credentials_ =
       std::make_shared<platform::testing::MemoryCredentialStore>();
+  // The cloud service.
+  FakeProviderServer cloud_;
+  std::shared_ptr<platform::testing::RecordingLinks> browser_ = std::make_shared<platform::testing::RecordingLinks>();
 };
+
+// The page's "cloudUrl" is read and not used: the browser and the exchange go to the program's
+// own service address.
+TEST_F(AiCommands, SignInThroughTheCommandUsesTheProgramsServiceAddress) {
+  const std::string state = start("gemini");
+  EXPECT_EQ(browser_->opened[0].rfind(cloud_.base_url("/oauth/ai/start?provider=gemini&state="), 0), 0u);
+  cloud_.answer_json(200, R"({"access_token":"at-1","refresh_token":"rt-1"})");
+  Answer completed = call("complete_ai_oauth", completion(state));
+  ASSERT_TRUE(completed.ok) << completed;
+  ASSERT_EQ(cloud_.request_count(), 1u);
+  EXPECT_EQ(cloud_.received()[0].path, "/oauth/ai/token");
+  const auto listed = call("ai_providers");
+  EXPECT_EQ(listed.text, "[" + completed.text + "]");
+  EXPECT_NE(completed.text.find(R"("kind":"gemini","endpoint":"https://generativelanguage.googleapis.com)"),
+            std::string::npos)
+      << completed;
+  EXPECT_NE(completed.text.find(R"("hasKey":true,"authMethod":"oauth","connectionStatus":"connected")"),
+            std::string::npos);
+  EXPECT_EQ(event_names(), std::vector<std::string>{"sign_in_result"});
+  EXPECT_EQ(json::to_compact_text(json::Value(diagnostics_->queue()[0].props)), R"({"result":"ok"})");
+  // The command road tells no window.
+  EXPECT_TRUE(app_.events_named(kAiOAuthCompleteEvent).empty());
+
+  Answer again = call("complete_ai_oauth", completion(state));
+  EXPECT_FALSE(again.ok);
+  EXPECT_EQ(again.text, ai::kSignInExpired);
+  EXPECT_EQ(event_names(), (std::vector<std::string>{"sign_in_result", "sign_in_result", "command_failed"}));
+  EXPECT_EQ(json::to_compact_text(json::Value(diagnostics_->queue()[1].props)), R"({"result":"fail"})");
+  EXPECT_EQ(cloud_.request_count(), 1u);
+}
+
+TEST_F(AiCommands, AStartThatCannotSignInIsACommandFailure) {
+  Answer refused = call("start_ai_oauth", R"({"kind":"ollama","providerId":null,"cloudUrl":""})");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.text, ai::kNoSignInForKind);
+  browser_->fail = true;
+  Answer no_browser = call("start_ai_oauth", R"({"kind":"openAi","providerId":"p","cloudUrl":""})");
+  EXPECT_EQ(no_browser.text, std::string(ai::kBrowserFailed) + "no browser");
+  EXPECT_EQ(event_names(), (std::vector<std::string>{"command_failed", "command_failed"}));
+  EXPECT_FALSE(call("start_ai_oauth", R"({"kind":"openAi","providerId":null})").ok);
+  EXPECT_FALSE(call("complete_ai_oauth", R"({"code":"c","state":"s"})").ok);
+  EXPECT_EQ(cloud_.request_count(), 0u);
+}
+
+TEST_F(AiCommands, TheDeepLinkRoadTellsEveryWindowAfterShowingTheMainOne) {
+  const std::string state = start("openAi");
+  cloud_.answer_json(200, R"({"access_token":"at-1"})");
+  finish_oauth_from_deep_link(*services_, app_, app_, "c-1", state);
+  EXPECT_EQ(app_.shown(), std::vector<std::string>{"main"});
+  EXPECT_EQ(app_.focused(), std::vector<std::string>{"main"});
+  // One event for each of the three windows.
+  const auto completed = app_.events_named(kAiOAuthCompleteEvent);
+  ASSERT_EQ(completed.size(), 3u);
+  EXPECT_EQ("[" + completed[0].payload + "]", call("ai_providers").text);
+
+  finish_oauth_from_deep_link(*services_, app_, app_, "c-1", state);
+  const auto failed = app_.events_named(kAiOAuthErrorEvent);
+  ASSERT_EQ(failed.size(), 3u);
+  EXPECT_EQ(failed[0].payload, R"("OAuth sign-in expired or did not start in this app.")");
+  EXPECT_EQ(app_.events().size(), 6u);
+  // No usage event on this road.
+  EXPECT_TRUE(diagnostics_->queue().empty());
+}
+
+TEST_F(AiCommands, RecommendedModelsComeFromTheProgramsService) {
+  cloud_.answer_json(200, R"({"models":[{"id":"m","kind":"openAi"}]})");
+  Answer models = call("recommended_models", R"({"cloudUrl":"http://cloud.elsewhere.example"})");
+  ASSERT_TRUE(models.ok) << models;
+  EXPECT_EQ(models.text, R"({"models":[{"id":"m","kind":"openAi"}]})");
+  EXPECT_EQ(cloud_.received().at(0).path, "/recommended-models");
+  EXPECT_FALSE(call("recommended_models").ok);
+}
 
 TEST_F(AiCommands, SaveListAndDisconnectAProvider) {
   Answer saved = save(config_json("p1", "openAi", " http://x.test/v1/ "), "sk-1");
@@ -125,6 +230,28 @@ TEST_F(AiCommands, AKeyNeverLeavesTheCredentialStoreAndTheRequests) {
   keep(call("ai_complete", R"({"providerId":"gr","system":"s","message":"m"})"));
   keep(call("ai_complete", R"({"providerId":"bad","system":"s","message":"m"})"));
   keep(call("disconnect_ai_provider", R"({"providerId":"o"})"));
+
+  // Sign-in tokens: answered by the service, refused in every way it can refuse them, and
+  // completed on both roads.
+  const std::string token = std::string(kTokenCanary);
+  for (const std::string& body :
+       {R"({"access_token":")" + token + R"(","refresh_token":"rt-)" + token + R"(","expires_in":60})",
+        R"({"access_token":")" + token + R"(","expires_in":1.5})", R"({"access_token":")" + token + "\"} " + token}) {
+    for (int status : {200, 400, 500}) {
+      cloud_.answer_json(status, body);
+      keep(call("complete_ai_oauth", completion(start("anthropic"))));
+    }
+  }
+  cloud_.answer_json(200, R"({"access_token":")" + token + R"("})");
+  finish_oauth_from_deep_link(*services_, app_, app_, "c", start("openAi"));
+  cloud_.answer_json(200, R"({"access_token":")" + token + R"("})");
+  keep(call("complete_ai_oauth", completion(start("gemini", R"("o")"))));
+  int signed_in = 0;
+  for (const auto& provider : services_->ai_config->snapshot()) {
+    signed_in += credentials_->secret(ai::kCredentialService, provider.id).value_or("").find(token) != std::string::npos;
+  }
+  EXPECT_EQ(signed_in, 3);
+
   credentials_->fail_write = "store refused";
   keep(save(config_json("x", "openAi", ""), kCanary));
 
@@ -139,6 +266,7 @@ TEST_F(AiCommands, AKeyNeverLeavesTheCredentialStoreAndTheRequests) {
   EXPECT_TRUE(bearer && query && x_api_key && api_key);
 
   for (const std::string& text : texts) EXPECT_EQ(text.find("CANARY"), std::string::npos) << text;
+  for (const std::string& opened : browser_->opened) EXPECT_EQ(opened.find("CANARY"), std::string::npos);
   for (const std::string& line : diagnostics_->log()) EXPECT_EQ(line.find("CANARY"), std::string::npos) << line;
   for (const auto& event : diagnostics_->queue()) {
     EXPECT_EQ(json::to_compact_text(json::Value(event.props)).find("CANARY"), std::string::npos);

@@ -108,12 +108,12 @@ TEST(DispatchPaths, NamesNotRegisteredAreAnsweredByTheHost) {
 
 TEST(DispatchPaths, PendingNamesSayTheyAreNotAvailable) {
   Host host;
-  Outcome outcome = host.call("start_ai_oauth", R"({"kind":"openAi"})");
+  Outcome outcome = host.call("start_ai_chat", R"({"kind":"openAi"})");
   EXPECT_TRUE(outcome.handled);
   EXPECT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.text, "Command start_ai_oauth is not available in this build");
-  outcome = host.call("recommended_models", "{}");
-  EXPECT_EQ(outcome.text, "Command recommended_models is not available in this build");
+  EXPECT_EQ(outcome.text, "Command start_ai_chat is not available in this build");
+  outcome = host.call("start_generate_timeline", "{}");
+  EXPECT_EQ(outcome.text, "Command start_generate_timeline is not available in this build");
 }
 
 TEST(DispatchPaths, MissingServicesAreNamed) {
@@ -122,6 +122,10 @@ TEST(DispatchPaths, MissingServicesAreNamed) {
   EXPECT_EQ(outcome.text,
             "state not managed for field `workspace` on command `undo_project`. The host must provide it before using "
             "this command");
+  outcome = host.call("start_ai_oauth", R"({"kind":"openAi","providerId":null,"cloudUrl":""})");
+  EXPECT_EQ(outcome.text,
+            "state not managed for field `ai_sign_in` on command `start_ai_oauth`. The host must provide it before "
+            "using this command");
 }
 
 }  // namespace
