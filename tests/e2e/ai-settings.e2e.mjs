@@ -217,6 +217,9 @@ export function register(test, { binary, artifacts }) {
       await (await paneButton(page, 'Disconnect')).click();
       await paneButton(page, 'Sign in');
       assert.deepEqual(await ok(page, 'ai_providers'), []);
+      await (await paneButton(page, 'Advanced')).click();
+      await page.waitForSelector(`${pane} input[aria-label="API key"]`);
+      await page.screenshot({ path: join(artifacts, 'ai-settings-form-advanced-dark.png') });
 
       // Neither the key nor a token is in any file of the run's folders but the keyring's own.
       for (const file of filesUnder(app.home).filter((f) => !f.includes('/keyrings/'))) {
