@@ -1,6 +1,6 @@
 // The shipped documentation: every page starts with its heading, every link between pages and
 // every link of the tutorial's lessons leads to a page, every screenshot to a file, and the index
-// holds every page.
+// holds every page; every lesson of the tutorial tells what to try and links into the documentation.
 import { existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, posix } from 'node:path';
@@ -68,6 +68,24 @@ describe('the tutorial lessons', () => {
     );
     expect(links.length).toBeGreaterThan(0);
     expect(links.filter((link) => !pages.has(link.page))).toEqual([]);
+  });
+});
+
+describe('the tutorial lesson board', () => {
+  it('gives every lesson something to try and a link into the documentation', () => {
+    const board = JSON.parse(readFileSync(join(TUTORIAL_CARDS, '..', 'boards', 'Getting Started Tutorial.json'), 'utf8')) as {
+      columns: { placements: { cardId: string }[] }[];
+    };
+    const lessonIds = new Set(board.columns.flatMap((column) => column.placements.map((placement) => placement.cardId)));
+    const lessons = readdirSync(TUTORIAL_CARDS)
+      .filter((name) => name.endsWith('.md'))
+      .map((name) => ({ name, text: readFileSync(join(TUTORIAL_CARDS, name), 'utf8') }))
+      .filter(({ text }) => lessonIds.has(/^id: (\S+)$/m.exec(text)?.[1] ?? ''));
+    expect(lessons).toHaveLength(lessonIds.size);
+    const lacking = lessons
+      .filter(({ text }) => !/^(Try: |This project is an interactive tutorial)/m.test(text) || !linksIn(text).some((link) => link.href.startsWith('/docs/')))
+      .map(({ name }) => name);
+    expect(lacking).toEqual([]);
   });
 });
 
