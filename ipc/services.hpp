@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "ai/story_jobs/job_control.hpp"
 #include "core/records/app_preferences.hpp"
 
 namespace norvi::workspace {
@@ -51,6 +52,10 @@ struct Services {
   std::shared_ptr<ai::AiConfigState> ai_config = nullptr;
   // Pending AI proposals, their waiting tool steps and the chat runs approved for all edits.
   std::shared_ptr<ai::AiToolState> ai_tools = nullptr;
+  // The controls of the three story-job kinds, one each, shared with every running job of the kind.
+  std::shared_ptr<ai::AiJobControl> story_analysis_jobs = std::make_shared<ai::AiJobControl>();
+  std::shared_ptr<ai::AiJobControl> outline_jobs = std::make_shared<ai::AiJobControl>();
+  std::shared_ptr<ai::AiJobControl> timeline_jobs = std::make_shared<ai::AiJobControl>();
 };
 
 }  // namespace norvi::ipc
