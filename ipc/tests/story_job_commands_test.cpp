@@ -43,9 +43,10 @@ class StoryJobCommands : public CommandTest {
     entry.kind = kind;
     entry.endpoint = server_.base_url("/v1");
     entry.model = "m";
-    ASSERT_TRUE(ai::save_provider(*services_->ai_config, entry,
-                                  with_key ? std::optional<std::string>("sk-1") : std::nullopt)
-                    .ok());
+    // An entry without a key is written as it is, as an entry whose credential went missing.
+    const Status saved = with_key ? ai::save_provider(*services_->ai_config, entry, std::string("sk-1"))
+                                  : services_->ai_config->upsert(entry);
+    ASSERT_TRUE(saved.ok()) << saved.message();
   }
 
   // Opens a project whose Story board holds three cards with bodies written to their files,
@@ -53,7 +54,7 @@ class StoryJobCommands : public CommandTest {
   void open_story_project() {
     root_ = make_project("Novel");
     ASSERT_TRUE(workspace_->open_project_session("main", root_).ok());
-    const model::Board& board = project().boards.front();
+    const model::Board board = project().boards.front();
     ASSERT_TRUE(board.role == model::BoardRole::Story);
     story_ = board.id;
     const std::string column = board.columns.front().id;
@@ -176,7 +177,7 @@ TEST_F(StoryJobCommands, StartsCheckProviderStyleProjectAndBoardInOrder) {
 
   // The first entry has no key: outline generation still starts, and its job reports the
   // provider layer's failure.
-  const Answer started = call("start_generate_outline", R"({"sourceBoardId":")" + notes + R"(","style":"seven-point"})");
+  const Answer started = call("start_generate_outline", R"({"sourceBoardId":")" + story_ + R"(","style":"seven-point"})");
   EXPECT_EQ(started.text, R"("started")");
   ASSERT_TRUE(finished("generate-outline"));
   EXPECT_THAT(kind_of(events("generate-outline").back()), ::testing::StartsWith("error:"));
@@ -240,9 +241,10 @@ TEST_F(StoryJobCommands, AnAnalysisAndAnOutlineRunOverTheStoryBoard) {
   const json::Value review = events("analyze-story").back();
   ASSERT_EQ(kind_of(review), "review");
   EXPECT_EQ(review.find("jobId")->as_string(), "analyze_story-1");
-  EXPECT_EQ(json::to_compact_text(*review.find("findings")),
-            R"([{"fingerprint":"finding-fire-spreads-twice","title":"Fire spreads twice","body":"",)"
-            R"("issueType":"Other","severity":"Critical","evidence":[]}])");
+  EXPECT_THAT(app_.events_named("analyze-story").back().payload,
+              ::testing::StartsWith(R"({"type":"review","findings":[{"fingerprint":"finding-fire-spreads-twice",)"
+                                    R"("title":"Fire spreads twice","body":"","issueType":"Other",)"
+                                    R"("severity":"Critical","evidence":[]}],"jobId":"analyze_story-1","projectRoot":)"));
   EXPECT_EQ(server_.request_count(), 5u);
 
   std::string answer = R"({"assignments":[)";
