@@ -9,6 +9,7 @@
 
 #include "ai/story_jobs/job_control.hpp"
 #include "core/json/read.hpp"
+#include "core/records/ai_events.hpp"
 
 namespace norvi::ai {
 
@@ -38,6 +39,36 @@ class JobEvents {
   std::string name_;
   std::string job_id_;
   std::string project_root_;
+};
+
+// The events one job sends, of its kind's event record, and the checks that decide its end.
+template <class Event>
+class JobReporter {
+ public:
+  JobReporter(const JobEvents& events, const JobCheck& check) : events_(events), check_(check) {}
+
+  void commentary(std::string text) const { events_.emit(Event(records::JobCommentary{std::move(text)})); }
+  void progress(std::string phase) const { events_.emit(Event(records::JobProgress{std::move(phase)})); }
+  // A checkpoint: true while the job is current; otherwise sends "cancelled" and answers false.
+  bool current() const {
+    if (check_.current()) return true;
+    events_.emit(Event(records::JobCancelled{}));
+    return false;
+  }
+  // The final event of a failed job: "cancelled" for a stop or a stale job, else the error.
+  void failed(const std::string& message) const {
+    if (!current()) return;
+    if (message == kCancelled) return events_.emit(Event(records::JobCancelled{}));
+    events_.emit(Event(records::JobError{message}));
+  }
+  template <class Review>
+  void review(Review review) const {
+    events_.emit(Event(std::move(review)));
+  }
+
+ private:
+  const JobEvents& events_;
+  const JobCheck& check_;
 };
 
 }  // namespace norvi::ai

@@ -160,22 +160,20 @@ std::string outline_request_context(const std::vector<OutlineBatchResult>& batch
 }
 
 void generate_outline_job(OutlineJob job) {
-  const JobEvents& events = job.events;
-  const JobCheck& check = job.check;
-  auto commentary = [&](std::string text) { events.emit(GenerateOutlineEvent(records::JobCommentary{std::move(text)})); };
-  if (!check.current()) return events.emit(GenerateOutlineEvent(records::JobCancelled{}));
-  commentary("Starting Generate outline from Story\xE2\x80\xA6");
-  events.emit(GenerateOutlineEvent(records::JobProgress{"reading"}));
-  commentary("Reading Story board in reading order\xE2\x80\xA6");
-  if (!check.current()) return events.emit(GenerateOutlineEvent(records::JobCancelled{}));
-  commentary("Mapping manuscript onto " + job.style + "\xE2\x80\xA6");
-  events.emit(GenerateOutlineEvent(records::JobProgress{"style"}));
+  const JobReporter<GenerateOutlineEvent> report(job.events, job.check);
+  if (!report.current()) return;
+  report.commentary("Starting Generate outline from Story\xE2\x80\xA6");
+  report.progress("reading");
+  report.commentary("Reading Story board in reading order\xE2\x80\xA6");
+  if (!report.current()) return;
+  report.commentary("Mapping manuscript onto " + job.style + "\xE2\x80\xA6");
+  report.progress("style");
 
   std::vector<OutlineBatchResult> results;
   std::optional<std::string> failure;
   const std::size_t n = job.batches.size();
   for (std::size_t i = 0; i < n && !failure; ++i) {
-    if (n > 1) commentary("Reading card batch " + std::to_string(i + 1) + " of " + std::to_string(n) + "\xE2\x80\xA6");
+    if (n > 1) report.commentary("Reading card batch " + std::to_string(i + 1) + " of " + std::to_string(n) + "\xE2\x80\xA6");
     std::vector<std::string> batch_ids;
     for (const SourceSegment& segment : job.batches[i]) batch_ids.push_back(segment.card.id);
     std::string user = "Map every card on the following board onto the outline style.\n\n## Prior compact outline "
@@ -201,34 +199,24 @@ void generate_outline_job(OutlineJob job) {
       return parse_outline_assignments(reply, batch_ids, *labels);
     };
     RetryStyle style;
-    style.announce = [&] { commentary("Provider JSON needed a second read; retrying this batch\xE2\x80\xA6"); };
+    style.announce = [&] { report.commentary("Provider JSON needed a second read; retrying this batch\xE2\x80\xA6"); };
     style.reminder = "\nAllowed `sourceCardId` values for this batch only: " + allowed +
                      "\nAssign every allowed id exactly once. Do not invent ids.";
-    auto result = run_structured_step<OutlineBatchResult>(context, check, std::move(user), read, style);
+    auto result = run_structured_step<OutlineBatchResult>(context, job.check, std::move(user), read, style);
     if (!result) {
       failure = result.message();
       break;
     }
     results.push_back(std::move(*result));
   }
-  std::optional<OutlineBatchResult> merged;
-  if (!failure) {
-    auto merging = merge_outline_batches(results, job.source_ids, job.beat_labels);
-    if (merging) {
-      merged = std::move(*merging);
-    } else {
-      failure = merging.message();
-    }
-  }
-  if (!check.current()) return events.emit(GenerateOutlineEvent(records::JobCancelled{}));
-  if (failure) {
-    if (*failure == kCancelled) return events.emit(GenerateOutlineEvent(records::JobCancelled{}));
-    return events.emit(GenerateOutlineEvent(records::JobError{*failure}));
-  }
-  commentary("Placed all " + counted(merged->assignments.size(), "Story card") + "; found " +
-             counted(merged->gaps.size(), "gap") + " to discuss.");
-  events.emit(GenerateOutlineEvent(records::OutlineReview<OutlineAssignment, OutlineGap>{
-      job.style, std::move(merged->assignments), std::move(merged->gaps)}));
+  Result<OutlineBatchResult> merged = failure ? Result<OutlineBatchResult>(make_error(*failure))
+                                              : merge_outline_batches(results, job.source_ids, job.beat_labels);
+  if (!merged) return report.failed(merged.message());
+  if (!report.current()) return;
+  report.commentary("Placed all " + counted(merged->assignments.size(), "Story card") + "; found " +
+                    counted(merged->gaps.size(), "gap") + " to discuss.");
+  report.review(records::OutlineReview<OutlineAssignment, OutlineGap>{job.style, std::move(merged->assignments),
+                                                                      std::move(merged->gaps)});
 }
 
 }  // namespace norvi::ai

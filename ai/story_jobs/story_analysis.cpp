@@ -228,17 +228,17 @@ Result<std::vector<AnalysisFinding>> run_analysis_skill_pass(const std::vector<s
 }
 
 void analyze_story_job(AnalysisJob job) {
-  const JobEvents& events = job.events;
+  const JobReporter<AnalyzeStoryEvent> report(job.events, job.check);
   const JobCheck& check = job.check;
-  if (!check.current()) return events.emit(AnalyzeStoryEvent(records::JobCancelled{}));
+  if (!report.current()) return;
   const std::size_t n = job.batch_texts.size();
-  events.emit(AnalyzeStoryEvent(records::JobCommentary{"Starting Analyze story\xE2\x80\xA6"}));
-  events.emit(AnalyzeStoryEvent(records::JobProgress{"reading"}));
-  events.emit(AnalyzeStoryEvent(records::JobCommentary{"Reading source board in " + std::to_string(n) +
-                                                       " card batch" + (n == 1 ? "" : "es") + "\xE2\x80\xA6"}));
-  if (!check.current()) return events.emit(AnalyzeStoryEvent(records::JobCancelled{}));
-  events.emit(AnalyzeStoryEvent(records::JobCommentary{"Running continuity and craft passes\xE2\x80\xA6"}));
-  events.emit(AnalyzeStoryEvent(records::JobProgress{"skills"}));
+  report.commentary("Starting Analyze story\xE2\x80\xA6");
+  report.progress("reading");
+  report.commentary("Reading source board in " + std::to_string(n) + " card batch" + (n == 1 ? "" : "es") +
+                    "\xE2\x80\xA6");
+  if (!report.current()) return;
+  report.commentary("Running continuity and craft passes\xE2\x80\xA6");
+  report.progress("skills");
 
   Result<std::vector<AnalysisFinding>> outcome = make_error(std::string(kCancelled));
   if (check.current()) {
@@ -247,7 +247,7 @@ void analyze_story_job(AnalysisJob job) {
     auto batch_texts = std::make_shared<const std::vector<std::string>>(std::move(job.batch_texts));
     std::vector<std::future<PassResult>> passes;
     for (const AnalysisSkill& skill : analysis_skills()) {
-      events.emit(AnalyzeStoryEvent(records::JobCommentary{"Pass: " + std::string(skill.name) + "\xE2\x80\xA6"}));
+      report.commentary("Pass: " + std::string(skill.name) + "\xE2\x80\xA6");
       auto promise = std::make_shared<std::promise<PassResult>>();
       passes.push_back(promise->get_future());
       spawn_story_task([promise, batch_texts, provider = job.provider_id, check, skill, config = job.config] {
@@ -286,14 +286,10 @@ void analyze_story_job(AnalysisJob job) {
       outcome = merge_and_rank_findings(results);
     }
   }
-  if (!check.current()) return events.emit(AnalyzeStoryEvent(records::JobCancelled{}));
-  if (!outcome) {
-    if (outcome.message() == kCancelled) return events.emit(AnalyzeStoryEvent(records::JobCancelled{}));
-    return events.emit(AnalyzeStoryEvent(records::JobError{outcome.message()}));
-  }
-  events.emit(AnalyzeStoryEvent(records::JobCommentary{"Ranked " + std::to_string(outcome->size()) +
-                                                       " finding(s). Showing the most important first."}));
-  events.emit(AnalyzeStoryEvent(records::FindingsReview<AnalysisFinding>{std::move(*outcome)}));
+  if (!outcome) return report.failed(outcome.message());
+  if (!report.current()) return;
+  report.commentary("Ranked " + std::to_string(outcome->size()) + " finding(s). Showing the most important first.");
+  report.review(records::FindingsReview<AnalysisFinding>{std::move(*outcome)});
 }
 
 }  // namespace norvi::ai

@@ -141,26 +141,25 @@ Result<model::TimelineDraft> parse_timeline_draft(std::string_view reply, const 
 }
 
 void generate_timeline_job(TimelineJob job) {
-  const JobEvents& events = job.events;
+  const JobReporter<GenerateTimelineEvent> report(job.events, job.check);
   const JobCheck& check = job.check;
-  auto commentary = [&](std::string text) { events.emit(GenerateTimelineEvent(records::JobCommentary{std::move(text)})); };
-  if (!check.current()) return events.emit(GenerateTimelineEvent(records::JobCancelled{}));
-  commentary("Starting Generate from story\xE2\x80\xA6");
-  events.emit(GenerateTimelineEvent(records::JobProgress{"reading"}));
-  commentary("Reading the Story board for dated events\xE2\x80\xA6");
+  if (!report.current()) return;
+  report.commentary("Starting Generate from story\xE2\x80\xA6");
+  report.progress("reading");
+  report.commentary("Reading the Story board for dated events\xE2\x80\xA6");
 
   const RequestContext batch_context{job.provider_id, timeline_batch_system_text(), job.config};
   const RequestContext merge_context{job.provider_id, timeline_merge_system_text(), job.config};
   RetryStyle batch_retry;
-  batch_retry.announce = [&] { commentary("Provider JSON needed a second read; retrying this batch\xE2\x80\xA6"); };
+  batch_retry.announce = [&] { report.commentary("Provider JSON needed a second read; retrying this batch\xE2\x80\xA6"); };
   RetryStyle merge_retry;
-  merge_retry.announce = [&] { commentary("Provider JSON needed a second read; retrying merge\xE2\x80\xA6"); };
+  merge_retry.announce = [&] { report.commentary("Provider JSON needed a second read; retrying merge\xE2\x80\xA6"); };
 
   Result<model::TimelineDraft> outcome = model::TimelineDraft{};
   std::vector<model::TimelineDraft> drafts;
   const std::size_t n = job.batches.size();
   for (std::size_t i = 0; i < n && outcome; ++i) {
-    if (n >= 2) commentary("Reading card batch " + std::to_string(i + 1) + " of " + std::to_string(n) + "\xE2\x80\xA6");
+    if (n >= 2) report.commentary("Reading card batch " + std::to_string(i + 1) + " of " + std::to_string(n) + "\xE2\x80\xA6");
     std::vector<std::string> allowed;
     for (const SourceSegment& segment : job.batches[i]) allowed.push_back(segment.card.id);
     std::string user = "Extract the chronology this board evidences. Return only JSON.\n\n" +
@@ -205,14 +204,11 @@ void generate_timeline_job(TimelineJob job) {
   }
   if (outcome && !drafts.empty()) outcome = std::move(drafts.front());
 
-  if (!check.current()) return events.emit(GenerateTimelineEvent(records::JobCancelled{}));
-  if (!outcome) {
-    if (outcome.message() == kCancelled) return events.emit(GenerateTimelineEvent(records::JobCancelled{}));
-    return events.emit(GenerateTimelineEvent(records::JobError{outcome.message()}));
-  }
-  commentary("Drafted " + counted(outcome->items.size(), "item") + " and " + counted(outcome->issues.size(), "issue") +
+  if (!outcome) return report.failed(outcome.message());
+  if (!report.current()) return;
+  report.commentary("Drafted " + counted(outcome->items.size(), "item") + " and " + counted(outcome->issues.size(), "issue") +
              "; omitted dates stay unchanged.");
-  events.emit(GenerateTimelineEvent(records::TimelineReview{std::move(*outcome)}));
+  report.review(records::TimelineReview{std::move(*outcome)});
 }
 
 }  // namespace norvi::ai
