@@ -17,6 +17,7 @@
 #include "ipc/project_commands.hpp"
 #include "ipc/project_opening.hpp"
 #include "ipc/publish_commands.hpp"
+#include "ipc/story_job_commands.hpp"
 #include "ipc/timeline_commands.hpp"
 #include "ipc/window_commands.hpp"
 #include "ipc/writing_aid_commands.hpp"
@@ -193,9 +194,9 @@ constexpr std::array kCommands{
     Command{"app_info", sync, app_info_command},
     Command{"append_diagnostic_log", sync, append_diagnostic_log_command},
     pending("cancel_ai_chat", sync),
-    pending("cancel_analyze_story", sync),
-    pending("cancel_generate_outline", sync),
-    pending("cancel_generate_timeline", sync),
+    Command{"cancel_analyze_story", sync, cancel_analyze_story_command},
+    Command{"cancel_generate_outline", sync, cancel_generate_outline_command},
+    Command{"cancel_generate_timeline", sync, cancel_generate_timeline_command},
     Command{"disconnect_ai_provider", sync, disconnect_ai_provider_command},
     Command{"log_update_install_failure", sync, log_update_install_failure_command},
     Command{"suggest_tutorial_project_name", sync, suggest_tutorial_project_name_command},
@@ -256,9 +257,9 @@ constexpr std::array kCommands{
 
     // Asynchronous: AI story jobs.
     Command{"apply_generated_board", async, apply_generated_board_command},
-    pending("start_analyze_story", async),
-    pending("start_generate_outline", async),
-    pending("start_generate_timeline", async),
+    Command{"start_analyze_story", async, start_analyze_story_command},
+    Command{"start_generate_outline", async, start_generate_outline_command},
+    Command{"start_generate_timeline", async, start_generate_timeline_command},
 };
 
 static_assert(kCommands.size() == 182);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "ai/story_jobs/job_control.hpp"
 #include "core/records/app_preferences.hpp"
 
 namespace norvi::workspace {
@@ -54,6 +55,10 @@ struct Services {
   std::shared_ptr<ai::AiToolState> ai_tools = nullptr;
   // The browser sign-ins started and not yet completed, and the cloud service's address.
   std::shared_ptr<ai::AiOAuthState> ai_sign_in = nullptr;
+  // The controls of the three story-job kinds, one each, shared with every running job of the kind.
+  std::shared_ptr<ai::AiJobControl> story_analysis_jobs = std::make_shared<ai::AiJobControl>();
+  std::shared_ptr<ai::AiJobControl> outline_jobs = std::make_shared<ai::AiJobControl>();
+  std::shared_ptr<ai::AiJobControl> timeline_jobs = std::make_shared<ai::AiJobControl>();
 };
 
 }  // namespace norvi::ipc

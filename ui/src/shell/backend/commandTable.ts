@@ -160,11 +160,11 @@ export const commandTable = {
   recommendedModels: c('recommended_models', ['cloudUrl']),
 
   // AI story jobs.
-  startAnalyzeStory: c('start_analyze_story', ['sourceBoardId']),
+  startAnalyzeStory: c('start_analyze_story', ['sourceBoardId', 'jobId'], { jobId: null }),
   cancelAnalyzeStory: c('cancel_analyze_story'),
-  startGenerateOutline: c('start_generate_outline', ['sourceBoardId', 'style']),
+  startGenerateOutline: c('start_generate_outline', ['sourceBoardId', 'style', 'jobId'], { jobId: null }),
   cancelGenerateOutline: c('cancel_generate_outline'),
-  startGenerateTimeline: c('start_generate_timeline', ['sourceBoardId']),
+  startGenerateTimeline: c('start_generate_timeline', ['sourceBoardId', 'jobId'], { jobId: null }),
   cancelGenerateTimeline: c('cancel_generate_timeline'),
   confirmGenerateTimelineApply: c('confirm_generate_timeline_apply', ['sourceBoardId', 'draft']),
 
