@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ipc/ai_chat_commands.hpp"
 #include "ipc/ai_commands.hpp"
 #include "ipc/app_commands.hpp"
 #include "ipc/board_commands.hpp"
@@ -30,7 +31,6 @@ constexpr CommandKind sync = CommandKind::synchronous;
 constexpr CommandKind async = CommandKind::asynchronous;
 
 // A registered name whose subsystem is not built yet, or whose handler is not bound yet.
-constexpr Command pending(std::string_view name, CommandKind kind) { return Command{name, kind, unavailable_command}; }
 
 constexpr std::array kCommands{
     // Project session, history steps, settings, templates, index status, interface session.
@@ -160,7 +160,7 @@ constexpr std::array kCommands{
     Command{"get_project_memory_summary", sync, get_project_memory_summary_command},
     Command{"run_project_memory_pass", sync, run_project_memory_pass_command},
     Command{"save_ai_provider", sync, save_ai_provider_command},
-    pending("start_ai_chat", sync),
+    Command{"start_ai_chat", sync, start_ai_chat_command},
     Command{"start_ai_oauth", sync, start_ai_oauth_command},
 
     // Conversations.
@@ -193,7 +193,7 @@ constexpr std::array kCommands{
     Command{"ai_providers", sync, ai_providers_command},
     Command{"app_info", sync, app_info_command},
     Command{"append_diagnostic_log", sync, append_diagnostic_log_command},
-    pending("cancel_ai_chat", sync),
+    Command{"cancel_ai_chat", sync, cancel_ai_chat_command},
     Command{"cancel_analyze_story", sync, cancel_analyze_story_command},
     Command{"cancel_generate_outline", sync, cancel_generate_outline_command},
     Command{"cancel_generate_timeline", sync, cancel_generate_timeline_command},
@@ -268,9 +268,5 @@ static_assert(kCommands.size() == 182);
 
 std::span<const Command> command_table() { return kCommands; }
 
-void unavailable_command(Invoke&& invoke, const CommandContext&) {
-  Responder responder = std::move(invoke.responder);
-  responder.reject("Command " + invoke.request.command + " is not available in this build");
-}
 
 }  // namespace norvi::ipc

@@ -19,6 +19,7 @@ namespace norvi::ai {
 class AiConfigState;
 class AiToolState;
 class AiOAuthState;
+class ChatRunRegistry;
 }
 
 namespace norvi::ipc {
@@ -59,6 +60,8 @@ struct Services {
   std::shared_ptr<ai::AiJobControl> story_analysis_jobs = std::make_shared<ai::AiJobControl>();
   std::shared_ptr<ai::AiJobControl> outline_jobs = std::make_shared<ai::AiJobControl>();
   std::shared_ptr<ai::AiJobControl> timeline_jobs = std::make_shared<ai::AiJobControl>();
+  // The assistant's chat runs, one at a time per window.
+  std::shared_ptr<ai::ChatRunRegistry> ai_chats = nullptr;
 };
 
 }  // namespace norvi::ipc

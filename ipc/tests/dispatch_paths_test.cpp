@@ -106,16 +106,6 @@ TEST(DispatchPaths, NamesNotRegisteredAreAnsweredByTheHost) {
   EXPECT_EQ(host.call("", "{}").text, "Command  not found");
 }
 
-TEST(DispatchPaths, PendingNamesSayTheyAreNotAvailable) {
-  Host host;
-  Outcome outcome = host.call("start_ai_chat", R"({"kind":"openAi"})");
-  EXPECT_TRUE(outcome.handled);
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.text, "Command start_ai_chat is not available in this build");
-  outcome = host.call("start_generate_timeline", "{}");
-  EXPECT_EQ(outcome.text, "Command start_generate_timeline is not available in this build");
-}
-
 TEST(DispatchPaths, MissingServicesAreNamed) {
   Host host;
   Outcome outcome = host.call("undo_project", "{}");

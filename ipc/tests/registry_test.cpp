@@ -46,7 +46,6 @@ TEST(Registry, NamesFollowTheNamingRules) {
 TEST(Registry, NoHandlerServesTwoNames) {
   std::map<CommandHandler, std::string_view> owners;
   for (const Command& command : command_table()) {
-    if (command.handler == &unavailable_command) continue;
     auto [it, fresh] = owners.emplace(command.handler, command.name);
     EXPECT_TRUE(fresh) << command.name << " shares its handler with " << it->second;
   }
@@ -74,19 +73,6 @@ TEST(Registry, PrefixNamesReachTheirOwnCommand) {
       EXPECT_EQ(find_command(shorter.name), &shorter) << shorter.name;
       EXPECT_EQ(find_command(longer.name), &longer) << longer.name;
     }
-  }
-}
-
-class RegistryAnswers : public CommandTest {};
-
-// A name whose subsystem is not built answers the same refusal through the dispatcher, of
-// either kind, and exactly once.
-TEST_F(RegistryAnswers, UnboundNamesAnswerThatTheyAreNotAvailable) {
-  for (const Command& command : command_table()) {
-    if (command.handler != &unavailable_command) continue;
-    const Answer answer = call(std::string(command.name));
-    EXPECT_FALSE(answer.ok) << command.name;
-    EXPECT_EQ(answer.text, "Command " + std::string(command.name) + " is not available in this build");
   }
 }
 

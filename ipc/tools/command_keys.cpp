@@ -1,7 +1,7 @@
 // Writes every registered command with its kind and the argument keys it reads, as JSON:
 //   {"commands":[{"name":"open_project","kind":"async","keys":["root"]}, ...]}
-// "keys" is null for a command whose function is not made by `command` (one that answers
-// "not available in this build"). Nothing runs: each function only lists its keys.
+// "keys" is null for a command whose function is not made by `command`. Nothing runs: each
+// function only lists its keys.
 #include <cstdio>
 #include <string>
 
