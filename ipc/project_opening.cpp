@@ -140,14 +140,17 @@ void watch_search_index_status(const CommandContext& context, const std::string&
   auto status = workspace->search_index_status(label);
   if (!status || *status == records::SearchIndexStatus::Ready) return;
   EventEmitter* events = &context.events;
+  std::shared_ptr<EventGate> gate = context.services.background_events;
   // A thread of its own, so that the opening command answers before the index is ready.
-  std::thread([workspace, events, label] {
+  std::thread([workspace, events, gate, label] {
     try {
       const bool rebuilt = workspace->rebuild_search_index(label).ok();
       const std::string payload = json::to_compact(rebuilt ? records::SearchIndexStatus::Ready
                                                            : records::SearchIndexStatus::Building);
-      events->emit_to(label, std::string(kSearchIndexStatus), payload);
-      events->emit_all(std::string(kSearchIndexStatus), payload);
+      gate->pass([&] {
+        events->emit_to(label, std::string(kSearchIndexStatus), payload);
+        events->emit_all(std::string(kSearchIndexStatus), payload);
+      });
     } catch (...) {
       // Nothing waits for the worker; its failures go nowhere.
     }

@@ -5,6 +5,7 @@
 
 #include "ai/story_jobs/job_control.hpp"
 #include "core/records/app_preferences.hpp"
+#include "ipc/event_gate.hpp"
 
 namespace norvi::workspace {
 class Workspace;
@@ -60,6 +61,9 @@ struct Services {
   std::shared_ptr<ai::AiJobControl> story_analysis_jobs = std::make_shared<ai::AiJobControl>();
   std::shared_ptr<ai::AiJobControl> outline_jobs = std::make_shared<ai::AiJobControl>();
   std::shared_ptr<ai::AiJobControl> timeline_jobs = std::make_shared<ai::AiJobControl>();
+  // Events of work running on threads of its own pass through here; the host closes it before
+  // it goes.
+  std::shared_ptr<EventGate> background_events = std::make_shared<EventGate>();
   // The assistant's chat runs, one at a time per window.
   std::shared_ptr<ai::ChatRunRegistry> ai_chats = nullptr;
 };

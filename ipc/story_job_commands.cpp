@@ -75,8 +75,9 @@ ai::CardBodies card_bodies(const CommandContext& context, workspace::Workspace& 
 ai::JobEvents job_events(const CommandContext& context, std::string_view name, std::string_view kind,
                          std::uint64_t generation, const std::optional<std::string>& job_id, std::string root) {
   EventEmitter* events = &context.events;
-  ai::JobEventSink sink = [events](const std::string& event, const std::string& payload) {
-    events->emit_all(event, payload);
+  std::shared_ptr<EventGate> gate = context.services.background_events;
+  ai::JobEventSink sink = [events, gate](const std::string& event, const std::string& payload) {
+    gate->pass([&] { events->emit_all(event, payload); });
   };
   std::string id = job_id ? *job_id : std::string(kind) + "-" + std::to_string(generation);
   return ai::JobEvents(std::move(sink), std::string(name), std::move(id), std::move(root));

@@ -119,6 +119,8 @@ Host::Host(const ApplicationContext& context, ipc::Services services,
 Host::~Host() {
   // Chat runs stop before the windows their events go to.
   if (services_.ai_chats) services_.ai_chats->shutdown();
+  // Jobs still waiting on a provider, and other work on threads of its own, send nothing more.
+  if (services_.background_events) services_.background_events->close();
   // Tasks waiting for the main thread give up; the pool then finishes its tasks and stops.
   {
     std::lock_guard lock(waiting_mutex_);
