@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "bench/bench_checks.hpp"
+#include "bench/book_parts.hpp"
 #include "history/project_history_store.hpp"
 #include "import/import_ops.hpp"
 #include "import/importer.hpp"
@@ -102,50 +103,22 @@ fs::path document() {
         ++picture;
         const std::string id = "rPic" + std::to_string(picture);
         relationships += "<Relationship Id=\"" + id + "\" Type=\"image\" Target=\"media/image" + std::to_string(picture) + ".png\"/>";
-        body += "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"3810000\" cy=\"2857500\"/><a:graphic><a:graphicData>"
-                "<pic:pic><pic:blipFill><a:blip r:embed=\"" + id + "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
-                "</wp:inline></w:drawing></w:r></w:p>";
+        body += bench::docx_picture_paragraph(id);
       }
     }
     relationships += "</Relationships>";
-    const std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
-        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-        "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>" +
-        body + "</w:body></w:document>";
-    const std::string types =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-        "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Default Extension=\"png\" ContentType=\"image/png\"/>"
-        "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
-    const std::string package_rels =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-        "Target=\"word/document.xml\"/></Relationships>";
+    const std::string xml = bench::docx_document(body);
     // Pictures of 200 KB each whose bytes differ, so that they do not compress away.
     std::vector<std::string> pictures;
-    for (int i = 0; i < kPictures; ++i) {
-      std::string bytes = "\x89PNG\r\n\x1a\n";
-      std::uint32_t seed = 2463534242u + static_cast<std::uint32_t>(i);
-      while (bytes.size() < 200 * 1024) {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        bytes += static_cast<char>(seed & 0xFF);
-      }
-      pictures.push_back(std::move(bytes));
-    }
+    for (int i = 0; i < kPictures; ++i) pictures.push_back(bench::noise_picture(i, 200 * 1024));
     const fs::path path = scratch() / "book.docx";
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     const auto add = [&](const std::string& name, const std::string& bytes) {
       zip_file_add(archive, name.c_str(), zip_source_buffer(archive, bytes.data(), bytes.size(), 0), ZIP_FL_OVERWRITE);
     };
-    add("[Content_Types].xml", types);
-    add("_rels/.rels", package_rels);
+    add("[Content_Types].xml", std::string(bench::kDocxContentTypes));
+    add("_rels/.rels", std::string(bench::kDocxPackageRelationships));
     add("word/document.xml", xml);
     add("word/_rels/document.xml.rels", relationships);
     for (int i = 0; i < kPictures; ++i) add("word/media/image" + std::to_string(i + 1) + ".png", pictures[static_cast<std::size_t>(i)]);
@@ -236,10 +209,8 @@ fs::path epub() {
     constexpr int kPerPart = 80;
     std::vector<std::pair<std::string, std::string>> entries;
     entries.emplace_back("mimetype", "application/epub+zip");
-    entries.emplace_back("META-INF/container.xml",
-                         "<?xml version=\"1.0\"?><container xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
-                         "<rootfiles><rootfile full-path=\"OEBPS/content.opf\"/></rootfiles></container>");
-    std::string manifest = "<item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\" media-type=\"application/xhtml+xml\"/>";
+    entries.emplace_back("META-INF/container.xml", bench::kEpubContainer);
+    std::string manifest(bench::kEpubNavItem);
     std::string spine;
     std::string toc = "<nav epub:type=\"toc\"><ol>";
     int word = 0;
@@ -268,13 +239,8 @@ fs::path epub() {
       toc += "</ol></li>";
     }
     toc += "</ol></nav>";
-    entries.emplace_back("OEBPS/content.opf",
-                         "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata xmlns:dc=\"d\">"
-                         "<dc:title>Long Book</dc:title><dc:creator>Mara Lind</dc:creator></metadata><manifest>" +
-                             manifest + "</manifest><spine>" + spine + "</spine></package>");
-    entries.emplace_back("OEBPS/nav.xhtml",
-                         "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\"><body>" + toc +
-                             "</body></html>");
+    entries.emplace_back("OEBPS/content.opf", bench::epub_package("Long Book", manifest, spine));
+    entries.emplace_back("OEBPS/nav.xhtml", bench::epub_nav(toc));
     const fs::path path = scratch() / "long.epub";
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);

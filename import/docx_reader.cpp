@@ -160,14 +160,16 @@ Result<DocxDocument> read_docx(const std::filesystem::path& path, std::set<std::
   }
 
   DocxMedia media;
+  // A picture past the package's bounds fails the whole document, as any other part would.
+  std::optional<Error> media_failure;
+  media.read = [&](const std::string& name) {
+    Result<std::string> bytes = package.read_bytes("word/media/" + name);
+    if (!bytes && package.over_budget() && !media_failure) media_failure = bytes.error();
+    return bytes;
+  };
   for (const std::string& name : package.entry_names()) {
     if (name.starts_with("word/media/")) {
-      Result<std::string> bytes = package.read_bytes(name);
-      if (!bytes) {
-        if (package.over_budget()) return bytes.error();
-        continue;
-      }
-      media.insert_or_assign(name.substr(11), std::move(bytes).value());
+      media.names.insert(name.substr(11));
     } else if (is_source_part(name)) {
       Result<std::optional<XmlElement>> part = optional_part(package, name);
       if (!part) return part.error();
@@ -208,6 +210,7 @@ Result<DocxDocument> read_docx(const std::filesystem::path& path, std::set<std::
       if (!table.empty()) document.paragraphs.push_back({"", "", std::move(table), false});
     }
     if (ImportBudget* budget = current_import_budget(); budget != nullptr && budget->exceeded()) return budget->error();
+    if (media_failure) return *media_failure;
   }
   return document;
 }

@@ -5,6 +5,7 @@
 // cell of the body is converted with.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/result.hpp"
 #include "core/records/import_plan.hpp"
 
 namespace norvi::import {
@@ -33,7 +35,13 @@ struct DocxNotes {
 };
 
 using DocxRelationships = std::map<std::string, std::string>;  // relationship id -> target
-using DocxMedia = std::map<std::string, std::string>;          // name below "word/media/" -> bytes
+// The pictures below "word/media/". Their bytes are read from the package when a paragraph shows
+// one and given back once its copy is made, so that a document's pictures are never all held at
+// once beside their copies.
+struct DocxMedia {
+  std::set<std::string> names;  // below "word/media/"
+  std::function<Result<std::string>(const std::string& name)> read;
+};
 
 struct DocxNumbering {
   std::map<std::uint32_t, std::uint32_t> num_to_abstract;

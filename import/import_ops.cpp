@@ -78,9 +78,10 @@ WorkspaceResult<std::string> write_without_replacing(const fs::path& root, const
 struct CheckedAsset {
   std::string referred;  // the name the card bodies use
   std::string stored;    // the name to write under, before it is made free
-  std::string bytes;
 };
 
+// Every asset is checked before any is written; each is decoded again when it is written, so
+// that the plan's pictures are never all held twice.
 WorkspaceResult<std::vector<CheckedAsset>> check_assets(const ImportPlan& plan) {
   std::vector<CheckedAsset> checked;
   for (const records::ImportAsset& asset : plan.assets) {
@@ -94,7 +95,7 @@ WorkspaceResult<std::vector<CheckedAsset>> check_assets(const ImportPlan& plan) 
       return WorkspaceError::message(
           fmt::format("import asset {} is not valid base64: {}", asset.file_name, bytes.message()));
     }
-    checked.push_back({std::string(referred), std::move(stored), std::move(bytes).value()});
+    checked.push_back({std::string(referred), std::move(stored)});
   }
   return checked;
 }
@@ -109,15 +110,20 @@ WorkspaceResult<std::vector<fs::path>> write_import_assets(const fs::path& root,
   WorkspaceResult<fs::path> folder = workspace::detail::prepare_attachments_folder(root);
   if (!folder) return folder.error();
   std::map<std::string, std::string> renamed;  // referred name -> name written
-  for (CheckedAsset& asset : *checked) {
-    WorkspaceResult<std::string> chosen = write_without_replacing(root, *folder, asset.stored, asset.bytes);
+  for (std::size_t i = 0; i < checked->size(); ++i) {
+    const CheckedAsset& asset = (*checked)[i];
+    // The plan's copy is given back once its file is written; the card bodies name it only.
+    std::string encoded;
+    encoded.swap(plan.assets[i].content_base64);
+    Result<std::string> bytes = base::base64_decode(encoded);
+    std::string().swap(encoded);
+    WorkspaceResult<std::string> chosen = write_without_replacing(root, *folder, asset.stored, *bytes);
     if (!chosen) {
       remove_files(written);
       return chosen.error();
     }
     written.push_back(*folder / *chosen);
     if (*chosen != asset.referred) renamed.try_emplace(asset.referred, *chosen);
-    asset.bytes.clear();
   }
   for (records::ImportBoard& board : plan.boards) {
     for (records::ImportColumn& column : board.columns) {

@@ -121,6 +121,7 @@ Result<std::string> ZipPackage::read_bytes(const std::string& name) {
   }
   std::array<char, 65536> chunk{};
   std::uint64_t charged = 0;
+  const bool again = read_entries_.contains(static_cast<std::uint64_t>(index));
   const auto fail = [&](Error error) -> Result<std::string> {
     over_budget_ = true;
     release_import_memory(charged);
@@ -133,12 +134,13 @@ Result<std::string> ZipPackage::read_bytes(const std::string& name) {
       return make_error(zip_error_strerror(zip_file_get_error(entry.get())));
     }
     if (got == 0) break;
-    inflated_ += static_cast<std::uint64_t>(got);
+    if (!again) inflated_ += static_cast<std::uint64_t>(got);
     if (inflated_ > kMaxPackageBytes) return fail(too_large());
     charged += static_cast<std::uint64_t>(got);
     if (!charge_import_memory(static_cast<std::uint64_t>(got))) return fail(budget->error());
     bytes.append(chunk.data(), static_cast<std::size_t>(got));
   }
+  read_entries_.insert(static_cast<std::uint64_t>(index));
   return bytes;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ class ZipPackage {
   explicit ZipPackage(zip* archive) : archive_(archive) {}
   std::unique_ptr<zip, Closer> archive_;
   std::uint64_t inflated_ = 0;
+  // The entries read to their end: reading one again (a picture shown twice) inflates nothing new.
+  std::set<std::uint64_t> read_entries_;
   bool over_budget_ = false;
 };
 

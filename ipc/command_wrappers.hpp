@@ -112,11 +112,12 @@ ArgumentKeyProbe*& argument_key_probe();
 
 namespace detail {
 
-// The compact JSON text of a success value.
-template <class T>
-std::string answer_text(const T& value) {
+// The compact JSON text of a success value; a JSON text given up is handed on, not copied.
+template <class V>
+std::string answer_text(V&& value) {
+  using T = std::decay_t<V>;
   if constexpr (std::is_same_v<T, JsonText>) {
-    return value.text;
+    return std::forward<V>(value).text;
   } else if constexpr (std::is_same_v<T, std::monostate>) {
     return "null";
   } else {
@@ -138,10 +139,13 @@ void answer(Responder& responder, R&& result) {
     } else if constexpr (std::is_same_v<Plain, Result<void>> || !requires { result.value(); }) {
       responder.resolve("null");
     } else {
-      responder.resolve(answer_text(result.value()));
+      // The value is given up as it is written: a large one (an import plan) is not held
+      // beside its text while the answer goes out.
+      std::string text = answer_text(std::move(result).value());
+      responder.resolve(std::move(text));
     }
   } else {
-    responder.resolve(answer_text(result));
+    responder.resolve(answer_text(std::forward<R>(result)));
   }
 }
 
@@ -181,6 +185,8 @@ void command(Invoke&& invoke, const CommandContext& context) {
   detail::Slots<Params...> values;
   if constexpr (sizeof...(Params) > 0) {
     const CommandArgs args(invoke.request.command, invoke.request.arguments);
+    // The text is read: a large argument (an import plan) is not held beside what it is read into.
+    std::string().swap(invoke.request.arguments);
     std::string failure;
     if (!detail::read_all<Params...>(args, values, failure, std::index_sequence_for<Params...>{})) {
       responder.reject(std::move(failure));

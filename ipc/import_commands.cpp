@@ -1,7 +1,14 @@
 #include "ipc/import_commands.hpp"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/json/read.hpp"
 #include "import/import_ops.hpp"
@@ -21,17 +28,59 @@ void track_import(const CommandContext& context, records::ImportSourceKind sourc
   track_app_event(context.services, "project_import", json::Value(std::move(props)));
 }
 
-Result<records::ImportPlan> preview(const std::string& path, records::ImportSourceKind source,
-                                    std::optional<records::DocxSplitOption> split) {
+constexpr std::size_t kTrimEvery = 32u << 20;
+
+void trim_freed_memory() {
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
+}
+
+// The plan's compact JSON text, its pictures (the last member) written one at a time and each
+// given back once written: a large import is not held as a plan and again as its text.
+std::string plan_text(records::ImportPlan plan) {
+  std::vector<records::ImportAsset> assets = std::move(plan.assets);
+  plan.assets.clear();
+  std::string text = json::to_compact(plan);
+  constexpr std::string_view kNoAssets = R"("assets":[]})";
+  if (!text.ends_with(kNoAssets)) {
+    plan.assets = std::move(assets);
+    return json::to_compact(plan);
+  }
+  std::size_t size = text.size();
+  for (const records::ImportAsset& asset : assets) size += asset.file_name.size() + asset.content_base64.size() + 64;
+  text.reserve(size);
+  text.resize(text.size() - 2);  // the array is left open
+  std::size_t freed = 0;
+  for (std::size_t i = 0; i < assets.size(); ++i) {
+    if (i > 0) text += ',';
+    text += json::to_compact(assets[i]);
+    freed += assets[i].content_base64.size();
+    std::string().swap(assets[i].content_base64);
+    // The allocator keeps freed pictures of a picture's size for reuse; they are handed back to
+    // the system as the text grows, so that the two are not resident at once.
+    if (freed >= kTrimEvery) {
+      trim_freed_memory();
+      freed = 0;
+    }
+  }
+  text += "]}";
+  return text;
+}
+
+Result<JsonText> preview(const std::string& path, records::ImportSourceKind source,
+                         std::optional<records::DocxSplitOption> split) {
   // The service keeps no state: every read stands alone.
   const import::ProjectImporter importer;
-  return importer.read_import_plan(std::filesystem::path(path), source, split.value_or(records::DocxSplitOption::SingleCard))
-      .to_result();
+  auto plan =
+      importer.read_import_plan(std::filesystem::path(path), source, split.value_or(records::DocxSplitOption::SingleCard));
+  if (!plan) return make_error(plan.message());
+  return JsonText{plan_text(std::move(plan).value())};
 }
 
 }  // namespace
 
-Result<records::ImportPlan> preview_import_file(const CommandContext& context, std::string path,
+Result<JsonText> preview_import_file(const CommandContext& context, std::string path,
                                                 records::ImportSourceKind source,
                                                 std::optional<records::DocxSplitOption> split) {
   // Like read_file_bytes: the page names a source, the author chose it.
@@ -40,7 +89,7 @@ Result<records::ImportPlan> preview_import_file(const CommandContext& context, s
   return preview(path, source, split);
 }
 
-Result<records::ImportPlan> preview_import_new_project(const CommandContext&, std::string path,
+Result<JsonText> preview_import_new_project(const CommandContext&, std::string path,
                                                        records::ImportSourceKind source,
                                                        std::optional<records::DocxSplitOption> split) {
   return preview(path, source, split);

@@ -19,11 +19,11 @@ namespace norvi::ipc {
 inline constexpr const char* kImportSourceNotChosen = "only a file or folder chosen in the open dialog can be imported";
 
 // The two previews read alike: a read that fails answers "cannot import {path}: {message}";
-// without a split a Word document is read as "singleCard".
-Result<records::ImportPlan> preview_import_file(const CommandContext& context, std::string path,
+// without a split a Word document is read as "singleCard". They answer the plan's JSON text.
+Result<JsonText> preview_import_file(const CommandContext& context, std::string path,
                                                 records::ImportSourceKind source,
                                                 std::optional<records::DocxSplitOption> split);
-Result<records::ImportPlan> preview_import_new_project(const CommandContext& context, std::string path,
+Result<JsonText> preview_import_new_project(const CommandContext& context, std::string path,
                                                        records::ImportSourceKind source,
                                                        std::optional<records::DocxSplitOption> split);
 Result<records::ImportResult> apply_import_file(const CommandContext& context, records::ImportPlan plan,

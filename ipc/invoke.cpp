@@ -10,9 +10,14 @@ std::string quote_json(const std::string& text) {
   return out;
 }
 
-std::string bridge_answer(bool ok, const std::string& text) {
-  if (ok) return R"({"ok":true,"value":)" + (text.empty() ? std::string("null") : text) + "}";
-  return R"({"ok":false,"error":)" + quote_json(text) + "}";
+std::string bridge_answer(bool ok, std::string text) {
+  if (!ok) return R"({"ok":false,"error":)" + quote_json(text) + "}";
+  if (text.empty()) return R"({"ok":true,"value":null})";
+  constexpr std::string_view prefix = R"({"ok":true,"value":)";
+  text.reserve(prefix.size() + text.size() + 1);
+  text.insert(0, prefix);
+  text += '}';
+  return text;
 }
 
 }  // namespace norvi::ipc

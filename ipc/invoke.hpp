@@ -50,7 +50,8 @@ struct Invoke {
 
 // The answer as the host's bridge hands it to the page:
 // {"ok":true,"value":<json>} or {"ok":false,"error":"<message>"}.
-std::string bridge_answer(bool ok, const std::string& text);
+// The answer's text is taken and wrapped where it lies: a large answer is not held twice.
+std::string bridge_answer(bool ok, std::string text);
 
 // A JSON string literal of the text (quotes included).
 std::string quote_json(const std::string& text);

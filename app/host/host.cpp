@@ -491,7 +491,7 @@ void Host::send_event(Recipients recipients, const std::string& label, const std
 
 ipc::Responder page_responder(std::function<void(QString)> answer) {
   return ipc::Responder([answer = std::move(answer)](bool ok, std::string text) {
-    QString wire = to_qt(ipc::bridge_answer(ok, text));
+    QString wire = to_qt(ipc::bridge_answer(ok, std::move(text)));
     if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
       answer(std::move(wire));
       return;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/base64.hpp"
 #include "import/docx_reader.hpp"
 #include "import/folder_walk.hpp"
 #include "import/importer.hpp"
@@ -202,6 +203,41 @@ TEST(ImportBounds, ASourceWithinTheBudgetReadsWhole) {
   EXPECT_FALSE(budget.exceeded());
   // The parts and the tree are given back; the paragraphs are kept.
   EXPECT_LT(budget.held(), budget.peak() / 2);
+}
+
+TEST(ImportBounds, AWordDocumentHoldsItsPicturesOnceEachAsTheyAreCopied) {
+  // 24 pictures of 512 KiB, each shown once and the first shown twice.
+  constexpr std::size_t kPictures = 24;
+  constexpr std::size_t kPictureBytes = 512 * 1024;
+  TempFolder folder;
+  const fs::path file = folder.path() / "pictures.docx";
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> relationships;
+  std::vector<std::pair<std::string, std::string>> parts;
+  for (std::size_t i = 1; i <= kPictures; ++i) {
+    const std::string id = "rId" + std::to_string(i);
+    relationships.emplace_back(id, "media/image" + std::to_string(i) + ".png");
+    parts.emplace_back("word/media/image" + std::to_string(i) + ".png", std::string(kPictureBytes, static_cast<char>('a' + i)));
+    body += testing::paragraph("Picture " + std::to_string(i)) + "<w:p>" + testing::picture(id) + "</w:p>";
+  }
+  body += "<w:p>" + testing::picture("rId1") + "</w:p>";
+  parts.emplace_back("word/_rels/document.xml.rels", testing::relationships_xml(relationships));
+  testing::write_docx(file, body, parts);
+
+  ImportBudget budget(256 * kMiB);
+  {
+    const ImportBudgetScope counted(budget);
+    Result<DocxDocument> read = import_docx(file);
+    ASSERT_TRUE(read) << read.message();
+    ASSERT_EQ(read->assets.size(), kPictures + 1);
+    for (std::size_t i = 0; i < read->assets.size(); ++i) {
+      const char fill = static_cast<char>('a' + (i < kPictures ? i + 1 : std::size_t{1}));
+      EXPECT_EQ(read->assets[i].content_base64, base::base64_encode(std::string(kPictureBytes, fill))) << i;
+    }
+  }
+  // At most the copies and a picture being read: never every picture beside its copy.
+  const std::uint64_t copies = (kPictures + 1) * (kPictureBytes / 3 * 4 + 4);
+  EXPECT_LT(budget.peak(), copies + kPictureBytes + 2 * kMiB);
 }
 
 // A folder the author chose, with links leading into it and out of it, beside a folder it

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/json/value.hpp"
+#include "import/importer.hpp"
 #include "import/tests/docx_fixture.hpp"
 #include "ipc/import_commands.hpp"
 #include "ipc/tests/command_harness.hpp"
@@ -65,6 +66,30 @@ TEST_F(ImportCommandsTest, PreviewsReadWithoutWritingAndNameTheSourceOnFailure) 
   Answer failed = preview(R"({"path":")" + missing.string() + R"(","source":"docx","docxSplit":null})");
   EXPECT_EQ(outcome(failed), "error: cannot import " + missing.string() + ": No such file or directory (os error 2)");
   EXPECT_THAT(preview(R"({"path":"x","source":"Docx"})").text, StartsWith("invalid args `source` for command"));
+}
+
+TEST_F(ImportCommandsTest, APreviewWithPicturesAnswersThePlanAsItIsWrittenAndReadBack) {
+  const fs::path file = base_ / "Pictures.docx";
+  std::string body;
+  for (const char* id : {"rId1", "rId2", "rId1"}) body += "<w:p>" + import::testing::picture(id) + "</w:p>";
+  import::testing::write_docx(file, import::testing::paragraph("Chapter", "Heading1") + body,
+                              {{"word/_rels/document.xml.rels",
+                                import::testing::relationships_xml({{"rId1", "media/a.png"}, {"rId2", "media/b.png"}})},
+                               {"word/media/a.png", std::string(3000, 'a')},
+                               {"word/media/b.png", "\x89PNG\r\n"}});
+  auto read = import::ProjectImporter().read_import_plan(file, records::ImportSourceKind::Docx,
+                                                         records::DocxSplitOption::Heading1);
+  ASSERT_TRUE(read) << read.message();
+  ASSERT_EQ(read->assets.size(), 3u);
+  Answer answered = preview(R"({"path":")" + file.string() + R"(","source":"docx","docxSplit":"heading1"})");
+  ASSERT_TRUE(answered.ok) << answered;
+  EXPECT_EQ(answered.text, json::to_compact(*read));
+  // Without pictures the plan is answered the same way.
+  const fs::path plain = base_ / "Plain.docx";
+  import::testing::write_docx(plain, import::testing::paragraph("text"));
+  Answer without = preview(R"({"path":")" + plain.string() + R"(","source":"docx"})");
+  ASSERT_TRUE(without.ok) << without;
+  EXPECT_THAT(without.text, ::testing::EndsWith(R"("assets":[]})"));
 }
 
 TEST_F(ImportCommandsTest, PreviewingAFileReadsOnlyWhatTheAuthorChose) {
