@@ -175,6 +175,7 @@ constexpr std::array kCommands{
 
     // Publishing.
     Command{"preview_publish_html", sync, preview_publish_html_command},
+    Command{"open_published_file", sync, open_published_file_command},
     Command{"publish_board", sync, publish_board_command},
 
     // Preferences, recent projects, usage events and system services.

@@ -323,6 +323,9 @@ class Workspace {
   WorkspaceResult<std::string> store_card_attachment(std::string_view window, std::string_view file_name,
                                                      std::span<const std::uint8_t> bytes);
   WorkspaceStatus open_attachment_externally(std::string_view window, std::string_view relative_path);
+  // Hands a file or folder to the desktop's default application through the attached opener.
+  // The caller has checked that the path is one to open.
+  WorkspaceStatus open_with_default_application(const std::filesystem::path& path);
   // ---- Word counts and the writing history (".norvi/word-count.json"); no history entries
 
   WorkspaceResult<records::WordCountState> get_word_count_state(std::string_view window);
