@@ -128,7 +128,7 @@ constexpr std::array kCommands{
     // Writing aids.
     Command{"appears_in", sync, appears_in_command},
     Command{"dismiss_mention", sync, dismiss_mention_command},
-    Command{"find_in_project", sync, find_in_project_command},
+    Command{"find_in_project", async, find_in_project_command},
     Command{"flag_import_day", sync, flag_import_day_command},
     Command{"get_project_expansions_state", sync, get_project_expansions_state_command},
     Command{"get_spelling_state", sync, get_spelling_state_command},
