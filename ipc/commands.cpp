@@ -262,7 +262,7 @@ constexpr std::array kCommands{
     pending("start_generate_timeline", async),
 };
 
-static_assert(kCommands.size() == 182);
+static_assert(kCommands.size() == 183);
 
 }  // namespace
 
