@@ -364,6 +364,16 @@ export function register(test, { binary, artifacts }) {
         await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
       }
       await page.waitForFunction(() => document.activeElement?.closest('li')?.getAttribute('aria-posinset') === '31', { timeout: 5000 });
+
+      // The same list in the dark look.
+      await look(page, 'dark');
+      await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
+      await (await openMenuItem(page, 'Project', 'Find in Project')).click();
+      const dark = await page.waitForSelector('[role="dialog"][aria-label="Find in Project"]');
+      await page.keyboard.type('the');
+      await page.keyboard.press('Enter');
+      await dark.waitForSelector('section[aria-label="Matches"] h3', { timeout: 30000 });
+      await page.screenshot({ path: join(artifacts, 'find-in-project-many-dark.png') });
     } finally {
       await closeProject(run);
     }

@@ -91,7 +91,9 @@ TEST(FindInCards, HandsOnTheFirstMatchesOnceAsTheyAreFound) {
         find_in_cards(f.project, request("find"), [&](const std::vector<records::FindMatch>& first) { told.push_back(first); });
     ASSERT_EQ(all.size(), c.matches);
     ASSERT_EQ(told.size(), c.calls) << c.matches;
-    if (c.calls == 1) EXPECT_EQ(told[0], std::vector<records::FindMatch>(all.begin(), all.begin() + kFirstMatchesCount));
+    if (c.calls == 1) {
+      EXPECT_EQ(told[0], std::vector<records::FindMatch>(all.begin(), all.begin() + kFirstMatchesCount));
+    }
   }
 }
 
