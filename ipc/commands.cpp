@@ -129,7 +129,7 @@ constexpr std::array kCommands{
     // Writing aids.
     Command{"appears_in", sync, appears_in_command},
     Command{"dismiss_mention", sync, dismiss_mention_command},
-    Command{"find_in_project", sync, find_in_project_command},
+    Command{"find_in_project", async, find_in_project_command},
     Command{"flag_import_day", sync, flag_import_day_command},
     Command{"get_project_expansions_state", sync, get_project_expansions_state_command},
     Command{"get_spelling_state", sync, get_spelling_state_command},
@@ -176,6 +176,7 @@ constexpr std::array kCommands{
 
     // Publishing.
     Command{"preview_publish_html", sync, preview_publish_html_command},
+    Command{"open_published_file", sync, open_published_file_command},
     Command{"publish_board", sync, publish_board_command},
 
     // Preferences, recent projects, usage events and system services.
@@ -262,7 +263,7 @@ constexpr std::array kCommands{
     Command{"start_generate_timeline", async, start_generate_timeline_command},
 };
 
-static_assert(kCommands.size() == 182);
+static_assert(kCommands.size() == 183);
 
 }  // namespace
 

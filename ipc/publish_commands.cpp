@@ -1,7 +1,9 @@
 #include "ipc/publish_commands.hpp"
 
 #include <filesystem>
+#include <mutex>
 #include <set>
+#include <utility>
 
 #include "history/blob_store.hpp"
 #include "history/snapshot_objects.hpp"
@@ -89,6 +91,28 @@ Result<Prepared> prepare(const CommandContext& context, std::string_view board_i
   return prepared;
 }
 
+// The files each window has published in this run, by window label and path text.
+class PublishedFiles {
+ public:
+  void add(std::string_view window, std::string_view path) {
+    std::lock_guard held(lock_);
+    files_.emplace(std::string(window), std::string(path));
+  }
+  bool contains(std::string_view window, std::string_view path) {
+    std::lock_guard held(lock_);
+    return files_.contains({std::string(window), std::string(path)});
+  }
+
+ private:
+  std::mutex lock_;
+  std::set<std::pair<std::string, std::string>> files_;
+};
+
+PublishedFiles& published_files() {
+  static PublishedFiles files;
+  return files;
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> publish_board(const CommandContext& context, std::string board,
@@ -104,6 +128,7 @@ Result<std::vector<std::string>> publish_board(const CommandContext& context, st
   auto written = publish::publish_manuscript_file(path, *parsed, prepared->entries, prepared->render);
   if (!written) return written.error();
   warnings.insert(warnings.end(), written->begin(), written->end());
+  published_files().add(context.window_label, path);
 
   json::Object props;
   props.set("format", json::Value(format));
@@ -118,6 +143,17 @@ Result<std::string> preview_publish_html(const CommandContext& context, std::str
   auto prepared = prepare(context, board, options, history_entry);
   if (!prepared) return prepared.error();
   return publish::render_publish_html(prepared->entries, prepared->render);
+}
+
+Status open_published_file(const CommandContext& context, std::string path, bool folder) {
+  if (!published_files().contains(context.window_label, path)) {
+    return make_error(path + " was not published from this window");
+  }
+  const fs::path file(path);
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::status(file, ec))) return make_error(path + " is no longer there");
+  return on_workspace(context,
+                      [&](auto& w) { return w.open_with_default_application(folder ? file.parent_path() : file); });
 }
 
 }  // namespace norvi::ipc

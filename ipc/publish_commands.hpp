@@ -24,6 +24,10 @@ Result<std::vector<std::string>> publish_board(const CommandContext& context, st
                                                std::string path, std::optional<std::string> history_entry);
 Result<std::string> preview_publish_html(const CommandContext& context, std::string board,
                                          records::PublishOptions options, std::optional<std::string> history_entry);
+// Opens a file this window published, or with `folder` the folder holding it, in the desktop's
+// default application. Any other path is refused, so that the page cannot start whatever a
+// path names.
+Status open_published_file(const CommandContext& context, std::string path, bool folder);
 
 // --- command functions -----------------------------------------------------------------------
 
@@ -33,5 +37,7 @@ constexpr CommandHandler publish_board_command =
 constexpr CommandHandler preview_publish_html_command =
     &command<preview_publish_html, kWindow, Arg<"board", std::string>, Arg<"options", records::PublishOptions>,
              OptArg<"historyEntry", std::string>>;
+constexpr CommandHandler open_published_file_command =
+    &command<open_published_file, kWindow, Arg<"path", std::string>, Arg<"folder", bool>>;
 
 }  // namespace norvi::ipc

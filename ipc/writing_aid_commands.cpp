@@ -18,8 +18,13 @@ Result<T> tracking(const CommandContext& context, std::string_view event, bool d
 }  // namespace
 
 Result<std::vector<records::FindMatch>> find_in_project(const CommandContext& context, records::FindRequest request) {
+  // The first matches go to the calling window as soon as they are found; the answer is the
+  // whole list.
+  const aids::FirstMatches first = [&](const std::vector<records::FindMatch>& matches) {
+    context.events.emit_to(context.window_label, std::string(kFindInProjectFirstMatches), json::to_compact(matches));
+  };
   return tracking(context, "find_in_project", true, on_workspace(context, [&](auto& w) {
-                    return w.find_in_project(context.window_label, request);
+                    return w.find_in_project(context.window_label, request, first);
                   }));
 }
 

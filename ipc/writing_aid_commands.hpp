@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/result.hpp"
@@ -29,6 +30,9 @@ namespace norvi::ipc {
 Result<std::vector<records::GrammarSpan>> tag_grammar_text(const CommandContext& context, std::string text,
                                                            std::optional<bool> screenplay_dialogue);
 
+// Asynchronous, so that a search through a long project holds no window; the first matches are
+// sent to the calling window early as the event below (payload: a list of FindMatch).
+inline constexpr std::string_view kFindInProjectFirstMatches = "find-in-project-first-matches";
 Result<std::vector<records::FindMatch>> find_in_project(const CommandContext& context, records::FindRequest request);
 Result<records::ReplaceResult<records::WorkspaceState>> replace_in_project(const CommandContext& context,
                                                                            records::ReplaceRequest request);

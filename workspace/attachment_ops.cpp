@@ -163,10 +163,14 @@ WorkspaceStatus Workspace::open_attachment_externally(std::string_view window, s
     if (is_runnable(file, final_component(path))) {
       return WorkspaceError::message(fmt::format("{} can run a program and is not opened", path));
     }
-    if (!file_opener_) return WorkspaceError::message("no application could be started to open " + path);
-    if (Status opened = file_opener_->open_with_default_application(file); !opened) return opened.error();
-    return {};
+    return open_with_default_application(file);
   });
+}
+
+WorkspaceStatus Workspace::open_with_default_application(const fs::path& path) {
+  if (!file_opener_) return WorkspaceError::message("no application could be started to open " + path.string());
+  if (Status opened = file_opener_->open_with_default_application(path); !opened) return opened.error();
+  return {};
 }
 
 }  // namespace norvi::workspace

@@ -17,7 +17,8 @@ using detail::guarded;
 inline constexpr std::string_view kReplaceLabel = "Replace in project";
 
 WorkspaceResult<std::vector<records::FindMatch>> Workspace::find_in_project(std::string_view window,
-                                                                            const records::FindRequest& request) {
+                                                                            const records::FindRequest& request,
+                                                                            const aids::FirstMatches& first) {
   if (WorkspaceStatus ready = refuse_while_building(window); !ready) return ready.error();
   return guarded([&]() -> WorkspaceResult<std::vector<records::FindMatch>> {
     fs::path root;
@@ -30,7 +31,7 @@ WorkspaceResult<std::vector<records::FindMatch>> Workspace::find_in_project(std:
       copy = session->project;
     }
     if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, copy); !hydrated) return hydrated.error();
-    return aids::find_in_cards(copy, request);
+    return aids::find_in_cards(copy, request, first);
   });
 }
 

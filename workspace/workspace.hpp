@@ -32,6 +32,7 @@
 #include <variant>
 #include <vector>
 
+#include "aids/find/find_replace.hpp"
 #include "aids/text/mentions.hpp"
 #include "core/base/result.hpp"
 #include "core/json/value.hpp"
@@ -323,6 +324,9 @@ class Workspace {
   WorkspaceResult<std::string> store_card_attachment(std::string_view window, std::string_view file_name,
                                                      std::span<const std::uint8_t> bytes);
   WorkspaceStatus open_attachment_externally(std::string_view window, std::string_view relative_path);
+  // Hands a file or folder to the desktop's default application through the attached opener.
+  // The caller has checked that the path is one to open.
+  WorkspaceStatus open_with_default_application(const std::filesystem::path& path);
   // ---- Word counts and the writing history (".norvi/word-count.json"); no history entries
 
   WorkspaceResult<records::WordCountState> get_word_count_state(std::string_view window);
@@ -355,8 +359,10 @@ class Workspace {
   // ---- Find and replace across the project (both refuse with "INDEX_NOT_READY" while the
   // index is being built)
 
+  // `first` is told the first matches while the search goes on (aids::find_in_cards).
   WorkspaceResult<std::vector<records::FindMatch>> find_in_project(std::string_view window,
-                                                                   const records::FindRequest& request);
+                                                                   const records::FindRequest& request,
+                                                                   const aids::FirstMatches& first = {});
   // Every replaced card is saved and the change is one history entry "Replace in project"; a
   // failure on the way leaves every card as it was.
   WorkspaceResult<records::ReplaceResult<WorkspaceState>> replace_in_project(std::string_view window,

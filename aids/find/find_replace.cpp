@@ -124,8 +124,10 @@ std::vector<std::size_t> find_char_matches(const std::u32string& text, const std
   return matches;
 }
 
-std::vector<records::FindMatch> find_in_cards(const model::Project& project, const records::FindRequest& request) {
+std::vector<records::FindMatch> find_in_cards(const model::Project& project, const records::FindRequest& request,
+                                              const FirstMatches& first) {
   std::vector<records::FindMatch> out;
+  bool told = !first;
   if (request.query.empty()) return out;
   const std::u32string query = to_chars(request.query);
   for (const model::Card* card : cards_in_scope(project, request.scope)) {
@@ -137,6 +139,10 @@ std::vector<records::FindMatch> find_in_cards(const model::Project& project, con
       for (std::size_t n = 0; n < matches.size(); ++n) {
         out.push_back(records::FindMatch{card->id, card->title, key, n, matches[n],
                                          snippet_of(text, chars, matches[n], query.size())});
+        if (!told && out.size() == kFirstMatchesCount) {
+          told = true;
+          first(out);
+        }
       }
     }
   }

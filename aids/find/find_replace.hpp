@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,18 @@ struct CharText {
 std::vector<std::size_t> find_char_matches(const std::u32string& text, const std::u32string& query,
                                            bool case_sensitive, bool whole_word);
 
+// How many matches a search hands on early, before it has looked through every card.
+inline constexpr std::size_t kFirstMatchesCount = 100;
+
+// Told the first kFirstMatchesCount matches while the search goes on, so that they can be shown
+// before the whole list is ready.
+using FirstMatches = std::function<void(const std::vector<records::FindMatch>&)>;
+
 // Every match of the request, cards in scope order, fields in key order, matches by position.
-std::vector<records::FindMatch> find_in_cards(const model::Project& project, const records::FindRequest& request);
+// With `first`, it is called once as soon as kFirstMatchesCount matches are found (never when
+// there are fewer: the whole list is then as quick).
+std::vector<records::FindMatch> find_in_cards(const model::Project& project, const records::FindRequest& request,
+                                              const FirstMatches& first = {});
 
 // Replaces the matches the request names in the project's cards and answers how many were
 // replaced. The replacement is inserted literally and never searched again.

@@ -57,6 +57,31 @@ class BuildIdentity : public ipc::AppInfoProvider {
   }
 };
 
+// In tests (only the end-to-end harness sets NORVI_TEST_OPENED_FILES) nothing is handed to the
+// desktop: every file or folder to open is added as one line to the file the variable names.
+constexpr const char* kOpenedFilesVariable = "NORVI_TEST_OPENED_FILES";
+
+class RecordingFileOpener : public platform::FileOpener {
+ public:
+  explicit RecordingFileOpener(std::filesystem::path record) : record_(std::move(record)) {}
+  Status open_with_default_application(const std::filesystem::path& file) override {
+    std::FILE* out = std::fopen(record_.c_str(), "a");
+    if (out == nullptr) return make_error("no application could be started to open " + file.string());
+    std::fprintf(out, "%s\n", file.c_str());
+    std::fclose(out);
+    return {};
+  }
+
+ private:
+  std::filesystem::path record_;
+};
+
+std::shared_ptr<platform::FileOpener> desktop_file_opener() {
+  const char* record = std::getenv(kOpenedFilesVariable);
+  if (record != nullptr && *record != '\0') return std::make_shared<RecordingFileOpener>(record);
+  return std::make_shared<platform::QtFileOpener>();
+}
+
 std::optional<std::filesystem::path> documents_folder() {
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (documents.isEmpty()) return std::nullopt;
@@ -106,7 +131,7 @@ ipc::Services build_services(const platform::AppFolders& folders) {
   services.workspace = workspace::new_workspace(services.store, history);
   services.workspace->attach_diagnostics(diagnostics);
   services.workspace->attach_app_folders(std::make_shared<platform::QtAppFolders>());
-  services.workspace->attach_file_opener(std::make_shared<platform::QtFileOpener>());
+  services.workspace->attach_file_opener(desktop_file_opener());
   services.ai_tools = ai::new_ai_tool_state(services.workspace);
   services.ai_chats = std::make_shared<ai::ChatRunRegistry>();
   services.identity = std::make_shared<BuildIdentity>();

@@ -2,7 +2,9 @@
 // The first grammar highlighting after start-up against the second: in a fresh process, once the
 // window has drawn its first view (the earliest moment an author could open a card), the page
 // asks for the highlights of a 3,000-word card, then of another 3,000-word card, each timed in
-// the page from the call to its answer. The grammar model loads off the main thread at
+// the page from the call to its answer. The second card holds the first one's sentences in
+// another order, so that both cost the parser the same and only what the first call still
+// pays for being first tells them apart. The grammar model loads off the main thread at
 // start-up, so the first answer should cost about what the second does. Each run starts its
 // own process; the medians are printed.
 import { resolve } from 'node:path';
@@ -17,8 +19,8 @@ const verbs = ['climbed', 'watched', 'painted', 'closed', 'carried', 'counted'];
 const objects = ['the narrow stairs', 'the grey harbour', 'a wooden box', 'the heavy door', 'the last boat', 'every lamp'];
 const endings = ['at dusk', 'before the storm', 'with great care', 'in the morning', 'after the long winter', 'without a word'];
 
-/** A card of about `words` words of plain sentences; `seed` makes each card's order its own. */
-function card(words, seed) {
+/** The sentences of a card of about `words` words; `seed` makes each card's its own. */
+function sentencesOf(words, seed) {
   const sentences = [];
   let count = 0;
   for (let n = seed; count < words; n++) {
@@ -26,7 +28,14 @@ function card(words, seed) {
     sentences.push(n % 4 === 3 ? `${sentence.slice(0, -1)}, and the ${['wind', 'sea', 'night'][n % 3]} was ${['quiet', 'cold', 'dark'][(n + seed) % 3]}.` : sentence);
     count += sentences[sentences.length - 1].split(' ').length;
   }
-  return sentences.join(' ');
+  return sentences;
+}
+
+/** Two cards of the same sentences, the second's begun halfway through and wrapped round. */
+function cardPair(words, seed) {
+  const sentences = sentencesOf(words, seed);
+  const half = Math.floor(sentences.length / 2);
+  return [sentences.join(' '), [...sentences.slice(half), ...sentences.slice(0, half)].join(' ')];
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -48,7 +57,7 @@ for (let run = 0; run < runs; run++) {
         };
         return [await timed(texts[0]), await timed(texts[1])];
       },
-      [card(WORDS, run * 2 + 1), card(WORDS, run * 2 + 2)],
+      cardPair(WORDS, run + 1),
     );
     first.push(times[0]);
     second.push(times[1]);

@@ -121,6 +121,40 @@ TEST_F(PublishCommandsTest, FailuresInTheOrderOfTheSteps) {
             "invalid args `options` for command `publish_board`: missing field `includeFields`");
 }
 
+// Remembers what it was asked to open.
+class RecordingOpener final : public platform::FileOpener {
+ public:
+  Status open_with_default_application(const fs::path& file) override {
+    opened.push_back(file);
+    return {};
+  }
+  std::vector<fs::path> opened;
+};
+
+TEST_F(PublishCommandsTest, OpensOnlyAFileThisWindowPublishedOrItsFolder) {
+  open_story();
+  auto opener = std::make_shared<RecordingOpener>();
+  workspace_->attach_file_opener(opener);
+  const fs::path html = base_ / "opened.html";
+  const auto open_args = [](const fs::path& path, bool folder) {
+    return R"({"path":)" + json::to_compact(json::Value(path.string())) + R"(,"folder":)" +
+           (folder ? "true" : "false") + "}";
+  };
+  // Nothing is opened before it is published, nor for another window, nor once it is gone.
+  EXPECT_EQ(call("open_published_file", open_args(html, false)).text, html.string() + " was not published from this window");
+  ASSERT_TRUE(publish("html", html).ok);
+  EXPECT_TRUE(call("open_published_file", open_args(html, false)).ok);
+  EXPECT_TRUE(call("open_published_file", open_args(html, true)).ok);
+  EXPECT_EQ(call("open_published_file", open_args(html, false), "other").text,
+            html.string() + " was not published from this window");
+  EXPECT_EQ(call("open_published_file", open_args(base_ / "Story", true)).text,
+            (base_ / "Story").string() + " was not published from this window");
+  EXPECT_THAT(opener->opened, ::testing::ElementsAre(html, base_));
+  fs::remove(html);
+  EXPECT_EQ(call("open_published_file", open_args(html, false)).text, html.string() + " is no longer there");
+  EXPECT_EQ(opener->opened.size(), 2u);
+}
+
 TEST_F(PublishCommandsTest, AHistoryEntryPublishesTheBoardAsItStoodThen) {
   const fs::path root = open_story();
   auto operations = history::list_operations(root);

@@ -66,6 +66,26 @@ TEST_F(WritingAidCommandsTest, FindRecordsItsUseAndReplaceRefreshesTheOtherWindo
             "no project is open in this window");
 }
 
+TEST_F(WritingAidCommandsTest, FindSendsTheFirstMatchesToTheCallerBeforeItAnswersTheWholeList) {
+  auto changed = workspace_->run_change("main", "Add cards", [](model::Project& project) -> workspace::WorkspaceStatus {
+    for (int n = 0; n < 150; ++n) {
+      model::Card card = model::Card::create("Chapter");
+      card.set_body("The lamp was lit.");
+      project.push_card(std::move(card));
+    }
+    return {};
+  });
+  ASSERT_TRUE(changed.ok());
+  const Answer found = call("find_in_project", "{\"request\":" + std::string(kFind) + "}");
+  ASSERT_TRUE(found.ok) << found;
+  const json::Array whole = json::parse_json_value(found.text).value().as_array();
+  ASSERT_EQ(whole.size(), 150u);
+  const auto sent = app_.events_named("find-in-project-first-matches");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].window, "main");
+  EXPECT_EQ(json::parse_json_value(sent[0].payload).value().as_array(), json::Array(whole.begin(), whole.begin() + 100));
+}
+
 TEST_F(WritingAidCommandsTest, GoalsExpansionsAndTheSnapshotPreference) {
   ASSERT_TRUE(call("set_word_count_settings", R"({"settings":{"countTitle":false,"dailyGoalWords":null}})").ok);
   EXPECT_THAT(usage_events(), IsEmpty());

@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, answerDialogs, appPage, chooseWithKeys, dialogClosed, launchNorvi, ok, openMenuItem, waitFor } from './harness.mjs';
+import { addCard, answerDialogs, appPage, chooseWithKeys, dialogClosed, launchNorvi, ok, openedFiles, openMenuItem, waitFor } from './harness.mjs';
 
 /** A project made in a fresh run, shown on its first board with the first-run questions answered. */
 async function openProject(binary, name) {
@@ -287,30 +287,42 @@ export function register(test, { binary, artifacts }) {
     }
   });
 
-  test('a publish tells where the file went', async () => {
+  test('a publish tells where the file went and opens the file and its folder', async () => {
     const run = await openProject(binary, 'Saga');
     const { app, page, parent, board, column } = run;
     try {
       await addCard(page, board.id, column.id, 'Opening', 'The first page.');
-      await page.reload();
-      await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
-      await (await openMenuItem(page, 'Project', 'Publish')).click();
-      const dialog = await page.waitForSelector('[role="dialog"][aria-label="Publish board"]');
-      const target = join(parent, 'Out', 'Saga-book');
-      rmSync(join(parent, 'Out'), { recursive: true, force: true });
-      mkdirSync(join(parent, 'Out'));
-      answerDialogs(app, [target]);
-      await (await buttonNamed(page, 'Publish', dialog)).click();
-      await dialogClosed(page, '[role="dialog"][aria-label="Publish board"]');
-      const notice = await page.waitForSelector('[role="status"][aria-label="Published"]', { timeout: 30000 });
-      const text = await notice.evaluate((e) => e.textContent);
-      const file = readdirSync(join(parent, 'Out'))[0];
-      assert.ok(file && existsSync(join(parent, 'Out', file)));
-      assert.ok(text.includes(`Published ${file}`), text);
-      assert.equal(await notice.$eval('[data-published-folder]', (e) => e.textContent), join(parent, 'Out'));
-      await page.screenshot({ path: join(artifacts, 'publish-notice.png') });
-      await (await buttonNamed(page, 'Dismiss', notice)).click();
-      await page.waitForFunction(() => !document.querySelector('[aria-label="Published"]'));
+      // Once in each look, so that the notice is seen in both.
+      for (const appearance of ['light', 'dark']) {
+        await look(page, appearance);
+        await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
+        await (await openMenuItem(page, 'Project', 'Publish')).click();
+        const dialog = await page.waitForSelector('[role="dialog"][aria-label="Publish board"]');
+        const target = join(parent, 'Out', 'Saga-book');
+        rmSync(join(parent, 'Out'), { recursive: true, force: true });
+        mkdirSync(join(parent, 'Out'));
+        answerDialogs(app, [target]);
+        await (await buttonNamed(page, 'Publish', dialog)).click();
+        await dialogClosed(page, '[role="dialog"][aria-label="Publish board"]');
+        const notice = await page.waitForSelector('[role="status"][aria-label="Published"]', { timeout: 30000 });
+        const text = await notice.evaluate((e) => e.textContent);
+        const file = readdirSync(join(parent, 'Out'))[0];
+        assert.ok(file && existsSync(join(parent, 'Out', file)));
+        assert.ok(text.includes(`Published ${file}`), text);
+        assert.equal(await notice.$eval('[data-published-folder]', (e) => e.textContent), join(parent, 'Out'));
+        await page.screenshot({ path: join(artifacts, `publish-notice-${appearance}.png`) });
+
+        // The file, then its folder, go to the desktop's applications (listed by the harness).
+        const before = openedFiles(app).length;
+        await (await buttonNamed(page, 'Open file', notice)).click();
+        await waitFor(() => openedFiles(app).length === before + 1, 'the published file to be opened', 10000);
+        await (await buttonNamed(page, 'Open folder', notice)).click();
+        await waitFor(() => openedFiles(app).length === before + 2, 'its folder to be opened', 10000);
+        assert.deepEqual(openedFiles(app).slice(before), [join(parent, 'Out', file), join(parent, 'Out')]);
+        assert.equal(await page.$('[role="alert"]'), null, 'no error is shown');
+        await (await buttonNamed(page, 'Dismiss', notice)).click();
+        await page.waitForFunction(() => !document.querySelector('[aria-label="Published"]'));
+      }
     } finally {
       await closeProject(run);
     }
@@ -352,6 +364,16 @@ export function register(test, { binary, artifacts }) {
         await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
       }
       await page.waitForFunction(() => document.activeElement?.closest('li')?.getAttribute('aria-posinset') === '31', { timeout: 5000 });
+
+      // The same list in the dark look.
+      await look(page, 'dark');
+      await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
+      await (await openMenuItem(page, 'Project', 'Find in Project')).click();
+      const dark = await page.waitForSelector('[role="dialog"][aria-label="Find in Project"]');
+      await page.keyboard.type('the');
+      await page.keyboard.press('Enter');
+      await dark.waitForSelector('section[aria-label="Matches"] h3', { timeout: 30000 });
+      await page.screenshot({ path: join(artifacts, 'find-in-project-many-dark.png') });
     } finally {
       await closeProject(run);
     }

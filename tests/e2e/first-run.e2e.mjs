@@ -4,7 +4,7 @@
 import { existsSync, mkdirSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { answerDialogs, appPage, launchNorvi, waitFor } from './harness.mjs';
+import { answerDialogs, appPage, displayOf, launchNorvi, waitFor, xPointer } from './harness.mjs';
 
 const ready = (page, state) => page.waitForSelector(`[data-norvi-ready="${state}"]`, { timeout: 30000 });
 const byText = (page, selector, text) =>
@@ -18,7 +18,61 @@ const click = async (page, selector, text) => (await byText(page, selector, text
 const computed = (page, selector, property) =>
   page.$eval(selector, (e, p) => getComputedStyle(e).getPropertyValue(p), property);
 
+/** One click of the X server's pointer in the middle of an element of the window's page. */
+async function realClick(app, page, element) {
+  const display = await waitFor(() => displayOf(app), 'the display of the program', 10000);
+  const origin = await page.evaluate(() => window.__norvi.shellOp('plugin:window|outer_position', {}));
+  const box = await (element.asElement?.() ?? element).boundingBox();
+  xPointer(display, 'mousemove', Math.round(origin.x + box.x + box.width / 2), Math.round(origin.y + box.y + box.height / 2));
+  await new Promise((r) => setTimeout(r, 150));
+  xPointer(display, 'click', 1);
+}
+
 export function register(test, { binary, artifacts }) {
+  test('the first click on New Project after a first-run dialog is closed opens it, and the consent waits for a quiet home page', async () => {
+    const app = await launchNorvi(binary);
+    try {
+      const page = await appPage(app.browser);
+      await ready(page, 'welcome');
+      // The prompt in both looks, set as the author would; the questions stay unanswered.
+      for (const appearance of ['light', 'dark']) {
+        const preferences = await page.evaluate(() => window.__norvi.invoke('get_app_preferences'));
+        await page.evaluate((p) => window.__norvi.invoke('set_app_preferences', { preferences: p }), { ...preferences, appearance });
+        await page.reload();
+        await ready(page, 'welcome');
+        await page.waitForFunction((mode) => document.documentElement.getAttribute('data-theme') === mode, {}, appearance);
+        await page.waitForSelector('[role="dialog"][aria-label="Getting started"]', { timeout: 15000 });
+        await page.screenshot({ path: join(artifacts, `first-run-getting-started-${appearance}.png`) });
+      }
+      // "Create a new project", its tip, then the New Project dialog cancelled: the click that
+      // follows at once on the home page's New Project opens it again.
+      const newProjectButton = () => byText(page, 'section[aria-label="Welcome"] button', 'New Project');
+      await realClick(app, page, await byText(page, '[role="dialog"][aria-label="Getting started"] button', 'Create a new project'));
+      await realClick(app, page, await byText(page, '[role="dialog"][aria-label="Tutorial tip"] button', 'Continue'));
+      await page.waitForSelector('[role="dialog"][aria-label="New Project"]', { timeout: 15000 });
+      await realClick(app, page, await byText(page, '[role="dialog"][aria-label="New Project"] button', 'Cancel'));
+      await page.waitForFunction(() => !document.querySelector('[role="dialog"][aria-label="New Project"]'), { timeout: 15000 });
+      await realClick(app, page, await newProjectButton());
+      await page.waitForSelector('[role="dialog"][aria-label="New Project"]', { timeout: 5000 });
+      assert.equal(await page.$('[role="dialog"][aria-label="Usage reports"]'), null, 'the consent waits while New Project is open');
+
+      // Cancelled again and left alone, the home page shows the consent; once it is answered the
+      // first click on New Project opens it.
+      await realClick(app, page, await byText(page, '[role="dialog"][aria-label="New Project"] button', 'Cancel'));
+      await page.waitForSelector('[role="dialog"][aria-label="Usage reports"]', { timeout: 15000 });
+      await page.screenshot({ path: join(artifacts, 'first-run-usage-reports.png') });
+      await realClick(app, page, await byText(page, '[role="dialog"][aria-label="Usage reports"] button', 'Not now'));
+      await page.waitForFunction(() => !document.querySelector('[role="dialog"]'), { timeout: 15000 });
+      await page.screenshot({ path: join(artifacts, 'first-run-welcome-after-dialogs.png') });
+      await realClick(app, page, await newProjectButton());
+      await page.waitForSelector('[role="dialog"][aria-label="New Project"]', { timeout: 5000 });
+      await page.screenshot({ path: join(artifacts, 'first-run-new-project.png') });
+    } finally {
+      await app.browser.disconnect().catch(() => {});
+      await app.stop();
+    }
+  });
+
   test('first run, a new project, settings and theme, and the same project and selection after a restart', async () => {
     const first = await launchNorvi(binary);
     let second;

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { mkdtempSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -59,6 +59,8 @@ export async function launchNorvi(binary, { args = [], env = {} } = {}) {
     QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
     // Native file and folder dialogs answer from this file (see answerDialogs).
     NORVI_TEST_DIALOG_ANSWERS: join(home, 'dialog-answers.json'),
+    // Files and folders to open in their desktop application are listed here instead (see openedFiles).
+    NORVI_TEST_OPENED_FILES: join(home, 'opened-files.txt'),
     ...env,
   };
   if (process.getuid && process.getuid() === 0) childEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';
@@ -101,6 +103,7 @@ export async function launchNorvi(binary, { args = [], env = {} } = {}) {
       home,
       dirs,
       dialogAnswers: childEnv.NORVI_TEST_DIALOG_ANSWERS,
+      openedFilesRecord: childEnv.NORVI_TEST_OPENED_FILES,
       output: () => output,
       exited: () => exited,
       stop,
@@ -135,6 +138,12 @@ export function answerDialogs(app, answers) {
   const temporary = `${app.dialogAnswers}.tmp`;
   writeFileSync(temporary, JSON.stringify(answers));
   renameSync(temporary, app.dialogAnswers);
+}
+
+/** The files and folders the program has handed to their desktop applications so far, in order. */
+export function openedFiles(app) {
+  if (!existsSync(app.openedFilesRecord)) return [];
+  return readFileSync(app.openedFilesRecord, 'utf8').split('\n').filter(Boolean);
 }
 
 /** The page of the window whose address starts with the app origin and matches `query`. */

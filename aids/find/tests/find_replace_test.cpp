@@ -78,6 +78,25 @@ TEST(FindInCards, SnippetsCountCharactersAndShowLineFeedsAsSpaces) {
   EXPECT_TRUE(find_in_cards(h.project, request("")).empty());
 }
 
+TEST(FindInCards, HandsOnTheFirstMatchesOnceAsTheyAreFound) {
+  struct Case {
+    std::size_t matches;
+    std::size_t calls;
+  };
+  for (const Case c : {Case{kFirstMatchesCount - 1, 0}, Case{kFirstMatchesCount, 1}, Case{kFirstMatchesCount * 3, 1}}) {
+    Fixture f;
+    for (std::size_t n = 0; n < c.matches; ++n) f.add("Card", "a find here");
+    std::vector<std::vector<records::FindMatch>> told;
+    const std::vector<records::FindMatch> all =
+        find_in_cards(f.project, request("find"), [&](const std::vector<records::FindMatch>& first) { told.push_back(first); });
+    ASSERT_EQ(all.size(), c.matches);
+    ASSERT_EQ(told.size(), c.calls) << c.matches;
+    if (c.calls == 1) {
+      EXPECT_EQ(told[0], std::vector<records::FindMatch>(all.begin(), all.begin() + kFirstMatchesCount));
+    }
+  }
+}
+
 TEST(FindInCards, ScopeAndFieldChoice) {
   Fixture f;
   f.add("on kanban", "hit");

@@ -26,9 +26,13 @@ const match = (card: string, field: string, occurrence: number, snippet = 'a cat
 
 type Mock = ReturnType<typeof vi.fn>;
 
-function open(mode: ProjectFindMode, backend: Partial<Record<'searchIndexStatus' | 'findInProject' | 'replaceInProject', Mock>> = {}) {
+function open(
+  mode: ProjectFindMode,
+  backend: Partial<Record<'searchIndexStatus' | 'findInProject' | 'replaceInProject' | 'subscribeFindFirstMatches', Mock>> = {},
+) {
   const calls = {
     searchIndexStatus: vi.fn(async () => 'ready'),
+    subscribeFindFirstMatches: vi.fn(() => () => {}),
     findInProject: vi.fn(async () => [match('c1', 'title', 0), match('c2', 'body', 0)]),
     replaceInProject: vi.fn(async () => ({ workspace: { kind: 'no-project-open' } as WorkspaceState, replaced: 3 })),
     ...backend,
@@ -68,6 +72,37 @@ describe('Find in Project', () => {
     expect(entries).toEqual(['The cat · Titlea cat here', 'Harbour · Bodya cat here']);
     fireEvent.click(within(dialog).getByText('Harbour'));
     expect(props.onOpenMatch).toHaveBeenCalledWith(match('c2', 'body', 0), 'cat');
+  });
+
+  it('shows the first matches the search sends before its whole list, and keeps the place in them', async () => {
+    let send: (payload: unknown) => void = () => {};
+    const unsubscribe = vi.fn();
+    let answer: (matches: FindMatch[]) => void = () => {};
+    const first = Array.from({ length: 100 }, (_, n) => match('c1', 'body', n));
+    const { dialog, type, press } = open('find', {
+      subscribeFindFirstMatches: vi.fn((handler: (payload: unknown) => void) => {
+        send = handler;
+        return unsubscribe;
+      }),
+      findInProject: vi.fn(() => new Promise<FindMatch[]>((resolve) => (answer = resolve))),
+    });
+    type('Find', 'cat');
+    press('Find');
+    await waitFor(() => expect(within(dialog).queryByText('Finding more matches…')).toBeNull());
+    act(() => send(first));
+    await within(dialog).findByText('Finding more matches…');
+    expect(within(dialog).queryByRole('heading', { name: /matches/ })).toBeNull();
+    expect(dialog.querySelectorAll('[data-find-match]').length).toBeGreaterThan(0);
+    const list = dialog.querySelector('section[aria-label="Matches"] ul') as HTMLElement;
+    list.scrollTop = 560;
+    await act(async () => answer([...first, ...Array.from({ length: 900 }, (_, n) => match('c2', 'body', n))]));
+    await within(dialog).findByText('1,000 matches');
+    expect(within(dialog).queryByText('Finding more matches…')).toBeNull();
+    expect(list.scrollTop).toBe(560);
+    expect(unsubscribe).toHaveBeenCalled();
+    // A late event of the finished search changes nothing.
+    act(() => send(first.slice(0, 3)));
+    expect(within(dialog).getByText('1,000 matches')).toBeTruthy();
   });
 
   it.each<[string, Partial<Record<'searchIndexStatus' | 'findInProject', Mock>>]>([

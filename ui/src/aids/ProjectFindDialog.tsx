@@ -16,6 +16,7 @@ import {
   type FindForm,
   type FindMatch,
   findRequest,
+  FINDING_MORE_TEXT,
   INDEX_BUILDING_STATUS,
   indexNotReady,
   initialFindForm,
@@ -44,6 +45,10 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
   const [form, setForm] = useState<FindForm>(initialFindForm);
   const [replacement, setReplacement] = useState('');
   const [matches, setMatches] = useState<FindMatch[] | null>(null);
+  // While only a search's first matches are in: the rest are still being found.
+  const [partial, setPartial] = useState(false);
+  // Counts the searches, so that the list goes back to its top for each new one.
+  const [searches, setSearches] = useState(0);
   const [status, setStatus] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const findBox = useInitialFocus<HTMLInputElement>();
@@ -59,15 +64,31 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
     return false;
   };
 
-  /** Lists the matches of the form's request; answers false when the index was not ready. */
+  /**
+   * Lists the matches of the form's request: the first ones as soon as the native search sends
+   * them, then the whole list with its answer.
+   */
   const list = async () => {
+    let answered = false;
+    setSearches((n) => n + 1);
+    const stop = backend.subscribeFindFirstMatches((first) => {
+      if (answered || !Array.isArray(first)) return;
+      setMatches(first as FindMatch[]);
+      setPartial(true);
+    });
     try {
-      setMatches(await backend.findInProject(findRequest(form)));
+      const whole: FindMatch[] = await backend.findInProject(findRequest(form));
+      answered = true;
+      setMatches(whole);
     } catch (failure) {
+      answered = true;
       const message = messageOf(failure);
       if (!indexNotReady(message)) throw failure;
       setMatches([]);
       setStatus(INDEX_BUILDING_STATUS);
+    } finally {
+      stop();
+      setPartial(false);
     }
   };
 
@@ -182,7 +203,15 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
             )}
           </fieldset>
         </div>
-        {matches !== null && <MatchList project={project} matches={matches} onOpen={(match) => props.onOpenMatch(match, form.query)} />}
+        {matches !== null && (
+          <MatchList
+            project={project}
+            matches={matches}
+            partial={partial}
+            search={searches}
+            onOpen={(match) => props.onOpenMatch(match, form.query)}
+          />
+        )}
       </div>
       <footer className="flex items-center gap-2 border-t border-line px-5 py-3">
         <p role="status" aria-live="polite" className="min-w-0 flex-1 truncate text-[13px] text-ink-muted">
@@ -216,7 +245,19 @@ const OVERSCAN_ROWS = 8;
  * The matches in a list of its own that scrolls: only the rows near its visible part are in the
  * page, so that a common word's thousands of matches show as quickly as a rare phrase's few.
  */
-function MatchList({ project, matches, onOpen }: { project: Project; matches: FindMatch[]; onOpen: (match: FindMatch) => void }) {
+function MatchList({
+  project,
+  matches,
+  partial,
+  search,
+  onOpen,
+}: {
+  project: Project;
+  matches: FindMatch[];
+  partial: boolean;
+  search: number;
+  onOpen: (match: FindMatch) => void;
+}) {
   const list = useRef<HTMLUListElement>(null);
   const [view, setView] = useState({ top: 0, height: 0 });
   const follow = () => {
@@ -232,7 +273,8 @@ function MatchList({ project, matches, onOpen }: { project: Project; matches: Fi
     const observer = new ResizeObserver(follow);
     observer.observe(element);
     return () => observer.disconnect();
-  }, [matches]);
+    // The rest of a search's matches keep the place in its first ones.
+  }, [search, matches.length === 0]);
 
   if (matches.length === 0) return <p className="text-sm text-ink-muted">No matches.</p>;
   // Until the list has been measured it draws what a tall list would show.
@@ -255,7 +297,13 @@ function MatchList({ project, matches, onOpen }: { project: Project; matches: Fi
 
   return (
     <section aria-label="Matches" className="flex min-h-0 flex-col gap-1">
-      <h3 className="text-[12px] font-semibold uppercase tracking-wider text-ink-faint">{matchCountText(matches.length)}</h3>
+      {partial ? (
+        <p aria-live="polite" className="text-[12px] font-semibold uppercase tracking-wider text-ink-faint">
+          {FINDING_MORE_TEXT}
+        </p>
+      ) : (
+        <h3 className="text-[12px] font-semibold uppercase tracking-wider text-ink-faint">{matchCountText(matches.length)}</h3>
+      )}
       <ul
         ref={list}
         onScroll={follow}

@@ -106,6 +106,9 @@ export const replacedText = (count: number) => (count === 1 ? 'Replaced 1 occurr
 
 export const INDEX_BUILDING_STATUS = 'Try again in a few minutes';
 
+/** Above the first matches of a search while the rest are still being found. */
+export const FINDING_MORE_TEXT = 'Finding more matches…';
+
 /** A failure that only says the search index is still being built. */
 export const indexNotReady = (message: string) => message.includes('INDEX_NOT_READY');
 

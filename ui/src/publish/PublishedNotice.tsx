@@ -1,10 +1,28 @@
-// Told when a publish is done: which file was written and in which folder, with the path to copy.
+// Told when a publish is done: which file was written and in which folder, with the file and
+// its folder to open in the desktop's applications and the path to copy.
 import { CircleCheck } from 'lucide-react';
+import type { Backend } from '../shell/backend/backend';
+import { messageOf } from '../shell/commandRunner';
 import { Button } from '../kit/Button';
 import { splitPublishedPath } from './publishRules';
 
-export function PublishedNotice({ path, onDismiss, className = 'bottom-10' }: { path: string; onDismiss: () => void; className?: string }) {
+export function PublishedNotice({
+  backend,
+  path,
+  onDismiss,
+  onError,
+  className = 'bottom-10',
+}: {
+  backend: Backend;
+  path: string;
+  onDismiss: () => void;
+  onError: (message: string) => void;
+  className?: string;
+}) {
   const { file, folder } = splitPublishedPath(path);
+  const open = (inFolder: boolean) => {
+    backend.openPublishedFile(path, inFolder).catch((failure: unknown) => onError(messageOf(failure)));
+  };
   return (
     <div
       role="status"
@@ -21,7 +39,15 @@ export function PublishedNotice({ path, onDismiss, className = 'bottom-10' }: { 
             Saved in <span data-published-folder className="select-text break-all text-ink">{folder}</span>
           </p>
         )}
-        <div className="mt-1 flex gap-2">
+        <div className="mt-1 flex flex-wrap gap-2">
+          <Button type="button" variant="primary" size="sm" onClick={() => open(false)}>
+            Open file
+          </Button>
+          {folder && (
+            <Button type="button" variant="outline" size="sm" onClick={() => open(true)}>
+              Open folder
+            </Button>
+          )}
           <Button type="button" variant="outline" size="sm" onClick={() => void navigator.clipboard?.writeText(path).catch(() => {})}>
             Copy path
           </Button>

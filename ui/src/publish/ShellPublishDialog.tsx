@@ -60,6 +60,6 @@ export function useShellPublishDialog({ backend, project, projectRoot, board, ru
       />
     );
   }
-  const notice = published && <PublishedNotice path={published} onDismiss={() => setPublished(null)} />;
+  const notice = published && <PublishedNotice backend={backend} path={published} onDismiss={() => setPublished(null)} onError={onError} />;
   return { isOpen: request !== null, open, dismiss, element, notice };
 }

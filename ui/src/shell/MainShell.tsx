@@ -96,6 +96,21 @@ const SITE_ADDRESS = 'https://norvi.app';
 
 const closedNewProject: NewProjectValues = { open: false, name: '', parent: '', error: null, templates: [], template: null };
 
+// How long the home page stays free of first-run dialogs before the usage-report consent shows.
+const CONSENT_SETTLE_MS = 600;
+
+/** True once `wanted` has held for `ms` without a break; false again as soon as it does not. */
+function useSettled(wanted: boolean, ms: number): boolean {
+  const [settled, setSettled] = useState(false);
+  useEffect(() => {
+    setSettled(false);
+    if (!wanted) return;
+    const timer = setTimeout(() => setSettled(true), ms);
+    return () => clearTimeout(timer);
+  }, [wanted, ms]);
+  return wanted && settled;
+}
+
 export function MainShell(props: MainShellProps) {
   return (
     <ShortcutBindingsProvider backend={props.backend}>
@@ -745,7 +760,7 @@ function MainShellBody(props: MainShellProps) {
   const consentShown = useRef(false);
   const noProjectFirstRun = mainStrip && !restoring && !project && preferences !== null;
   const showGettingStarted = noProjectFirstRun && !gettingStartedDone && preferences?.firstRunTutorialPromptCompleted === false;
-  const showConsent =
+  const consentDue =
     mainStrip &&
     !restoring &&
     preferences !== null &&
@@ -756,6 +771,10 @@ function MainShellBody(props: MainShellProps) {
     !tutorialTip &&
     !tutorialDialog &&
     !newProject.open;
+  // The consent comes a moment after the dialog before it has gone, so that it does not open
+  // under a click the author meant for the home page.
+  const consentSettled = useSettled(consentDue && !consentShown.current, CONSENT_SETTLE_MS);
+  const showConsent = consentDue && (consentShown.current || consentSettled);
   consentShown.current = showConsent;
 
   // The menus, the palette and the shortcuts act through these.

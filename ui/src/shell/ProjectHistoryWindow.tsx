@@ -75,7 +75,9 @@ export function ProjectHistoryWindow({
           onPublished={setPublished}
         />
       )}
-      {published && <PublishedNotice path={published} onDismiss={() => setPublished(null)} className="bottom-4" />}
+      {published && (
+        <PublishedNotice backend={backend} path={published} onDismiss={() => setPublished(null)} onError={setError} className="bottom-4" />
+      )}
       {error && <ErrorBanner message={error} onDismiss={() => setError(null)} className="bottom-4" />}
     </main>
   );

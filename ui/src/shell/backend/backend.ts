@@ -144,6 +144,8 @@ const handwritten = {
   subscribeGenerateOutline: (handler: (payload: unknown) => void) => subscribe('generate-outline', handler),
   subscribeGenerateTimeline: (handler: (payload: unknown) => void) => subscribe('generate-timeline', handler),
   subscribeAiChat: (handler: (payload: unknown) => void) => subscribe('ai-chat', handler),
+  // The first matches of a Find in Project still running, before its answer brings them all.
+  subscribeFindFirstMatches: (handler: (payload: unknown) => void) => subscribe('find-in-project-first-matches', handler),
 };
 
 export type Backend = Record<TableMethod, Method> & typeof handwritten;

@@ -139,6 +139,7 @@ export const commandTable = {
   // Publishing.
   publishBoard: c('publish_board', ['board', 'options', 'format', 'path', 'historyEntry'], { historyEntry: null }),
   previewPublishHtml: c('preview_publish_html', ['board', 'options', 'historyEntry'], { historyEntry: null }),
+  openPublishedFile: c('open_published_file', ['path', 'folder']),
 
   // Project history.
   listHistoryTimeline: c('list_history_timeline'),
