@@ -54,8 +54,8 @@ export async function storeAttachments(
   return texts;
 }
 
-/** The files a paste or drop carries. */
-export function incomingFiles(data: DataTransfer | null): IncomingFile[] {
+/** The files a paste or drop carries, or a file chooser's choice. */
+export function incomingFiles(data: { files: FileList | null; items?: DataTransferItemList } | null): IncomingFile[] {
   if (!data) return [];
   const files: File[] = Array.from(data.files ?? []);
   if (files.length === 0) {
