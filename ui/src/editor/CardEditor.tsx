@@ -26,7 +26,7 @@ import type { Backend } from '../shell/backend/backend';
 import { openDocumentationLink } from '../docs/documentation';
 import type { Board, Card, Project, WorkspaceState } from '../shell/types';
 import { IMAGE_EXTENSIONS, nextNoteId, parseCardNotes, readCardBody, SCREENPLAY_ELEMENTS, WIKI_PREFIX } from './bodyFormat';
-import { type IncomingFile, incomingFiles, storeAttachments } from './attachments';
+import { chosenFile, type IncomingFile, storeAttachments } from './attachments';
 import { type RawHistory, rawText, recordRaw, redoRaw, startRawHistory, undoRaw } from './rawHistory';
 import { EditorContextMenu } from './EditorContextMenu';
 import { CaptionBar } from './CaptionBar';
@@ -225,15 +225,7 @@ export function CardEditor(props: CardEditorProps) {
   const [findMode, setFindMode] = useState<FindMode | null>(null);
   const [captionOpen, setCaptionOpen] = useState(false);
   const [linkBarOpen, setLinkBarOpen] = useState(false);
-  const fileChooser = useRef<HTMLInputElement | null>(null);
-  /** Opens the system's file chooser for any file or for images only. */
-  const chooseFiles = useCallback((kind: 'file' | 'image') => {
-    const input = fileChooser.current;
-    if (!input || rawLive.current.raw) return;
-    input.accept = kind === 'image' ? IMAGE_EXTENSIONS.map((extension) => `.${extension}`).join(',') : '';
-    input.value = '';
-    input.click();
-  }, []);
+  const chooseFilesRef = useRef<(kind: 'file' | 'image') => Promise<void>>(async () => {});
   const [noteBar, setNoteBar] = useState<NoteBarState | null>(null);
   const [rawHistory, setRawHistory] = useState<RawHistory>(() => startRawHistory(''));
   const rawArea = useRef<HTMLTextAreaElement | null>(null);
@@ -581,8 +573,8 @@ export function CardEditor(props: CardEditorProps) {
       openInsertLink: () => {
         if (editor && !rawLive.current.raw) setLinkBarOpen(true);
       },
-      insertFile: () => chooseFiles('file'),
-      insertImage: () => chooseFiles('image'),
+      insertFile: () => void chooseFilesRef.current('file'),
+      insertImage: () => void chooseFilesRef.current('image'),
       canSplitCard: () =>
         rawLive.current.raw ? rawHalves() !== null : !!editor && editor.state.doc.textBetween(0, editor.state.selection.from, '\n', '\n') !== '',
       splitCard: split,
@@ -790,6 +782,22 @@ export function CardEditor(props: CardEditorProps) {
     [editor, backend, display.lineBreaks, projectRoot],
   );
 
+  /** Asks for a file (any, or an image) with the system's dialog and puts it in at the caret. */
+  const chooseFiles = useCallback(
+    async (kind: 'file' | 'image') => {
+      if (!editor || rawLive.current.raw) return;
+      try {
+        const filters = kind === 'image' ? [{ name: 'Image', extensions: IMAGE_EXTENSIONS }] : null;
+        const path = (await backend.chooseOpenFile(filters)) as string | null;
+        if (path) await insertFiles([chosenFile(path, () => backend.readFileBytes(path))]);
+      } catch (failure) {
+        live.current.onError(messageOf(failure));
+      }
+    },
+    [editor, backend, insertFiles],
+  );
+  chooseFilesRef.current = chooseFiles;
+
   /** Sets or clears the card's image; the dialog closes once the project holds the change. */
   const changeImage = async (change: () => Promise<WorkspaceState>) => {
     live.current.onError(null);
@@ -919,19 +927,6 @@ export function CardEditor(props: CardEditorProps) {
     <>
       {captionOpen && editor && !raw && <CaptionBar editor={editor} onClose={() => setCaptionOpen(false)} />}
       {linkBarOpen && editor && !raw && <LinkBar editor={editor} onClose={() => setLinkBarOpen(false)} />}
-      <input
-        ref={fileChooser}
-        type="file"
-        multiple
-        className="hidden"
-        aria-hidden
-        tabIndex={-1}
-        data-testid="insert-file-chooser"
-        onChange={(event) => {
-          const chosen = incomingFiles({ files: event.currentTarget.files });
-          if (chosen.length > 0) void insertFiles(chosen);
-        }}
-      />
       {noteBar && (editor || raw) && (
         <NoteBar
           key={`${noteBar.kind}:${noteBar.id}`}

@@ -54,8 +54,17 @@ export async function storeAttachments(
   return texts;
 }
 
-/** The files a paste or drop carries, or a file chooser's choice. */
-export function incomingFiles(data: { files: FileList | null; items?: DataTransferItemList } | null): IncomingFile[] {
+/** A file chosen on disk, whose bytes the native side reads when they are wanted. */
+export function chosenFile(path: string, read: () => Promise<unknown>): IncomingFile {
+  return {
+    name: path.replace(/^.*[/\\]/, ''),
+    type: '',
+    bytes: async () => Uint8Array.from((await read()) as ArrayLike<number>),
+  };
+}
+
+/** The files a paste or drop carries. */
+export function incomingFiles(data: DataTransfer | null): IncomingFile[] {
   if (!data) return [];
   const files: File[] = Array.from(data.files ?? []);
   if (files.length === 0) {

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { Editor } from '@tiptap/core';
 import { readCardBody, writeCardBody } from './bodyFormat';
 import { proseExtensions, screenplayExtensions } from './extensions';
-import { canRunFormatCommand, caretInTable, FORMAT_COMMANDS, insertTable, runFormatCommand } from './formatCommands';
+import { canRunFormatCommand, caretInTable, insertTable, runFormatCommand } from './formatCommands';
 
 let editor: Editor | null = null;
 afterEach(() => editor?.destroy());
