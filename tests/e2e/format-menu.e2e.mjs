@@ -102,6 +102,7 @@ export function register(test, { binary, artifacts }) {
       const address = await page.waitForSelector('form[aria-label="Link"] input[aria-label="Link address"]');
       assert.equal(await address.evaluate((e) => e === document.activeElement), true, 'the link bar takes the focus');
       await page.keyboard.type('https://example.org/lamp');
+      await page.screenshot({ path: join(artifacts, 'format-menu-link-bar.png') });
       await page.keyboard.press('Enter');
       await onDisk('the link from Ctrl+L', (file) => file.includes('[Epsilon line](https://example.org/lamp)'));
       await page.screenshot({ path: join(artifacts, 'format-menu-results.png') });

@@ -77,6 +77,14 @@ describe('format commands', () => {
     expect(stored(e)).toBe('A word');
   });
 
+  it('a style the paragraph already has stays on offer, another level too', () => {
+    const e = editorOn('## A word');
+    expect(canRunFormatCommand(e, 'heading-2')).toBe(true);
+    expect(canRunFormatCommand(e, 'heading-3')).toBe(true);
+    runFormatCommand(e, 'heading-2');
+    expect(stored(e)).toBe('## A word');
+  });
+
   it('Remove Link can apply only with the caret in a link; unknown names answer false', () => {
     expect(canRunFormatCommand(editorOn('A word here'), 'remove-link')).toBe(false);
     editor!.destroy();

@@ -63,8 +63,16 @@ export function runFormatCommand(editor: Editor, id: string): boolean {
 /** Whether a format command would apply at the selection, without applying it. */
 export function canRunFormatCommand(editor: Editor, id: string): boolean {
   if (id === 'remove-link' && !editor.isActive('link')) return false;
+  // A style the paragraph already has stays on offer: choosing it again changes nothing.
+  if (STYLE_IN_PLACE[id]?.(editor)) return true;
   return formatChain(editor, id, editor.can().chain());
 }
+
+const STYLE_IN_PLACE: Readonly<Record<string, (editor: Editor) => boolean>> = {
+  'style-normal': (e) => e.isActive('paragraph') && !e.isActive('heading'),
+  'style-title': (e) => e.isActive('heading', { class: 'title' }),
+  ...Object.fromEntries([1, 2, 3, 4, 5, 6].map((level) => [`heading-${level}`, (e: Editor) => e.isActive('heading', { level, class: null })])),
+};
 
 function formatChain(editor: Editor, id: string, chain: ChainedCommands): boolean {
   try {
