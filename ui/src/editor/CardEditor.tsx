@@ -25,8 +25,8 @@ import type { LucideIcon } from 'lucide-react';
 import type { Backend } from '../shell/backend/backend';
 import { openDocumentationLink } from '../docs/documentation';
 import type { Board, Card, Project, WorkspaceState } from '../shell/types';
-import { nextNoteId, parseCardNotes, readCardBody, SCREENPLAY_ELEMENTS, WIKI_PREFIX } from './bodyFormat';
-import { type IncomingFile, storeAttachments } from './attachments';
+import { IMAGE_EXTENSIONS, nextNoteId, parseCardNotes, readCardBody, SCREENPLAY_ELEMENTS, WIKI_PREFIX } from './bodyFormat';
+import { chosenFile, type IncomingFile, storeAttachments } from './attachments';
 import { type RawHistory, rawText, recordRaw, redoRaw, startRawHistory, undoRaw } from './rawHistory';
 import { EditorContextMenu } from './EditorContextMenu';
 import { CaptionBar } from './CaptionBar';
@@ -38,7 +38,8 @@ import { documentFindTarget, documentText, type FindTarget, matchRange, replaceA
 import { findMatchKey } from './findHighlight';
 import { BodyEditor, pageDisplayOf, splitAtCaret } from './BodyEditor';
 import { createSurfaceSaves, type HistoryAvailability, type SurfaceSaves } from './surfaceSaves';
-import { stepFontSize } from './extensions';
+import { canRunFormatCommand, caretInTable, insertTable, runFormatCommand } from './formatCommands';
+import { LinkBar } from './LinkBar';
 import { registerDraftFlush } from './draftFlushes';
 import { useCardComments } from './useCardComments';
 import { noteDraft } from './commentsHub';
@@ -87,7 +88,18 @@ export interface EditorSession {
   preferProjectUndo: () => void;
   selectAll: () => void;
   canFormat: () => boolean;
-  runFormat: (id: string) => void;
+  /** Applies a format command (the Format menu's item ids); answers whether it was applied. */
+  runFormat: (id: string) => boolean;
+  /** Whether a format command would apply at the caret. */
+  canRunFormat: (id: string) => boolean;
+  /** Whether the caret is in a table. */
+  canEditTable: () => boolean;
+  insertTable: (rows: number, columns: number) => void;
+  /** Opens the bar that links the selection to an address. */
+  openInsertLink: () => void;
+  /** Opens the file chooser; the chosen files go into the attachments and into the text at the caret. */
+  insertFile: () => void;
+  insertImage: () => void;
   canSplitCard: () => boolean;
   splitCard: (mode: SplitMode) => Promise<string | null>;
   canAddComment: () => boolean;
@@ -170,66 +182,25 @@ const CONTINUOUS_TITLE_TEXT = 'text-[15px] font-semibold leading-snug';
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-interface FormatEntry {
+interface ToolbarFormat {
+  /** The format command the button runs. */
   id: string;
   label: string;
   icon: LucideIcon;
-  run: (editor: Editor) => void;
   active?: (editor: Editor) => boolean;
 }
 
-const PROSE_FORMATS: FormatEntry[] = [
-  { id: 'bold', label: 'Bold', icon: Bold, run: (e) => e.chain().focus().toggleBold().run(), active: (e) => e.isActive('bold') },
-  { id: 'italic', label: 'Italic', icon: Italic, run: (e) => e.chain().focus().toggleItalic().run(), active: (e) => e.isActive('italic') },
-  {
-    id: 'highlight',
-    label: 'Highlight',
-    icon: Highlighter,
-    run: (e) => e.chain().focus().toggleHighlight().run(),
-    active: (e) => e.isActive('highlight'),
-  },
-  {
-    id: 'style-title',
-    label: 'Title',
-    icon: Type,
-    run: (e) => e.chain().focus().setNode('heading', { level: 1, class: 'title' }).run(),
-    active: (e) => e.isActive('heading', { class: 'title' }),
-  },
-  {
-    id: 'heading-1',
-    label: 'Heading',
-    icon: Heading1,
-    run: (e) => e.chain().focus().setNode('heading', { level: 1, class: null }).run(),
-    active: (e) => e.isActive('heading', { level: 1, class: null }),
-  },
-  { id: 'quote', label: 'Quote', icon: Quote, run: (e) => e.chain().focus().toggleBlockquote().run(), active: (e) => e.isActive('blockquote') },
-  {
-    id: 'bullet-list',
-    label: 'Bulleted list',
-    icon: List,
-    run: (e) => e.chain().focus().toggleBulletList().run(),
-    active: (e) => e.isActive('bulletList'),
-  },
-  {
-    id: 'numbered-list',
-    label: 'Numbered list',
-    icon: ListOrdered,
-    run: (e) => e.chain().focus().toggleOrderedList().run(),
-    active: (e) => e.isActive('orderedList'),
-  },
-  {
-    id: 'callout',
-    label: 'Callout',
-    icon: PanelTop,
-    run: (e) => e.chain().focus().insertContent({ type: 'callout', content: [{ type: 'paragraph' }] }).run(),
-  },
+const TOOLBAR_FORMATS: ToolbarFormat[] = [
+  { id: 'bold', label: 'Bold', icon: Bold, active: (e) => e.isActive('bold') },
+  { id: 'italic', label: 'Italic', icon: Italic, active: (e) => e.isActive('italic') },
+  { id: 'highlight', label: 'Highlight', icon: Highlighter, active: (e) => e.isActive('highlight') },
+  { id: 'style-title', label: 'Title', icon: Type, active: (e) => e.isActive('heading', { class: 'title' }) },
+  { id: 'heading-1', label: 'Heading', icon: Heading1, active: (e) => e.isActive('heading', { level: 1, class: null }) },
+  { id: 'block-quote', label: 'Quote', icon: Quote, active: (e) => e.isActive('blockquote') },
+  { id: 'bulleted-list', label: 'Bulleted list', icon: List, active: (e) => e.isActive('bulletList') },
+  { id: 'numbered-list', label: 'Numbered list', icon: ListOrdered, active: (e) => e.isActive('orderedList') },
+  { id: 'callout', label: 'Callout', icon: PanelTop },
 ];
-
-const HIDDEN_FORMATS: Record<string, (editor: Editor) => void> = {
-  'increase-font-size': (e) => e.chain().focus().setFontSize(stepFontSize(e.getAttributes('textStyle').fontSize, 1)).run(),
-  'decrease-font-size': (e) => e.chain().focus().setFontSize(stepFontSize(e.getAttributes('textStyle').fontSize, -1)).run(),
-  aside: (e) => e.chain().focus().insertContent({ type: 'aside', content: [{ type: 'paragraph' }] }).run(),
-};
 
 export function CardEditor(props: CardEditorProps) {
   const { backend, project, projectRoot, card } = props;
@@ -253,6 +224,8 @@ export function CardEditor(props: CardEditorProps) {
   const [raw, setRaw] = useState(false);
   const [findMode, setFindMode] = useState<FindMode | null>(null);
   const [captionOpen, setCaptionOpen] = useState(false);
+  const [linkBarOpen, setLinkBarOpen] = useState(false);
+  const chooseFilesRef = useRef<(kind: 'file' | 'image') => Promise<void>>(async () => {});
   const [noteBar, setNoteBar] = useState<NoteBarState | null>(null);
   const [rawHistory, setRawHistory] = useState<RawHistory>(() => startRawHistory(''));
   const rawArea = useRef<HTMLTextAreaElement | null>(null);
@@ -593,13 +566,15 @@ export function CardEditor(props: CardEditorProps) {
       },
       selectAll: () => editor?.chain().focus().selectAll().run(),
       canFormat: () => !!editor && !rawLive.current.raw,
-      runFormat: (id) => {
-        if (!editor) return;
-        const entry = PROSE_FORMATS.find((format) => format.id === id);
-        if (entry) entry.run(editor);
-        else if (HIDDEN_FORMATS[id]) HIDDEN_FORMATS[id](editor);
-        else if (id.startsWith('sp-')) editor.chain().focus().setScreenplayElement(id.slice(3)).run();
+      runFormat: (id) => !!editor && !rawLive.current.raw && runFormatCommand(editor, id),
+      canRunFormat: (id) => !!editor && !rawLive.current.raw && canRunFormatCommand(editor, id),
+      canEditTable: () => !!editor && !rawLive.current.raw && caretInTable(editor),
+      insertTable: (rows, columns) => void (editor && !rawLive.current.raw && insertTable(editor, rows, columns)),
+      openInsertLink: () => {
+        if (editor && !rawLive.current.raw) setLinkBarOpen(true);
       },
+      insertFile: () => void chooseFilesRef.current('file'),
+      insertImage: () => void chooseFilesRef.current('image'),
       canSplitCard: () =>
         rawLive.current.raw ? rawHalves() !== null : !!editor && editor.state.doc.textBetween(0, editor.state.selection.from, '\n', '\n') !== '',
       splitCard: split,
@@ -807,6 +782,22 @@ export function CardEditor(props: CardEditorProps) {
     [editor, backend, display.lineBreaks, projectRoot],
   );
 
+  /** Asks for a file (any, or an image) with the system's dialog and puts it in at the caret. */
+  const chooseFiles = useCallback(
+    async (kind: 'file' | 'image') => {
+      if (!editor || rawLive.current.raw) return;
+      try {
+        const filters = kind === 'image' ? [{ name: 'Image', extensions: IMAGE_EXTENSIONS }] : null;
+        const path = (await backend.chooseOpenFile(filters)) as string | null;
+        if (path) await insertFiles([chosenFile(path, () => backend.readFileBytes(path))]);
+      } catch (failure) {
+        live.current.onError(messageOf(failure));
+      }
+    },
+    [editor, backend, insertFiles],
+  );
+  chooseFilesRef.current = chooseFiles;
+
   /** Sets or clears the card's image; the dialog closes once the project holds the change. */
   const changeImage = async (change: () => Promise<WorkspaceState>) => {
     live.current.onError(null);
@@ -935,6 +926,7 @@ export function CardEditor(props: CardEditorProps) {
   const bars = (
     <>
       {captionOpen && editor && !raw && <CaptionBar editor={editor} onClose={() => setCaptionOpen(false)} />}
+      {linkBarOpen && editor && !raw && <LinkBar editor={editor} onClose={() => setLinkBarOpen(false)} />}
       {noteBar && (editor || raw) && (
         <NoteBar
           key={`${noteBar.kind}:${noteBar.id}`}
@@ -1188,13 +1180,13 @@ function FormatToolbar({ editor }: { editor: Editor }) {
   useCaretRedraw(editor);
   return (
     <div role="toolbar" aria-label="Formatting" className="flex items-center gap-0.5">
-      {PROSE_FORMATS.map((format) => (
+      {TOOLBAR_FORMATS.map((format) => (
         <IconButton
           key={format.id}
           label={format.label}
           icon={format.icon}
           pressed={format.active?.(editor) ?? undefined}
-          onClick={() => format.run(editor)}
+          onClick={() => runFormatCommand(editor, format.id)}
         />
       ))}
     </div>

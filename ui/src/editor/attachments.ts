@@ -54,6 +54,15 @@ export async function storeAttachments(
   return texts;
 }
 
+/** A file chosen on disk, whose bytes the native side reads when they are wanted. */
+export function chosenFile(path: string, read: () => Promise<unknown>): IncomingFile {
+  return {
+    name: path.replace(/^.*[/\\]/, ''),
+    type: '',
+    bytes: async () => Uint8Array.from((await read()) as ArrayLike<number>),
+  };
+}
+
 /** The files a paste or drop carries. */
 export function incomingFiles(data: DataTransfer | null): IncomingFile[] {
   if (!data) return [];

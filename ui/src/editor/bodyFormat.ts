@@ -19,6 +19,9 @@ export const escapeAttribute = (text: string) => escapeText(text).replace(/"/g, 
 // Links the editor keeps: the web, mail, wiki targets, the app's own files and relative paths.
 const ALLOWED_URI = /^(?:(?:https?|mailto|wiki|norvi|norvi-app):|[^a-z]|[a-z+.-]+(?:[^a-z+.\-:]|$))/i;
 
+/** Whether a link address is one a body keeps (the sanitiser drops any other). */
+export const isAllowedLinkAddress = (address: string) => address.trim() !== '' && ALLOWED_URI.test(address.trim());
+
 // What a body may not bring into a page, wherever it is shown: style sheets and document
 // settings (they would restyle the whole window), embedded frames and objects, media and forms
 // with their controls.

@@ -36,7 +36,7 @@ export function MainShellShortcuts(p: MainShellShortcutProps) {
   };
   const formatting = (act: (editor: ShellEditorSession) => boolean | void) =>
     withEditor((editor) => (editor.canFormat() ? act(editor) : false));
-  const runFormat = (id: string) => (editor: ShellEditorSession) => editor.runFormat(id) as unknown as boolean | void;
+  const runFormat = (id: string) => (editor: ShellEditorSession) => editor.runFormat(id);
   // A clipboard command goes to the editor only when it offers one, and never from a text field.
   const clipboard = (name: 'cut' | 'copy' | 'paste') =>
     withEditor((editor) => {

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { type AppMenu, type AppMenuEntry, type MenuState, buildAppMenus, flattenMenus, paletteCommands, recentLabel } from './menuModel';
+import { FORMAT_COMMANDS } from '../editor/formatCommands';
 import { defaultShortcutBindings, formatShortcut, type ShortcutId } from './shortcuts';
 
 const accelerators = (mac: boolean) => {
@@ -144,6 +145,25 @@ describe('the menu model', () => {
     const menus = buildAppMenus(base({ ...editing, canCreateFromSelection: true, createNoteBoards: boards }), {});
     expect((entry(menus, 'create-note') as unknown as { items: Item[] }).items.map((i) => i.id)).toEqual(['create-note-n1', 'create-note-n2']);
     expect(entry(menus, 'create-task')).toBeUndefined();
+  });
+
+  it('every Format item runs a format command the editor has, or opens one of its own bars or choosers', () => {
+    const calls: string[] = [];
+    const session = { runFormat: (id: string) => void calls.push(id), canRunFormat: () => true };
+    const format = buildAppMenus(base({ ...editing, editorSession: session }), {}).find((m) => m.id === 'format')!;
+    const items = flattenMenus([format]).filter((e): e is Item => e.type === 'item');
+    const opening = ['insert-link', 'footnote', 'reference', 'caption', 'insert-file', 'insert-image', 'associate-image'];
+    for (const item of items) item.onSelect?.();
+    const formatIds = items.map((item) => item.id).filter((id) => !opening.includes(id));
+    expect(calls).toEqual(formatIds);
+    expect(formatIds.filter((id) => !(id in FORMAT_COMMANDS))).toEqual([]);
+  });
+
+  it('greys out a format item the editor cannot apply at the caret', () => {
+    const session = { runFormat: () => true, canRunFormat: (id: string) => id !== 'remove-link' };
+    const menus = buildAppMenus(base({ ...editing, editorSession: session }), {});
+    expect(enabled(menus, 'remove-link')).toBe(false);
+    expect(enabled(menus, 'bold')).toBe(true);
   });
 
   it('the Styles submenu follows screenplay formatting', () => {

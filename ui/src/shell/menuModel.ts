@@ -39,6 +39,7 @@ export interface MenuEditorSession {
   paste?: () => void;
   selectAll?: () => void;
   runFormat?: (id: string) => boolean | void;
+  canRunFormat?: (id: string) => boolean;
   openFind?: (mode: 'find' | 'replace') => void;
   openInsertLink?: () => void;
   openNote?: (kind: 'footnote' | 'reference') => void;
@@ -198,8 +199,9 @@ export function buildAppMenus(s: MenuState, a: MenuActions): AppMenu[] {
   const allowed = (key: ChromeKey) => s.allowances?.allowed.has(key) ?? false;
   const toggleAllowance = (key: ChromeKey) => () => s.allowances?.toggle(key);
   const runFormat = (id: string) => () => void ed?.runFormat?.(id);
+  // A format item is greyed out when the editor says the command cannot apply at the caret.
   const fmt = (id: string, label: string, enabled: boolean, extra: { accelerator?: string; icon?: string } = {}) =>
-    item(id, label, enabled, runFormat(id), extra);
+    item(id, label, enabled && (ed?.canRunFormat?.(id) ?? true), runFormat(id), extra);
 
   const file: AppMenu = {
     id: 'file',
