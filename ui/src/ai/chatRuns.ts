@@ -223,7 +223,7 @@ export class AiChatRuns {
 
   /** Follows the "ai-chat" events through this backend (once; a second attach changes nothing). */
   attach(backend: ChatBackend): () => void {
-    if (this.backend === backend && this.unsubscribe) return () => this.detach();
+    if (this.backend === backend && this.unsubscribe) return () => {};
     this.detach();
     this.backend = backend;
     this.unsubscribe = backend.subscribeAiChat((payload) => this.receive(payload));

@@ -58,6 +58,11 @@ function timelineContext(project: Project | null, conversation: StoredConversati
   return { boardId, boardName: board ? board.name : null, items };
 }
 
+const subscribeRuns = (listener: () => void) => {
+  const stop = aiChatRuns.subscribe(listener);
+  return () => void stop();
+};
+
 export interface UseChatOptions {
   backend: Backend;
   project: Project | null;
@@ -81,12 +86,8 @@ export function useChat(options: UseChatOptions) {
   const live = useRef({ conversation, sending });
   live.current = { conversation, sending };
 
-  useEffect(() => aiChatRuns.attach(backend), [backend]);
-  const version = useSyncExternalStore(
-    (listener) => aiChatRuns.subscribe(listener),
-    () => aiChatRuns.runOf(conversation?.id),
-  );
-  const runView = version;
+  // The window's shell attaches the registry; a surface only reads the run of its conversation.
+  const runView = useSyncExternalStore(subscribeRuns, () => aiChatRuns.runOf(conversation?.id));
 
   useEffect(() => {
     if (options.providerId) setChosenProvider(options.providerId);

@@ -136,21 +136,11 @@ const handwritten = {
 
   /** Follows clicks on the application's notifications; the handler gets the conversation id. */
   onOsNotificationClick: (handler: (conversationId: string) => void): Unlisten => {
-    let stop: Unlisten | null = null;
-    let cancelled = false;
-    shellOp('plugin:notification|register_listener', { event: 'actionPerformed' })
-      .then(() => {
-        if (cancelled) return;
-        stop = subscribe<{ notification?: { extra?: { conversationId?: unknown } } }>('plugin:notification:actionPerformed', (payload) => {
-          const id = payload?.notification?.extra?.conversationId;
-          if (typeof id === 'string' && id !== '') handler(id);
-        });
-      })
-      .catch(() => {});
-    return () => {
-      cancelled = true;
-      stop?.();
-    };
+    shellOp('plugin:notification|register_listener', { event: 'actionPerformed' }).catch(() => {});
+    return subscribe<{ notification?: { extra?: { conversationId?: unknown } } }>('notification-action-performed', (payload) => {
+      const id = payload?.notification?.extra?.conversationId;
+      if (typeof id === 'string' && id !== '') handler(id);
+    });
   },
 
   diffHistoryFile: (left: { entry: string | null; card: string }, right: { entry: string | null; card: string }) =>

@@ -1,0 +1,153 @@
+// The AI panel in the real application against a fake provider on the loopback interface, with
+// real key and mouse events: a reply streams into the panel, a proposed card is confirmed there,
+// shows on the board at once and goes again with one undo, Stop ends a run, and the panel is
+// kept in a light and a dark look.
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import assert from 'node:assert/strict';
+import { appPage, launchNorvi, ok, openMenuItem, openProjectOnFirstBoard, skipFirstRun, waitFor } from './harness.mjs';
+import { providerConfig, startFakeProvider, textReply, toolReply } from './fake-ai-provider.mjs';
+
+async function withPanel(binary, body) {
+  const fake = await startFakeProvider();
+  const app = await launchNorvi(binary);
+  const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-ai-panel-'));
+  try {
+    const page = await appPage(app.browser);
+    await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+    await skipFirstRun(page);
+    await ok(page, 'save_ai_provider', providerConfig(fake));
+    const { root, board } = await openProjectOnFirstBoard(page, parent, 'Lighthouse');
+    await body({ page, fake, root, board, app });
+  } finally {
+    await app.browser.disconnect().catch(() => {});
+    await app.stop();
+    await fake.close();
+    rmSync(parent, { recursive: true, force: true });
+  }
+}
+
+/** Opens the AI panel with its shortcut and waits for its composer. */
+async function openPanel(page) {
+  await page.keyboard.down('Control');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('KeyA');
+  await page.keyboard.up('Shift');
+  await page.keyboard.up('Control');
+  await page.waitForSelector('[data-ai-panel] textarea[aria-label="Message to the assistant"]:not([disabled])', { timeout: 15000 });
+}
+
+async function say(page, text) {
+  await page.click('[data-ai-panel] textarea[aria-label="Message to the assistant"]');
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
+const transcriptText = (page) => page.$eval('[data-ai-panel] [data-chat-transcript]', (e) => e.innerText);
+
+function storedConversation(root) {
+  const folder = join(root, '.norvi', 'conversations');
+  const file = readdirSync(folder).find((name) => name.startsWith('conversation-') && name.endsWith('.json'));
+  return JSON.parse(readFileSync(join(folder, file), 'utf8'));
+}
+
+const idle = (page) => page.waitForSelector('[data-ai-panel] button[aria-label="Send"]', { timeout: 30000 });
+
+export function register(test, { binary, artifacts }) {
+  test('a reply streams into the AI panel as Markdown and is kept in the conversation', async () => {
+    await withPanel(binary, async ({ page, fake, root }) => {
+      fake.answer({ pieces: textReply(['The **lighthouse** ', 'keeper waits', ' for the storm.']), gapMs: 400 });
+      await openPanel(page);
+      await say(page, 'Who waits?\u0020');
+      // The first piece is on screen while the rest is still on its way.
+      await page.waitForFunction(() => document.querySelector('[data-ai-panel] [data-message="assistant"] strong')?.textContent === 'lighthouse', { timeout: 15000 });
+      assert.ok(!(await transcriptText(page)).includes('for the storm'));
+      await page.waitForFunction(() => document.querySelector('[data-ai-panel] [data-message="assistant"]')?.textContent.includes('for the storm.'), { timeout: 15000 });
+      await idle(page);
+
+      const request = fake.received[0];
+      assert.equal(request.path, '/v1/chat/completions');
+      assert.equal(request.body.stream, true);
+      assert.equal(request.body.messages.at(-1).content, 'Who waits?');
+      const context = JSON.stringify(request.body.messages);
+      assert.match(context, /"surface":"panel"/);
+      const stored = await waitFor(() => {
+        const conversation = storedConversation(root);
+        return conversation.items.length === 2 ? conversation : null;
+      }, 'the reply to be stored');
+      assert.deepEqual(stored.items.map((i) => [i.role, i.content]), [['user', 'Who waits?'], ['assistant', 'The **lighthouse** keeper waits for the storm.']]);
+      assert.equal(stored.title, 'Who waits?');
+    });
+  });
+
+  test('a card proposed in the panel is confirmed there, shows on the board at once and goes with one undo', async () => {
+    await withPanel(binary, async ({ page, fake, board }) => {
+      fake.answer({ pieces: toolReply('call-1', 'create_card', { title: 'The lamp room', board: board.name }) });
+      fake.answer({ pieces: textReply(['Added the card.']) });
+      await openPanel(page);
+      await say(page, 'Add a card for the lamp room');
+      const card = await page.waitForSelector('[data-ai-panel] section[aria-label="Proposed change"]', { timeout: 20000 });
+      const summary = await card.evaluate((e) => e.innerText);
+      assert.match(summary, /The lamp room/);
+      assert.equal(await page.$$eval('[data-card-id]', (tiles) => tiles.some((t) => t.textContent.includes('The lamp room'))), false);
+
+      const confirm = await page.waitForSelector('[data-ai-panel] section[aria-label="Proposed change"] ::-p-text(Confirm)');
+      await confirm.click();
+      await page.waitForFunction(() => [...document.querySelectorAll('[data-card-id]')].some((t) => t.textContent.includes('The lamp room')), { timeout: 10000 });
+      await page.waitForFunction(() => document.querySelector('[data-ai-panel] [data-chat-transcript]')?.innerText.includes('Added the card.'), { timeout: 20000 });
+      await idle(page);
+      assert.equal(await page.$('[data-ai-panel] section[aria-label="Proposed change"]'), null);
+      assert.match(await transcriptText(page), /Create card done/);
+      await page.screenshot({ path: join(artifacts, 'ai-panel-confirmed.png') });
+
+      // The run's changes are one step of the project's history.
+      await (await openMenuItem(page, 'Edit', 'Undo')).click();
+      await page.waitForFunction(() => ![...document.querySelectorAll('[data-card-id]')].some((t) => t.textContent.includes('The lamp room')), { timeout: 10000 });
+      const state = await ok(page, 'workspace_state');
+      assert.equal(state.project.cards.some((c) => c.title === 'The lamp room'), false);
+    });
+  });
+
+  test('Stop ends a run that is still answering, keeping what arrived', async () => {
+    await withPanel(binary, async ({ page, fake, root }) => {
+      fake.answer({ pieces: textReply(['Thinking about the tide']).slice(0, 2), holdOpen: true });
+      await openPanel(page);
+      await say(page, 'Tell me about the tide');
+      await page.waitForFunction(() => document.querySelector('[data-ai-panel] [data-message="assistant"]')?.textContent.includes('Thinking about the tide'), { timeout: 15000 });
+      await page.click('[data-ai-panel] button[aria-label="Stop"]');
+      await idle(page);
+      const stored = await waitFor(() => {
+        const conversation = storedConversation(root);
+        return conversation.items.length === 2 ? conversation : null;
+      }, 'the partial reply to be stored');
+      assert.equal(stored.items[1].content, 'Thinking about the tide');
+      // A stopped run leaves the window free for the next message.
+      fake.answer({ pieces: textReply(['Low tide at six.']) });
+      await say(page, 'And when?');
+      await page.waitForFunction(() => document.querySelector('[data-ai-panel] [data-chat-transcript]')?.innerText.includes('Low tide at six.'), { timeout: 20000 });
+    });
+  });
+
+  test('the AI panel in a light and a dark look, with a proposal waiting', async () => {
+    await withPanel(binary, async ({ page, fake, board }) => {
+      fake.answer({ pieces: textReply(['Here is a plan:\n\n1. Open with the **storm**.\n2. Cut to the keeper.\n\nSee [the board](norvi://board/' + board.id + ').']) });
+      await openPanel(page);
+      await say(page, 'Plan the first chapter');
+      await idle(page);
+      for (const appearance of ['light', 'dark']) {
+        const preferences = await ok(page, 'get_app_preferences');
+        await ok(page, 'set_app_preferences', { preferences: { ...preferences, appearance } });
+        await page.waitForFunction((mode) => document.documentElement.getAttribute('data-theme') === mode, { timeout: 15000 }, appearance);
+        fake.answer({ pieces: toolReply(`call-${appearance}`, 'create_card', { title: `Storm scene (${appearance})`, board: board.name }) });
+        await say(page, 'Add a card for the storm scene');
+        await page.waitForSelector('[data-ai-panel] section[aria-label="Proposed change"]', { timeout: 20000 });
+        await new Promise((r) => setTimeout(r, 300));
+        await page.screenshot({ path: join(artifacts, `ai-panel-${appearance}.png`) });
+        fake.answer({ pieces: textReply(['Left it out.']) });
+        await (await page.waitForSelector('[data-ai-panel] section[aria-label="Proposed change"] ::-p-text(Cancel)')).click();
+        await idle(page);
+      }
+    });
+  });
+}
