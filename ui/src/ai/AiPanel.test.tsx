@@ -91,7 +91,7 @@ it('sends on Enter with the board as context, keeps Shift+Enter as a new line, a
   send('progress', { phase: 'waiting', label: 'Waiting for AI' });
   await vi.waitFor(() => expect(screen.getByText('Waiting for AI')).toBeTruthy());
   send('textDelta', { text: 'The **keeper**' });
-  expect(screen.getByText('keeper').tagName).toBe('STRONG');
+  await vi.waitFor(() => expect(screen.getByText('keeper').tagName).toBe('STRONG'));
   expect(screen.queryByText('Waiting for AI')).toBeNull();
   expect(screen.getByLabelText('Stop')).toBeTruthy();
   send('completed');
@@ -108,13 +108,13 @@ it('shows a proposal with its summary, and Confirm hands the new state to the wi
   await vi.waitFor(() => expect(backend.startAiChat).toHaveBeenCalled());
   send('toolStarted', { toolCallId: 't1', toolName: 'create_card', displayName: 'Create card', arguments: { title: 'Lamp' } });
   send('pendingMutation', { toolCallId: 't1', proposal: { id: 'proposal-1', toolName: 'create_card', class: 'edit', summary: 'Create “Lamp” on Story.', arguments: {} } });
-  expect(screen.getByText('Create “Lamp” on Story.')).toBeTruthy();
+  await vi.waitFor(() => expect(screen.getByText('Create “Lamp” on Story.')).toBeTruthy());
   fireEvent.click(screen.getByText('Approve all edits in this run'));
   await vi.waitFor(() => expect(onWorkspaceChange).toHaveBeenCalledWith(expect.objectContaining({ kind: 'project-open' })));
   expect(backend.confirmAiToolMutation).toHaveBeenCalledWith('proposal-1', { approveAll: true, runId: 'run-1' });
   send('toolCompleted', { toolCallId: 't1', resultSummary: { applied: true }, durationMs: 42 });
+  await vi.waitFor(() => expect(screen.getByText('done in 42 ms')).toBeTruthy());
   expect(screen.queryByText('Create “Lamp” on Story.')).toBeNull();
-  expect(screen.getByText('done in 42 ms')).toBeTruthy();
   send('completed');
   await vi.waitFor(() => expect(screen.getByLabelText('Send')).toBeTruthy());
 });

@@ -190,8 +190,9 @@ export function Composer({ disabled, running, selection, placeholder, onSend, on
     if (disabled || running || text.trim() === '') return;
     const sent = text;
     setText('');
-    const ok = await onSend(sent, offered ? (selection ?? noSelection) : noSelection);
-    if (!ok) setText((now) => (now === '' ? sent : now));
+    const taken = await onSend(sent, offered ? (selection ?? noSelection) : noSelection);
+    // A message that was not kept comes back to the box, unless the author typed meanwhile.
+    if (!taken) setText((now) => (now === '' ? sent : now));
   };
   return (
     <form
@@ -202,7 +203,7 @@ export function Composer({ disabled, running, selection, placeholder, onSend, on
         void send();
       }}
     >
-      {offered && (
+      {offered && !disabled && (
         <div className="mb-1.5 flex">
           <span data-context-chip className="inline-flex max-w-full items-center gap-1 rounded-full border border-line bg-surface py-0.5 pl-2 pr-0.5 text-[11px] text-ink-muted">
             <span className="truncate">{offered}</span>

@@ -256,7 +256,7 @@ export function useChat(options: UseChatOptions) {
     }
   };
 
-  /** Sends the author's message; answers whether the run started. */
+  /** Sends the author's message; answers whether the message was taken (kept in the conversation). */
   const send = async (text: string, selection: ChatSelection | null): Promise<boolean> => {
     const message = text.trim();
     if (!message || live.current.sending || aiChatRuns.busy() || !provider) return false;
@@ -268,7 +268,8 @@ export function useChat(options: UseChatOptions) {
       if (!held) held = normalizeStoredConversation(await backend.createConversation({ type: 'chat' }));
       held = normalizeStoredConversation(await backend.appendMessage(held.id, { role: 'user', content: message }));
       setConversation(held);
-      return await startRun(held, message, selection);
+      await startRun(held, message, selection);
+      return true;
     } catch (failure) {
       setAlert(describeAiFailure(failure));
       return false;
