@@ -110,7 +110,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const std::string_view piece(data, size * count);
-  if (transfer->request->body_sink) {
+  const long status = transfer->response.status;
+  if (transfer->request->body_sink && status >= 200 && status < 300) {
     if (!transfer->request->body_sink(piece)) {
       transfer->sink_stopped = true;
       return 0;

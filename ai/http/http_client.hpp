@@ -46,8 +46,9 @@ struct HttpRequest {
   // The request carries a key or a token (in a header or in the address): no redirect is
   // followed for it.
   bool carries_secret = true;
-  // When set, the body arrives here piece by piece instead of being kept in the response; the
-  // sink answers false to end the request (it then fails with the cancelled kind).
+  // When set, the body of a success status (200 to 299) arrives here piece by piece instead of
+  // being kept in the response; the sink answers false to end the request (it then fails with
+  // the cancelled kind). The body of any other status is kept in the response as usual.
   std::function<bool(std::string_view)> body_sink;
 };
 

@@ -234,37 +234,36 @@ Result<std::string> complete_with_provider(AiConfigState& state, std::string_vie
   if (const auto* shown = std::get_if<FailureMessage>(&failure)) return make_error(shown->text);
   if (!is_sign_in(credential)) return make_error(with_reconnect("AI provider rejected the API key. "));
 
-  // One refresh at a time per provider: a completion that waited for another one's refresh
-  // uses the credential that one stored instead of renewing it once more.
-  const auto& used = std::get<OAuthCredential>(*credential);
-  OAuthCredential renewed;
-  {
-    const std::shared_ptr<std::mutex> refresh_lock = state.refresh_lock(entry->id);
-    std::lock_guard refreshing(*refresh_lock);
-    Result<ProviderCredential> current = load_credential(state, *entry);
-    if (current && is_sign_in(*current) &&
-        std::get<OAuthCredential>(**current).access_token != used.access_token) {
-      renewed = std::get<OAuthCredential>(**current);
-    } else {
-      Result<OAuthCredential> refreshed = refresh_oauth_token(state, *entry, used);
-      if (!refreshed) {
-        (void)state.mark_needs_attention(entry->id);
-        return make_error(refreshed.message() + " " + std::string(kReconnect));
-      }
-      renewed = std::move(refreshed).value();
-      if (Status stored = store_credential(state, entry->id, records::write_oauth_credential_compact(renewed));
-          !stored) {
-        return make_error(stored.message());
-      }
-    }
-  }
+  Result<OAuthCredential> renewed = renew_refused_sign_in(state, *entry, std::get<OAuthCredential>(*credential));
+  if (!renewed) return make_error(renewed.message());
   ProviderResult<std::string> retry = provider_complete_once(context, system_text, message,
-                                                             ProviderCredential(renewed), state, *entry, offer_tools);
+                                                             ProviderCredential(*renewed), state, *entry, offer_tools);
   if (auto* text = std::get_if<std::string>(&retry)) return std::move(*text);
   (void)state.mark_needs_attention(entry->id);
   const ProviderFailure& again = std::get<ProviderFailure>(retry);
   if (const auto* shown = std::get_if<FailureMessage>(&again)) return make_error(shown->text);
   return make_error(with_reconnect("AI provider authentication failed. "));
+}
+
+Result<OAuthCredential> renew_refused_sign_in(AiConfigState& state, const AiProviderConfig& entry,
+                                              const OAuthCredential& used) {
+  // One refresh at a time per provider: a caller that waited for another one's refresh uses the
+  // credential that one stored instead of renewing it once more.
+  const std::shared_ptr<std::mutex> refresh_lock = state.refresh_lock(entry.id);
+  std::lock_guard refreshing(*refresh_lock);
+  Result<ProviderCredential> current = load_credential(state, entry);
+  if (current && is_sign_in(*current) && std::get<OAuthCredential>(**current).access_token != used.access_token) {
+    return std::get<OAuthCredential>(**current);
+  }
+  Result<OAuthCredential> refreshed = refresh_oauth_token(state, entry, used);
+  if (!refreshed) {
+    (void)state.mark_needs_attention(entry.id);
+    return make_error(refreshed.message() + " " + std::string(kReconnect));
+  }
+  if (Status stored = store_credential(state, entry.id, records::write_oauth_credential_compact(*refreshed)); !stored) {
+    return make_error(stored.message());
+  }
+  return refreshed;
 }
 
 Result<std::string> complete_text(AiConfigState& state, std::string_view provider_id, std::string_view system,

@@ -26,6 +26,12 @@ ProviderResult<std::string> provider_complete_once(const json::Value& context, s
 Result<std::string> complete_with_provider(AiConfigState& state, std::string_view provider_id,
                                            std::string_view task_prompt, std::string_view message,
                                            const json::Value& context, bool offer_tools);
+// The renewal of a sign-in token the provider refused: refreshed at the provider's token
+// endpoint and stored, or the credential another caller stored meanwhile. A failed refresh marks
+// the provider as needing attention and answers its text with the reconnect hint; a credential
+// that cannot be stored answers the store's message.
+Result<OAuthCredential> renew_refused_sign_in(AiConfigState& state, const AiProviderConfig& entry,
+                                              const OAuthCredential& used);
 // complete_with_provider with an empty context object and no tools.
 Result<std::string> complete_text(AiConfigState& state, std::string_view provider_id, std::string_view system,
                                   std::string_view message);

@@ -29,6 +29,7 @@ struct FakeProviderServer::State {
   std::optional<ScriptedAnswer> fallback;
   std::vector<ReceivedRequest> received;
   bool stopping = false;
+  std::uint64_t releases = 0;
 
   void handle(const httplib::Request& request, httplib::Response& response) {
     ReceivedRequest seen;
@@ -64,7 +65,35 @@ struct FakeProviderServer::State {
     }
     response.status = answer.status;
     for (const auto& [name, value] : answer.headers) response.set_header(name, value);
-    if (answer.cut_short) {
+    if (!answer.chunks.empty()) {
+      auto pieces = std::make_shared<std::vector<std::string>>(std::move(answer.chunks));
+      const auto gap = answer.chunk_gap;
+      const bool hold_open = answer.hold_open;
+      response.set_chunked_content_provider(
+          answer.content_type, [this, pieces, gap, hold_open](size_t, httplib::DataSink& sink) {
+            std::uint64_t seen_releases = 0;
+            {
+              std::lock_guard lock(mutex);
+              seen_releases = releases;
+            }
+            bool first = true;
+            for (const std::string& piece : *pieces) {
+              if (!first && gap.count() > 0) {
+                std::unique_lock lock(mutex);
+                if (changed.wait_for(lock, gap, [this] { return stopping; })) return false;
+              }
+              first = false;
+              if (!sink.write(piece.data(), piece.size())) return false;
+            }
+            if (hold_open) {
+              std::unique_lock lock(mutex);
+              changed.wait(lock, [&] { return stopping || releases != seen_releases; });
+              if (stopping) return false;
+            }
+            sink.done();
+            return true;
+          });
+    } else if (answer.cut_short) {
       auto body = std::make_shared<std::string>(answer.body);
       response.set_content_provider(body->size(), answer.content_type,
                                     [body](size_t offset, size_t, httplib::DataSink& sink) {
@@ -125,6 +154,12 @@ void FakeProviderServer::stop() {
   }
   state_->server.stop();
   if (state_->thread.joinable()) state_->thread.join();
+}
+
+void FakeProviderServer::release_held() {
+  std::lock_guard lock(state_->mutex);
+  ++state_->releases;
+  state_->changed.notify_all();
 }
 
 int FakeProviderServer::port() const { return state_->port; }

@@ -26,6 +26,13 @@ struct ScriptedAnswer {
   bool cut_short = false;
   // The answer waits this long (or until the server stops) before anything is sent.
   std::chrono::milliseconds hold{0};
+  // When not empty, the body is these pieces sent one after another in chunked transfer
+  // encoding (the body above is then not used), with this pause before each piece after the
+  // first.
+  std::vector<std::string> chunks;
+  std::chrono::milliseconds chunk_gap{0};
+  // After its pieces the answer neither ends nor sends more until release_held() or stop().
+  bool hold_open = false;
 };
 
 struct ReceivedRequest {
@@ -64,6 +71,9 @@ class FakeProviderServer {
   std::size_t request_count() const;
   // Waits until at least `count` requests arrived or the time passed; answers whether they did.
   bool wait_for_requests(std::size_t count, std::chrono::milliseconds within) const;
+
+  // Ends the answers that hold their connection open after their pieces.
+  void release_held();
 
   // Ends every held answer and stops the server (also done by the destructor).
   void stop();

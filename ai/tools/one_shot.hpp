@@ -69,6 +69,15 @@ class OneShotReceiver {
     state_->changed.wait(lock, [&] { return state_->closed; });
     return std::move(state_->value);
   }
+  // Closes the channel from the waiting side: a wait now or later answers none unless the value
+  // had already come.
+  void abandon() {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->closed = true;
+    }
+    state_->changed.notify_all();
+  }
   // Whether the value has come or the channel has closed, without waiting.
   bool ready() {
     std::lock_guard lock(state_->mutex);

@@ -1,0 +1,145 @@
+#include "ai/chat/chat_events.hpp"
+
+#include "ai/tools/catalogue.hpp"
+#include "core/json/writer.hpp"
+
+namespace norvi::ai {
+
+namespace {
+
+using json::append_json_string;
+
+void member(std::string& out, std::string_view key) {
+  out.push_back(',');
+  append_json_string(out, key);
+  out.push_back(':');
+}
+void string_member(std::string& out, std::string_view key, std::string_view value) {
+  member(out, key);
+  append_json_string(out, value);
+}
+void value_member(std::string& out, std::string_view key, const json::Value& value) {
+  member(out, key);
+  out += json::to_compact_text(value);
+}
+void number_member(std::string& out, std::string_view key, std::uint64_t value) {
+  member(out, key);
+  out += std::to_string(value);
+}
+
+struct KindWriter {
+  std::string& out;
+  void type(std::string_view name) { string_member(out, "type", name); }
+  void operator()(const chat_event::Progress& e) {
+    type("progress");
+    string_member(out, "phase", e.phase);
+    string_member(out, "label", e.label);
+  }
+  void operator()(const chat_event::TextDelta& e) {
+    type("textDelta");
+    string_member(out, "text", e.text);
+  }
+  void operator()(const chat_event::ToolStarted& e) {
+    type("toolStarted");
+    string_member(out, "toolCallId", e.tool_call_id);
+    string_member(out, "toolName", e.tool_name);
+    string_member(out, "displayName", e.display_name);
+    value_member(out, "arguments", e.arguments);
+  }
+  void operator()(const chat_event::ToolCompleted& e) {
+    type("toolCompleted");
+    string_member(out, "toolCallId", e.tool_call_id);
+    value_member(out, "resultSummary", e.result_summary);
+    number_member(out, "durationMs", e.duration_ms);
+  }
+  void operator()(const chat_event::PendingMutation& e) {
+    type("pendingMutation");
+    string_member(out, "toolCallId", e.tool_call_id);
+    member(out, "proposal");
+    out += tool_proposal_json_text(e.proposal);
+  }
+  void operator()(const chat_event::ToolFailed& e) {
+    type("toolFailed");
+    string_member(out, "toolCallId", e.tool_call_id);
+    string_member(out, "errorSummary", e.error_summary);
+    number_member(out, "durationMs", e.duration_ms);
+  }
+  void operator()(const chat_event::Completed&) { type("completed"); }
+  void operator()(const chat_event::Cancelled&) { type("cancelled"); }
+  void operator()(const chat_event::Failed& e) {
+    type("failed");
+    string_member(out, "message", e.message);
+  }
+};
+
+bool says_applied(const json::Value& result) {
+  const json::Value* applied = result.is_object() ? result.find("applied") : nullptr;
+  return applied != nullptr && applied->is_bool() && applied->as_bool();
+}
+
+}  // namespace
+
+void ChatRun::stop() {
+  std::optional<OneShotReceiver> waiting;
+  {
+    std::lock_guard lock(wait_mutex_);
+    stopped_ = true;
+    waiting = std::move(waiting_);
+    waiting_.reset();
+  }
+  http_cancel.cancel();
+  if (waiting) waiting->abandon();
+}
+
+bool ChatRun::wait_on(OneShotReceiver receiver) {
+  std::lock_guard lock(wait_mutex_);
+  if (stopped_) return false;
+  waiting_ = std::move(receiver);
+  return true;
+}
+
+void ChatRun::done_waiting() {
+  std::lock_guard lock(wait_mutex_);
+  waiting_.reset();
+}
+
+std::string serialize_ai_chat_event(const AiChatEvent& event) {
+  std::string out = "{";
+  append_json_string(out, "conversationId");
+  out.push_back(':');
+  append_json_string(out, event.conversation_id);
+  string_member(out, "runId", event.run_id);
+  number_member(out, "sequence", event.sequence);
+  std::visit(KindWriter{out}, event.kind);
+  out.push_back('}');
+  return out;
+}
+
+void emit_ai_chat_event(ChatEvents& events, ChatRun& run, AiChatEventKind kind) {
+  AiChatEvent event{run.conversation_id, run.run_id, run.sequence.fetch_add(1) + 1, std::move(kind)};
+  events.emit_to(run.window_label, std::string(kAiChatEvent), serialize_ai_chat_event(event));
+}
+
+bool emit_while_live(ChatEvents& events, ChatRun& run, AiChatEventKind kind) {
+  std::lock_guard lock(run.emit_mutex);
+  if (!run.live()) return false;
+  emit_ai_chat_event(events, run, std::move(kind));
+  return true;
+}
+
+void emit_workspace_refresh(ChatEvents& events) { events.emit_all(std::string(kWorkspaceRefreshEvent), "null"); }
+
+void report_tool_activity(const ChatEventSink& sink, ChatUpdate update) {
+  std::lock_guard lock(sink.run->emit_mutex);
+  if (!sink.run->live()) return;
+  if (auto* started = std::get_if<chat_event::ToolStarted>(&update)) {
+    started->display_name = tool_display_name(started->tool_name);
+  }
+  if (const auto* completed = std::get_if<chat_event::ToolCompleted>(&update);
+      completed != nullptr && says_applied(completed->result_summary)) {
+    emit_workspace_refresh(*sink.events);
+  }
+  std::visit([&](auto&& kind) { emit_ai_chat_event(*sink.events, *sink.run, std::move(kind)); }, std::move(update));
+}
+
+}  // namespace norvi::ai

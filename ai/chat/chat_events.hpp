@@ -1,0 +1,139 @@
+#pragma once
+
+// A chat run as its events see it, and the "ai-chat" events themselves: the kinds a run
+// reports, their one JSON form, their per-run sequence numbers, and the road by which the stream
+// readers, the loops and the tool step hand their updates to the run's window.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ai/http/http_client.hpp"
+#include "ai/tools/dispatch.hpp"
+#include "core/json/value.hpp"
+
+namespace norvi::ai {
+
+// Where a run's events go: the window that started it, or every open window.
+class ChatEvents {
+ public:
+  virtual ~ChatEvents() = default;
+  virtual void emit_to(const std::string& label, const std::string& name, const std::string& payload_json) = 0;
+  virtual void emit_all(const std::string& name, const std::string& payload_json) = 0;
+};
+
+inline constexpr std::string_view kAiChatEvent = "ai-chat";
+inline constexpr std::string_view kWorkspaceRefreshEvent = "workspace-refresh";
+
+// One run of the assistant in one conversation, shared by the registry, the run's task and a
+// cancel while it works on it.
+struct ChatRun {
+  ChatRun(std::string conversation, std::string run, std::string window)
+      : conversation_id(std::move(conversation)), run_id(std::move(run)), window_label(std::move(window)) {}
+
+  const std::string conversation_id;
+  const std::string run_id;
+  const std::string window_label;
+  std::atomic<std::uint64_t> sequence{0};
+  // Cleared once, by whichever of the cancel and the run's own end comes first.
+  std::atomic<bool> active{true};
+
+  bool live() const { return active.load(); }
+
+  // Held while an event of the run is numbered and sent, and while the run's end is decided, so
+  // that no event of the run follows its last one.
+  std::mutex emit_mutex;
+
+  // The request now in flight ends when the run is stopped.
+  HttpCancel http_cancel;
+  // Stops the run's task where it waits: the request in flight and a wait for the author's
+  // decision. Safe from any thread; later waits see the run stopped at once.
+  void stop();
+  // The wait for the author's decision that `stop` ends; none when the run is not waiting.
+  // Answers false, setting nothing, when the run is stopped already.
+  bool wait_on(OneShotReceiver receiver);
+  void done_waiting();
+
+ private:
+  std::mutex wait_mutex_;
+  bool stopped_ = false;
+  std::optional<OneShotReceiver> waiting_;
+};
+
+namespace chat_event {
+struct Progress {
+  std::string phase;
+  std::string label;
+};
+struct TextDelta {
+  std::string text;
+};
+struct ToolStarted {
+  std::string tool_call_id;
+  std::string tool_name;
+  std::string display_name;
+  json::Value arguments;
+};
+struct ToolCompleted {
+  std::string tool_call_id;
+  json::Value result_summary;
+  std::uint64_t duration_ms = 0;
+};
+struct PendingMutation {
+  std::string tool_call_id;
+  ToolProposal proposal;
+};
+struct ToolFailed {
+  std::string tool_call_id;
+  std::string error_summary;
+  std::uint64_t duration_ms = 0;
+};
+struct Completed {};
+struct Cancelled {};
+struct Failed {
+  std::string message;
+};
+}  // namespace chat_event
+
+using AiChatEventKind =
+    std::variant<chat_event::Progress, chat_event::TextDelta, chat_event::ToolStarted, chat_event::ToolCompleted,
+                 chat_event::PendingMutation, chat_event::ToolFailed, chat_event::Completed,
+                 chat_event::Cancelled, chat_event::Failed>;
+
+struct AiChatEvent {
+  std::string conversation_id;
+  std::string run_id;
+  std::uint64_t sequence = 0;
+  AiChatEventKind kind;
+};
+
+// One compact object: "conversationId", "runId", "sequence", "type", then the kind's members.
+std::string serialize_ai_chat_event(const AiChatEvent& event);
+
+// Numbers the event with the run's next sequence and sends it to the run's window.
+void emit_ai_chat_event(ChatEvents& events, ChatRun& run, AiChatEventKind kind);
+// The same, only while the run is live; answers whether it was sent.
+bool emit_while_live(ChatEvents& events, ChatRun& run, AiChatEventKind kind);
+// "workspace-refresh" with no payload to every open window.
+void emit_workspace_refresh(ChatEvents& events);
+
+// An update of the streamed answer or the tool step, for the run's window.
+using ChatUpdate = std::variant<chat_event::TextDelta, chat_event::ToolStarted, chat_event::ToolCompleted,
+                                chat_event::PendingMutation, chat_event::ToolFailed>;
+
+struct ChatEventSink {
+  std::shared_ptr<ChatEvents> events;
+  std::shared_ptr<ChatRun> run;
+};
+
+// Emits the update unless the run is no longer live. A completed call whose result says
+// "applied": true first tells every window to read its state again. A started call's display
+// name is filled in here.
+void report_tool_activity(const ChatEventSink& sink, ChatUpdate update);
+
+}  // namespace norvi::ai

@@ -1,0 +1,77 @@
+#pragma once
+
+// Streamed answers in the server-sent events format: the body is cut into event blocks on
+// blank lines, each block's "data:" values are joined and read as the provider family's JSON
+// event, every piece of answer text goes to the run's window at once, and the tool calls of the
+// answer are assembled into the turn.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ai/chat/chat_events.hpp"
+#include "ai/http/http_client.hpp"
+
+namespace norvi::ai {
+
+struct StreamedToolCall {
+  std::string id;
+  std::string name;
+  // The arguments' JSON text, pieces joined in the order of arrival; read after the body ends.
+  std::string arguments;
+};
+
+// What one streamed answer builds; a new one for every request.
+struct StreamedTurn {
+  std::vector<StreamedToolCall> tool_calls;
+  // The OpenAI family's: a chunk carried a string delta content.
+  bool saw_text_delta = false;
+  // Any family: some answer text reached the window.
+  bool saw_text = false;
+  // The provider's own failure inside the stream (an error event, a blocked answer), when one
+  // came; an answer that holds nothing else ends the run as failed with it.
+  std::optional<std::string> provider_failure;
+};
+
+// The body's event blocks, handed on as they are complete.
+class SseCutter {
+ public:
+  explicit SseCutter(std::function<void(std::string_view block)> handler) : handler_(std::move(handler)) {}
+  void feed(std::string_view chunk);
+  // The body ended: what is left is the last block.
+  void finish();
+
+ private:
+  std::function<void(std::string_view)> handler_;
+  std::string buffer_;
+};
+
+// The data values of a block, as views into it.
+std::vector<std::string_view> collect_sse_data(std::string_view block);
+
+void handle_openai_sse_event(std::string_view block, StreamedTurn& turn, const ChatEventSink& sink);
+void handle_anthropic_sse_event(std::string_view block, StreamedTurn& turn, const ChatEventSink& sink);
+void handle_gemini_sse_event(std::string_view block, StreamedTurn& turn, const ChatEventSink& sink);
+
+void parse_openai_stream_chunk(std::string_view payload, StreamedTurn& turn, const ChatEventSink& sink);
+void parse_anthropic_stream_event(std::string_view payload, StreamedTurn& turn, const ChatEventSink& sink);
+void parse_gemini_stream_chunk(std::string_view payload, StreamedTurn& turn, const ChatEventSink& sink);
+
+using SseHandler = void (*)(std::string_view block, StreamedTurn& turn, const ChatEventSink& sink);
+
+// How a streamed request ended: its status (the body is not read for an error status), or the
+// message of a request that gave no answer ("cancelled" for a run no longer live).
+struct StreamOutcome {
+  long status = 0;
+  std::optional<std::string> failure;
+};
+
+// Sends the request and reads its body as it arrives, each block going to the handler with the
+// turn; a chunk that arrives after the run stopped ends the reading as "cancelled".
+StreamOutcome send_streamed(const HttpClient& client, HttpRequest request, SseHandler handler, StreamedTurn& turn,
+                            const ChatEventSink& sink);
+
+}  // namespace norvi::ai
