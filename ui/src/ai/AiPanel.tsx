@@ -131,6 +131,7 @@ export function AiPanel(props: AiPanelProps) {
         </p>
       )}
       <Composer
+        draftKey="panel"
         disabled={noProvider || chat.providers === null || chat.busyElsewhere}
         running={chat.running}
         selection={props.context}

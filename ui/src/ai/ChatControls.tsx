@@ -168,6 +168,8 @@ function contextChip(selection: ChatSelection | null | undefined): string | null
 }
 
 interface ComposerProps {
+  /** Where the unsent text is kept while the composer is away (the panel closed, the view left). */
+  draftKey: string;
   disabled: boolean;
   running: boolean;
   stopping?: boolean;
@@ -179,9 +181,16 @@ interface ComposerProps {
 }
 
 const noSelection: ChatSelection = { board: null, filter: null, card: null };
+const drafts = new Map<string, string>();
 
-export function Composer({ disabled, running, selection, placeholder, onSend, onStop, autoFocus }: ComposerProps) {
-  const [text, setText] = useState('');
+export function Composer({ draftKey, disabled, running, selection, placeholder, onSend, onStop, autoFocus }: ComposerProps) {
+  const [text, setTextState] = useState(() => drafts.get(draftKey) ?? '');
+  const setText = (next: string | ((now: string) => string)) =>
+    setTextState((now) => {
+      const value = typeof next === 'function' ? next(now) : next;
+      drafts.set(draftKey, value);
+      return value;
+    });
   const [leftOut, setLeftOut] = useState<string | null>(null);
   const chip = contextChip(selection);
   // A context the author left out is offered again once the window shows something else.

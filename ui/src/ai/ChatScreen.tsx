@@ -73,6 +73,7 @@ export function ChatScreen(props: ChatScreenProps) {
           </p>
         )}
         <Composer
+          draftKey="chat"
           disabled={noProvider || chat.providers === null || chat.busyElsewhere}
           running={chat.running}
           placeholder="Message the assistant…  (Shift+Enter: new line)"
