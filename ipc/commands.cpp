@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ipc/ai_chat_commands.hpp"
 #include "ipc/ai_commands.hpp"
 #include "ipc/app_commands.hpp"
 #include "ipc/board_commands.hpp"
@@ -159,7 +160,7 @@ constexpr std::array kCommands{
     Command{"get_project_memory_summary", sync, get_project_memory_summary_command},
     Command{"run_project_memory_pass", sync, run_project_memory_pass_command},
     Command{"save_ai_provider", sync, save_ai_provider_command},
-    pending("start_ai_chat", sync),
+    Command{"start_ai_chat", sync, start_ai_chat_command},
     pending("start_ai_oauth", sync),
 
     // Conversations.
@@ -192,7 +193,7 @@ constexpr std::array kCommands{
     Command{"ai_providers", sync, ai_providers_command},
     Command{"app_info", sync, app_info_command},
     Command{"append_diagnostic_log", sync, append_diagnostic_log_command},
-    pending("cancel_ai_chat", sync),
+    Command{"cancel_ai_chat", sync, cancel_ai_chat_command},
     pending("cancel_analyze_story", sync),
     pending("cancel_generate_outline", sync),
     pending("cancel_generate_timeline", sync),

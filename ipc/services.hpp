@@ -17,6 +17,7 @@ class ProjectHistoryStore;
 namespace norvi::ai {
 class AiConfigState;
 class AiToolState;
+class ChatRunRegistry;
 }
 
 namespace norvi::ipc {
@@ -51,6 +52,8 @@ struct Services {
   std::shared_ptr<ai::AiConfigState> ai_config = nullptr;
   // Pending AI proposals, their waiting tool steps and the chat runs approved for all edits.
   std::shared_ptr<ai::AiToolState> ai_tools = nullptr;
+  // The assistant's chat runs, one at a time per window.
+  std::shared_ptr<ai::ChatRunRegistry> ai_chats = nullptr;
 };
 
 }  // namespace norvi::ipc

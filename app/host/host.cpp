@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/chat/chat_runs.hpp"
 #include "app/host/qt_text.hpp"
 #include "core/model/window_labels.hpp"
 #include "ipc/window_commands.hpp"
@@ -116,6 +117,8 @@ Host::Host(const ApplicationContext& context, ipc::Services services,
 }
 
 Host::~Host() {
+  // Chat runs stop before the windows their events go to.
+  if (services_.ai_chats) services_.ai_chats->shutdown();
   // Tasks waiting for the main thread give up; the pool then finishes its tasks and stops.
   {
     std::lock_guard lock(waiting_mutex_);

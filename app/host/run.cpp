@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/chat/chat_runs.hpp"
 #include "ai/providers/provider_store.hpp"
 #include "ai/tools/dispatch.hpp"
 #include "aids/grammar/grammar_tagger.hpp"
@@ -79,6 +80,7 @@ ipc::Services build_services(const platform::AppFolders& folders) {
   services.workspace->attach_app_folders(std::make_shared<platform::QtAppFolders>());
   services.workspace->attach_file_opener(std::make_shared<platform::QtFileOpener>());
   services.ai_tools = ai::new_ai_tool_state(services.workspace);
+  services.ai_chats = std::make_shared<ai::ChatRunRegistry>();
   services.identity = std::make_shared<BuildIdentity>();
   services.preferences = load_preferences(preferences_file_path(folders), documents_folder(), diagnostics.get());
   services.recents = load_recents(recents_file_path(folders));
