@@ -8,14 +8,14 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { appPage, launchNorvi, ok, openProjectOnFirstBoard, skipFirstRun } from '../../tests/e2e/harness.mjs';
-import { providerConfig, startFakeProvider, textReply } from '../../tests/e2e/fake-ai-provider.mjs';
+import { inKeyringSession, providerConfig, startFakeProvider, textReply } from '../../tests/e2e/fake-ai-provider.mjs';
 
 const binary = resolve(process.argv[2] ?? 'build/norvi');
 const messages = Number(process.argv[3] ?? 15);
 const GOAL_MS = 20;
 
 const fake = await startFakeProvider();
-const app = await launchNorvi(binary);
+const app = await launchNorvi(inKeyringSession(binary));
 const parent = mkdtempSync(join(tmpdir(), 'norvi-bench-ai-'));
 const times = [];
 try {

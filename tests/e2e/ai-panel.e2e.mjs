@@ -7,11 +7,11 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import { appPage, launchNorvi, ok, openMenuItem, openProjectOnFirstBoard, skipFirstRun, waitFor } from './harness.mjs';
-import { providerConfig, startFakeProvider, textReply, toolReply } from './fake-ai-provider.mjs';
+import { inKeyringSession, providerConfig, startFakeProvider, textReply, toolReply } from './fake-ai-provider.mjs';
 
 async function withPanel(binary, body) {
   const fake = await startFakeProvider();
-  const app = await launchNorvi(binary);
+  const app = await launchNorvi(inKeyringSession(binary));
   const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-ai-panel-'));
   try {
     const page = await appPage(app.browser);

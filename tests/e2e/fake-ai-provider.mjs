@@ -1,8 +1,11 @@
 // A fake AI provider for the end-to-end tests and page benchmarks: a real HTTP server on
 // 127.0.0.1 that answers each chat request with the next scripted OpenAI-style event stream,
 // piece by piece, and keeps the requests it received. The application reaches it as an
-// "ollama" provider (the kind that needs no key) whose endpoint is the server's "/v1".
+// OpenAI-compatible provider whose endpoint is the server's "/v1".
+import { chmodSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 
 const sse = (payload) => `data: ${typeof payload === 'string' ? payload : JSON.stringify(payload)}\n\n`;
 const delta = (body) => ({ choices: [{ index: 0, delta: body }] });
@@ -97,7 +100,23 @@ export async function startFakeProvider() {
   };
 }
 
-/** Sets the fake provider up in the running application as its only AI provider. */
+/** Sets the fake provider up in the running application as an OpenAI-compatible provider with a key. */
 export function providerConfig(fake, id = 'fake-local') {
-  return { config: { id, kind: 'ollama', endpoint: fake.endpoint, model: 'llama3.1', hasKey: false }, key: null };
+  return { config: { id, kind: 'openAiCompatible', endpoint: fake.endpoint, model: 'gpt-4o-mini', hasKey: false }, key: 'sk-test-key' };
+}
+
+/**
+ * A program that runs the given norvi in a D-Bus session of its own with an unlocked
+ * gnome-keyring, so that the provider's key goes to a real Secret Service. The keyring's files
+ * live in the run's own data folder (the harness gives each run its own home).
+ */
+export function inKeyringSession(binary) {
+  const folder = mkdtempSync(join(tmpdir(), 'norvi-keyring-run-'));
+  const wrapper = join(folder, 'norvi-in-keyring');
+  writeFileSync(
+    wrapper,
+    `#!/bin/sh\nexec dbus-run-session -- sh -c 'printf norvi-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$0" "$@"' ${JSON.stringify(resolve(binary))} "$@"\n`,
+  );
+  chmodSync(wrapper, 0o755);
+  return wrapper;
 }

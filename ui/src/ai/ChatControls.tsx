@@ -28,7 +28,7 @@ export function ProviderPicker({ providers, provider, onChoose }: { providers: A
       aria-label="AI provider"
       value={provider?.id ?? ''}
       onChange={(e) => onChoose(e.target.value)}
-      className="h-7 min-w-0 max-w-[11rem] truncate rounded-md border border-line bg-surface px-1.5 text-[12px] text-ink"
+      className="h-7 min-w-0 max-w-[15rem] truncate rounded-md border border-line bg-surface px-1.5 text-[12px] text-ink"
     >
       {providers.map((p) => (
         <option key={p.id} value={p.id}>

@@ -2,7 +2,7 @@
 // tool activity as compact lines, the proposals that wait for the author and the run's
 // progress. A run that is going on shows its own pieces after the items stored before it; once
 // its writes have settled the stored items take their place, drawn the same way.
-import { AlertCircle, Check, CircleSlash, Loader2, Wrench, X } from 'lucide-react';
+import { AlertCircle, Check, CircleSlash, Hand, Loader2, Wrench, X } from 'lucide-react';
 import { memo, useLayoutEffect, useRef } from 'react';
 import { Button } from '../kit/Button';
 import type { Project } from '../shell/types';
@@ -18,7 +18,7 @@ export interface TranscriptLinks {
   onOpenExternal?: (url: string) => void;
 }
 
-type ToolLineProps = Pick<RunTool, 'displayName' | 'durationMs' | 'errorSummary' | 'resultSummary'> & { status: string };
+type ToolLineProps = Pick<RunTool, 'displayName' | 'durationMs' | 'errorSummary' | 'resultSummary'> & { status: string; awaiting?: boolean };
 
 const formatDuration = (ms: number | undefined) => (ms === undefined ? '' : ms < 1000 ? `${ms} ms` : `${(ms / 1000).toFixed(1)} s`);
 
@@ -29,11 +29,14 @@ function cancelledResult(result: unknown): { cancelled: boolean; error?: string 
 }
 
 /** One tool call in a line: its name and how it went. */
-export function ToolLine({ displayName, status, durationMs, errorSummary, resultSummary }: ToolLineProps) {
+export function ToolLine({ displayName, status, durationMs, errorSummary, resultSummary, awaiting }: ToolLineProps) {
   const declined = status === 'completed' ? cancelledResult(resultSummary) : { cancelled: false };
   let icon = <Loader2 aria-hidden className="size-3.5 animate-spin text-ink-faint" />;
   let state = 'running…';
-  if (status === 'completed' && declined.cancelled) {
+  if (awaiting) {
+    icon = <Hand aria-hidden className="size-3.5 text-accent" />;
+    state = 'waits for your answer';
+  } else if (status === 'completed' && declined.cancelled) {
     icon = <CircleSlash aria-hidden className="size-3.5 text-ink-faint" />;
     state = declined.error ? `not applied: ${declined.error}` : 'cancelled';
   } else if (status === 'completed') {
@@ -155,7 +158,7 @@ function LiveEntry({ entry, links, onDecide }: { entry: RunEntry; links: Transcr
   const open = entry.proposal && (entry.decision === 'waiting' || entry.decision === 'confirming' || entry.decision === 'failed');
   return (
     <>
-      <ToolLine {...entry} status={open ? 'running' : entry.status} />
+      <ToolLine {...entry} status={open ? 'running' : entry.status} awaiting={!!open} />
       {open && <ProposalCard tool={entry} onDecide={onDecide} />}
     </>
   );
