@@ -70,8 +70,10 @@ export function register(test, { binary, artifacts }) {
       assert.equal(request.path, '/v1/chat/completions');
       assert.equal(request.body.stream, true);
       assert.equal(request.body.messages.at(-1).content, 'Who waits?');
-      const context = JSON.stringify(request.body.messages);
-      assert.match(context, /"surface":"panel"/);
+      // The window's context reaches the model as JSON text inside the messages.
+      const texts = request.body.messages.map((m) => (typeof m.content === 'string' ? m.content : '')).join('\n');
+      assert.match(texts, /"surface":"panel"/);
+      assert.match(texts, /"board":\{"id":"[^"]+","name":"Story"\}/);
       const stored = await waitFor(() => {
         const conversation = storedConversation(root);
         return conversation.items.length === 2 ? conversation : null;
@@ -94,7 +96,12 @@ export function register(test, { binary, artifacts }) {
 
       const confirm = await page.waitForSelector('[data-ai-panel] section[aria-label="Proposed change"] ::-p-text(Confirm)');
       await confirm.click();
-      await page.waitForFunction(() => [...document.querySelectorAll('[data-card-id]')].some((t) => t.textContent.includes('The lamp room')), { timeout: 10000 });
+      try {
+        await page.waitForFunction(() => [...document.querySelectorAll('[data-card-id]')].some((t) => t.textContent.includes('The lamp room')), { timeout: 10000 });
+      } catch (error) {
+        await page.screenshot({ path: join(artifacts, 'ai-panel-confirm-failed.png') });
+        throw error;
+      }
       await page.waitForFunction(() => document.querySelector('[data-ai-panel] [data-chat-transcript]')?.innerText.includes('Added the card.'), { timeout: 20000 });
       await idle(page);
       assert.equal(await page.$('[data-ai-panel] section[aria-label="Proposed change"]'), null);
@@ -129,16 +136,20 @@ export function register(test, { binary, artifacts }) {
     });
   });
 
-  test('the AI panel in a light and a dark look, with a proposal waiting', async () => {
+  test('the AI panel in a light and a dark look, with a reply and a proposal waiting', async () => {
     await withPanel(binary, async ({ page, fake, board }) => {
-      fake.answer({ pieces: textReply(['Here is a plan:\n\n1. Open with the **storm**.\n2. Cut to the keeper.\n\nSee [the board](norvi://board/' + board.id + ').']) });
-      await openPanel(page);
-      await say(page, 'Plan the first chapter');
-      await idle(page);
       for (const appearance of ['light', 'dark']) {
         const preferences = await ok(page, 'get_app_preferences');
         await ok(page, 'set_app_preferences', { preferences: { ...preferences, appearance } });
+        await page.reload();
+        await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
         await page.waitForFunction((mode) => document.documentElement.getAttribute('data-theme') === mode, { timeout: 15000 }, appearance);
+        await openPanel(page);
+        fake.answer({
+          pieces: textReply([`Here is a plan (${appearance}):\n\n1. Open with the **storm**.\n2. Cut to the keeper's \`log\`.\n\n> The lamp must not go out.\n\nSee [the board](norvi://board/${board.id}).`]),
+        });
+        await say(page, `Plan the first chapter (${appearance})`);
+        await idle(page);
         fake.answer({ pieces: toolReply(`call-${appearance}`, 'create_card', { title: `Storm scene (${appearance})`, board: board.name }) });
         await say(page, 'Add a card for the storm scene');
         await page.waitForSelector('[data-ai-panel] section[aria-label="Proposed change"]', { timeout: 20000 });
@@ -146,7 +157,9 @@ export function register(test, { binary, artifacts }) {
         await page.screenshot({ path: join(artifacts, `ai-panel-${appearance}.png`) });
         fake.answer({ pieces: textReply(['Left it out.']) });
         await (await page.waitForSelector('[data-ai-panel] section[aria-label="Proposed change"] ::-p-text(Cancel)')).click();
+        await page.waitForFunction(() => document.querySelector('[data-ai-panel] [data-chat-transcript]')?.innerText.includes('Left it out.'), { timeout: 20000 });
         await idle(page);
+        assert.match(await transcriptText(page), /Create card cancelled/);
       }
     });
   });
