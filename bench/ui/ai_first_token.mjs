@@ -18,6 +18,7 @@ const fake = await startFakeProvider();
 const app = await launchNorvi(inKeyringSession(binary));
 const parent = mkdtempSync(join(tmpdir(), 'norvi-bench-ai-'));
 const times = [];
+const inPageTimes = [];
 try {
   const page = await appPage(app.browser);
   await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
@@ -52,7 +53,8 @@ try {
           const seen = new MutationObserver(() => {
             if (heard === null || !panel.innerText.includes(wanted)) return;
             seen.disconnect();
-            requestAnimationFrame(() => finish(performance.now() - heard));
+            const inPage = performance.now() - heard;
+            requestAnimationFrame(() => finish({ shown: performance.now() - heard, inPage }));
           });
           seen.observe(panel, { childList: true, subtree: true, characterData: true });
           setTimeout(() => finish(null), 20000);
@@ -64,7 +66,8 @@ try {
     await page.keyboard.press('Enter');
     const ms = await timing;
     if (ms === null) throw new Error(`message ${n}: the reply never showed`);
-    times.push(ms);
+    times.push(ms.shown);
+    inPageTimes.push(ms.inPage);
     await page.waitForSelector('[data-ai-panel] button[aria-label="Send"]', { timeout: 30000 });
   }
 } finally {
@@ -78,4 +81,7 @@ const sorted = [...times].sort((a, b) => a - b);
 const median = sorted[Math.floor(sorted.length / 2)];
 const largest = sorted[sorted.length - 1];
 console.log(`first token on screen after its arrival: median ${median.toFixed(1)} ms, largest ${largest.toFixed(1)} ms over ${times.length} messages (goal ≤ ${GOAL_MS} ms)`);
+console.log(`each message: ${times.map((t, i) => `${t.toFixed(1)}/${inPageTimes[i].toFixed(1)}`).join(" ")}`);
+const inPageSorted = [...inPageTimes].sort((a, b) => a - b);
+console.log(`of which the page took (event to text in the document): median ${inPageSorted[Math.floor(inPageSorted.length / 2)].toFixed(1)} ms, largest ${inPageSorted[inPageSorted.length - 1].toFixed(1)} ms; the rest is the wait for the next frame`);
 if (largest > GOAL_MS) process.exitCode = 1;

@@ -8,6 +8,7 @@ import type { Backend } from '../shell/backend/backend';
 import { AI_PANEL_WIDTH, clampAiPanelWidth } from '../shell/session';
 import type { Project, WorkspaceState } from '../shell/types';
 import { Composer, ConversationPicker, NoProviderNotice, ProviderPicker } from './ChatControls';
+import { chatMarkdownHtml } from './ChatMarkdown';
 import { ChatTranscript } from './ChatTranscript';
 import { type ChatSelection, useChat } from './useChat';
 
@@ -41,6 +42,12 @@ export function AiPanel(props: AiPanelProps) {
   const [width, setWidth] = useState(props.width);
   useEffect(() => setWidth(props.width), [props.width]);
   const drag = useRef<{ startX: number; startWidth: number } | null>(null);
+  // The Markdown reader and its sanitiser are set up while the author types, not on the first
+  // piece of the first reply.
+  useEffect(() => {
+    const warm = setTimeout(() => chatMarkdownHtml('**ready**'), 0);
+    return () => clearTimeout(warm);
+  }, []);
 
   const noProvider = chat.providers !== null && chat.providers.length === 0;
   const onExternal = (url: string) => void backend.openExternalUrl(url).catch(() => {});

@@ -3,7 +3,7 @@
 // progress. A run that is going on shows its own pieces after the items stored before it; once
 // its writes have settled the stored items take their place, drawn the same way.
 import { AlertCircle, Check, CircleSlash, Hand, Loader2, Wrench, X } from 'lucide-react';
-import { memo, useLayoutEffect, useRef } from 'react';
+import { memo, useLayoutEffect, useMemo, useRef } from 'react';
 import { Button } from '../kit/Button';
 import type { Project } from '../shell/types';
 import { ChatMarkdown } from './ChatMarkdown';
@@ -147,11 +147,11 @@ const AssistantMessage = memo(function AssistantMessage({ content, links }: { co
   );
 });
 
-function StoredItem({ item, links }: { item: AiConversationItem; links: TranscriptLinks }) {
+const StoredItem = memo(function StoredItem({ item, links }: { item: AiConversationItem; links: TranscriptLinks }) {
   if (item.kind === 'toolCall') return <ToolLine {...item} displayName={item.displayName || item.toolName} />;
   if (item.content.trim() === '') return null;
   return item.role === 'user' ? <UserMessage content={item.content} /> : <AssistantMessage content={item.content} links={links} />;
-}
+});
 
 function LiveEntry({ entry, links, onDecide }: { entry: RunEntry; links: TranscriptLinks; onDecide: ProposalCardProps['onDecide'] }) {
   if (entry.kind === 'text') return entry.text.trim() === '' ? null : <AssistantMessage content={entry.text} links={links} />;
@@ -171,10 +171,27 @@ export interface ChatTranscriptProps extends TranscriptLinks {
   empty: React.ReactNode;
 }
 
+function useLatestLinks(given: TranscriptLinks): TranscriptLinks {
+  const latest = useRef(given);
+  latest.current = given;
+  const project = given.project;
+  return useMemo<TranscriptLinks>(
+    () => ({
+      project,
+      onOpenCardBodyLocation: (cardId, line) => latest.current.onOpenCardBodyLocation?.(cardId, line),
+      onOpenBoard: (boardId) => latest.current.onOpenBoard?.(boardId),
+      onOpenExternal: (url) => latest.current.onOpenExternal?.(url),
+    }),
+    [project],
+  );
+}
+
 // Near the bottom counts as at the bottom, so that a line's worth of rounding does not unstick it.
 const STICK_DISTANCE = 32;
 
-export function ChatTranscript({ conversation, runView, onDecide, empty, ...links }: ChatTranscriptProps) {
+export function ChatTranscript({ conversation, runView, onDecide, empty, ...given }: ChatTranscriptProps) {
+  // One links object while its parts stay, so that the stored messages are not drawn again.
+  const links = useLatestLinks(given);
   const scroller = useRef<HTMLDivElement>(null);
   const atBottom = useRef(true);
   const live = runView && !runView.settled ? runView : null;
