@@ -163,4 +163,19 @@ export function register(test, { binary, artifacts }) {
       }
     });
   });
+
+  test('a question asked on the home page is answered in the chat view', async () => {
+    await withPanel(binary, async ({ page, fake }) => {
+      fake.answer({ pieces: textReply(['Start with the **storm**, ', 'then the keeper.']), gapMs: 200 });
+      await (await page.waitForSelector('nav ::-p-text(Home)')).click();
+      await (await page.waitForSelector('textarea[aria-label="Ask AI"]')).click();
+      await page.keyboard.type('How should chapter one open?');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.querySelector('[data-workspace-view="chat"] [data-message="assistant"]')?.textContent.trim() === 'Start with the storm, then the keeper.', { timeout: 20000 });
+      assert.equal(fake.received.length, 1);
+      assert.equal(fake.received[0].body.messages.at(-1).content, 'How should chapter one open?');
+      const texts = fake.received[0].body.messages.map((m) => (typeof m.content === 'string' ? m.content : '')).join('\n');
+      assert.match(texts, /"surface":"chat"/);
+    });
+  });
 }
