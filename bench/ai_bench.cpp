@@ -17,7 +17,7 @@
 
 #include "ai/providers/provider_store.hpp"
 #include "ai/testing/fake_provider_server.hpp"
-#include "bench/bench_checks.hpp"
+#include "bench/ai_bench_support.hpp"
 #include "ipc/dispatcher.hpp"
 #include "ipc/services.hpp"
 #include "ipc/task_pool.hpp"
@@ -34,11 +34,6 @@ class NoEvents : public norvi::ipc::EventEmitter {
   void emit_all_except(const std::string&, const std::string&, const std::string&) override {}
 };
 
-double median_ms(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,20 +49,8 @@ int main(int argc, char** argv) {
                 R"("content":"A short summary of the scene."},"finish_reason":"stop"}]})";
   server.answer_by_default(answer);
 
-  auto credentials = std::make_shared<platform::testing::MemoryCredentialStore>();
-  ai::AiStateOptions options;
-  options.file = ai::ai_providers_path(folder);
-  options.credentials = credentials;
   ipc::Services services;
-  services.ai_config = ai::load_ai_state(options);
-  records::AiProviderConfig entry;
-  entry.id = "bench";
-  entry.kind = records::AiProviderKind::OpenAi;
-  entry.endpoint = server.base_url("/v1");
-  entry.model = "gpt-4o-mini";
-  if (Status saved = ai::save_provider(*services.ai_config, entry, std::string("sk-bench")); !saved) {
-    bench::fail("saving the provider", saved.message());
-  }
+  services.ai_config = bench::bench_provider(folder, server);
 
   NoEvents events;
   ipc::TaskPool tasks(2);
@@ -87,12 +70,7 @@ int main(int argc, char** argv) {
 
   complete_once();
   // The exact request the program sent, replayed by the curl command line.
-  const auto first = server.received().front();
-  const std::filesystem::path body_file = folder / "body.json";
-  std::ofstream(body_file, std::ios::binary) << first.body;
-  const std::string curl = "curl -s -o /dev/null -X POST -H 'Content-Type: application/json' "
-                           "-H 'Authorization: Bearer sk-bench' --data-binary @" +
-                           body_file.string() + " " + server.base_url("/v1/chat/completions");
+  const std::string curl = bench::replaying_curl(server, folder, "");
 
   std::vector<double> program, command_line;
   for (int i = 0; i < iterations; ++i) {
@@ -103,8 +81,8 @@ int main(int argc, char** argv) {
     if (std::system(curl.c_str()) != 0) bench::fail("curl", "the command line failed");
     command_line.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
   }
-  const double ours = median_ms(program);
-  const double theirs = median_ms(command_line);
+  const double ours = bench::median_ms(program);
+  const double theirs = bench::median_ms(command_line);
   std::printf("one-shot completion through the dispatcher: median %.3f ms\n", ours);
   std::printf("same exchange by the curl command line:     median %.3f ms\n", theirs);
   std::printf("ratio: %.3f (goal: at most 1.2)\n", ours / theirs);

@@ -20,8 +20,8 @@ Result<std::string> start_ai_chat(const CommandContext& context, std::string con
 Status cancel_ai_chat(const CommandContext& context, std::string run_id);
 
 constexpr CommandHandler start_ai_chat_command =
-    &command<start_ai_chat, kApp | kWindow, Arg<"conversationId", std::string>, Arg<"providerId", std::string>,
+    &command<start_ai_chat, kWindow, Arg<"conversationId", std::string>, Arg<"providerId", std::string>,
              Arg<"message", std::string>, Arg<"context", json::Value>>;
-constexpr CommandHandler cancel_ai_chat_command = &command<cancel_ai_chat, kApp, Arg<"runId", std::string>>;
+constexpr CommandHandler cancel_ai_chat_command = &command<cancel_ai_chat, kNone, Arg<"runId", std::string>>;
 
 }  // namespace norvi::ipc

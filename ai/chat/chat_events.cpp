@@ -9,10 +9,11 @@ namespace {
 
 using json::append_json_string;
 
+// The keys are plain ASCII names that need no escaping.
 void member(std::string& out, std::string_view key) {
-  out.push_back(',');
-  append_json_string(out, key);
-  out.push_back(':');
+  out += ",\"";
+  out += key;
+  out += "\":";
 }
 void string_member(std::string& out, std::string_view key, std::string_view value) {
   member(out, key);
@@ -104,9 +105,9 @@ void ChatRun::done_waiting() {
 }
 
 std::string serialize_ai_chat_event(const AiChatEvent& event) {
-  std::string out = "{";
-  append_json_string(out, "conversationId");
-  out.push_back(':');
+  std::string out;
+  out.reserve(96 + event.conversation_id.size() + event.run_id.size());
+  out += "{\"conversationId\":";
   append_json_string(out, event.conversation_id);
   string_member(out, "runId", event.run_id);
   number_member(out, "sequence", event.sequence);

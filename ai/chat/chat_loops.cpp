@@ -17,7 +17,6 @@ using json::Object;
 using json::Value;
 
 constexpr std::string_view kAzureApiVersion = "2024-02-15-preview";
-constexpr std::string_view kAnthropicVersion = "2023-06-01";
 
 ChatLoopOutcome message(std::string text) { return ProviderFailure(FailureMessage{std::move(text)}); }
 
@@ -41,15 +40,6 @@ class Family {
   virtual void append_round(std::vector<Value>& conversation, const std::vector<RanCall>& calls) const = 0;
 };
 
-HttpRequest json_post(std::string url, const Value& body) {
-  HttpRequest request;
-  request.url = std::move(url);
-  request.headers.push_back({"Content-Type", "application/json"});
-  request.body = json::to_compact_text(body);
-  request.carries_secret = true;
-  return request;
-}
-
 class OpenAiFamily final : public Family {
  public:
   explicit OpenAiFamily(const ChatLoopInput& input) : input_(input) {
@@ -65,7 +55,7 @@ class OpenAiFamily final : public Family {
     body.set("messages", Array(conversation));
     body.set("tools", openai_tool_definition(ai_tool_catalogue()));
     body.set("stream", true);
-    HttpRequest request = json_post(url_, body);
+    HttpRequest request = json_post_request(url_, body);
     add_openai_auth_header(request, input_.provider, input_.credential);
     return request;
   }
@@ -116,14 +106,8 @@ class AnthropicFamily final : public Family {
     body.set("system", system_);
     body.set("tools", anthropic_tool_definition(ai_tool_catalogue()));
     body.set("messages", Array(conversation));
-    HttpRequest request = json_post(input_.provider.endpoint + "/messages", body);
-    request.headers.push_back({"anthropic-version", std::string(kAnthropicVersion)});
-    const std::string& token = credential_token(*input_.credential);
-    if (is_sign_in(input_.credential)) {
-      request.headers.push_back({"Authorization", "Bearer " + token});
-    } else {
-      request.headers.push_back({"x-api-key", token});
-    }
+    HttpRequest request = json_post_request(input_.provider.endpoint + "/messages", body);
+    add_anthropic_headers(request, *input_.credential);
     return request;
   }
   SseHandler handler() const override { return handle_anthropic_sse_event; }
@@ -181,7 +165,7 @@ class GeminiFamily final : public Family {
     body.set("systemInstruction", std::move(instruction));
     body.set("tools", gemini_function_declarations(ai_tool_catalogue()));
     body.set("contents", Array(conversation));
-    HttpRequest request = json_post(address_, body);
+    HttpRequest request = json_post_request(address_, body);
     if (is_sign_in(input_.credential)) {
       request.headers.push_back({"Authorization", "Bearer " + credential_token(*input_.credential)});
     }

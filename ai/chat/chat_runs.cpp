@@ -144,8 +144,9 @@ void ChatRunRegistry::run_job(std::shared_ptr<ChatRun> run, ChatJobServices serv
   const JobOutcome outcome = run_chat(run, services, start);
 
   if (outcome && *outcome == "cancelled") {
-    // Stopped by a cancel, which took the end steps; or the wait for a decision ended because
-    // the window's proposals went away, which ends the run as cancelled here.
+    // Stopped by a cancel, which took the end steps; or the wait for a decision ended without
+    // one while nobody cancelled (its channel was dropped): the run then ends as cancelled
+    // here rather than staying registered and holding its window.
     if (run->live()) cancel(run->run_id);
   } else {
     std::lock_guard emitting(run->emit_mutex);

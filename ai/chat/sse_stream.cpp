@@ -56,16 +56,22 @@ constexpr std::string_view kProviderError = "The AI provider reported an error a
 template <void (*Parse)(std::string_view, StreamedTurn&, const ChatEventSink&)>
 void handle_block(std::string_view block, StreamedTurn& turn, const ChatEventSink& sink) {
   if (!base::is_valid_utf8(block)) return;
+  const std::vector<std::string_view> values = collect_sse_data(block);
+  // One data line, the common case, is read where it stands.
   std::string joined;
-  bool any = false;
-  for (std::string_view value : collect_sse_data(block)) {
-    if (any) joined.push_back('\n');
-    joined.append(value);
-    any = true;
+  std::string_view payload;
+  if (values.size() == 1) {
+    payload = values.front();
+  } else {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i > 0) joined.push_back('\n');
+      joined.append(values[i]);
+    }
+    payload = joined;
   }
-  if (joined == "[DONE]") return;
-  if (!joined.empty()) {
-    Parse(joined, turn, sink);
+  if (payload == "[DONE]") return;
+  if (!payload.empty()) {
+    Parse(payload, turn, sink);
     return;
   }
   const std::string_view whole = model::trim_white_space(block);

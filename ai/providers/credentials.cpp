@@ -1,5 +1,7 @@
 #include "ai/providers/credentials.hpp"
 
+#include "core/json/writer.hpp"
+
 namespace norvi::ai {
 
 Status store_credential(const AiConfigState& state, std::string_view account, std::string_view secret) {
@@ -39,6 +41,24 @@ void add_openai_auth_header(HttpRequest& request, const AiProviderConfig& entry,
   } else {
     request.headers.push_back({"Authorization", "Bearer " + token});
   }
+}
+
+void add_anthropic_headers(HttpRequest& request, const records::StoredSecret& secret) {
+  request.headers.push_back({"anthropic-version", "2023-06-01"});
+  if (std::holds_alternative<OAuthCredential>(secret)) {
+    request.headers.push_back({"Authorization", "Bearer " + credential_token(secret)});
+  } else {
+    request.headers.push_back({"x-api-key", credential_token(secret)});
+  }
+}
+
+HttpRequest json_post_request(std::string url, const json::Value& body) {
+  HttpRequest request;
+  request.url = std::move(url);
+  request.headers.push_back({"Content-Type", "application/json"});
+  request.body = json::to_compact_text(body);
+  request.carries_secret = true;
+  return request;
 }
 
 }  // namespace norvi::ai

@@ -16,7 +16,6 @@ using json::Object;
 using json::Value;
 
 constexpr std::string_view kAzureApiVersion = "2024-02-15-preview";
-constexpr std::string_view kAnthropicVersion = "2023-06-01";
 
 // The value at a path of keys and first elements; null when a step finds nothing.
 const Value* at_path(const Value& root, std::initializer_list<std::string_view> path) {
@@ -37,15 +36,6 @@ ProviderResult<std::string> text_at(const Value& answer, std::initializer_list<s
   const Value* text = at_path(answer, path);
   if (text == nullptr || !text->is_string()) return ProviderFailure(FailureMessage{unsupported_response_error()});
   return text->as_string();
-}
-
-HttpRequest json_post(std::string url, const Value& body) {
-  HttpRequest request;
-  request.url = std::move(url);
-  request.headers.push_back({"Content-Type", "application/json"});
-  request.body = json::to_compact_text(body);
-  request.carries_secret = true;
-  return request;
 }
 
 ProviderResult<Value> post(const AiConfigState& state, const HttpRequest& request) {
@@ -93,7 +83,7 @@ ProviderResult<std::string> openai_complete(const Value& context, std::string_vi
     }
     body.set("tools", std::move(tools));
   }
-  HttpRequest request = json_post(url, body);
+  HttpRequest request = json_post_request(url, body);
   add_openai_auth_header(request, entry, credential);
 
   ProviderResult<Value> first = post(state, request);
@@ -129,7 +119,7 @@ ProviderResult<std::string> openai_complete(const Value& context, std::string_vi
   Object second_body;
   second_body.set("model", entry.model);
   second_body.set("messages", Array(std::move(messages)));
-  HttpRequest second = json_post(url, second_body);
+  HttpRequest second = json_post_request(url, second_body);
   add_openai_auth_header(second, entry, credential);
   ProviderResult<Value> again = post(state, second);
   if (auto* failure = std::get_if<ProviderFailure>(&again)) return *failure;
@@ -160,13 +150,8 @@ ProviderResult<std::string> anthropic_complete(const Value& context, std::string
       body.set("tools", std::move(tools));
     }
   }
-  HttpRequest request = json_post(entry.endpoint + "/messages", body);
-  request.headers.push_back({"anthropic-version", std::string(kAnthropicVersion)});
-  if (is_sign_in(credential)) {
-    request.headers.push_back({"Authorization", "Bearer " + credential_token(*credential)});
-  } else {
-    request.headers.push_back({"x-api-key", credential_token(*credential)});
-  }
+  HttpRequest request = json_post_request(entry.endpoint + "/messages", body);
+  add_anthropic_headers(request, *credential);
   ProviderResult<Value> answer = post(state, request);
   if (auto* failure = std::get_if<ProviderFailure>(&answer)) return *failure;
   return text_at(std::get<Value>(answer), {"content", "[0]", "text"});
@@ -187,14 +172,14 @@ ProviderResult<std::string> gemini_complete(const Value& context, std::string_vi
   body.set("systemInstruction", std::move(instruction));
   body.set("contents", Array(gemini_contents(message, context)));
   if (is_sign_in(credential)) {
-    HttpRequest request = json_post(url, body);
+    HttpRequest request = json_post_request(url, body);
     request.headers.push_back({"Authorization", "Bearer " + credential_token(*credential)});
     ProviderResult<Value> answer = post(state, request);
     if (auto* failure = std::get_if<ProviderFailure>(&answer)) return *failure;
     return text_at(std::get<Value>(answer), {"candidates", "[0]", "content", "parts", "[0]", "text"});
   }
   url += "?key=" + percent_encode(credential_token(*credential));
-  ProviderResult<Value> answer = post(state, json_post(url, body));
+  ProviderResult<Value> answer = post(state, json_post_request(url, body));
   if (auto* failure = std::get_if<ProviderFailure>(&answer)) return *failure;
   return text_at(std::get<Value>(answer), {"candidates", "[0]", "content", "parts", "[0]", "text"});
 }

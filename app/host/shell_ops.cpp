@@ -1,6 +1,6 @@
 // The host's own operations as the pages ask for them ("plugin:<area>|<name>"): the calling
 // window's controls, its title, place and size, events to every window, the file dialogs, the
-// updater and the restart.
+// updater, the restart and system notifications.
 // Each call is checked against the access list for the calling window first; an operation the
 // list grants that this host does not carry out is refused as unavailable.
 
@@ -12,12 +12,14 @@
 #include <QWindow>
 #include <algorithm>
 #include <array>
+#include <map>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/host/host.hpp"
+#include "platform/qt/qt_notifications.hpp"
 #include "core/json/read.hpp"
 #include "core/json/value.hpp"
 #include "core/json/writer.hpp"
@@ -198,6 +200,77 @@ void emit(ShellCall& call) {
   if (**name == "norvi-drafts-flushed") call.host.drafts_flushed(call.view.label());
 }
 
+// --- system notifications ---------------------------------------------------------------------
+
+// The event a window hears when the user clicks one of the notifications it showed:
+// {"actionTypeId": "default", "id", "notification": {"body", "extra", "title"}}.
+constexpr std::string_view kNotificationClicked = "notification-action-performed";
+
+// A notification a page showed: the window that hears its click, and what it showed.
+struct ShownNotification {
+  std::string label;
+  json::Value notification;
+};
+
+// What the page showed, by the service's id; read and written on the main thread only.
+std::map<std::uint32_t, ShownNotification>& shown_notifications() {
+  static std::map<std::uint32_t, ShownNotification> shown;
+  return shown;
+}
+
+// Made once, as a child of the host.
+platform::QtNotifications& notifications(Host& host) {
+  if (auto* made = host.findChild<platform::QtNotifications*>(QString(), Qt::FindDirectChildrenOnly)) return *made;
+  auto* made = new platform::QtNotifications(&host);
+  made->on_activated = [&host](std::uint32_t id) {
+    auto found = shown_notifications().find(id);
+    if (found == shown_notifications().end()) return;
+    json::Object payload;
+    payload.set("actionTypeId", "default");
+    payload.set("id", json::Value(static_cast<std::uint64_t>(id)));
+    payload.set("notification", found->second.notification);
+    host.emit_to(found->second.label, std::string(kNotificationClicked), json::to_compact_text(json::Value(payload)));
+  };
+  return *made;
+}
+
+void notification_permission(ShellCall& call) {
+  const bool granted = notifications(call.host).available();
+  answer(call, call.operation == "plugin:notification|is_permission_granted" ? json::Value(granted)
+                                                                               : json::Value(granted ? "granted" : "denied"));
+}
+
+// {options: {title, body?, extra?}} or the same members at the top: shows the notification;
+// null, or the service's message.
+void notify(ShellCall& call) {
+  const json::Value* options = call.args.find("options");
+  const json::Object& given = options != nullptr && options->is_object() ? options->as_object() : call.args;
+  const json::Value* title = given.find("title");
+  if (title == nullptr || !title->is_string() || title->as_string().empty()) {
+    return answer(call, invalid_argument(call, "title", "a notification title is required"));
+  }
+  const json::Value* body = given.find("body");
+  if (body != nullptr && !body->is_null() && !body->is_string()) {
+    return answer(call, invalid_argument(call, "body", "expected a string"));
+  }
+  const std::string body_text = body != nullptr && body->is_string() ? body->as_string() : std::string();
+  Result<std::uint32_t> id = notifications(call.host).notify(title->as_string(), body_text);
+  if (!id) return answer(call, id.error());
+  json::Object notification;
+  notification.set("title", *title);
+  notification.set("body", body_text);
+  const json::Value* extra = given.find("extra");
+  notification.set("extra", extra != nullptr ? *extra : json::Value(json::Object{}));
+  shown_notifications()[*id] = ShownNotification{call.view.label(), json::Value(std::move(notification))};
+  answer(call, nothing());
+}
+
+// The page hears clicks as the host event kNotificationClicked; nothing to register here.
+void register_listener(ShellCall& call) {
+  (void)notifications(call.host);
+  answer(call, nothing());
+}
+
 // {directory?, multiple?, title?, defaultPath?, filters?} for "open", {title?, defaultPath?,
 // filters?} for "save": the chosen path, or null when cancelled.
 void file_dialog(ShellCall& call, bool save) {
@@ -266,6 +339,11 @@ constexpr std::array kOperations{
     ShellOperation{"plugin:dialog|open", open_dialog},
     ShellOperation{"plugin:dialog|save", save_dialog},
     ShellOperation{"plugin:event|emit", emit},
+    ShellOperation{"plugin:notification|is_permission_granted", notification_permission},
+    ShellOperation{"plugin:notification|notify", notify},
+    ShellOperation{"plugin:notification|permission_state", notification_permission},
+    ShellOperation{"plugin:notification|register_listener", register_listener},
+    ShellOperation{"plugin:notification|request_permission", notification_permission},
     ShellOperation{"plugin:process|restart", restart},
     ShellOperation{"plugin:updater|check", check_update},
     ShellOperation{"plugin:updater|download", download_update},

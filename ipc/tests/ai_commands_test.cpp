@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "ai/chat/chat_runs.hpp"
 #include "ai/providers/credentials.hpp"
 #include "ai/providers/provider_store.hpp"
 #include "ai/testing/fake_provider_server.hpp"
+#include "ai/testing/sse_scripts.hpp"
+#include "ai/tools/dispatch.hpp"
 #include "core/json/writer.hpp"
 #include "ipc/tests/command_harness.hpp"
 #include "platform/files.hpp"
@@ -152,6 +155,80 @@ TEST_F(AiCommands, AKeyNeverLeavesTheCredentialStoreAndTheRequests) {
   // Every failure said something, and what the refused Gemini request said names no address.
   EXPECT_NE(std::find(texts.begin(), texts.end(), "AI provider error: error sending request. Check Settings → AI."),
             texts.end());
+}
+
+// The chat runs of `start_ai_chat` and `cancel_ai_chat`, against a provider streaming from the
+// fake server.
+class AiChatCommands : public AiCommands {
+ protected:
+  void SetUp() override {
+    AiCommands::SetUp();
+    services_->ai_tools = ai::new_ai_tool_state(workspace_);
+    services_->ai_chats = std::make_shared<ai::ChatRunRegistry>();
+    ASSERT_TRUE(save(config_json("p1", "openAi", server_.base_url("/v1")), "sk-1").ok);
+  }
+  void TearDown() override {
+    services_->ai_chats->shutdown();
+    server_.stop();
+    AiCommands::TearDown();
+  }
+
+  std::vector<std::string> chat_payloads() {
+    std::vector<std::string> out;
+    for (const auto& event : app_.events_named("ai-chat")) out.push_back(event.payload);
+    return out;
+  }
+  bool ended_with(std::string_view type) {
+    const std::string needle = "\"type\":\"" + std::string(type) + "\"";
+    return eventually([&] {
+      const std::vector<std::string> payloads = chat_payloads();
+      return !payloads.empty() && payloads.back().find(needle) != std::string::npos;
+    });
+  }
+
+  FakeProviderServer server_;
+};
+
+constexpr const char* kStart = R"({"conversationId":"conv-1","providerId":"p1","message":"Hi","context":{}})";
+
+TEST_F(AiChatCommands, AStartedRunStreamsItsAnswerToTheCallingWindow) {
+  server_.answer(ai::testing::streamed_answer(ai::testing::openai_stream({"Hel", "lo"}), 7));
+  const Answer started = call("start_ai_chat", kStart);
+  ASSERT_TRUE(started.ok) << started;
+  const std::string run_id = json::parse_json_value(started.text).value().as_string();
+  EXPECT_EQ(run_id.size(), 25u);
+  ASSERT_TRUE(ended_with("completed"));
+  const std::vector<std::string> payloads = chat_payloads();
+  ASSERT_EQ(payloads.size(), 5u);
+  EXPECT_EQ(payloads[0], R"({"conversationId":"conv-1","runId":")" + run_id +
+                             R"(","sequence":1,"type":"progress","phase":"preparing","label":"Preparing context"})");
+  EXPECT_EQ(payloads[2], R"({"conversationId":"conv-1","runId":")" + run_id +
+                             R"(","sequence":3,"type":"textDelta","text":"Hel"})");
+  for (const auto& event : app_.events_named("ai-chat")) EXPECT_EQ(event.window, "main");
+  const auto queue = diagnostics_->queue();
+  ASSERT_FALSE(queue.empty());
+  EXPECT_EQ(queue.back().name, "ai_job_started");
+  EXPECT_EQ(json::to_compact_text(json::Value(queue.back().props)), R"({"job_kind":"chat","provider":"p1"})");
+}
+
+TEST_F(AiChatCommands, ASecondStartInTheWindowIsRefusedAndCancelEndsTheFirst) {
+  ai::testing::ScriptedAnswer held =
+      ai::testing::streamed_answer(ai::testing::sse_blocks({R"({"choices":[{"delta":{"content":"..."}}]})"}));
+  held.hold_open = true;
+  server_.answer(held);
+  const Answer first = call("start_ai_chat", kStart);
+  ASSERT_TRUE(first.ok) << first;
+  const Answer second = call("start_ai_chat", kStart);
+  EXPECT_FALSE(second.ok);
+  EXPECT_EQ(second.text, ai::kChatRunBusy);
+
+  const std::string run_id = json::parse_json_value(first.text).value().as_string();
+  const Answer cancelled = call("cancel_ai_chat", R"({"runId":")" + run_id + R"("})");
+  ASSERT_TRUE(cancelled.ok);
+  EXPECT_EQ(cancelled.text, "null");
+  ASSERT_TRUE(ended_with("cancelled"));
+  EXPECT_EQ(call("cancel_ai_chat", R"({"runId":"run-unknown"})").text, "null");
+  EXPECT_FALSE(call("cancel_ai_chat", "{}").ok);
 }
 
 }  // namespace

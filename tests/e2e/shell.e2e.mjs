@@ -35,8 +35,8 @@ export function register(test, { binary }) {
         error: `the window main may not use the operation ${operation}`,
       });
     }
-    assert.deepEqual(await shellOp(page, 'plugin:notification|notify', { title: 'x' }), {
-      error: 'the operation plugin:notification|notify is not available in this host',
+    assert.deepEqual(await shellOp(page, 'plugin:notification|batch', {}), {
+      error: 'the operation plugin:notification|batch is not available in this host',
     });
     assert.deepEqual(await shellOp(page, 'plugin:window|set_title', { value: 7 }), {
       error: 'invalid args `value` for plugin:window|set_title: expected a string',

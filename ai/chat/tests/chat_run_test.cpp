@@ -242,6 +242,26 @@ TEST_F(ChatRuns, CancelDuringAnApprovalWaitClosesTheRunsHistoryGroup) {
   EXPECT_EQ(project_of("main").boards.front().name, "Plot");
 }
 
+TEST_F(ChatRuns, AClosingWindowsProposalsAreWithdrawnAndTheRunGoesOn) {
+  add_provider(AiProviderKind::OpenAi, "sk-test", false);
+  server_.answer(streamed_answer(openai_stream({}, {create_card("a", "Held")})));
+  server_.answer(streamed_answer(openai_stream({"Left it."})));
+  ASSERT_TRUE(start().ok());
+  ASSERT_TRUE(events_->wait_for_type("pendingMutation"));
+  forget_window_proposals(*tools_, "main");
+  ASSERT_TRUE(chats_.wait_window_idle("main", std::chrono::seconds(5)));
+  const std::vector<json::Value> events = events_->chat();
+  EXPECT_EQ(kinds(events), (std::vector<std::string>{"progress", "progress", "toolStarted:a", "pendingMutation:a",
+                                                     "toolCompleted:a", "textDelta", "completed"}));
+  EXPECT_TRUE(events[4].find("resultSummary")->find("cancelled")->as_bool());
+  EXPECT_EQ(card_titles(project_of("main")).size(), 3u);
+  expect_increasing_sequences(events);
+  // The window may chat again at once.
+  server_.answer(streamed_answer(openai_stream({"Hi"})));
+  ASSERT_TRUE(start().ok());
+  EXPECT_TRUE(chats_.wait_window_idle("main", std::chrono::seconds(10)));
+}
+
 TEST_F(ChatRuns, AConfirmRacingACancelEndsTheRunOnceAndNothingFollows) {
   add_provider(AiProviderKind::OpenAi, "sk-test", false);
   server_.answer_by_default(streamed_answer(openai_stream({"Done."})));
