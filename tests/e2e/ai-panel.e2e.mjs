@@ -178,4 +178,19 @@ export function register(test, { binary, artifacts }) {
       assert.match(texts, /"surface":"chat"/);
     });
   });
+
+  test('a reply that finishes while the panel is closed is announced, and the notice opens it in the chat view', async () => {
+    await withPanel(binary, async ({ page, fake }) => {
+      fake.answer({ pieces: textReply(['The keeper ', 'rows out at dawn.']), gapMs: 1500 });
+      await openPanel(page);
+      await say(page, 'What happens next?');
+      await page.waitForSelector('[data-ai-panel] button[aria-label="Stop"]', { timeout: 15000 });
+      await page.click('[data-ai-panel] button[aria-label="Close the AI panel"]');
+      const notice = await page.waitForSelector('[data-ai-notice="ready"]', { timeout: 20000 });
+      assert.match(await notice.evaluate((e) => e.innerText), /Chat is ready\s+Open Chat to review the result\./);
+      await (await page.waitForSelector('[data-ai-notice] ::-p-aria([name="Open Chat"][role="button"])')).click();
+      await page.waitForFunction(() => document.querySelector('[data-workspace-view="chat"] [data-message="assistant"]')?.textContent.trim() === 'The keeper rows out at dawn.', { timeout: 15000 });
+      assert.equal(await page.$('[data-ai-notice]'), null);
+    });
+  });
 }

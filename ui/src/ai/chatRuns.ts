@@ -215,6 +215,7 @@ export class AiChatRuns {
   private readonly listeners = new Set<Listener>();
   private readonly noticeListeners = new Set<(notice: AiNotice | null) => void>();
   private readonly stopCallbacks = new Set<() => void | Promise<void>>();
+  private readonly endListeners = new Set<(view: ChatRunView) => void>();
   private projectOpen = false;
   private distractionFree = false;
   private deferred: AiNotice[] = [];
@@ -313,9 +314,16 @@ export class AiChatRuns {
     controller.failStart(failure);
   }
 
+  /** Hears every run of the window end, once its writes have settled. */
+  subscribeRunEnds(listener: (view: ChatRunView) => void): () => void {
+    this.endListeners.add(listener);
+    return () => this.endListeners.delete(listener);
+  }
+
   private ended(controller: RunController, label: string) {
     const { runId } = controller.view.run;
     if (runId) this.byRunId.delete(runId);
+    for (const listener of [...this.endListeners]) listener(controller.view);
     const { phase } = controller.view.run;
     if (phase === 'completed' || phase === 'failed') {
       this.notifyAiJob({ kind: phase === 'completed' ? 'ready' : 'failed', conversationId: controller.conversationId, label, action: 'open_chat' });

@@ -811,12 +811,19 @@ function MainShellBody(props: MainShellProps) {
       setAiNotice(notice);
       setError(null);
     });
+    // A run's changes become one step of the history when it ends: the window reads its state
+    // again, so that Undo offers that step.
+    const stopEnds = aiChatRuns.subscribeRunEnds((view) => {
+      if (!view.run.runId) return;
+      backend.workspaceState().then((state: WorkspaceState) => onWorkspaceChangeRef.current(state), () => {});
+    });
     const stopClicks = backend.onOsNotificationClick((conversationId: string) => openAiConversationRef.current(conversationId));
     const unload = () => void aiChatRuns.stopAllChatRuns();
     window.addEventListener('beforeunload', unload);
     return () => {
       detach();
       stopNotices();
+      stopEnds();
       stopClicks();
       window.removeEventListener('beforeunload', unload);
     };
@@ -830,6 +837,8 @@ function MainShellBody(props: MainShellProps) {
     setAiNotice(null);
   };
   const openAiConversationRef = useRef(openAiConversation);
+  const onWorkspaceChangeRef = useRef(onWorkspaceChange);
+  onWorkspaceChangeRef.current = onWorkspaceChange;
   openAiConversationRef.current = openAiConversation;
 
   // The panel's width and provider live in the project's UI session, read again before writing.
