@@ -193,4 +193,28 @@ export function register(test, { binary, artifacts }) {
       assert.equal(await page.$('[data-ai-notice]'), null);
     });
   });
+
+  test('the panel is resized by its edge and opens again at that width after a reload', async () => {
+    await withPanel(binary, async ({ page, root }) => {
+      await openPanel(page);
+      const before = await page.$eval('[data-ai-panel]', (e) => e.getBoundingClientRect().width);
+      const edge = await (await page.$('[data-ai-panel] [role="separator"]')).boundingBox();
+      await page.mouse.move(edge.x + edge.width / 2, edge.y + 200);
+      await page.mouse.down();
+      await page.mouse.move(edge.x + edge.width / 2 - 60, edge.y + 200, { steps: 6 });
+      await page.mouse.move(edge.x + edge.width / 2 - 120, edge.y + 200, { steps: 6 });
+      await page.mouse.up();
+      const after = await page.$eval('[data-ai-panel]', (e) => e.getBoundingClientRect().width);
+      assert.equal(Math.round(after - before), 120);
+      const stored = await waitFor(() => {
+        const session = JSON.parse(readFileSync(join(root, '.norvi', 'ui-session.json'), 'utf8'));
+        return session.aiPanel?.width === Math.round(after) ? session : null;
+      }, 'the width to be stored');
+      assert.equal(stored.aiPanel.width, Math.round(after));
+      await page.reload();
+      await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
+      await openPanel(page);
+      assert.equal(Math.round(await page.$eval('[data-ai-panel]', (e) => e.getBoundingClientRect().width)), Math.round(after));
+    });
+  });
 }

@@ -41,7 +41,7 @@ export function ToolLine({ displayName, status, durationMs, errorSummary, result
     state = declined.error ? `not applied: ${declined.error}` : 'cancelled';
   } else if (status === 'completed') {
     icon = <Check aria-hidden className="size-3.5 text-emerald-500" />;
-    state = `done${durationMs !== undefined ? ` in ${formatDuration(durationMs)}` : ''}`;
+    state = `done${durationMs ? ` in ${formatDuration(durationMs)}` : ''}`;
   } else if (status === 'failed') {
     icon = <AlertCircle aria-hidden className="size-3.5 text-red-500" />;
     state = `failed${errorSummary ? `: ${errorSummary}` : ''}`;
