@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, launchNorvi, ok, openMenuItem, openProjectOnFirstBoard, skipFirstRun, waitFor } from './harness.mjs';
+import { addCard, appPage, launchNorvi, ok, openMenuItem, openProjectOnFirstBoard, skipFirstRun, waitFor } from './harness.mjs';
 import { inKeyringSession, providerConfig, startFakeProvider, textReply, toolReply } from './fake-ai-provider.mjs';
 
 async function withPanel(binary, body) {
@@ -215,6 +215,33 @@ export function register(test, { binary, artifacts }) {
       await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
       await openPanel(page);
       assert.equal(Math.round(await page.$eval('[data-ai-panel]', (e) => e.getBoundingClientRect().width)), Math.round(after));
+    });
+  });
+
+  test('a rename of the open card confirmed in the panel shows in its editor at once, with the card offered as context', async () => {
+    await withPanel(binary, async ({ page, fake, board }) => {
+      const card = await addCard(page, board.id, board.columns[0].id, 'Harbour', 'The boats came in.');
+      await ok(page, 'set_board_sessions', {
+        sessions: { sessions: { [board.id]: { openCardIds: [card], activeTab: card } }, lastSelection: { kind: 'board', id: board.id }, recentOpenedCardIds: [] },
+      });
+      await page.reload();
+      const body = `[data-card-editor="${card}"] .ProseMirror`;
+      await page.waitForSelector(body, { timeout: 30000 });
+      await openPanel(page);
+      assert.equal(await page.$eval('[data-ai-panel] [data-context-chip]', (e) => e.textContent), 'Card: Harbour');
+      fake.answer({ pieces: toolReply('call-title', 'rename_card', { card: 'Harbour', title: 'Harbour at night' }) });
+      fake.answer({ pieces: textReply(['Renamed it.']) });
+      await say(page, 'Call it Harbour at night');
+      const confirm = await page.waitForSelector('[data-ai-panel] section[aria-label="Proposed change"] ::-p-text(Confirm)', { timeout: 20000 }).catch(async (error) => {
+        throw new Error(`${error.message}; the panel shows: ${await transcriptText(page)}`);
+      });
+      await confirm.click();
+      const title = `[data-card-editor="${card}"] input[aria-label="Card title"]`;
+      await page.waitForFunction((selector) => document.querySelector(selector)?.value === 'Harbour at night', { timeout: 10000 }, title);
+      assert.equal(await page.$eval(body, (e) => e.innerText.trim()), 'The boats came in.');
+      const texts = fake.received[0].body.messages.map((m) => (typeof m.content === 'string' ? m.content : '')).join('\n');
+      assert.match(texts, new RegExp(`"card":\\{"id":"${card}","title":"Harbour"\\}`));
+      await idle(page);
     });
   });
 }

@@ -41,7 +41,7 @@ export function AiPanel(props: AiPanelProps) {
   });
   const [width, setWidth] = useState(props.width);
   useEffect(() => setWidth(props.width), [props.width]);
-  const drag = useRef<{ startX: number; startWidth: number } | null>(null);
+  const drag = useRef<{ startX: number; startWidth: number; width: number } | null>(null);
   // The Markdown reader and its sanitiser are set up while the author types, not on the first
   // piece of the first reply.
   useEffect(() => {
@@ -71,16 +71,20 @@ export function AiPanel(props: AiPanelProps) {
         onPointerDown={(event) => {
           event.preventDefault();
           event.currentTarget.setPointerCapture(event.pointerId);
-          drag.current = { startX: event.clientX, startWidth: width };
+          drag.current = { startX: event.clientX, startWidth: width, width };
         }}
         onPointerMove={(event) => {
           if (!drag.current) return;
-          setWidth(clampAiPanelWidth(drag.current.startWidth + drag.current.startX - event.clientX));
+          drag.current.width = clampAiPanelWidth(drag.current.startWidth + drag.current.startX - event.clientX);
+          setWidth(drag.current.width);
         }}
-        onPointerUp={() => {
+        onPointerUp={(event) => {
           if (!drag.current) return;
+          // The width of the release itself, not of the last drawn move.
+          const final = clampAiPanelWidth(drag.current.startWidth + drag.current.startX - event.clientX);
           drag.current = null;
-          props.onWidthChange(width);
+          setWidth(final);
+          props.onWidthChange(final);
         }}
         onKeyDown={(event) => {
           const step = event.key === 'ArrowLeft' ? 16 : event.key === 'ArrowRight' ? -16 : 0;
