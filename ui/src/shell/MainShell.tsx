@@ -9,7 +9,9 @@ import {
   type BoardSession,
   type NavigationHistory,
   type NavigationLocation,
+  type AiPanelSession,
   type UiSession,
+  AI_PANEL_WIDTH,
   boardSessionKey,
   defaultBoardSession,
   emptyNavigationHistory,
@@ -39,7 +41,10 @@ import { type AppPreferences, defaultSpellingSettings, fillPreferenceDefaults } 
 import { useAppPreferences } from './settings/useAppPreferences';
 import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import { WorkspaceArea, type ViewNavigation } from './WorkspaceArea';
-import { ApplicationSettingsDialog, HistoryPanel, ReferencesPanel, useDeferredViewsLoaded } from './deferred';
+import { AiPanel, ApplicationSettingsDialog, HistoryPanel, ReferencesPanel, useDeferredViewsLoaded } from './deferred';
+import { type AiNotice, aiChatRuns } from '../ai/chatRuns';
+import { AiNoticeToast } from '../ai/AiNoticeToast';
+import { aiPanelContext } from '../ai/panelContext';
 import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
 import { messageOf, runWorkspaceCommand as runCommand } from './commandRunner';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
@@ -141,6 +146,9 @@ function MainShellBody(props: MainShellProps) {
   const [tutorialTip, setTutorialTip] = useState(false);
   const [tutorialDialog, setTutorialDialog] = useState(false);
   const [chatConversation, setChatConversation] = useState<string | null>(null);
+  const [aiOpen, setAiOpen] = useState(false);
+  const [aiPanelSession, setAiPanelSession] = useState<AiPanelSession>({ width: AI_PANEL_WIDTH.initial });
+  const [aiNotice, setAiNotice] = useState<AiNotice | null>(null);
   const navigation = useRef<NavigationHistory>(emptyNavigationHistory());
   // The card this window last showed in a card window, while no tab took its place.
   const windowCard = useRef<string | null>(null);
@@ -238,6 +246,7 @@ function MainShellBody(props: MainShellProps) {
             lastSelection: selected,
             recentOpenedCardIds: next.recentCards ?? live.current.recentCards,
             cardWindowGeometry: stored.cardWindowGeometry,
+            ...(stored.aiPanel ? { aiPanel: stored.aiPanel } : {}),
           });
         })
         .catch(() => {});
@@ -262,6 +271,7 @@ function MainShellBody(props: MainShellProps) {
       if (!current) return;
       setSessions(stored.sessions);
       setRecentCards(stored.recentOpenedCardIds);
+      setAiPanelSession(stored.aiPanel ?? { width: AI_PANEL_WIDTH.initial });
       if (mainStrip && restore) setSelection(restoredSelection(project, stored.lastSelection));
       setSessionLoaded(true);
     };
@@ -686,6 +696,7 @@ function MainShellBody(props: MainShellProps) {
   );
 
   const closeProject = useCallback(async () => {
+    await aiChatRuns.stopAllChatRuns();
     await runWorkspaceCommand(() => backend.closeProject());
     rereadRecents();
   }, [backend, runWorkspaceCommand, rereadRecents]);
@@ -811,6 +822,54 @@ function MainShellBody(props: MainShellProps) {
   }, [refreshWindowList]);
 
   useMemoryPass(() => backend.runProjectMemoryPass(), project, mainStrip);
+
+  // AI chat runs: followed for the whole window; their notices; stopped before the page goes.
+  useEffect(() => {
+    const detach = aiChatRuns.attach(backend);
+    const stopNotices = aiChatRuns.subscribeNotices((notice) => {
+      setAiNotice(notice);
+      setError(null);
+    });
+    // A run's changes become one step of the history when it ends: the window reads its state
+    // again, so that Undo offers that step.
+    const stopEnds = aiChatRuns.subscribeRunEnds((view) => {
+      if (!view.run.runId) return;
+      backend.workspaceState().then((state: WorkspaceState) => onWorkspaceChangeRef.current(state), () => {});
+    });
+    const stopClicks = backend.onOsNotificationClick((conversationId: string) => openAiConversationRef.current(conversationId));
+    const unload = () => void aiChatRuns.stopAllChatRuns();
+    window.addEventListener('beforeunload', unload);
+    return () => {
+      detach();
+      stopNotices();
+      stopEnds();
+      stopClicks();
+      window.removeEventListener('beforeunload', unload);
+    };
+  }, [backend]);
+  useEffect(() => aiChatRuns.setProjectOpen(!!project), [project]);
+  useEffect(() => aiChatRuns.setDistractionFree(distractionFree), [distractionFree]);
+
+  const openAiConversation = (conversationId: string) => {
+    setChatConversation(conversationId);
+    setSelection({ kind: 'chat' });
+    setAiNotice(null);
+  };
+  const openAiConversationRef = useRef(openAiConversation);
+  const onWorkspaceChangeRef = useRef(onWorkspaceChange);
+  onWorkspaceChangeRef.current = onWorkspaceChange;
+  openAiConversationRef.current = openAiConversation;
+
+  // The panel's width and provider live in the project's UI session, read again before writing.
+  const storeAiPanelSession = (next: AiPanelSession) => {
+    setAiPanelSession(next);
+    const root = live.current.projectRoot;
+    if (!root) return;
+    backend
+      .getUiSession()
+      .then((stored: UiSession) => (live.current.projectRoot === root ? backend.setUiSession({ ...stored, aiPanel: next }) : undefined))
+      .catch(() => {});
+  };
   useUsageEvents(backend);
 
   const dismissTopDialog = (): boolean => {
@@ -821,6 +880,7 @@ function MainShellBody(props: MainShellProps) {
       [importDialog.isOpen, importDialog.dismiss],
       [reportIssue, () => setReportIssue(false)],
       [newProject.open, () => setNewProject((values) => ({ ...values, open: false, error: null }))],
+      [aiOpen && aiPanelAvailable, () => setAiOpen(false)],
     ];
     const open = closers.find(([isOpen]) => isOpen);
     if (!open) {
@@ -894,6 +954,16 @@ function MainShellBody(props: MainShellProps) {
   const tabsShown = selection?.kind === 'board' || selection?.kind === 'filter';
   const boardOfWindow = currentBoard ?? null;
   const kanbanShown = !!boardOfWindow && boardOfWindow.kind !== 'timeline';
+  // The AI panel beside a board or a filter, and what it offers the assistant as context.
+  const aiPanelAvailable = !!project && (selection?.kind === 'board' || selection?.kind === 'filter') && !distractionFree;
+  const aiContext = useMemo(
+    () => aiPanelContext(project, selection, activeCard ?? windowCard.current),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [project, selection, activeCard],
+  );
+  useEffect(() => {
+    if (aiOpen && !aiPanelAvailable) setAiOpen(false);
+  }, [aiOpen, aiPanelAvailable]);
   const publish = useShellPublishDialog({ backend, project, projectRoot, board: boardOfWindow, runWorkspaceCommand, onError: setError });
   const importDialog = useShellImportDialog({
     backend,
@@ -928,8 +998,8 @@ function MainShellBody(props: MainShellProps) {
     showEditorToolbar,
     listView: boardSession.boardDisplayMode === 'list',
     continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
-    aiOpen: false,
-    aiPanelAvailable: false,
+    aiOpen: aiOpen && aiPanelAvailable,
+    aiPanelAvailable,
     referencesOpen: referencesOpen && !!project,
     referencesAllowed: true,
     checkSpellingWhileTyping: (preferences?.spelling as { checkSpellingWhileTyping?: boolean } | undefined)?.checkSpellingWhileTyping ?? true,
@@ -959,7 +1029,10 @@ function MainShellBody(props: MainShellProps) {
     onSaveAsTemplate: () => void saveAsTemplate(),
     onOpenAppSettings: () => setSettings({ open: true, section: 'general' }),
     onCheckForUpdates: updates.openDialog,
-    onExit: quietly(() => backend.exitApp()),
+    onExit: () => {
+      void aiChatRuns.stopAllChatRuns();
+      void backend.exitApp().catch(() => {});
+    },
     onUndo: () => void undo(false),
     onRedo: () => void undo(true),
     onSplitCard: () => void editorSession.current?.splitCard('stay'),
@@ -981,6 +1054,7 @@ function MainShellBody(props: MainShellProps) {
     onToggleListView: () =>
       updateBoardSession(selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' })),
     onSequenceNavigate: (card) => (viewNavigation ? viewNavigation.navigate(card) : cardEditorHost.onSequenceNavigate?.(card)),
+    onToggleAi: () => aiPanelAvailable && setAiOpen((open) => !open),
     onAnalyzeStory: () => void startConversation('Analyze story', 'analyze_story'),
     onGenerateOutline: () => void startConversation('Generate outline from Story', 'generate_outline'),
     onNewBoardSection: () => {
@@ -1049,6 +1123,7 @@ function MainShellBody(props: MainShellProps) {
             save={() => menuActions.onSave?.()}
             openAppSettings={() => setSettings({ open: true, section: 'general' })}
             undo={(redo) => void undo(redo)}
+            toggleAiPanel={() => (aiPanelAvailable ? setAiOpen((open) => !open) : false)}
             newCard={(mode) => void shellDialogs.newCard(mode)}
             cycleTab={(step) => updateBoardSession(selection, (s) => cycleTab(s, step))}
             closeEditorTab={() =>
@@ -1134,6 +1209,23 @@ function MainShellBody(props: MainShellProps) {
               onRegisterViewNavigation={setViewNavigation}
               onOpenWordCount={wordFindDialogs.openWordCount}
             />
+            {project && aiOpen && aiPanelAvailable && (
+              <AiPanel
+                backend={backend}
+                project={project}
+                projectRoot={projectRoot}
+                context={aiContext}
+                width={aiPanelSession.width}
+                onWidthChange={(width) => storeAiPanelSession({ ...aiPanelSession, width })}
+                providerId={aiPanelSession.providerId ?? null}
+                onProviderChange={(providerId) => storeAiPanelSession({ ...aiPanelSession, providerId })}
+                onClose={() => setAiOpen(false)}
+                onWorkspaceChange={onWorkspaceChange}
+                onOpenCardBodyLocation={(cardId) => selectCard(cardId)}
+                onOpenBoard={(id) => void chooseWorkspace({ kind: 'board', id })}
+                onOpenSettings={() => setSettings({ open: true, section: 'ai' })}
+              />
+            )}
             {project && referencesOpen && !distractionFree && <ReferencesPanel backend={backend} project={project} onOpenCard={selectCard} onError={setError} />}
             {historyPanel && (
               <HistoryPanel
@@ -1169,6 +1261,7 @@ function MainShellBody(props: MainShellProps) {
           />
           <GrammarStateProvider backend={backend} project={project} projectRoot={projectRoot} />
           {publish.notice}
+          <AiNoticeToast notice={aiNotice} onOpen={openAiConversation} onDismiss={() => setAiNotice(null)} />
           {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
           {newProject.open && (
             <NewProjectDialog

@@ -18,6 +18,7 @@ export interface MainShellShortcutProps {
   save: () => void;
   openAppSettings: () => void;
   undo: (redo: boolean) => void;
+  toggleAiPanel: () => boolean | void;
   newCard: (mode: 'switch' | 'stay') => void;
   cycleTab: (step: 1 | -1) => void;
   closeEditorTab: () => void;
@@ -59,6 +60,7 @@ export function MainShellShortcuts(p: MainShellShortcutProps) {
     ['edit.find', withEditor((editor) => (editor.openFind ? editor.openFind('find') : false))],
     ['edit.find-replace', withEditor((editor) => (editor.openFind ? editor.openFind('replace') : false))],
     ['view.distraction-free', withEditor((editor) => (editor.toggleDistractionFree ? editor.toggleDistractionFree() : false))],
+    ['view.ai-panel', p.toggleAiPanel],
     ['editor.toggle-markdown', withEditor((editor) => editor.toggleMarkdownView())],
     ['format.bold', formatting(runFormat('bold'))],
     ['format.italic', formatting(runFormat('italic'))],

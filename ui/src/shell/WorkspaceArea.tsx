@@ -155,7 +155,17 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         onError={props.onError}
       />
     );
-  else if (selection?.kind === 'chat') view = <ChatScreen {...viewProps} initialConversationId={props.chatInitialConversationId} />;
+  else if (selection?.kind === 'chat')
+    view = (
+      <ChatScreen
+        {...viewProps}
+        initialConversationId={props.chatInitialConversationId}
+        onWorkspaceChange={props.onWorkspaceChange}
+        onOpenSettingsAi={props.onOpenSettingsAi}
+        onOpenCard={props.onSelectCard}
+        onOpenBoard={props.onSelectBoard}
+      />
+    );
   else if (board?.kind === 'timeline')
     view = (
       <TimelineView

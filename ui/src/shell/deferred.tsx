@@ -110,6 +110,8 @@ export const TimelineView = deferred(() => import('../boards/TimelineView').then
 export const FilterView = deferred(() => import('../boards/FilterView').then((m) => m.FilterView), 'FilterView');
 export const ContinuousDocument = deferred(() => import('../boards/ContinuousDocument').then((m) => m.ContinuousDocument), 'ContinuousDocument');
 export const ReferencesPanel = deferred(() => import('../editor/ReferencesPanel').then((m) => m.ReferencesPanel), 'ReferencesPanel');
+export const AiPanel = deferred(() => import('../ai/AiPanel').then((m) => m.AiPanel), 'AiPanel');
+export const ChatScreen = deferred(() => import('../ai/ChatScreen').then((m) => m.ChatScreen), 'ChatScreen');
 export const HistoryPanel = deferred(() => import('../history/HistoryPanel').then((m) => m.HistoryPanel), 'HistoryPanel');
 export const PublishDialog = deferred(() => import('../publish/PublishDialog').then((m) => m.PublishDialog), 'PublishDialog');
 export const ApplicationSettingsDialog = deferred(() => import('./settings/ApplicationSettingsDialog').then((m) => m.ApplicationSettingsDialog), 'ApplicationSettingsDialog');

@@ -284,7 +284,7 @@ export function buildAppMenus(s: MenuState, a: MenuActions): AppMenu[] {
       item('next-card', 'Next Card', !!s.cardNavigation?.nextId, () => a.onSequenceNavigate?.(s.cardNavigation!.nextId!), acc('editor.next-card')),
       item('list-view', 'List view', kanban && chromeView, a.onToggleListView, { checked: s.listView }),
       item('continuous-document', 'Continuous document', board && chromeView, a.onToggleContinuousDocument, { checked: s.continuousDocumentOpen }),
-      item('ai-panel', 'AI Panel', s.aiPanelAvailable && chromeView, a.onToggleAi, { checked: s.aiOpen }),
+      item('ai-panel', 'AI Panel', s.aiPanelAvailable && chromeView, a.onToggleAi, { ...acc('view.ai-panel'), checked: s.aiOpen }),
       sep('sep-view-history'),
       item('project-history', 'Project History', project && !!a.onProjectHistory, a.onProjectHistory),
       item('card-history', 'Card History', card && !!a.onCardHistory, a.onCardHistory),

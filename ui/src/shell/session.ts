@@ -24,11 +24,29 @@ export interface CardWindowGeometry {
   height: number;
 }
 
+/** How the AI panel was left: its width in pixels and the provider chosen in it. */
+export interface AiPanelSession {
+  width: number;
+  providerId?: string;
+}
+
 export interface UiSession {
   sessions: Record<string, BoardSession>;
   lastSelection: ShellSelection | null;
   recentOpenedCardIds: string[];
   cardWindowGeometry: Record<string, CardWindowGeometry>;
+  aiPanel?: AiPanelSession;
+}
+
+export const AI_PANEL_WIDTH = { min: 300, max: 720, initial: 380 };
+
+export const clampAiPanelWidth = (width: number) =>
+  Math.round(Math.min(AI_PANEL_WIDTH.max, Math.max(AI_PANEL_WIDTH.min, width)));
+
+export function normalizeAiPanelSession(value: unknown): AiPanelSession | undefined {
+  if (!isObject(value)) return undefined;
+  const width = typeof value.width === 'number' && Number.isFinite(value.width) ? clampAiPanelWidth(value.width) : AI_PANEL_WIDTH.initial;
+  return typeof value.providerId === 'string' && value.providerId !== '' ? { width, providerId: value.providerId } : { width };
 }
 
 export const RECENT_CARDS_LIMIT = 20;
@@ -121,11 +139,13 @@ export function normalizeUiSession(json: unknown): UiSession {
     // The older form held only the map of board sessions.
     return { ...emptyUiSession(), sessions: sessionsFrom(json) };
   }
+  const aiPanel = normalizeAiPanelSession(json.aiPanel);
   return {
     sessions: isObject(json.sessions) ? sessionsFrom(json.sessions) : {},
     lastSelection: normalizeLastSelection(json.lastSelection),
     recentOpenedCardIds: texts(json.recentOpenedCardIds),
     cardWindowGeometry: normalizeCardWindowGeometry(json.cardWindowGeometry),
+    ...(aiPanel ? { aiPanel } : {}),
   };
 }
 

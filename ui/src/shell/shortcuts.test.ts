@@ -59,7 +59,7 @@ describe('bindings and matching', () => {
 
   it('every default parses on both platforms, and the ids keep their order', () => {
     expect(Object.keys(defaultShortcutBindings(true))).toEqual(SHORTCUT_IDS);
-    expect(SHORTCUT_IDS).toHaveLength(30);
+    expect(SHORTCUT_IDS).toHaveLength(31);
   });
 
   it.each([

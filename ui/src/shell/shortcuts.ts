@@ -16,6 +16,7 @@ export const SHORTCUTS = [
   ['edit.find', 'Ctrl+F', 'Meta+F'],
   ['edit.find-replace', 'Ctrl+H', 'Alt+Meta+F'],
   ['view.distraction-free', 'F11', 'F11'],
+  ['view.ai-panel', 'Ctrl+Shift+A', 'Meta+Shift+A'],
   ['format.bold', 'Ctrl+B', 'Meta+B'],
   ['format.italic', 'Ctrl+I', 'Meta+I'],
   ['format.underline', 'Ctrl+U', 'Meta+U'],

@@ -1,9 +1,7 @@
-// The chat's place in the workspace area: a calm placeholder with the props the area hands it,
-// until the chat screen takes it.
-import { MessageSquare } from 'lucide-react';
-import type { LucideIcon } from 'lucide-react';
+// The chat's place in the workspace area: the chat screen, with the props the area hands it.
 import type { Backend } from './backend/backend';
-import type { Project } from './types';
+import { ChatScreen as ChatScreenView } from './deferred';
+import type { Project, WorkspaceState } from './types';
 
 export interface ViewProps {
   backend: Backend;
@@ -12,16 +10,25 @@ export interface ViewProps {
   onError: (message: string | null) => void;
 }
 
-function Placeholder({ icon: Icon, title, line, testId }: { icon: LucideIcon; title: string; line: string; testId: string }) {
-  return (
-    <section data-workspace-view={testId} aria-label={title} className="flex h-full flex-col items-center justify-center gap-2 p-8 text-center">
-      <Icon aria-hidden className="size-8 text-ink-faint" />
-      <h2 className="text-base font-semibold text-ink">{title}</h2>
-      <p className="max-w-sm text-sm text-ink-muted">{line}</p>
-    </section>
-  );
+export interface ChatViewProps extends ViewProps {
+  initialConversationId: string | null;
+  onWorkspaceChange: (state: WorkspaceState) => void;
+  onOpenSettingsAi: () => void;
+  onOpenCard: (cardId: string) => void;
+  onOpenBoard: (boardId: string) => void;
 }
 
-export function ChatScreen(_: ViewProps & { initialConversationId: string | null }) {
-  return <Placeholder icon={MessageSquare} title="Chat" line="The AI chat is not available in this build." testId="chat" />;
+export function ChatScreen(props: ChatViewProps) {
+  return (
+    <ChatScreenView
+      backend={props.backend}
+      project={props.project}
+      projectRoot={props.projectRoot}
+      initialConversationId={props.initialConversationId}
+      onWorkspaceChange={props.onWorkspaceChange}
+      onOpenSettingsAi={props.onOpenSettingsAi}
+      onOpenCardBodyLocation={(cardId) => props.onOpenCard(cardId)}
+      onOpenBoard={props.onOpenBoard}
+    />
+  );
 }

@@ -5,6 +5,7 @@ import { invoke, listen, shellOp, type Unlisten } from '../bridge';
 import { type CommandEntry, commandTable, type TableMethod } from './commandTable';
 import { type UiSession, normalizeUiSession } from '../session';
 import { checkForUpdates, fetchReleaseNotesUrl } from '../updates/updateService';
+import { normalizeStoredConversation } from '../../ai/conversation';
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 type Method = (...args: any[]) => Promise<any>;
@@ -67,6 +68,22 @@ export function subscribe<T>(event: string, handler: (payload: T) => void): Unli
 const startedJobs = new Set<string>();
 const startedConversations = new Set<string>();
 
+/** A method whose answered conversation is read into the current conversation form. */
+function readsConversation<M extends Method>(method: M): M {
+  return (async (...args: Parameters<M>) => normalizeStoredConversation(await method(...args))) as M;
+}
+
+// Whether the system may show notifications, once asked; any failure counts as no.
+async function notificationsPermitted(): Promise<boolean> {
+  try {
+    if (typeof Notification !== 'undefined' && Notification.permission !== 'default') return Notification.permission === 'granted';
+    if (await shellOp<boolean>('plugin:notification|is_permission_granted')) return true;
+    return (await shellOp<string>('plugin:notification|request_permission')) === 'granted';
+  } catch {
+    return false;
+  }
+}
+
 function markStarted<M extends Method>(method: M, mark: (...args: Parameters<M>) => void): M {
   return (async (...args: Parameters<M>) => {
     const answer = await method(...args);
@@ -95,7 +112,36 @@ const handwritten = {
   setBoardSessions: async (sessions: UiSession['sessions']) =>
     handwritten.setUiSession({ ...(await handwritten.getUiSession()), sessions }),
 
-  getConversation: async (id: string) => (await invoke('get_conversation', { id })) ?? undefined,
+  getConversation: async (id: string) => {
+    const answer = await invoke('get_conversation', { id });
+    return answer === null || answer === undefined ? undefined : normalizeStoredConversation(answer);
+  },
+  createConversation: readsConversation(generated.createConversation),
+  ensureTimelineConversation: readsConversation(generated.ensureTimelineConversation),
+  appendMessage: readsConversation(generated.appendMessage),
+  updateConversationModelContext: readsConversation(generated.updateConversationModelContext),
+  appendToolCall: readsConversation(generated.appendToolCall),
+  updateToolCall: readsConversation(generated.updateToolCall),
+  renameConversation: readsConversation(generated.renameConversation),
+
+  /** Shows a system notification that opens the conversation when clicked; never fails. */
+  notifyOs: async (title: string, body: string, target: { conversationId: string }): Promise<void> => {
+    try {
+      if (!(await notificationsPermitted())) return;
+      await shellOp('plugin:notification|notify', { options: { title, body, extra: { conversationId: target.conversationId } } });
+    } catch {
+      // A notification that cannot be shown is left out.
+    }
+  },
+
+  /** Follows clicks on the application's notifications; the handler gets the conversation id. */
+  onOsNotificationClick: (handler: (conversationId: string) => void): Unlisten => {
+    shellOp('plugin:notification|register_listener', { event: 'actionPerformed' }).catch(() => {});
+    return subscribe<{ notification?: { extra?: { conversationId?: unknown } } }>('notification-action-performed', (payload) => {
+      const id = payload?.notification?.extra?.conversationId;
+      if (typeof id === 'string' && id !== '') handler(id);
+    });
+  },
 
   diffHistoryFile: (left: { entry: string | null; card: string }, right: { entry: string | null; card: string }) =>
     invoke('diff_history_file', { leftEntry: left.entry, leftCard: left.card, rightEntry: right.entry, rightCard: right.card }),

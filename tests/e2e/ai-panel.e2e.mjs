@@ -1,0 +1,247 @@
+// The AI panel in the real application against a fake provider on the loopback interface, with
+// real key and mouse events: a reply streams into the panel, a proposed card is confirmed there,
+// shows on the board at once and goes again with one undo, Stop ends a run, and the panel is
+// kept in a light and a dark look.
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import assert from 'node:assert/strict';
+import { addCard, appPage, launchNorvi, ok, openMenuItem, openProjectOnFirstBoard, skipFirstRun, waitFor } from './harness.mjs';
+import { inKeyringSession, providerConfig, startFakeProvider, textReply, toolReply } from './fake-ai-provider.mjs';
+
+async function withPanel(binary, body) {
+  const fake = await startFakeProvider();
+  const app = await launchNorvi(inKeyringSession(binary));
+  const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-ai-panel-'));
+  try {
+    const page = await appPage(app.browser);
+    await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+    await skipFirstRun(page);
+    await ok(page, 'save_ai_provider', providerConfig(fake));
+    const { root, board } = await openProjectOnFirstBoard(page, parent, 'Lighthouse');
+    await body({ page, fake, root, board, app });
+  } finally {
+    await app.browser.disconnect().catch(() => {});
+    await app.stop();
+    await fake.close();
+    rmSync(parent, { recursive: true, force: true });
+  }
+}
+
+/** Opens the AI panel with its shortcut and waits for its composer. */
+async function openPanel(page) {
+  await page.keyboard.down('Control');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('KeyA');
+  await page.keyboard.up('Shift');
+  await page.keyboard.up('Control');
+  await page.waitForSelector('[data-ai-panel] textarea[aria-label="Message to the assistant"]:not([disabled])', { timeout: 15000 });
+}
+
+async function say(page, text) {
+  await page.click('[data-ai-panel] textarea[aria-label="Message to the assistant"]');
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
+const transcriptText = (page) => page.$eval('[data-ai-panel] [data-chat-transcript]', (e) => e.innerText);
+
+function storedConversation(root) {
+  const folder = join(root, '.norvi', 'conversations');
+  const file = readdirSync(folder).find((name) => name.startsWith('conversation-') && name.endsWith('.json'));
+  return JSON.parse(readFileSync(join(folder, file), 'utf8'));
+}
+
+const idle = (page) => page.waitForSelector('[data-ai-panel] button[aria-label="Send"]', { timeout: 30000 });
+
+export function register(test, { binary, artifacts }) {
+  test('a reply streams into the AI panel as Markdown and is kept in the conversation', async () => {
+    await withPanel(binary, async ({ page, fake, root }) => {
+      fake.answer({ pieces: textReply(['The **lighthouse** ', 'keeper waits', ' for the storm.']), gapMs: 400 });
+      await openPanel(page);
+      await say(page, 'Who waits?\u0020');
+      // The first piece is on screen while the rest is still on its way.
+      await page.waitForFunction(() => document.querySelector('[data-ai-panel] [data-message="assistant"] strong')?.textContent === 'lighthouse', { timeout: 15000 });
+      assert.ok(!(await transcriptText(page)).includes('for the storm'));
+      await page.waitForFunction(() => document.querySelector('[data-ai-panel] [data-message="assistant"]')?.textContent.includes('for the storm.'), { timeout: 15000 });
+      await idle(page);
+
+      const request = fake.received[0];
+      assert.equal(request.path, '/v1/chat/completions');
+      assert.equal(request.body.stream, true);
+      assert.equal(request.body.messages.at(-1).content, 'Who waits?');
+      // The window's context reaches the model as JSON text inside the messages.
+      const texts = request.body.messages.map((m) => (typeof m.content === 'string' ? m.content : '')).join('\n');
+      assert.match(texts, /"surface":"panel"/);
+      assert.match(texts, /"board":\{"id":"[^"]+","name":"Story"\}/);
+      const stored = await waitFor(() => {
+        const conversation = storedConversation(root);
+        return conversation.items.length === 2 ? conversation : null;
+      }, 'the reply to be stored');
+      assert.deepEqual(stored.items.map((i) => [i.role, i.content]), [['user', 'Who waits?'], ['assistant', 'The **lighthouse** keeper waits for the storm.']]);
+      assert.equal(stored.title, 'Who waits?');
+    });
+  });
+
+  test('a card proposed in the panel is confirmed there, shows on the board at once and goes with one undo', async () => {
+    await withPanel(binary, async ({ page, fake, board }) => {
+      fake.answer({ pieces: toolReply('call-1', 'create_card', { title: 'The lamp room', board: board.name }) });
+      fake.answer({ pieces: textReply(['Added the card.']) });
+      await openPanel(page);
+      await say(page, 'Add a card for the lamp room');
+      const card = await page.waitForSelector('[data-ai-panel] section[aria-label="Proposed change"]', { timeout: 20000 });
+      const summary = await card.evaluate((e) => e.innerText);
+      assert.match(summary, /The lamp room/);
+      assert.equal(await page.$$eval('[data-card-id]', (tiles) => tiles.some((t) => t.textContent.includes('The lamp room'))), false);
+
+      const confirm = await page.waitForSelector('[data-ai-panel] section[aria-label="Proposed change"] ::-p-text(Confirm)');
+      await confirm.click();
+      try {
+        await page.waitForFunction(() => [...document.querySelectorAll('[data-card-id]')].some((t) => t.textContent.includes('The lamp room')), { timeout: 10000 });
+      } catch (error) {
+        await page.screenshot({ path: join(artifacts, 'ai-panel-confirm-failed.png') });
+        throw error;
+      }
+      await page.waitForFunction(() => document.querySelector('[data-ai-panel] [data-chat-transcript]')?.innerText.includes('Added the card.'), { timeout: 20000 });
+      await idle(page);
+      assert.equal(await page.$('[data-ai-panel] section[aria-label="Proposed change"]'), null);
+      assert.match(await transcriptText(page), /Create card done/);
+      await page.screenshot({ path: join(artifacts, 'ai-panel-confirmed.png') });
+
+      // The run's changes are one step of the project's history.
+      await (await openMenuItem(page, 'Edit', 'Undo')).click();
+      await page.waitForFunction(() => ![...document.querySelectorAll('[data-card-id]')].some((t) => t.textContent.includes('The lamp room')), { timeout: 10000 });
+      const state = await ok(page, 'workspace_state');
+      assert.equal(state.project.cards.some((c) => c.title === 'The lamp room'), false);
+    });
+  });
+
+  test('Stop ends a run that is still answering, keeping what arrived', async () => {
+    await withPanel(binary, async ({ page, fake, root }) => {
+      fake.answer({ pieces: textReply(['Thinking about the tide']).slice(0, 2), holdOpen: true });
+      await openPanel(page);
+      await say(page, 'Tell me about the tide');
+      await page.waitForFunction(() => document.querySelector('[data-ai-panel] [data-message="assistant"]')?.textContent.includes('Thinking about the tide'), { timeout: 15000 });
+      await page.click('[data-ai-panel] button[aria-label="Stop"]');
+      await idle(page);
+      const stored = await waitFor(() => {
+        const conversation = storedConversation(root);
+        return conversation.items.length === 2 ? conversation : null;
+      }, 'the partial reply to be stored');
+      assert.equal(stored.items[1].content, 'Thinking about the tide');
+      // A stopped run leaves the window free for the next message.
+      fake.answer({ pieces: textReply(['Low tide at six.']) });
+      await say(page, 'And when?');
+      await page.waitForFunction(() => document.querySelector('[data-ai-panel] [data-chat-transcript]')?.innerText.includes('Low tide at six.'), { timeout: 20000 });
+    });
+  });
+
+  test('the AI panel in a light and a dark look, with a reply and a proposal waiting', async () => {
+    await withPanel(binary, async ({ page, fake, board }) => {
+      for (const appearance of ['light', 'dark']) {
+        const preferences = await ok(page, 'get_app_preferences');
+        await ok(page, 'set_app_preferences', { preferences: { ...preferences, appearance } });
+        await page.reload();
+        await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
+        await page.waitForFunction((mode) => document.documentElement.getAttribute('data-theme') === mode, { timeout: 15000 }, appearance);
+        await openPanel(page);
+        fake.answer({
+          pieces: textReply([`Here is a plan (${appearance}):\n\n1. Open with the **storm**.\n2. Cut to the keeper's \`log\`.\n\n> The lamp must not go out.\n\nSee [the board](norvi://board/${board.id}).`]),
+        });
+        await say(page, `Plan the first chapter (${appearance})`);
+        await idle(page);
+        fake.answer({ pieces: toolReply(`call-${appearance}`, 'create_card', { title: `Storm scene (${appearance})`, board: board.name }) });
+        await say(page, 'Add a card for the storm scene');
+        await page.waitForSelector('[data-ai-panel] section[aria-label="Proposed change"]', { timeout: 20000 });
+        await new Promise((r) => setTimeout(r, 300));
+        await page.screenshot({ path: join(artifacts, `ai-panel-${appearance}.png`) });
+        fake.answer({ pieces: textReply(['Left it out.']) });
+        await (await page.waitForSelector('[data-ai-panel] section[aria-label="Proposed change"] ::-p-text(Cancel)')).click();
+        await page.waitForFunction(() => document.querySelector('[data-ai-panel] [data-chat-transcript]')?.innerText.includes('Left it out.'), { timeout: 20000 });
+        await idle(page);
+        assert.match(await transcriptText(page), /Create card cancelled/);
+      }
+    });
+  });
+
+  test('a question asked on the home page is answered in the chat view', async () => {
+    await withPanel(binary, async ({ page, fake }) => {
+      fake.answer({ pieces: textReply(['Start with the **storm**, ', 'then the keeper.']), gapMs: 200 });
+      await (await page.waitForSelector('nav ::-p-text(Home)')).click();
+      await (await page.waitForSelector('textarea[aria-label="Ask AI"]')).click();
+      await page.keyboard.type('How should chapter one open?');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.querySelector('[data-workspace-view="chat"] [data-message="assistant"]')?.textContent.trim() === 'Start with the storm, then the keeper.', { timeout: 20000 });
+      assert.equal(fake.received.length, 1);
+      assert.equal(fake.received[0].body.messages.at(-1).content, 'How should chapter one open?');
+      const texts = fake.received[0].body.messages.map((m) => (typeof m.content === 'string' ? m.content : '')).join('\n');
+      assert.match(texts, /"surface":"chat"/);
+    });
+  });
+
+  test('a reply that finishes while the panel is closed is announced, and the notice opens it in the chat view', async () => {
+    await withPanel(binary, async ({ page, fake }) => {
+      fake.answer({ pieces: textReply(['The keeper ', 'rows out at dawn.']), gapMs: 1500 });
+      await openPanel(page);
+      await say(page, 'What happens next?');
+      await page.waitForSelector('[data-ai-panel] button[aria-label="Stop"]', { timeout: 15000 });
+      await page.click('[data-ai-panel] button[aria-label="Close the AI panel"]');
+      const notice = await page.waitForSelector('[data-ai-notice="ready"]', { timeout: 20000 });
+      assert.match(await notice.evaluate((e) => e.innerText), /Chat is ready\s+Open Chat to review the result\./);
+      await (await page.waitForSelector('[data-ai-notice] ::-p-aria([name="Open Chat"][role="button"])')).click();
+      await page.waitForFunction(() => document.querySelector('[data-workspace-view="chat"] [data-message="assistant"]')?.textContent.trim() === 'The keeper rows out at dawn.', { timeout: 15000 });
+      assert.equal(await page.$('[data-ai-notice]'), null);
+    });
+  });
+
+  test('the panel is resized by its edge and opens again at that width after a reload', async () => {
+    await withPanel(binary, async ({ page, root }) => {
+      await openPanel(page);
+      const before = await page.$eval('[data-ai-panel]', (e) => e.getBoundingClientRect().width);
+      const edge = await (await page.$('[data-ai-panel] [role="separator"]')).boundingBox();
+      await page.mouse.move(edge.x + edge.width / 2, edge.y + 200);
+      await page.mouse.down();
+      await page.mouse.move(edge.x + edge.width / 2 - 60, edge.y + 200, { steps: 6 });
+      await page.mouse.move(edge.x + edge.width / 2 - 120, edge.y + 200, { steps: 6 });
+      await page.mouse.up();
+      const after = await page.$eval('[data-ai-panel]', (e) => e.getBoundingClientRect().width);
+      assert.equal(Math.round(after - before), 120);
+      const stored = await waitFor(() => {
+        const session = JSON.parse(readFileSync(join(root, '.norvi', 'ui-session.json'), 'utf8'));
+        return session.aiPanel?.width === Math.round(after) ? session : null;
+      }, 'the width to be stored');
+      assert.equal(stored.aiPanel.width, Math.round(after));
+      await page.reload();
+      await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
+      await openPanel(page);
+      assert.equal(Math.round(await page.$eval('[data-ai-panel]', (e) => e.getBoundingClientRect().width)), Math.round(after));
+    });
+  });
+
+  test('a rename of the open card confirmed in the panel shows in its editor at once, with the card offered as context', async () => {
+    await withPanel(binary, async ({ page, fake, board }) => {
+      const card = await addCard(page, board.id, board.columns[0].id, 'Harbour', 'The boats came in.');
+      await ok(page, 'set_board_sessions', {
+        sessions: { sessions: { [board.id]: { openCardIds: [card], activeTab: card } }, lastSelection: { kind: 'board', id: board.id }, recentOpenedCardIds: [] },
+      });
+      await page.reload();
+      const body = `[data-card-editor="${card}"] .ProseMirror`;
+      await page.waitForSelector(body, { timeout: 30000 });
+      await openPanel(page);
+      assert.equal(await page.$eval('[data-ai-panel] [data-context-chip]', (e) => e.textContent), 'Card: Harbour');
+      fake.answer({ pieces: toolReply('call-title', 'rename_card', { card: 'Harbour', title: 'Harbour at night' }) });
+      fake.answer({ pieces: textReply(['Renamed it.']) });
+      await say(page, 'Call it Harbour at night');
+      const confirm = await page.waitForSelector('[data-ai-panel] section[aria-label="Proposed change"] ::-p-text(Confirm)', { timeout: 20000 }).catch(async (error) => {
+        throw new Error(`${error.message}; the panel shows: ${await transcriptText(page)}`);
+      });
+      await confirm.click();
+      const title = `[data-card-editor="${card}"] input[aria-label="Card title"]`;
+      await page.waitForFunction((selector) => document.querySelector(selector)?.value === 'Harbour at night', { timeout: 10000 }, title);
+      assert.equal(await page.$eval(body, (e) => e.innerText.trim()), 'The boats came in.');
+      const texts = fake.received[0].body.messages.map((m) => (typeof m.content === 'string' ? m.content : '')).join('\n');
+      assert.match(texts, new RegExp(`"card":\\{"id":"${card}","title":"Harbour"\\}`));
+      await idle(page);
+    });
+  });
+}

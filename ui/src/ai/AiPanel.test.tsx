@@ -1,0 +1,140 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, expect, it, vi } from 'vitest';
+import type { Backend } from '../shell/backend/backend';
+import type { Project } from '../shell/types';
+import { AiPanel } from './AiPanel';
+import { aiChatRuns } from './chatRuns';
+
+const project = { name: 'Lighthouse', boards: [{ id: 'b1', name: 'Story', columns: [] }], cards: [] } as unknown as Project;
+
+// A backend whose conversation store is a list in memory and whose "ai-chat" events the test emits.
+function fakeBackend(providers: unknown[] = [{ id: 'p1', kind: 'ollama', model: 'llama3.1' }]) {
+  let emit: (payload: unknown) => void = () => {};
+  let items: unknown[] = [];
+  const conversation = () => ({ schemaVersion: 4, id: 'c1', title: 'New chat', type: 'chat', updatedAt: 'u', items: structuredClone(items) });
+  let sequence = 0;
+  const backend = {
+    aiProviders: vi.fn(async () => providers),
+    listConversations: vi.fn(async () => (items.length ? [{ id: 'c1', title: 'New chat', type: 'chat', updatedAt: 'u' }] : [])),
+    getConversation: vi.fn(async () => conversation()),
+    createConversation: vi.fn(async () => conversation()),
+    appendMessage: vi.fn(async (_id: string, message: { role: string; content: string }) => {
+      items = [...items, { kind: 'message', id: `m${items.length}`, createdAt: 't', ...message }];
+      return conversation();
+    }),
+    appendToolCall: vi.fn(async (_id: string, input: object) => {
+      items = [...items, { kind: 'toolCall', status: 'running', startedAt: 't', ...input }];
+      return conversation();
+    }),
+    updateToolCall: vi.fn(async () => conversation()),
+    getProjectMemorySummary: vi.fn(async () => ''),
+    aiComplete: vi.fn(async () => ''),
+    startAiChat: vi.fn(async () => 'run-1'),
+    cancelAiChat: vi.fn(async () => null),
+    cancelAiToolMutation: vi.fn(async () => true),
+    confirmAiToolMutation: vi.fn(async () => ({ kind: 'project-open', root: '/p', project, history: { canUndo: true, canRedo: false } })),
+    openExternalUrl: vi.fn(async () => null),
+    subscribeAiChat: (handler: (payload: unknown) => void) => {
+      emit = handler;
+      return () => {};
+    },
+  };
+  const send = (type: string, body: object = {}) => act(() => emit({ conversationId: 'c1', runId: 'run-1', sequence: (sequence += 1), type, ...body }));
+  return { backend, send };
+}
+
+function renderPanel(backend: object, extra: Partial<Parameters<typeof AiPanel>[0]> = {}) {
+  aiChatRuns.attach(backend as unknown as Backend);
+  const onWorkspaceChange = vi.fn();
+  const onOpenSettings = vi.fn();
+  render(
+    <AiPanel
+      backend={backend as unknown as Backend}
+      project={project}
+      projectRoot="/p"
+      context={{ board: { id: 'b1', name: 'Story' }, card: null }}
+      width={380}
+      onWidthChange={() => {}}
+      onClose={() => {}}
+      onWorkspaceChange={onWorkspaceChange}
+      onOpenCardBodyLocation={() => {}}
+      onOpenBoard={() => {}}
+      onOpenSettings={onOpenSettings}
+      {...extra}
+    />,
+  );
+  return { onWorkspaceChange, onOpenSettings };
+}
+
+const composer = () => screen.getByLabelText('Message to the assistant') as HTMLTextAreaElement;
+
+afterEach(async () => {
+  await aiChatRuns.stopAllChatRuns();
+  aiChatRuns.forget('c1');
+  aiChatRuns.detach();
+});
+
+it('sends on Enter with the board as context, keeps Shift+Enter as a new line, and streams the reply', async () => {
+  const { backend, send } = fakeBackend();
+  renderPanel(backend);
+  await vi.waitFor(() => expect(composer().disabled).toBe(false));
+  fireEvent.change(composer(), { target: { value: 'First line' } });
+  fireEvent.keyDown(composer(), { key: 'Enter', shiftKey: true });
+  expect(backend.appendMessage).not.toHaveBeenCalled();
+  fireEvent.keyDown(composer(), { key: 'Enter' });
+  await vi.waitFor(() => expect(backend.startAiChat).toHaveBeenCalled());
+  const [conversationId, providerId, message, context] = backend.startAiChat.mock.calls[0] as unknown as [string, string, string, Record<string, unknown>];
+  expect([conversationId, providerId, message]).toEqual(['c1', 'p1', 'First line']);
+  expect(context).toEqual({ board: { id: 'b1', name: 'Story' }, card: null, surface: 'panel', conversationId: 'c1', conversationHistory: [] });
+  expect(composer().value).toBe('');
+
+  send('progress', { phase: 'waiting', label: 'Waiting for AI' });
+  await vi.waitFor(() => expect(screen.getByText('Waiting for AI')).toBeTruthy());
+  send('textDelta', { text: 'The **keeper**' });
+  await vi.waitFor(() => expect(screen.getByText('keeper').tagName).toBe('STRONG'));
+  expect(screen.queryByText('Waiting for AI')).toBeNull();
+  expect(screen.getByLabelText('Stop')).toBeTruthy();
+  send('completed');
+  await vi.waitFor(() => expect(screen.getByLabelText('Send')).toBeTruthy());
+  expect(backend.appendMessage).toHaveBeenLastCalledWith('c1', { role: 'assistant', content: 'The **keeper**' });
+});
+
+it('shows a proposal with its summary, and Confirm hands the new state to the window', async () => {
+  const { backend, send } = fakeBackend();
+  const { onWorkspaceChange } = renderPanel(backend);
+  await vi.waitFor(() => expect(composer().disabled).toBe(false));
+  fireEvent.change(composer(), { target: { value: 'Add a card' } });
+  fireEvent.keyDown(composer(), { key: 'Enter' });
+  await vi.waitFor(() => expect(backend.startAiChat).toHaveBeenCalled());
+  send('toolStarted', { toolCallId: 't1', toolName: 'create_card', displayName: 'Create card', arguments: { title: 'Lamp' } });
+  send('pendingMutation', { toolCallId: 't1', proposal: { id: 'proposal-1', toolName: 'create_card', class: 'edit', summary: 'Create “Lamp” on Story.', arguments: {} } });
+  await vi.waitFor(() => expect(screen.getByText('Create “Lamp” on Story.')).toBeTruthy());
+  fireEvent.click(screen.getByText('Approve all edits in this run'));
+  await vi.waitFor(() => expect(onWorkspaceChange).toHaveBeenCalledWith(expect.objectContaining({ kind: 'project-open' })));
+  expect(backend.confirmAiToolMutation).toHaveBeenCalledWith('proposal-1', { approveAll: true, runId: 'run-1' });
+  send('toolCompleted', { toolCallId: 't1', resultSummary: { applied: true }, durationMs: 42 });
+  await vi.waitFor(() => expect(screen.getByText('done in 42 ms')).toBeTruthy());
+  expect(screen.queryByText('Create “Lamp” on Story.')).toBeNull();
+  send('completed');
+  await vi.waitFor(() => expect(screen.getByLabelText('Send')).toBeTruthy());
+});
+
+it('a failed run is told in words', async () => {
+  const { backend, send } = fakeBackend();
+  renderPanel(backend);
+  await vi.waitFor(() => expect(composer().disabled).toBe(false));
+  fireEvent.change(composer(), { target: { value: 'Hello' } });
+  fireEvent.keyDown(composer(), { key: 'Enter' });
+  await vi.waitFor(() => expect(backend.startAiChat).toHaveBeenCalled());
+  send('failed', { message: 'HTTP 401 Unauthorized' });
+  await vi.waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Chat could not reach your AI provider. Open Settings → AI and reconnect or check your sign-in.'));
+});
+
+it('without a provider it says so and offers the AI settings', async () => {
+  const { backend } = fakeBackend([]);
+  const { onOpenSettings } = renderPanel(backend);
+  await vi.waitFor(() => expect(screen.getByText('No AI provider is set up')).toBeTruthy());
+  fireEvent.click(screen.getByText('Open AI settings'));
+  expect(onOpenSettings).toHaveBeenCalled();
+  expect(composer().disabled).toBe(true);
+});

@@ -1,0 +1,156 @@
+// The AI side panel of a project window: the conversation and provider pickers on top, the
+// transcript, and the composer that sends the author's message with what the window shows.
+// Its left edge drags to resize it; the width is kept in the project's UI session.
+import { X } from 'lucide-react';
+import { useEffect, useRef, useState } from 'react';
+import { Button } from '../kit/Button';
+import type { Backend } from '../shell/backend/backend';
+import { AI_PANEL_WIDTH, clampAiPanelWidth } from '../shell/session';
+import type { Project, WorkspaceState } from '../shell/types';
+import { Composer, ConversationPicker, NoProviderNotice, ProviderPicker } from './ChatControls';
+import { chatMarkdownHtml } from './ChatMarkdown';
+import { ChatTranscript } from './ChatTranscript';
+import { type ChatSelection, useChat } from './useChat';
+
+export interface AiPanelProps {
+  backend: Backend;
+  project: Project;
+  projectRoot: string | null;
+  context: ChatSelection;
+  width: number;
+  onWidthChange: (width: number) => void;
+  providerId?: string | null;
+  onProviderChange?: (providerId: string) => void;
+  onClose: () => void;
+  onWorkspaceChange: (state: WorkspaceState) => void;
+  onOpenCardBodyLocation: (cardId: string, line: number | null) => void;
+  onOpenBoard: (boardId: string) => void;
+  onOpenSettings: () => void;
+}
+
+export function AiPanel(props: AiPanelProps) {
+  const { backend, project } = props;
+  const chat = useChat({
+    backend,
+    project,
+    projectRoot: props.projectRoot,
+    surface: 'panel',
+    providerId: props.providerId,
+    onProviderChange: props.onProviderChange,
+    onWorkspaceChange: props.onWorkspaceChange,
+  });
+  const [width, setWidth] = useState(props.width);
+  useEffect(() => setWidth(props.width), [props.width]);
+  const drag = useRef<{ startX: number; startWidth: number; width: number } | null>(null);
+  // The Markdown reader and its sanitiser are set up while the author types, not on the first
+  // piece of the first reply.
+  useEffect(() => {
+    const warm = setTimeout(() => chatMarkdownHtml('**ready**'), 0);
+    return () => clearTimeout(warm);
+  }, []);
+
+  const noProvider = chat.providers !== null && chat.providers.length === 0;
+  const onExternal = (url: string) => void backend.openExternalUrl(url).catch(() => {});
+
+  return (
+    <aside
+      aria-label="AI panel"
+      data-ai-panel
+      style={{ width }}
+      className="relative flex shrink-0 flex-col border-l border-line bg-panel text-ink"
+    >
+      <div
+        role="separator"
+        aria-orientation="vertical"
+        aria-label="Resize the AI panel"
+        aria-valuemin={AI_PANEL_WIDTH.min}
+        aria-valuemax={AI_PANEL_WIDTH.max}
+        aria-valuenow={width}
+        tabIndex={0}
+        className="absolute inset-y-0 -left-1 z-10 w-2 cursor-col-resize hover:bg-accent/20 focus:bg-accent/20 focus:outline-none"
+        onPointerDown={(event) => {
+          event.preventDefault();
+          event.currentTarget.setPointerCapture(event.pointerId);
+          drag.current = { startX: event.clientX, startWidth: width, width };
+        }}
+        onPointerMove={(event) => {
+          if (!drag.current) return;
+          drag.current.width = clampAiPanelWidth(drag.current.startWidth + drag.current.startX - event.clientX);
+          setWidth(drag.current.width);
+        }}
+        onPointerUp={(event) => {
+          if (!drag.current) return;
+          // The width of the release itself, not of the last drawn move.
+          const final = clampAiPanelWidth(drag.current.startWidth + drag.current.startX - event.clientX);
+          drag.current = null;
+          setWidth(final);
+          props.onWidthChange(final);
+        }}
+        onKeyDown={(event) => {
+          const step = event.key === 'ArrowLeft' ? 16 : event.key === 'ArrowRight' ? -16 : 0;
+          if (!step) return;
+          event.preventDefault();
+          const next = clampAiPanelWidth(width + step);
+          setWidth(next);
+          props.onWidthChange(next);
+        }}
+      />
+      <header className="flex flex-col gap-1.5 border-b border-line px-2 py-1.5">
+        <div className="flex items-center gap-1">
+          <ConversationPicker
+            list={chat.list}
+            current={chat.conversation}
+            onSelect={chat.select}
+            onNew={() => void chat.newConversation()}
+            onRename={(id, title) => void chat.rename(id, title)}
+            onDelete={(id) => void chat.remove(id)}
+          />
+          <Button type="button" size="icon" aria-label="Close the AI panel" title="Close" onClick={props.onClose} className="size-7">
+            <X aria-hidden />
+          </Button>
+        </div>
+        {chat.providers && chat.providers.length > 0 && (
+          <div className="flex items-center gap-1.5 text-[11px] text-ink-faint">
+            <span>Provider</span>
+            <ProviderPicker providers={chat.providers} provider={chat.provider} onChoose={chat.chooseProvider} />
+          </div>
+        )}
+      </header>
+      {noProvider ? (
+        <div className="min-h-0 flex-1">
+          <NoProviderNotice onOpenSettings={props.onOpenSettings} />
+        </div>
+      ) : (
+        <ChatTranscript
+          conversation={chat.conversation}
+          runView={chat.runView}
+          onDecide={(id, confirm, all) => void chat.decide(id, confirm, all)}
+          project={project}
+          onOpenCardBodyLocation={props.onOpenCardBodyLocation}
+          onOpenBoard={props.onOpenBoard}
+          onOpenExternal={onExternal}
+          empty={
+            <p className="px-2 py-6 text-center text-[13px] text-ink-muted">
+              Ask about this project: its cards, boards and story. Changes the assistant proposes wait for your confirmation.
+            </p>
+          }
+        />
+      )}
+      {(chat.alert || chat.runView?.notice) && (
+        <p role="alert" data-ai-alert className="mx-2 mb-1 rounded-md border border-red-500/40 bg-red-500/10 px-2 py-1.5 text-[12px] text-ink">
+          {chat.alert ?? chat.runView?.notice}
+        </p>
+      )}
+      <Composer
+        draftKey="panel"
+        disabled={noProvider || chat.providers === null || chat.busyElsewhere}
+        running={chat.running}
+        selection={props.context}
+        placeholder={chat.busyElsewhere ? 'Another chat of this window is answering…' : 'Ask the assistant…  (Shift+Enter: new line)'}
+        onSend={chat.send}
+        onStop={() => void chat.stop()}
+        autoFocus
+      />
+    </aside>
+  );
+}

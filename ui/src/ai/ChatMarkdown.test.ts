@@ -1,0 +1,46 @@
+import { describe, expect, it } from 'vitest';
+import { sanitizeEditorHtml } from '../editor/bodyFormat';
+import { chatMarkdownHtml } from './ChatMarkdown';
+
+const anchors = (html: string) => {
+  const box = document.createElement('div');
+  box.innerHTML = html;
+  return [...box.querySelectorAll('a')].map((a) => [a.textContent, a.getAttribute('href')]);
+};
+
+describe('chat Markdown links', () => {
+  it.each([
+    ['[site](https://example.org/a?b=1)', 'https://example.org/a?b=1'],
+    ['[plain](http://example.org)', 'http://example.org'],
+    ['[card](norvi://card/c1?line=3)', 'norvi://card/c1?line=3'],
+    ['[board](norvi://board/b1)', 'norvi://board/b1'],
+    ['[x](javascript:alert(1))', null],
+    ['[x](data:text/html,<b>hi</b>)', null],
+    ['[x](file:///etc/passwd)', null],
+    ['[x](mailto:a@b.c)', null],
+    ['[x](/relative/path)', null],
+    ['[x](norvi-app://app/index.html)', null],
+  ])('%s keeps href %s', (markdown, href) => {
+    expect(anchors(chatMarkdownHtml(markdown))).toEqual([[markdown.slice(1, markdown.indexOf(']')), href]]);
+  });
+
+  it.each([
+    ['<script>alert(1)</script>Hi', '<script'],
+    ['<img src=x onerror=alert(1)>', '<img'],
+    ['<a href="https://x.org" onclick="steal()">x</a>', 'onclick'],
+    ['<iframe src="https://x.org"></iframe>', '<iframe'],
+    ['<style>body{display:none}</style>', '<style'],
+  ])('%s leaves no %s', (markdown, banned) => {
+    expect(chatMarkdownHtml(markdown).toLowerCase()).not.toContain(banned);
+  });
+
+  it('keeps ordinary formatting', () => {
+    const html = chatMarkdownHtml('# Plan\n\n- **one**\n- `two`\n\n> quote');
+    for (const tag of ['<h1>', '<li>', '<strong>', '<code>', '<blockquote>']) expect(html).toContain(tag);
+  });
+
+  it('does not change how card bodies keep their own links', () => {
+    chatMarkdownHtml('[x](mailto:a@b.c)');
+    expect(sanitizeEditorHtml('<a href="mailto:a@b.c">x</a>')).toContain('href="mailto:a@b.c"');
+  });
+});

@@ -1,0 +1,86 @@
+// The full chat view of the workspace area: the same conversation, transcript and composer as
+// the AI panel, in a wider column and without a window selection as context.
+import { useEffect } from 'react';
+import type { Backend } from '../shell/backend/backend';
+import type { Project, WorkspaceState } from '../shell/types';
+import { Composer, ConversationPicker, NoProviderNotice, ProviderPicker } from './ChatControls';
+import { ChatTranscript } from './ChatTranscript';
+import { useChat } from './useChat';
+
+export interface ChatScreenProps {
+  backend: Backend;
+  project: Project;
+  projectRoot: string;
+  initialConversationId: string | null;
+  onWorkspaceChange: (state: WorkspaceState) => void;
+  onOpenSettingsAi: () => void;
+  onOpenCardBodyLocation: (cardId: string, line: number | null) => void;
+  onOpenBoard: (boardId: string) => void;
+}
+
+export function ChatScreen(props: ChatScreenProps) {
+  const { backend, project } = props;
+  const chat = useChat({
+    backend,
+    project,
+    projectRoot: props.projectRoot,
+    surface: 'chat',
+    initialConversationId: props.initialConversationId,
+    onWorkspaceChange: props.onWorkspaceChange,
+  });
+  const noProvider = chat.providers !== null && chat.providers.length === 0;
+
+  // A chat begun on the home page arrives with the author's first message and no answer yet.
+  const { conversation, provider, answerPending } = chat;
+  useEffect(() => {
+    if (conversation && provider && conversation.id === props.initialConversationId) void answerPending(conversation);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [conversation?.id, provider?.id, props.initialConversationId]);
+
+  return (
+    <section data-workspace-view="chat" aria-label="Chat" className="flex h-full min-h-0 flex-col">
+      <div className="mx-auto flex h-full min-h-0 w-full max-w-3xl flex-col bg-panel/70 shadow-sm sm:border-x sm:border-line">
+        <header className="flex items-center gap-2 border-b border-line px-3 py-2">
+          <ConversationPicker
+            list={chat.list}
+            current={chat.conversation}
+            onSelect={chat.select}
+            onNew={() => void chat.newConversation()}
+            onRename={(id, title) => void chat.rename(id, title)}
+            onDelete={(id) => void chat.remove(id)}
+          />
+          {chat.providers && <ProviderPicker providers={chat.providers} provider={chat.provider} onChoose={chat.chooseProvider} />}
+        </header>
+        {noProvider ? (
+          <div className="min-h-0 flex-1">
+            <NoProviderNotice onOpenSettings={props.onOpenSettingsAi} />
+          </div>
+        ) : (
+          <ChatTranscript
+            conversation={chat.conversation}
+            runView={chat.runView}
+            onDecide={(id, confirm, all) => void chat.decide(id, confirm, all)}
+            project={project}
+            onOpenCardBodyLocation={props.onOpenCardBodyLocation}
+            onOpenBoard={props.onOpenBoard}
+            onOpenExternal={(url) => void backend.openExternalUrl(url).catch(() => {})}
+            empty={<p className="px-2 py-10 text-center text-sm text-ink-muted">Start a conversation about your project.</p>}
+          />
+        )}
+        {(chat.alert || chat.runView?.notice) && (
+          <p role="alert" data-ai-alert className="mx-3 mb-1 rounded-md border border-red-500/40 bg-red-500/10 px-2 py-1.5 text-[12px] text-ink">
+            {chat.alert ?? chat.runView?.notice}
+          </p>
+        )}
+        <Composer
+          draftKey="chat"
+          disabled={noProvider || chat.providers === null || chat.busyElsewhere}
+          running={chat.running}
+          placeholder="Message the assistant…  (Shift+Enter: new line)"
+          onSend={chat.send}
+          onStop={() => void chat.stop()}
+        />
+      </div>
+    </section>
+  );
+}

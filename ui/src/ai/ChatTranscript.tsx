@@ -1,0 +1,245 @@
+// The transcript of a conversation: the author's messages, the assistant's Markdown replies,
+// tool activity as compact lines, the proposals that wait for the author and the run's
+// progress. A run that is going on shows its own pieces after the items stored before it; once
+// its writes have settled the stored items take their place, drawn the same way.
+import { AlertCircle, Check, CircleSlash, Hand, Loader2, Wrench, X } from 'lucide-react';
+import { memo, useLayoutEffect, useMemo, useRef } from 'react';
+import { Button } from '../kit/Button';
+import type { Project } from '../shell/types';
+import { ChatMarkdown } from './ChatMarkdown';
+import type { RunEntry, RunTool } from './chatRun';
+import type { ChatRunView } from './chatRuns';
+import type { AiConversationItem, StoredConversation } from './conversation';
+
+export interface TranscriptLinks {
+  project: Project | null;
+  onOpenCardBodyLocation?: (cardId: string, line: number | null) => void;
+  onOpenBoard?: (boardId: string) => void;
+  onOpenExternal?: (url: string) => void;
+}
+
+type ToolLineProps = Pick<RunTool, 'displayName' | 'durationMs' | 'errorSummary' | 'resultSummary'> & { status: string; awaiting?: boolean };
+
+const formatDuration = (ms: number | undefined) => (ms === undefined ? '' : ms < 1000 ? `${ms} ms` : `${(ms / 1000).toFixed(1)} s`);
+
+function cancelledResult(result: unknown): { cancelled: boolean; error?: string } {
+  if (!result || typeof result !== 'object') return { cancelled: false };
+  const r = result as { cancelled?: unknown; error?: unknown };
+  return { cancelled: r.cancelled === true, error: typeof r.error === 'string' ? r.error : undefined };
+}
+
+/** One tool call in a line: its name and how it went. */
+export function ToolLine({ displayName, status, durationMs, errorSummary, resultSummary, awaiting }: ToolLineProps) {
+  const declined = status === 'completed' ? cancelledResult(resultSummary) : { cancelled: false };
+  let icon = <Loader2 aria-hidden className="size-3.5 animate-spin text-ink-faint" />;
+  let state = 'running…';
+  if (awaiting) {
+    icon = <Hand aria-hidden className="size-3.5 text-accent" />;
+    state = 'waits for your answer';
+  } else if (status === 'completed' && declined.cancelled) {
+    icon = <CircleSlash aria-hidden className="size-3.5 text-ink-faint" />;
+    state = declined.error ? `not applied: ${declined.error}` : 'cancelled';
+  } else if (status === 'completed') {
+    icon = <Check aria-hidden className="size-3.5 text-emerald-500" />;
+    state = `done${durationMs ? ` in ${formatDuration(durationMs)}` : ''}`;
+  } else if (status === 'failed') {
+    icon = <AlertCircle aria-hidden className="size-3.5 text-red-500" />;
+    state = `failed${errorSummary ? `: ${errorSummary}` : ''}`;
+  } else if (status === 'stopped') {
+    icon = <CircleSlash aria-hidden className="size-3.5 text-ink-faint" />;
+    state = 'stopped';
+  }
+  return (
+    <div data-tool-line={status} className="flex min-w-0 items-start gap-1.5 py-0.5 text-[12px] text-ink-muted">
+      <Wrench aria-hidden className="mt-0.5 size-3 shrink-0 text-ink-faint" />
+      <span className="mt-px shrink-0">{icon}</span>
+      <span className="min-w-0 break-words">
+        <span className="font-medium text-ink">{displayName}</span> <span>{state}</span>
+      </span>
+    </div>
+  );
+}
+
+interface ProposalCardProps {
+  tool: RunTool;
+  onDecide: (proposalId: string, confirm: boolean, approveAll?: boolean) => void;
+}
+
+/** A change the assistant asks to make: what will change, and the author's three answers. */
+export function ProposalCard({ tool, onDecide }: ProposalCardProps) {
+  const proposal = tool.proposal!;
+  const busy = tool.decision === 'confirming';
+  const { detail } = proposal;
+  const destructive = proposal.class === 'destructive';
+  return (
+    <section
+      aria-label="Proposed change"
+      data-proposal={proposal.id}
+      className={`my-1.5 rounded-lg border ${destructive ? 'border-red-500/50' : 'border-accent/50'} bg-raised p-3 text-[13px] shadow-sm`}
+    >
+      <div className="mb-1 text-[11px] font-semibold uppercase tracking-wide text-ink-faint">
+        {destructive ? 'Proposed change · cannot be undone by the assistant' : 'Proposed change'}
+      </div>
+      <p className="break-words text-ink">{proposal.summary}</p>
+      {detail && (detail.newTitle || detail.beforeSnippet || detail.afterSnippet || (detail.flagNotes?.length ?? 0) > 0) && (
+        <dl className="mt-2 space-y-1.5 text-[12px]">
+          {detail.newTitle && (
+            <div>
+              <dt className="text-ink-faint">New title</dt>
+              <dd className="text-ink">{detail.newTitle}</dd>
+            </div>
+          )}
+          {detail.beforeSnippet && (
+            <div>
+              <dt className="text-ink-faint">Stays in this card</dt>
+              <dd className="whitespace-pre-wrap rounded bg-panel px-2 py-1 font-mono text-[11px] text-ink-muted">{detail.beforeSnippet}</dd>
+            </div>
+          )}
+          {detail.afterSnippet && (
+            <div>
+              <dt className="text-ink-faint">Starts the new card</dt>
+              <dd className="whitespace-pre-wrap rounded bg-panel px-2 py-1 font-mono text-[11px] text-ink-muted">{detail.afterSnippet}</dd>
+            </div>
+          )}
+          {(detail.flagNotes?.length ?? 0) > 0 && (
+            <div>
+              <dt className="text-ink-faint">Fields that disagree</dt>
+              <dd className="text-ink">{detail.flagNotes!.join(', ')}</dd>
+            </div>
+          )}
+        </dl>
+      )}
+      {tool.decision === 'failed' && tool.decisionError && (
+        <p role="alert" className="mt-2 text-[12px] text-red-500">
+          {tool.decisionError}
+        </p>
+      )}
+      <div className="mt-2.5 flex flex-wrap items-center gap-1.5">
+        <Button type="button" variant="primary" size="sm" disabled={busy} onClick={() => onDecide(proposal.id, true)}>
+          {busy ? <Loader2 aria-hidden className="animate-spin" /> : <Check aria-hidden />} Confirm
+        </Button>
+        <Button type="button" variant="outline" size="sm" disabled={busy} onClick={() => onDecide(proposal.id, false)}>
+          <X aria-hidden /> Cancel
+        </Button>
+        {!destructive && (
+          <Button type="button" variant="ghost" size="sm" disabled={busy} onClick={() => onDecide(proposal.id, true, true)}>
+            Approve all edits in this run
+          </Button>
+        )}
+      </div>
+    </section>
+  );
+}
+
+function UserMessage({ content }: { content: string }) {
+  return (
+    <div data-message="user" className="my-2 flex justify-end">
+      <div className="max-w-[85%] whitespace-pre-wrap break-words rounded-2xl rounded-br-md bg-accent/15 px-3 py-1.5 text-[13px] text-ink">{content}</div>
+    </div>
+  );
+}
+
+const AssistantMessage = memo(function AssistantMessage({ content, links }: { content: string; links: TranscriptLinks }) {
+  return (
+    <div data-message="assistant" className="my-2 break-words text-[13px] leading-relaxed text-ink">
+      <ChatMarkdown text={content} {...links} />
+    </div>
+  );
+});
+
+const StoredItem = memo(function StoredItem({ item, links }: { item: AiConversationItem; links: TranscriptLinks }) {
+  if (item.kind === 'toolCall') return <ToolLine {...item} displayName={item.displayName || item.toolName} />;
+  if (item.content.trim() === '') return null;
+  return item.role === 'user' ? <UserMessage content={item.content} /> : <AssistantMessage content={item.content} links={links} />;
+});
+
+function LiveEntry({ entry, links, onDecide }: { entry: RunEntry; links: TranscriptLinks; onDecide: ProposalCardProps['onDecide'] }) {
+  if (entry.kind === 'text') return entry.text.trim() === '' ? null : <AssistantMessage content={entry.text} links={links} />;
+  const open = entry.proposal && (entry.decision === 'waiting' || entry.decision === 'confirming' || entry.decision === 'failed');
+  return (
+    <>
+      <ToolLine {...entry} status={open ? 'running' : entry.status} awaiting={!!open} />
+      {open && <ProposalCard tool={entry} onDecide={onDecide} />}
+    </>
+  );
+}
+
+export interface ChatTranscriptProps extends TranscriptLinks {
+  conversation: StoredConversation | null;
+  runView: ChatRunView | null;
+  onDecide: ProposalCardProps['onDecide'];
+  empty: React.ReactNode;
+}
+
+function useLatestLinks(given: TranscriptLinks): TranscriptLinks {
+  const latest = useRef(given);
+  latest.current = given;
+  const project = given.project;
+  return useMemo<TranscriptLinks>(
+    () => ({
+      project,
+      onOpenCardBodyLocation: (cardId, line) => latest.current.onOpenCardBodyLocation?.(cardId, line),
+      onOpenBoard: (boardId) => latest.current.onOpenBoard?.(boardId),
+      onOpenExternal: (url) => latest.current.onOpenExternal?.(url),
+    }),
+    [project],
+  );
+}
+
+// Near the bottom counts as at the bottom, so that a line's worth of rounding does not unstick it.
+const STICK_DISTANCE = 32;
+
+export function ChatTranscript({ conversation, runView, onDecide, empty, ...given }: ChatTranscriptProps) {
+  // One links object while its parts stay, so that the stored messages are not drawn again.
+  const links = useLatestLinks(given);
+  const scroller = useRef<HTMLDivElement>(null);
+  const atBottom = useRef(true);
+  const live = runView && !runView.settled ? runView : null;
+  const stored = conversation ? (live ? conversation.items.slice(0, live.baseItemCount) : conversation.items) : [];
+  const entries = live?.run.entries ?? [];
+  const lastEntry = entries[entries.length - 1];
+  const waitingLabel =
+    live && (!lastEntry || lastEntry.kind === 'tool') && !entries.some((e) => e.kind === 'tool' && e.decision === 'waiting')
+      ? (live.run.progressLabel ?? (live.run.phase === 'starting' ? 'Preparing context' : 'Waiting for AI'))
+      : null;
+
+  // Follows new text only while the author is at the bottom; reading higher up stays put.
+  useLayoutEffect(() => {
+    const box = scroller.current;
+    if (box && atBottom.current) box.scrollTop = box.scrollHeight;
+  });
+
+  const nothing = stored.length === 0 && entries.length === 0 && !live;
+  return (
+    <div
+      ref={scroller}
+      data-chat-transcript
+      role="log"
+      aria-label="Conversation"
+      aria-live="polite"
+      className="min-h-0 flex-1 overflow-y-auto px-3 py-2 [overflow-anchor:none]"
+      onScroll={(event) => {
+        const box = event.currentTarget;
+        atBottom.current = box.scrollHeight - box.scrollTop - box.clientHeight <= STICK_DISTANCE;
+      }}
+    >
+      {nothing ? (
+        empty
+      ) : (
+        <>
+          {stored.map((item) => (
+            <StoredItem key={item.id} item={item} links={links} />
+          ))}
+          {entries.map((entry, at) => (
+            <LiveEntry key={entry.kind === 'tool' ? entry.toolCallId : `text-${at}`} entry={entry} links={links} onDecide={onDecide} />
+          ))}
+          {waitingLabel && (
+            <div data-run-progress className="flex items-center gap-1.5 py-1 text-[12px] text-ink-faint">
+              <Loader2 aria-hidden className="size-3.5 animate-spin" /> {waitingLabel}
+            </div>
+          )}
+        </>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,326 @@
+// The conversation side of a chat surface (the AI panel and the full chat view): the providers,
+// the conversation list, the shown conversation, and sending a message as the chat context
+// rules ask (append the author's message, build and compact the context, start the run).
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import type { Backend } from '../shell/backend/backend';
+import type { Project, WorkspaceState } from '../shell/types';
+import { describeAiFailure } from './aiFailure';
+import { CHAT_SUMMARY_INSTRUCTION, type ChatContext, buildChatContext } from './chatContext';
+import { aiChatRuns } from './chatRuns';
+import {
+  type ConversationSummary,
+  type StoredConversation,
+  normalizeStoredConversation,
+  readConversationSummaries,
+} from './conversation';
+
+export interface AiProviderEntry {
+  id: string;
+  kind: string;
+  model: string;
+  connectionStatus?: string;
+}
+
+export interface ChatSelection {
+  board?: { id: string; name: string } | null;
+  filter?: { id: string; name: string } | null;
+  card?: { id: string; title: string } | null;
+}
+
+const KIND_LABELS: Record<string, string> = {
+  openAi: 'OpenAI',
+  anthropic: 'Anthropic',
+  gemini: 'Gemini',
+  azure: 'Azure OpenAI',
+  ollama: 'Ollama',
+  openAiCompatible: 'OpenAI-compatible',
+};
+
+export const providerLabel = (provider: AiProviderEntry) =>
+  [KIND_LABELS[provider.kind] ?? provider.kind, provider.model].filter((part) => part && part.trim() !== '').join(' · ');
+
+function readProviders(json: unknown): AiProviderEntry[] {
+  if (!Array.isArray(json)) return [];
+  return json.flatMap((entry) =>
+    entry && typeof entry === 'object' && typeof (entry as AiProviderEntry).id === 'string'
+      ? [{ id: (entry as AiProviderEntry).id, kind: String((entry as AiProviderEntry).kind ?? ''), model: String((entry as AiProviderEntry).model ?? ''), connectionStatus: (entry as AiProviderEntry).connectionStatus }]
+      : [],
+  );
+}
+
+/** The timeline part of the context of a timeline conversation: its board's name and items. */
+function timelineContext(project: Project | null, conversation: StoredConversation) {
+  const boardId = conversation.context?.boardId;
+  if (!boardId) return undefined;
+  const board = project?.boards.find((b) => b.id === boardId);
+  const timeline = board?.timeline;
+  const items = Array.isArray(timeline) ? timeline : (timeline?.items ?? []);
+  return { boardId, boardName: board ? board.name : null, items };
+}
+
+const subscribeRuns = (listener: () => void) => {
+  const stop = aiChatRuns.subscribe(listener);
+  return () => void stop();
+};
+
+export interface UseChatOptions {
+  backend: Backend;
+  project: Project | null;
+  projectRoot: string | null;
+  surface: 'panel' | 'chat';
+  selection?: ChatSelection;
+  initialConversationId?: string | null;
+  providerId?: string | null;
+  onProviderChange?: (providerId: string) => void;
+  onWorkspaceChange: (state: WorkspaceState) => void;
+}
+
+export function useChat(options: UseChatOptions) {
+  const { backend, project, surface } = options;
+  const [providers, setProviders] = useState<AiProviderEntry[] | null>(null);
+  const [chosenProvider, setChosenProvider] = useState<string | null>(options.providerId ?? null);
+  const [list, setList] = useState<ConversationSummary[]>([]);
+  const [conversation, setConversation] = useState<StoredConversation | null>(null);
+  const [alert, setAlert] = useState<string | null>(null);
+  const [sending, setSending] = useState(false);
+  const live = useRef({ conversation, sending });
+  live.current = { conversation, sending };
+
+  // The window's shell attaches the registry; a surface only reads the run of its conversation.
+  const runView = useSyncExternalStore(subscribeRuns, () => aiChatRuns.runOf(conversation?.id));
+
+  useEffect(() => {
+    if (options.providerId) setChosenProvider(options.providerId);
+  }, [options.providerId]);
+
+  const reloadProviders = useCallback(() => {
+    backend.aiProviders().then(
+      (answer: unknown) => setProviders(readProviders(answer)),
+      () => setProviders([]),
+    );
+  }, [backend]);
+  useEffect(reloadProviders, [reloadProviders]);
+  // Providers set up meanwhile (in the settings) are seen when the window gets the focus again.
+  useEffect(() => {
+    window.addEventListener('focus', reloadProviders);
+    return () => window.removeEventListener('focus', reloadProviders);
+  }, [reloadProviders]);
+
+  const provider = useMemo(
+    () => providers?.find((p) => p.id === chosenProvider) ?? providers?.[0] ?? null,
+    [providers, chosenProvider],
+  );
+
+  const refreshList = useCallback(async () => {
+    try {
+      setList(readConversationSummaries(await backend.listConversations()));
+    } catch (failure) {
+      setAlert(describeAiFailure(failure));
+    }
+  }, [backend]);
+
+  const open = useCallback(
+    async (id: string | null) => {
+      setAlert(null);
+      if (!id) {
+        setConversation(null);
+        return;
+      }
+      try {
+        const found = await backend.getConversation(id);
+        setConversation(found ?? null);
+        if (!found) setAlert('That conversation is no longer in this project.');
+      } catch (failure) {
+        setAlert(describeAiFailure(failure));
+      }
+    },
+    [backend],
+  );
+
+  // The conversation list of the project, and which conversation is shown at first: the one
+  // handed over, else the newest chat.
+  const { projectRoot } = options;
+  useEffect(() => {
+    if (!projectRoot) return;
+    let current = true;
+    backend.listConversations().then(
+      (answer: unknown) => {
+        if (!current) return;
+        const summaries = readConversationSummaries(answer);
+        setList(summaries);
+        if (live.current.conversation) return;
+        const first = options.initialConversationId ?? summaries[0]?.id ?? null;
+        void open(first);
+      },
+      (failure: unknown) => current && setAlert(describeAiFailure(failure)),
+    );
+    return () => {
+      current = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [backend, projectRoot]);
+
+  useEffect(() => {
+    if (options.initialConversationId) void open(options.initialConversationId);
+  }, [options.initialConversationId, open]);
+
+  // The shown conversation takes the stored form of a finished run, and its outcome needs no notice.
+  const settledConversation = runView?.settled ? runView.conversation : null;
+  useEffect(() => {
+    if (settledConversation && settledConversation.id === live.current.conversation?.id) {
+      setConversation(settledConversation);
+      void refreshList();
+    }
+  }, [settledConversation, refreshList]);
+  useEffect(() => {
+    aiChatRuns.setShownConversation(surface, conversation?.id ?? null);
+    return () => aiChatRuns.setShownConversation(surface, null);
+  }, [surface, conversation?.id]);
+
+  const chooseProvider = (id: string) => {
+    setChosenProvider(id);
+    options.onProviderChange?.(id);
+  };
+
+  const select = (id: string) => {
+    if (conversation) aiChatRuns.forget(conversation.id);
+    void open(id);
+  };
+
+  const newConversation = async () => {
+    setAlert(null);
+    try {
+      const created = normalizeStoredConversation(await backend.createConversation({ type: 'chat' }));
+      setConversation(created);
+      await refreshList();
+    } catch (failure) {
+      setAlert(describeAiFailure(failure));
+    }
+  };
+
+  const rename = async (id: string, title: string) => {
+    const trimmed = title.trim();
+    if (!trimmed) return;
+    try {
+      const renamed = normalizeStoredConversation(await backend.renameConversation(id, trimmed));
+      if (live.current.conversation?.id === id) setConversation((held) => (held ? { ...held, title: renamed.title } : held));
+      await refreshList();
+    } catch (failure) {
+      setAlert(describeAiFailure(failure));
+    }
+  };
+
+  const remove = async (id: string) => {
+    try {
+      if (aiChatRuns.busy(id)) await aiChatRuns.stop(id);
+      await backend.deleteConversation(id);
+      aiChatRuns.forget(id);
+      const summaries = readConversationSummaries(await backend.listConversations());
+      setList(summaries);
+      if (live.current.conversation?.id === id) await open(summaries[0]?.id ?? null);
+    } catch (failure) {
+      setAlert(describeAiFailure(failure));
+    }
+  };
+
+  // Builds the context for the conversation whose last item is the author's message and starts the run.
+  const startRun = async (held: StoredConversation, message: string, selection: ChatSelection | null): Promise<boolean> => {
+    if (!provider) return false;
+    try {
+      const base: ChatContext = surface === 'panel' ? { ...(selection ?? { board: null, filter: null, card: null }) } : {};
+      base.surface = surface;
+      base.conversationId = held.id;
+      const timeline = held.context ? timelineContext(project, held) : undefined;
+      if (timeline) base.timeline = timeline;
+      try {
+        const memory = String((await backend.getProjectMemorySummary()) ?? '').trim();
+        if (memory) base.memorySummary = memory;
+      } catch {
+        // Without a memory summary the message goes without one.
+      }
+      const built = await buildChatContext(held, {
+        base,
+        model: provider.model,
+        summarize: async (transcript) => String(await backend.aiComplete(provider.id, CHAT_SUMMARY_INSTRUCTION, transcript)),
+      });
+      if (built.cacheUpdate) {
+        held = normalizeStoredConversation(await backend.updateConversationModelContext(held.id, built.cacheUpdate));
+        setConversation(held);
+      }
+      const runId = await aiChatRuns.start(held, provider.id, message, built.context);
+      void refreshList();
+      return runId !== null;
+    } catch (failure) {
+      aiChatRuns.failBeforeStart(held, failure);
+      return false;
+    }
+  };
+
+  /** Sends the author's message; answers whether the message was taken (kept in the conversation). */
+  const send = async (text: string, selection: ChatSelection | null): Promise<boolean> => {
+    const message = text.trim();
+    if (!message || live.current.sending || aiChatRuns.busy() || !provider) return false;
+    setSending(true);
+    setAlert(null);
+    try {
+      let held = live.current.conversation;
+      if (held) aiChatRuns.forget(held.id);
+      if (!held) held = normalizeStoredConversation(await backend.createConversation({ type: 'chat' }));
+      held = normalizeStoredConversation(await backend.appendMessage(held.id, { role: 'user', content: message }));
+      setConversation(held);
+      await startRun(held, message, selection);
+      return true;
+    } catch (failure) {
+      setAlert(describeAiFailure(failure));
+      return false;
+    } finally {
+      setSending(false);
+    }
+  };
+
+  /** Answers a conversation whose only item is the author's message (a chat begun on the home page). */
+  const answerPending = async (held: StoredConversation) => {
+    const only = held.items.length === 1 ? held.items[0] : null;
+    if (!only || only.kind !== 'message' || only.role !== 'user' || live.current.sending || aiChatRuns.busy() || aiChatRuns.runOf(held.id)) return;
+    setSending(true);
+    try {
+      await startRun(held, only.content, null);
+    } finally {
+      setSending(false);
+    }
+  };
+
+  const stop = () => (conversation ? aiChatRuns.stop(conversation.id) : Promise.resolve());
+
+  const decide = async (proposalId: string, confirm: boolean, approveAll = false) => {
+    if (!conversation) return;
+    const state = await aiChatRuns.decide(conversation.id, proposalId, confirm, approveAll);
+    if (state && typeof state === 'object' && 'kind' in (state as object)) options.onWorkspaceChange(state as WorkspaceState);
+  };
+
+  return {
+    providers,
+    provider,
+    chooseProvider,
+    reloadProviders,
+    list,
+    conversation,
+    runView,
+    running: !!runView && !runView.settled,
+    busyElsewhere: aiChatRuns.busy() && !(runView && !runView.settled),
+    sending,
+    alert,
+    setAlert,
+    select,
+    newConversation,
+    rename,
+    remove,
+    send,
+    answerPending,
+    stop,
+    decide,
+    refreshList,
+  };
+}
+
+export type ChatController = ReturnType<typeof useChat>;
