@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,71 +17,69 @@
 
 namespace norvi::history {
 
-struct DecodedDeflate;
-
 // The archive bytes holding `content`, or the ZIP writer's text.
 Result<std::string> encode_blob_archive(std::string_view content);
 
-// Encodes archives byte for byte as encode_blob_archive does, and digests content as
-// sha256_hex does, keeping the Deflate and digest states at every kMarkInterval bytes of the
-// content it encoded (and of the content it digested) last. Content that begins as that content
-// did is taken up at the last mark before the first byte that differs. The Deflate symbols of
-// the content encoded last are kept too: content of the same size whose changed bytes lie well
-// before its end is compressed from the mark only until the compressor's choices are those it
-// made for the content before (one window past the last changed byte), and the blocks from the
-// first that differs are written again from the symbols, as the compressor writes them (a block
-// whose codes come out as those of the block before that held most of its symbols takes their
-// bits again rather than writing them one by one). Small content is handed to the plain
-// functions. Used from one thread at a time.
-class ResumableBlobEncoder {
+// Encodes the archives of a large content written again and again with small changes (a full
+// manifest), and digests it as sha256_hex does, doing again only the work the change needs.
+//
+// The Deflate data is made of runs of the content, each compressed on its own from a fresh state
+// and finished with a full flush, so that a run's bytes depend on its content only; the final
+// empty block that zlib writes to end a stream follows the last run. Runs are cut at the given
+// boundaries (the entries' starts) as gzip's and zstd's "rsyncable" modes restart at content
+// boundaries: whether a run ends at a boundary is decided by the bytes before it (once the run
+// holds kMinRunBytes, and always past kMaxRunBytes), so that the entries an edit leaves alone
+// are cut alike before and after it; without boundaries runs are cut every kRunBytes. Each
+// run's Deflate bytes and CRC-32 are kept: a run whose bytes were a run of the content before
+// is taken again, the others are compressed, and the CRC of the whole is joined from the runs'
+// with crc32_combine. Only zlib's public interface is used: the archive's bytes are whatever
+// this zlib writes for the runs and may differ from what a one-shot compressor writes for the
+// same content, but the archive holds the same content and reads as any other. Content under
+// 2 * kRunBytes is handed to encode_blob_archive.
+//
+// The digest keeps the hash state at every kDigestMarkInterval bytes of the content it digested
+// last and takes content that begins as that content did up at the last mark before the first
+// byte that differs. Used from one thread at a time.
+class RunBlobEncoder {
  public:
-  static constexpr std::size_t kMarkInterval = std::size_t{16} << 10;
+  static constexpr std::size_t kRunBytes = std::size_t{16} << 10;
+  static constexpr std::size_t kMinRunBytes = kRunBytes / 8;
+  static constexpr std::size_t kMaxRunBytes = 4 * kRunBytes;
+  static constexpr std::size_t kDigestMarkInterval = std::size_t{16} << 10;
 
-  ResumableBlobEncoder();
-  ~ResumableBlobEncoder();
-  ResumableBlobEncoder(const ResumableBlobEncoder&) = delete;
-  ResumableBlobEncoder& operator=(const ResumableBlobEncoder&) = delete;
+  RunBlobEncoder();
+  ~RunBlobEncoder();
+  RunBlobEncoder(const RunBlobEncoder&) = delete;
+  RunBlobEncoder& operator=(const RunBlobEncoder&) = delete;
 
-  Result<std::string> archive(std::string_view content);
+  // `boundaries`: ascending content offsets where a run may end (none: every kRunBytes).
+  Result<std::string> archive(std::string_view content, std::span<const std::size_t> boundaries = {});
   std::string sha256_hex(std::string_view content);
-  // How many content bytes the last call of each kind took up again from a mark (0: from the start).
-  std::size_t last_archive_resumed_at() const { return archive_resumed_at_; }
+  // The runs of the last archive call, and how many of them it compressed (both 0 when the
+  // content went to the plain function).
+  std::size_t last_archive_runs() const { return runs_.size(); }
+  std::size_t last_archive_runs_compressed() const { return runs_compressed_; }
+  // How many content bytes the last digest took up again from a mark (0: from the start).
   std::size_t last_digest_resumed_at() const { return digest_resumed_at_; }
-  // Up to which content byte the last archive call ran the compressor (the content's size when
-  // it ran to the end).
-  std::size_t last_archive_compressed_to() const { return archive_compressed_to_; }
-  // How many of the blocks the last archive call wrote again from the symbols took most of their
-  // bits from the data before (their codes being the same).
-  std::size_t last_archive_blocks_bits_taken() const { return blocks_bits_taken_; }
 
  private:
-  struct DeflateMark;
+  struct Run {
+    std::size_t begin = 0;  // in the content
+    std::size_t size = 0;
+    std::uint32_t crc = 0;
+    std::shared_ptr<const std::string> deflated;  // shared by equal runs
+  };
+  // Where the runs of `content` end, the last at its end.
+  static std::vector<std::size_t> run_ends(std::string_view content, std::span<const std::size_t> boundaries);
+  struct Compressor;
   struct DigestMark;
-  struct Symbols;
-  // The compressor run from `from` (none: from the start) over content[.., end), finished at the
-  // end of the content or flushed before `end`; keeps the marks it passes.
-  // `emitted` gets the bytes given out by each mark kept.
-  Result<std::string> compress_from(DeflateMark* from, std::string_view content, std::size_t end,
-                                    std::vector<std::unique_ptr<DeflateMark>>& marks,
-                                    std::vector<std::size_t>& emitted);
-  // Gives each mark the block it was in, from the symbols read out of the data given out after
-  // `emitted` bytes at each: a block ends whole, so the one being filled begins within the bits
-  // not yet given out (at most 16). False when a mark's block is not found.
-  static bool place_marks(std::vector<std::unique_ptr<DeflateMark>>& marks, const std::vector<std::size_t>& emitted,
-                          const DecodedDeflate& decoded);
-  Result<std::string> archive_afresh(std::string_view content);
-  std::optional<std::string> archive_again(std::string_view content);
-  std::string deflated_content_;
-  std::string deflated_;  // the raw Deflate data of deflated_content_
-  std::string spare_;     // room for the next one
-  std::vector<std::unique_ptr<DeflateMark>> deflate_marks_;
-  std::unique_ptr<Symbols> symbols_;  // the symbols of deflated_, when known
+  std::unique_ptr<Compressor> compressor_;
+  std::string content_;  // the content of runs_
+  std::vector<Run> runs_;
+  std::size_t runs_compressed_ = 0;
   std::string digested_content_;
   std::vector<std::unique_ptr<DigestMark>> digest_marks_;
-  std::size_t archive_resumed_at_ = 0;
-  std::size_t archive_compressed_to_ = 0;
   std::size_t digest_resumed_at_ = 0;
-  std::size_t blocks_bits_taken_ = 0;
 };
 
 // The data of the archive's first entry, whatever its name, decompressed and CRC-checked; the

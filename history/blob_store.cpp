@@ -171,7 +171,7 @@ fs::path blob_file_path(const fs::path& root, std::string_view blob_id) {
 namespace {
 
 HistoryResult<std::string> write_blob_with(const fs::path& root, std::string_view content,
-                                           ResumableBlobEncoder* encoder) {
+                                           RunBlobEncoder* encoder, std::span<const std::size_t> boundaries) {
   std::string id = encoder != nullptr ? encoder->sha256_hex(content) : sha256_hex(content);
   const fs::path path = blob_file_path(root, id);
   std::error_code ec;
@@ -183,7 +183,7 @@ HistoryResult<std::string> write_blob_with(const fs::path& root, std::string_vie
     return HistoryError::Write(
         fmt::format("content of {} bytes exceeds the limit of {} bytes", content.size(), kMaxBlobContentBytes));
   }
-  auto archive = encoder != nullptr ? encoder->archive(content) : encode_blob_archive(content);
+  auto archive = encoder != nullptr ? encoder->archive(content, boundaries) : encode_blob_archive(content);
   if (!archive) return HistoryError::Write(archive.message());
   if (auto written = write_atomic(path, *archive); !written) return written.error();
   return id;
@@ -192,12 +192,12 @@ HistoryResult<std::string> write_blob_with(const fs::path& root, std::string_vie
 }  // namespace
 
 HistoryResult<std::string> write_blob(const fs::path& root, std::string_view content) {
-  return write_blob_with(root, content, nullptr);
+  return write_blob_with(root, content, nullptr, {});
 }
 
 HistoryResult<std::string> write_blob(const fs::path& root, std::string_view content,
-                                      ResumableBlobEncoder& encoder) {
-  return write_blob_with(root, content, &encoder);
+                                      RunBlobEncoder& encoder, std::span<const std::size_t> boundaries) {
+  return write_blob_with(root, content, &encoder, boundaries);
 }
 
 HistoryResult<std::string> read_blob(const fs::path& root, std::string_view blob_id) {
@@ -510,7 +510,7 @@ HistoryResult<std::string> store_snapshot_manifest(const fs::path& root, SharedO
     manifest.objects = stored->to_std_map();
     text = records::write_snapshot_manifest_compact(manifest);
   }
-  auto written = memo != nullptr ? write_blob(root, text, *memo->encoder) : write_blob(root, text);
+  auto written = memo != nullptr ? write_blob(root, text, *memo->encoder, starts) : write_blob(root, text);
   if (!written || memo == nullptr) return written;
   auto folded = delta ? std::make_shared<const FoldedManifest>(std::move(manifest), std::move(stored), length)
                       : std::make_shared<const FoldedManifest>(std::move(stored), length);

@@ -3,7 +3,9 @@
 // The content-addressed blobs of a project's history and the snapshot manifests built on them.
 //
 // A blob is "blobs"/<sha256 of the content>.zip: a ZIP archive with one Deflate entry "o"
-// (level 6, dated 1980-01-01 00:00, Unix mode 0644) holding the content. A snapshot is a
+// (level 6, dated 1980-01-01 00:00, Unix mode 0644) holding the content. The id names the
+// content, not the archive's bytes: a large full manifest written through the memo is
+// compressed in runs (RunBlobEncoder), any other blob by the ZIP writer in one go. A snapshot is a
 // manifest blob (compact SnapshotManifest JSON) that maps object names to blob ids, in full or
 // as a delta against a base manifest; chains hold at most 32 manifests when written and are
 // read up to 33.
@@ -133,9 +135,9 @@ struct BlobMemo {
   static constexpr std::size_t kRecentFullManifests = 2;
   std::deque<std::pair<std::string, std::shared_ptr<const FoldedManifest>>> recent_full;
   std::optional<std::filesystem::file_time_type> seen;
-  // Encodes and digests the full manifests, each taken up from where it begins to differ from
-  // the one before.
-  std::unique_ptr<ResumableBlobEncoder> encoder = std::make_unique<ResumableBlobEncoder>();
+  // Encodes and digests the full manifests, compressing again only the runs of entries that
+  // differ from the manifest before and digesting from where it begins to differ.
+  std::unique_ptr<RunBlobEncoder> encoder = std::make_unique<RunBlobEncoder>();
   // The text of the full manifest written last (none before the first); it depends on the
   // objects alone, so it stays when the memo is emptied.
   FullManifestText full_text;
@@ -163,9 +165,10 @@ std::filesystem::path blob_file_path(const std::filesystem::path& root, std::str
 // Stores the content unless a readable blob of that id exists; answers the blob id. A blob file
 // that does not open as a ZIP archive with an entry (torn by a crash) is written anew.
 HistoryResult<std::string> write_blob(const std::filesystem::path& root, std::string_view content);
-// The same, the content digested and encoded by `encoder` (the same id and bytes).
+// The same, the content digested and encoded by `encoder`, its runs cut at `boundaries` (the
+// same id and content; the archive's bytes are the encoder's).
 HistoryResult<std::string> write_blob(const std::filesystem::path& root, std::string_view content,
-                                      ResumableBlobEncoder& encoder);
+                                      RunBlobEncoder& encoder, std::span<const std::size_t> boundaries = {});
 
 // The content of the blob: the first entry of its archive, whatever its name. Read errors for a
 // missing or unreadable file, a damaged archive, a bad CRC or content over the size limit;

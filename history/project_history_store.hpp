@@ -6,7 +6,7 @@
 // Every call reads the cursor and operations from the folder, so a new object of the same
 // origin continues where an earlier one stopped. Per project folder the object memorises what
 // it last stored and read (object blobs, the cards and records behind them, folded manifests,
-// the Deflate and digest states of the last full manifest) and the operation files the index
+// the compressed runs and digest states of the last full manifest) and the operation files the index
 // last took in; both are checked against the folder (the blobs folder's modification time, the
 // time and names of "operations") before use, so that another window or installation writing
 // into the same folder is seen as if the folder were read afresh. An operation file rewritten

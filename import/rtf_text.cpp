@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "import/docx_markdown.hpp"
 
@@ -44,8 +45,7 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using base::is_ascii_letter;
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 struct Group {
@@ -64,7 +64,7 @@ struct Run {
 // A line that would start a heading, list, quote, rule or code block gets its first mark escaped.
 std::string escape_line_start(std::string_view line) {
   std::size_t digits = 0;
-  while (digits < line.size() && is_digit(line[digits])) ++digits;
+  while (digits < line.size() && base::is_ascii_digit(line[digits])) ++digits;
   if (digits > 0 && digits < line.size() && (line[digits] == '.' || line[digits] == ')')) {
     return std::string(line.substr(0, digits)) + "\\" + std::string(line.substr(digits));
   }
@@ -132,7 +132,7 @@ class RtfReader {
       if (at_ < in_.size() && in_[at_] == '-') ++at_;
       const std::size_t digits_start = at_;
       long value = 0;
-      while (at_ < in_.size() && is_digit(in_[at_])) {
+      while (at_ < in_.size() && base::is_ascii_digit(in_[at_])) {
         if (value < 1'000'000'000) value = value * 10 + (in_[at_] - '0');
         ++at_;
       }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/model/project_folder.hpp"
+#include "workspace/project_seed.hpp"
 #include "core/model/text_rules.hpp"
 #include "core/model/window_labels.hpp"
 #include "ipc/app_services.hpp"
@@ -142,7 +143,7 @@ Result<std::optional<std::string>> existing_tutorial_project(const CommandContex
 }
 
 std::string suggest_tutorial_project_name(const CommandContext&, std::string parent) {
-  return model::suggest_tutorial_folder_name(fs::path(parent));
+  return workspace::suggest_tutorial_folder_name(fs::path(parent));
 }
 
 Result<records::SearchIndexStatus> search_index_status(const CommandContext& context) {

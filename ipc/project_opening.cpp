@@ -12,6 +12,7 @@
 #include "core/json/writer.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/project_folder.hpp"
+#include "workspace/project_seed.hpp"
 #include "core/model/text_rules.hpp"
 #include "core/model/window_labels.hpp"
 #include "ipc/app_commands.hpp"
@@ -247,7 +248,7 @@ Result<WorkspaceState> create_tutorial_project(const CommandContext& context, st
 
   std::optional<fs::path> resources;
   if (auto folder = context.app->resource_folder()) resources = fs::path(*folder);
-  const fs::path seed = model::tutorial_seed_path(resources);
+  const fs::path seed = workspace::tutorial_seed_path(resources);
 
   auto opened = open_in_target_window(context, workspace, [&](const std::string& label) {
     return workspace.create_tutorial_project(label, fs::path(parent), name, seed);

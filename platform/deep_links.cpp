@@ -3,18 +3,20 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/base/text.hpp"
+
 namespace norvi::platform {
 
 namespace {
 
-bool ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using base::ascii_lower;
+using base::is_ascii_digit;
+using base::is_ascii_letter;
 
 bool valid_scheme(std::string_view scheme) {
-  if (scheme.empty() || !ascii_alpha(scheme.front())) return false;
+  if (scheme.empty() || !is_ascii_letter(scheme.front())) return false;
   return std::all_of(scheme.begin(), scheme.end(),
-                     [](char c) { return ascii_alpha(c) || ascii_digit(c) || c == '+' || c == '-' || c == '.'; });
+                     [](char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.'; });
 }
 
 // Percent-encodes the C0 controls, the bytes above 0x7E and the extra characters given.
@@ -152,7 +154,7 @@ std::optional<ParsedLink> parse_link(std::string_view input) {
     if (const std::size_t port_colon = authority.rfind(':');
         port_colon != std::string_view::npos && authority.find(']', port_colon) == std::string_view::npos) {
       const std::string_view port = authority.substr(port_colon + 1);
-      if (!std::all_of(port.begin(), port.end(), ascii_digit)) return std::nullopt;
+      if (!std::all_of(port.begin(), port.end(), is_ascii_digit)) return std::nullopt;
       host = authority.substr(0, port_colon);
     }
     if (host.find_first_of(std::string_view(" <>@\\^|\0", 8)) != std::string_view::npos) return std::nullopt;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <unicode/utf8.h>
 
+#include "core/base/text.hpp"
+#include "core/base/utf8.hpp"
 #include "core/html/parser.hpp"
 #include "core/html/references.hpp"
 
@@ -69,20 +71,12 @@ bool allowed_attribute(std::string_view element, std::string_view attribute) {
   });
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using base::append_utf8;
+using base::ascii_lower;
 
 bool xml_allows(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
          (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  char buffer[4];
-  std::int32_t length = 0;
-  UBool error = false;
-  U8_APPEND(buffer, length, 4, static_cast<UChar32>(c), error);
-  if (error) return;
-  out.append(buffer, static_cast<std::size_t>(length));
 }
 
 void append_escaped(std::string& out, std::string_view text, bool in_attribute) {

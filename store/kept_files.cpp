@@ -1,5 +1,6 @@
 #include "store/kept_files.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +12,212 @@
 namespace norvi::store {
 
 namespace fs = std::filesystem;
+
+// ---- The kept files of one folder
+
+template <class Content>
+StoreStatus KeptFolder<Content>::refresh(const std::filesystem::path& folder, std::string_view extension, std::int64_t now_ns) {
+  folder_ = folder;
+  files_read_ = 0;
+  listed_ = false;
+  take_changes(extension);
+  if (!watch_ && watcher_ && (unwatchable_for_ == 0 || --unwatchable_for_ == 0)) {
+    watch_ = watcher_->watch(folder);
+    vouched_ = false;
+    // A folder that cannot be watched is asked about again only now and then (on a network
+    // file system, judging it takes a call to the server).
+    if (!watch_) unwatchable_for_ = kAskAgainAfter;
+  }
+  if (!vouched_ || !look_at_unwatched(now_ns)) {
+    const bool watched = watch_ != nullptr;
+    StoreStatus listed = list(folder, extension, now_ns, watched);
+    vouched_ = listed && watched;
+    // What changed while the folder was listed and read shows in the next refresh.
+    take_changes(extension);
+    if (!listed) {
+      ++keys_version_;
+      ++names_version_;
+      return listed;
+    }
+  }
+  return {};
+}
+
+template <class Content>
+bool KeptFolder<Content>::take_own_write(std::string_view name, std::string_view extension, std::string_view text) {
+  if (!watch_ || !vouched_) return false;
+  const std::size_t events = take_changes(extension, name);
+  const std::optional<std::string_view> stem = entity_file_stem(name, extension);
+  if (!stem) return false;
+  auto found = files_.find(*stem);
+  if (found == files_.end()) {
+    if (events == 1 && vouched_ && take_new_file(*stem, name, text)) return true;
+    vouched_ = false;
+    return false;
+  }
+  if (events != 1 || !vouched_) return false;
+  if (found->second.name != name || found->second.linked) return false;
+  KeptFile<Content>& file = found->second;
+  if (!hold_written(file, text)) return false;
+  std::erase(unwatched_, &file);
+  return true;
+}
+
+template <class Content>
+std::size_t KeptFolder<Content>::take_changes(std::string_view extension, std::string_view own) {
+  if (!watch_) return 0;
+  platform::FolderChanges changes = watch_->take_changes();
+  if (changes.lost) {
+    watch_.reset();
+    vouched_ = false;
+    for (auto& [stem, file] : files_) file.watched = false;
+    return 0;
+  }
+  std::size_t own_events = 0;
+  for (std::size_t at = 0; at < changes.names.size(); ++at) {
+    const std::string& name = changes.names[at];
+    const std::optional<std::string_view> stem = entity_file_stem(name, extension);
+    if (!stem) continue;
+    const bool is_own = !own.empty() && name == own;
+    if (is_own) own_events = at < changes.events.size() ? changes.events[at] : 2;
+    auto found = files_.find(*stem);
+    // A name new to the entries lists the folder again, unless it is the caller's own new
+    // file, which the caller takes or else gives the listing up for.
+    if (found == files_.end()) {
+      if (!is_own) vouched_ = false;
+      continue;
+    }
+    if (found->second.name != name) vouched_ = false;
+    KeptFile<Content>& file = found->second;
+    if (file.watched) unwatched_.push_back(&file);
+    file.watched = false;
+    file.trusted = false;
+  }
+  return own_events;
+}
+
+template <class Content>
+bool KeptFolder<Content>::hold_written(KeptFile<Content>& file, std::string_view text) {
+  std::optional<FileStamp> stamp = file_stamp(file.path);
+  if (!stamp || !stamp->regular || stamp->links != 1 || stamp->size != text.size()) return false;
+  Content taken{};
+  if (!taken.read_text(file.path, text)) return false;
+  if (!same_keys(file.content, taken)) ++keys_version_;
+  file.content = std::move(taken);
+  file.stamp = stamp;
+  file.whole = true;
+  // Never trusted by its stamp alone: the next event naming it reads it again.
+  file.trusted = false;
+  file.watched = true;
+  return true;
+}
+
+template <class Content>
+bool KeptFolder<Content>::take_new_file(std::string_view stem, std::string_view name, std::string_view text) {
+  KeptFile<Content> file;
+  file.name = std::string(name);
+  file.path = folder_ / file.name;
+  file.listing = listing_;
+  if (!hold_written(file, text)) return false;
+  files_.emplace(std::string(stem), std::move(file));
+  ++names_version_;
+  ++keys_version_;
+  return true;
+}
+
+template <class Content>
+bool KeptFolder<Content>::look_at_unwatched(std::int64_t now_ns) {
+  std::vector<KeptFile<Content>*> still;
+  for (KeptFile<Content>* file : unwatched_) {
+    std::optional<FileStamp> stamp = file_stamp(file->path);
+    if (!stamp || !stamp->regular) return false;
+    if (!(file->stamp == stamp)) {
+      file->trusted = false;
+      file->stamp = stamp;
+    }
+    bring_up_to_date(*file, now_ns, true);
+    if (!file->watched) still.push_back(file);
+  }
+  unwatched_ = std::move(still);
+  return true;
+}
+
+template <class Content>
+StoreStatus KeptFolder<Content>::list(const std::filesystem::path& folder, std::string_view extension, std::int64_t now_ns,
+                     bool watched) {
+  listed_ = true;
+  const std::uint64_t listing = ++listing_;
+  bool names_changed = false;
+  StoreStatus listed = each_entity_file_at(folder, extension, [&](int folder_fd, std::string_view stem,
+                                                                  std::string_view name, bool linked) {
+    auto found = files_.find(stem);
+    if (found == files_.end()) {
+      found = files_.emplace(std::string(stem), KeptFile<Content>{}).first;
+      names_changed = true;
+    }
+    KeptFile<Content>& file = found->second;
+    if (file.listing == listing || file.name != name || file.linked != linked) {
+      file.watched = false;
+      file.trusted = false;
+    }
+    if (!file.watched) {
+      std::optional<FileStamp> stamp = file_stamp_at(folder_fd, name.data());
+      if (!stamp || !(file.stamp == stamp)) {
+        file.trusted = false;
+        file.stamp = stamp;
+      }
+    }
+    if (file.name != name) {
+      file.name = std::string(name);
+      file.path = folder / file.name;
+      names_changed = true;
+    }
+    file.linked = linked;
+    file.listing = listing;
+  });
+  unwatched_.clear();
+  if (!listed) {
+    files_.clear();
+    return listed;
+  }
+  for (auto it = files_.begin(); it != files_.end();) {
+    KeptFile<Content>& file = it->second;
+    if (file.listing != listing) {
+      it = files_.erase(it);
+      names_changed = true;
+      continue;
+    }
+    bring_up_to_date(file, now_ns, watched);
+    if (!file.watched) unwatched_.push_back(&file);
+    ++it;
+  }
+  if (names_changed) {
+    ++names_version_;
+    ++keys_version_;
+  }
+  return {};
+}
+
+template <class Content>
+void KeptFolder<Content>::bring_up_to_date(KeptFile<Content>& file, std::int64_t now_ns, bool watched) {
+  if (file.watched) return;
+  if (!file.trusted) {
+    Content read{};
+    file.whole = read.read(file.path);
+    if (!same_keys(file.content, read)) ++keys_version_;
+    file.content = std::move(read);
+    file.trusted = file.whole && file.stamp && stamp_settled(*file.stamp, now_ns);
+    ++files_read_;
+  }
+  file.watched = watched && file.whole && !file.linked && file.stamp && file.stamp->links == 1;
+}
+
+// Every use of the kept folders: card files whole, board files for their soundness on load.
+template class KeptFolder<CardFileContent>;
+template StoreStatus KeptFolder<BoardFileContent>::refresh(const fs::path& folder, std::string_view extension,
+                                                           std::int64_t now_ns);
+
+// ---- Card files
 
 bool CardFileContent::read(const fs::path& path) { return take(read_card_file(path)); }
 

@@ -3,9 +3,9 @@
 // The project store: the one component that reads and writes a project folder's project files
 // (".norvi/project.json", ".norvi/fields.json", "boards", "filters", "cards") and its search
 // index (".norvi/search.sqlite"). What it answers and writes depends on nothing but its
-// arguments and the folder: between calls it keeps only derived data (the file stems last
-// assigned in a folder, where each card's full-text row is), which an operation takes up again
-// only after checking that it still holds. It takes no lock; every operation takes the
+// arguments and the folder: between calls it keeps only derived data, in caches it owns
+// (store/store_caches.hpp), which an operation takes up again only after checking that it
+// still holds. It takes no lock; every operation takes the
 // project's root folder first. The workspace orders the changes of one project.
 //
 // Files are replaced whole through a temporary file in the same folder and a rename, so a
@@ -35,6 +35,9 @@
 #include "store/store_documents.hpp"
 
 namespace norvi::store {
+
+// Whether a store keeps derived data between calls (see store_caches.hpp).
+enum class StoreCaching { on, off };
 
 // The error of every store operation; `text()` is what the user finally sees.
 class ProjectStoreError {
@@ -153,9 +156,12 @@ class ProjectStore {
 // receives a line for the diagnostic log (an unreadable field catalogue kept aside, a damaged
 // search index set aside and built anew). `watcher` sets the watches that tell the store which
 // files of a folder changed since it read them (without one, it looks at every file).
+// `caching` switches the store's caches (store_caches.hpp) on or off; either way the store
+// answers and writes the same.
 std::shared_ptr<ProjectStore> make_project_store(
     std::shared_ptr<platform::Trash> trash, std::function<void(std::string_view)> log = {},
-    std::shared_ptr<const platform::FolderWatcher> watcher = platform::system_folder_watcher());
+    std::shared_ptr<const platform::FolderWatcher> watcher = platform::system_folder_watcher(),
+    StoreCaching caching = StoreCaching::on);
 
 // `load_project` in the form the tutorial seeding takes.
 model::ProjectLoader project_loader(std::shared_ptr<const ProjectStore> store);

@@ -20,9 +20,10 @@
 // project from opening. Its dismissals are lost with it.
 //
 // The write transactions find a card's full-text rows through a map from card id to row id
-// that this process keeps per index file, trusted only while the file is unchanged since this
-// process last wrote it (see `CardRows` in store/search_index_db.hpp); the rows and answers
-// are those that deleting by card id gives.
+// that the store keeps per index file (the index rows cache of store/store_caches.hpp, given as
+// `caches`; none keeps nothing), trusted only while the file is unchanged since the store last
+// wrote it (see `CardRows` in store/search_index_db.hpp); the rows and answers are those that
+// deleting by card id gives.
 
 #include <cstdint>
 #include <filesystem>
@@ -85,10 +86,11 @@ Result<SearchIndexConnection> open_search_index(const std::filesystem::path& roo
 // Full rebuild, one transaction: every card's full-text row and every mention posting from
 // `project` (bodies loaded), then the "mentions_built" key. Dismissals are kept.
 Status rebuild_search_index_tables(const std::filesystem::path& root, const model::Project& project,
-                                   const StoreLog& log = {});
+                                   const StoreLog& log = {}, StoreCaches* caches = nullptr);
 
 // `ProjectStore::rebuild_index`: the full rebuild above.
-Status rebuild_index(const std::filesystem::path& root, const model::Project& project, const StoreLog& log = {});
+Status rebuild_index(const std::filesystem::path& root, const model::Project& project, const StoreLog& log = {},
+                     StoreCaches* caches = nullptr);
 
 // Replaces the mention postings alone and sets "mentions_built"; the full-text rows stay.
 Status rebuild_mention_postings(const std::filesystem::path& root, const model::Project& project,
@@ -109,16 +111,18 @@ bool load_check_done(const std::filesystem::path& root);
 // that are new, changed or gone, and the postings of the cards whose bodies changed (all
 // postings when the trackable terms changed). The meta key and dismissals are not touched.
 Status update_index_for_changes(const std::filesystem::path& root, const model::Project& after,
-                                const model::Project& before, const StoreLog& log = {});
+                                const model::Project& before, const StoreLog& log = {},
+                                StoreCaches* caches = nullptr);
 // The same with the changes among the cards already found (`entity_changes(before.cards,
 // after.cards)`).
 Status update_index_for_changes(const std::filesystem::path& root, const model::Project& after,
                                 const model::Project& before, const EntityChanges<model::Card>& changes,
-                                const StoreLog& log = {});
+                                const StoreLog& log = {}, StoreCaches* caches = nullptr);
 
 // Removes the card's full-text row, its postings (as source or as trackable card) and its
 // dismissals, in one transaction.
-Status purge_card_from_index(const std::filesystem::path& root, std::string_view card_id);
+Status purge_card_from_index(const std::filesystem::path& root, std::string_view card_id,
+                             StoreCaches* caches = nullptr);
 
 // Inserts (or replaces) the postings of `cards` found with the terms of `project`.
 Status insert_mention_postings(SearchIndexConnection& index, const model::Project& project,

@@ -195,7 +195,9 @@ struct IndexFileState {
 // committed.
 class CardRows {
  public:
-  static Result<CardRows> prepare(SearchIndexConnection& index);
+  // With `caches` switched on, the map kept for the file is taken up when the file is as the
+  // transaction that kept it left it.
+  static Result<CardRows> prepare(SearchIndexConnection& index, StoreCaches* caches);
 
   // Deletes every full-text row of the card.
   Outcome remove(const std::string& card_id);
@@ -230,14 +232,15 @@ class CardRows {
   std::optional<IndexFileState> state_;
   std::optional<RowIds> rows_;  // none: not known yet in this transaction
   bool unchecked_ = false;      // the map was kept from an earlier transaction
+  StoreCaches* caches_ = nullptr;  // where the map is kept after the transaction; none: not kept
 };
 
 // Runs `body` with the full-text rows inside a write transaction (`in_transaction`).
 template <class Body>
-Outcome in_rows_transaction(SearchIndexConnection& index, Body&& body) {
+Outcome in_rows_transaction(SearchIndexConnection& index, StoreCaches* caches, Body&& body) {
   std::optional<CardRows> rows;
   Outcome outcome = in_transaction(index, [&]() -> Outcome {
-    auto prepared = CardRows::prepare(index);
+    auto prepared = CardRows::prepare(index, caches);
     if (!prepared) return failure_with(index, prepared.error());
     rows.emplace(std::move(prepared).value());
     return body(*rows);

@@ -25,9 +25,9 @@ Result<bool> read_meta(SearchIndexConnection& index) {
 
 namespace {
 
-Outcome rebuild_tables_once(const fs::path& root, const model::Project& project) {
+Outcome rebuild_tables_once(const fs::path& root, const model::Project& project, StoreCaches* caches) {
   return with_index(root, [&](SearchIndexConnection& index) {
-    return in_rows_transaction(index, [&](CardRows& rows) -> Outcome {
+    return in_rows_transaction(index, caches, [&](CardRows& rows) -> Outcome {
       if (Outcome failed = execute_batch(index, "DELETE FROM cards_fts")) return failed;
       rows.cleared();
       if (Outcome failed = execute_batch(index, "DELETE FROM mention_postings")) return failed;
@@ -86,9 +86,9 @@ bool same_terms(const model::Project& before, const model::Project& after, const
 }
 
 Outcome update_once(const fs::path& root, const model::Project& after, const model::Project& before,
-                    const EntityChanges<model::Card>& changes) {
+                    const EntityChanges<model::Card>& changes, StoreCaches* caches) {
   return with_index(root, [&](SearchIndexConnection& index) {
-    return in_rows_transaction(index, [&](CardRows& rows) -> Outcome {
+    return in_rows_transaction(index, caches, [&](CardRows& rows) -> Outcome {
       std::vector<const model::Card*> new_bodies;  // new cards and cards whose body changed
       for (std::size_t i = 0; i < after.cards.size(); ++i) {
         if (!changes.changed[i]) continue;
@@ -135,26 +135,27 @@ using namespace search_index_db;
 
 // ---- Maintenance
 
-Status rebuild_search_index_tables(const fs::path& root, const model::Project& project, const StoreLog& log) {
-  const auto attempt = [&] { return rebuild_tables_once(root, project); };
+Status rebuild_search_index_tables(const fs::path& root, const model::Project& project, const StoreLog& log,
+                                   StoreCaches* caches) {
+  const auto attempt = [&] { return rebuild_tables_once(root, project, caches); };
   return recovering(root, log, attempt, attempt);
 }
 
-Status rebuild_index(const fs::path& root, const model::Project& project, const StoreLog& log) {
-  return rebuild_search_index_tables(root, project, log);
+Status rebuild_index(const fs::path& root, const model::Project& project, const StoreLog& log, StoreCaches* caches) {
+  return rebuild_search_index_tables(root, project, log, caches);
 }
 
 Status rebuild_mention_postings(const fs::path& root, const model::Project& project, const StoreLog& log) {
   // A new file has no full-text rows either, so recovery rebuilds everything.
   return recovering(
       root, log, [&] { return rebuild_postings_once(root, project); },
-      [&] { return rebuild_tables_once(root, project); });
+      [&] { return rebuild_tables_once(root, project, nullptr); });
 }
 
 Status check_mentions_built(const fs::path& root, const model::Project& project, const StoreLog& log) {
   LoadCheck next = LoadCheck::Done;
   Status checked = recovering(
-      root, log, [&] { return check_once(root, next); }, [&] { return rebuild_tables_once(root, project); });
+      root, log, [&] { return check_once(root, next); }, [&] { return rebuild_tables_once(root, project, nullptr); });
   if (!checked || next == LoadCheck::Done) return checked;
   return rebuild_mention_postings(root, project, log);
 }
@@ -171,20 +172,21 @@ bool load_check_done(const fs::path& root) {
 }
 
 Status update_index_for_changes(const fs::path& root, const model::Project& after, const model::Project& before,
-                                const StoreLog& log) {
-  return update_index_for_changes(root, after, before, entity_changes(before.cards, after.cards), log);
+                                const StoreLog& log, StoreCaches* caches) {
+  return update_index_for_changes(root, after, before, entity_changes(before.cards, after.cards, caches, root), log,
+                                  caches);
 }
 
 Status update_index_for_changes(const fs::path& root, const model::Project& after, const model::Project& before,
-                                const EntityChanges<model::Card>& changes, const StoreLog& log) {
+                                const EntityChanges<model::Card>& changes, const StoreLog& log, StoreCaches* caches) {
   return recovering(
-      root, log, [&] { return update_once(root, after, before, changes); },
-      [&] { return rebuild_tables_once(root, after); });
+      root, log, [&] { return update_once(root, after, before, changes, caches); },
+      [&] { return rebuild_tables_once(root, after, caches); });
 }
 
-Status purge_card_from_index(const fs::path& root, std::string_view card_id) {
+Status purge_card_from_index(const fs::path& root, std::string_view card_id, StoreCaches* caches) {
   return to_status(with_index(root, [&](SearchIndexConnection& index) {
-    return in_rows_transaction(index, [&](CardRows& rows) -> Outcome {
+    return in_rows_transaction(index, caches, [&](CardRows& rows) -> Outcome {
       if (Outcome failed = rows.remove(std::string(card_id))) return failed;
       for (const std::string_view sql : kPurgeStatements) {
         if (Outcome failed = execute(index, sql, 1, card_id)) return failed;

@@ -1,17 +1,15 @@
-// The full-text rows of a write transaction and the map of them this process keeps per index
-// file (see `CardRows` in store/search_index_db.hpp).
+// The full-text rows of a write transaction and the map of them a store keeps per index file
+// (see `CardRows` in store/search_index_db.hpp and the index rows cache of store_caches.hpp).
 
 #include "store/search_index_db.hpp"
 
-#include "core/base/kept_per_file.hpp"
 #include "store/search_index_sql.hpp"
+#include "store/store_caches.hpp"
 #include "store/store_files.hpp"  // file_identity
 
 #include <cstring>
 
 namespace norvi::store::search_index_db {
-
-namespace {
 
 // The map of an index file as a write transaction left it.
 struct KeptRows {
@@ -19,10 +17,7 @@ struct KeptRows {
   RowIds rows;
 };
 
-base::KeptPerFile<KeptRows>& kept_rows() {
-  static base::KeptPerFile<KeptRows> kept(8);
-  return kept;
-}
+namespace {
 
 // The state of the connection's database file, read through the connection's own file handle
 // (opening and closing another descriptor of the file would drop the connection's locks). None
@@ -49,7 +44,7 @@ std::optional<IndexFileState> read_file_state(SearchIndexConnection& index) {
 
 }  // namespace
 
-Result<CardRows> CardRows::prepare(SearchIndexConnection& index) {
+Result<CardRows> CardRows::prepare(SearchIndexConnection& index, StoreCaches* caches) {
   auto insert = prepare_statement(index, kInsertCardRow, 3);
   if (!insert) return insert.error();
   auto remove = prepare_statement(index, kDeleteRowById, 1);
@@ -57,9 +52,11 @@ Result<CardRows> CardRows::prepare(SearchIndexConnection& index) {
   auto card_of = prepare_statement(index, kCardOfRow, 1);
   if (!card_of) return card_of.error();
   CardRows rows(index, std::move(insert).value(), std::move(remove).value(), std::move(card_of).value());
+  if (caches == nullptr || !caches->on()) return rows;
+  rows.caches_ = caches;
   rows.state_ = read_file_state(index);
   if (rows.state_) {
-    std::optional<KeptRows> kept = kept_rows().take(rows.file_);
+    std::shared_ptr<KeptRows> kept = caches->index_rows().take(rows.file_).value_or(nullptr);
     if (kept && kept->state == *rows.state_) {
       rows.rows_ = std::move(kept->rows);
       rows.unchecked_ = true;
@@ -104,10 +101,10 @@ void CardRows::cleared() {
 }
 
 void CardRows::keep() {
-  if (!state_ || !rows_) return;
+  if (caches_ == nullptr || !state_ || !rows_) return;
   IndexFileState after = *state_;
   if (sqlite3_total_changes64(index_->handle()) != changes_at_start_) ++after.change_counter;
-  kept_rows().keep(file_, KeptRows{after, std::move(*rows_)});
+  caches_->index_rows().keep(file_, std::make_shared<KeptRows>(KeptRows{after, std::move(*rows_)}));
 }
 
 CardRows::CardRows(SearchIndexConnection& index, Statement insert, Statement remove, Statement card_of)

@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "store/store_caches.hpp"
 
 namespace norvi::store {
 
@@ -36,24 +39,13 @@ struct EntityChanges {
   }
 };
 
-// The ids of the list of entities of one kind last found to hold each id once, so that the
-// next save of the same entities finds that by comparing ids rather than sorting their hashes
-// (shared ids compare without reading them).
+// The type of an entity's id.
 template <class Entity>
-struct UniqueIdsSeen {
-  using Id = std::decay_t<decltype(std::declval<const Entity&>().id)>;
-  std::mutex lock;
-  std::vector<Id> ids;
-
-  static UniqueIdsSeen& last() {
-    static UniqueIdsSeen seen;
-    return seen;
-  }
-};
+using EntityId = std::decay_t<decltype(std::declval<const Entity&>().id)>;
 
 // Whether every id of the list is the one at the same place of `seen`.
 template <class Entity>
-bool ids_are(const std::vector<Entity>& entities, const std::vector<typename UniqueIdsSeen<Entity>::Id>& seen) {
+bool ids_are(const std::vector<Entity>& entities, const std::vector<EntityId<Entity>>& seen) {
   if (entities.size() != seen.size()) return false;
   for (std::size_t i = 0; i < entities.size(); ++i) {
     if (entities[i].id != seen[i]) return false;
@@ -63,36 +55,45 @@ bool ids_are(const std::vector<Entity>& entities, const std::vector<typename Uni
 
 // Whether both lists hold the same ids at the same places, each id once. Told apart by hashes
 // of the ids, so that the common case builds no map; a shared hash counts as a repeated id.
+// With `caches`, the ids of the list of the project at `root` last found to hold each id once
+// are kept there, so that the next save of the same entities finds that by comparing ids
+// rather than sorting their hashes (shared ids compare without reading them).
 template <class Entity>
-bool same_ids_in_place(const std::vector<Entity>& before, const std::vector<Entity>& after) {
+bool same_ids_in_place(const std::vector<Entity>& before, const std::vector<Entity>& after,
+                       StoreCaches* caches = nullptr, const std::filesystem::path& root = {}) {
+  using Id = EntityId<Entity>;
   if (before.size() != after.size()) return false;
   for (std::size_t i = 0; i < before.size(); ++i) {
     if (before[i].id != after[i].id) return false;
   }
-  UniqueIdsSeen<Entity>& seen = UniqueIdsSeen<Entity>::last();
-  {
-    std::lock_guard<std::mutex> held(seen.lock);
-    if (ids_are(before, seen.ids)) return true;
+  if (caches != nullptr) {
+    std::shared_ptr<const std::vector<Id>> seen = caches->take_unique_ids<Id, Entity>(root);
+    if (seen && ids_are(before, *seen)) {
+      caches->keep_unique_ids<Id, Entity>(root, std::move(seen));
+      return true;
+    }
   }
   std::vector<std::size_t> hashes;
   hashes.reserve(before.size());
   for (const Entity& entity : before) hashes.push_back(std::hash<std::string_view>{}(entity.id));
   std::sort(hashes.begin(), hashes.end());
   if (std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end()) return false;
-  std::vector<typename UniqueIdsSeen<Entity>::Id> ids;
-  ids.reserve(before.size());
-  for (const Entity& entity : before) ids.push_back(entity.id);
-  std::lock_guard<std::mutex> held(seen.lock);
-  seen.ids = std::move(ids);
+  if (caches != nullptr && caches->on()) {
+    auto ids = std::make_shared<std::vector<Id>>();
+    ids->reserve(before.size());
+    for (const Entity& entity : before) ids->push_back(entity.id);
+    caches->keep_unique_ids<Id, Entity>(root, std::move(ids));
+  }
   return true;
 }
 
 // The entities of `after` that must be written and those of `before` that `after` lacks. When
 // `before` holds an id twice, the later one counts, so an entity of `after` compares with it.
 template <class Entity>
-EntityChanges<Entity> entity_changes(const std::vector<Entity>& before, const std::vector<Entity>& after) {
+EntityChanges<Entity> entity_changes(const std::vector<Entity>& before, const std::vector<Entity>& after,
+                                     StoreCaches* caches = nullptr, const std::filesystem::path& root = {}) {
   EntityChanges<Entity> changes;
-  if (same_ids_in_place(before, after)) {
+  if (same_ids_in_place(before, after, caches, root)) {
     changes.aligned = true;
     changes.changed.reserve(after.size());
     changes.earlier.reserve(after.size());

@@ -184,20 +184,15 @@ StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_
   return std::move(read_cards(root, {std::string(card_id)}, kept).front());
 }
 
-namespace {
+bool BoardFileContent::read(const fs::path& path) {
+  StoreResult<json::Value> value = read_json_document(path);
+  if (!value) return false;
+  Result<records::BoardDto> dto = records::board_dto_from_value(*value);
+  sound = dto && !timeline_problem(records::board_from_dto(std::move(dto).value()));
+  return sound;
+}
 
-// A board file that reads as a board record with a sound timeline: one that a whole load takes
-// without failing.
-struct BoardFileContent {
-  bool sound = false;
-  bool read(const fs::path& path) {
-    StoreResult<json::Value> value = read_json_document(path);
-    if (!value) return false;
-    Result<records::BoardDto> dto = records::board_dto_from_value(*value);
-    sound = dto && !timeline_problem(records::board_from_dto(std::move(dto).value()));
-    return sound;
-  }
-};
+namespace {
 
 // Puts a body back into a card that holds none. A body that is not empty brings its summary,
 // as summarising the card would make it; an empty one leaves the card's summary as it is.

@@ -2,6 +2,7 @@
 
 #include "store/project_store.hpp"
 #include "store/kept_files.hpp"
+#include "store/store_caches.hpp"
 #include "store/search_index.hpp"
 #include "store/store_load.hpp"
 #include "store/store_writes.hpp"
@@ -26,26 +27,26 @@ StoreResult<T> from_index(const fs::path& root, Result<T> result) {
 class FolderProjectStore final : public ProjectStore {
  public:
   FolderProjectStore(std::shared_ptr<platform::Trash> trash, StoreLog log,
-                     std::shared_ptr<const platform::FolderWatcher> watcher)
-      : trash_(std::move(trash)), log_(std::move(log)), kept_(std::move(watcher)) {}
+                     std::shared_ptr<const platform::FolderWatcher> watcher, StoreCaching caching)
+      : trash_(std::move(trash)), log_(std::move(log)), caches_(caching, std::move(watcher)) {}
 
   StoreResult<model::Project> load_project(const fs::path& root) const override {
     return store::load_project(root, log_);
   }
   StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_id) const override {
-    return store::read_card(root, card_id, kept_);
+    return store::read_card(root, card_id, caches_.files());
   }
   std::vector<StoreResult<CardDocument>> read_cards(const fs::path& root,
                                                     const std::vector<std::string>& card_ids) const override {
-    return store::read_cards(root, card_ids, kept_);
+    return store::read_cards(root, card_ids, caches_.files());
   }
   StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project) const override {
-    return store::hydrate_card_bodies(root, project, kept_, log_);
+    return store::hydrate_card_bodies(root, project, caches_.files(), log_);
   }
   StoreStatus write_project(const fs::path& root, const model::Project& project) const override {
     StoreResult<WrittenProject> written = write_project_files(root, project, {});
     if (!written) return written.error();
-    return from_index(root, rebuild_search_index_tables(root, project, log_));
+    return from_index(root, rebuild_search_index_tables(root, project, log_, &caches_));
   }
   StoreStatus write_project_with_progress(const fs::path& root, const model::Project& project,
                                           const ProgressSink& progress) const override {
@@ -54,12 +55,12 @@ class FolderProjectStore final : public ProjectStore {
     return {};
   }
   StoreStatus rebuild_index(const fs::path& root, const model::Project& project) const override {
-    return from_index(root, store::rebuild_index(root, project, log_));
+    return from_index(root, store::rebuild_index(root, project, log_, &caches_));
   }
   bool index_ready(const fs::path& root) const override { return store::index_ready(root); }
   StoreStatus save_changes(const fs::path& root, const model::Project& before,
                            const model::Project& after) const override {
-    return store::save_changes(root, before, after, log_, &kept_);
+    return store::save_changes(root, before, after, log_, &caches_);
   }
   StoreStatus trash_card_files(const fs::path& root, std::string_view card_id) const override {
     return remove_card_file(root, card_id, Removal::Trash, trash_.get());
@@ -103,16 +104,17 @@ class FolderProjectStore final : public ProjectStore {
  private:
   std::shared_ptr<platform::Trash> trash_;
   StoreLog log_;
-  // What was read of the project folders, for the reads above.
-  mutable KeptFolders kept_;
+  // Everything the store keeps between calls (store_caches.hpp).
+  mutable StoreCaches caches_;
 };
 
 }  // namespace
 
 std::shared_ptr<ProjectStore> make_project_store(std::shared_ptr<platform::Trash> trash,
                                                  std::function<void(std::string_view)> log,
-                                                 std::shared_ptr<const platform::FolderWatcher> watcher) {
-  return std::make_shared<FolderProjectStore>(std::move(trash), std::move(log), std::move(watcher));
+                                                 std::shared_ptr<const platform::FolderWatcher> watcher,
+                                                 StoreCaching caching) {
+  return std::make_shared<FolderProjectStore>(std::move(trash), std::move(log), std::move(watcher), caching);
 }
 
 model::ProjectLoader project_loader(std::shared_ptr<const ProjectStore> store) {

@@ -29,6 +29,16 @@ namespace norvi::store {
 
 namespace fs = std::filesystem;
 
+// Stems as `assign_file_stems` gave them and what it gave them for: the id and the title or name
+// of each entity in order. The same entities get the same stems, so the stems assigned last in
+// a folder serve the next pass over the same entities without assigning them again (the stems
+// cache of StoreCaches). The texts are shared with the entities where theirs are, so that
+// telling the same entities costs no reading of text.
+struct AssignedStems {
+  std::vector<std::pair<base::SharedText, base::SharedText>> sources;
+  std::vector<std::string> stems;
+};
+
 namespace {
 
 // What a pass over one kind of entity needs to know about it.
@@ -146,21 +156,7 @@ class LazyStemEntries {
   std::optional<std::vector<StemEntry>> entries_;
 };
 
-// Stems as `assign_file_stems` gave them and what it gave them for: the id and the title or name
-// of each entity in order. The same entities get the same stems, so the stems assigned last in
-// a folder serve the next pass over the same entities without assigning them again. The texts
-// are shared with the entities where theirs are, so that telling the same entities costs no
-// reading of text.
-struct AssignedStems {
-  std::vector<std::pair<base::SharedText, base::SharedText>> sources;
-  std::vector<std::string> stems;
-};
 using SharedStems = std::shared_ptr<const AssignedStems>;
-
-base::KeptPerFile<SharedStems>& kept_stems() {
-  static base::KeptPerFile<SharedStems> kept(8);
-  return kept;
-}
 
 template <class Entity>
 bool assigned_for(const SharedStems& assigned, const std::vector<Entity>& entities) {
@@ -408,16 +404,17 @@ template <class Entity>
 StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<Entity>& all,
                                        const std::vector<bool>& changed,
                                        const AfterEach<Entity>& after_each = {},
-                                       const Earlier<Entity>* earlier = nullptr, KeptFolders* kept_files = nullptr) {
+                                       const Earlier<Entity>* earlier = nullptr, StoreCaches* caches = nullptr) {
   using Kind = EntityKind<Entity>;
   StoreResult<fs::path> folder = project_folder(root, Kind::folder);
   if (!folder) return folder.error();
   LazyStemEntries<Entity> entries(all);
-  const SharedStems kept = kept_stems().take(folder->string()).value_or(nullptr);
+  const SharedStems kept = caches != nullptr ? caches->stems().take(folder->string()).value_or(nullptr) : nullptr;
   const SharedStems stems = stems_for(all, entries, kept);
   std::unordered_map<std::string, std::string> earlier_stems;
   if (earlier != nullptr) earlier_stems = stems_before(*earlier, all, stems->stems, kept);
-  kept_stems().keep(folder->string(), stems);
+  if (caches != nullptr) caches->stems().keep(folder->string(), stems);
+  KeptFolders* kept_files = caches != nullptr ? &caches->files() : nullptr;
 
   std::optional<PassPlan> plan;
   bool watched = false;  // the kept files told what the listing would, and gave no plan
@@ -492,17 +489,18 @@ StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<E
 // even listed.
 template <class Entity>
 StoreStatus save_kind(const fs::path& root, const std::vector<Entity>& after, const std::vector<Entity>& before,
-                      const EntityChanges<Entity>& changes, KeptFolders* kept = nullptr) {
+                      const EntityChanges<Entity>& changes, StoreCaches* caches) {
   if (!changes.any()) return {};
   const Earlier<Entity> earlier{before, changes};
-  StoreResult<IdPaths> written = write_entity_pass(root, after, changes.changed, {}, &earlier, kept);
+  StoreResult<IdPaths> written = write_entity_pass(root, after, changes.changed, {}, &earlier, caches);
   if (!written) return written.error();
   return {};
 }
 
 template <class Entity>
-StoreStatus save_kind(const fs::path& root, const std::vector<Entity>& after, const std::vector<Entity>& before) {
-  return save_kind(root, after, before, entity_changes(before, after));
+StoreStatus save_kind(const fs::path& root, const std::vector<Entity>& after, const std::vector<Entity>& before,
+                      StoreCaches* caches) {
+  return save_kind(root, after, before, entity_changes(before, after, caches, root), caches);
 }
 
 bool manifest_differs(const model::Project& before, const model::Project& after) {
@@ -524,7 +522,7 @@ StoreStatus write_fields_file(const fs::path& root, const model::Project& projec
 }
 
 StoreStatus save_changes(const fs::path& root, const model::Project& before, const model::Project& after,
-                         const StoreLog& log, KeptFolders* kept) {
+                         const StoreLog& log, StoreCaches* caches) {
   if (StoreStatus folders = ensure_project_folders(root); !folders) return folders;
   if (manifest_differs(before, after)) {
     if (StoreStatus written = write_manifest_file(root, after); !written) return written;
@@ -532,11 +530,11 @@ StoreStatus save_changes(const fs::path& root, const model::Project& before, con
   if (before.fields != after.fields) {
     if (StoreStatus written = write_fields_file(root, after); !written) return written;
   }
-  if (StoreStatus boards = save_kind(root, after.boards, before.boards); !boards) return boards;
-  if (StoreStatus filters = save_kind(root, after.filters, before.filters); !filters) return filters;
-  const EntityChanges<model::Card> cards_changed = entity_changes(before.cards, after.cards);
-  if (StoreStatus cards = save_kind(root, after.cards, before.cards, cards_changed, kept); !cards) return cards;
-  if (Status indexed = update_index_for_changes(root, after, before, cards_changed, log); !indexed) {
+  if (StoreStatus boards = save_kind(root, after.boards, before.boards, caches); !boards) return boards;
+  if (StoreStatus filters = save_kind(root, after.filters, before.filters, caches); !filters) return filters;
+  const EntityChanges<model::Card> cards_changed = entity_changes(before.cards, after.cards, caches, root);
+  if (StoreStatus cards = save_kind(root, after.cards, before.cards, cards_changed, caches); !cards) return cards;
+  if (Status indexed = update_index_for_changes(root, after, before, cards_changed, log, caches); !indexed) {
     return ProjectStoreError::from_index_error(root, indexed.error());
   }
   return {};

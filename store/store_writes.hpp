@@ -18,15 +18,15 @@ namespace norvi::store {
 StoreStatus write_manifest_file(const std::filesystem::path& root, const model::Project& project);
 StoreStatus write_fields_file(const std::filesystem::path& root, const model::Project& project);
 
-class KeptFolders;
+class StoreCaches;
 
 // Writes what differs between `before` and `after` (manifest, field catalogue, then the board,
 // filter and card files that are new or changed, under their title-derived names, removing a
-// renamed entity's previous file), then updates the index rows in one transaction. `kept`, where
-// given, holds what the store keeps of the folders; where a watch keeps it to the cards folder,
-// the folder is not listed to find the changed cards' files.
+// renamed entity's previous file), then updates the index rows in one transaction. `caches`,
+// where given, are the store's (store_caches.hpp); where a watch keeps the cards folder, the
+// folder is not listed to find the changed cards' files.
 StoreStatus save_changes(const std::filesystem::path& root, const model::Project& before,
-                         const model::Project& after, const StoreLog& log = {}, KeptFolders* kept = nullptr);
+                         const model::Project& after, const StoreLog& log = {}, StoreCaches* caches = nullptr);
 
 // The files a whole-project write put down, per kind: entity id -> path.
 struct WrittenProject {

@@ -14,6 +14,7 @@
 #include "core/model/templates.hpp"
 #include "platform/files.hpp"
 #include "workspace/paths.hpp"
+#include "workspace/project_seed.hpp"
 #include "workspace/side_files.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_internal.hpp"
@@ -266,7 +267,7 @@ WorkspaceResult<WorkspaceState> Workspace::create_tutorial_project(std::string_v
     if (path_taken(target)) return WorkspaceError::message(fmt::format("{} already exists", target.string()));
 
     // Seeding copies beside the target and renames the copy into place once it loads.
-    Result<model::Project> seeded = model::seed_tutorial_project(seed, target, *trimmed, store::project_loader(store_));
+    Result<model::Project> seeded = seed_tutorial_project(seed, target, *trimmed, store::project_loader(store_));
     if (!seeded) return seeded.error();
     const model::Project& project = *seeded;
 

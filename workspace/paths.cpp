@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/base/text.hpp"
 #include "core/model/ids.hpp"
 
 namespace norvi::workspace {
@@ -16,8 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using base::ascii_upper;
+using base::is_ascii_letter;
 
 // The next component of `rest` (up to a separator), consumed with its separators.
 std::string_view take_component(std::string_view& rest) {

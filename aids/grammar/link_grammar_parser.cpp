@@ -48,11 +48,7 @@ bool has_letter_or_digit(std::string_view text) {
   return false;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out;
-  base::push_ascii_lowercase(text, out);
-  return out;
-}
+using base::ascii_lower;
 
 bool is_capitalised(std::string_view form) { return !form.empty() && form[0] >= 'A' && form[0] <= 'Z'; }
 

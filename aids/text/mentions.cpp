@@ -40,12 +40,7 @@ constexpr std::array<std::string_view, 8> kModalWords = {"can",  "could",  "may"
 
 bool is_white_space(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  base::push_ascii_lowercase(text, out);
-  return out;
-}
+using base::ascii_lower;
 
 
 std::size_t char_count(std::string_view text) {

@@ -5,7 +5,8 @@
 // operation on the same file may take up again only after checking that it still describes the
 // file (its stamp, size or text); a value that no longer fits is dropped and built anew, so a
 // kept value never changes a result, it only saves work. `take` hands the value out (the
-// caller owns it while it works), `keep` puts it back. Safe to use from several threads.
+// caller owns it while it works), `keep` puts it back. Made for no files, it keeps nothing (the
+// cache switched off). Safe to use from several threads.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,7 @@ class KeptPerFile {
 
   // Keeps the value for the file, giving up the one kept longest ago when there are many.
   void keep(const std::string& file, Value value) {
+    if (files_ == 0) return;
     std::lock_guard lock(mutex_);
     if (kept_.size() >= files_ && kept_.count(file) == 0) {
       auto oldest = kept_.begin();

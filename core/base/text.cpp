@@ -5,14 +5,6 @@
 namespace norvi::base {
 namespace {
 
-bool is_ascii_alnum(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-char ascii_lower(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
-}
-
 // Calls `each(character_bytes)` for every character of `text`.
 template <typename Each>
 void for_each_char(std::string_view text, Each each) {
@@ -42,7 +34,7 @@ std::size_t count_chars(std::string_view text) {
 
 std::string key_from_label(std::string_view label) {
   std::string key;
-  for (unsigned char c : label) {
+  for (const char c : label) {
     // Bytes of multi-byte characters are all >= 0x80, so they never pass this test.
     if (is_ascii_alnum(c)) key.push_back(ascii_lower(c));
   }
@@ -51,7 +43,13 @@ std::string key_from_label(std::string_view label) {
 
 void push_ascii_lowercase(std::string_view text, std::string& out) {
   out.reserve(out.size() + text.size());
-  for (unsigned char c : text) out.push_back(ascii_lower(c));
+  for (const char c : text) out.push_back(ascii_lower(c));
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out;
+  push_ascii_lowercase(text, out);
+  return out;
 }
 
 void push_id_safe_chars(std::string_view text, std::string& out) {

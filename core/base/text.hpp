@@ -10,6 +10,17 @@
 
 namespace norvi::base {
 
+// ASCII classes and case: only A-Z and a-z are letters, 0-9 digits; every other byte (each byte
+// of a multi-byte character too) is neither and keeps its case.
+constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_alnum(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The text with A-Z lower-cased, every other character unchanged.
+std::string ascii_lower(std::string_view text);
+
 // The first `count` characters of `text` (the whole text when it is shorter). Never splits a
 // character; stops walking at the count-th character without measuring the rest.
 std::string take_chars(std::string_view text, std::size_t count);

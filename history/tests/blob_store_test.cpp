@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -134,6 +136,34 @@ TEST_F(BlobStoreTest, BlobArchiveHasTheOneFixedEntry) {
   EXPECT_EQ(u16_at(bytes, 12), 0x0021);
   // The same content always makes the same file.
   EXPECT_EQ(*encode_blob_archive(content), bytes);
+}
+
+// Archives written before full manifests were compressed in runs (four objects, a full manifest
+// of 500 entries and the same with one entry changed, as that code wrote them) still read as
+// the content their ids name, the manifests among them too.
+TEST_F(BlobStoreTest, ArchivesWrittenBeforeRunsStillRead) {
+  const char* source = std::getenv("NORVI_SOURCE_DIR");
+  ASSERT_NE(source, nullptr) << "run through ctest";
+  const fs::path fixtures = fs::path(source) / "history" / "tests" / "fixtures" / "blobs_before_runs";
+  fs::create_directories(history_blobs_dir(root()));
+  std::size_t archives = 0;
+  std::size_t manifests = 0;
+  for (const auto& entry : fs::directory_iterator(fixtures)) {
+    fs::copy_file(entry.path(), history_blobs_dir(root()) / entry.path().filename());
+    const std::string id = entry.path().stem().string();
+    auto content = read_blob(root(), id);
+    ASSERT_TRUE(content.ok()) << outcome_text(content);
+    EXPECT_EQ(sha256_hex(*content), id);
+    ++archives;
+    if (content->starts_with("{\"version\"")) {
+      auto objects = load_manifest_chain(root(), id);
+      ASSERT_TRUE(objects.ok()) << outcome_text(objects);
+      EXPECT_EQ(objects->size(), 500u);
+      ++manifests;
+    }
+  }
+  EXPECT_EQ(archives, 6u);
+  EXPECT_EQ(manifests, 2u);
 }
 
 TEST_F(BlobStoreTest, StoredBlobIsNotRewritten) {
@@ -395,12 +425,30 @@ std::string manifest_like(std::size_t entries, std::uint32_t seed) {
   return text + "}}";
 }
 
-// The resumable encoder gives the bytes and ids of the plain functions for every content, and
-// takes content up from its last mark before the first difference from the one before: edits
-// at, before and after mark boundaries, content that shrinks, grows, stays the same or changes
-// at the start, and content too small to keep marks for.
-TEST(ResumableBlobEncoderTest, EncodesAndDigestsAsThePlainFunctionsFromWhereContentDiffers) {
-  constexpr std::size_t kMark = ResumableBlobEncoder::kMarkInterval;
+// Where the entries of a manifest-like text begin (the boundaries the history cuts runs at).
+std::vector<std::size_t> entry_starts(const std::string& text) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = text.find("\"card/"); at != std::string::npos; at = text.find(",\"card/", at + 1)) {
+    starts.push_back(text[at] == ',' ? at + 1 : at);
+  }
+  return starts;
+}
+
+// The content an archive holds, read by the ZIP reader.
+std::string archived_content(const Result<std::string>& archive) {
+  EXPECT_TRUE(archive.ok()) << archive.message();
+  if (!archive.ok()) return {};
+  const auto content = decode_blob_archive(*archive, kMaxBlobContentBytes);
+  EXPECT_TRUE(content.ok()) << content.message();
+  return content.ok() ? *content : std::string();
+}
+
+// The run encoder's archives hold the content, and digests are the plain function's, for every
+// content; digests are taken up from the last mark before the first difference from the one
+// before: edits at, before and after mark boundaries, content that shrinks, grows, stays the
+// same or changes at the start, and content too small to keep marks for.
+TEST(RunBlobEncoderTest, ArchivesHoldTheContentAndDigestsResumeAtTheMarkBeforeTheChange) {
+  constexpr std::size_t kMark = RunBlobEncoder::kDigestMarkInterval;
   const std::string base = manifest_like(4000, 7);
   ASSERT_GT(base.size(), 5 * kMark);
   auto edited = [&](std::size_t at) {
@@ -410,7 +458,7 @@ TEST(ResumableBlobEncoderTest, EncodesAndDigestsAsThePlainFunctionsFromWhereCont
   };
   struct Case {
     std::string content;
-    std::size_t resumed_at;  // where the call takes up the content it was given
+    std::size_t resumed_at;  // where the digest takes up the content it was given
   };
   const std::vector<Case> cases = {
       {base, 0},
@@ -427,27 +475,22 @@ TEST(ResumableBlobEncoderTest, EncodesAndDigestsAsThePlainFunctionsFromWhereCont
       {base.substr(0, 2 * kMark + 7), 0},
       {base, 2 * kMark},
   };
-  ResumableBlobEncoder encoder;
+  RunBlobEncoder encoder;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(i);
-    const auto plain = encode_blob_archive(c.content);
-    ASSERT_TRUE(plain.ok());
-    const auto resumed = encoder.archive(c.content);
-    ASSERT_TRUE(resumed.ok()) << resumed.message();
-    EXPECT_TRUE(*resumed == *plain);
-    EXPECT_EQ(encoder.last_archive_resumed_at(), c.resumed_at);
+    EXPECT_TRUE(archived_content(encoder.archive(c.content, entry_starts(c.content))) == c.content);
     EXPECT_EQ(encoder.sha256_hex(c.content), sha256_hex(c.content));
     EXPECT_EQ(encoder.last_digest_resumed_at(), c.resumed_at);
   }
 }
 
-// A run of edits to a large manifest, each encoded after the one before: the bytes and ids are
-// those of the plain functions every time, whether the edit lies in the first mark, the middle
-// (where the compressor stops one window past the change and the rest is written from the
-// symbols kept, taking again the bits of blocks whose codes stay the same), near the end, in
-// two places, changes the size, or changes nothing.
-TEST(ResumableBlobEncoderTest, EncodesRunsOfEditsAsThePlainFunctions) {
+// A run of edits to a large manifest, each encoded after the one before: every archive holds the
+// content, runs end at entry boundaries, and only the runs holding changed bytes are compressed
+// again, whether the edit lies in the first run, the middle, near the end, in two places,
+// changes the size, or changes nothing. Small content goes to the plain function, as do the
+// files it writes.
+TEST(RunBlobEncoderTest, CompressesAgainOnlyTheRunsAnEditChanges) {
   std::string text = manifest_like(5000, 11);
   std::uint32_t state = 5;
   auto next = [&state] { return state = state * 1'103'515'245u + 12'345u; };
@@ -457,51 +500,59 @@ TEST(ResumableBlobEncoderTest, EncodesRunsOfEditsAsThePlainFunctions) {
     ASSERT_NE(quote, std::string::npos);
     for (std::size_t j = 0; j < 8; ++j) text.replace(quote + 3 + 8 * j, 8, fmt::format("{:08x}", next()));
   };
+  const std::size_t size = text.size();
+  const std::size_t all = std::numeric_limits<std::size_t>::max();
+  // A changed entry's run is compressed again, and the next one too when the change moves where
+  // a run ends.
   struct Edit {
     const char* what;
     std::function<void()> apply;
-    bool stops_early;  // whether the compressor stops before the end of the content
-    bool takes_bits;   // whether blocks written again take bits of the data before
+    std::size_t least;  // runs compressed at least and at most (`all`: every one)
+    std::size_t most;
   };
-  const std::size_t size = text.size();
   const std::string entry = ",\"card/zzzzzzzzzzzzzzzz\":\"" + std::string(64, 'e') + "\"";
   const std::vector<Edit> edits = {
-      {"first", [] {}, false, false},
-      {"middle", [&] { set_blob(size / 2); }, true, true},
-      {"same place again", [&] { set_blob(size / 2); }, true, true},
-      {"within the first mark", [&] { set_blob(100); }, true, true},
-      {"just after a mark", [&] { set_blob(3 * ResumableBlobEncoder::kMarkInterval + 80); }, true, true},
-      {"near the end", [&] { set_blob(size - 300); }, false, true},
-      {"two far apart", [&] { set_blob(size / 5), set_blob(size * 3 / 5); }, true, true},
-      {"nothing", [] {}, false, true},
-      {"an entry more", [&] { text.insert(size / 3, entry); }, false, false},
-      {"after the size changed", [&] { set_blob(text.size() / 4); }, true, true},
-      {"an entry less", [&] { text.erase(size / 3, entry.size()); }, false, false},
-      {"again", [&] { set_blob(text.size() / 2 + 7); }, true, true},
+      {"first", [] {}, all, all},
+      {"middle", [&] { set_blob(size / 2); }, 1, 2},
+      {"same place again", [&] { set_blob(size / 2); }, 1, 2},
+      {"within the first run", [&] { set_blob(100); }, 1, 2},
+      {"near the end", [&] { set_blob(size - 300); }, 1, 2},
+      {"two far apart", [&] { set_blob(size / 5), set_blob(size * 3 / 5); }, 2, 4},
+      {"nothing", [] {}, 0, 0},
+      {"an entry more", [&] { text.insert(text.find(",\"card/", size / 3), entry); }, 1, 2},
+      {"after the size changed", [&] { set_blob(text.size() / 4); }, 1, 2},
+      {"an entry less", [&] { text.erase(text.find(entry), entry.size()); }, 1, 2},
+      {"again", [&] { set_blob(text.size() / 2 + 7); }, 1, 2},
+      {"cut short", [&] { text = text.substr(0, 40'000) + "}}"; }, 1, 2},
+      {"small", [&] { text = manifest_like(3, 2); }, 0, 0},
+      {"large again", [&] { text = manifest_like(5000, 11); }, all, all},
   };
-  ResumableBlobEncoder encoder;
+  RunBlobEncoder encoder;
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.what);
     edit.apply();
-    const auto plain = encode_blob_archive(text);
-    ASSERT_TRUE(plain.ok());
-    const auto resumed = encoder.archive(text);
-    ASSERT_TRUE(resumed.ok()) << resumed.message();
-    EXPECT_TRUE(*resumed == *plain);
-    EXPECT_EQ(encoder.last_archive_compressed_to() < text.size(), edit.stops_early);
-    EXPECT_EQ(encoder.last_archive_blocks_bits_taken() > 0, edit.takes_bits);
+    const std::vector<std::size_t> starts = entry_starts(text);
+    const auto archive = encoder.archive(text, starts);
+    EXPECT_TRUE(archived_content(archive) == text);
+    if (text.size() < 2 * RunBlobEncoder::kRunBytes) {
+      EXPECT_EQ(*archive, *encode_blob_archive(text));
+      EXPECT_EQ(encoder.last_archive_runs(), 0u);
+      continue;
+    }
+    EXPECT_GE(encoder.last_archive_runs(), text.size() / (RunBlobEncoder::kMaxRunBytes + 100));
+    EXPECT_LE(encoder.last_archive_runs(), text.size() / RunBlobEncoder::kMinRunBytes + 1);
+    const std::size_t runs = encoder.last_archive_runs();
+    EXPECT_GE(encoder.last_archive_runs_compressed(), edit.least == all ? runs : edit.least);
+    EXPECT_LE(encoder.last_archive_runs_compressed(), edit.most == all ? runs : edit.most);
     EXPECT_EQ(encoder.sha256_hex(text), sha256_hex(text));
   }
-  // The archive written from the symbols reads back as the content.
-  const auto decoded = decode_blob_archive(*encoder.archive(text), kMaxBlobContentBytes);
-  ASSERT_TRUE(decoded.ok());
-  EXPECT_EQ(*decoded, text);
 }
 
 // Many edits at pseudo-random places of large texts of different kinds, each encoded after the
-// one before, changing one or two stretches without changing the size: the bytes are the plain
-// function's every time, and blocks past the changes often take their bits again.
-TEST(ResumableBlobEncoderTest, EncodesEditsAtManyPlacesAsThePlainFunction) {
+// one before, changing one or two stretches (a manifest's growing or shrinking, cut at its
+// entries; prose keeping its size, cut every kRunBytes): every archive reads back as the
+// content, and only the runs near the changes are compressed again.
+TEST(RunBlobEncoderTest, ArchivesOfEditsAtManyPlacesHoldTheContent) {
   std::uint32_t state = 23;
   auto next = [&state] { return state = state * 1'103'515'245u + 12'345u; };
   std::string prose;
@@ -510,35 +561,35 @@ TEST(ResumableBlobEncoderTest, EncodesEditsAtManyPlacesAsThePlainFunction) {
   struct Case {
     const char* what;
     std::string text;
+    bool bounded;  // cut at the entries' starts, and changed in size
     std::size_t stretch;  // bytes changed in each place
     const char* alphabet;  // what they are changed to
   };
   const std::vector<Case> cases = {
-      {"a manifest", manifest_like(5000, 3), 64, "0123456789abcdef"},
-      {"prose", prose, 5, "aehilnorst"},
+      {"a manifest", manifest_like(5000, 3), true, 64, "0123456789abcdef"},
+      {"prose", prose, false, 5, "aehilnorst"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string text = c.text;
-    ResumableBlobEncoder encoder;
-    ASSERT_TRUE(encoder.archive(text).ok());
-    std::size_t taking = 0;
+    RunBlobEncoder encoder;
     constexpr int kEdits = 24;
     for (int edit = 0; edit < kEdits; ++edit) {
       SCOPED_TRACE(edit);
       const int places = edit % 5 == 4 ? 2 : 1;
       for (int p = 0; p < places; ++p) {
         const std::size_t at = next() % (text.size() - c.stretch);
-        for (std::size_t j = 0; j < c.stretch; ++j) text[at + j] = c.alphabet[(next() >> 16) % std::strlen(c.alphabet)];
+        std::string fresh;
+        for (std::size_t j = 0; j < c.stretch; ++j) fresh += c.alphabet[(next() >> 16) % std::strlen(c.alphabet)];
+        // Some edits grow or shrink the text.
+        const std::size_t replaced = !c.bounded || edit % 3 == 2 ? c.stretch : edit % 3 == 0 ? c.stretch / 2 : c.stretch * 2;
+        text.replace(at, replaced, fresh);
       }
-      const auto plain = encode_blob_archive(text);
-      ASSERT_TRUE(plain.ok());
-      const auto resumed = encoder.archive(text);
-      ASSERT_TRUE(resumed.ok()) << resumed.message();
-      ASSERT_TRUE(*resumed == *plain);
-      if (encoder.last_archive_blocks_bits_taken() > 0) ++taking;
+      const auto starts = c.bounded ? entry_starts(text) : std::vector<std::size_t>();
+      ASSERT_TRUE(archived_content(encoder.archive(text, starts)) == text);
+      EXPECT_LE(encoder.last_archive_runs_compressed(), edit == 0 ? encoder.last_archive_runs() : 2u * places);
+      EXPECT_EQ(encoder.sha256_hex(text), sha256_hex(text));
     }
-    EXPECT_GE(taking, kEdits / 4);
   }
 }
 

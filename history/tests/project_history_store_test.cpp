@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include <map>
 #include <memory>
+
+#include <fmt/format.h>
 
 #include "core/model/tests/support.hpp"
 #include "core/records/project_wire_card.hpp"
@@ -691,6 +694,69 @@ TEST_F(ProjectHistoryStoreTest, StatesThatCompressFarAreRestoredByUndoAfterARest
   }
 }
 
+// A project large enough that its full manifests are compressed in runs, recorded through the
+// memo with edits far apart, a card added and one removed, undo and redo: every archive the
+// history writes reads through the ZIP library and through Python's own ZIP reader as the
+// content its id names, and a store reading the files afresh undoes to the same states.
+TEST_F(ProjectHistoryStoreTest, EveryArchiveTheHistoryWritesReadsInTwoZipReaders) {
+  model::Project p0 = sample_project();
+  for (int i = 0; i < 600; ++i) {
+    model::Card card = model::Card::create(fmt::format("Card {}", i));
+    card.id = fmt::format("card-{:04d}", i);
+    card.set_body(fmt::format("Body {}.\n", i));
+    p0.push_card(std::move(card));
+  }
+  const model::Project p1 = with_body(p0, "card-0300", "Changed.\n");
+  const model::Project p2 = with_body(with_body(p1, "card-0010", "Early.\n"), "card-0590", "Late.\n");
+  model::Project p3 = p2;
+  model::Card added = model::Card::create("Added");
+  added.id = "card-0450x";
+  p3.push_card(std::move(added));
+  model::Project p4 = p3;
+  model::remove_card_by_id(p4.cards, "card-0500");
+  {
+    ProjectHistoryStore writer(kOrigin, HistoryCaching::memo);
+    ASSERT_EQ(outcome_text(writer.ensure_history(root(), p0)), "ok");
+    ASSERT_EQ(outcome_text(writer.write_checkpoint(root(), p0)), "ok");
+    const std::vector<model::Project> states = {p0, p1, p2, p3, p4};
+    for (std::size_t i = 1; i < states.size(); ++i) {
+      ASSERT_EQ(outcome_text(writer.write_checkpoint(root(), states[i - 1])), "ok");
+      ASSERT_EQ(outcome_text(writer.record_change(root(), "Edit", states[i - 1], states[i])), "ok");
+    }
+    auto undone = writer.undo(root(), p4);
+    ASSERT_EQ(outcome_text(undone), "ok");
+    ASSERT_EQ(outcome_text(writer.redo(root(), **undone)), "ok");
+  }
+
+  std::size_t archives = 0;
+  std::size_t run_manifests = 0;
+  for (const auto& entry : fs::directory_iterator(history_blobs_dir(root()))) {
+    const std::string id = entry.path().stem().string();
+    auto content = read_blob(root(), id);
+    ASSERT_EQ(outcome_text(content), "ok") << id;
+    EXPECT_EQ(sha256_hex(*content), id);
+    if (content->size() >= 2 * RunBlobEncoder::kRunBytes && records::snapshot_manifest_from_json(*content).ok()) {
+      ++run_manifests;
+    }
+    ++archives;
+  }
+  EXPECT_GE(run_manifests, 3u);
+  const char* source = std::getenv("NORVI_SOURCE_DIR");
+  ASSERT_NE(source, nullptr) << "run through ctest";
+  const fs::path script = fs::path(source) / "history" / "tests" / "read_archives.py";
+  const fs::path out = base() / "python.out";
+  const std::string command = fmt::format("python3 '{}' '{}' > '{}'", script.string(),
+                                          history_blobs_dir(root()).string(), out.string());
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_EQ(*platform::read_file(out), fmt::format("{}\n", archives));
+
+  ProjectHistoryStore reader(kOrigin, HistoryCaching::none);
+  auto undone = reader.undo(root(), p4);
+  ASSERT_EQ(outcome_text(undone), "ok");
+  ASSERT_TRUE(undone->has_value());
+  EXPECT_TRUE(**undone == p3);
+}
+
 TEST_F(ProjectHistoryStoreTest, TheIndexIsRebuiltFromTheFolder) {
   const model::Project p0 = sample_project();
   ensure(p0);
@@ -748,13 +814,20 @@ TEST_F(ProjectHistoryStoreTest, ATornOperationFileBlocksNeitherSavingNorOpening)
   EXPECT_EQ(blocked.error().kind(), HistoryErrorKind::malformed);
 }
 
-// Every file below ".norvi/history": relative path -> bytes.
+// Every file below ".norvi/history": relative path -> bytes, except that a manifest blob stands
+// for its content: the id names the content, and a large full manifest's archive holds it in
+// runs whose bytes need not be the ZIP writer's.
 std::map<std::string, std::string> history_files(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(history_dir(root))) {
     if (!entry.is_regular_file()) continue;
-    files.emplace(fs::relative(entry.path(), history_dir(root)).generic_string(),
-                  *platform::read_file(entry.path()));
+    std::string bytes = *platform::read_file(entry.path());
+    if (entry.path().parent_path() == history_blobs_dir(root) && entry.path().extension() == ".zip") {
+      auto content = read_blob(root, entry.path().stem().string());
+      EXPECT_TRUE(content.ok()) << entry.path();
+      if (content.ok() && records::snapshot_manifest_from_json(*content).ok()) bytes = "manifest " + *content;
+    }
+    files.emplace(fs::relative(entry.path(), history_dir(root)).generic_string(), std::move(bytes));
   }
   return files;
 }

@@ -404,7 +404,7 @@ class KeptStoreAnswers : public testing::ProjectFolderTest, public ::testing::Wi
  protected:
   void SetUp() override {
     ProjectFolderTest::SetUp();
-    store_ = make_project_store(trash_, {}, GetParam().watcher());
+    store_ = testing::make_test_store(trash_, {}, GetParam().watcher());
     put("cards/Harbor.md", card_text("harbor", "The harbor at dawn."));
     put("cards/Ghost.md", card_text("ghost", "The keeper saw a light."));
   }
@@ -543,7 +543,7 @@ TEST_P(KeptStoreAnswers, AChangeMadeByAnotherProcessRightAfterABatchIsSeenByTheN
   EXPECT_EQ(store_->read_cards(root_, batch).front()->body, "The keeper saw a night.");
 
   // Another store saves a change of the other card.
-  std::shared_ptr<ProjectStore> other = make_project_store(trash_, {}, GetParam().watcher());
+  std::shared_ptr<ProjectStore> other = testing::make_test_store(trash_, {}, GetParam().watcher());
   StoreResult<model::Project> before = other->load_project(root_);
   ASSERT_TRUE(before) << before.message();
   model::Project after = *before;

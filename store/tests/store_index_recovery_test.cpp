@@ -63,7 +63,7 @@ class IndexRecoveryLog : public testing::ProjectFolderTest, public ::testing::Wi
 
   std::vector<std::string> lines_;
   std::shared_ptr<ProjectStore> logged_ =
-      make_project_store(trash_, [this](std::string_view line) { lines_.emplace_back(line); });
+      testing::make_test_store(trash_, [this](std::string_view line) { lines_.emplace_back(line); });
   model::Project project_;
 };
 

@@ -271,7 +271,7 @@ TEST_P(SaveInAFolder, EndsAsTheWholeListingSaysWhenTheFolderWasSavedBefore) {
 
 // The same where no watch can be had and the save looks at the folder itself.
 TEST_P(SaveInAFolder, EndsAsTheWholeListingSaysWithoutAWatch) {
-  store_ = make_project_store(trash_, {}, platform::no_folder_watcher());
+  store_ = testing::make_test_store(trash_, {}, platform::no_folder_watcher());
   model::Project earlier = base_;
   card(earlier, kHarborId).body = "Boats came in late.";
   ASSERT_TRUE(store_->save_changes(root_, base_, earlier));

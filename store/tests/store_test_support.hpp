@@ -6,13 +6,16 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/model/project.hpp"
@@ -91,6 +94,21 @@ inline model::Board make_board(std::string id, std::string name, std::vector<std
 
 using RecordingTrash = platform::testing::FolderTrash;
 
+// The caching of the stores the tests make: every store test runs twice, once with the store's
+// caches on and once with them off ("NORVI_STORE_CACHING=off", set by CTest for the second
+// run), and must give the same answers both ways.
+inline StoreCaching test_caching() {
+  const char* caching = std::getenv("NORVI_STORE_CACHING");
+  return caching != nullptr && std::string_view(caching) == "off" ? StoreCaching::off : StoreCaching::on;
+}
+
+// make_project_store with the tests' caching.
+inline std::shared_ptr<ProjectStore> make_test_store(
+    std::shared_ptr<platform::Trash> trash, std::function<void(std::string_view)> log = {},
+    std::shared_ptr<const platform::FolderWatcher> watcher = platform::system_folder_watcher()) {
+  return make_project_store(std::move(trash), std::move(log), std::move(watcher), test_caching());
+}
+
 // A project folder with a current manifest and a store over it.
 class ProjectFolderTest : public ::testing::Test {
  protected:
@@ -116,7 +134,7 @@ class ProjectFolderTest : public ::testing::Test {
   TempFolder temp_;
   fs::path root_;
   std::shared_ptr<RecordingTrash> trash_ = std::make_shared<RecordingTrash>(temp_.path() / "bin");
-  std::shared_ptr<ProjectStore> store_ = make_project_store(trash_);
+  std::shared_ptr<ProjectStore> store_ = make_test_store(trash_);
 };
 
 }  // namespace norvi::store::testing

@@ -142,7 +142,7 @@ TEST_F(RemoveFiles, BoardsAndFiltersByTheirKindWord) {
 // The desktop's own recycle bin is tested with the Qt services (platform/qt/tests).
 TEST_F(RemoveFiles, TheTrashReceivesTheWholeCardFile) {
   auto trash = std::make_shared<platform::testing::FolderTrash>(temp_.path() / "desktop-bin");
-  std::shared_ptr<ProjectStore> store = make_project_store(trash);
+  std::shared_ptr<ProjectStore> store = testing::make_test_store(trash);
 
   ASSERT_TRUE(store->trash_card_files(root_, "c1"));
   EXPECT_FALSE(fs::exists(at("cards/Ghost.md")));

@@ -3,6 +3,7 @@
 #include "core/json/read.hpp"
 #include "core/records/side_word_count.hpp"
 #include "core/model/project_folder.hpp"
+#include "workspace/project_seed.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::workspace {
@@ -183,7 +184,7 @@ TEST_F(WorkspaceTest, TheTemplateListHasTheShippedTemplatesAndTheUsersLoadableOn
 
 TEST_F(WorkspaceTest, TheTutorialIsACleanCopyOfTheSeed) {
   const fs::path seed = tutorial_seed();
-  ASSERT_TRUE(model::has_project_manifest(seed)) << seed;
+  ASSERT_TRUE(has_project_manifest(seed)) << seed;
   // Loading builds a search index, so the seed is read from a copy and never opened itself.
   const fs::path seed_copy = base_ / "seed-copy";
   fs::copy(seed, seed_copy, fs::copy_options::recursive);
@@ -205,7 +206,7 @@ TEST_F(WorkspaceTest, TheTutorialIsACleanCopyOfTheSeed) {
 
   EXPECT_EQ(outcome(workspace_->create_tutorial_project("main", projects(), "Getting Started Tutorial", seed)),
             root.string() + " already exists");
-  EXPECT_EQ(model::suggest_tutorial_folder_name(projects()), "Getting Started Tutorial 2");
+  EXPECT_EQ(suggest_tutorial_folder_name(projects()), "Getting Started Tutorial 2");
   EXPECT_EQ(outcome(workspace_->create_tutorial_project("main", projects(), "Getting Started Tutorial 2", seed)), "ok");
 
   const fs::path not_a_seed = base_ / "empty-seed";

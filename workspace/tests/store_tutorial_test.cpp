@@ -5,25 +5,31 @@
 #include <string>
 #include <vector>
 
-#include "core/model/project_folder.hpp"
+#include "store/project_store.hpp"
 #include "store/tests/store_test_support.hpp"
+#include "workspace/project_seed.hpp"
 
-namespace norvi::store {
+namespace norvi::workspace {
 namespace {
 
 namespace fs = std::filesystem;
+using store::make_project_store;
+using store::project_loader;
+using store::ProjectStore;
+using store::StoreResult;
+namespace testing = store::testing;
 
 TEST(TutorialSeeding, TheShippedTutorialSeedsAndLoadsWithTheRealStore) {
   const char* source = std::getenv("NORVI_SOURCE_DIR");
   ASSERT_NE(source, nullptr) << "run through ctest";
   ::setenv("NORVI_RESOURCES_DIR", (fs::path(source) / "resources").c_str(), 1);
-  const fs::path seed = model::tutorial_seed_path(model::default_resource_dir());
-  ASSERT_TRUE(model::has_project_manifest(seed)) << seed;
+  const fs::path seed = tutorial_seed_path(default_resource_dir());
+  ASSERT_TRUE(has_project_manifest(seed)) << seed;
 
   testing::TempFolder parent;
-  const fs::path target = parent.path() / model::suggest_tutorial_folder_name(parent.path());
+  const fs::path target = parent.path() / suggest_tutorial_folder_name(parent.path());
   std::shared_ptr<ProjectStore> store = make_project_store(std::make_shared<testing::RecordingTrash>(parent.path() / "bin"));
-  Result<model::Project> seeded = model::seed_tutorial_project(seed, target, "My Tour", project_loader(store));
+  Result<model::Project> seeded = seed_tutorial_project(seed, target, "My Tour", project_loader(store));
   ASSERT_TRUE(seeded) << seeded.message();
   EXPECT_EQ(seeded->name, "My Tour");
   EXPECT_FALSE(seeded->cards.empty());
@@ -97,4 +103,4 @@ TEST(TutorialSeeding, TheLoaderReportsTheStoreErrorWithItsKind) {
 }
 
 }  // namespace
-}  // namespace norvi::store
+}  // namespace norvi::workspace

@@ -1,0 +1,86 @@
+#pragma once
+
+// The caches of one project store: everything it keeps between calls, owned by the store and
+// keyed by the folders it was used on (each key begins with the project root). One rule holds
+// for every cache here: a kept value is only derived data, taken up again only after checking
+// that it still describes the files it was made from; one that no longer does is dropped and
+// made anew. A cache never changes an answer, it only saves work, so a store made with
+// `StoreCaching::off`, which keeps nothing and reads and builds everything on every call,
+// answers and writes exactly as one with them. What each cache holds and how it is checked:
+//
+// - files: the entity files of each folder as last read (store/kept_files.hpp): a file is
+//   taken from it while the folder's watch names no change of it, or, without a watch, while
+//   its stamp is the one it had when it was read whole and settled.
+// - stems: the file stems last assigned in each entity folder and the ids and titles (or names)
+//   they were assigned for: taken for the same ids and titles in the same order.
+// - index rows: where each card's full-text row is in each search index file, as the write
+//   transaction that kept it left the file: taken while the file's identity and change counter
+//   are the ones it left.
+// - unique ids: per project root and kind, the ids of the list last found to hold each id once:
+//   taken for a list of the same ids in the same places.
+//
+// Safe to use from several threads: a value in use by one call is taken out, and a call made
+// meanwhile starts anew.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeinfo>
+#include <utility>
+
+#include "core/base/kept_per_file.hpp"
+#include "platform/folder_watch.hpp"
+#include "store/kept_files.hpp"
+
+namespace norvi::store {
+
+struct AssignedStems;  // store_writes.cpp
+namespace search_index_db {
+struct KeptRows;  // search_index_rows.cpp
+}
+
+class StoreCaches {
+ public:
+  explicit StoreCaches(StoreCaching caching = StoreCaching::on,
+                       std::shared_ptr<const platform::FolderWatcher> watcher = nullptr)
+      : on_(caching == StoreCaching::on),
+        files_(std::move(watcher), on_ ? 2 * kFolders : 0),
+        stems_(on_ ? kFolders : 0),
+        index_rows_(on_ ? kFolders : 0),
+        unique_ids_(on_ ? kFolders : 0) {}
+
+  bool on() const { return on_; }
+
+  KeptFolders& files() { return files_; }
+  base::KeptPerFile<std::shared_ptr<const AssignedStems>>& stems() { return stems_; }
+  base::KeptPerFile<std::shared_ptr<search_index_db::KeptRows>>& index_rows() { return index_rows_; }
+
+  // The ids kept for the list of `Entity`s of the project at `root`, taken out; none when
+  // there are none.
+  template <class Id, class Entity>
+  std::shared_ptr<const std::vector<Id>> take_unique_ids(const std::filesystem::path& root) {
+    return std::static_pointer_cast<const std::vector<Id>>(
+        unique_ids_.take(unique_ids_key<Entity>(root)).value_or(nullptr));
+  }
+  template <class Id, class Entity>
+  void keep_unique_ids(const std::filesystem::path& root, std::shared_ptr<const std::vector<Id>> ids) {
+    unique_ids_.keep(unique_ids_key<Entity>(root), std::move(ids));
+  }
+
+ private:
+  static constexpr std::size_t kFolders = 8;
+
+  template <class Entity>
+  static std::string unique_ids_key(const std::filesystem::path& root) {
+    return root.string() + '\n' + typeid(Entity).name();
+  }
+
+  bool on_;
+  KeptFolders files_;
+  base::KeptPerFile<std::shared_ptr<const AssignedStems>> stems_;
+  base::KeptPerFile<std::shared_ptr<search_index_db::KeptRows>> index_rows_;
+  base::KeptPerFile<std::shared_ptr<const void>> unique_ids_;
+};
+
+}  // namespace norvi::store
