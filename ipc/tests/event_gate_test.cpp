@@ -20,7 +20,7 @@ TEST(EventGate, PassesUntilClosedAndNothingAfter) {
 }
 
 // The host closes the gate while a job's thread is handing over an event: the close waits for
-// that event, so the host is still there for it, and the job's next event is turned away.
+// that event, so the host is still there for it, and every later event is turned away.
 TEST(EventGate, CloseWaitsForTheEventBeingHandedOver) {
   EventGate gate;
   std::promise<void> inside;
@@ -33,7 +33,6 @@ TEST(EventGate, CloseWaitsForTheEventBeingHandedOver) {
       while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (host_gone.load()) delivered_after_close = true;
     });
-    gate.pass([&] { delivered_after_close = true; });
   });
   inside.get_future().wait();
   std::thread host([&] {
@@ -46,6 +45,7 @@ TEST(EventGate, CloseWaitsForTheEventBeingHandedOver) {
   host.join();
   job.join();
   EXPECT_TRUE(host_gone.load());
+  EXPECT_FALSE(gate.pass([&] { delivered_after_close = true; }));
   EXPECT_FALSE(delivered_after_close.load());
 }
 
