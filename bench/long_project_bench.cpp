@@ -179,8 +179,14 @@ void BM_FirstOpenWithoutHistory(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     {
+      // The history of the round before is moved aside, not deleted: the file system would
+      // otherwise hunt for free inodes past thousands of ones just freed, which no author's
+      // project has on its first opening. The fixture's folder goes at the end of the run.
       std::error_code ec;
-      fs::remove_all(f.root / ".norvi" / "history", ec);
+      static std::size_t round = 0;
+      if (fs::exists(f.root / ".norvi" / "history")) {
+        fs::rename(f.root / ".norvi" / "history", f.folder->path() / ("history-" + std::to_string(round++)));
+      }
       fs::remove_all(f.cache / "norvi-history", ec);
       drop_from_page_cache(project_files(f.root));
       auto app = std::make_unique<App>();
