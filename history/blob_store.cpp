@@ -3,7 +3,9 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "history/history_files.hpp"
 #include "history/history_index.hpp"
 #include "platform/files.hpp"
+#include "platform/file_sync.hpp"
 
 namespace norvi::history {
 
@@ -149,10 +152,10 @@ void BlobMemo::note(const fs::path& root) {
 
 HistoryResult<std::string> store_object(const fs::path& root, const std::string& name, std::string bytes,
                                         BlobMemo* memo) {
-  if (memo == nullptr) return write_blob(root, bytes);
+  if (memo == nullptr) return write_object_blob(root, bytes);
   const auto known = memo->objects.find(name);
   if (known != memo->objects.end() && known->second.bytes == bytes) return known->second.blob;
-  auto blob = write_blob(root, bytes);
+  auto blob = write_object_blob(root, bytes);
   if (!blob) return blob;
   memo->objects.insert_or_assign(name, BlobMemo::Object{std::move(bytes), *blob});
   return blob;
@@ -170,13 +173,59 @@ fs::path blob_file_path(const fs::path& root, std::string_view blob_id) {
 
 namespace {
 
+// The object blobs written without a flush of their own, by blobs folder, until a manifest is
+// stored there: a manifest reaches the disk only after every object it may name.
+class UnflushedBlobs {
+ public:
+  // Whether the folder was made and checked by an earlier object written into it.
+  bool folder_ready(const fs::path& folder) {
+    std::lock_guard lock(mutex_);
+    return folders_.count(folder) != 0;
+  }
+  void add(const fs::path& folder, fs::path file) {
+    std::lock_guard lock(mutex_);
+    folders_[folder].push_back(std::move(file));
+  }
+  // Makes the folder's unflushed blobs durable; on failure they stay listed for the next try.
+  HistoryStatus flush(const fs::path& folder) {
+    std::lock_guard lock(mutex_);
+    auto found = folders_.find(folder);
+    if (found == folders_.end()) return {};
+    if (Status synced = platform::sync_written_files(folder, found->second); !synced) {
+      return HistoryError::Write(synced.message());
+    }
+    folders_.erase(found);
+    return {};
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<fs::path, std::vector<fs::path>> folders_;
+};
+
+UnflushedBlobs& unflushed_blobs() {
+  static UnflushedBlobs blobs;
+  return blobs;
+}
+
+enum class BlobFlush { now, with_manifest };
+
 HistoryResult<std::string> write_blob_with(const fs::path& root, std::string_view content,
-                                           RunBlobEncoder* encoder, std::span<const std::size_t> boundaries) {
+                                           RunBlobEncoder* encoder, std::span<const std::size_t> boundaries,
+                                           BlobFlush flush) {
+  const fs::path folder = history_blobs_dir(root);
+  if (flush == BlobFlush::now) {
+    if (auto flushed = unflushed_blobs().flush(folder); !flushed) return flushed.error();
+  }
   std::string id = encoder != nullptr ? encoder->sha256_hex(content) : sha256_hex(content);
   const fs::path path = blob_file_path(root, id);
   std::error_code ec;
   if (fs::exists(fs::status(path, ec))) {
-    if (blob_file_usable(path)) return id;
+    if (blob_file_usable(path)) {
+      // Another writer may have left it unflushed.
+      if (flush == BlobFlush::with_manifest) unflushed_blobs().add(folder, path);
+      return id;
+    }
     report_history_notice("rewrote damaged history blob " + path_text(path));
   }
   if (content.size() > kMaxBlobContentBytes) {
@@ -185,19 +234,30 @@ HistoryResult<std::string> write_blob_with(const fs::path& root, std::string_vie
   }
   auto archive = encoder != nullptr ? encoder->archive(content, boundaries) : encode_blob_archive(content);
   if (!archive) return HistoryError::Write(archive.message());
-  if (auto written = write_atomic(path, *archive); !written) return written.error();
+  if (flush == BlobFlush::now) {
+    if (auto written = write_atomic(path, *archive); !written) return written.error();
+    return id;
+  }
+  if (auto written = write_atomic_unsynced(path, *archive, unflushed_blobs().folder_ready(folder)); !written) {
+    return written.error();
+  }
+  unflushed_blobs().add(folder, path);
   return id;
 }
 
 }  // namespace
 
 HistoryResult<std::string> write_blob(const fs::path& root, std::string_view content) {
-  return write_blob_with(root, content, nullptr, {});
+  return write_blob_with(root, content, nullptr, {}, BlobFlush::now);
 }
 
 HistoryResult<std::string> write_blob(const fs::path& root, std::string_view content,
                                       RunBlobEncoder& encoder, std::span<const std::size_t> boundaries) {
-  return write_blob_with(root, content, &encoder, boundaries);
+  return write_blob_with(root, content, &encoder, boundaries, BlobFlush::now);
+}
+
+HistoryResult<std::string> write_object_blob(const fs::path& root, std::string_view content) {
+  return write_blob_with(root, content, nullptr, {}, BlobFlush::with_manifest);
 }
 
 HistoryResult<std::string> read_blob(const fs::path& root, std::string_view blob_id) {

@@ -169,6 +169,10 @@ HistoryResult<std::string> write_blob(const std::filesystem::path& root, std::st
 // same id and content; the archive's bytes are the encoder's).
 HistoryResult<std::string> write_blob(const std::filesystem::path& root, std::string_view content,
                                       RunBlobEncoder& encoder, std::span<const std::size_t> boundaries = {});
+// The same for one object of a state, whose file is not flushed on its own: the next write_blob
+// into the same history (the manifest that names the object) first makes every object blob
+// written so far durable together. A blob found already there is flushed with them.
+HistoryResult<std::string> write_object_blob(const std::filesystem::path& root, std::string_view content);
 
 // The content of the blob: the first entry of its archive, whatever its name. Read errors for a
 // missing or unreadable file, a damaged archive, a bad CRC or content over the size limit;

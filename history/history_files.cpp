@@ -23,6 +23,7 @@
 #include "core/model/project_layout.hpp"
 #include "core/model/text_rules.hpp"
 #include "platform/files.hpp"
+#include "platform/file_sync.hpp"
 
 namespace norvi::history {
 
@@ -326,9 +327,8 @@ std::optional<fs::path> project_root_of(const fs::path& path) {
   return root;
 }
 
-}  // namespace
-
-HistoryStatus write_atomic(const fs::path& path, std::string_view bytes) {
+// Creates the folders above a history file, refusing a folder below ".norvi" that leads out.
+HistoryStatus make_history_folder(const fs::path& path) {
   if (!path.has_parent_path()) return HistoryError::Write("history path has no parent");
   if (const std::optional<fs::path> root = project_root_of(path)) {
     // A folder below ".norvi" that links elsewhere receives nothing.
@@ -340,7 +340,24 @@ HistoryStatus write_atomic(const fs::path& path, std::string_view bytes) {
     fs::create_directories(path.parent_path(), ec);
     if (ec) return HistoryError::Write(error_text(ec));
   }
+  return {};
+}
+
+}  // namespace
+
+HistoryStatus write_atomic(const fs::path& path, std::string_view bytes) {
+  if (auto made = make_history_folder(path); !made) return made;
   if (auto written = platform::write_file_atomically(path, bytes); !written) {
+    return HistoryError::Write(written.message());
+  }
+  return {};
+}
+
+HistoryStatus write_atomic_unsynced(const fs::path& path, std::string_view bytes, bool folder_ready) {
+  if (!folder_ready) {
+    if (auto made = make_history_folder(path); !made) return made;
+  }
+  if (auto written = platform::write_file_atomically_unsynced(path, bytes); !written) {
     return HistoryError::Write(written.message());
   }
   return {};

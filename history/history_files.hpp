@@ -125,6 +125,10 @@ HistoryResult<std::string> cursor_file_name(std::string_view origin_id, std::uin
 // in the same folder, are flushed to disk and renamed onto the path. Nothing, or
 // HistoryError::Write ("history path has no parent", or the system's text).
 HistoryStatus write_atomic(const std::filesystem::path& path, std::string_view bytes);
+// The same without flushing the file or its rename (platform::write_file_atomically_unsynced),
+// for files made durable together afterwards. `folder_ready`: an earlier call for a file of the
+// same folder made and checked it.
+HistoryStatus write_atomic_unsynced(const std::filesystem::path& path, std::string_view bytes, bool folder_ready);
 
 HistoryStatus store_history_operation(const std::filesystem::path& path, const HistoryOperation& operation);
 HistoryStatus store_history_cursor(const std::filesystem::path& path, const HistoryCursor& cursor);

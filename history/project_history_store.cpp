@@ -64,7 +64,7 @@ HistoryResult<NamedSnapshot> store_state_objects(const fs::path& root, const mod
   const std::uint64_t size = snapshot_objects_size(objects);
   ObjectMap named;
   for (const auto& [name, bytes] : objects) {
-    auto blob = write_blob(root, bytes);
+    auto blob = write_object_blob(root, bytes);
     if (!blob) return blob.error();
     named.emplace(name, std::move(blob).value());
   }

@@ -337,7 +337,7 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
       continue;
     }
     const std::string bytes = json::to_compact(card);
-    auto blob = write_blob(root, bytes);
+    auto blob = write_object_blob(root, bytes);
     if (!blob) return blob.error();
     named.size += bytes.size();
     cards.remember(card, *blob, bytes.size());

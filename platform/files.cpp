@@ -1,4 +1,5 @@
 #include "platform/files.hpp"
+#include "platform/file_sync.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -127,7 +128,9 @@ std::optional<std::string_view> unusable_path_reason(std::string_view text) {
   return std::nullopt;
 }
 
-Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+namespace {
+
+Status write_atomically(const std::filesystem::path& target, std::string_view bytes, bool durable) {
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
@@ -155,10 +158,11 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
     cursor += written;
     left -= static_cast<std::size_t>(written);
   }
-  if (::fsync(temp.fd()) != 0) return last_error();
+  if (durable && ::fsync(temp.fd()) != 0) return last_error();
   if (temp.close() != 0) return last_error();
   if (::rename(temp.path().c_str(), target.c_str()) != 0) return last_error();
   temp.release();
+  if (!durable) return {};
 
   // Make the rename itself durable.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -167,6 +171,54 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
     ::close(dir);
   }
   return {};
+}
+
+// Flushes one file or folder by path.
+Status sync_path(const std::filesystem::path& path, int flags) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+  if (fd < 0) return last_error();
+  if (::fsync(fd) != 0) {
+    const Error error = last_error();
+    ::close(fd);
+    return error;
+  }
+  ::close(fd);
+  return {};
+}
+
+// Up to this many files are flushed one by one; more, and the file system is flushed at once.
+constexpr std::size_t kFilesSyncedOneByOne = 16;
+
+}  // namespace
+
+Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+  return write_atomically(target, bytes, true);
+}
+
+Status write_file_atomically_unsynced(const std::filesystem::path& target, std::string_view bytes) {
+  return write_atomically(target, bytes, false);
+}
+
+Status sync_written_files(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& files) {
+  if (files.empty()) return {};
+  if (files.size() <= kFilesSyncedOneByOne) {
+    for (const std::filesystem::path& file : files) {
+      if (Status synced = sync_path(file, 0); !synced) return synced;
+    }
+  } else {
+    for (const std::filesystem::path& file : files) {
+      if (::access(file.c_str(), F_OK) != 0) return last_error();
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return last_error();
+    if (::syncfs(fd) != 0) {
+      const Error error = last_error();
+      ::close(fd);
+      return error;
+    }
+    ::close(fd);
+  }
+  return sync_path(folder, O_DIRECTORY);
 }
 
 Result<std::string> read_file(const std::filesystem::path& path) {

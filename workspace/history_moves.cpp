@@ -81,10 +81,14 @@ WorkspaceResult<WorkspaceState> Workspace::move_through_history(std::string_view
     model::Project restored = std::move(**moved);
     note_folder_written(root);
 
-    // A failed write leaves the folder as the session shows it: the current project again.
+    // Only the files of what the step changed are written: the folder holds the current project
+    // (the session's, its bodies read from the folder). A failed write leaves the folder as the
+    // session shows it: the files of the changed entities written back as they were.
     auto put_back = [&] {
       WorkspaceStatus rewritten;
-      if (store::StoreStatus written = store_->write_project(root, current); !written) rewritten = written.error();
+      if (store::StoreStatus written = store_->save_changes(root, restored, current); !written) {
+        rewritten = written.error();
+      }
       WorkspaceStatus removed =
           detail::reconcile_files_after_history_move(*store_, root, restored, current, /*strict=*/false);
       if (!rewritten || !removed) {
@@ -92,7 +96,7 @@ WorkspaceResult<WorkspaceState> Workspace::move_through_history(std::string_view
                  (!rewritten ? rewritten.message() : removed.message()));
       }
     };
-    if (store::StoreStatus written = store_->write_project(root, restored); !written) {
+    if (store::StoreStatus written = store_->save_changes(root, current, restored); !written) {
       put_back();
       return written.error();
     }

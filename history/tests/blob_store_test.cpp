@@ -177,6 +177,23 @@ TEST_F(BlobStoreTest, StoredBlobIsNotRewritten) {
   EXPECT_EQ(before.st_ino, after.st_ino);
 }
 
+TEST_F(BlobStoreTest, AManifestIsStoredOnlyOnceTheObjectsBeforeItAreThere) {
+  const std::string object = *write_object_blob(root(), "card A");
+  EXPECT_EQ(*read_blob(root(), object), "card A");
+  // The object's file vanishes before it was flushed: the manifest that may name it is refused.
+  fs::remove(blob_file_path(root(), object));
+  const std::string manifest = "{\"version\":3,\"objects\":{\"card/a\":\"" + object + "\"}}";
+  auto refused = write_blob(root(), manifest);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), HistoryErrorKind::write);
+  EXPECT_FALSE(fs::exists(blob_file_path(root(), sha256_hex(manifest))));
+
+  // Written again, the object is flushed with the next manifest, which is then stored.
+  ASSERT_EQ(*write_object_blob(root(), "card A"), object);
+  ASSERT_TRUE(write_blob(root(), manifest).ok());
+  EXPECT_EQ(*read_blob(root(), sha256_hex(manifest)), manifest);
+}
+
 TEST_F(BlobStoreTest, TornBlobIsWrittenAgain) {
   const std::string id = sha256_hex("content");
   for (const std::string& torn : {std::string(), encode_blob_archive("content")->substr(0, 20)}) {

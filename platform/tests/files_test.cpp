@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_sync.hpp"
 #include "platform/files.hpp"
 
 namespace {
@@ -41,6 +42,30 @@ TEST_F(AtomicWrite, CreatesAndReplacesWithExactBytesAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(write_file_atomically(file, "{\n  \"a\": 1\n}\n"));
   EXPECT_EQ(*read_file(file), "{\n  \"a\": 1\n}\n");
   EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(AtomicWrite, UnsyncedWritesAreWholeAndAreMadeDurableTogether) {
+  // Few files are flushed one by one, many through their file system: both ways alike.
+  for (const std::size_t count : {std::size_t{3}, std::size_t{40}}) {
+    SCOPED_TRACE(count);
+    const fs::path folder = dir_ / ("blobs-" + std::to_string(count));
+    fs::create_directories(folder);
+    std::vector<fs::path> files;
+    for (std::size_t i = 0; i < count; ++i) {
+      files.push_back(folder / ("blob-" + std::to_string(i) + ".zip"));
+      ASSERT_TRUE(norvi::platform::write_file_atomically_unsynced(files.back(), "bytes " + std::to_string(i)));
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {})), count);
+    EXPECT_EQ(*read_file(files.back()), "bytes " + std::to_string(count - 1));
+    EXPECT_TRUE(norvi::platform::sync_written_files(folder, files));
+
+    // A file gone since it was written fails the flush: nothing may go on to name it.
+    fs::remove(files.front());
+    auto gone = norvi::platform::sync_written_files(folder, files);
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.message(), "No such file or directory");
+  }
+  EXPECT_FALSE(norvi::platform::sync_written_files(dir_ / "nowhere", {dir_ / "nowhere" / "a.zip"}));
 }
 
 TEST_F(AtomicWrite, KeepsThePermissionBitsOfTheFileItReplaces) {

@@ -1,5 +1,9 @@
 // Undo, redo and history groups through the real history.
 
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <map>
 #include <span>
 
 #include "workspace/tests/workspace_test_support.hpp"
@@ -45,6 +49,92 @@ TEST_F(WorkspaceTest, UndoAndRedoWorkAfterReopening) {
   EXPECT_EQ(names_in(root / "cards"), card_files);
   EXPECT_EQ(on_disk(root).cards.front().body, "It begins.");
   EXPECT_EQ(project_of("main").cards.front().body, "");
+}
+
+// Each record file of the project (cards, boards, filters, the manifest and the field
+// catalogue) by its path in the folder, with its inode and change time: a file written anew
+// (atomically, through a rename) gets another inode.
+std::map<std::string, std::pair<ino_t, std::int64_t>> record_file_stamps(const fs::path& root) {
+  std::map<std::string, std::pair<ino_t, std::int64_t>> stamps;
+  auto take = [&](const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return;
+    const std::int64_t changed = std::int64_t{info.st_ctim.tv_sec} * 1'000'000'000 + info.st_ctim.tv_nsec;
+    stamps[fs::relative(file, root).generic_string()] = {info.st_ino, changed};
+  };
+  for (const char* folder : {"cards", "boards", "filters"}) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(root / folder, ec)) take(entry.path());
+  }
+  take(root / ".norvi" / "project.json");
+  take(root / ".norvi" / "fields.json");
+  return stamps;
+}
+
+// The paths whose file is new, gone or written anew between two stampings.
+std::vector<std::string> files_touched(const std::map<std::string, std::pair<ino_t, std::int64_t>>& before,
+                                       const std::map<std::string, std::pair<ino_t, std::int64_t>>& after) {
+  std::vector<std::string> touched;
+  for (const auto& [path, stamp] : before) {
+    const auto found = after.find(path);
+    if (found == after.end() || found->second != stamp) touched.push_back(path);
+  }
+  for (const auto& [path, stamp] : after) {
+    if (before.count(path) == 0) touched.push_back(path);
+  }
+  std::sort(touched.begin(), touched.end());
+  return touched;
+}
+
+TEST_F(WorkspaceTest, UndoAndRedoAfterReopeningWriteOnlyTheFilesOfWhatTheStepChanged) {
+  struct Case {
+    const char* step;
+    std::function<void()> make;
+    std::vector<std::string> undo_touches;
+    std::vector<std::string> redo_touches;
+  };
+  const std::vector<Case> cases = {
+      {"Edit a card",
+       [this] {
+         const model::Card card = project_of("main").cards[1];
+         ASSERT_EQ(outcome(workspace_->update_card("main", card.id, card.title, "Rewritten.", card.fields)), "ok");
+       },
+       {"cards/Middle.md"},
+       {"cards/Middle.md"}},
+      {"Add a card",
+       [this] { ASSERT_EQ(outcome(add_card("main", "Epilogue", "After.")), "ok"); },
+       {"boards/Draft.json", "cards/Epilogue.md"},
+       {"boards/Draft.json", "cards/Epilogue.md"}},
+      {"Rename the board",
+       [this] { ASSERT_EQ(outcome(rename_first_board("main", "Plot")), "ok"); },
+       {"boards/Draft.json", "boards/Plot.json"},
+       {"boards/Draft.json", "boards/Plot.json"}},
+  };
+  for (const Case& step : cases) {
+    SCOPED_TRACE(step.step);
+    const fs::path root = create(step.step);
+    for (const char* title : {"Opening", "Middle", "Ending"}) {
+      ASSERT_EQ(outcome(add_card("main", title, std::string("The ") + title + ".")), "ok");
+    }
+    // A step of its own between the cards' creation and the step undone (a card edit right
+    // after a creation joins it).
+    ASSERT_EQ(outcome(rename_first_board("main", "Draft")), "ok");
+    step.make();
+    workspace_->close_project_session("main");
+    workspace_ = make_workspace();
+    ASSERT_EQ(outcome(workspace_->open_project_session("main", root)), "ok");
+    const auto before_undo = record_file_stamps(root);
+    const model::Project changed = on_disk(root);
+
+    ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
+    const auto after_undo = record_file_stamps(root);
+    EXPECT_EQ(files_touched(before_undo, after_undo), step.undo_touches);
+
+    ASSERT_EQ(outcome(workspace_->redo_project("main")), "ok");
+    EXPECT_EQ(files_touched(after_undo, record_file_stamps(root)), step.redo_touches);
+    EXPECT_TRUE(project_equals(on_disk(root), changed));
+    workspace_->close_project_session("main");
+  }
 }
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {

@@ -1,0 +1,247 @@
+// What the author of a long project waits for, through the dispatcher as the window calls it,
+// on synthetic projects of 50, 5,000 and 20,000 cards of 200 words:
+//
+// - BM_FirstUndoAfterOpening: `undo_project` right after `open_project`, in a fresh workspace
+//   (nothing memorised yet), of a step that edited one card;
+// - BM_Undo: `undo_project` again and again in the same session (each undo followed by an
+//   untimed redo);
+// - BM_FirstOpenWithoutHistory: `open_project` of a folder without ".norvi/history" (and without
+//   the history's cache), the project's files out of the page cache;
+// - BM_ReadProjectFilesCold: reading every file of the project once, out of the page cache: the
+//   floor of any opening.
+//
+// The files are dropped from the page cache with posix_fadvise, file by file; every file of the
+// fixtures is written durably, so its pages are clean and go.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "bench/bench_checks.hpp"
+#include "bench/synthetic_project.hpp"
+#include "core/json/writer.hpp"
+#include "history/project_history_store.hpp"
+#include "ipc/dispatcher.hpp"
+#include "ipc/services.hpp"
+#include "ipc/tests/fake_app_handle.hpp"
+#include "store/project_store.hpp"
+#include "store/store_files.hpp"  // kStampSettleNs
+#include "workspace/workspace.hpp"
+
+namespace {
+
+using namespace norvi;
+namespace fs = std::filesystem;
+using bench::fail;
+
+constexpr std::size_t kWordsPerCard = 200;
+const std::string kOrigin = "bench_origin_AAAAAAAA";
+const std::string kWindow = "main";
+
+// One application as the host builds it: a workspace, its store and history, the dispatcher's
+// context and a stand-in for the windows.
+struct App {
+  std::shared_ptr<store::ProjectStore> store = store::make_project_store(nullptr);
+  std::shared_ptr<history::ProjectHistoryStore> history = std::make_shared<history::ProjectHistoryStore>(kOrigin);
+  std::shared_ptr<workspace::Workspace> workspace = workspace::new_workspace(store, history);
+  ipc::Services services{nullptr, workspace, store, history};
+  ipc::testing::FakeAppHandle host{{kWindow}};
+  ipc::TaskPool tasks{2};
+  ipc::CommandContext context{services, host, tasks, &host};
+
+  // One call from the window, waited for until answered; a refused call ends the run.
+  std::string call(const std::string& command, const std::string& args = "{}") {
+    auto promise = std::make_shared<std::promise<std::pair<bool, std::string>>>();
+    auto answers = std::make_shared<std::atomic<int>>(0);
+    ipc::Responder responder([promise, answers](bool ok, std::string text) {
+      if (answers->fetch_add(1) == 0) promise->set_value({ok, std::move(text)});
+    });
+    auto answered = promise->get_future();
+    if (!ipc::invoke_handler(ipc::Invoke{{command, kWindow, args}, responder}, context)) fail(command.c_str(), "unknown");
+    auto [ok, text] = answered.get();
+    if (!ok) fail(command.c_str(), text);
+    return text;
+  }
+
+  void open(const fs::path& root) {
+    json::Object args;
+    args.set("root", root.string());
+    call("open_project", json::to_compact_text(json::Value(std::move(args))));
+  }
+};
+
+struct Fixture {
+  std::unique_ptr<bench::TempFolder> folder;
+  fs::path root;
+  fs::path cache;
+  std::string card;
+  std::string title;
+};
+
+// The project written, its files settled, and (with `step`) one card edit recorded.
+Fixture& fixture(std::size_t cards, bool step) {
+  static std::map<std::pair<std::size_t, bool>, std::unique_ptr<Fixture>> fixtures;
+  std::unique_ptr<Fixture>& slot = fixtures[{cards, step}];
+  if (slot) return *slot;
+  slot = std::make_unique<Fixture>();
+  Fixture& f = *slot;
+  f.folder = std::make_unique<bench::TempFolder>("norvi-long-project-bench-");
+  f.root = f.folder->path() / "project";
+  f.cache = f.folder->path() / "cache";
+  ::setenv("XDG_CACHE_HOME", f.cache.c_str(), 1);
+  model::Project project = bench::synthetic_project(cards, kWordsPerCard);
+  f.card = project.cards[cards / 2].id;
+  f.title = project.cards[cards / 2].title;
+  if (auto written = store::make_project_store(nullptr)->write_project(f.root, project); !written) {
+    fail("write_project", written.error().text());
+  }
+  if (step) {
+    App app;
+    app.open(f.root);
+    auto edited = app.workspace->update_card(kWindow, f.card, f.title, bench::synthetic_body(kWordsPerCard, 99), {});
+    if (!edited) fail("update_card", edited.error().text());
+    app.workspace->close_project_session(kWindow);
+  }
+  // As in a project opened from disk, the files' stamps are old enough to be trusted.
+  std::this_thread::sleep_for(std::chrono::nanoseconds(store::kStampSettleNs + 500'000'000));
+  return f;
+}
+
+void set_cache(const Fixture& f) { ::setenv("XDG_CACHE_HOME", f.cache.c_str(), 1); }
+
+// Every regular file of the project folder, the history's files included.
+std::vector<fs::path> project_files(const fs::path& root) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  return files;
+}
+
+void drop_from_page_cache(const std::vector<fs::path>& files) {
+  for (const fs::path& file : files) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
+void BM_FirstUndoAfterOpening(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), true);
+  set_cache(f);
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      auto app = std::make_unique<App>();
+      app->open(f.root);
+      state.ResumeTiming();
+      app->call("undo_project");
+      state.PauseTiming();
+      app->call("redo_project");
+      app->workspace->close_project_session(kWindow);
+    }
+    state.ResumeTiming();
+  }
+  state.counters["cards"] = static_cast<double>(state.range(0));
+}
+
+void BM_Undo(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), true);
+  set_cache(f);
+  App app;
+  app.open(f.root);
+  for (auto _ : state) {
+    app.call("undo_project");
+    state.PauseTiming();
+    app.call("redo_project");
+    state.ResumeTiming();
+  }
+  app.workspace->close_project_session(kWindow);
+  state.counters["cards"] = static_cast<double>(state.range(0));
+}
+
+void BM_FirstOpenWithoutHistory(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), false);
+  set_cache(f);
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      // The history of the round before is moved aside, not deleted: the file system would
+      // otherwise hunt for free inodes past thousands of ones just freed, which no author's
+      // project has on its first opening. The fixture's folder goes at the end of the run.
+      std::error_code ec;
+      static std::size_t round = 0;
+      if (fs::exists(f.root / ".norvi" / "history")) {
+        fs::rename(f.root / ".norvi" / "history", f.folder->path() / ("history-" + std::to_string(round++)));
+      }
+      fs::remove_all(f.cache / "norvi-history", ec);
+      drop_from_page_cache(project_files(f.root));
+      auto app = std::make_unique<App>();
+      state.ResumeTiming();
+      app->open(f.root);
+      state.PauseTiming();
+      app->workspace->close_project_session(kWindow);
+    }
+    state.ResumeTiming();
+  }
+  state.counters["cards"] = static_cast<double>(state.range(0));
+}
+
+void BM_ReadProjectFilesCold(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), false);
+  std::error_code ec;
+  fs::remove_all(f.root / ".norvi" / "history", ec);
+  const std::vector<fs::path> files = project_files(f.root);
+  std::vector<char> buffer(1 << 16);
+  for (auto _ : state) {
+    state.PauseTiming();
+    drop_from_page_cache(files);
+    state.ResumeTiming();
+    std::size_t bytes = 0;
+    for (const fs::path& file : files) {
+      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) fail("reading", file.string());
+      for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) bytes += static_cast<std::size_t>(got);
+      ::close(fd);
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["cards"] = static_cast<double>(state.range(0));
+}
+
+// The rows of one cards count; the larger projects take fewer rounds of the slow rows.
+void rows(std::size_t cards) {
+  const int rounds = cards > 5000 ? 1 : 3;
+  const auto n = static_cast<std::int64_t>(cards);
+  benchmark::RegisterBenchmark("BM_Undo", BM_Undo)->Arg(n)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+  benchmark::RegisterBenchmark("BM_FirstUndoAfterOpening", BM_FirstUndoAfterOpening)
+      ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(rounds);
+  benchmark::RegisterBenchmark("BM_ReadProjectFilesCold", BM_ReadProjectFilesCold)
+      ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(rounds);
+  benchmark::RegisterBenchmark("BM_FirstOpenWithoutHistory", BM_FirstOpenWithoutHistory)
+      ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(rounds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const std::size_t cards : {50, 5000, 20000}) rows(cards);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

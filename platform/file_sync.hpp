@@ -1,0 +1,24 @@
+#pragma once
+
+// Writing many files and making them durable together, instead of one flush per file.
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "core/base/result.hpp"
+
+namespace norvi::platform {
+
+// As write_file_atomically, except that neither the file's content nor its rename is flushed:
+// readers still see the old file or the whole new one, but a crash may lose it. For many files
+// written together, then made durable at once with `sync_written_files`.
+Status write_file_atomically_unsynced(const std::filesystem::path& target, std::string_view bytes);
+
+// Makes files written with write_file_atomically_unsynced into `folder` durable together: each
+// flushed on its own when they are few, else the whole file system holding the folder at once
+// (syncfs), then the folder itself, once. Fails, with the system's text, when a file or the
+// folder is no longer there.
+Status sync_written_files(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& files);
+
+}  // namespace norvi::platform
