@@ -280,7 +280,10 @@ export function register(test, { binary, artifacts }) {
         await docs.waitForSelector('header button[aria-label="Close"]');
         await docs.screenshot({ path: join(artifacts, `documentation-window-${appearance}.png`) });
       }
-      await (await docs.$('header button[aria-label="Close"]')).click();
+      // The window may be gone before the press's answer comes back from it.
+      await (await docs.$('header button[aria-label="Close"]')).click().catch((error) => {
+        if (!/Target closed/.test(String(error?.message))) throw error;
+      });
       await waitFor(async () => (await ok(page, 'documentation_window_is_open')) === false, 'the documentation window to close', 15000);
     } finally {
       await closeProject(run);
