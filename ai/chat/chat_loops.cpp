@@ -16,9 +16,21 @@ using json::Array;
 using json::Object;
 using json::Value;
 
-constexpr std::string_view kAzureApiVersion = "2024-02-15-preview";
-
 ChatLoopOutcome message(std::string text) { return ProviderFailure(FailureMessage{std::move(text)}); }
+
+// Appends a tool round's two turns: the model's calls under its role, then the user's turn
+// carrying their results, both under the family's key ("content" or "parts").
+void append_round_turns(std::vector<Value>& conversation, std::string_view model_role, std::string_view key,
+                        Array calls, Array results) {
+  Object model;
+  model.set("role", std::string(model_role));
+  model.set(std::string(key), std::move(calls));
+  Object user;
+  user.set("role", "user");
+  user.set(std::string(key), std::move(results));
+  conversation.push_back(std::move(model));
+  conversation.push_back(std::move(user));
+}
 
 // A call that ran in a round: the call as streamed, the arguments value it ran with and its
 // result.
@@ -43,8 +55,7 @@ class Family {
 class OpenAiFamily final : public Family {
  public:
   explicit OpenAiFamily(const ChatLoopInput& input) : input_(input) {
-    url_ = input.provider.endpoint + "/chat/completions";
-    if (input.provider.kind == AiProviderKind::Azure) url_ += "?api-version=" + std::string(kAzureApiVersion);
+    url_ = openai_chat_url(input.provider);
   }
   std::vector<Value> first_conversation() const override {
     return openai_messages(input_.system_text, input_.message, input_.context);
@@ -130,14 +141,7 @@ class AnthropicFamily final : public Family {
       if (error != nullptr && error->is_bool() && error->as_bool()) result.set("is_error", true);
       results.push_back(std::move(result));
     }
-    Object assistant;
-    assistant.set("role", "assistant");
-    assistant.set("content", std::move(uses));
-    Object user;
-    user.set("role", "user");
-    user.set("content", std::move(results));
-    conversation.push_back(std::move(assistant));
-    conversation.push_back(std::move(user));
+    append_round_turns(conversation, "assistant", "content", std::move(uses), std::move(results));
   }
 
  private:
@@ -189,14 +193,7 @@ class GeminiFamily final : public Family {
       response_part.set("functionResponse", std::move(function_response));
       response_parts.push_back(std::move(response_part));
     }
-    Object model;
-    model.set("role", "model");
-    model.set("parts", std::move(call_parts));
-    Object user;
-    user.set("role", "user");
-    user.set("parts", std::move(response_parts));
-    conversation.push_back(std::move(model));
-    conversation.push_back(std::move(user));
+    append_round_turns(conversation, "model", "parts", std::move(call_parts), std::move(response_parts));
   }
 
  private:

@@ -15,8 +15,6 @@ using json::Array;
 using json::Object;
 using json::Value;
 
-constexpr std::string_view kAzureApiVersion = "2024-02-15-preview";
-
 // The value at a path of keys and first elements; null when a step finds nothing.
 const Value* at_path(const Value& root, std::initializer_list<std::string_view> path) {
   const Value* here = &root;
@@ -65,8 +63,7 @@ ProviderResult<std::string> openai_complete(const Value& context, std::string_vi
                                             std::string_view message, const ProviderCredential& credential,
                                             const AiConfigState& state, const AiProviderConfig& entry,
                                             bool offer_tools) {
-  std::string url = entry.endpoint + "/chat/completions";
-  if (entry.kind == AiProviderKind::Azure) url += "?api-version=" + std::string(kAzureApiVersion);
+  const std::string url = openai_chat_url(entry);
   std::vector<Value> messages = openai_messages(system_text, message, context);
   const std::vector<Value> catalogue = offer_tools ? state.tool_catalogue() : std::vector<Value>{};
 

@@ -201,4 +201,11 @@ std::vector<Value> gemini_contents(std::string_view message, const Value& contex
   return contents;
 }
 
+std::string openai_chat_url(const records::AiProviderConfig& entry) {
+  constexpr std::string_view kAzureApiVersion = "2024-02-15-preview";
+  std::string url = entry.endpoint + "/chat/completions";
+  if (entry.kind == records::AiProviderKind::Azure) url += "?api-version=" + std::string(kAzureApiVersion);
+  return url;
+}
+
 }  // namespace norvi::ai

@@ -4,12 +4,17 @@
 // system text, the author's new message and the chat context. None of them can fail: members of
 // the wrong kind count as absent and unusable history items are skipped.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/json/value.hpp"
+#include "core/records/ai_provider.hpp"
 
 namespace norvi::ai {
+
+// The chat-completions address of an OpenAI-family entry; Azure's names its API version.
+std::string openai_chat_url(const records::AiProviderConfig& entry);
 
 // The "messages" of the OpenAI family: the system text, the memory and conversation summaries,
 // the screen context, the history (tool results only after the call that announced them) and
