@@ -121,11 +121,16 @@ export function DocumentationViewer() {
   );
 
   // Every group starts collapsed but those that hold the page; moving to a page opens its groups.
+  const initiallyCollapsed = (open: string[]) => new Set(groupKeys(tree).filter((key) => !open.includes(key)));
   useEffect(() => {
     if (tree.length === 0) return;
     const open = groupsContaining(page);
-    setCollapsed((current) => (current === null ? new Set(groupKeys(tree).filter((key) => !open.includes(key))) : withoutKeys(current, open)));
+    setCollapsed((current) => (current === null ? initiallyCollapsed(open) : withoutKeys(current, open)));
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [tree, page]);
+  // Until that state is set the tree is drawn as it will be, so that it does not open every group
+  // for one frame.
+  const collapsedGroups = collapsed ?? initiallyCollapsed(groupsContaining(page));
 
   const html = useMemo(() => (pageText === null ? '' : addHeadingIds(readCardBody(pageText, true, null))), [pageText]);
 
@@ -166,7 +171,7 @@ export function DocumentationViewer() {
 
   const toggle = (key: string) =>
     setCollapsed((current) => {
-      const next = new Set(current ?? []);
+      const next = new Set(current ?? collapsedGroups);
       if (next.has(key)) next.delete(key);
       else next.add(key);
       return next;
@@ -191,7 +196,7 @@ export function DocumentationViewer() {
         </li>
       );
     }
-    const open = searching || !(collapsed?.has(node.key) ?? false);
+    const open = searching || !collapsedGroups.has(node.key);
     return (
       <li key={node.key}>
         <button
