@@ -110,6 +110,8 @@ export async function launchNorvi(binary, { args = [], env = {} } = {}) {
     };
   } catch (error) {
     await stop();
+    // What the program said tells a start that hung from one that failed.
+    if (error instanceof Error && !error.message.includes('norvi exited')) error.message += `\n${output.slice(-4000)}`;
     throw error;
   }
 }
