@@ -7,9 +7,9 @@ import { Button } from '../kit/Button';
 import type { Backend } from '../shell/backend/backend';
 import { AI_PANEL_WIDTH, clampAiPanelWidth } from '../shell/session';
 import type { Project, WorkspaceState } from '../shell/types';
-import { Composer, ConversationPicker, NoProviderNotice, ProviderPicker } from './ChatControls';
+import { ChatBody } from './ChatBody';
+import { ConversationPicker, ProviderPicker } from './ChatControls';
 import { chatMarkdownHtml } from './ChatMarkdown';
-import { ChatTranscript } from './ChatTranscript';
 import { type ChatSelection, useChat } from './useChat';
 
 export interface AiPanelProps {
@@ -49,7 +49,6 @@ export function AiPanel(props: AiPanelProps) {
     return () => clearTimeout(warm);
   }, []);
 
-  const noProvider = chat.providers !== null && chat.providers.length === 0;
   const onExternal = (url: string) => void backend.openExternalUrl(url).catch(() => {});
 
   return (
@@ -116,40 +115,23 @@ export function AiPanel(props: AiPanelProps) {
           </div>
         )}
       </header>
-      {noProvider ? (
-        <div className="min-h-0 flex-1">
-          <NoProviderNotice onOpenSettings={props.onOpenSettings} />
-        </div>
-      ) : (
-        <ChatTranscript
-          conversation={chat.conversation}
-          runView={chat.runView}
-          onDecide={(id, confirm, all) => void chat.decide(id, confirm, all)}
-          project={project}
-          onOpenCardBodyLocation={props.onOpenCardBodyLocation}
-          onOpenBoard={props.onOpenBoard}
-          onOpenExternal={onExternal}
-          empty={
-            <p className="px-2 py-6 text-center text-[13px] text-ink-muted">
-              Ask about this project: its cards, boards and story. Changes the assistant proposes wait for your confirmation.
-            </p>
-          }
-        />
-      )}
-      {(chat.alert || chat.runView?.notice) && (
-        <p role="alert" data-ai-alert className="mx-2 mb-1 rounded-md border border-red-500/40 bg-red-500/10 px-2 py-1.5 text-[12px] text-ink">
-          {chat.alert ?? chat.runView?.notice}
-        </p>
-      )}
-      <Composer
+      <ChatBody
+        chat={chat}
+        project={project}
         draftKey="panel"
-        disabled={noProvider || chat.providers === null || chat.busyElsewhere}
-        running={chat.running}
         selection={props.context}
         placeholder={chat.busyElsewhere ? 'Another chat of this window is answering…' : 'Ask the assistant…  (Shift+Enter: new line)'}
-        onSend={chat.send}
-        onStop={() => void chat.stop()}
         autoFocus
+        alertMargin="mx-2"
+        onOpenSettings={props.onOpenSettings}
+        onOpenCardBodyLocation={props.onOpenCardBodyLocation}
+        onOpenBoard={props.onOpenBoard}
+        onOpenExternal={onExternal}
+        empty={
+          <p className="px-2 py-6 text-center text-[13px] text-ink-muted">
+            Ask about this project: its cards, boards and story. Changes the assistant proposes wait for your confirmation.
+          </p>
+        }
       />
     </aside>
   );

@@ -3,8 +3,8 @@
 import { useEffect } from 'react';
 import type { Backend } from '../shell/backend/backend';
 import type { Project, WorkspaceState } from '../shell/types';
-import { Composer, ConversationPicker, NoProviderNotice, ProviderPicker } from './ChatControls';
-import { ChatTranscript } from './ChatTranscript';
+import { ChatBody } from './ChatBody';
+import { ConversationPicker, ProviderPicker } from './ChatControls';
 import { useChat } from './useChat';
 
 export interface ChatScreenProps {
@@ -28,7 +28,6 @@ export function ChatScreen(props: ChatScreenProps) {
     initialConversationId: props.initialConversationId,
     onWorkspaceChange: props.onWorkspaceChange,
   });
-  const noProvider = chat.providers !== null && chat.providers.length === 0;
 
   // A chat begun on the home page arrives with the author's first message and no answer yet.
   const { conversation, provider, answerPending } = chat;
@@ -51,34 +50,17 @@ export function ChatScreen(props: ChatScreenProps) {
           />
           {chat.providers && <ProviderPicker providers={chat.providers} provider={chat.provider} onChoose={chat.chooseProvider} />}
         </header>
-        {noProvider ? (
-          <div className="min-h-0 flex-1">
-            <NoProviderNotice onOpenSettings={props.onOpenSettingsAi} />
-          </div>
-        ) : (
-          <ChatTranscript
-            conversation={chat.conversation}
-            runView={chat.runView}
-            onDecide={(id, confirm, all) => void chat.decide(id, confirm, all)}
-            project={project}
-            onOpenCardBodyLocation={props.onOpenCardBodyLocation}
-            onOpenBoard={props.onOpenBoard}
-            onOpenExternal={(url) => void backend.openExternalUrl(url).catch(() => {})}
-            empty={<p className="px-2 py-10 text-center text-sm text-ink-muted">Start a conversation about your project.</p>}
-          />
-        )}
-        {(chat.alert || chat.runView?.notice) && (
-          <p role="alert" data-ai-alert className="mx-3 mb-1 rounded-md border border-red-500/40 bg-red-500/10 px-2 py-1.5 text-[12px] text-ink">
-            {chat.alert ?? chat.runView?.notice}
-          </p>
-        )}
-        <Composer
+        <ChatBody
+          chat={chat}
+          project={project}
           draftKey="chat"
-          disabled={noProvider || chat.providers === null || chat.busyElsewhere}
-          running={chat.running}
           placeholder="Message the assistant…  (Shift+Enter: new line)"
-          onSend={chat.send}
-          onStop={() => void chat.stop()}
+          alertMargin="mx-3"
+          onOpenSettings={props.onOpenSettingsAi}
+          onOpenCardBodyLocation={props.onOpenCardBodyLocation}
+          onOpenBoard={props.onOpenBoard}
+          onOpenExternal={(url) => void backend.openExternalUrl(url).catch(() => {})}
+          empty={<p className="px-2 py-10 text-center text-sm text-ink-muted">Start a conversation about your project.</p>}
         />
       </div>
     </section>

@@ -1,0 +1,64 @@
+// What the AI panel and the chat view show below their pickers: the transcript (or the notice
+// that no provider is set up), the run's alert line and the composer.
+import type { ReactNode } from 'react';
+import type { Project } from '../shell/types';
+import { Composer, NoProviderNotice } from './ChatControls';
+import { ChatTranscript } from './ChatTranscript';
+import type { ChatController, ChatSelection } from './useChat';
+
+export interface ChatBodyProps {
+  chat: ChatController;
+  project: Project;
+  /** Which composer's unsent text this is ("panel" or "chat"). */
+  draftKey: string;
+  placeholder: string;
+  selection?: ChatSelection;
+  autoFocus?: boolean;
+  empty: ReactNode;
+  /** The alert line's side margin, to line up with the view's own padding. */
+  alertMargin: string;
+  onOpenSettings: () => void;
+  onOpenCardBodyLocation: (cardId: string, line: number | null) => void;
+  onOpenBoard: (boardId: string) => void;
+  onOpenExternal: (url: string) => void;
+}
+
+export function ChatBody(props: ChatBodyProps) {
+  const { chat } = props;
+  const noProvider = chat.providers !== null && chat.providers.length === 0;
+  return (
+    <>
+      {noProvider ? (
+        <div className="min-h-0 flex-1">
+          <NoProviderNotice onOpenSettings={props.onOpenSettings} />
+        </div>
+      ) : (
+        <ChatTranscript
+          conversation={chat.conversation}
+          runView={chat.runView}
+          onDecide={(id, confirm, all) => void chat.decide(id, confirm, all)}
+          project={props.project}
+          onOpenCardBodyLocation={props.onOpenCardBodyLocation}
+          onOpenBoard={props.onOpenBoard}
+          onOpenExternal={props.onOpenExternal}
+          empty={props.empty}
+        />
+      )}
+      {(chat.alert || chat.runView?.notice) && (
+        <p role="alert" data-ai-alert className={`${props.alertMargin} mb-1 rounded-md border border-red-500/40 bg-red-500/10 px-2 py-1.5 text-[12px] text-ink`}>
+          {chat.alert ?? chat.runView?.notice}
+        </p>
+      )}
+      <Composer
+        draftKey={props.draftKey}
+        disabled={noProvider || chat.providers === null || chat.busyElsewhere}
+        running={chat.running}
+        selection={props.selection}
+        placeholder={props.placeholder}
+        onSend={chat.send}
+        onStop={() => void chat.stop()}
+        autoFocus={props.autoFocus}
+      />
+    </>
+  );
+}
