@@ -55,10 +55,14 @@ json::Value integer_value(std::string_view digits, int base, bool negative) {
   if (overflow) {
     double f = 0;
     if (base == 10) {
-      std::from_chars(digits.data(), digits.data() + digits.size(), f);
+      if (std::from_chars(digits.data(), digits.data() + digits.size(), f).ec == std::errc::result_out_of_range) {
+        f = std::numeric_limits<double>::infinity();
+      }
     } else {
       for (char c : digits) f = f * base + (is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
     }
+    // Beyond a double's range it reads as an infinite float does.
+    if (!std::isfinite(f)) return json::Value();
     return json::Value(negative ? -f : f);
   }
   if (!negative) return json::Value(mag);
