@@ -92,11 +92,12 @@ export async function launchNorvi(binary, { args = [], env = {} } = {}) {
 
   try {
     const browserURL = `http://127.0.0.1:${port}`;
+    // A start right after the machine's page cache was dropped reads the web engine from disk anew.
     await waitFor(async () => {
       if (exited !== null) throw new Error(`norvi exited (${JSON.stringify(exited)}):\n${output}`);
       const response = await fetch(`${browserURL}/json/version`);
       return response.ok;
-    }, 'the web engine to listen');
+    }, 'the web engine to listen', 120000);
     const browser = await puppeteer.connect({ browserURL, defaultViewport: null });
     return {
       browser,
