@@ -159,14 +159,8 @@ class GeminiFamily final : public Family {
   }
   std::vector<Value> first_conversation() const override { return gemini_contents(input_.message, input_.context); }
   HttpRequest request(const std::vector<Value>& conversation) const override {
-    Object text;
-    text.set("text", system_);
-    Array parts;
-    parts.push_back(std::move(text));
-    Object instruction;
-    instruction.set("parts", std::move(parts));
     Object body;
-    body.set("systemInstruction", std::move(instruction));
+    body.set("systemInstruction", gemini_system_instruction(system_));
     body.set("tools", gemini_function_declarations(ai_tool_catalogue()));
     body.set("contents", Array(conversation));
     HttpRequest request = json_post_request(address_, body);

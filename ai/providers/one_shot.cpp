@@ -159,14 +159,8 @@ ProviderResult<std::string> gemini_complete(const Value& context, std::string_vi
                                             const AiConfigState& state, const AiProviderConfig& entry) {
   if (!credential) return ProviderFailure(FailureMessage{std::string(kGeminiCredentialMissing)});
   std::string url = entry.endpoint + "/models/" + percent_encode(entry.model) + ":generateContent";
-  Object text_part;
-  text_part.set("text", gemini_system_text(system_text, context));
-  Array parts;
-  parts.push_back(std::move(text_part));
-  Object instruction;
-  instruction.set("parts", std::move(parts));
   Object body;
-  body.set("systemInstruction", std::move(instruction));
+  body.set("systemInstruction", gemini_system_instruction(gemini_system_text(system_text, context)));
   body.set("contents", Array(gemini_contents(message, context)));
   if (is_sign_in(credential)) {
     HttpRequest request = json_post_request(url, body);

@@ -208,4 +208,14 @@ std::string openai_chat_url(const records::AiProviderConfig& entry) {
   return url;
 }
 
+json::Value gemini_system_instruction(std::string text) {
+  json::Object part;
+  part.set("text", std::move(text));
+  json::Array parts;
+  parts.push_back(std::move(part));
+  json::Object instruction;
+  instruction.set("parts", std::move(parts));
+  return instruction;
+}
+
 }  // namespace norvi::ai

@@ -16,6 +16,9 @@ namespace norvi::ai {
 // The chat-completions address of an OpenAI-family entry; Azure's names its API version.
 std::string openai_chat_url(const records::AiProviderConfig& entry);
 
+// Gemini's "systemInstruction": the system text as its one part.
+json::Value gemini_system_instruction(std::string text);
+
 // The "messages" of the OpenAI family: the system text, the memory and conversation summaries,
 // the screen context, the history (tool results only after the call that announced them) and
 // the new user message.

@@ -7,8 +7,8 @@ import { Button } from '../kit/Button';
 import type { Backend } from '../shell/backend/backend';
 import { AI_PANEL_WIDTH, clampAiPanelWidth } from '../shell/session';
 import type { Project, WorkspaceState } from '../shell/types';
-import { ChatBody } from './ChatBody';
-import { ConversationPicker, ProviderPicker } from './ChatControls';
+import { ChatBody, ChatConversationPicker } from './ChatBody';
+import { ProviderPicker } from './ChatControls';
 import { chatMarkdownHtml } from './ChatMarkdown';
 import { type ChatSelection, useChat } from './useChat';
 
@@ -96,14 +96,7 @@ export function AiPanel(props: AiPanelProps) {
       />
       <header className="flex flex-col gap-1.5 border-b border-line px-2 py-1.5">
         <div className="flex items-center gap-1">
-          <ConversationPicker
-            list={chat.list}
-            current={chat.conversation}
-            onSelect={chat.select}
-            onNew={() => void chat.newConversation()}
-            onRename={(id, title) => void chat.rename(id, title)}
-            onDelete={(id) => void chat.remove(id)}
-          />
+          <ChatConversationPicker chat={chat} />
           <Button type="button" size="icon" aria-label="Close the AI panel" title="Close" onClick={props.onClose} className="size-7">
             <X aria-hidden />
           </Button>

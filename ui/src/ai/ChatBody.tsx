@@ -1,10 +1,24 @@
-// What the AI panel and the chat view show below their pickers: the transcript (or the notice
-// that no provider is set up), the run's alert line and the composer.
+// What the AI panel and the chat view share: the conversation picker wired to the chat, and
+// below the pickers the transcript (or the notice that no provider is set up), the run's alert
+// line and the composer.
 import type { ReactNode } from 'react';
 import type { Project } from '../shell/types';
-import { Composer, NoProviderNotice } from './ChatControls';
+import { Composer, ConversationPicker, NoProviderNotice } from './ChatControls';
 import { ChatTranscript } from './ChatTranscript';
 import type { ChatController, ChatSelection } from './useChat';
+
+export function ChatConversationPicker({ chat }: { chat: ChatController }) {
+  return (
+    <ConversationPicker
+      list={chat.list}
+      current={chat.conversation}
+      onSelect={chat.select}
+      onNew={() => void chat.newConversation()}
+      onRename={(id, title) => void chat.rename(id, title)}
+      onDelete={(id) => void chat.remove(id)}
+    />
+  );
+}
 
 export interface ChatBodyProps {
   chat: ChatController;

@@ -3,8 +3,8 @@
 import { useEffect } from 'react';
 import type { Backend } from '../shell/backend/backend';
 import type { Project, WorkspaceState } from '../shell/types';
-import { ChatBody } from './ChatBody';
-import { ConversationPicker, ProviderPicker } from './ChatControls';
+import { ChatBody, ChatConversationPicker } from './ChatBody';
+import { ProviderPicker } from './ChatControls';
 import { useChat } from './useChat';
 
 export interface ChatScreenProps {
@@ -40,14 +40,7 @@ export function ChatScreen(props: ChatScreenProps) {
     <section data-workspace-view="chat" aria-label="Chat" className="flex h-full min-h-0 flex-col">
       <div className="mx-auto flex h-full min-h-0 w-full max-w-3xl flex-col bg-panel/70 shadow-sm sm:border-x sm:border-line">
         <header className="flex items-center gap-2 border-b border-line px-3 py-2">
-          <ConversationPicker
-            list={chat.list}
-            current={chat.conversation}
-            onSelect={chat.select}
-            onNew={() => void chat.newConversation()}
-            onRename={(id, title) => void chat.rename(id, title)}
-            onDelete={(id) => void chat.remove(id)}
-          />
+          <ChatConversationPicker chat={chat} />
           {chat.providers && <ProviderPicker providers={chat.providers} provider={chat.provider} onChoose={chat.chooseProvider} />}
         </header>
         <ChatBody
