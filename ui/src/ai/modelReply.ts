@@ -161,7 +161,7 @@ function closeOpen(text: string): string {
     } else if (ch === '"') inString = true;
     else if (ch === '{') stack.push('}');
     else if (ch === '[') stack.push(']');
-    else if ((ch === '}' || ch === ']') && stack.at(-1) === ch) stack.pop();
+    else if ((ch === '}' || ch === ']') && stack[stack.length - 1] === ch) stack.pop();
   }
   return (inString ? `${text}"` : text) + stack.reverse().join('');
 }
