@@ -1,15 +1,18 @@
 // The AI side panel of a project window: the conversation and provider pickers on top, the
 // transcript, and the composer that sends the author's message with what the window shows.
 // Its left edge drags to resize it; the width is kept in the project's UI session.
-import { X } from 'lucide-react';
+import { ScanSearch, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { Button } from '../kit/Button';
 import type { Backend } from '../shell/backend/backend';
 import { AI_PANEL_WIDTH, clampAiPanelWidth } from '../shell/session';
 import type { Project, WorkspaceState } from '../shell/types';
-import { ChatBody, ChatConversationPicker } from './ChatBody';
+import { ChatConversationPicker } from './ChatBody';
 import { ProviderPicker } from './ChatControls';
 import { chatMarkdownHtml } from './ChatMarkdown';
+import { describeAiFailure } from './aiFailure';
+import { normalizeStoredConversation } from './conversation';
+import { ConversationHost } from './jobs/ConversationHost';
 import { type ChatSelection, useChat } from './useChat';
 
 export interface AiPanelProps {
@@ -50,6 +53,18 @@ export function AiPanel(props: AiPanelProps) {
   }, []);
 
   const onExternal = (url: string) => void backend.openExternalUrl(url).catch(() => {});
+
+  // A story analysis runs in a conversation of its own, which opens on the analysis screen.
+  const analyzeStory = async () => {
+    chat.setAlert(null);
+    try {
+      const created = normalizeStoredConversation(await backend.createConversation({ title: 'Analyze story', type: 'analyze_story' }));
+      await chat.refreshList();
+      chat.select(created.id);
+    } catch (failure) {
+      chat.setAlert(describeAiFailure(failure));
+    }
+  };
 
   return (
     <aside
@@ -105,10 +120,16 @@ export function AiPanel(props: AiPanelProps) {
           <div className="flex items-center gap-1.5 text-[11px] text-ink-faint">
             <span>Provider</span>
             <ProviderPicker providers={chat.providers} provider={chat.provider} onChoose={chat.chooseProvider} />
+            <Button type="button" size="sm" variant="ghost" className="ml-auto h-6 gap-1 px-1.5 text-[11px]" onClick={() => void analyzeStory()}>
+              <ScanSearch aria-hidden className="size-3.5" />
+              Analyze story
+            </Button>
           </div>
         )}
       </header>
-      <ChatBody
+      <ConversationHost
+        backend={backend}
+        onWorkspaceChange={props.onWorkspaceChange}
         chat={chat}
         project={project}
         draftKey="panel"

@@ -20,6 +20,16 @@ export function ChatConversationPicker({ chat }: { chat: ChatController }) {
   );
 }
 
+/** The surface's alert line, when there is something to say. */
+export function ChatAlert({ text, margin }: { text: string | null | undefined; margin: string }) {
+  if (!text) return null;
+  return (
+    <p role="alert" data-ai-alert className={`${margin} mb-1 rounded-md border border-red-500/40 bg-red-500/10 px-2 py-1.5 text-[12px] text-ink`}>
+      {text}
+    </p>
+  );
+}
+
 export interface ChatBodyProps {
   chat: ChatController;
   project: Project;
@@ -58,11 +68,7 @@ export function ChatBody(props: ChatBodyProps) {
           empty={props.empty}
         />
       )}
-      {(chat.alert || chat.runView?.notice) && (
-        <p role="alert" data-ai-alert className={`${props.alertMargin} mb-1 rounded-md border border-red-500/40 bg-red-500/10 px-2 py-1.5 text-[12px] text-ink`}>
-          {chat.alert ?? chat.runView?.notice}
-        </p>
-      )}
+      <ChatAlert text={chat.alert ?? chat.runView?.notice} margin={props.alertMargin} />
       <Composer
         draftKey={props.draftKey}
         disabled={noProvider || chat.providers === null || chat.busyElsewhere}

@@ -1,40 +1,58 @@
 // The full chat view of the workspace area: the same conversation, transcript and composer as
-// the AI panel, in a wider column and without a window selection as context.
+// the AI panel, in a wider column and without a window selection as context. The shell hands it
+// the conversations and jobs that launchers asked for; each is reported handled once taken.
 import { useEffect } from 'react';
 import type { Backend } from '../shell/backend/backend';
 import type { Project, WorkspaceState } from '../shell/types';
-import { ChatBody, ChatConversationPicker } from './ChatBody';
+import { ChatConversationPicker } from './ChatBody';
 import { ProviderPicker } from './ChatControls';
+import { type ChatRequestKey, type ChatRequests, NO_CHAT_REQUESTS, requestedConversation } from './jobs/chatRequests';
+import { ConversationHost } from './jobs/ConversationHost';
 import { useChat } from './useChat';
 
 export interface ChatScreenProps {
   backend: Backend;
   project: Project;
   projectRoot: string;
-  initialConversationId: string | null;
+  requests?: ChatRequests;
+  onRequestHandled?: (key: ChatRequestKey) => void;
   onWorkspaceChange: (state: WorkspaceState) => void;
   onOpenSettingsAi: () => void;
   onOpenCardBodyLocation: (cardId: string, line: number | null) => void;
   onOpenBoard: (boardId: string) => void;
+  onGenerateBoardApplied?: (boardId: string) => void;
 }
 
 export function ChatScreen(props: ChatScreenProps) {
   const { backend, project } = props;
+  const requests = props.requests ?? NO_CHAT_REQUESTS;
+  const requested = requestedConversation(requests);
   const chat = useChat({
     backend,
     project,
     projectRoot: props.projectRoot,
     surface: 'chat',
-    initialConversationId: props.initialConversationId,
+    initialConversationId: requested?.id ?? null,
     onWorkspaceChange: props.onWorkspaceChange,
   });
 
   // A chat begun on the home page arrives with the author's first message and no answer yet.
-  const { conversation, provider, answerPending } = chat;
+  const { conversation, provider, answerPending, refreshList } = chat;
   useEffect(() => {
-    if (conversation && provider && conversation.id === props.initialConversationId) void answerPending(conversation);
+    if (conversation && provider && requests.initialConversationId === conversation.id) void answerPending(conversation);
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [conversation?.id, provider?.id, props.initialConversationId]);
+  }, [conversation?.id, provider?.id, requests.initialConversationId]);
+
+  // A requested conversation is handled once it is shown (a launcher may just have made it, so
+  // the list is read again). The initial conversation waits for its provider, which answers it.
+  const { onRequestHandled } = props;
+  const shown = conversation?.id;
+  useEffect(() => {
+    if (!requested || shown !== requested.id) return;
+    if (requested.key === 'initialConversationId' && !provider) return;
+    void refreshList();
+    onRequestHandled?.(requested.key);
+  }, [requested?.key, requested?.id, shown, provider, refreshList, onRequestHandled]);
 
   return (
     <section data-workspace-view="chat" aria-label="Chat" className="flex h-full min-h-0 flex-col">
@@ -43,7 +61,12 @@ export function ChatScreen(props: ChatScreenProps) {
           <ChatConversationPicker chat={chat} />
           {chat.providers && <ProviderPicker providers={chat.providers} provider={chat.provider} onChoose={chat.chooseProvider} />}
         </header>
-        <ChatBody
+        <ConversationHost
+          backend={backend}
+          requests={requests}
+          onRequestHandled={props.onRequestHandled}
+          onWorkspaceChange={props.onWorkspaceChange}
+          onGenerateBoardApplied={props.onGenerateBoardApplied}
           chat={chat}
           project={project}
           draftKey="chat"

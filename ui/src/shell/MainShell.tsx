@@ -45,6 +45,7 @@ import { AiPanel, ApplicationSettingsDialog, HistoryPanel, ReferencesPanel, useD
 import { type AiNotice, aiChatRuns } from '../ai/chatRuns';
 import { AiNoticeToast } from '../ai/AiNoticeToast';
 import { aiPanelContext } from '../ai/panelContext';
+import { type ChatRequestKey, type ChatRequests, NO_CHAT_REQUESTS, withHandled } from '../ai/jobs/chatRequests';
 import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
 import { messageOf, runWorkspaceCommand as runCommand } from './commandRunner';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
@@ -145,7 +146,15 @@ function MainShellBody(props: MainShellProps) {
   const [reportIssue, setReportIssue] = useState(false);
   const [tutorialTip, setTutorialTip] = useState(false);
   const [tutorialDialog, setTutorialDialog] = useState(false);
-  const [chatConversation, setChatConversation] = useState<string | null>(null);
+  // The chat requests: the conversations and jobs the chat view is asked to show or start; the
+  // chat view reports each one handled, which clears it.
+  const [chatRequests, setChatRequests] = useState<ChatRequests>(NO_CHAT_REQUESTS);
+  const onChatRequestHandled = useCallback((key: ChatRequestKey) => setChatRequests((held) => withHandled(held, key)), []);
+  /** Resets the chat requests to the given ones and shows the chat. */
+  const openChatWith = (requests: Partial<ChatRequests>) => {
+    setChatRequests({ ...NO_CHAT_REQUESTS, ...requests });
+    setSelection({ kind: 'chat' });
+  };
   const [aiOpen, setAiOpen] = useState(false);
   const [aiPanelSession, setAiPanelSession] = useState<AiPanelSession>({ width: AI_PANEL_WIDTH.initial });
   const [aiNotice, setAiNotice] = useState<AiNotice | null>(null);
@@ -656,10 +665,7 @@ function MainShellBody(props: MainShellProps) {
     preferences,
     onShowWorkspace: (target) => void chooseWorkspace(target),
     onOpenAppSettings: (section) => setSettings({ open: true, section }),
-    onStartChat: (id) => {
-      setChatConversation(id);
-      setSelection({ kind: 'chat' });
-    },
+    onStartChat: (id) => openChatWith({ initialConversationId: id }),
     onProjectSettingsSaved: rereadRecents,
   });
 
@@ -851,8 +857,7 @@ function MainShellBody(props: MainShellProps) {
   useEffect(() => aiChatRuns.setDistractionFree(distractionFree), [distractionFree]);
 
   const openAiConversation = (conversationId: string) => {
-    setChatConversation(conversationId);
-    setSelection({ kind: 'chat' });
+    openChatWith({ initialConversationId: conversationId });
     setAiNotice(null);
   };
   const openAiConversationRef = useRef(openAiConversation);
@@ -914,17 +919,22 @@ function MainShellBody(props: MainShellProps) {
     }).catch((failure) => setError(messageOf(failure)));
   };
 
-  // The AI tools of the menus: a new conversation of the kind, shown in the chat.
-  const startConversation = async (title: string, type: string) => {
+  // The AI tools of the menus: a new conversation of the job's type, shown in the chat, which
+  // opens it on the job's screen. A failure goes to the error banner over the chat.
+  const startConversation = async (title: string, type: string, request: 'analysisConversationId' | 'outlineConversationId') => {
     setError(null);
-    let id: string | null = null;
     try {
-      id = (await backend.createConversation({ title, type }))?.id ?? null;
+      const id = (await backend.createConversation({ title, type }))?.id;
+      if (!id) throw new Error('The conversation could not be created.');
+      openChatWith({ [request]: id });
     } catch (failure) {
       setError(messageOf(failure));
+      setSelection({ kind: 'chat' });
     }
-    setChatConversation(id);
-    setSelection({ kind: 'chat' });
+  };
+  const onGenerateBoardApplied = (boardId: string) => {
+    setChatRequests((held) => ({ ...held, generatedBoardConversationId: null, generatedBoardJob: null }));
+    void chooseWorkspace({ kind: 'board', id: boardId });
   };
 
   const forgetPoppedOut = () => {
@@ -1055,8 +1065,8 @@ function MainShellBody(props: MainShellProps) {
       updateBoardSession(selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' })),
     onSequenceNavigate: (card) => (viewNavigation ? viewNavigation.navigate(card) : cardEditorHost.onSequenceNavigate?.(card)),
     onToggleAi: () => aiPanelAvailable && setAiOpen((open) => !open),
-    onAnalyzeStory: () => void startConversation('Analyze story', 'analyze_story'),
-    onGenerateOutline: () => void startConversation('Generate outline from Story', 'generate_outline'),
+    onAnalyzeStory: () => void startConversation('Analyze story', 'analyze_story', 'analysisConversationId'),
+    onGenerateOutline: () => void startConversation('Generate outline from Story', 'generate_outline', 'outlineConversationId'),
     onNewBoardSection: () => {
       if (boardOfWindow && boardOfWindow.kind !== 'timeline') void runWorkspaceCommand(() => backend.addSection(boardOfWindow.id));
     },
@@ -1149,7 +1159,8 @@ function MainShellBody(props: MainShellProps) {
                 project={project}
                 selection={selection}
                 onSelect={(target) => {
-                  if (target.kind === 'home' || target.kind === 'chat') setChatConversation(null);
+                  if (target.kind === 'home' || target.kind === 'chat')
+                    setChatRequests((held) => ({ ...held, analysisConversationId: null, initialConversationId: null }));
                   void chooseWorkspace(target);
                 }}
                 onOpenInNewWindow={popOutWorkspace}
@@ -1180,7 +1191,9 @@ function MainShellBody(props: MainShellProps) {
               restoringLastProject={restoring}
               recents={recents}
               recentOpenedCardIds={recentCards}
-              chatInitialConversationId={chatConversation}
+              chatRequests={chatRequests}
+              onChatRequestHandled={onChatRequestHandled}
+              onGenerateBoardApplied={onGenerateBoardApplied}
               isMainWindowStrip={mainStrip}
               onNewProject={openNewProject}
               onOpenProject={openProjectFolder}
@@ -1193,10 +1206,7 @@ function MainShellBody(props: MainShellProps) {
               onPopOutWorkspace={() => selection && popOutWorkspace(selection)}
               onCloseAllCardWindows={() => backend.closeAllCardWindows().catch((f: unknown) => setError(messageOf(f)))}
               onOpenSettingsAi={() => setSettings({ open: true, section: 'ai' })}
-              onStartChat={(id) => {
-                setChatConversation(id);
-                setSelection({ kind: 'chat' });
-              }}
+              onStartChat={(id) => openChatWith({ initialConversationId: id })}
               onError={setError}
               onRecordEvent={(name) => backend.recordAppEvent(name).catch(() => {})}
               cardEditorHost={cardEditorHost}

@@ -1,5 +1,6 @@
 // The content column of a project window: which view the selection shows, the tab strip above
 // it and the background behind it.
+import type { ChatRequestKey, ChatRequests } from '../ai/jobs/chatRequests';
 import type { Backend } from './backend/backend';
 import { HomePage, WelcomeScreen } from './HomePage';
 import { TabStrip } from './TabStrip';
@@ -33,7 +34,9 @@ export interface WorkspaceAreaProps {
   restoringLastProject: boolean;
   recents: RecentProject[];
   recentOpenedCardIds: string[];
-  chatInitialConversationId: string | null;
+  chatRequests: ChatRequests;
+  onChatRequestHandled: (key: ChatRequestKey) => void;
+  onGenerateBoardApplied: (boardId: string) => void;
   isMainWindowStrip: boolean;
   onNewProject: () => void;
   onOpenProject: () => void;
@@ -159,7 +162,9 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
     view = (
       <ChatScreen
         {...viewProps}
-        initialConversationId={props.chatInitialConversationId}
+        chatRequests={props.chatRequests}
+        onChatRequestHandled={props.onChatRequestHandled}
+        onGenerateBoardApplied={props.onGenerateBoardApplied}
         onWorkspaceChange={props.onWorkspaceChange}
         onOpenSettingsAi={props.onOpenSettingsAi}
         onOpenCard={props.onSelectCard}

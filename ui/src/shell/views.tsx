@@ -1,4 +1,5 @@
 // The chat's place in the workspace area: the chat screen, with the props the area hands it.
+import type { ChatRequestKey, ChatRequests } from '../ai/jobs/chatRequests';
 import type { Backend } from './backend/backend';
 import { ChatScreen as ChatScreenView } from './deferred';
 import type { Project, WorkspaceState } from './types';
@@ -11,7 +12,9 @@ export interface ViewProps {
 }
 
 export interface ChatViewProps extends ViewProps {
-  initialConversationId: string | null;
+  chatRequests: ChatRequests;
+  onChatRequestHandled: (key: ChatRequestKey) => void;
+  onGenerateBoardApplied: (boardId: string) => void;
   onWorkspaceChange: (state: WorkspaceState) => void;
   onOpenSettingsAi: () => void;
   onOpenCard: (cardId: string) => void;
@@ -24,7 +27,9 @@ export function ChatScreen(props: ChatViewProps) {
       backend={props.backend}
       project={props.project}
       projectRoot={props.projectRoot}
-      initialConversationId={props.initialConversationId}
+      requests={props.chatRequests}
+      onRequestHandled={props.onChatRequestHandled}
+      onGenerateBoardApplied={props.onGenerateBoardApplied}
       onWorkspaceChange={props.onWorkspaceChange}
       onOpenSettingsAi={props.onOpenSettingsAi}
       onOpenCardBodyLocation={(cardId) => props.onOpenCard(cardId)}

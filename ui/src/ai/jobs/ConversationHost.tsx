@@ -1,0 +1,84 @@
+// The body of a chat surface (the AI panel, the chat view): the selected conversation's job
+// screen when its type and its job say so, else its transcript with the composer. A hosted
+// screen that reports its job applied or resolved hands the surface back to the transcript.
+import { type ComponentType, useEffect, useState } from 'react';
+import type { Backend } from '../../shell/backend/backend';
+import type { Project, WorkspaceState } from '../../shell/types';
+import { ChatAlert, ChatBody, type ChatBodyProps } from '../ChatBody';
+import type { StoredConversation } from '../conversation';
+import { type ChatRequestKey, type ChatRequests, NO_CHAT_REQUESTS } from './chatRequests';
+import { useRegistryPhase } from './jobRegistries';
+import { type ConversationScreen, chooseConversationScreen } from './screenChoice';
+
+/** What every hosted job screen is given. */
+export interface HostedScreenProps {
+  backend: Backend;
+  project: Project;
+  conversation: StoredConversation;
+  requests: ChatRequests;
+  onRequestHandled: (key: ChatRequestKey) => void;
+  onWorkspaceChange: (state: WorkspaceState) => void;
+  onOpenSettingsAi: () => void;
+  /** Shows the surface's alert line with the message; nothing clears it. */
+  onError: (message?: string | null) => void;
+  /** The job's outcome is final: the surface goes back to the transcript. */
+  onResolved: () => void;
+  /** A generated board was applied to the board of this id. */
+  onApplied: (boardId: string) => void;
+}
+
+/** The job screens by the screen the choice rule names; a screen not listed shows the transcript. */
+export const HOSTED_SCREENS: Partial<Record<ConversationScreen, ComponentType<HostedScreenProps>>> = {};
+
+export interface ConversationHostProps extends ChatBodyProps {
+  backend: Backend;
+  requests?: ChatRequests;
+  onRequestHandled?: (key: ChatRequestKey) => void;
+  onWorkspaceChange: (state: WorkspaceState) => void;
+  onGenerateBoardApplied?: (boardId: string) => void;
+}
+
+export function ConversationHost(props: ConversationHostProps) {
+  const { chat } = props;
+  const conversation = chat.conversation;
+  const phase = useRegistryPhase(conversation?.type, conversation?.id);
+  // The conversation whose job screen reported its outcome final: shown as a transcript until
+  // another conversation is selected.
+  const [settled, setSettled] = useState<string | null>(null);
+  useEffect(() => {
+    if (settled && conversation?.id !== settled) setSettled(null);
+  }, [conversation?.id, settled]);
+
+  const noProvider = chat.providers !== null && chat.providers.length === 0;
+  const choice = conversation && !noProvider && settled !== conversation.id ? chooseConversationScreen(conversation.type, phase, conversation) : 'transcript';
+  const Screen = HOSTED_SCREENS[choice];
+  if (!Screen || !conversation) return <ChatBody {...props} />;
+
+  const backToTranscript = () => {
+    setSettled(conversation.id);
+    chat.select(conversation.id);
+  };
+  return (
+    <div data-job-screen={choice} className="flex min-h-0 flex-1 flex-col">
+      <div className="min-h-0 flex-1 overflow-y-auto">
+        <Screen
+          key={conversation.id}
+          backend={props.backend}
+          project={props.project}
+          conversation={conversation}
+          requests={props.requests ?? NO_CHAT_REQUESTS}
+          onRequestHandled={(key) => props.onRequestHandled?.(key)}
+          onWorkspaceChange={props.onWorkspaceChange}
+          onOpenSettingsAi={props.onOpenSettings}
+          onError={(message) => chat.setAlert(message || null)}
+          onResolved={backToTranscript}
+          onApplied={(boardId) => {
+            backToTranscript();
+            props.onGenerateBoardApplied?.(boardId);
+          }}
+        />
+      </div>
+      <ChatAlert text={chat.alert} margin={props.alertMargin} />
+    </div>
+  );
+}

@@ -1,0 +1,34 @@
+// The window-wide job registries as the conversation hosts see them: for a job conversation
+// type, the phase of the registry entry of a conversation, and a way to hear of changes. Each
+// job kind's registry registers itself here when its module loads.
+import { useSyncExternalStore } from 'react';
+import type { RegistryPhase } from './screenChoice';
+
+export interface JobRegistryView {
+  phaseOf(conversationId: string): RegistryPhase | null;
+  subscribe(listener: () => void): () => void;
+}
+
+const registries = new Map<string, { registry: JobRegistryView; stop: () => void }>();
+const listeners = new Set<() => void>();
+const notify = () => listeners.forEach((listener) => listener());
+
+/** Makes a registry the one of the conversation type (replacing an earlier one). */
+export function setJobRegistry(type: string, registry: JobRegistryView): void {
+  registries.get(type)?.stop();
+  registries.set(type, { registry, stop: registry.subscribe(notify) });
+  notify();
+}
+
+export const registryPhaseOf = (type: string | undefined, conversationId: string | undefined): RegistryPhase | null =>
+  (type && conversationId && registries.get(type)?.registry.phaseOf(conversationId)) || null;
+
+function subscribeAll(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => void listeners.delete(listener);
+}
+
+/** The registry phase of a conversation, following its registry. */
+export function useRegistryPhase(type: string | undefined, conversationId: string | undefined): RegistryPhase | null {
+  return useSyncExternalStore(subscribeAll, () => registryPhaseOf(type, conversationId));
+}
