@@ -3,7 +3,9 @@
 import { type BoardTemplate, boardTemplates, fieldKeyOf } from '../boards/templates';
 import type { ProjectRecord } from '../boards/types';
 import { aiChatRuns } from './chatRuns';
-import { jobItemContent, readJobItem } from './jobItems';
+import { setJobRegistry } from './jobs/jobRegistries';
+import type { StoredConversation } from './conversation';
+import { JOB_ITEM_TAGS, type JsonObject, latestJobItem, progressCheck, readJobItem, writeJobItem } from './jobs/jobItems';
 import type { GeneratedBoardProposal, ProposedCard } from './modelReply';
 import {
   type AppliedCard,
@@ -16,8 +18,8 @@ import {
   type StoredBoardRequest,
 } from './boardGeneration';
 
-export const BOARD_PROGRESS_TAG = 'norvi-generate-board-progress';
-export const BOARD_PROPOSAL_TAG = 'norvi-generate-board-proposal';
+export const BOARD_PROGRESS_TAG = JOB_ITEM_TAGS.boardProgress;
+export const BOARD_PROPOSAL_TAG = JOB_ITEM_TAGS.boardProposal;
 
 export type ProgressStatus = 'running' | 'failed' | 'stopped';
 export type ProposalStatus = 'pending' | 'applied' | 'cancelled';
@@ -40,29 +42,19 @@ export interface BoardProposalItem {
 const isObject = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null && !Array.isArray(value);
 
-function readRequest(value: unknown): StoredBoardRequest | undefined {
-  if (!isObject(value)) return undefined;
+function readRequest(value: unknown): StoredBoardRequest | null {
+  if (!isObject(value)) return null;
   const { targetBoardId, templateId, sourceBoardIds, harvestExplicitTodos } = value;
-  if (typeof targetBoardId !== 'string' || typeof templateId !== 'string') return undefined;
-  if (!boardTemplates.some((t) => t.id === templateId)) return undefined;
-  if (!Array.isArray(sourceBoardIds) || sourceBoardIds.length === 0 || !sourceBoardIds.every((id) => typeof id === 'string')) return undefined;
+  if (typeof targetBoardId !== 'string' || typeof templateId !== 'string') return null;
+  if (!boardTemplates.some((t) => t.id === templateId)) return null;
+  if (!Array.isArray(sourceBoardIds) || sourceBoardIds.length === 0 || !sourceBoardIds.every((id) => typeof id === 'string')) return null;
   return { targetBoardId, templateId, sourceBoardIds, ...(typeof harvestExplicitTodos === 'boolean' ? { harvestExplicitTodos } : {}) };
 }
 
-export function readBoardProgress(text: string): BoardProgressItem | null {
-  const item = readJobItem(text, BOARD_PROGRESS_TAG);
-  if (!item) return null;
-  const { status, lines, error, request } = item.payload;
-  if (status !== 'running' && status !== 'failed' && status !== 'stopped') return null;
-  if (!Array.isArray(lines)) return null;
-  const read = readRequest(request);
-  return { markdown: item.markdown, status, lines: lines.map(String), ...(typeof error === 'string' ? { error } : {}), ...(read ? { request: read } : {}) };
-}
+const progressPayload = progressCheck(readRequest);
 
-export function readBoardProposal(text: string): BoardProposalItem | null {
-  const item = readJobItem(text, BOARD_PROPOSAL_TAG);
-  if (!item) return null;
-  const { status, proposal, appliedCards } = item.payload;
+function proposalPayload(payload: JsonObject): Omit<BoardProposalItem, 'markdown'> | null {
+  const { status, proposal, appliedCards } = payload;
   if (status !== 'pending' && status !== 'applied' && status !== 'cancelled') return null;
   if (!isObject(proposal)) return null;
   const cards = Array.isArray(appliedCards)
@@ -80,8 +72,17 @@ export function readBoardProposal(text: string): BoardProposalItem | null {
     cards: Array.isArray(proposal.cards) ? (proposal.cards as ProposedCard[]) : [],
     gapSummary: Array.isArray(proposal.gapSummary) ? proposal.gapSummary.map(String) : [],
   };
-  return { markdown: item.markdown, status, proposal: read, ...(cards.length ? { appliedCards: cards } : {}) };
+  return { status, proposal: read, ...(cards.length ? { appliedCards: cards } : {}) };
 }
+
+const flat = <T extends object>(item: { markdown: string; payload: T } | null) => (item ? { markdown: item.markdown, ...item.payload } : null);
+
+export const readBoardProgress = (text: string): BoardProgressItem | null => flat(readJobItem(text, BOARD_PROGRESS_TAG, progressPayload));
+export const readBoardProposal = (text: string): BoardProposalItem | null => flat(readJobItem(text, BOARD_PROPOSAL_TAG, proposalPayload));
+export const latestBoardProgress = (conversation: StoredConversation | null): BoardProgressItem | null =>
+  flat(latestJobItem(conversation, BOARD_PROGRESS_TAG, progressPayload));
+export const latestBoardProposal = (conversation: StoredConversation | null): BoardProposalItem | null =>
+  flat(latestJobItem(conversation, BOARD_PROPOSAL_TAG, proposalPayload));
 
 // ---- Markdown ----
 
@@ -258,10 +259,10 @@ export function progressMarkdown(status: ProgressStatus, lines: readonly string[
 }
 
 export const progressItemContent = (status: ProgressStatus, lines: readonly string[], request: StoredBoardRequest, error?: string) =>
-  jobItemContent(progressMarkdown(status, lines, error), BOARD_PROGRESS_TAG, { status, lines, ...(error !== undefined ? { error } : {}), request });
+  writeJobItem(progressMarkdown(status, lines, error), BOARD_PROGRESS_TAG, { status, lines, ...(error !== undefined ? { error } : {}), request });
 
 export const proposalItemContent = (markdown: string, status: ProposalStatus, proposal: GeneratedBoardProposal, appliedCards?: AppliedCard[]) =>
-  jobItemContent(markdown, BOARD_PROPOSAL_TAG, { status, proposal, ...(appliedCards ? { appliedCards } : {}) });
+  writeJobItem(markdown, BOARD_PROPOSAL_TAG, { status, proposal, ...(appliedCards ? { appliedCards } : {}) });
 
 // ---- The registry ----
 
@@ -318,8 +319,21 @@ export class BoardJobs {
     return () => this.runningListeners.delete(listener);
   }
 
+  private anyListeners = new Set<() => void>();
+
+  /** Hears of every change of any entry. */
+  subscribeAny(listener: () => void): () => void {
+    this.anyListeners.add(listener);
+    return () => void this.anyListeners.delete(listener);
+  }
+
+  phaseOf(conversationId: string) {
+    return this.entries.get(conversationId)?.phase ?? null;
+  }
+
   private changed(conversationId: string) {
     for (const listener of [...(this.listeners.get(conversationId) ?? [])]) listener();
+    for (const listener of [...this.anyListeners]) listener();
     const running = this.runningConversations();
     const key = running.join('\u0000');
     if (key !== this.lastRunning) {
@@ -433,3 +447,5 @@ export class BoardJobs {
 
 /** The board generation jobs of this window. */
 export const boardJobs = new BoardJobs();
+
+setJobRegistry('generate_board', { phaseOf: (id) => boardJobs.phaseOf(id), subscribe: (listener) => boardJobs.subscribeAny(listener) });

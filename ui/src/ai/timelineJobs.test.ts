@@ -1,13 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import type { ProjectRecord } from '../boards/types';
-import { jobItemContent } from './jobItems';
+import { writeJobItem } from './jobs/jobItems';
 import {
   DUPLICATE_ISSUE,
   normalizeTimelineDraft,
   pendingPreviewMarkdown,
   readTimelinePreview,
   readTimelineProgress,
-  showsTimelineScreen,
   TIMELINE_PREVIEW_TAG,
   TIMELINE_PROGRESS_TAG,
   timelineProgressContent,
@@ -53,7 +52,7 @@ describe('a review draft as the window reads it', () => {
   });
 });
 
-const preview = (payload: unknown, tag = TIMELINE_PREVIEW_TAG) => jobItemContent('Text', tag, payload);
+const preview = (payload: Record<string, unknown>, tag: string = TIMELINE_PREVIEW_TAG) => writeJobItem('Text', tag, payload);
 
 describe('timeline job items', () => {
   it.each<[string, string, boolean]>([
@@ -69,25 +68,13 @@ describe('timeline job items', () => {
     const text = timelineProgressContent('failed', ['a', 'b'], 'story', 'Boom');
     expect(readTimelineProgress(text)).toMatchObject({ status: 'failed', lines: ['a', 'b'], error: 'Boom', request: { sourceBoardId: 'story' } });
     expect(text).toContain('**Error:** Boom');
-    expect(readTimelineProgress(jobItemContent('x', TIMELINE_PROGRESS_TAG, { status: 'done', lines: [] }))).toBeNull();
+    expect(readTimelineProgress(writeJobItem('x', TIMELINE_PROGRESS_TAG, { status: 'done', lines: [] }))).toBeNull();
   });
 
   it('writes the pending text with the singular and the issues', () => {
     expect(pendingPreviewMarkdown({ items: [{ kind: 'label', text: 'L' }, { kind: 'card', sourceCardId: 'A' }], issues: [{ message: 'Gap', cardIds: [] }] })).toBe(
       'Proposed a chronology of 1 Story card.\n\nIssues and uncertain placements:\n- Gap',
     );
-  });
-
-  const pending = preview({ status: 'pending', sourceBoardId: 'story', items: [], issues: [] });
-  const applied = preview({ status: 'applied', sourceBoardId: 'story', boardId: 't', items: [], issues: [] });
-  it.each<[string, string[], boolean]>([
-    ['a pending preview', [pending], true],
-    ['an applied preview after a pending one', [pending, applied], false],
-    ['a preview of an unknown kind passes to the progress', [preview({ status: 'pending', sourceBoardId: 's', items: [{ kind: 'event' }], issues: [] })], true],
-    ['a stopped progress with its request', [timelineProgressContent('stopped', [], 'story')], true],
-    ['a stopped progress without a request', [jobItemContent('x', TIMELINE_PROGRESS_TAG, { status: 'stopped', lines: [] })], false],
-  ])('the timeline screen shows for %s', (_label, texts, shows) => {
-    expect(showsTimelineScreen(texts, undefined)).toBe(shows);
   });
 });
 

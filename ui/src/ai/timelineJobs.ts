@@ -5,10 +5,12 @@
 // of any other job (an older run, another window's) are ignored.
 import type { ProjectRecord } from '../boards/types';
 import { aiChatRuns } from './chatRuns';
-import { jobItemContent, latestItem, readJobItem } from './jobItems';
+import { setJobRegistry } from './jobs/jobRegistries';
+import type { StoredConversation } from './conversation';
+import { JOB_ITEM_TAGS, type JsonObject, latestJobItem, progressCheck, readJobItem, writeJobItem } from './jobs/jobItems';
 
-export const TIMELINE_PROGRESS_TAG = 'norvi-generate-timeline-progress';
-export const TIMELINE_PREVIEW_TAG = 'norvi-generate-timeline-preview';
+export const TIMELINE_PROGRESS_TAG = JOB_ITEM_TAGS.timelineProgress;
+export const TIMELINE_PREVIEW_TAG = JOB_ITEM_TAGS.timelinePreview;
 
 export type TimelineDraftItem = { kind: 'label'; text: string } | { kind: 'card'; sourceCardId: string; storyDate?: string; summary?: string };
 export interface TimelineIssue {
@@ -115,37 +117,32 @@ export interface TimelinePreviewItem extends TimelineDraft {
   boardId?: string;
 }
 
-export function readTimelineProgress(text: string): TimelineProgressItem | null {
-  const item = readJobItem(text, TIMELINE_PROGRESS_TAG);
-  if (!item) return null;
-  const { status, lines, error, request } = item.payload;
-  if (status !== 'running' && status !== 'stopped' && status !== 'failed') return null;
-  if (!Array.isArray(lines)) return null;
-  const source = isObject(request) && typeof request.sourceBoardId === 'string' && request.sourceBoardId !== '' ? request.sourceBoardId : null;
-  return {
-    markdown: item.markdown,
-    status,
-    lines: lines.map(String),
-    ...(typeof error === 'string' ? { error } : {}),
-    ...(source ? { request: { sourceBoardId: source } } : {}),
-  };
-}
+const progressPayload = progressCheck((value) =>
+  isObject(value) && typeof value.sourceBoardId === 'string' && value.sourceBoardId !== '' ? { sourceBoardId: value.sourceBoardId } : null,
+);
 
 const isDraftItem = (value: unknown): value is TimelineDraftItem =>
   isObject(value) && ((value.kind === 'label' && typeof value.text === 'string') || (value.kind === 'card' && typeof value.sourceCardId === 'string'));
 const isIssue = (value: unknown): value is TimelineIssue =>
   isObject(value) && typeof value.message === 'string' && value.message !== '' && Array.isArray(value.cardIds) && value.cardIds.every((id) => typeof id === 'string');
 
-export function readTimelinePreview(text: string): TimelinePreviewItem | null {
-  const item = readJobItem(text, TIMELINE_PREVIEW_TAG);
-  if (!item) return null;
-  const { status, sourceBoardId, boardId, items, issues } = item.payload;
+function previewPayload(payload: JsonObject): Omit<TimelinePreviewItem, 'markdown'> | null {
+  const { status, sourceBoardId, boardId, items, issues } = payload;
   if (status !== 'pending' && status !== 'applied' && status !== 'cancelled') return null;
   if (typeof sourceBoardId !== 'string' || sourceBoardId === '') return null;
   if (!Array.isArray(items) || !items.every(isDraftItem)) return null;
   if (!Array.isArray(issues) || !issues.every(isIssue)) return null;
-  return { markdown: item.markdown, status, sourceBoardId, ...(typeof boardId === 'string' && boardId !== '' ? { boardId } : {}), items, issues };
+  return { status, sourceBoardId, ...(typeof boardId === 'string' && boardId !== '' ? { boardId } : {}), items, issues };
 }
+
+const flat = <T extends object>(item: { markdown: string; payload: T } | null) => (item ? { markdown: item.markdown, ...item.payload } : null);
+
+export const readTimelineProgress = (text: string): TimelineProgressItem | null => flat(readJobItem(text, TIMELINE_PROGRESS_TAG, progressPayload));
+export const readTimelinePreview = (text: string): TimelinePreviewItem | null => flat(readJobItem(text, TIMELINE_PREVIEW_TAG, previewPayload));
+export const latestTimelineProgress = (conversation: StoredConversation | null): TimelineProgressItem | null =>
+  flat(latestJobItem(conversation, TIMELINE_PROGRESS_TAG, progressPayload));
+export const latestTimelinePreview = (conversation: StoredConversation | null): TimelinePreviewItem | null =>
+  flat(latestJobItem(conversation, TIMELINE_PREVIEW_TAG, previewPayload));
 
 const PROGRESS_HEADLINES: Record<TimelineProgressStatus, string> = {
   running: 'Generate timeline from Story is still working…',
@@ -156,7 +153,7 @@ const PROGRESS_HEADLINES: Record<TimelineProgressStatus, string> = {
 export function timelineProgressContent(status: TimelineProgressStatus, lines: readonly string[], sourceBoardId: string, error?: string): string {
   const parts = [PROGRESS_HEADLINES[status], '', ...lines.map((line) => `- ${line}`)];
   if (status === 'failed' && error) parts.push('', `**Error:** ${error}`);
-  return jobItemContent(parts.join('\n'), TIMELINE_PROGRESS_TAG, { status, lines, ...(error !== undefined ? { error } : {}), request: { sourceBoardId } });
+  return writeJobItem(parts.join('\n'), TIMELINE_PROGRESS_TAG, { status, lines, ...(error !== undefined ? { error } : {}), request: { sourceBoardId } });
 }
 
 const cardCount = (items: readonly TimelineDraftItem[]) => items.filter((i) => i.kind === 'card').length;
@@ -188,17 +185,7 @@ export function appliedTimelineMarkdown(draft: TimelineDraft, boardId: string, p
 }
 
 export function timelinePreviewContent(markdown: string, status: TimelinePreviewStatus, sourceBoardId: string, draft: TimelineDraft, boardId?: string): string {
-  return jobItemContent(markdown, TIMELINE_PREVIEW_TAG, { status, sourceBoardId, ...(boardId ? { boardId } : {}), items: draft.items, issues: draft.issues });
-}
-
-/** Whether a "generate_timeline" conversation opens on the timeline screen. */
-export function showsTimelineScreen(texts: readonly string[], entry: TimelineGenerationJob | undefined): boolean {
-  if (entry) return true;
-  const preview = latestItem(texts, readTimelinePreview);
-  if (preview) return preview.status === 'pending';
-  const progress = latestItem(texts, readTimelineProgress);
-  if (!progress || progress.status === 'running') return true;
-  return progress.request !== undefined;
+  return writeJobItem(markdown, TIMELINE_PREVIEW_TAG, { status, sourceBoardId, ...(boardId ? { boardId } : {}), items: draft.items, issues: draft.issues });
 }
 
 // ---- The registry ----
@@ -249,8 +236,21 @@ export class TimelineJobs {
     return () => set.delete(listener);
   }
 
+  private anyListeners = new Set<() => void>();
+
+  /** Hears of every change of any entry. */
+  subscribeAny(listener: () => void): () => void {
+    this.anyListeners.add(listener);
+    return () => void this.anyListeners.delete(listener);
+  }
+
+  phaseOf(conversationId: string) {
+    return this.entries.get(conversationId)?.phase ?? null;
+  }
+
   private changed(conversationId: string) {
     for (const listener of [...(this.listeners.get(conversationId) ?? [])]) listener();
+    for (const listener of [...this.anyListeners]) listener();
   }
 
   forget(conversationId: string) {
@@ -405,3 +405,5 @@ export class TimelineJobs {
 
 /** The timeline generation jobs of this window. */
 export const timelineJobs = new TimelineJobs();
+
+setJobRegistry('generate_timeline', { phaseOf: (id) => timelineJobs.phaseOf(id), subscribe: (listener) => timelineJobs.subscribeAny(listener) });
