@@ -6,7 +6,7 @@
 import type { ProjectRecord } from '../boards/types';
 import { aiChatRuns } from './chatRuns';
 import { setJobRegistry } from './jobs/jobRegistries';
-import type { StoredConversation } from './conversation';
+import { readConversationSummaries, type StoredConversation } from './conversation';
 import { JOB_ITEM_TAGS, type JsonObject, latestJobItem, progressCheck, readJobItem, writeJobItem } from './jobs/jobItems';
 
 export const TIMELINE_PROGRESS_TAG = JOB_ITEM_TAGS.timelineProgress;
@@ -407,3 +407,22 @@ export class TimelineJobs {
 export const timelineJobs = new TimelineJobs();
 
 setJobRegistry('generate_timeline', { phaseOf: (id) => timelineJobs.phaseOf(id), subscribe: (listener) => timelineJobs.subscribeAny(listener) });
+
+export interface TimelineDiscussionBackend {
+  listConversations(): Promise<unknown>;
+  getConversation(id: string): Promise<StoredConversation | undefined>;
+  ensureTimelineConversation(boardId: string, issues: unknown[]): Promise<StoredConversation>;
+}
+
+/**
+ * The conversation in which to discuss a Timeline board: the generation that made it, when one
+ * was applied to it, else the board's own timeline conversation (made when it has none).
+ */
+export async function timelineDiscussion(backend: TimelineDiscussionBackend, boardId: string, issuesReport: unknown[] | undefined): Promise<string> {
+  for (const summary of readConversationSummaries(await backend.listConversations())) {
+    if (summary.type !== 'generate_timeline') continue;
+    const preview = latestTimelinePreview((await backend.getConversation(summary.id)) ?? null);
+    if (preview?.status === 'applied' && preview.boardId === boardId) return summary.id;
+  }
+  return (await backend.ensureTimelineConversation(boardId, issuesReport ?? [])).id;
+}

@@ -1,5 +1,6 @@
 // The "New Board" dialog: a blank board, an outline laid out by a plot framework, or a board
-// from one of the templates, each made as one undo step.
+// from one of the templates, each made as one undo step. An outline or a template board can be
+// handed on to be filled by AI generation from Story boards.
 import { BookOpen, CheckSquare, Columns3, Globe, Heart, type LucideIcon, MapPin, NotebookPen, Sparkles, Users, Workflow } from 'lucide-react';
 import { useState } from 'react';
 import type { Backend } from '../shell/backend/backend';
@@ -8,8 +9,9 @@ import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
 import { Buttons, fieldClass, useInitialFocus } from './dialogs';
-import { boardTemplates, createBoardFromTemplate, lastBoardNamed, layoutStyleId, outlineLayouts, outlineStyles, suggestedBoardName, type BoardRole } from './templates';
-import type { ProjectRecord } from './types';
+import { isProviderUsable, type AiProviderConfig } from '../shell/settings/aiProviders';
+import { boardTemplates, createBoardFromTemplate, effectiveRole, lastBoardNamed, layoutStyleId, outlineLayouts, outlineStyles, suggestedBoardName, type BoardRole } from './templates';
+import type { BoardRecord, ProjectRecord } from './types';
 
 const templateIcons: Record<string, LucideIcon> = {
   characters: Users,
@@ -35,8 +37,9 @@ export async function createOutlineBoard(
   name: string,
   style: string,
   onState: (state: WorkspaceState) => void,
+  medium: 'novel' | 'screenplay' = 'novel',
 ): Promise<string> {
-  const layout = style === 'none' ? null : outlineLayouts[layoutStyleId(style, 'novel')];
+  const layout = style === 'none' ? null : outlineLayouts[layoutStyleId(style, medium)];
   let begun = false;
   try {
     if (layout) {
@@ -62,18 +65,56 @@ export async function createOutlineBoard(
 
 type Choice = 'blank' | 'outline' | string;
 
+/** The boards a generation may read: Story boards by role, else by effective role, else every board. */
+export function generationCandidates(boards: readonly BoardRecord[]): BoardRecord[] {
+  const byRole = boards.filter((b) => b.role === 'story');
+  if (byRole.length) return byRole;
+  const byEffective = boards.filter((b) => effectiveRole(b) === 'story');
+  return byEffective.length ? byEffective : [...boards];
+}
+
+/** A template board to be filled by board generation. */
+export interface GenerateBoardJob {
+  conversationId: string;
+  targetBoardId: string;
+  templateId: string;
+  sourceBoardIds: string[];
+  harvestExplicitTodos?: boolean;
+}
+
+/** An outline to be generated onto the new Outline board. */
+export interface GenerateOutlineJob {
+  conversationId: string;
+  targetBoardId: string;
+  sourceBoardId: string;
+  style: string;
+}
+
+export type NewBoardResult = { boardId: string; generateJob?: GenerateBoardJob; generateOutlineJob?: GenerateOutlineJob };
+
+async function requireUsableProvider(backend: Pick<Backend, 'aiProviders'>) {
+  const providers = (await backend.aiProviders()) as AiProviderConfig[] | null;
+  if (!Array.isArray(providers) || !providers.some((p) => p && isProviderUsable(p))) throw new Error('Configure AI under Settings → AI first.');
+}
+
+async function generationConversation(backend: Pick<Backend, 'createConversation'>, name: string, type: string): Promise<string> {
+  const id = ((await backend.createConversation({ title: `Generate ${name}`, type })) as { id?: string } | null)?.id;
+  if (!id) throw new Error('The conversation could not be created.');
+  return id;
+}
+
 export function NewBoardDialog({
   backend,
   project,
   onWorkspaceChange,
-  onCreated,
+  onComplete,
   onClose,
   onError,
 }: {
   backend: Backend;
   project: ProjectRecord;
   onWorkspaceChange: (state: WorkspaceState) => void;
-  onCreated: (boardId: string) => void;
+  onComplete: (result: NewBoardResult) => void;
   onClose: () => void;
   onError: (message: string | null) => void;
 }) {
@@ -83,12 +124,20 @@ export function NewBoardDialog({
   const [role, setRole] = useState<BoardRole>('notes');
   const [style, setStyle] = useState('story-beats');
   const [running, setRunning] = useState(false);
+  const candidates = generationCandidates(project.boards);
+  const [generate, setGenerate] = useState(false);
+  const [sources, setSources] = useState<string[]>(() => candidates.map((b) => b.id));
+  const [outlineSource, setOutlineSource] = useState(candidates[0]?.id ?? '');
+  const [medium, setMedium] = useState<'novel' | 'screenplay'>('novel');
+  const [harvest, setHarvest] = useState(false);
   const template = boardTemplates.find((t) => t.id === choice);
   const trimmed = name.trim();
-  const disabled = trimmed === '' || running;
+  const missingSource = generate && (template ? sources.length === 0 : choice === 'outline' && !outlineSource);
+  const disabled = trimmed === '' || running || missingSource;
 
   const choose = (next: Choice) => {
     setChoice(next);
+    setGenerate(false);
     const chosen = boardTemplates.find((t) => t.id === next);
     if (chosen) setName(suggestedBoardName(project.boards, chosen.displayName));
     else if (next === 'outline') setName(suggestedBoardName(project.boards, 'Outline'));
@@ -99,23 +148,49 @@ export function NewBoardDialog({
     setRunning(true);
     onError(null);
     try {
-      let boardId: string;
-      if (template) boardId = (await createBoardFromTemplate(backend, template.id, trimmed, onWorkspaceChange)).boardId;
-      else if (choice === 'outline') boardId = await createOutlineBoard(backend, trimmed, style, onWorkspaceChange);
-      else {
+      if (template) {
+        if (generate) await requireUsableProvider(backend);
+        const made = await createBoardFromTemplate(backend, template.id, trimmed, onWorkspaceChange);
+        if (!generate) return onComplete({ boardId: made.boardId });
+        const boardName = (made.state.kind === 'project-open' ? made.state.project.boards.find((b) => b.id === made.boardId)?.name : undefined) ?? trimmed;
+        const conversationId = await generationConversation(backend, boardName, 'generate_board');
+        const generateJob: GenerateBoardJob = {
+          conversationId,
+          targetBoardId: made.boardId,
+          templateId: template.id,
+          sourceBoardIds: sources,
+          ...(template.id === 'tasks' ? { harvestExplicitTodos: harvest } : {}),
+        };
+        onComplete({ boardId: made.boardId, generateJob });
+      } else if (choice === 'outline') {
+        const generating = generate && style !== 'none';
+        if (generating) await requireUsableProvider(backend);
+        const boardId = await createOutlineBoard(backend, trimmed, style, onWorkspaceChange, generating ? medium : 'novel');
+        if (!generating) return onComplete({ boardId });
+        const conversationId = await generationConversation(backend, trimmed, 'generate_outline');
+        onComplete({ boardId, generateOutlineJob: { conversationId, targetBoardId: boardId, sourceBoardId: outlineSource, style: layoutStyleId(style, medium) } });
+      } else {
         const state: WorkspaceState = await backend.createBoard(trimmed, role);
         onWorkspaceChange(state);
         const board = lastBoardNamed(projectOf(state), trimmed);
         if (!board) throw new Error('Created board was not found');
-        boardId = board.id;
+        onComplete({ boardId: board.id });
       }
-      onCreated(boardId);
     } catch (failure) {
       onError(failure instanceof Error ? failure.message : String(failure));
     } finally {
       setRunning(false);
     }
   };
+
+  const toggleSource = (id: string, on: boolean) => setSources((held) => (on ? [...held.filter((s) => s !== id), id] : held.filter((s) => s !== id)));
+  const check = 'accent-[var(--color-accent)]';
+  const generateBox = (
+    <label className="flex items-center gap-2 text-sm text-ink">
+      <input type="checkbox" checked={generate} onChange={(e) => setGenerate(e.target.checked)} className={check} />
+      Generate board from Story
+    </label>
+  );
 
   const option = (id: Choice, label: string, description: string, Icon: LucideIcon) => (
     <button
@@ -168,7 +243,7 @@ export function NewBoardDialog({
             <p className="text-sm text-ink-muted">Role: Story</p>
             <label className="flex flex-col gap-1.5 text-sm text-ink-muted">
               Outline style
-              <select aria-label="Outline style" value={style} onChange={(e) => setStyle(e.target.value)}
+              <select aria-label="Outline style" value={style} onChange={(e) => (setStyle(e.target.value), e.target.value === 'none' && setGenerate(false))}
                 className="h-9 rounded-lg border border-line bg-surface px-2 text-sm text-ink outline-none focus:border-accent">
                 {outlineStyles.map((s) => (
                   <option key={s.value} value={s.value}>
@@ -177,9 +252,58 @@ export function NewBoardDialog({
                 ))}
               </select>
             </label>
+            {style !== 'none' && generateBox}
+            {style !== 'none' && generate && (
+              <div className="flex flex-col gap-3 rounded-lg border border-line bg-surface/50 p-3">
+                <fieldset role="radiogroup" aria-label="Source board" className="flex flex-col gap-1">
+                  <legend className="mb-1 text-[12px] font-medium text-ink-muted">Source board</legend>
+                  {candidates.map((b) => (
+                    <label key={b.id} className="flex items-center gap-2 text-sm text-ink">
+                      <input type="radio" name="outline-source-board" checked={outlineSource === b.id} onChange={() => setOutlineSource(b.id)} className={check} />
+                      {b.name}
+                    </label>
+                  ))}
+                </fieldset>
+                {style === 'story-beats' && (
+                  <fieldset role="radiogroup" aria-label="Medium" className="flex items-center gap-4">
+                    <legend className="mb-1 text-[12px] font-medium text-ink-muted">Medium</legend>
+                    {(['novel', 'screenplay'] as const).map((value) => (
+                      <label key={value} className="flex items-center gap-1.5 text-sm text-ink">
+                        <input type="radio" name="outline-medium" checked={medium === value} onChange={() => setMedium(value)} className={check} />
+                        {value === 'novel' ? 'Novel' : 'Screenplay'}
+                      </label>
+                    ))}
+                  </fieldset>
+                )}
+              </div>
+            )}
           </>
         )}
-        {template && <p className="text-sm text-ink-muted">Role: {template.role === 'tasks' ? 'Tasks' : 'Notes'}</p>}
+        {template && (
+          <>
+            <p className="text-sm text-ink-muted">Role: {template.role === 'tasks' ? 'Tasks' : 'Notes'}</p>
+            {generateBox}
+            {generate && (
+              <div className="flex flex-col gap-3 rounded-lg border border-line bg-surface/50 p-3">
+                <fieldset aria-label="Source boards" className="flex flex-col gap-1">
+                  <legend className="mb-1 text-[12px] font-medium text-ink-muted">Source boards</legend>
+                  {candidates.map((b) => (
+                    <label key={b.id} className="flex items-center gap-2 text-sm text-ink">
+                      <input type="checkbox" checked={sources.includes(b.id)} onChange={(e) => toggleSource(b.id, e.target.checked)} className={check} />
+                      {b.name}
+                    </label>
+                  ))}
+                </fieldset>
+                {template.id === 'tasks' && (
+                  <label className="flex items-center gap-2 text-sm text-ink">
+                    <input type="checkbox" checked={harvest} onChange={(e) => setHarvest(e.target.checked)} className={check} />
+                    Harvest explicit TODOs and "fix later" notes
+                  </label>
+                )}
+              </div>
+            )}
+          </>
+        )}
         <Buttons>
           <Button type="button" variant="ghost" size="md" onClick={onClose}>
             Cancel

@@ -46,6 +46,7 @@ import { type AiNotice, aiChatRuns } from '../ai/chatRuns';
 import { AiNoticeToast } from '../ai/AiNoticeToast';
 import { aiPanelContext } from '../ai/panelContext';
 import { type ChatRequestKey, type ChatRequests, NO_CHAT_REQUESTS, withHandled } from '../ai/jobs/chatRequests';
+import { timelineDiscussion } from '../ai/timelineJobs';
 import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
 import { messageOf, runWorkspaceCommand as runCommand } from './commandRunner';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
@@ -666,6 +667,7 @@ function MainShellBody(props: MainShellProps) {
     onShowWorkspace: (target) => void chooseWorkspace(target),
     onOpenAppSettings: (section) => setSettings({ open: true, section }),
     onStartChat: (id) => openChatWith({ initialConversationId: id }),
+    onOpenChat: openChatWith,
     onProjectSettingsSaved: rereadRecents,
   });
 
@@ -936,6 +938,14 @@ function MainShellBody(props: MainShellProps) {
     setChatRequests((held) => ({ ...held, generatedBoardConversationId: null, generatedBoardJob: null }));
     void chooseWorkspace({ kind: 'board', id: boardId });
   };
+  // Discussing a Timeline board opens the generation that made it, else the board's own conversation.
+  const onDiscussTimeline = (boardId: string) => {
+    setError(null);
+    const board = project?.boards.find((b) => b.id === boardId) as { timeline?: { issuesReport?: unknown[] } } | undefined;
+    timelineDiscussion(backend, boardId, board?.timeline?.issuesReport)
+      .then((id) => openChatWith({ initialConversationId: id }))
+      .catch((failure: unknown) => setError(messageOf(failure)));
+  };
 
   const forgetPoppedOut = () => {
     livePopped.current = nonePoppedOut();
@@ -1194,6 +1204,7 @@ function MainShellBody(props: MainShellProps) {
               chatRequests={chatRequests}
               onChatRequestHandled={onChatRequestHandled}
               onGenerateBoardApplied={onGenerateBoardApplied}
+              onDiscussTimeline={onDiscussTimeline}
               isMainWindowStrip={mainStrip}
               onNewProject={openNewProject}
               onOpenProject={openProjectFolder}

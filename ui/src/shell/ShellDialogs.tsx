@@ -12,6 +12,7 @@ import { afterSplit } from './cardOpening';
 import { messageOf } from './commandRunner';
 import { BoardSettingsDialog, NewBoardDialog, NewTimelineDialog, ProjectSettingsDialog } from './deferred';
 import type { ProjectSettingsSectionId } from './ProjectSettingsDialog';
+import type { ChatRequests } from '../ai/jobs/chatRequests';
 import type { BoardSession } from './session';
 import { boardById } from './selection';
 import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
@@ -43,6 +44,8 @@ export interface ShellDialogsHost {
   onShowWorkspace: (target: ShellSelection) => void;
   onOpenAppSettings: (section: SettingsSectionId) => void;
   onStartChat: (conversationId: string | null) => void;
+  /** Resets the chat requests to these and shows the chat view. */
+  onOpenChat: (requests: Partial<ChatRequests>) => void;
   /** After Project Settings were saved, whatever the outcome (the recent projects show the name). */
   onProjectSettingsSaved: () => void;
 }
@@ -156,9 +159,11 @@ export function useShellDialogs(host: ShellDialogsHost) {
             onWorkspaceChange={host.onWorkspaceChange}
             onError={host.onError}
             onClose={closeBoardDialog}
-            onCreated={(id) => {
+            onComplete={(result) => {
               closeBoardDialog();
-              host.onShowWorkspace({ kind: 'board', id });
+              if (result.generateOutlineJob) host.onOpenChat({ outlineConversationId: result.generateOutlineJob.conversationId, outlineJob: result.generateOutlineJob });
+              else if (result.generateJob) host.onOpenChat({ generatedBoardConversationId: result.generateJob.conversationId, generatedBoardJob: { ...result.generateJob } });
+              else host.onShowWorkspace({ kind: 'board', id: result.boardId });
             }}
           />
         )}
@@ -179,12 +184,13 @@ export function useShellDialogs(host: ShellDialogsHost) {
               const made = state?.kind === 'project-open' ? state.project.boards.find((b) => !before.has(b.id)) : undefined;
               if (made) host.onShowWorkspace({ kind: 'board', id: made.id });
             }}
-            onGenerate={async () => {
+            onGenerate={async (sourceBoardId) => {
               closeBoardDialog();
               host.onError(null);
               try {
                 const conversation = await backend.createConversation({ title: 'Generate timeline from Story', type: 'generate_timeline' });
-                host.onStartChat(conversation?.id ?? null);
+                if (!conversation?.id) throw new Error('The conversation could not be created.');
+                host.onOpenChat({ timelineConversationId: conversation.id, timelineJob: { conversationId: conversation.id, sourceBoardId } });
               } catch (failure) {
                 host.onError(messageOf(failure));
               }

@@ -37,6 +37,7 @@ export interface WorkspaceAreaProps {
   chatRequests: ChatRequests;
   onChatRequestHandled: (key: ChatRequestKey) => void;
   onGenerateBoardApplied: (boardId: string) => void;
+  onDiscussTimeline: (boardId: string) => void;
   isMainWindowStrip: boolean;
   onNewProject: () => void;
   onOpenProject: () => void;
@@ -182,6 +183,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         openCardIds={session.openCardIds}
         onActivateTab={(card) => update((s) => ({ ...s, activeTab: card }))}
         onRegisterNavigation={props.onRegisterViewNavigation}
+        onDiscussTimeline={props.onDiscussTimeline}
       />
     );
   else if (board)

@@ -5,6 +5,8 @@ import { type ComponentType, useEffect, useState } from 'react';
 import type { Backend } from '../../shell/backend/backend';
 import type { Project, WorkspaceState } from '../../shell/types';
 import { ChatAlert, ChatBody, type ChatBodyProps } from '../ChatBody';
+import { GenerateBoardScreen } from '../GenerateBoardScreen';
+import { GenerateTimelineScreen } from '../GenerateTimelineScreen';
 import type { StoredConversation } from '../conversation';
 import { type ChatRequestKey, type ChatRequests, NO_CHAT_REQUESTS } from './chatRequests';
 import { useRegistryPhase } from './jobRegistries';
@@ -28,7 +30,10 @@ export interface HostedScreenProps {
 }
 
 /** The job screens by the screen the choice rule names; a screen not listed shows the transcript. */
-export const HOSTED_SCREENS: Partial<Record<ConversationScreen, ComponentType<HostedScreenProps>>> = {};
+export const HOSTED_SCREENS: Partial<Record<ConversationScreen, ComponentType<HostedScreenProps>>> = {
+  timeline: GenerateTimelineScreen,
+  board: GenerateBoardScreen,
+};
 
 export interface ConversationHostProps extends ChatBodyProps {
   backend: Backend;
