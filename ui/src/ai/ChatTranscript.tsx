@@ -10,6 +10,7 @@ import { ChatMarkdown } from './ChatMarkdown';
 import type { RunEntry, RunTool } from './chatRun';
 import type { ChatRunView } from './chatRuns';
 import type { AiConversationItem, StoredConversation } from './conversation';
+import { hiddenJobItems, isJobItemMessage, JobItemMessage } from './JobItemMessages';
 
 export interface TranscriptLinks {
   project: Project | null;
@@ -150,6 +151,7 @@ const AssistantMessage = memo(function AssistantMessage({ content, links }: { co
 const StoredItem = memo(function StoredItem({ item, links }: { item: AiConversationItem; links: TranscriptLinks }) {
   if (item.kind === 'toolCall') return <ToolLine {...item} displayName={item.displayName || item.toolName} />;
   if (item.content.trim() === '') return null;
+  if (item.role === 'assistant' && isJobItemMessage(item.content)) return <JobItemMessage content={item.content} links={links} />;
   return item.role === 'user' ? <UserMessage content={item.content} /> : <AssistantMessage content={item.content} links={links} />;
 });
 
@@ -196,6 +198,7 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
   const atBottom = useRef(true);
   const live = runView && !runView.settled ? runView : null;
   const stored = conversation ? (live ? conversation.items.slice(0, live.baseItemCount) : conversation.items) : [];
+  const hiddenItems = useMemo(() => hiddenJobItems(stored), [stored]);
   const entries = live?.run.entries ?? [];
   const lastEntry = entries[entries.length - 1];
   const waitingLabel =
@@ -227,9 +230,7 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
         empty
       ) : (
         <>
-          {stored.map((item) => (
-            <StoredItem key={item.id} item={item} links={links} />
-          ))}
+          {stored.map((item) => (hiddenItems.has(item.id) ? null : <StoredItem key={item.id} item={item} links={links} />))}
           {entries.map((entry, at) => (
             <LiveEntry key={entry.kind === 'tool' ? entry.toolCallId : `text-${at}`} entry={entry} links={links} onDecide={onDecide} />
           ))}
