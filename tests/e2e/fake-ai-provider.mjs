@@ -15,6 +15,9 @@ export function textReply(pieces) {
   return [sse(delta({ role: 'assistant' })), ...pieces.map((text) => sse(delta({ content: text }))), sse({ choices: [{ index: 0, delta: {}, finish_reason: 'stop' }] }), sse('[DONE]')];
 }
 
+/** A one-shot (not streamed) reply whose message is this text. */
+export const oneShotReply = (text) => ({ json: { choices: [{ index: 0, message: { role: 'assistant', content: text }, finish_reason: 'stop' }] } });
+
 /** The stream pieces of a reply that calls one tool. */
 export function toolReply(id, name, args) {
   return [
@@ -50,8 +53,9 @@ export async function startFakeProvider() {
         response.end('{"error":{"message":"no scripted answer"}}');
         return;
       }
-      if (next.status && next.status !== 200) {
-        response.writeHead(next.status, { 'content-type': 'application/json' });
+      // A plain JSON answer (a one-shot reply, or an error status with its body).
+      if ((next.status && next.status !== 200) || next.json !== undefined) {
+        response.writeHead(next.status ?? 200, { 'content-type': 'application/json' });
         response.end(JSON.stringify(next.json ?? {}));
         return;
       }

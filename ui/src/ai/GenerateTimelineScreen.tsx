@@ -71,7 +71,7 @@ export function TimelineDraftPreview({
       <ol className="flex flex-col gap-1">
         {draft.items.map((item: TimelineDraftItem, at) =>
           item.kind === 'label' ? (
-            <li key={at} className="mt-1 border-b border-line pb-0.5 text-[12px] font-semibold uppercase tracking-wide text-ink-muted">
+            <li key={at} className="mt-1 border-b border-line pb-0.5 text-[12px] font-semibold text-ink-muted">
               Label: {item.text}
             </li>
           ) : (

@@ -55,7 +55,14 @@ export function ConversationHost(props: ConversationHostProps) {
   }, [conversation?.id, settled]);
 
   const noProvider = chat.providers !== null && chat.providers.length === 0;
-  const choice = conversation && !noProvider && settled !== conversation.id ? chooseConversationScreen(conversation.type, phase, conversation) : 'transcript';
+  // A board generation asked for this conversation opens its screen, which starts the job.
+  const askedForBoard = conversation !== null && props.requests?.generatedBoardJob?.conversationId === conversation.id;
+  const choice =
+    conversation && !noProvider && settled !== conversation.id
+      ? askedForBoard
+        ? 'board'
+        : chooseConversationScreen(conversation.type, phase, conversation)
+      : 'transcript';
   const Screen = HOSTED_SCREENS[choice];
   if (!Screen || !conversation) return <ChatBody {...props} />;
 
