@@ -6,7 +6,7 @@ import { type KeyboardEvent, useEffect, useRef, useState } from 'react';
 import { boardTemplates } from '../boards/templates';
 import { asProjectRecord, type ProjectRecord } from '../boards/types';
 import { Button } from '../kit/Button';
-import { applyGeneratedProposal, applyingLine, fieldLabel, type GenerateBoardRequest, type StoredBoardRequest, reviseProposal } from './boardGeneration';
+import { applyGeneratedProposal, applyingLine, recordOrUndo, fieldLabel, type GenerateBoardRequest, type StoredBoardRequest, reviseProposal } from './boardGeneration';
 import {
   appliedMarkdown,
   boardJobs,
@@ -25,7 +25,6 @@ import { ChatMarkdown } from './ChatMarkdown';
 import type { HostedScreenProps } from './jobs/ConversationHost';
 import { JobStatusList } from './jobs/JobStatusList';
 import type { GeneratedBoardProposal, ProposedCard } from './modelReply';
-import type { WorkspaceState } from '../shell/types';
 
 type Phase = 'loading' | 'running' | 'preview' | 'applying' | 'done';
 
@@ -216,15 +215,8 @@ export function GenerateBoardScreen(props: HostedScreenProps) {
       let markdown = 'Applied.';
       if (applied.state.kind === 'project-open') {
         markdown = appliedMarkdown(proposal, asProjectRecord(applied.state.project));
-        try {
-          await append({ role: 'assistant', content: proposalItemContent(markdown, 'applied', proposal, applied.appliedCards) });
-        } catch (failure) {
-          // The cards were written but the conversation does not say so: take them back, so
-          // that Confirm can be pressed again on the empty board.
-          const undone = (await backend.undoProject().catch(() => null)) as WorkspaceState | null;
-          if (undone) props.onWorkspaceChange(undone);
-          throw failure;
-        }
+        // Cards the conversation does not record are taken back, so that Confirm can be pressed again.
+        await recordOrUndo(() => append({ role: 'assistant', content: proposalItemContent(markdown, 'applied', proposal, applied.appliedCards) }), backend, props.onWorkspaceChange);
       }
       boardJobs.remove(id);
       setView({ phase: 'done', lines: [], proposal: null, outcome: markdown, request: null, retryable: false });

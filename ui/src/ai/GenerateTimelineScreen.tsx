@@ -8,6 +8,7 @@ import { STORY_DATE_LABEL } from '../boards/timeline';
 import { asProjectRecord, type ProjectRecord } from '../boards/types';
 import { Button } from '../kit/Button';
 import type { WorkspaceState } from '../shell/types';
+import { recordOrUndo } from './boardGeneration';
 import { ChatMarkdown } from './ChatMarkdown';
 import type { HostedScreenProps } from './jobs/ConversationHost';
 import { JobStatusList } from './jobs/JobStatusList';
@@ -198,15 +199,8 @@ export function GenerateTimelineScreen(props: HostedScreenProps) {
       const applied: TimelineDraft = { items: draft.items, issues: result.issues?.length ? result.issues : draft.issues };
       const after = result.state.kind === 'project-open' ? asProjectRecord(result.state.project) : projectRef.current;
       const markdown = appliedTimelineMarkdown(applied, result.boardId, after);
-      try {
-        await append(timelinePreviewContent(markdown, 'applied', source, applied, result.boardId));
-      } catch (failure) {
-        // The board was made but the conversation does not say so: take it back, so that
-        // pressing Confirm again does not make a second one.
-        const undone = (await backend.undoProject().catch(() => null)) as WorkspaceState | null;
-        if (undone) props.onWorkspaceChange(undone);
-        throw failure;
-      }
+      // A Timeline the conversation does not record is taken back, so that Confirm again makes no second one.
+      await recordOrUndo(() => append(timelinePreviewContent(markdown, 'applied', source, applied, result.boardId)), backend, props.onWorkspaceChange);
       timelineJobs.forget(id);
       setView({ phase: 'done', lines: [], draft: EMPTY, source, outcome: markdown, retryable: false, request: null });
       props.onResolved();

@@ -7,6 +7,7 @@ import {
   type BoardGenerationBackend,
   type BoardSourceEntry,
   discoveryLines,
+  recordOrUndo,
   reviseProposal,
   runBoardGeneration,
 } from './boardGeneration';
@@ -168,6 +169,18 @@ describe('applying a proposal', () => {
     await applyGeneratedProposal(backend, proposal(['A'], ['A: age', 'B: home']), () => {});
     await applyGeneratedProposal(backend, proposal(['A']), () => {});
     expect(applied.map((args) => (args as unknown[])[2])).toEqual(['- A: age\n- B: home', null]);
+  });
+});
+
+describe('recording an applied change', () => {
+  it('undoes the change when recording it fails, so that trying again makes no second copy', async () => {
+    const states: unknown[] = [];
+    let undos = 0;
+    const backend = { undoProject: async () => ((undos += 1), { kind: 'project-open', project: { name: 'P', boards: [], cards: [] } }) };
+    await expect(recordOrUndo(async () => Promise.reject(new Error('disk full')), backend, (s) => states.push(s))).rejects.toThrow('disk full');
+    expect([undos, states.length]).toEqual([1, 1]);
+    await recordOrUndo(async () => 'stored', backend, (s) => states.push(s));
+    expect([undos, states.length]).toEqual([1, 1]);
   });
 });
 

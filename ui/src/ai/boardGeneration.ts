@@ -494,3 +494,22 @@ export async function applyGeneratedProposal(
   status('Board updated.');
   return { state: answer.workspace as WorkspaceState, appliedCards: (answer.appliedCards ?? []).map((c) => ({ cardId: c.cardId, title: c.title, column: c.column })) };
 }
+
+/**
+ * Records the outcome of a change that was just applied; when recording fails, the change is
+ * undone (its new state handed on) and the failure thrown, so that trying again makes no
+ * second copy.
+ */
+export async function recordOrUndo(
+  record: () => Promise<unknown>,
+  backend: { undoProject(): Promise<unknown> },
+  onState: (state: WorkspaceState) => void,
+): Promise<void> {
+  try {
+    await record();
+  } catch (failure) {
+    const undone = (await backend.undoProject().catch(() => null)) as WorkspaceState | null;
+    if (undone) onState(undone);
+    throw failure;
+  }
+}
