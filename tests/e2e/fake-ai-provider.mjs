@@ -34,6 +34,7 @@ export async function startFakeProvider() {
   const received = [];
   const held = new Set();
   const waiters = [];
+  const responders = [];
   const server = createServer((request, response) => {
     let body = '';
     request.on('data', (chunk) => (body += chunk));
@@ -44,14 +45,17 @@ export async function startFakeProvider() {
       } catch {}
       received.push({ method: request.method, path: request.url, body: parsed });
       for (const waiter of waiters.splice(0)) waiter();
-      const next = queue.shift();
+      // A responder answers a request from what it asks (the story jobs' JSON requests); the
+      // queue answers everything else.
+      const next = responders.map((respond) => respond(parsed)).find(Boolean) ?? queue.shift();
       if (!next) {
         response.writeHead(500, { 'content-type': 'application/json' });
         response.end('{"error":{"message":"no scripted answer"}}');
         return;
       }
-      if (next.status && next.status !== 200) {
-        response.writeHead(next.status, { 'content-type': 'application/json' });
+      if (next.delayMs) await new Promise((r) => setTimeout(r, next.delayMs));
+      if ((next.status && next.status !== 200) || !next.pieces) {
+        response.writeHead(next.status ?? 200, { 'content-type': 'application/json' });
         response.end(JSON.stringify(next.json ?? {}));
         return;
       }
@@ -75,6 +79,8 @@ export async function startFakeProvider() {
     endpoint: `http://127.0.0.1:${port}/v1`,
     received,
     answer: (reply) => queue.push(reply),
+    /** Adds a function that answers a request body with a reply, or with nothing to pass it on. */
+    respond: (responder) => responders.push(responder),
     /** Waits until `count` requests have arrived. */
     requests: async (count, timeoutMs = 30000) => {
       const deadline = Date.now() + timeoutMs;

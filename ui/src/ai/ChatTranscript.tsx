@@ -10,6 +10,7 @@ import { ChatMarkdown } from './ChatMarkdown';
 import type { RunEntry, RunTool } from './chatRun';
 import type { ChatRunView } from './chatRuns';
 import type { AiConversationItem, StoredConversation } from './conversation';
+import { jobItemViewsOf } from './jobs/transcriptItems';
 
 export interface TranscriptLinks {
   project: Project | null;
@@ -209,6 +210,7 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
     if (box && atBottom.current) box.scrollTop = box.scrollHeight;
   });
 
+  const jobViews = useMemo(() => jobItemViewsOf(stored, links), [stored, links]);
   const nothing = stored.length === 0 && entries.length === 0 && !live;
   return (
     <div
@@ -227,9 +229,7 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
         empty
       ) : (
         <>
-          {stored.map((item) => (
-            <StoredItem key={item.id} item={item} links={links} />
-          ))}
+          {stored.map((item) => (jobViews.has(item.id) ? jobViews.get(item.id) : <StoredItem key={item.id} item={item} links={links} />))}
           {entries.map((entry, at) => (
             <LiveEntry key={entry.kind === 'tool' ? entry.toolCallId : `text-${at}`} entry={entry} links={links} onDecide={onDecide} />
           ))}
