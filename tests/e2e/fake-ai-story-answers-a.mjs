@@ -28,7 +28,7 @@ export function analysisResponder(findingsBySkill, { delayMs = 0 } = {}) {
 }
 
 /** Answers outline batches: the cards of the batch, in order, onto the style's beats in turn. */
-export function outlineResponder({ gaps = [] } = {}) {
+export function outlineResponder({ gaps = [], delayMs = 0 } = {}) {
   return (body) => {
     const { system, user, streamed } = prompts(body);
     if (streamed || !system.includes('Generate outline from Story')) return null;
@@ -36,9 +36,9 @@ export function outlineResponder({ gaps = [] } = {}) {
     const labels = (labelsLine?.[1] ?? '').replace(/\.$/, '').split('; ');
     const batch = user.slice(user.indexOf('## Source batch'));
     const ids = [...batch.matchAll(/^id: (.+)$/gm)].map((m) => m[1]);
-    return jsonReply({
-      assignments: ids.map((id, at) => ({ sourceCardId: id, beatLabel: labels[Math.min(at, labels.length - 1)] })),
-      gaps,
-    });
+    return {
+      ...jsonReply({ assignments: ids.map((id, at) => ({ sourceCardId: id, beatLabel: labels[Math.min(at, labels.length - 1)] })), gaps }),
+      delayMs,
+    };
   };
 }

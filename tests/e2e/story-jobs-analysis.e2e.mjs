@@ -2,12 +2,10 @@
 // interface: a story analysis started from the AI panel whose findings are confirmed onto a new
 // Issues board, and an outline generated in the chat view and applied as a new Outline board;
 // each is one undo step. Every screen is kept as a screenshot, one of them in the dark look.
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, appPage, launchNorvi, ok, openMenuItem, openProjectOnFirstBoard, skipFirstRun, waitFor } from './harness.mjs';
-import { inKeyringSession, providerConfig, startFakeProvider } from './fake-ai-provider.mjs';
+import { addCard, ok, openMenuItem, waitFor } from './harness.mjs';
+import { openAiPanel, withAiProject } from './ai-session.mjs';
 import { analysisResponder, outlineResponder } from './fake-ai-story-answers-a.mjs';
 
 const SCENES = [
@@ -17,35 +15,15 @@ const SCENES = [
 ];
 
 async function withStory(binary, body) {
-  const fake = await startFakeProvider();
-  const app = await launchNorvi(inKeyringSession(binary));
-  const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-story-jobs-'));
-  try {
-    const page = await appPage(app.browser);
-    await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
-    await skipFirstRun(page);
-    await ok(page, 'save_ai_provider', providerConfig(fake));
-    const { root, board } = await openProjectOnFirstBoard(page, parent, 'Lighthouse');
+  await withAiProject(binary, 'norvi-e2e-story-jobs-', async (session) => {
+    const { page, board } = session;
     const cards = [];
     for (const [title, text] of SCENES) cards.push(await addCard(page, board.id, board.columns[0].id, title, text));
-    await body({ page, fake, root, board, cards });
-  } finally {
-    await app.browser.disconnect().catch(() => {});
-    await app.stop();
-    await fake.close();
-    rmSync(parent, { recursive: true, force: true });
-  }
+    await body({ ...session, cards });
+  });
 }
 
-async function openPanel(page) {
-  await page.keyboard.down('Control');
-  await page.keyboard.down('Shift');
-  await page.keyboard.press('KeyA');
-  await page.keyboard.up('Shift');
-  await page.keyboard.up('Control');
-  await page.waitForSelector('[data-ai-panel] ::-p-text(Analyze story)', { timeout: 15000 });
-}
-
+const openPanel = (page) => openAiPanel(page, '::-p-text(Analyze story)');
 const clickText = async (page, scope, text) => (await page.waitForSelector(`${scope} ::-p-text(${text})`, { timeout: 20000 })).click();
 const settle = () => new Promise((r) => setTimeout(r, 300));
 
@@ -135,7 +113,7 @@ export function register(test, { binary, artifacts }) {
 
   test('an outline generated in the chat view is applied as a new Outline board in one undo step', async () => {
     await withStory(binary, async ({ page, fake, board, cards }) => {
-      fake.respond(outlineResponder({ gaps: [{ message: 'The midpoint turn is thin.' }] }));
+      fake.respond(outlineResponder({ gaps: [{ message: 'The midpoint turn is thin.' }], delayMs: 1500 }));
       await setAppearance(page, 'light');
       await (await openMenuItem(page, 'Tools', 'AI Tools')).hover();
       await (await page.waitForSelector('::-p-aria([name="Generate outline from Story"][role="menuitem"])')).click();
@@ -147,6 +125,8 @@ export function register(test, { binary, artifacts }) {
       await page.screenshot({ path: join(artifacts, 'story-outline-setup.png') });
 
       await clickText(page, view, 'Start outline');
+      await page.waitForSelector(`${view} [data-job-status="live"] ::-p-text(Mapping manuscript onto seven-point…)`, { timeout: 15000 });
+      await page.screenshot({ path: join(artifacts, 'story-outline-running.png') });
       await page.waitForSelector(`${view} ::-p-text(Review your outline)`, { timeout: 30000 });
       assert.equal(await page.$eval(`${view} [data-outline-count]`, (e) => e.textContent), '3 of 3 Story cards placed');
       const beats = await page.$$eval(`${view} [data-outline-beat]`, (list) => list.map((e) => e.innerText.replace(/\s+/g, ' ').trim()));

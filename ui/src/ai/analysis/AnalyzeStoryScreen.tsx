@@ -5,7 +5,7 @@ import { Loader2 } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { Button } from '../../kit/Button';
 import type { Project } from '../../shell/types';
-import { failureText } from '../aiFailure';
+import { describeAiFailure, failureText } from '../aiFailure';
 import { ChatMarkdown } from '../ChatMarkdown';
 import type { HostedScreenProps } from '../jobs/ConversationHost';
 import { eventOfJob, newJobId } from '../jobs/jobEvents';
@@ -90,7 +90,7 @@ export function AnalyzeStoryScreen({ backend, project, onWorkspaceChange, onOpen
           setCommentary((lines) => [...lines, text]);
         } else if (event.type === 'error') {
           job.current = null;
-          onError(event.message ?? 'Story analysis failed.');
+          onError(describeAiFailure(event.message ?? 'Story analysis failed.'));
           setPhase('setup');
         } else if (event.type === 'cancelled') {
           toSetup();
