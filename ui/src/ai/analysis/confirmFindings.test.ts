@@ -1,56 +1,8 @@
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Project, WorkspaceState } from '../../shell/types';
+import { fakeWorkspace } from '../jobs/testing/fakeWorkspace';
 import { confirmFindings } from './confirmFindings';
 import type { AnalysisFinding } from './findings';
-
-// A workspace in memory with the board and card commands the Confirm uses; a history group
-// keeps the project it began on, and undo goes back to it.
-function fakeWorkspace(project: Project, failOn?: (command: string, n: number) => boolean) {
-  let held: Project = structuredClone(project);
-  let group: Project | null = null;
-  let undoTo: Project | null = null;
-  let ids = 0;
-  const counts: Record<string, number> = {};
-  const answer = (command: string, change: (p: Project) => void): Promise<WorkspaceState> => {
-    counts[command] = (counts[command] ?? 0) + 1;
-    if (failOn?.(command, counts[command])) return Promise.reject(new Error(`${command} refused`));
-    change(held);
-    return Promise.resolve({ kind: 'project-open', root: '/p', project: structuredClone(held), history: { canUndo: true, canRedo: false } });
-  };
-  const board = (id: string) => held.boards.find((b) => b.id === id)!;
-  const backend = {
-    beginProjectHistoryGroup: vi.fn(async () => void (group = structuredClone(held))),
-    endProjectHistoryGroup: vi.fn(async () => {
-      undoTo = group;
-      group = null;
-      return { kind: 'project-open', root: '/p', project: structuredClone(held), history: { canUndo: true, canRedo: false } } as WorkspaceState;
-    }),
-    undoProject: vi.fn(async () => {
-      held = structuredClone(undoTo!);
-      return { kind: 'project-open', root: '/p', project: structuredClone(held), history: { canUndo: false, canRedo: true } } as WorkspaceState;
-    }),
-    createProjectField: vi.fn((label: string) =>
-      answer('createProjectField', (p) => {
-        const withFields = p as Project & { fields?: { key: string; label: string }[] };
-        withFields.fields = [...(withFields.fields ?? []), { key: label.toLowerCase().replace(/\s/g, ''), label }];
-      }),
-    ),
-    createBoard: vi.fn((name: string) => answer('createBoard', (p) => void p.boards.push({ id: `b${++ids}`, name, columns: [{ id: `k${++ids}`, name: 'Column', placements: [] }] }))),
-    renameColumn: vi.fn((b: string, c: string, name: string) => answer('renameColumn', () => void (board(b).columns!.find((k) => k.id === c)!.name = name))),
-    addColumn: vi.fn((b: string, name: string) => answer('addColumn', () => void board(b).columns!.push({ id: `k${++ids}`, name, placements: [] }))),
-    createCard: vi.fn((b: string, c: string, title: string) =>
-      answer('createCard', (p) => {
-        const id = `c${++ids}`;
-        p.cards.push({ id, title, body: '', fields: {} });
-        board(b).columns!.find((k) => k.id === c)!.placements!.push({ card: id });
-      }),
-    ),
-    updateCard: vi.fn((card: string, title: string, body: string, fields: Record<string, unknown>) =>
-      answer('updateCard', (p) => Object.assign(p.cards.find((c) => c.id === card)!, { title, body, fields })),
-    ),
-  };
-  return { backend, project: () => held };
-}
 
 const story = {
   name: 'P',
