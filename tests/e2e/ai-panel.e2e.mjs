@@ -2,41 +2,17 @@
 // real key and mouse events: a reply streams into the panel, a proposed card is confirmed there,
 // shows on the board at once and goes again with one undo, Stop ends a run, and the panel is
 // kept in a light and a dark look.
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, appPage, launchNorvi, ok, openMenuItem, openProjectOnFirstBoard, skipFirstRun, waitFor } from './harness.mjs';
-import { inKeyringSession, providerConfig, startFakeProvider, textReply, toolReply } from './fake-ai-provider.mjs';
+import { addCard, ok, openMenuItem, waitFor } from './harness.mjs';
+import { textReply, toolReply } from './fake-ai-provider.mjs';
+import { openAiPanel, withAiProject } from './ai-session.mjs';
 
-async function withPanel(binary, body) {
-  const fake = await startFakeProvider();
-  const app = await launchNorvi(inKeyringSession(binary));
-  const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-ai-panel-'));
-  try {
-    const page = await appPage(app.browser);
-    await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
-    await skipFirstRun(page);
-    await ok(page, 'save_ai_provider', providerConfig(fake));
-    const { root, board } = await openProjectOnFirstBoard(page, parent, 'Lighthouse');
-    await body({ page, fake, root, board, app });
-  } finally {
-    await app.browser.disconnect().catch(() => {});
-    await app.stop();
-    await fake.close();
-    rmSync(parent, { recursive: true, force: true });
-  }
-}
+const withPanel = (binary, body) => withAiProject(binary, 'norvi-e2e-ai-panel-', body);
 
 /** Opens the AI panel with its shortcut and waits for its composer. */
-async function openPanel(page) {
-  await page.keyboard.down('Control');
-  await page.keyboard.down('Shift');
-  await page.keyboard.press('KeyA');
-  await page.keyboard.up('Shift');
-  await page.keyboard.up('Control');
-  await page.waitForSelector('[data-ai-panel] textarea[aria-label="Message to the assistant"]:not([disabled])', { timeout: 15000 });
-}
+const openPanel = (page) => openAiPanel(page, 'textarea[aria-label="Message to the assistant"]:not([disabled])');
 
 async function say(page, text) {
   await page.click('[data-ai-panel] textarea[aria-label="Message to the assistant"]');

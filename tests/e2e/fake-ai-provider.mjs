@@ -15,9 +15,6 @@ export function textReply(pieces) {
   return [sse(delta({ role: 'assistant' })), ...pieces.map((text) => sse(delta({ content: text }))), sse({ choices: [{ index: 0, delta: {}, finish_reason: 'stop' }] }), sse('[DONE]')];
 }
 
-/** A one-shot (not streamed) reply whose message is this text. */
-export const oneShotReply = (text) => ({ json: { choices: [{ index: 0, message: { role: 'assistant', content: text }, finish_reason: 'stop' }] } });
-
 /** The stream pieces of a reply that calls one tool. */
 export function toolReply(id, name, args) {
   return [
@@ -37,6 +34,7 @@ export async function startFakeProvider() {
   const received = [];
   const held = new Set();
   const waiters = [];
+  const responders = [];
   const server = createServer((request, response) => {
     let body = '';
     request.on('data', (chunk) => (body += chunk));
@@ -47,14 +45,16 @@ export async function startFakeProvider() {
       } catch {}
       received.push({ method: request.method, path: request.url, body: parsed });
       for (const waiter of waiters.splice(0)) waiter();
-      const next = queue.shift();
+      // A responder answers a request from what it asks (the story jobs' JSON requests); the
+      // queue answers everything else.
+      const next = responders.map((respond) => respond(parsed)).find(Boolean) ?? queue.shift();
       if (!next) {
         response.writeHead(500, { 'content-type': 'application/json' });
         response.end('{"error":{"message":"no scripted answer"}}');
         return;
       }
-      // A plain JSON answer (a one-shot reply, or an error status with its body).
-      if ((next.status && next.status !== 200) || next.json !== undefined) {
+      if (next.delayMs) await new Promise((r) => setTimeout(r, next.delayMs));
+      if ((next.status && next.status !== 200) || !next.pieces) {
         response.writeHead(next.status ?? 200, { 'content-type': 'application/json' });
         response.end(JSON.stringify(next.json ?? {}));
         return;
@@ -79,6 +79,8 @@ export async function startFakeProvider() {
     endpoint: `http://127.0.0.1:${port}/v1`,
     received,
     answer: (reply) => queue.push(reply),
+    /** Adds a function that answers a request body with a reply, or with nothing to pass it on. */
+    respond: (responder) => responders.push(responder),
     /** Waits until `count` requests have arrived. */
     requests: async (count, timeoutMs = 30000) => {
       const deadline = Date.now() + timeoutMs;

@@ -2,36 +2,22 @@
 // loopback interface, driven with real mouse and key events: a timeline proposed from the Story
 // board is reviewed and applied as one undo step, and a Characters board made from its template
 // in the New Board dialog is filled by board generation, fine-tuned and applied as one undo step.
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, appPage, launchNorvi, ok, openMenuItem, openProjectOnFirstBoard, skipFirstRun, waitFor } from './harness.mjs';
-import { inKeyringSession, oneShotReply, providerConfig, startFakeProvider } from './fake-ai-provider.mjs';
-import { charactersAnswer, timelineDraftAnswer } from './fake-ai-story-answers-b.mjs';
+import { addCard, ok, openMenuItem, waitFor } from './harness.mjs';
+import { openAiPanel, withAiProject } from './ai-session.mjs';
+import { charactersAnswer, oneShotReply, timelineDraftAnswer } from './fake-ai-story-answers-b.mjs';
 
+/** The fake provider set up, a project open on its Story board with two Story cards. */
 async function withStory(binary, body) {
-  const fake = await startFakeProvider();
-  const app = await launchNorvi(inKeyringSession(binary));
-  const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-story-jobs-'));
-  try {
-    const page = await appPage(app.browser);
-    await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
-    await skipFirstRun(page);
-    await ok(page, 'save_ai_provider', providerConfig(fake));
-    const { root, board } = await openProjectOnFirstBoard(page, parent, 'Lighthouse');
+  await withAiProject(binary, 'norvi-e2e-story-jobs-', async ({ page, board, ...rest }) => {
     const column = board.columns[0].id;
     const arrival = await addCard(page, board.id, column, 'Arrival', 'Mara reaches the lighthouse on the first evening.');
     const storm = await addCard(page, board.id, column, 'Storm', 'Ivo brings the boat in through the storm.');
     await page.reload();
     await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
-    await body({ page, fake, root, board, app, cards: { arrival, storm } });
-  } finally {
-    await app.browser.disconnect().catch(() => {});
-    await app.stop();
-    await fake.close();
-    rmSync(parent, { recursive: true, force: true });
-  }
+    await body({ page, board, ...rest, cards: { arrival, storm } });
+  });
 }
 
 async function clickText(page, selector, text) {
@@ -182,11 +168,7 @@ export function register(test, { binary, artifacts }) {
       await ok(page, 'redo_project');
       for (const appearance of ['light', 'dark']) {
         await setAppearance(page, appearance);
-        await page.keyboard.down('Control');
-        await page.keyboard.down('Shift');
-        await page.keyboard.press('KeyA');
-        await page.keyboard.up('Shift');
-        await page.keyboard.up('Control');
+        await openAiPanel(page, '[data-chat-transcript]');
         await page.waitForFunction(() => document.querySelector('[data-ai-panel] [data-chat-transcript]')?.innerText.includes('Applied cards'), { timeout: 20000 });
         await settle();
         await page.screenshot({ path: join(artifacts, `story-jobs-board-transcript-${appearance}.png`) });

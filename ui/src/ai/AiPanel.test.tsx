@@ -137,4 +137,21 @@ it('without a provider it says so and offers the AI settings', async () => {
   fireEvent.click(screen.getByText('Open AI settings'));
   expect(onOpenSettings).toHaveBeenCalled();
   expect(composer().disabled).toBe(true);
+  expect(screen.queryByText('Analyze story')).toBeNull();
+});
+
+it('"Analyze story" makes an analysis conversation and shows its screen instead of the transcript', async () => {
+  const { backend } = fakeBackend();
+  const analysis = { schemaVersion: 4, id: 'c9', title: 'Analyze story', type: 'analyze_story', updatedAt: 'u', items: [] };
+  Object.assign(backend, {
+    createConversation: vi.fn(async () => analysis),
+    getConversation: vi.fn(async (id: string) => (id === 'c9' ? analysis : undefined)),
+    subscribeAnalyzeStory: () => () => {},
+  });
+  renderPanel(backend);
+  fireEvent.click(await screen.findByText('Analyze story'));
+  await screen.findByText('Start analysis');
+  expect(backend.createConversation).toHaveBeenCalledWith({ title: 'Analyze story', type: 'analyze_story' });
+  expect(backend.listConversations).toHaveBeenCalledTimes(2);
+  expect(screen.queryByLabelText('Message to the assistant')).toBeNull();
 });

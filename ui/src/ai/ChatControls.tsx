@@ -1,10 +1,11 @@
 // The controls around a transcript: the conversation picker (new, rename, delete, the current
 // one first), the provider picker, the composer with its context chip and Stop, and the
 // notice shown when no AI provider is set up.
-import { ChevronDown, MessageSquarePlus, Pencil, Send, Sparkles, Square, Trash2, X } from 'lucide-react';
+import { ChevronDown, Loader2, MessageSquarePlus, Pencil, Send, Sparkles, Square, Trash2, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { Button } from '../kit/Button';
 import { type ConversationSummary, conversationTypeLabel } from './conversation';
+import { registryPhaseOf, useJobRegistriesVersion } from './jobs/jobRegistries';
 import { type AiProviderEntry, type ChatSelection, providerLabel } from './useChat';
 
 export function NoProviderNotice({ onOpenSettings }: { onOpenSettings: () => void }) {
@@ -51,6 +52,8 @@ interface ConversationPickerProps {
 /** The shown conversation's title as a button that opens the list, with new, rename and delete. */
 export function ConversationPicker({ list, current, onSelect, onNew, onRename, onDelete }: ConversationPickerProps) {
   const [open, setOpen] = useState(false);
+  // Conversations whose story job runs are marked as working.
+  useJobRegistriesVersion();
   const [renaming, setRenaming] = useState<string | null>(null);
   const [confirmDelete, setConfirmDelete] = useState(false);
   const box = useRef<HTMLDivElement>(null);
@@ -149,7 +152,8 @@ export function ConversationPicker({ list, current, onSelect, onNew, onRename, o
                   className={`flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-[12px] hover:bg-hover ${c.id === current?.id ? 'bg-accent/10 text-ink' : 'text-ink'}`}
                 >
                   <span className="min-w-0 flex-1 truncate">{c.title}</span>
-                  {label && <span className="shrink-0 text-[11px] text-ink-faint">{label}</span>}
+                  {label && <span className="shrink-0 text-[11px] text-ink-faint">({label})</span>}
+                  {registryPhaseOf(c.type, c.id) === 'running' && <Loader2 aria-label="Working" className="size-3 shrink-0 animate-spin text-accent" />}
                 </button>
               </li>
             );

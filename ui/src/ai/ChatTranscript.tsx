@@ -10,7 +10,7 @@ import { ChatMarkdown } from './ChatMarkdown';
 import type { RunEntry, RunTool } from './chatRun';
 import type { ChatRunView } from './chatRuns';
 import type { AiConversationItem, StoredConversation } from './conversation';
-import { hiddenJobItems, isJobItemMessage, JobItemMessage } from './JobItemMessages';
+import { jobItemViewsOf } from './jobs/transcriptItems';
 
 export interface TranscriptLinks {
   project: Project | null;
@@ -151,7 +151,6 @@ const AssistantMessage = memo(function AssistantMessage({ content, links }: { co
 const StoredItem = memo(function StoredItem({ item, links }: { item: AiConversationItem; links: TranscriptLinks }) {
   if (item.kind === 'toolCall') return <ToolLine {...item} displayName={item.displayName || item.toolName} />;
   if (item.content.trim() === '') return null;
-  if (item.role === 'assistant' && isJobItemMessage(item.content)) return <JobItemMessage content={item.content} links={links} />;
   return item.role === 'user' ? <UserMessage content={item.content} /> : <AssistantMessage content={item.content} links={links} />;
 });
 
@@ -198,7 +197,6 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
   const atBottom = useRef(true);
   const live = runView && !runView.settled ? runView : null;
   const stored = conversation ? (live ? conversation.items.slice(0, live.baseItemCount) : conversation.items) : [];
-  const hiddenItems = useMemo(() => hiddenJobItems(stored), [stored]);
   const entries = live?.run.entries ?? [];
   const lastEntry = entries[entries.length - 1];
   const waitingLabel =
@@ -212,6 +210,7 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
     if (box && atBottom.current) box.scrollTop = box.scrollHeight;
   });
 
+  const jobViews = useMemo(() => jobItemViewsOf(stored, links), [stored, links]);
   const nothing = stored.length === 0 && entries.length === 0 && !live;
   return (
     <div
@@ -230,7 +229,7 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
         empty
       ) : (
         <>
-          {stored.map((item) => (hiddenItems.has(item.id) ? null : <StoredItem key={item.id} item={item} links={links} />))}
+          {stored.map((item) => (jobViews.has(item.id) ? jobViews.get(item.id) : <StoredItem key={item.id} item={item} links={links} />))}
           {entries.map((entry, at) => (
             <LiveEntry key={entry.kind === 'tool' ? entry.toolCallId : `text-${at}`} entry={entry} links={links} onDecide={onDecide} />
           ))}

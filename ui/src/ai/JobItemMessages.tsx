@@ -27,9 +27,6 @@ function kindOf(content: string): Kind | null {
   return null;
 }
 
-/** Whether an assistant message is a timeline or board generation item. */
-export const isJobItemMessage = (content: string) => content.includes('```norvi-generate-') && kindOf(content) !== null;
-
 /** The ids of job item messages that a later message replaces. */
 export function hiddenJobItems(items: readonly AiConversationItem[]): Set<string> {
   const hidden = new Set<string>();
@@ -154,8 +151,20 @@ function AppliedCards({ item, links }: { item: BoardProposalItem; links: Transcr
   );
 }
 
+/** The transcript views of the timeline and board generation items: drawn, or hidden (null). */
+export function generationItemViews(items: readonly AiConversationItem[], links: TranscriptLinks): Map<string, ReactNode | null> {
+  const hidden = hiddenJobItems(items);
+  const views = new Map<string, ReactNode | null>();
+  for (const item of items) {
+    if (item.kind !== 'message' || item.role !== 'assistant' || !item.content.includes('```norvi-generate-')) continue;
+    if (hidden.has(item.id)) views.set(item.id, null);
+    else if (kindOf(item.content)) views.set(item.id, <JobItemMessage key={item.id} content={item.content} links={links} />);
+  }
+  return views;
+}
+
 /** A job item message as the transcript shows it, or null when the message is no such item. */
-export function JobItemMessage({ content, links }: { content: string; links: TranscriptLinks }): ReactNode {
+function JobItemMessage({ content, links }: { content: string; links: TranscriptLinks }): ReactNode {
   const progress = readTimelineProgress(content) ?? readBoardProgress(content);
   if (progress)
     return (

@@ -3,6 +3,8 @@
 // screen that reports its job applied or resolved hands the surface back to the transcript.
 import { type ComponentType, useEffect, useState } from 'react';
 import type { Backend } from '../../shell/backend/backend';
+import { AnalyzeStoryScreen } from '../analysis/AnalyzeStoryScreen';
+import { GenerateOutlineScreen } from '../outline/GenerateOutlineScreen';
 import type { Project, WorkspaceState } from '../../shell/types';
 import { ChatAlert, ChatBody, type ChatBodyProps } from '../ChatBody';
 import { GenerateBoardScreen } from '../GenerateBoardScreen';
@@ -31,6 +33,8 @@ export interface HostedScreenProps {
 
 /** The job screens by the screen the choice rule names; a screen not listed shows the transcript. */
 export const HOSTED_SCREENS: Partial<Record<ConversationScreen, ComponentType<HostedScreenProps>>> = {
+  analysis: AnalyzeStoryScreen,
+  outline: GenerateOutlineScreen,
   timeline: GenerateTimelineScreen,
   board: GenerateBoardScreen,
 };

@@ -11,7 +11,11 @@ export interface JobRegistryView {
 
 const registries = new Map<string, { registry: JobRegistryView; stop: () => void }>();
 const listeners = new Set<() => void>();
-const notify = () => listeners.forEach((listener) => listener());
+let version = 0;
+const notify = () => {
+  version += 1;
+  listeners.forEach((listener) => listener());
+};
 
 /** Makes a registry the one of the conversation type (replacing an earlier one). */
 export function setJobRegistry(type: string, registry: JobRegistryView): void {
@@ -32,3 +36,6 @@ function subscribeAll(listener: () => void): () => void {
 export function useRegistryPhase(type: string | undefined, conversationId: string | undefined): RegistryPhase | null {
   return useSyncExternalStore(subscribeAll, () => registryPhaseOf(type, conversationId));
 }
+
+/** A number that changes whenever any registry changes, for views that read several entries. */
+export const useJobRegistriesVersion = (): number => useSyncExternalStore(subscribeAll, () => version);
