@@ -1,6 +1,9 @@
 // Scripted model answers for the timeline and board generation tests: what a model would
 // answer for a small lighthouse story, in the untidy forms models do answer in.
 
+/** A one-shot (not streamed) reply whose message is this text. */
+export const oneShotReply = (text) => ({ json: { choices: [{ index: 0, message: { role: 'assistant', content: text }, finish_reason: 'stop' }] } });
+
 /** A timeline draft for the Story cards "arrival" and "storm": one label, both cards and one issue. */
 export function timelineDraftAnswer({ arrival, storm }) {
   return JSON.stringify({
