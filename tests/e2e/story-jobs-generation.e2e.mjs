@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import { addCard, ok, openMenuItem, waitFor } from './harness.mjs';
 import { openAiPanel, withAiProject } from './ai-session.mjs';
+import { textReply } from './fake-ai-provider.mjs';
 import { charactersAnswer, oneShotReply, timelineDraftAnswer } from './fake-ai-story-answers-b.mjs';
 
 /** The fake provider set up, a project open on its Story board with two Story cards. */
@@ -91,6 +92,14 @@ export function register(test, { binary, artifacts }) {
       await page.waitForFunction(() => document.querySelector('[data-chat-transcript]')?.innerText.includes('Applied timeline chronology'), { timeout: 15000 });
       const conversations = await ok(page, 'list_conversations');
       assert.equal(conversations.filter((c) => c.type === 'timeline').length, 0, 'no second conversation for the board');
+      // A message sent there goes with the new Timeline as its context.
+      fake.answer({ pieces: textReply(['The arrival comes first.']) });
+      await page.click('[data-workspace-view="chat"] textarea[aria-label="Message to the assistant"]');
+      await page.keyboard.type('What comes first?');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.querySelector('[data-chat-transcript]')?.innerText.includes('The arrival comes first.'), { timeout: 20000 });
+      const sent = JSON.stringify(fake.received[fake.received.length - 1].body.messages);
+      assert.ok(sent.includes(timeline.id), 'the Timeline is the message context');
 
       // The whole apply is one step of the history.
       await (await openMenuItem(page, 'Edit', 'Undo')).click();
@@ -173,6 +182,32 @@ export function register(test, { binary, artifacts }) {
         await settle();
         await page.screenshot({ path: join(artifacts, `story-jobs-board-transcript-${appearance}.png`) });
       }
+    });
+  });
+
+  test('a timeline generation that failed is shown with its progress and runs again with Try again', async () => {
+    await withStory(binary, async ({ page, fake, cards }) => {
+      // The provider fails the only request; a second start answers a draft after a pause.
+      fake.answer({ status: 500, json: { error: { message: 'The model is overloaded.' } } });
+      await boardsMenu(page, 'New Timeline');
+      await clickText(page, '[role="dialog"] button', 'Generate from story');
+      await clickText(page, '[role="dialog"] button', 'Generate');
+      const failed = await page.waitForSelector('[data-generate-timeline="done"] ::-p-text(Try again)', { timeout: 30000 });
+      const shown = await page.$eval('[data-generate-timeline]', (e) => e.innerText);
+      assert.match(shown, /Timeline generation failed before a preview was ready\./);
+      assert.match(shown, /\*\*Error:\*\*|Error: AI provider error/);
+      assert.match(shown, /Generation progress/);
+      assert.match(await page.$eval('[data-ai-alert]', (e) => e.textContent), /500/);
+      await settle();
+      await page.screenshot({ path: join(artifacts, 'story-jobs-timeline-failed.png') });
+
+      fake.answer({ ...oneShotReply(timelineDraftAnswer(cards)), delayMs: 2500 });
+      await failed.click();
+      await page.waitForSelector('[data-generate-timeline="running"] [data-job-status="live"]', { timeout: 15000 });
+      await settle();
+      await page.screenshot({ path: join(artifacts, 'story-jobs-timeline-running.png') });
+      await page.waitForSelector('[data-generate-timeline="review"]', { timeout: 30000 });
+      assert.equal(await page.$('[data-ai-alert]'), null, 'Try again clears the failure');
     });
   });
 }

@@ -7,6 +7,7 @@ import type { Project, WorkspaceState } from '../shell/types';
 import { describeAiFailure } from './aiFailure';
 import { CHAT_SUMMARY_INSTRUCTION, type ChatContext, buildChatContext } from './chatContext';
 import { aiChatRuns } from './chatRuns';
+import { latestTimelinePreview } from './timelineJobs';
 import {
   type ConversationSummary,
   type StoredConversation,
@@ -48,9 +49,17 @@ function readProviders(json: unknown): AiProviderEntry[] {
   );
 }
 
+/** The board a conversation is about: its timeline context, else the Timeline its generation applied. */
+function timelineBoardOf(conversation: StoredConversation, generations: boolean): string | undefined {
+  if (conversation.context?.boardId) return conversation.context.boardId;
+  if (!generations || conversation.type !== 'generate_timeline') return undefined;
+  const applied = latestTimelinePreview(conversation);
+  return applied?.status === 'applied' ? applied.boardId : undefined;
+}
+
 /** The timeline part of the context of a timeline conversation: its board's name and items. */
-function timelineContext(project: Project | null, conversation: StoredConversation) {
-  const boardId = conversation.context?.boardId;
+function timelineContext(project: Project | null, conversation: StoredConversation, generations: boolean) {
+  const boardId = timelineBoardOf(conversation, generations);
   if (!boardId) return undefined;
   const board = project?.boards.find((b) => b.id === boardId);
   const timeline = board?.timeline;
@@ -230,7 +239,8 @@ export function useChat(options: UseChatOptions) {
       const base: ChatContext = surface === 'panel' ? { ...(selection ?? { board: null, filter: null, card: null }) } : {};
       base.surface = surface;
       base.conversationId = held.id;
-      const timeline = held.context ? timelineContext(project, held) : undefined;
+      // In the chat view a timeline generation's conversation goes on about the Timeline it made.
+      const timeline = timelineContext(project, held, surface === 'chat');
       if (timeline) base.timeline = timeline;
       try {
         const memory = String((await backend.getProjectMemorySummary()) ?? '').trim();
