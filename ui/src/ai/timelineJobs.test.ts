@@ -11,6 +11,8 @@ import {
   TIMELINE_PROGRESS_TAG,
   timelineProgressContent,
   TimelineJobs,
+  timelineDiscussion,
+  timelinePreviewContent,
   type TimelineDraft,
   validateTimelineDraft,
 } from './timelineJobs';
@@ -139,5 +141,28 @@ describe('the timeline job registry', () => {
     jobs.start(backend, 'conv', 'story', () => project);
     await settle();
     expect(jobs.snapshot('conv')).toMatchObject({ phase: 'failed', error: 'Open a project before generating a timeline.' });
+  });
+});
+
+describe('the conversation to discuss a Timeline in', () => {
+  const applied = (boardId: string) => timelinePreviewContent('A', 'applied', 'story', { items: [], issues: [] }, boardId);
+  const conversation = (id: string, content: string) => ({ schemaVersion: 4 as const, id, title: 'G', type: 'generate_timeline', updatedAt: 'u', items: [{ kind: 'message' as const, id: `${id}-m`, role: 'assistant', content, createdAt: 't' }] });
+  function backend(conversations: ReturnType<typeof conversation>[]) {
+    const ensured: unknown[][] = [];
+    return {
+      ensured,
+      listConversations: async () => conversations.map(({ id, title, type, updatedAt }) => ({ id, title, type, updatedAt })),
+      getConversation: async (id: string) => conversations.find((c) => c.id === id),
+      ensureTimelineConversation: async (boardId: string, issues: unknown[]) => (ensured.push([boardId, issues]), { ...conversation('own', ''), id: 'own' }),
+    };
+  }
+
+  it.each<[string, ReturnType<typeof conversation>[], string, boolean]>([
+    ['the generation applied to the board', [conversation('g1', applied('other')), conversation('g2', applied('T'))], 'g2', false],
+    ['the board\'s own conversation when no generation was applied to it', [conversation('g1', applied('other'))], 'own', true],
+  ])('%s', async (_label, conversations, expected, ensures) => {
+    const b = backend(conversations);
+    expect(await timelineDiscussion(b, 'T', [{ message: 'Gap', cardIds: [] }])).toBe(expected);
+    expect(b.ensured).toEqual(ensures ? [['T', [{ message: 'Gap', cardIds: [] }]]] : []);
   });
 });
