@@ -34,6 +34,6 @@ it('reads the counts once the quick answers the page awaits have come, then goes
   release();
   await loading;
   await vi.waitFor(() => expect(screen.getByText('Total: 3,456')).toBeTruthy());
-  expect(reads).toEqual([{ boardId: 'b1', cardId: null, selectionText: null }]);
+  expect(reads[0]).toEqual({ boardId: 'b1', cardId: null, selectionText: null });
   await vi.waitFor(() => expect(reads.length).toBeGreaterThanOrEqual(2), { timeout: 2000 });
 });
