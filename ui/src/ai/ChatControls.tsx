@@ -4,7 +4,7 @@
 import { ChevronDown, MessageSquarePlus, Pencil, Send, Sparkles, Square, Trash2, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { Button } from '../kit/Button';
-import { type ConversationSummary, conversationTypeLabel } from './conversation';
+import { type ConversationSummary, conversationTypeLabel } from '../native/conversation';
 import { type AiProviderEntry, type ChatSelection, providerLabel } from './useChat';
 
 export function NoProviderNotice({ onOpenSettings }: { onOpenSettings: () => void }) {

@@ -1,8 +1,8 @@
 // The full chat view of the workspace area: the same conversation, transcript and composer as
 // the AI panel, in a wider column and without a window selection as context.
 import { useEffect } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import type { Project, WorkspaceState } from '../shell/types';
+import type { Backend } from '../native/backend';
+import type { Project, WorkspaceState } from '../native/types';
 import { ChatBody, ChatConversationPicker } from './ChatBody';
 import { ProviderPicker } from './ChatControls';
 import { useChat } from './useChat';

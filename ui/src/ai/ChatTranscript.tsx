@@ -5,11 +5,11 @@
 import { AlertCircle, Check, CircleSlash, Hand, Loader2, Wrench, X } from 'lucide-react';
 import { memo, useLayoutEffect, useMemo, useRef } from 'react';
 import { Button } from '../kit/Button';
-import type { Project } from '../shell/types';
+import type { Project } from '../native/types';
 import { ChatMarkdown } from './ChatMarkdown';
 import type { RunEntry, RunTool } from './chatRun';
 import type { ChatRunView } from './chatRuns';
-import type { AiConversationItem, StoredConversation } from './conversation';
+import type { AiConversationItem, StoredConversation } from '../native/conversation';
 
 export interface TranscriptLinks {
   project: Project | null;

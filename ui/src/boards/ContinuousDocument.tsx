@@ -6,9 +6,9 @@
 // and the current card are worked out from the layout once a frame, previews are drawn only near
 // the visible part (and keep their measured height once drawn), and each body's HTML is made once.
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import { runWorkspaceCommand } from '../shell/commandRunner';
-import type { WorkspaceState } from '../shell/types';
+import type { Backend } from '../native/backend';
+import { runWorkspaceCommand } from '../native/commandRunner';
+import type { WorkspaceState } from '../native/types';
 import { CardEditor, type CardEditorHost, type EditorSession } from '../editor/CardEditor';
 import { pageDisplayOf, type PageDisplay } from '../editor/BodyEditor';
 import { escapeAttribute } from '../editor/bodyFormat';
@@ -19,7 +19,7 @@ import { ColumnLine } from './ColumnLine';
 import { barWeight, BATCHES_AHEAD, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, nearRange, rangeWithin, scrollForPointer, stripBackground, stripPlaces, viewportBox, type DocumentEntry } from './continuous';
 import { PageHeights, pageHtml, PREVIEW_MARGIN, previewLook, screenplayLook, type PreviewLook } from './pagePreview';
 import { faceStyle } from './tileText';
-import type { BoardRecord, CardRecord, ProjectRecord } from './types';
+import type { BoardRecord, CardRecord, ProjectRecord } from '../native/records';
 
 export { pageHtml } from './pagePreview';
 

@@ -2,14 +2,13 @@
 // from one of the templates, each made as one undo step.
 import { BookOpen, CheckSquare, Columns3, Globe, Heart, type LucideIcon, MapPin, NotebookPen, Sparkles, Users, Workflow } from 'lucide-react';
 import { useState } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import type { WorkspaceState } from '../shell/types';
+import type { Backend } from '../native/backend';
+import type { WorkspaceState } from '../native/types';
 import { Button } from '../kit/Button';
-import { ModalDialog } from '../kit/Dialog';
+import { Buttons, fieldClass, ModalDialog, useInitialFocus } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
-import { Buttons, fieldClass, useInitialFocus } from './dialogs';
 import { boardTemplates, createBoardFromTemplate, lastBoardNamed, layoutStyleId, outlineLayouts, outlineStyles, suggestedBoardName, type BoardRole } from './templates';
-import type { ProjectRecord } from './types';
+import type { ProjectRecord } from '../native/records';
 
 const templateIcons: Record<string, LucideIcon> = {
   characters: Users,

@@ -2,9 +2,9 @@
 // the card or of the whole project, to step through, edit and resolve.
 import { useEffect, useState } from 'react';
 import { X } from 'lucide-react';
-import type { Backend } from '../shell/backend/backend';
+import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
-import type { Project } from '../shell/types';
+import type { Project } from '../native/types';
 import { COMMENT_TAGS, type CommentTag, type InlineComment, isOrphaned, listedComments, stepComment, tagLabel } from './comments';
 import { closeReferences, commentChanged, dismissMention, selectComment, selectMention, setShowResolved, useCommentsHub } from './commentsHub';
 import { mentionItemKey, mentionsOutsideLinks } from './mentions';

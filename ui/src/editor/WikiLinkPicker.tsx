@@ -5,8 +5,8 @@ import { type RefObject, useCallback, useEffect, useMemo, useRef, useState } fro
 import { createPortal } from 'react-dom';
 import { type Editor, getMarkRange } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
-import type { Backend } from '../shell/backend/backend';
-import type { Board, Project, WorkspaceState } from '../shell/types';
+import type { Backend } from '../native/backend';
+import type { Board, Project, WorkspaceState } from '../native/types';
 import { Button } from '../kit/Button';
 import { WIKI_PREFIX } from './bodyFormat';
 import { type AnchorRect, popupSurface, textAreaOffsetRect, useCaretFollow, useCaretPopupPlace } from './caretPopup';

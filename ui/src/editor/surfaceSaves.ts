@@ -4,8 +4,8 @@
 import { carryNotesBlock, type CardNote } from './bodyFormat';
 import { withNotes } from './cardNotes';
 import { createDraftSaver, type CancelTimer, type DraftSaver, type ScheduleTimer } from './saving';
-import { isUntitledTitle, sameTextIgnoringLineEndings, titleFromBody } from '../shell/cardLinks';
-import type { WorkspaceState } from '../shell/types';
+import { isUntitledTitle, sameTextIgnoringLineEndings, titleFromBody } from './cardLinks';
+import type { WorkspaceState } from '../native/types';
 
 export interface HistoryAvailability {
   canUndo: boolean;

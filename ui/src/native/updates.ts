@@ -1,6 +1,6 @@
 // Looking for an update through the host's updater, installing it and restarting; the release
 // notes' address of a version from the download host.
-import { invoke, shellOp } from '../bridge';
+import { invoke, shellOp } from './bridge';
 
 export type UpdateProgress = 'downloading' | 'installing';
 
