@@ -3,7 +3,7 @@
 import { Search } from 'lucide-react';
 import { type KeyboardEvent, useLayoutEffect, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
-import { messageOf } from '../native/commandRunner';
+import { messageOf } from '../native/errors';
 import { orderBoardsForDisplay } from '../native/types';
 import type { Project, WorkspaceState } from '../native/types';
 import { Button } from '../kit/Button';

@@ -20,6 +20,7 @@ import { barWeight, BATCHES_AHEAD, currentIndexAt, documentEntries, estimatedPag
 import { PageHeights, pageHtml, PREVIEW_MARGIN, previewLook, screenplayLook, type PreviewLook } from './pagePreview';
 import { faceStyle } from './tileText';
 import type { BoardRecord, CardRecord, ProjectRecord } from '../native/records';
+import { messageOf } from '../native/errors';
 
 export { pageHtml } from './pagePreview';
 
@@ -48,7 +49,6 @@ const SCROLL_SETTLE_MS = 150;
 /** How often the loading cover shows a new count. */
 const PROGRESS_PACE_MS = 200;
 const HIDDEN = { display: 'none' } as const;
-const messageOf = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
 // The header's second line keeps one height whether it holds a title or the editor's title box.
 const HEADER_BOX = 'sticky top-0 z-10 border-b border-line/50 bg-surface px-10 py-1.5';

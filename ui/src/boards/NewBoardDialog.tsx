@@ -9,6 +9,7 @@ import { Buttons, fieldClass, ModalDialog, useInitialFocus } from '../kit/Dialog
 import { mergeClassNames } from '../kit/classNames';
 import { boardTemplates, createBoardFromTemplate, lastBoardNamed, layoutStyleId, outlineLayouts, outlineStyles, suggestedBoardName, type BoardRole } from './templates';
 import type { ProjectRecord } from '../native/records';
+import { messageOf } from '../native/errors';
 
 const templateIcons: Record<string, LucideIcon> = {
   characters: Users,
@@ -110,7 +111,7 @@ export function NewBoardDialog({
       }
       onCreated(boardId);
     } catch (failure) {
-      onError(failure instanceof Error ? failure.message : String(failure));
+      onError(messageOf(failure));
     } finally {
       setRunning(false);
     }

@@ -65,6 +65,7 @@ import {
 import { bodyText, cardDisplayTitle, faceFieldLines, faceStyle, preview, shownImage } from './tileText';
 import type { BoardRecord, CardRecord, ProjectRecord, TimelineFieldFilter, TimelineItem } from '../native/records';
 import { DEFAULT_ZOOM, clampZoom, fitZoom, stepZoom, wheelZoomStep, zoomReadout } from './zoom';
+import { messageOf } from '../native/errors';
 
 export interface TimelineViewProps {
   backend: Backend;
@@ -305,7 +306,7 @@ export function TimelineView(props: TimelineViewProps) {
       try {
         await panelSave.current?.();
       } catch (failure) {
-        switchLive.current.onError(failure instanceof Error ? failure.message : String(failure));
+        switchLive.current.onError(messageOf(failure));
         return;
       } finally {
         setSwitching(false);

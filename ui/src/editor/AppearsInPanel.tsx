@@ -4,8 +4,8 @@ import { useEffect, useState } from 'react';
 import type { Backend } from '../native/backend';
 import type { Project } from '../native/types';
 import { appearsInGroups, type MentionPosting } from './mentions';
+import { messageOf } from '../native/errors';
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export function AppearsInPanel({
   backend,

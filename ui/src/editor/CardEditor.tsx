@@ -68,6 +68,7 @@ import { SynonymsDialog } from '../aids/SynonymsDialog';
 import type { TextExpansion } from '../native/records';
 import { ContextMenuDivider, ContextMenuRow } from '../kit/ContextMenu';
 import { type ContinuousSurface, richCaretAtEdge, sequenceMove, textAreaCaretAtEdge } from './continuousMode';
+import { messageOf } from '../native/errors';
 
 export { warmBodyReader } from './bodyFormat';
 export { bodyEditorWarmUps } from './BodyEditor';
@@ -180,7 +181,6 @@ const TITLE_TEXT = 'text-[1.75rem] font-semibold leading-tight';
 // The title in the continuous document's header: the size of the other cards' header titles.
 const CONTINUOUS_TITLE_TEXT = 'text-[15px] font-semibold leading-snug';
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 interface ToolbarFormat {
   /** The format command the button runs. */

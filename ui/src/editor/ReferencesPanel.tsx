@@ -9,6 +9,7 @@ import { COMMENT_TAGS, type CommentTag, type InlineComment, isOrphaned, listedCo
 import { closeReferences, commentChanged, dismissMention, selectComment, selectMention, setShowResolved, useCommentsHub } from './commentsHub';
 import { mentionItemKey, mentionsOutsideLinks } from './mentions';
 import { cardLinksOf, externalLinksOf } from './references';
+import { messageOf } from '../native/errors';
 
 export interface ReferencesPanelProps {
   backend: Backend;
@@ -20,7 +21,6 @@ export interface ReferencesPanelProps {
 type Filter = 'all' | 'comments' | 'links';
 type Scope = 'card' | 'all';
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 const toggleClass = (on: boolean) =>
   `rounded-md px-2 py-0.5 text-xs ${on ? 'bg-hover font-medium text-ink' : 'text-ink-muted hover:bg-hover hover:text-ink'}`;

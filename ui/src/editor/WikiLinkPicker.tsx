@@ -11,6 +11,7 @@ import { Button } from '../kit/Button';
 import { WIKI_PREFIX } from './bodyFormat';
 import { type AnchorRect, popupSurface, textAreaOffsetRect, useCaretFollow, useCaretPopupPlace } from './caretPopup';
 import { openWikiQuery, type WikiOption, wikiLinkText, wikiOptions } from './wikiLinks';
+import { messageOf } from '../native/errors';
 
 export interface PickerState {
   query: string;
@@ -36,7 +37,6 @@ export interface WikiPickerOptions {
   onError: (message: string | null) => void;
 }
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 /** The text and caret of the rich editor's current block before the caret. */
 function richBefore(editor: Editor) {

@@ -12,6 +12,7 @@ import { plainTextIndex, rangeDecorations } from './commentMarks';
 import { showDecorations } from './metaDecorations';
 import { computeMentions, mentionColor, type MentionPosting, placePostings } from './mentions';
 import { dismissMention, selectMention, setCardMentions, useCommentsHubValue } from './commentsHub';
+import { messageOf } from '../native/errors';
 
 export interface ShownMention extends MentionPosting {
   color: string;
@@ -66,7 +67,6 @@ export interface CardMentionsOptions {
   onError: (message: string) => void;
 }
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 const NO_MENTIONS: ShownMention[] = [];
 

@@ -15,6 +15,7 @@ import {
   setCurrentCard,
   useCommentsHubValue,
 } from './commentsHub';
+import { messageOf } from '../native/errors';
 
 export interface CardCommentsOptions {
   backend: Backend;
@@ -33,7 +34,6 @@ export interface CardCommentsOptions {
   onError: (message: string) => void;
 }
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 const NO_COMMENTS: InlineComment[] = [];
 

@@ -4,7 +4,7 @@ import { X } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
-import { messageOf } from '../native/commandRunner';
+import { messageOf } from '../native/errors';
 import type { WorkspaceState } from '../native/types';
 import type { HistoryEntry } from './historyRules';
 import { TimelineList } from './ProjectHistoryView';

@@ -6,7 +6,7 @@ import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
-import { messageOf } from '../native/commandRunner';
+import { messageOf } from '../native/errors';
 import type { Project, WorkspaceState } from '../native/types';
 import {
   type HistoryComparison,

@@ -8,7 +8,7 @@ import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
-import { messageOf } from '../native/commandRunner';
+import { messageOf } from '../native/errors';
 import { FolderField } from '../shell/FolderField';
 import { DialogHeader } from '../shell/ProjectDialogs';
 import {

@@ -8,7 +8,7 @@ import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
 import { mergeClassNames } from '../kit/classNames';
 import { inHost, projectFileUrl } from '../native/bridge';
-import { messageOf } from '../native/commandRunner';
+import { messageOf } from '../native/errors';
 import { toggled } from '../kit/SectionedSettingsDialog';
 import { useInitialFocus } from '../kit/Dialog';
 import type { BoardRecord, FieldSchema } from '../native/records';

@@ -2,7 +2,7 @@
 // its folder to open in the desktop's applications and the path to copy.
 import { CircleCheck } from 'lucide-react';
 import type { Backend } from '../native/backend';
-import { messageOf } from '../native/commandRunner';
+import { messageOf } from '../native/errors';
 import { Button } from '../kit/Button';
 import { splitPublishedPath } from './publishRules';
 

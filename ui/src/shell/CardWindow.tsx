@@ -25,6 +25,7 @@ import { DistractionFreeAllowances, useDistractionFreeState } from '../kit/distr
 import type { AppInfo } from '../native/types';
 import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
 import { asProjectRecord } from '../native/records';
+import { messageOf } from '../native/errors';
 
 export interface CardWindowProps {
   backend: Backend;
@@ -67,7 +68,6 @@ export function navigateCardWindow(
   return { current: target, back: record ? [...state.back, state.current] : state.back };
 }
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export function CardWindow(props: CardWindowProps) {
   return (

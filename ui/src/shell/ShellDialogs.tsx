@@ -9,7 +9,7 @@ import { DeleteBoardDialog, NamePrompt } from '../boards/dialogs';
 import { useFilterDialogs } from '../boards/filterDialogs';
 import { asBoardRecord, asProjectRecord } from '../native/records';
 import { afterSplit } from './cardOpening';
-import { messageOf } from '../native/commandRunner';
+import { messageOf } from '../native/errors';
 import { BoardSettingsDialog, NewBoardDialog, NewTimelineDialog, ProjectSettingsDialog } from './deferred';
 import type { ProjectSettingsSectionId } from './ProjectSettingsDialog';
 import type { BoardSession } from '../native/uiSession';

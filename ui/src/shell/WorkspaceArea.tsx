@@ -12,7 +12,7 @@ import { runWorkspaceCommand } from '../native/commandRunner';
 import { asBoardRecord, asProjectRecord } from '../native/records';
 import { filterName } from './selection';
 import { boardById } from '../native/types';
-import { messageOf } from '../native/commandRunner';
+import { messageOf } from '../native/errors';
 import type { BoardSession } from '../native/uiSession';
 import { cardPathOnDisk, closeAllTabs, closeCardTab, closeContinuousDocument, closeOtherTabs, openContinuousDocument } from './tabs';
 import type { Project, RecentProject, ShellSelection, WorkspaceState } from '../native/types';
