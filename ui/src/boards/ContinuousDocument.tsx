@@ -15,6 +15,7 @@ import { escapeAttribute } from '../editor/bodyFormat';
 import type { BodyPosition, ContinuousSurface } from '../editor/continuousMode';
 import { mergeClassNames } from '../kit/classNames';
 import { paced } from '../kit/paced';
+import { startBodyLoading } from './bodyLoading';
 import { ColumnLine } from './ColumnLine';
 import { barWeight, BATCHES_AHEAD, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, nearRange, rangeWithin, scrollForPointer, stripBackground, stripPlaces, viewportBox, type DocumentEntry } from './continuous';
 import { PageHeights, pageHtml, PREVIEW_MARGIN, previewLook, screenplayLook, type PreviewLook } from './pagePreview';
@@ -440,41 +441,21 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
         if (card && id !== batches[0][0] && at >= first.from && at <= first.to) pageHtml(body, previewLookOf.current(card));
       }
     };
-    (async () => {
-      let done = 0;
-      count.update({ done, total: ids.length });
-      // The next batches are asked for while the answers of those before are still on their
-      // way, so that the native side reads on while the page merges; the answers are merged in
-      // order. The calls of a load that has been overtaken are answered and dropped.
-      const calls: Promise<Record<string, string>>[] = [];
-      const ask = (at: number) => {
-        if (at >= batches.length) return;
-        calls[at] = backend.loadCardBodies(batches[at]);
-        // A failure is met when its batch's turn comes (or never, once the load has stopped).
-        calls[at].catch(() => {});
-      };
-      for (let at = 0; at < BATCHES_AHEAD; at += 1) ask(at);
-      for (const [at, batch] of batches.entries()) {
-        try {
-          const loaded = await calls[at];
-          if (stopped) return;
-          ask(at + BATCHES_AHEAD);
-          // After the next call has gone out.
-          setTimeout(() => prepare(loaded), 0);
-          merge(loaded, done === 0);
-          for (const id of Object.keys(loaded)) awaited.delete(id);
-          if (awaited.size === 0 && !earlyDraw.current && at < batches.length - 1 && firstCover.current && !drawnNow.current) drawEarly();
-          done += batch.length;
-          count.update({ done, total: ids.length });
-        } catch {
-          if (!stopped) finish();
-          return;
-        }
-      }
-      if (!stopped) finish();
-    })();
+    const stop = startBodyLoading(
+      { batches, awaited, total: ids.length, ahead: BATCHES_AHEAD },
+      {
+        read: (batch) => backend.loadCardBodies(batch),
+        merge,
+        prepare,
+        progress: (counted) => count.update(counted),
+        mayDrawEarly: () => !earlyDraw.current && firstCover.current && !drawnNow.current,
+        drawEarly,
+        finish,
+      },
+    );
     return () => {
       stopped = true;
+      stop();
       count.cancel();
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
