@@ -16,6 +16,7 @@ import type { BodyPosition, ContinuousSurface } from '../editor/continuousMode';
 import { mergeClassNames } from '../kit/classNames';
 import { paced } from '../kit/paced';
 import { startBodyLoading } from './bodyLoading';
+import { CurrentCardSchedule } from './currentCardSchedule';
 import { ColumnLine } from './ColumnLine';
 import { barWeight, BATCHES_AHEAD, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, nearRange, rangeWithin, scrollForPointer, stripBackground, stripPlaces, viewportBox, type DocumentEntry } from './continuous';
 import { PageHeights, pageHtml, PREVIEW_MARGIN, previewLook, screenplayLook, type PreviewLook } from './pagePreview';
@@ -45,8 +46,6 @@ export interface ContinuousDocumentProps {
 const cardTitle = (title: string | undefined) => (title ?? '').trim() || 'Untitled';
 /** What tells that a card's body changed since it was read: its excerpt and word count. */
 const bodySummary = (card: CardRecord | undefined) => `${card?.bodyExcerpt ?? ''}|${card?.bodyWordCount ?? ''}`;
-/** How long the scrolling rests before the card at the top becomes the edited one. */
-const SCROLL_SETTLE_MS = 150;
 /** How often the loading cover shows a new count. */
 const PROGRESS_PACE_MS = 200;
 const HIDDEN = { display: 'none' } as const;
@@ -474,18 +473,19 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
 
   // After a switch the pages around the new card settle (the old editor becomes a preview); the
   // scroll position does not pick another card until they have.
-  const holdUntil = useRef(0);
+  const picking = useMemo(() => new CurrentCardSchedule(), []);
+  useEffect(() => () => picking.dispose(), [picking]);
   // A card to bring to the top once the cards are first drawn.
   const scrollOnDraw = useRef<number | null>(null);
   const drawnBefore = useRef(false);
   const scrollToCard = useCallback((index: number) => {
-    holdUntil.current = performance.now() + 500;
+    picking.hold();
     if (!drawnNow.current || (covered.current && firstCover.current)) {
       scrollOnDraw.current = index;
       return;
     }
     requestAnimationFrame(() => {
-      holdUntil.current = performance.now() + 500;
+      picking.hold();
       const section = sectionAt(index);
       if (section && scroller.current) scroller.current.scrollTop = section.offsetTop;
     });
@@ -524,7 +524,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
         keepWritten(leaving);
         setCurrent(next);
         live.current.current = next;
-        holdUntil.current = performance.now() + 500;
+        picking.hold();
         const id = shown[next]?.cardId;
         if (id && id !== reported.current) {
           reported.current = id;
@@ -558,8 +558,6 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   // Once a frame while scrolling or resizing: the strip's box follows, and the card whose top has
   // passed the scroller's top becomes the candidate.
   const frame = useRef(0);
-  const settle = useRef(0);
-  useEffect(() => () => clearTimeout(settle.current), []);
   const measure = useCallback(() => {
     cancelAnimationFrame(frame.current);
     frame.current = requestAnimationFrame(() => {
@@ -582,17 +580,16 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
         setNear(wanted);
       }
       // While the pages settle after a switch the candidate waits; it is looked at again after.
-      const held = holdUntil.current - performance.now();
-      clearTimeout(settle.current);
-      if (held > 0) {
-        settle.current = window.setTimeout(() => measureAgain.current(), held);
-        return;
-      }
-      const atBottom = element.scrollHeight - element.scrollTop - element.clientHeight <= 1;
-      const candidate = currentIndexAt(count, (at) => sectionAt(at)?.offsetTop ?? 0, element.scrollTop, atBottom);
-      // The editor moves once the scrolling rests: opening one for every card passed on the way
-      // would make the scrolling stutter.
-      if (candidate !== live.current.current) settle.current = window.setTimeout(() => void switchTo(candidate), SCROLL_SETTLE_MS);
+      // The editor moves once the scrolling rests.
+      picking.measured(
+        live.current.current,
+        () => {
+          const atBottom = element.scrollHeight - element.scrollTop - element.clientHeight <= 1;
+          return currentIndexAt(count, (at) => sectionAt(at)?.offsetTop ?? 0, element.scrollTop, atBottom);
+        },
+        () => measureAgain.current(),
+        (at) => void switchTo(at),
+      );
     });
   }, [switchTo]); // eslint-disable-line react-hooks/exhaustive-deps
   const measureAgain = useRef(measure);
@@ -783,7 +780,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     const index = scrollOnDraw.current;
     if (!laidOut || index === null) return;
     scrollOnDraw.current = null;
-    holdUntil.current = performance.now() + 500;
+    picking.hold();
     const section = index > 0 ? sectionAt(index) : null;
     if (section && scroller.current) scroller.current.scrollTop = section.offsetTop;
   }, [laidOut]); // eslint-disable-line react-hooks/exhaustive-deps
