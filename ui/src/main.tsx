@@ -1,8 +1,8 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { exposeForTests, inHost } from './shell/bridge';
+import { exposeForTests, inHost } from './native/bridge';
 import { AppRoot } from './shell/AppRoot';
-import { registerUsageListeners } from './shell/backend/backend';
+import { registerUsageListeners } from './native/backend';
 import { answerDraftFlushRequests } from './editor/draftFlushes';
 import './styles/app.css';
 

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, expect, it, vi } from 'vitest';
-import type { Backend } from '../shell/backend/backend';
-import type { Project } from '../shell/types';
+import type { Backend } from '../native/backend';
+import type { Project } from '../native/types';
 import { AiPanel } from './AiPanel';
 import { aiChatRuns } from './chatRuns';
 

@@ -4,14 +4,14 @@
 import { ScanSearch, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { Button } from '../kit/Button';
-import type { Backend } from '../shell/backend/backend';
-import { AI_PANEL_WIDTH, clampAiPanelWidth } from '../shell/session';
-import type { Project, WorkspaceState } from '../shell/types';
+import type { Backend } from '../native/backend';
+import { AI_PANEL_WIDTH, clampAiPanelWidth } from '../native/uiSession';
+import type { Project, WorkspaceState } from '../native/types';
 import { ChatConversationPicker } from './ChatBody';
 import { ProviderPicker } from './ChatControls';
 import { chatMarkdownHtml } from './ChatMarkdown';
 import { describeAiFailure } from './aiFailure';
-import { normalizeStoredConversation } from './conversation';
+import { normalizeStoredConversation } from '../native/conversation';
 import { ConversationHost } from './jobs/ConversationHost';
 import { type ChatSelection, useChat } from './useChat';
 

@@ -2,7 +2,7 @@
 // below the pickers the transcript (or the notice that no provider is set up), the run's alert
 // line and the composer.
 import type { ReactNode } from 'react';
-import type { Project } from '../shell/types';
+import type { Project } from '../native/types';
 import { Composer, ConversationPicker, NoProviderNotice } from './ChatControls';
 import { ChatTranscript } from './ChatTranscript';
 import type { ChatController, ChatSelection } from './useChat';

@@ -4,7 +4,7 @@
 import { ChevronDown, Loader2, MessageSquarePlus, Pencil, Send, Sparkles, Square, Trash2, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { Button } from '../kit/Button';
-import { type ConversationSummary, conversationTypeLabel } from './conversation';
+import { type ConversationSummary, conversationTypeLabel } from '../native/conversation';
 import { registryPhaseOf, useJobRegistriesVersion } from './jobs/jobRegistries';
 import { type AiProviderEntry, type ChatSelection, providerLabel } from './useChat';
 

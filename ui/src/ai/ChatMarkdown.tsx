@@ -4,8 +4,8 @@
 import DOMPurify from 'dompurify';
 import { Marked } from 'marked';
 import { memo, useMemo, type MouseEvent } from 'react';
-import { classifyLink } from '../shell/cardLinks';
-import type { Project } from '../shell/types';
+import { classifyLink } from '../editor/cardLinks';
+import type { Project } from '../native/types';
 
 const ALLOWED_LINK = /^(?:https?:\/\/|norvi:\/\/)/i;
 

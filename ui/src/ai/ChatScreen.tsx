@@ -2,8 +2,8 @@
 // the AI panel, in a wider column and without a window selection as context. The shell hands it
 // the conversations and jobs that launchers asked for; each is reported handled once taken.
 import { useEffect } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import type { Project, WorkspaceState } from '../shell/types';
+import type { Backend } from '../native/backend';
+import type { Project, WorkspaceState } from '../native/types';
 import { ChatConversationPicker } from './ChatBody';
 import { ProviderPicker } from './ChatControls';
 import { type ChatRequestKey, type ChatRequests, NO_CHAT_REQUESTS, requestedConversation } from './jobs/chatRequests';

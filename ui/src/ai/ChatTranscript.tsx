@@ -5,19 +5,14 @@
 import { AlertCircle, Check, CircleSlash, Hand, Loader2, Wrench, X } from 'lucide-react';
 import { memo, useLayoutEffect, useMemo, useRef } from 'react';
 import { Button } from '../kit/Button';
-import type { Project } from '../shell/types';
 import { ChatMarkdown } from './ChatMarkdown';
 import type { RunEntry, RunTool } from './chatRun';
 import type { ChatRunView } from './chatRuns';
-import type { AiConversationItem, StoredConversation } from './conversation';
+import type { AiConversationItem, StoredConversation } from '../native/conversation';
 import { jobItemViewsOf } from './jobs/transcriptItems';
+import type { TranscriptLinks } from './transcriptLinks';
 
-export interface TranscriptLinks {
-  project: Project | null;
-  onOpenCardBodyLocation?: (cardId: string, line: number | null) => void;
-  onOpenBoard?: (boardId: string) => void;
-  onOpenExternal?: (url: string) => void;
-}
+export type { TranscriptLinks };
 
 type ToolLineProps = Pick<RunTool, 'displayName' | 'durationMs' | 'errorSummary' | 'resultSummary'> & { status: string; awaiting?: boolean };
 

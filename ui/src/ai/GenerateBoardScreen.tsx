@@ -4,7 +4,7 @@
 import { LayoutTemplate, Loader2, Square } from 'lucide-react';
 import { type KeyboardEvent, useEffect, useRef, useState } from 'react';
 import { boardTemplates } from '../boards/templates';
-import { asProjectRecord, type ProjectRecord } from '../boards/types';
+import { asProjectRecord, type ProjectRecord } from '../native/records';
 import { Button } from '../kit/Button';
 import { applyGeneratedProposal, applyingLine, recordOrUndo, fieldLabel, type GenerateBoardRequest, type StoredBoardRequest, reviseProposal } from './boardGeneration';
 import {
@@ -22,7 +22,7 @@ import {
   tidiedGapLines,
 } from './boardJobs';
 import { ChatMarkdown } from './ChatMarkdown';
-import type { HostedScreenProps } from './jobs/ConversationHost';
+import type { HostedScreenProps } from './jobs/hostedScreen';
 import { JobStatusList } from './jobs/JobStatusList';
 import type { GeneratedBoardProposal, ProposedCard } from './modelReply';
 

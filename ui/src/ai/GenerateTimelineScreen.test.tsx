@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { expect, it, vi } from 'vitest';
-import type { Backend } from '../shell/backend/backend';
-import type { Project } from '../shell/types';
-import type { StoredConversation } from './conversation';
+import type { Backend } from '../native/backend';
+import type { Project } from '../native/types';
+import type { StoredConversation } from '../native/conversation';
 import { GenerateTimelineScreen } from './GenerateTimelineScreen';
 import { NO_CHAT_REQUESTS } from './jobs/chatRequests';
 import { timelinePreviewContent } from './timelineJobs';

@@ -5,12 +5,12 @@
 import { CalendarClock, Square } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { STORY_DATE_LABEL } from '../boards/timeline';
-import { asProjectRecord, type ProjectRecord } from '../boards/types';
+import { asProjectRecord, type ProjectRecord } from '../native/records';
 import { Button } from '../kit/Button';
-import type { WorkspaceState } from '../shell/types';
+import type { WorkspaceState } from '../native/types';
 import { recordOrUndo } from './boardGeneration';
 import { ChatMarkdown } from './ChatMarkdown';
-import type { HostedScreenProps } from './jobs/ConversationHost';
+import type { HostedScreenProps } from './jobs/hostedScreen';
 import { JobStatusList } from './jobs/JobStatusList';
 import {
   appliedTimelineMarkdown,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { proposalItemContent } from './boardJobs';
-import type { AiConversationItem } from './conversation';
+import type { AiConversationItem } from '../native/conversation';
 import { hiddenJobItems } from './JobItemMessages';
 import { timelinePreviewContent, timelineProgressContent } from './timelineJobs';
 

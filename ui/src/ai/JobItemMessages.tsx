@@ -4,16 +4,16 @@
 import { ChevronRight, Copy } from 'lucide-react';
 import { type ReactNode, useState } from 'react';
 import { boardTemplates } from '../boards/templates';
-import { asProjectRecord, type ProjectRecord } from '../boards/types';
+import { asProjectRecord, type ProjectRecord } from '../native/records';
 import { Button } from '../kit/Button';
 import { fieldLabel } from './boardGeneration';
 import { APPLIED_CARDS_HEADING, type BoardProposalItem, readBoardProgress, readBoardProposal, tidiedGapLines } from './boardJobs';
 import { ChatMarkdown } from './ChatMarkdown';
-import type { AiConversationItem } from './conversation';
+import type { AiConversationItem } from '../native/conversation';
 import { TimelineDraftPreview } from './GenerateTimelineScreen';
 import { JobStatusList } from './jobs/JobStatusList';
 import { readTimelinePreview, readTimelineProgress } from './timelineJobs';
-import type { TranscriptLinks } from './ChatTranscript';
+import type { TranscriptLinks } from './transcriptLinks';
 
 type Kind = 'timelineProgress' | 'timelinePending' | 'timelineSettled' | 'boardProgress' | 'boardPending' | 'boardSettled';
 

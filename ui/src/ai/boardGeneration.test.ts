@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { templateById } from '../boards/templates';
-import type { ProjectRecord } from '../boards/types';
+import type { ProjectRecord } from '../native/records';
 import {
   applyGeneratedProposal,
   batchSourceEntries,

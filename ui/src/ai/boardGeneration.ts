@@ -3,9 +3,9 @@
 // the one-shot chat command, the batch proposals are merged, and the proposal waits for the
 // author's review; only Confirm writes it to the project.
 import { type BoardTemplate, fieldKeyOf, templateById } from '../boards/templates';
-import type { BoardRecord, ProjectRecord } from '../boards/types';
-import { type AiProviderConfig, isProviderUsable } from '../shell/settings/aiProviders';
-import type { WorkspaceState } from '../shell/types';
+import type { BoardRecord, ProjectRecord } from '../native/records';
+import { type AiProviderConfig, isProviderUsable } from '../native/aiProviders';
+import type { WorkspaceState } from '../native/types';
 import { completeWithOneRetry, type GeneratedBoardProposal, parseProposalReply, type ProposedCard } from './modelReply';
 
 export interface GenerateBoardRequest {

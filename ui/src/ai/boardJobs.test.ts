@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ProjectRecord } from '../boards/types';
+import type { ProjectRecord } from '../native/records';
 import type { BoardJobBackend } from './boardJobs';
 import { BoardJobs, readBoardProgress, readBoardProposal } from './boardJobs';
 

@@ -1,10 +1,10 @@
 // The board generation jobs of this window: one registry entry per conversation, the items a
 // job stores in its conversation (progress and proposal), and the Markdown texts of both.
 import { type BoardTemplate, boardTemplates, fieldKeyOf } from '../boards/templates';
-import type { ProjectRecord } from '../boards/types';
+import type { ProjectRecord } from '../native/records';
 import { aiChatRuns } from './chatRuns';
 import { setJobRegistry } from './jobs/jobRegistries';
-import type { StoredConversation } from './conversation';
+import type { StoredConversation } from '../native/conversation';
 import { JOB_ITEM_TAGS, type JsonObject, latestJobItem, progressCheck, readJobItem, writeJobItem } from './jobs/jobItems';
 import type { GeneratedBoardProposal, ProposedCard } from './modelReply';
 import {

@@ -9,7 +9,7 @@ import {
   toModelMessages,
   truncateForModel,
 } from './chatContext';
-import type { AiConversationItem } from './conversation';
+import type { AiConversationItem } from '../native/conversation';
 
 let n = 0;
 const msg = (role: 'user' | 'assistant', content: string, id = `m${(n += 1)}`): AiConversationItem => ({ kind: 'message', id, role, content, createdAt: 't' });

@@ -1,7 +1,7 @@
 // The context sent with every chat message: the earlier turns in the form the provider request
 // builders read, a rolling summary of turns that no longer fit the model's window, and where
 // the author is. Sizes are estimated from character counts (UTF-16 code units, 4 per token).
-import type { AiConversationItem, StoredConversation } from './conversation';
+import type { AiConversationItem, StoredConversation } from '../native/conversation';
 
 export type ModelMessage =
   | { role: 'user' | 'assistant' | string; content: string }

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { AiChatRuns, type AiNotice, type ChatBackend } from './chatRuns';
-import { type StoredConversation, normalizeStoredConversation } from './conversation';
+import { type StoredConversation, normalizeStoredConversation } from '../native/conversation';
 
 // A backend that keeps the conversation in memory, writes as the store does, and lets the test
 // emit "ai-chat" events and decide when start_ai_chat answers.

@@ -13,7 +13,7 @@ import {
   runEnded,
   waitingProposals,
 } from './chatRun';
-import { type StoredConversation, normalizeStoredConversation } from './conversation';
+import { type StoredConversation, normalizeStoredConversation } from '../native/conversation';
 
 /** What the registry needs of the backend adapter. */
 export interface ChatBackend {

@@ -1,6 +1,6 @@
 // What the AI panel offers the assistant as the window's context: the selected board or filter
 // and the card the author works on (the card window's, else the active tab's).
-import type { Project, ShellSelection } from '../shell/types';
+import type { Project, ShellSelection } from '../native/types';
 import type { ChatSelection } from './useChat';
 
 const BUILT_IN_FILTERS: Record<string, string> = { allCards: 'All cards', cardsWithoutBoards: 'Cards without boards' };

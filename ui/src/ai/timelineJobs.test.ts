@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ProjectRecord } from '../boards/types';
+import type { ProjectRecord } from '../native/records';
 import { writeJobItem } from './jobs/jobItems';
 import {
   DUPLICATE_ISSUE,

@@ -3,10 +3,10 @@
 // registry that turns the native job's events into status lines and stored items. A window
 // follows only the job it started itself: each start carries a job id of its own, and events
 // of any other job (an older run, another window's) are ignored.
-import type { ProjectRecord } from '../boards/types';
+import type { ProjectRecord } from '../native/records';
 import { aiChatRuns } from './chatRuns';
 import { setJobRegistry } from './jobs/jobRegistries';
-import { readConversationSummaries, type StoredConversation } from './conversation';
+import { readConversationSummaries, type StoredConversation } from '../native/conversation';
 import { JOB_ITEM_TAGS, type JsonObject, latestJobItem, progressCheck, readJobItem, writeJobItem } from './jobs/jobItems';
 
 export const TIMELINE_PROGRESS_TAG = JOB_ITEM_TAGS.timelineProgress;

@@ -2,8 +2,8 @@
 // the conversation list, the shown conversation, and sending a message as the chat context
 // rules ask (append the author's message, build and compact the context, start the run).
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import type { Project, WorkspaceState } from '../shell/types';
+import type { Backend } from '../native/backend';
+import type { Project, WorkspaceState } from '../native/types';
 import { describeAiFailure } from './aiFailure';
 import { CHAT_SUMMARY_INSTRUCTION, type ChatContext, buildChatContext } from './chatContext';
 import { aiChatRuns } from './chatRuns';
@@ -13,7 +13,7 @@ import {
   type StoredConversation,
   normalizeStoredConversation,
   readConversationSummaries,
-} from './conversation';
+} from '../native/conversation';
 
 export interface AiProviderEntry {
   id: string;

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import type { Project, WorkspaceState } from '../shell/types';
+import type { Project, WorkspaceState } from '../native/types';
 import { ProjectFindDialog, type ProjectFindDialogProps, type ProjectFindMode } from './ProjectFindDialog';
 import type { FindMatch } from './projectFind';
 

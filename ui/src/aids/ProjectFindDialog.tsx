@@ -2,14 +2,14 @@
 // across the project's cards, and replacing the first listed match or every match.
 import { Search } from 'lucide-react';
 import { type KeyboardEvent, useLayoutEffect, useRef, useState } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import { messageOf } from '../shell/commandRunner';
-import { orderBoardsForDisplay } from '../shell/selection';
-import type { Project, WorkspaceState } from '../shell/types';
+import type { Backend } from '../native/backend';
+import { messageOf } from '../native/errors';
+import { orderBoardsForDisplay } from '../native/types';
+import type { Project, WorkspaceState } from '../native/types';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { Check, toggled } from '../kit/SectionedSettingsDialog';
-import { useInitialFocus } from '../boards/dialogs';
+import { useInitialFocus } from '../kit/Dialog';
 import {
   fieldChoices,
   fieldLabel,

@@ -3,15 +3,15 @@
 // It reads the project's word-count state once and shows whatever each change answers.
 import { BarChart3, CalendarDays, ChevronRight, Settings2, Target, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import type { AppPreferences } from '../shell/settings/preferences';
-import type { Project } from '../shell/types';
+import type { Backend } from '../native/backend';
+import type { AppPreferences } from '../native/preferences';
+import type { Project } from '../native/types';
 import { Button } from '../kit/Button';
 import { mergeClassNames } from '../kit/classNames';
 import { SideTab } from '../kit/SideTab';
 import { Check, Group, toggled } from '../kit/SectionedSettingsDialog';
-import { useInitialFocus } from '../boards/dialogs';
-import { asProjectRecord } from '../boards/types';
+import { useInitialFocus } from '../kit/Dialog';
+import { asProjectRecord } from '../native/records';
 import { GoalProgressBar, ProjectBreakdown, WordCountFigures } from './WordCountViews';
 import {
   chartBars,

@@ -1,7 +1,7 @@
 // The pieces that the Word Count dialog and the home page share: a goal's progress bar, the
 // three project figures and the breakdown of boards, columns and cards.
 import { ChevronRight } from 'lucide-react';
-import type { Project } from '../shell/types';
+import type { Project } from '../native/types';
 import { type BreakdownNode, breakdownTree, goalPercent, goalText, projectWordFigures, type WordCountSettings } from './wordCounts';
 
 export function GoalProgressBar({ label, value, goal }: { label: string; value: number; goal: number | null | undefined }) {

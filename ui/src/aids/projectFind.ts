@@ -1,8 +1,8 @@
 // The rules of Find and Replace in Project: the request the dialog sends, the fields it offers,
 // the texts it shows, and where an opened match is selected in its card.
-import { asProjectRecord } from '../boards/types';
+import { asProjectRecord } from '../native/records';
 import { occurrences } from '../editor/find';
-import type { Project } from '../shell/types';
+import type { Project } from '../native/types';
 
 export interface FindMatch {
   card: string;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Card, Project } from '../shell/types';
+import type { Card, Project } from '../native/types';
 import {
   breakdownTree,
   cardWordCount,

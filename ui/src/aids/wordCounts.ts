@@ -1,7 +1,7 @@
 // Word counts as the user interface computes them from the cards it holds, and the figures of
 // the writing history: goal progress, pages, the breakdown tree, the days and sessions of a
 // board and the bars of the recent-output chart.
-import type { Board, Card, Project } from '../shell/types';
+import type { Board, Card, Project } from '../native/types';
 
 export interface WordCountSettings {
   wordsPerPage?: number;

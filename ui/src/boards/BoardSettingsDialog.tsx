@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { Button } from '../kit/Button';
 import { Check, Group, SettingsDialogOverlay, toggled } from '../kit/SectionedSettingsDialog';
 import { gradientPresets, patternPresets } from './canvas';
-import type { BoardBackground, BoardRecord, BoardSettings, FieldSchema } from './types';
+import type { BoardBackground, BoardRecord, BoardSettings, FieldSchema } from '../native/records';
 
 export const boardSettingsSections = [
   { id: 'general', label: 'General', keywords: ['role', 'story', 'notes', 'tasks', 'always open cards as tabs', 'tabs', 'inherit'] },

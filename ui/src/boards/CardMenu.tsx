@@ -12,7 +12,7 @@ import {
 } from '../kit/ContextMenu';
 import { pickerGroups, pickerIsEmpty, type PickerGroup } from './sections';
 import { faceColors, faceGradients } from './tileText';
-import type { BoardRecord } from './types';
+import type { BoardRecord } from '../native/records';
 
 export interface CardMenuActions {
   openInPopup: () => void;

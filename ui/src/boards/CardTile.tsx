@@ -1,10 +1,10 @@
 // A card tile on a kanban board or in a filter's results.
 import type { CSSProperties, DragEvent, HTMLAttributes, KeyboardEvent, MouseEvent, Ref } from 'react';
 import { isContextMenuKey, openContextMenuAt } from '../kit/ContextMenu';
-import { projectFileUrl } from '../shell/bridge';
+import { projectFileUrl } from '../native/bridge';
 import { mergeClassNames } from '../kit/classNames';
 import { bodyText, displayTitle, faceStyle, preview, type FaceLine } from './tileText';
-import type { CardRecord } from './types';
+import type { CardRecord } from '../native/records';
 
 export function cardImageUrl(root: string, path: string, version = 0): string {
   const url = projectFileUrl(`${root.replace(/[/\\]+$/, '')}/${path.replace(/^[/\\]+/, '')}`);

@@ -3,7 +3,7 @@
 // document's headers and the card editor's header in continuous mode both draw it.
 import { useEffect, useRef, useState } from 'react';
 import { sectionPathOf } from './sections';
-import type { BoardRecord } from './types';
+import type { BoardRecord } from '../native/records';
 
 export interface ColumnLineProps {
   board: Pick<BoardRecord, 'sections'>;

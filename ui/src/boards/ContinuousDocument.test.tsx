@@ -1,10 +1,10 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, configure, fireEvent, render, waitFor } from '@testing-library/react';
 import { ContinuousDocument } from './ContinuousDocument';
-import type { Backend } from '../shell/backend/backend';
+import type { Backend } from '../native/backend';
 import type { EditorSession } from '../editor/CardEditor';
 import { withoutLayout } from '../test/noLayout';
-import { emptyBoardSettings, type BoardRecord, type ProjectRecord } from './types';
+import { emptyBoardSettings, type BoardRecord, type ProjectRecord } from '../native/records';
 
 configure({ asyncUtilTimeout: 10000 });
 afterEach(cleanup);

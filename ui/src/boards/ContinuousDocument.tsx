@@ -6,20 +6,23 @@
 // and the current card are worked out from the layout once a frame, previews are drawn only near
 // the visible part (and keep their measured height once drawn), and each body's HTML is made once.
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import { runWorkspaceCommand } from '../shell/commandRunner';
-import type { WorkspaceState } from '../shell/types';
+import type { Backend } from '../native/backend';
+import { runWorkspaceCommand } from '../native/commandRunner';
+import type { WorkspaceState } from '../native/types';
 import { CardEditor, type CardEditorHost, type EditorSession } from '../editor/CardEditor';
 import { pageDisplayOf, type PageDisplay } from '../editor/BodyEditor';
 import { escapeAttribute } from '../editor/bodyFormat';
 import type { BodyPosition, ContinuousSurface } from '../editor/continuousMode';
 import { mergeClassNames } from '../kit/classNames';
 import { paced } from '../kit/paced';
+import { startBodyLoading } from './bodyLoading';
+import { CurrentCardSchedule } from './currentCardSchedule';
 import { ColumnLine } from './ColumnLine';
 import { barWeight, BATCHES_AHEAD, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, nearRange, rangeWithin, scrollForPointer, stripBackground, stripPlaces, viewportBox, type DocumentEntry } from './continuous';
 import { PageHeights, pageHtml, PREVIEW_MARGIN, previewLook, screenplayLook, type PreviewLook } from './pagePreview';
 import { faceStyle } from './tileText';
-import type { BoardRecord, CardRecord, ProjectRecord } from './types';
+import type { BoardRecord, CardRecord, ProjectRecord } from '../native/records';
+import { messageOf } from '../native/errors';
 
 export { pageHtml } from './pagePreview';
 
@@ -43,12 +46,9 @@ export interface ContinuousDocumentProps {
 const cardTitle = (title: string | undefined) => (title ?? '').trim() || 'Untitled';
 /** What tells that a card's body changed since it was read: its excerpt and word count. */
 const bodySummary = (card: CardRecord | undefined) => `${card?.bodyExcerpt ?? ''}|${card?.bodyWordCount ?? ''}`;
-/** How long the scrolling rests before the card at the top becomes the edited one. */
-const SCROLL_SETTLE_MS = 150;
 /** How often the loading cover shows a new count. */
 const PROGRESS_PACE_MS = 200;
 const HIDDEN = { display: 'none' } as const;
-const messageOf = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
 // The header's second line keeps one height whether it holds a title or the editor's title box.
 const HEADER_BOX = 'sticky top-0 z-10 border-b border-line/50 bg-surface px-10 py-1.5';
@@ -440,41 +440,21 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
         if (card && id !== batches[0][0] && at >= first.from && at <= first.to) pageHtml(body, previewLookOf.current(card));
       }
     };
-    (async () => {
-      let done = 0;
-      count.update({ done, total: ids.length });
-      // The next batches are asked for while the answers of those before are still on their
-      // way, so that the native side reads on while the page merges; the answers are merged in
-      // order. The calls of a load that has been overtaken are answered and dropped.
-      const calls: Promise<Record<string, string>>[] = [];
-      const ask = (at: number) => {
-        if (at >= batches.length) return;
-        calls[at] = backend.loadCardBodies(batches[at]);
-        // A failure is met when its batch's turn comes (or never, once the load has stopped).
-        calls[at].catch(() => {});
-      };
-      for (let at = 0; at < BATCHES_AHEAD; at += 1) ask(at);
-      for (const [at, batch] of batches.entries()) {
-        try {
-          const loaded = await calls[at];
-          if (stopped) return;
-          ask(at + BATCHES_AHEAD);
-          // After the next call has gone out.
-          setTimeout(() => prepare(loaded), 0);
-          merge(loaded, done === 0);
-          for (const id of Object.keys(loaded)) awaited.delete(id);
-          if (awaited.size === 0 && !earlyDraw.current && at < batches.length - 1 && firstCover.current && !drawnNow.current) drawEarly();
-          done += batch.length;
-          count.update({ done, total: ids.length });
-        } catch {
-          if (!stopped) finish();
-          return;
-        }
-      }
-      if (!stopped) finish();
-    })();
+    const stop = startBodyLoading(
+      { batches, awaited, total: ids.length, ahead: BATCHES_AHEAD },
+      {
+        read: (batch) => backend.loadCardBodies(batch),
+        merge,
+        prepare,
+        progress: (counted) => count.update(counted),
+        mayDrawEarly: () => !earlyDraw.current && firstCover.current && !drawnNow.current,
+        drawEarly,
+        finish,
+      },
+    );
     return () => {
       stopped = true;
+      stop();
       count.cancel();
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -493,18 +473,19 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
 
   // After a switch the pages around the new card settle (the old editor becomes a preview); the
   // scroll position does not pick another card until they have.
-  const holdUntil = useRef(0);
+  const picking = useMemo(() => new CurrentCardSchedule(), []);
+  useEffect(() => () => picking.dispose(), [picking]);
   // A card to bring to the top once the cards are first drawn.
   const scrollOnDraw = useRef<number | null>(null);
   const drawnBefore = useRef(false);
   const scrollToCard = useCallback((index: number) => {
-    holdUntil.current = performance.now() + 500;
+    picking.hold();
     if (!drawnNow.current || (covered.current && firstCover.current)) {
       scrollOnDraw.current = index;
       return;
     }
     requestAnimationFrame(() => {
-      holdUntil.current = performance.now() + 500;
+      picking.hold();
       const section = sectionAt(index);
       if (section && scroller.current) scroller.current.scrollTop = section.offsetTop;
     });
@@ -543,7 +524,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
         keepWritten(leaving);
         setCurrent(next);
         live.current.current = next;
-        holdUntil.current = performance.now() + 500;
+        picking.hold();
         const id = shown[next]?.cardId;
         if (id && id !== reported.current) {
           reported.current = id;
@@ -577,8 +558,6 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   // Once a frame while scrolling or resizing: the strip's box follows, and the card whose top has
   // passed the scroller's top becomes the candidate.
   const frame = useRef(0);
-  const settle = useRef(0);
-  useEffect(() => () => clearTimeout(settle.current), []);
   const measure = useCallback(() => {
     cancelAnimationFrame(frame.current);
     frame.current = requestAnimationFrame(() => {
@@ -601,17 +580,16 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
         setNear(wanted);
       }
       // While the pages settle after a switch the candidate waits; it is looked at again after.
-      const held = holdUntil.current - performance.now();
-      clearTimeout(settle.current);
-      if (held > 0) {
-        settle.current = window.setTimeout(() => measureAgain.current(), held);
-        return;
-      }
-      const atBottom = element.scrollHeight - element.scrollTop - element.clientHeight <= 1;
-      const candidate = currentIndexAt(count, (at) => sectionAt(at)?.offsetTop ?? 0, element.scrollTop, atBottom);
-      // The editor moves once the scrolling rests: opening one for every card passed on the way
-      // would make the scrolling stutter.
-      if (candidate !== live.current.current) settle.current = window.setTimeout(() => void switchTo(candidate), SCROLL_SETTLE_MS);
+      // The editor moves once the scrolling rests.
+      picking.measured(
+        live.current.current,
+        () => {
+          const atBottom = element.scrollHeight - element.scrollTop - element.clientHeight <= 1;
+          return currentIndexAt(count, (at) => sectionAt(at)?.offsetTop ?? 0, element.scrollTop, atBottom);
+        },
+        () => measureAgain.current(),
+        (at) => void switchTo(at),
+      );
     });
   }, [switchTo]); // eslint-disable-line react-hooks/exhaustive-deps
   const measureAgain = useRef(measure);
@@ -802,7 +780,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     const index = scrollOnDraw.current;
     if (!laidOut || index === null) return;
     scrollOnDraw.current = null;
-    holdUntil.current = performance.now() + 500;
+    picking.hold();
     const section = index > 0 ? sectionAt(index) : null;
     if (section && scroller.current) scroller.current.scrollTop = section.offsetTop;
   }, [laidOut]); // eslint-disable-line react-hooks/exhaustive-deps

@@ -2,11 +2,10 @@
 import { Plus, X } from 'lucide-react';
 import { useState } from 'react';
 import { Button } from '../kit/Button';
-import { ModalDialog } from '../kit/Dialog';
+import { Buttons, fieldClass, ModalDialog, useInitialFocus } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
-import { Buttons, fieldClass, useInitialFocus } from './dialogs';
 import { ALL_CARDS, CARDS_WITHOUT_BOARDS, criterionComplete, matchableFields } from './filters';
-import type { FilterCriterion, ProjectRecord } from './types';
+import type { FilterCriterion, ProjectRecord } from '../native/records';
 
 const newFieldMatch = (): FilterCriterion => ({ type: 'fieldMatch', field: 'title', kind: 'contains', value: '' });
 

@@ -1,15 +1,15 @@
 // The results of a filter: a grid of card tiles.
 import { useState } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import { useCardOpening } from '../shell/cardOpening';
-import { runWorkspaceCommand } from '../shell/commandRunner';
-import type { WorkspaceState } from '../shell/types';
+import type { Backend } from '../native/backend';
+import { useCardOpening } from './cardOpening';
+import { runWorkspaceCommand } from '../native/commandRunner';
+import type { WorkspaceState } from '../native/types';
 import { CardMenu } from './CardMenu';
 import { CardTile, cardImageUrl } from './CardTile';
 import { ConfirmDialog } from './dialogs';
 import { filterCards, filterTitle } from './filters';
 import { faceFieldLine, type FaceLine } from './tileText';
-import type { CardRecord, FieldValue, ProjectRecord } from './types';
+import type { CardRecord, FieldValue, ProjectRecord } from '../native/records';
 
 /** The lines of a filter tile: the default board's face fields, a flag shown like any field. */
 export function filterTileLines(project: ProjectRecord, card: CardRecord): FaceLine[] {

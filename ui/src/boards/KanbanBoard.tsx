@@ -3,14 +3,12 @@
 // list view takes its place when the board's session asks for it.
 import { ArrowLeft, ArrowRight, ChevronDown, ChevronRight, Pencil, Plus, Trash2, ZoomIn, ZoomOut, RotateCcw } from 'lucide-react';
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type ReactNode } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import type { BoardSession } from '../shell/session';
 import { Button } from '../kit/Button';
 import { mergeClassNames } from '../kit/classNames';
 import { CardMenu, type CardMenuActions } from './CardMenu';
 import { CardTile, cardImageUrl } from './CardTile';
 import { canvasStyle } from './canvas';
-import { useBoardController, type BoardController, type BoardViewCallbacks } from './boardController';
+import { useBoardController, type BoardController, type KanbanBoardProps } from './boardController';
 import { CARD_TYPE, cardMiddles, rawInsertIndex, writeCardPayload } from './dragDrop';
 import { keyGridOf, moveInGrid, newCardCell, type ArrowKey } from './keyGrid';
 import { ListView } from './ListView';
@@ -19,17 +17,8 @@ import { readingOrder } from './readingOrder';
 import { SectionRail } from './SectionRail';
 import { hasRealSectionTree, mayTakeChild, sectionDisplayName, topLevelSections } from './sections';
 import { faceFieldLines, shownImage } from './tileText';
-import type { BoardRecord, CardRecord, ProjectRecord, SectionNode } from './types';
+import type { BoardRecord, CardRecord, ProjectRecord, SectionNode } from '../native/records';
 import { clampZoom, stepZoom, wheelZoomStep, zoomReadout } from './zoom';
-
-export interface KanbanBoardProps extends BoardViewCallbacks {
-  backend: Backend;
-  project: ProjectRecord;
-  projectRoot: string;
-  board: BoardRecord;
-  session: BoardSession;
-  onUpdateSession: (change: (session: BoardSession) => BoardSession) => void;
-}
 
 /** The padding around the board's columns (p-4) and the least height of a column, in pixels. */
 const BOARD_PADDING = 16;
@@ -332,7 +321,7 @@ function SectionFrame({ ctx, node, depth }: { ctx: ViewContext; node: SectionNod
       ...s,
       collapsedSectionIds: collapsed ? s.collapsedSectionIds.filter((id) => id !== node.id) : [...s.collapsedSectionIds, node.id],
     }));
-  const act = (label: string, title: string, call: () => Promise<import('../shell/types').WorkspaceState>) => (
+  const act = (label: string, title: string, call: () => Promise<import('../native/types').WorkspaceState>) => (
     <Button size="sm" aria-label={label} onClick={() => void controller.run(call)}>
       {title}
     </Button>

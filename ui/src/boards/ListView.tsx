@@ -7,10 +7,11 @@ import { CardMenu } from './CardMenu';
 import { CardTitle, cardImageUrl } from './CardTile';
 import type { BoardController } from './boardController';
 import { CARD_TYPE, writeCardPayload } from './dragDrop';
-import type { KanbanBoardProps } from './KanbanBoard';
+import type { KanbanBoardProps } from './boardController';
 import { hasRealSectionTree, sectionDisplayName, topLevelSections } from './sections';
-import { bodyText, displayTitle, shownImage, valueText } from './tileText';
-import type { BoardRecord, CardRecord, FieldSchema, FieldValue, SectionNode } from './types';
+import { bodyText, displayTitle, shownImage } from './tileText';
+import { valueText } from '../editor/fieldValues';
+import type { BoardRecord, CardRecord, FieldSchema, FieldValue, SectionNode } from '../native/records';
 
 const indent = (depth: number) => `${0.75 + 0.75 * depth}rem`;
 

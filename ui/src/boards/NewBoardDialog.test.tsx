@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import type { Backend } from '../shell/backend/backend';
+import type { Backend } from '../native/backend';
 import { generationCandidates, NewBoardDialog, type NewBoardResult } from './NewBoardDialog';
-import type { BoardRecord, ProjectRecord } from './types';
+import type { BoardRecord, ProjectRecord } from '../native/records';
 
 const board = (id: string, name: string, role?: string) => ({ id, name, role, columns: [{ id: `${id}-c`, name: 'Story', placements: [] }], settings: {} }) as unknown as BoardRecord;
 

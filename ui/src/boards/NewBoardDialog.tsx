@@ -3,15 +3,15 @@
 // handed on to be filled by AI generation from Story boards.
 import { BookOpen, CheckSquare, Columns3, Globe, Heart, type LucideIcon, MapPin, NotebookPen, Sparkles, Users, Workflow } from 'lucide-react';
 import { useState } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import type { WorkspaceState } from '../shell/types';
+import type { Backend } from '../native/backend';
+import type { WorkspaceState } from '../native/types';
 import { Button } from '../kit/Button';
-import { ModalDialog } from '../kit/Dialog';
+import { Buttons, fieldClass, ModalDialog, useInitialFocus } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
-import { Buttons, fieldClass, useInitialFocus } from './dialogs';
-import { isProviderUsable, type AiProviderConfig } from '../shell/settings/aiProviders';
+import { isProviderUsable, type AiProviderConfig } from '../native/aiProviders';
 import { boardTemplates, createBoardFromTemplate, effectiveRole, lastBoardNamed, layoutStyleId, outlineLayouts, outlineStyles, suggestedBoardName, type BoardRole } from './templates';
-import type { BoardRecord, ProjectRecord } from './types';
+import type { BoardRecord, ProjectRecord } from '../native/records';
+import { messageOf } from '../native/errors';
 
 const templateIcons: Record<string, LucideIcon> = {
   characters: Users,
@@ -177,7 +177,7 @@ export function NewBoardDialog({
         onComplete({ boardId: board.id });
       }
     } catch (failure) {
-      onError(failure instanceof Error ? failure.message : String(failure));
+      onError(messageOf(failure));
     } finally {
       setRunning(false);
     }

@@ -1,12 +1,11 @@
 // The "New Timeline" dialog: a name for an empty timeline, or a Story board to generate one from.
 import { CalendarClock } from 'lucide-react';
 import { useState } from 'react';
-import type { Backend } from '../shell/backend/backend';
+import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
-import { ModalDialog } from '../kit/Dialog';
-import { Buttons, fieldClass, useInitialFocus } from './dialogs';
+import { Buttons, fieldClass, ModalDialog, useInitialFocus } from '../kit/Dialog';
 import { defaultTimelineName } from './timeline';
-import type { BoardRecord, ProjectRecord } from './types';
+import type { BoardRecord, ProjectRecord } from '../native/records';
 
 /** Story boards by role; else boards without a role named "story"; else every board. */
 export function storySourceBoards(boards: readonly BoardRecord[]): BoardRecord[] {

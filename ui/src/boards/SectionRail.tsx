@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import { Button } from '../kit/Button';
 import { pathToColumn, sectionDisplayName, topLevelSections } from './sections';
 import { cardDisplayTitle } from './tileText';
-import type { BoardRecord, ProjectRecord, SectionNode } from './types';
+import type { BoardRecord, ProjectRecord, SectionNode } from '../native/records';
 
 interface RailItem {
   key: string;

@@ -1,9 +1,9 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { cleanup, configure, render, screen, waitFor } from '@testing-library/react';
 import { TimelineView } from './TimelineView';
-import { ShortcutBindingsProvider } from '../shell/ShortcutBindings';
-import type { Backend } from '../shell/backend/backend';
-import type { BoardRecord, ProjectRecord } from './types';
+import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
+import type { Backend } from '../native/backend';
+import type { BoardRecord, ProjectRecord } from '../native/records';
 
 configure({ asyncUtilTimeout: 10000 });
 afterEach(cleanup);

@@ -37,18 +37,18 @@ import {
   ZoomOut,
 } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import { useCardOpening } from '../shell/cardOpening';
-import { useShortcut } from '../shell/ShortcutBindings';
-import { runWorkspaceCommand } from '../shell/commandRunner';
-import type { WorkspaceState } from '../shell/types';
+import type { Backend } from '../native/backend';
+import { useCardOpening } from './cardOpening';
+import { useShortcut } from '../kit/ShortcutBindings';
+import { runWorkspaceCommand } from '../native/commandRunner';
+import type { WorkspaceState } from '../native/types';
 import { CardEditor, type CardEditorHost } from '../editor/CardEditor';
 import { neighbours } from './readingOrder';
 import { Button } from '../kit/Button';
-import { ModalDialog } from '../kit/Dialog';
+import { Buttons, ModalDialog } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
 import { cardImageUrl } from './CardTile';
-import { Buttons, NamePrompt } from './dialogs';
+import { NamePrompt } from './dialogs';
 import {
   beforeIdOfSlot,
   buttonMove,
@@ -63,8 +63,9 @@ import {
   type Move,
 } from './timeline';
 import { bodyText, cardDisplayTitle, faceFieldLines, faceStyle, preview, shownImage } from './tileText';
-import type { BoardRecord, CardRecord, ProjectRecord, TimelineFieldFilter, TimelineItem } from './types';
+import type { BoardRecord, CardRecord, ProjectRecord, TimelineFieldFilter, TimelineItem } from '../native/records';
 import { DEFAULT_ZOOM, clampZoom, fitZoom, stepZoom, wheelZoomStep, zoomReadout } from './zoom';
+import { messageOf } from '../native/errors';
 
 export interface TimelineViewProps {
   backend: Backend;
@@ -305,7 +306,7 @@ export function TimelineView(props: TimelineViewProps) {
       try {
         await panelSave.current?.();
       } catch (failure) {
-        switchLive.current.onError(failure instanceof Error ? failure.message : String(failure));
+        switchLive.current.onError(messageOf(failure));
         return;
       } finally {
         setSwitching(false);

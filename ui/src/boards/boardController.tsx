@@ -1,17 +1,18 @@
 // What the kanban and list views of one board share: the command runner, the optimistic move,
 // the drop on a column, the card menu actions and the dialogs those open.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import { useCardOpening } from '../shell/cardOpening';
-import { runWorkspaceCommand } from '../shell/commandRunner';
-import type { WorkspaceState } from '../shell/types';
+import type { Backend } from '../native/backend';
+import { useCardOpening } from './cardOpening';
+import { runWorkspaceCommand } from '../native/commandRunner';
+import type { WorkspaceState } from '../native/types';
+import type { BoardSession } from '../native/uiSession';
 import type { CardMenuActions } from './CardMenu';
 import { useCrossBoardMove } from './crossBoardMove';
 import { ConfirmDialog, NamePrompt } from './dialogs';
 import { announceDropAccepted, cardMiddles, insertIndex, readCardPayload } from './dragDrop';
-import { ImageDialog } from './ImageDialog';
+import { ImageDialog } from '../editor/ImageDialog';
 import { alignedMiddles } from './tileWindow';
-import type { BoardRecord, CardRecord, ProjectRecord } from './types';
+import type { BoardRecord, CardRecord, ProjectRecord } from '../native/records';
 
 export interface BoardViewCallbacks {
   onWorkspaceChange: (state: WorkspaceState) => void;
@@ -20,6 +21,16 @@ export interface BoardViewCallbacks {
   /** The highlighted cell when the window keeps it (its menus add cards next to it); else the view keeps its own. */
   highlight?: string | null;
   onHighlightChange?: (cell: string | null) => void;
+}
+
+/** What a board view (the board or its list) is handed. */
+export interface KanbanBoardProps extends BoardViewCallbacks {
+  backend: Backend;
+  project: ProjectRecord;
+  projectRoot: string;
+  board: BoardRecord;
+  session: BoardSession;
+  onUpdateSession: (change: (session: BoardSession) => BoardSession) => void;
 }
 
 type Dialog =

@@ -1,5 +1,5 @@
 // How a board's background setting paints the canvas behind its columns and tabs.
-import type { BoardBackground } from './types';
+import type { BoardBackground } from '../native/records';
 
 export const gradientPresets = [
   { id: 'sunrise', name: 'Sunrise', css: 'linear-gradient(135deg, #f97316 0%, #ec4899 100%)' },

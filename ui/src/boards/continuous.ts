@@ -1,7 +1,7 @@
 // The pure rules of the continuous document: its entries in reading order, the loading batches,
 // the page estimate, the overview weights and the viewport box.
 import { readingOrder } from './readingOrder';
-import type { BoardRecord } from './types';
+import type { BoardRecord } from '../native/records';
 
 export const BATCH_SIZE = 8;
 /**
@@ -104,23 +104,6 @@ export function currentIndexAt(count: number, topOf: (at: number) => number, scr
     else high = middle - 1;
   }
   return low;
-}
-
-export type Direction = 'up' | 'down';
-
-/** Whether a caret in raw Markdown text sits on its first line (up) or its last line (down). */
-export function rawCaretAtEdge(text: string, start: number, end: number, direction: Direction): boolean {
-  if (start !== end) return false;
-  return direction === 'down' ? !text.slice(end).includes('\n') : !text.slice(0, start).includes('\n');
-}
-
-/**
- * Whether an arrow key moves to the neighbouring card: never with Shift, Ctrl or Meta; always
- * with Alt; otherwise only when the caret stands at the body's edge in that direction.
- */
-export function arrowMovesCard(key: { altKey: boolean; shiftKey: boolean; ctrlKey: boolean; metaKey: boolean }, atEdge: () => boolean): boolean {
-  if (key.shiftKey || key.ctrlKey || key.metaKey) return false;
-  return key.altKey || atEdge();
 }
 
 /** A bar of the overview strip: its top and height as shares of the strip, and its look. */

@@ -1,12 +1,12 @@
 // Moving a card to another board: straight through, or, when the card is already on the target
 // board, the "Already on this board" question.
 import { useCallback, useRef, useState } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import type { WorkspaceState } from '../shell/types';
+import type { Backend } from '../native/backend';
+import type { WorkspaceState } from '../native/types';
 import { AlreadyOnBoardDialog } from './dialogs';
 import { announceCardLeftBoard, type CardPayload } from './dragDrop';
-import { boardHoldsCard } from './readingOrder';
-import type { ProjectRecord } from './types';
+import { boardHoldsCard } from '../native/types';
+import type { ProjectRecord } from '../native/records';
 
 export interface PendingMove {
   card: string;

@@ -1,11 +1,8 @@
 // The small dialogs the board views share: a name prompt, a confirmation, and the choice when a
 // card dropped on another board is already there.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { Button } from '../kit/Button';
-import { ModalDialog } from '../kit/Dialog';
-
-export const fieldClass =
-  'h-9 w-full rounded-lg border border-line bg-surface px-3 text-sm text-ink outline-none placeholder:text-ink-faint focus:border-accent';
+import { Buttons, fieldClass, ModalDialog, useInitialFocus } from '../kit/Dialog';
 
 function Frame({ title, children }: { title: string; children: ReactNode }) {
   return (
@@ -14,24 +11,6 @@ function Frame({ title, children }: { title: string; children: ReactNode }) {
       <div className="flex flex-col gap-4 p-5">{children}</div>
     </>
   );
-}
-
-/**
- * The field a dialog focuses as it opens. A menu that opened the dialog may take the focus back
- * as it closes; the field takes it again on the next frame.
- */
-export function useInitialFocus<T extends HTMLElement>() {
-  const ref = useRef<T>(null);
-  useEffect(() => {
-    ref.current?.focus();
-    const frame = requestAnimationFrame(() => ref.current?.focus());
-    return () => cancelAnimationFrame(frame);
-  }, []);
-  return ref;
-}
-
-export function Buttons({ children }: { children: ReactNode }) {
-  return <div className="flex justify-end gap-2">{children}</div>;
 }
 
 /** Asks for a name; hands on only a non-blank value, trimmed. */

@@ -1,7 +1,7 @@
 // Card drag data between views and windows, the insert position of a drop in a column and the
 // announcements that tell other windows and views what a drop did.
 import type { DragEvent } from 'react';
-import { emit, inHost } from '../shell/bridge';
+import { emit, inHost } from '../native/bridge';
 
 export const CARD_TYPE = 'application/x-norvi-card';
 export const FROM_TYPE_PREFIX = 'application/x-norvi-from-';

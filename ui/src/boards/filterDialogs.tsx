@@ -2,12 +2,14 @@
 // their dialogs. A dialog closes once its command has answered, whatever the answer; a failure
 // shows in the window's error banner.
 import { useState } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import type { WorkspaceState } from '../shell/types';
+import type { Backend } from '../native/backend';
+import type { WorkspaceState } from '../native/types';
 import type { Runner } from './crossBoardMove';
 import { ConfirmDialog, NamePrompt } from './dialogs';
-import { FilterEditor } from '../shell/deferred';
-import type { ProjectRecord } from './types';
+import { deferred } from '../kit/deferred';
+import type { ProjectRecord } from '../native/records';
+
+const FilterEditor = deferred(() => import('./FilterEditor').then((m) => m.FilterEditor), 'FilterEditor');
 
 type Open = { kind: 'editor'; filterId: string | null } | { kind: 'rename'; filterId: string } | { kind: 'delete'; filterId: string };
 

@@ -1,8 +1,8 @@
 // Saved filters are matched here, over the window's state.
-import { boardHoldsCard } from './readingOrder';
-import type { CardRecord, FilterCriterion, ProjectRecord } from './types';
-import { valueText } from './tileText';
-import type { FieldValue } from './types';
+import { boardHoldsCard } from '../native/types';
+import type { CardRecord, FilterCriterion, ProjectRecord } from '../native/records';
+import { valueText } from '../editor/fieldValues';
+import type { FieldValue } from '../native/records';
 
 export const ALL_CARDS = 'allCards';
 export const CARDS_WITHOUT_BOARDS = 'cardsWithoutBoards';

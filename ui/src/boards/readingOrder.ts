@@ -1,18 +1,14 @@
 // The order in which a board's cards are read, where a card stands on a board, its neighbours
 // within a board or filter, and where a card opens.
 import { filterCardIds } from './filters';
+import { boardHoldsCard, timelineCardIds } from '../native/types';
 import { pathToColumn, sectionPathOf, treeColumnIds } from './sections';
-import type { BoardRecord, ProjectRecord, SectionNode } from './types';
+import type { BoardRecord, ProjectRecord, SectionNode } from '../native/records';
 
 export interface ReadingColumn {
   id: string;
   name: string;
   cardIds: string[];
-}
-
-/** The card ids of a timeline board's card items, in item order. */
-export function timelineCardIds(board: Pick<BoardRecord, 'timeline'>): string[] {
-  return (board.timeline?.items ?? []).flatMap((item) => (item.kind === 'card' ? [item.cardId] : []));
 }
 
 /** The columns in the order of the section tree, then the columns the tree does not hold. */
@@ -28,11 +24,6 @@ export function readingOrder(board: BoardRecord): ReadingColumn[] {
 }
 
 export const flatReadingOrder = (board: BoardRecord) => readingOrder(board).flatMap((column) => column.cardIds);
-
-export function boardHoldsCard(board: BoardRecord, cardId: string): boolean {
-  if (board.kind === 'timeline') return timelineCardIds(board).includes(cardId);
-  return board.columns.some((column) => (column.placements ?? []).some((p) => p.card === cardId));
-}
 
 export interface CardColumn {
   id: string;

@@ -6,7 +6,7 @@ import { columnHeading, contextCardIds, neighbours, readingOrder, whereCardOpens
 import { defaultPublishRole, pickerGroups, sectionPathOf } from './sections';
 import { createBoardFromTemplate, fieldKeyOf, suggestedBoardName } from './templates';
 import { displayTitle, faceFieldLine, faceStyle, preview } from './tileText';
-import type { BoardRecord, FieldSchema, FilterCriterion, ProjectRecord, SectionNode } from './types';
+import type { BoardRecord, FieldSchema, FilterCriterion, ProjectRecord, SectionNode } from '../native/records';
 import { alignedMiddles, scrollToShow, tileRange } from './tileWindow';
 import { clampZoom, fitZoom, stepZoom, wheelZoomStep } from './zoom';
 

@@ -1,7 +1,7 @@
 // Rules derived from a board's section tree: whether there is a real tree, the paths of columns,
 // the rows of the kanban and list views, the board-section-column pickers and the default
 // publishing roles of columns.
-import type { BoardRecord, SectionNode } from './types';
+import type { BoardRecord, SectionNode } from '../native/records';
 
 export const MAX_SECTION_DEPTH = 4;
 

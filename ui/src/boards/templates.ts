@@ -1,8 +1,8 @@
 // The board templates of the New Board dialog, the outline layouts, and the command sequence
 // that turns a template into a finished board as one undo step.
-import type { Backend } from '../shell/backend/backend';
-import type { WorkspaceState } from '../shell/types';
-import type { BoardRecord, BoardSettings, ProjectRecord } from './types';
+import type { Backend } from '../native/backend';
+import type { WorkspaceState } from '../native/types';
+import type { BoardRecord, BoardSettings, ProjectRecord } from '../native/records';
 
 export type BoardRole = 'story' | 'notes' | 'tasks';
 

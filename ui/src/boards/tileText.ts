@@ -1,7 +1,8 @@
 // The text and look of a card tile: display title, preview, face field lines, associated image
 // and face style.
 import { bodyPlainText } from '../editor/bodyText';
-import type { BoardRecord, CardRecord, FieldSchema, FieldValue } from './types';
+import { valueText } from '../editor/fieldValues';
+import type { BoardRecord, CardRecord, FieldSchema, FieldValue } from '../native/records';
 
 const BODY_LIMIT = 4000;
 
@@ -62,9 +63,6 @@ export function preview(title: string, body: string, lines = 2): string {
   if (taken[0] === shown.text) taken.shift();
   return taken.slice(0, lines).join('\n');
 }
-
-export const valueText = (value: FieldValue | undefined | null, listSeparator: string): string =>
-  value === undefined || value === null ? '' : Array.isArray(value) ? value.join(listSeparator) : String(value);
 
 export interface FaceLine {
   key: string;

@@ -1,7 +1,7 @@
 // The pure rules of the timeline view: item ids, slots, periods, the button moves, the filter
 // values and the default name of a new timeline.
-import type { CardRecord, FieldSchema, FieldValue, ProjectRecord, TimelineItem } from './types';
-import { valueText } from './tileText';
+import type { CardRecord, FieldSchema, FieldValue, ProjectRecord, TimelineItem } from '../native/records';
+import { fieldValueText } from '../editor/fieldValues';
 
 export const STORY_DATE_LABEL = 'Story date';
 
@@ -66,7 +66,6 @@ export function labelBefore(items: readonly TimelineItem[], at: number): string 
   return 'the beginning';
 }
 
-export const fieldValueText = (value: FieldValue | undefined | null) => valueText(value, ', ');
 
 /** A card's value of the Story date field, or "Date not set". */
 export function storyDateText(project: ProjectRecord, card: CardRecord): string {

@@ -1,13 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { filterSettingsSections } from '../kit/SectionedSettingsDialog';
 import { boardSettingsSections, publishColumnsAfter, storedSettings } from './BoardSettingsDialog';
-import { arrowMovesCard, barWeight, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, nearRange, rangeWithin, rawCaretAtEdge, scrollForPointer, stripBackground, stripPlaces, viewportBox } from './continuous';
+import { barWeight, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, nearRange, rangeWithin, scrollForPointer, stripBackground, stripPlaces, viewportBox } from './continuous';
+import { arrowMovesCard, rawCaretAtEdge } from '../editor/continuousMode';
 import { canSaveFilter, editorStart } from './FilterEditor';
 import { storySourceBoards } from './NewTimelineDialog';
 import { pageHtml, previewLook, screenplayLook } from './pagePreview';
 import { pageDisplayOf } from '../editor/BodyEditor';
 import { buttonMove, defaultTimelineName, filterValues, greyedByFilter, labelBefore, periodGroups, slotMove, storyDateText } from './timeline';
-import type { BoardRecord, ProjectRecord, TimelineItem } from './types';
+import type { BoardRecord, ProjectRecord, TimelineItem } from '../native/records';
 
 const settings = { cardFaceFields: [], emphasizedFields: [], publish: { columns: [], includeFields: [] } };
 const L = (id: string, text = id): TimelineItem => ({ kind: 'label', id, text });

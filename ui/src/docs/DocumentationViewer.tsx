@@ -22,9 +22,9 @@ import {
   splitLocation,
   storedLocation,
 } from './documentation';
+import { messageOf } from '../native/errors';
 
 const EMPTY_INDEX: DocumentationIndex = { pages: [], categories: {} };
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 /**
  * Reads a file of the embedded assets (the web engine's fetch() does not reach the app's scheme).

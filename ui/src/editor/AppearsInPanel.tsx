@@ -1,11 +1,11 @@
 // The "Appears in" panel of a tracked card: the cards whose text mentions it, each once with the
 // number of its mentions and the excerpt of the first, from the project's mention index.
 import { useEffect, useState } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import type { Project } from '../shell/types';
+import type { Backend } from '../native/backend';
+import type { Project } from '../native/types';
 import { appearsInGroups, type MentionPosting } from './mentions';
+import { messageOf } from '../native/errors';
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export function AppearsInPanel({
   backend,

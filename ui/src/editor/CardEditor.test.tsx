@@ -2,9 +2,9 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { type ReactElement, useState } from 'react';
 import { CardEditor, type CardEditorProps, type EditorSession } from './CardEditor';
-import { DistractionFreeAllowances, useDistractionFreeState } from '../shell/distractionFree';
-import type { Backend } from '../shell/backend/backend';
-import type { Project } from '../shell/types';
+import { DistractionFreeAllowances, useDistractionFreeState } from '../kit/distractionFree';
+import type { Backend } from '../native/backend';
+import type { Project } from '../native/types';
 import type { Editor } from '@tiptap/core';
 import { withoutLayout } from '../test/noLayout';
 

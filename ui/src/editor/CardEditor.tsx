@@ -22,9 +22,9 @@ import {
   X,
 } from 'lucide-react';
 import type { LucideIcon } from 'lucide-react';
-import type { Backend } from '../shell/backend/backend';
+import type { Backend } from '../native/backend';
 import { openDocumentationLink } from '../docs/documentation';
-import type { Board, Card, Project, WorkspaceState } from '../shell/types';
+import type { Board, Card, Project, WorkspaceState } from '../native/types';
 import { IMAGE_EXTENSIONS, nextNoteId, parseCardNotes, readCardBody, SCREENPLAY_ELEMENTS, WIKI_PREFIX } from './bodyFormat';
 import { chosenFile, type IncomingFile, storeAttachments } from './attachments';
 import { type RawHistory, rawText, recordRaw, redoRaw, startRawHistory, undoRaw } from './rawHistory';
@@ -46,13 +46,13 @@ import { noteDraft } from './commentsHub';
 import { useCardMentions } from './mentionMarks';
 import { AppearsInPanel } from './AppearsInPanel';
 import { FieldsPanel } from './FieldsPanel';
-import { ImageDialog } from '../boards/ImageDialog';
-import { asProjectRecord } from '../boards/types';
+import { ImageDialog } from './ImageDialog';
+import { asProjectRecord } from '../native/records';
 import { isTrackable } from './mentions';
 import { commentShortcutsOn, commentsHubState, selectMention } from './commentsHub';
 import { CommentTypePickerPanel, useCommentTypePicker } from './CommentTypePicker';
 import { titleFromSelection } from './wikiLinks';
-import { chromeShown, useDistractionFree } from '../shell/distractionFree';
+import { chromeShown, useDistractionFree } from '../kit/distractionFree';
 import { cardTitled, type LinkMenuState, placeLink, useWikiPicker, WikiLinkMenu, WikiLinkPicker } from './WikiLinkPicker';
 import { useFocusMatch } from './focusMatch';
 import type { FocusMatch } from '../aids/projectFind';
@@ -65,9 +65,10 @@ import { SpellingMenuItems } from './SpellingMenuItems';
 import { ExpansionPickerPanel, useExpansionPicker } from './ExpansionPicker';
 import { useWindowExpansions } from './textExpansions';
 import { SynonymsDialog } from '../aids/SynonymsDialog';
-import type { TextExpansion } from '../shell/shellDialogRules';
+import type { TextExpansion } from '../native/records';
 import { ContextMenuDivider, ContextMenuRow } from '../kit/ContextMenu';
 import { type ContinuousSurface, richCaretAtEdge, sequenceMove, textAreaCaretAtEdge } from './continuousMode';
+import { messageOf } from '../native/errors';
 
 export { warmBodyReader } from './bodyFormat';
 export { bodyEditorWarmUps } from './BodyEditor';
@@ -180,7 +181,6 @@ const TITLE_TEXT = 'text-[1.75rem] font-semibold leading-tight';
 // The title in the continuous document's header: the size of the other cards' header titles.
 const CONTINUOUS_TITLE_TEXT = 'text-[15px] font-semibold leading-snug';
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 interface ToolbarFormat {
   /** The format command the button runs. */

@@ -15,7 +15,7 @@ import {
   ContextMenuSubmenuRow,
   ContextMenuTrigger,
 } from '../kit/ContextMenu';
-import type { Board } from '../shell/types';
+import type { Board } from '../native/types';
 
 interface MenuState {
   selected: string;

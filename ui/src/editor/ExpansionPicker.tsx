@@ -3,7 +3,7 @@
 // typed characters, in the rich editor as one step and in the Markdown view as one undo entry.
 import type { RefObject } from 'react';
 import type { Editor } from '@tiptap/core';
-import type { TextExpansion } from '../shell/shellDialogRules';
+import type { TextExpansion } from '../native/records';
 import { CaretListPanel } from './CaretListPanel';
 import { richBlockQuery, useCaretListPicker } from './caretListPicker';
 import { expansionQuery, filterExpansions } from './textExpansions';

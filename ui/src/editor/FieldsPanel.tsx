@@ -1,7 +1,7 @@
 // The Fields panel of a card: every field of the project with this card's value in an editor
 // that suits its kind. A change goes into the card's draft; leaving an editor saves the card.
 import { useState } from 'react';
-import type { FieldSchema, FieldValue } from '../boards/types';
+import type { FieldSchema, FieldValue } from '../native/records';
 import { shownFieldText, typedFieldValue, withFieldValue } from './fieldValues';
 
 export function FieldsPanel({

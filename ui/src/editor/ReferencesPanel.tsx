@@ -2,13 +2,14 @@
 // the card or of the whole project, to step through, edit and resolve.
 import { useEffect, useState } from 'react';
 import { X } from 'lucide-react';
-import type { Backend } from '../shell/backend/backend';
+import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
-import type { Project } from '../shell/types';
+import type { Project } from '../native/types';
 import { COMMENT_TAGS, type CommentTag, type InlineComment, isOrphaned, listedComments, stepComment, tagLabel } from './comments';
 import { closeReferences, commentChanged, dismissMention, selectComment, selectMention, setShowResolved, useCommentsHub } from './commentsHub';
 import { mentionItemKey, mentionsOutsideLinks } from './mentions';
 import { cardLinksOf, externalLinksOf } from './references';
+import { messageOf } from '../native/errors';
 
 export interface ReferencesPanelProps {
   backend: Backend;
@@ -20,7 +21,6 @@ export interface ReferencesPanelProps {
 type Filter = 'all' | 'comments' | 'links';
 type Scope = 'card' | 'all';
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 const toggleClass = (on: boolean) =>
   `rounded-md px-2 py-0.5 text-xs ${on ? 'bg-hover font-medium text-ink' : 'text-ink-muted hover:bg-hover hover:text-ink'}`;

@@ -5,12 +5,13 @@ import { type RefObject, useCallback, useEffect, useMemo, useRef, useState } fro
 import { createPortal } from 'react-dom';
 import { type Editor, getMarkRange } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
-import type { Backend } from '../shell/backend/backend';
-import type { Board, Project, WorkspaceState } from '../shell/types';
+import type { Backend } from '../native/backend';
+import type { Board, Project, WorkspaceState } from '../native/types';
 import { Button } from '../kit/Button';
 import { WIKI_PREFIX } from './bodyFormat';
 import { type AnchorRect, popupSurface, textAreaOffsetRect, useCaretFollow, useCaretPopupPlace } from './caretPopup';
 import { openWikiQuery, type WikiOption, wikiLinkText, wikiOptions } from './wikiLinks';
+import { messageOf } from '../native/errors';
 
 export interface PickerState {
   query: string;
@@ -36,7 +37,6 @@ export interface WikiPickerOptions {
   onError: (message: string | null) => void;
 }
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 /** The text and caret of the rich editor's current block before the caret. */
 function richBefore(editor: Editor) {

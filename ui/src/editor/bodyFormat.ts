@@ -6,7 +6,7 @@
 import DOMPurify from 'dompurify';
 import { Marked } from 'marked';
 import TurndownService from 'turndown';
-import { projectFileUrl } from '../shell/bridge';
+import { projectFileUrl } from '../native/bridge';
 
 export const FONT_SIZE_STEPS = ['0.75em', '0.875em', '1em', '1.125em', '1.25em', '1.5em', '1.75em', '2em'] as const;
 export const IMAGE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg', 'bmp', 'avif'];

@@ -2,9 +2,9 @@
 // page, so this one store is the window's: the editors draw its marks, the panel lists and edits
 // its comments, and both reload it after a change here or a "workspace-refresh" from elsewhere.
 import { useSyncExternalStore } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import { inHost, listen } from '../shell/bridge';
-import { subscribeAppPreferencesChanged } from '../shell/settings/preferences';
+import type { Backend } from '../native/backend';
+import { inHost, listen } from '../native/bridge';
+import { subscribeAppPreferencesChanged } from '../native/preferences';
 import type { InlineComment } from './comments';
 import { dismissalOf, mentionItemKey, type MentionPosting } from './mentions';
 

@@ -2,7 +2,23 @@
 // which the arrow keys leave the card for its neighbour in reading order.
 import type { ReactNode } from 'react';
 import type { EditorState } from '@tiptap/pm/state';
-import { arrowMovesCard, rawCaretAtEdge, type Direction } from '../boards/continuous';
+
+export type Direction = 'up' | 'down';
+
+/** Whether a caret in raw Markdown text sits on its first line (up) or its last line (down). */
+export function rawCaretAtEdge(text: string, start: number, end: number, direction: Direction): boolean {
+  if (start !== end) return false;
+  return direction === 'down' ? !text.slice(end).includes('\n') : !text.slice(0, start).includes('\n');
+}
+
+/**
+ * Whether an arrow key moves to the neighbouring card: never with Shift, Ctrl or Meta; always
+ * with Alt; otherwise only when the caret stands at the body's edge in that direction.
+ */
+export function arrowMovesCard(key: { altKey: boolean; shiftKey: boolean; ctrlKey: boolean; metaKey: boolean }, atEdge: () => boolean): boolean {
+  if (key.shiftKey || key.ctrlKey || key.metaKey) return false;
+  return key.altKey || atEdge();
+}
 
 export type BodyPosition = 'start' | 'end';
 

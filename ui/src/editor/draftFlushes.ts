@@ -1,7 +1,7 @@
 // Drafts saved before a window closes or the program ends: the host asks each page
 // ("norvi-flush-drafts"), every open card editor sends what it holds, and the page answers
 // ("norvi-drafts-flushed") so that the host need not wait out its bound.
-import { listen, shellOp, type Unlisten } from '../shell/bridge';
+import { listen, shellOp, type Unlisten } from '../native/bridge';
 
 const flushes = new Set<() => Promise<void>>();
 

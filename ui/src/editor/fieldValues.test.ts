@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { FieldKind } from '../boards/types';
+import type { FieldKind } from '../native/records';
 import { shownFieldText, typedFieldValue, withFieldValue } from './fieldValues';
 
 describe('typedFieldValue', () => {

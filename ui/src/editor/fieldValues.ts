@@ -1,6 +1,11 @@
 // The values a card's field editors give: what the author typed, read by the field's kind.
-import type { FieldKind, FieldValue } from '../boards/types';
-import { fieldValueText } from '../boards/timeline';
+import type { FieldKind, FieldValue } from '../native/records';
+
+/** A field value as one line of text: a list's entries joined by the separator. */
+export const valueText = (value: FieldValue | undefined | null, listSeparator: string): string =>
+  value === undefined || value === null ? '' : Array.isArray(value) ? value.join(listSeparator) : String(value);
+
+export const fieldValueText = (value: FieldValue | undefined | null) => valueText(value, ', ');
 
 /** The value of text typed into a field's editor (flags have a check box); none (the value is removed) when blank. */
 export function typedFieldValue(kind: FieldKind, text: string): FieldValue | undefined {

@@ -6,12 +6,13 @@ import type { Editor } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
 import { PluginKey } from '@tiptap/pm/state';
 import type { DecorationSet } from '@tiptap/pm/view';
-import type { Backend } from '../shell/backend/backend';
-import type { Project } from '../shell/types';
+import type { Backend } from '../native/backend';
+import type { Project } from '../native/types';
 import { plainTextIndex, rangeDecorations } from './commentMarks';
 import { showDecorations } from './metaDecorations';
 import { computeMentions, mentionColor, type MentionPosting, placePostings } from './mentions';
 import { dismissMention, selectMention, setCardMentions, useCommentsHubValue } from './commentsHub';
+import { messageOf } from '../native/errors';
 
 export interface ShownMention extends MentionPosting {
   color: string;
@@ -66,7 +67,6 @@ export interface CardMentionsOptions {
   onError: (message: string) => void;
 }
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 const NO_MENTIONS: ShownMention[] = [];
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Board, Card, Project } from '../shell/types';
+import type { Board, Card, Project } from '../native/types';
 import {
   appearsInGroups,
   computeMentions,

@@ -1,8 +1,8 @@
 // Mentions on the client: which cards are tracked, where their titles and aliases occur in a
 // body, where the postings of the index fall in the editor's text, their colours, and the
 // "Appears in" list. Offsets are UTF-16 code units, as JavaScript strings count them.
-import type { Board, Card, Project } from '../shell/types';
-import { boardHoldsCard } from '../shell/selection';
+import type { Board, Card, Project } from '../native/types';
+import { boardHoldsCard } from '../native/types';
 import { cardLinkRanges } from './references';
 
 export interface MentionPosting {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createBodySync } from './saving';
 import { BLANK_TITLE_MESSAGE, createSurfaceSaves, type SurfaceCard } from './surfaceSaves';
-import type { WorkspaceState } from '../shell/types';
+import type { WorkspaceState } from '../native/types';
 
 interface Call {
   command: string;

@@ -4,8 +4,9 @@
 import { carryNotesBlock, type CardNote } from './bodyFormat';
 import { withNotes } from './cardNotes';
 import { createDraftSaver, type CancelTimer, type DraftSaver, type ScheduleTimer } from './saving';
-import { isUntitledTitle, sameTextIgnoringLineEndings, titleFromBody } from '../shell/cardLinks';
-import type { WorkspaceState } from '../shell/types';
+import { isUntitledTitle, sameTextIgnoringLineEndings, titleFromBody } from './cardLinks';
+import type { WorkspaceState } from '../native/types';
+import { messageOf } from '../native/errors';
 
 export interface HistoryAvailability {
   canUndo: boolean;
@@ -45,7 +46,6 @@ export interface SurfaceSavesOptions {
 
 export const BLANK_TITLE_MESSAGE = 'Card title name is required';
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 const isBlankBody = (text: string) => text.replace(/&nbsp;/g, '').replace(/\u00a0/g, '').trim() === '';
 
 export function createSurfaceSaves(options: SurfaceSavesOptions) {

@@ -1,8 +1,8 @@
 // Text expansions while typing a card body: the "/" query before the caret and the expansions it
 // lists. The project's list itself is the window's copy of what the native side stores.
 import { useEffect, useSyncExternalStore } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import type { TextExpansion } from '../shell/shellDialogRules';
+import type { Backend } from '../native/backend';
+import type { TextExpansion } from '../native/records';
 
 /**
  * The open "/" query at the end of the text before the caret: the characters after the first

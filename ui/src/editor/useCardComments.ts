@@ -2,7 +2,7 @@
 // "[todo: …]" that are made when the author closes the bracket (or presses Enter).
 import { type RefObject, useCallback, useEffect, useRef } from 'react';
 import type { Editor } from '@tiptap/core';
-import type { Backend } from '../shell/backend/backend';
+import type { Backend } from '../native/backend';
 import { type CommentTag, type InlineComment, defaultTag, openTypedComment, placeAnchor } from './comments';
 import { commentMarkRanges, commentMarksKey, plainTextIndex } from './commentMarks';
 import { showDecorations } from './metaDecorations';
@@ -15,6 +15,7 @@ import {
   setCurrentCard,
   useCommentsHubValue,
 } from './commentsHub';
+import { messageOf } from '../native/errors';
 
 export interface CardCommentsOptions {
   backend: Backend;
@@ -33,7 +34,6 @@ export interface CardCommentsOptions {
   onError: (message: string) => void;
 }
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 const NO_COMMENTS: InlineComment[] = [];
 

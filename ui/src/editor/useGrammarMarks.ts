@@ -5,7 +5,7 @@
 import { useEffect, useRef } from 'react';
 import type { Editor } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
-import type { Backend } from '../shell/backend/backend';
+import type { Backend } from '../native/backend';
 import {
   codePointSpansToUtf16,
   effectiveCategories,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Card } from '../shell/types';
+import type { Card } from '../native/types';
 import { cardPreview, openWikiQuery, titleFromSelection, wikiOptions } from './wikiLinks';
 import { placeCaretPopup } from './caretPopup';
 

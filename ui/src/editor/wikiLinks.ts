@@ -1,6 +1,6 @@
 // Making card links while typing: the options of the link picker for an open "[[" query, the
 // short preview of a card it shows, and the title a selection gives a new card.
-import type { Card } from '../shell/types';
+import type { Card } from '../native/types';
 
 export type WikiOption =
   | { kind: 'card'; card: Card; preview: string | null }

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, renderHook } from '@testing-library/react';
 import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
-import type { Backend } from '../shell/backend/backend';
+import type { Backend } from '../native/backend';
 import type { Issue } from '../spelling/checks';
 import { completeGrammarState } from '../grammar/categories';
 import { editorWith } from './testEditors';

@@ -2,8 +2,8 @@
 // whenever the window receives a new state of the project; the default without one. Every
 // window is its own page, so one store serves the page.
 import { type ReactNode, useEffect, useSyncExternalStore } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import type { Project } from '../shell/types';
+import type { Backend } from '../native/backend';
+import type { Project } from '../native/types';
 import { completeGrammarState, defaultGrammarState, type GrammarHighlightingState } from './categories';
 
 let state: GrammarHighlightingState = defaultGrammarState();

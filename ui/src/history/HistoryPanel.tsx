@@ -2,10 +2,10 @@
 // the steps that touched it (and every snapshot), with Restore for the card's panel.
 import { X } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
-import type { Backend } from '../shell/backend/backend';
+import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
-import { messageOf } from '../shell/commandRunner';
-import type { WorkspaceState } from '../shell/types';
+import { messageOf } from '../native/errors';
+import type { WorkspaceState } from '../native/types';
 import type { HistoryEntry } from './historyRules';
 import { TimelineList } from './ProjectHistoryView';
 

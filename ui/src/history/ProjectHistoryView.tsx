@@ -2,12 +2,12 @@
 // searched through them, one step's details, and what can be done from a step: restore its
 // card, compare it with another point, duplicate the project as it was then, publish it.
 import { useCallback, useEffect, useState } from 'react';
-import type { Backend } from '../shell/backend/backend';
+import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
-import { messageOf } from '../shell/commandRunner';
-import type { Project, WorkspaceState } from '../shell/types';
+import { messageOf } from '../native/errors';
+import type { Project, WorkspaceState } from '../native/types';
 import {
   type HistoryComparison,
   type HistoryDiffOp,

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import { ImportDialog, type ImportDialogProps } from './ImportDialog';
 import type { DocxSplitOption, ImportPlan } from './importRules';
 import { useShellImportDialog, type ShellImportDialogInput } from './ShellImportDialog';
-import type { Backend } from '../shell/backend/backend';
+import type { Backend } from '../native/backend';
 
 afterEach(() => {
   cleanup();

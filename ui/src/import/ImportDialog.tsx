@@ -4,11 +4,11 @@
 // import through `onApply` and the dialog closes once that has succeeded.
 import { Columns3, FileText, LoaderCircle, type LucideIcon, SquareKanban } from 'lucide-react';
 import { type ReactNode, useEffect, useRef, useState } from 'react';
-import type { Backend } from '../shell/backend/backend';
+import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
-import { messageOf } from '../shell/commandRunner';
+import { messageOf } from '../native/errors';
 import { FolderField } from '../shell/FolderField';
 import { DialogHeader } from '../shell/ProjectDialogs';
 import {

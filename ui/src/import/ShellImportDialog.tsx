@@ -2,11 +2,13 @@
 // Project → Import File open it; its apply step writes a new project (with the "Copying files"
 // layer over the window meanwhile) or fills the open project, and the shell adopts the answer.
 import { useCallback, useRef, useState } from 'react';
-import type { Backend } from '../shell/backend/backend';
+import type { Backend } from '../native/backend';
 import { type CopyProgress, CopyProgressView } from '../shell/CopyProgressView';
-import type { Board, WorkspaceState } from '../shell/types';
-import { ImportDialog } from '../shell/deferred';
+import type { Board, WorkspaceState } from '../native/types';
+import { deferred } from '../kit/deferred';
 import { type ImportMode, type ImportPlan, type ImportResult, importFileTarget, startingCopyProgress } from './importRules';
+
+const ImportDialog = deferred(() => import('./ImportDialog').then((m) => m.ImportDialog), 'ImportDialog');
 
 // How long the "Copying files" layer stands before the import starts, so that it is seen.
 const PROGRESS_LEAD_MS = 400;

@@ -1,7 +1,7 @@
 // The rules of the import dialog that need no screen: the source kinds with their texts, the
 // project name proposed for a source, the review summary, the footer hint, the target of an
 // import into the open project and the copy-progress value a new-project import starts from.
-import type { Board, WorkspaceState } from '../shell/types';
+import type { Board, WorkspaceState } from '../native/types';
 
 export type ImportMode = 'new-project' | 'file';
 

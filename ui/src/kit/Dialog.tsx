@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { useEffect, useRef, type ReactNode } from 'react';
 import { mergeClassNames } from './classNames';
 
 /** A modal dialog over its window: a dimmed backdrop and a centred, named box. */
@@ -42,4 +42,25 @@ export function ModalDialog({
       </Box>
     </div>
   );
+}
+
+export const fieldClass =
+  'h-9 w-full rounded-lg border border-line bg-surface px-3 text-sm text-ink outline-none placeholder:text-ink-faint focus:border-accent';
+
+/**
+ * The field a dialog focuses as it opens. A menu that opened the dialog may take the focus back
+ * as it closes; the field takes it again on the next frame.
+ */
+export function useInitialFocus<T extends HTMLElement>() {
+  const ref = useRef<T>(null);
+  useEffect(() => {
+    ref.current?.focus();
+    const frame = requestAnimationFrame(() => ref.current?.focus());
+    return () => cancelAnimationFrame(frame);
+  }, []);
+  return ref;
+}
+
+export function Buttons({ children }: { children: ReactNode }) {
+  return <div className="flex justify-end gap-2">{children}</div>;
 }

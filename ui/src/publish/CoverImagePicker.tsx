@@ -2,7 +2,7 @@
 // through the caller), or clear the cover; the present cover is named by its file.
 import { useRef } from 'react';
 import { Button } from '../kit/Button';
-import { messageOf } from '../shell/commandRunner';
+import { messageOf } from '../native/errors';
 
 export const COVER_IMAGE_TYPES = 'image/png,image/jpeg,image/webp,image/gif,.png,.jpg,.jpeg,.webp,.gif';
 

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import type { BoardRecord } from '../boards/types';
+import type { BoardRecord } from '../native/records';
 import { PublishDialog, type PublishDialogProps } from './PublishDialog';
 
 afterEach(cleanup);

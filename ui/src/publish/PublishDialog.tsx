@@ -4,14 +4,14 @@
 // assembles the options and calls the two publish commands.
 import { LoaderCircle, X, ZoomIn, ZoomOut } from 'lucide-react';
 import { type ReactNode, type Ref, useEffect, useId, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import type { Backend } from '../shell/backend/backend';
+import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
 import { mergeClassNames } from '../kit/classNames';
-import { inHost, projectFileUrl } from '../shell/bridge';
-import { messageOf } from '../shell/commandRunner';
+import { inHost, projectFileUrl } from '../native/bridge';
+import { messageOf } from '../native/errors';
 import { toggled } from '../kit/SectionedSettingsDialog';
-import { useInitialFocus } from '../boards/dialogs';
-import type { BoardRecord, FieldSchema } from '../boards/types';
+import { useInitialFocus } from '../kit/Dialog';
+import type { BoardRecord, FieldSchema } from '../native/records';
 import { wheelZoomStep } from '../boards/zoom';
 import { CoverImagePicker } from './CoverImagePicker';
 import {

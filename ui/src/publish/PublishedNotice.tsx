@@ -1,8 +1,8 @@
 // Told when a publish is done: which file was written and in which folder, with the file and
 // its folder to open in the desktop's applications and the path to copy.
 import { CircleCheck } from 'lucide-react';
-import type { Backend } from '../shell/backend/backend';
-import { messageOf } from '../shell/commandRunner';
+import type { Backend } from '../native/backend';
+import { messageOf } from '../native/errors';
 import { Button } from '../kit/Button';
 import { splitPublishedPath } from './publishRules';
 

@@ -2,11 +2,13 @@
 // or for a history entry; the cover and the board's publish defaults are changed through the
 // window's command wrapper, whose failures go to the window's error banner.
 import { useCallback, useRef, useState } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import type { Board, Project, WorkspaceState } from '../shell/types';
-import { asBoardRecord, asProjectRecord } from '../boards/types';
-import { PublishDialog } from '../shell/deferred';
+import type { Backend } from '../native/backend';
+import type { Board, Project, WorkspaceState } from '../native/types';
+import { asBoardRecord, asProjectRecord } from '../native/records';
+import { deferred } from '../kit/deferred';
 import { PublishedNotice } from './PublishedNotice';
+
+const PublishDialog = deferred(() => import('./PublishDialog').then((m) => m.PublishDialog), 'PublishDialog');
 
 export interface ShellPublishDialogInput {
   backend: Backend;

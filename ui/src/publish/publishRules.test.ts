@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { BoardRecord } from '../boards/types';
+import type { BoardRecord } from '../native/records';
 import {
   buildPublishOptions,
   splitPublishedPath,

@@ -2,7 +2,7 @@
 // stored publish defaults), the options record it sends to the native side, the save path's
 // extension, the preview's fit and zoom, and the preview's attachment images.
 import { defaultPublishRole } from '../boards/sections';
-import type { BoardRecord, FieldSchema } from '../boards/types';
+import type { BoardRecord, FieldSchema } from '../native/records';
 
 export type PublishFormat = 'epub' | 'docx' | 'html' | 'pdf';
 

@@ -1,7 +1,7 @@
 // Help, "About": the application's name and version as the native side reports them.
 import { X } from 'lucide-react';
 import { ModalDialog } from '../kit/Dialog';
-import type { AppInfo } from './types';
+import type { AppInfo } from '../native/types';
 
 export function AboutDialog({ appInfo, onClose }: { appInfo: AppInfo | null; onClose: () => void }) {
   return (

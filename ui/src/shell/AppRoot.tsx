@@ -1,14 +1,14 @@
 // The root of every window: the window's kind from the page address, the application's
 // identity and the window's workspace state, kept current on "workspace-refresh".
 import { useEffect, useState } from 'react';
-import { type Backend, backend as sharedBackend } from './backend/backend';
-import { inHost, listen } from './bridge';
+import { type Backend, backend as sharedBackend } from '../native/backend';
+import { inHost, listen } from '../native/bridge';
 import { WritingAidsProviders } from '../spelling/WritingAidsProviders';
 import { MainShell } from './MainShell';
-import { DocumentationWindow } from '../docs/DocumentationWindow';
+import { DocumentationWindow } from './DocumentationWindow';
 import { CardWindow, ContinuousWindow, ProjectHistoryWindow } from './deferred';
 import { type CopyProgress, CopyProgressView } from './CopyProgressView';
-import type { AppInfo, WorkspaceState } from './types';
+import type { AppInfo, WorkspaceState } from '../native/types';
 
 const param = (name: string) => new URLSearchParams(window.location.search).get(name);
 const valueOf = (name: string) => param(name) || null;

@@ -1,17 +1,17 @@
 // The body of a board's continuous-document window: the board's continuous document under a
 // one-line header, with the application's preferences and the project's theme applied.
 import { useEffect, useMemo, useState } from 'react';
-import type { Backend } from './backend/backend';
+import type { Backend } from '../native/backend';
 import { CenteredNotice } from './CenteredNotice';
-import { ShortcutBindingsProvider } from './ShortcutBindings';
+import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import { TooltipProvider } from '../kit/Tooltip';
 import { useAppPreferences } from './settings/useAppPreferences';
-import { boardById } from './selection';
+import { boardById } from '../native/types';
 import { ContinuousDocument } from '../boards/ContinuousDocument';
-import { asBoardRecord, asProjectRecord } from '../boards/types';
+import { asBoardRecord, asProjectRecord } from '../native/records';
 import type { CardEditorHost } from '../editor/CardEditor';
-import type { WorkspaceState } from './types';
-import { projectOf } from './types';
+import type { WorkspaceState } from '../native/types';
+import { projectOf } from '../native/types';
 
 export function ContinuousWindow({
   backend,

@@ -1,12 +1,12 @@
 // The welcome screen of a window without a project, and the project's own home page.
 import { CalendarDays, FolderOpen, LoaderCircle, Plus, Sparkles, Target } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import type { Backend } from './backend/backend';
+import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
 import { recentProjectDisplayName } from './homeRules';
 import { GoalProgressBar, WordCountSummary } from '../aids/WordCountViews';
 import { projectWordFigures, type WordCountState, wordsToday } from '../aids/wordCounts';
-import type { Card, Project, RecentProject } from './types';
+import type { Card, Project, RecentProject } from '../native/types';
 
 export function WelcomeScreen({
   recents,

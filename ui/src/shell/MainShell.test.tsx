@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { AppRoot } from './AppRoot';
-import { resetBridgeForTests } from './bridge';
+import { resetBridgeForTests } from '../native/bridge';
 import { installFakeHost } from '../test/fakeHost';
 import { fillPreferenceDefaults } from './settings/preferences';
 

@@ -2,65 +2,61 @@
 // windows): the selection, the tab sessions and their storage, the preferences and the
 // theme, project opening and the first run, the error banner and the window's dialogs.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { Backend } from './backend/backend';
+import type { Backend } from '../native/backend';
 import { TooltipProvider } from '../kit/Tooltip';
-import { type CardOpening, CardOpeningProvider } from './cardOpening';
+import { type CardOpening, CardOpeningProvider } from '../boards/cardOpening';
 import {
   type BoardSession,
-  type NavigationHistory,
-  type NavigationLocation,
   type AiPanelSession,
   type UiSession,
   AI_PANEL_WIDTH,
   boardSessionKey,
   defaultBoardSession,
-  emptyNavigationHistory,
   emptyUiSession,
-  navigateBack,
-  navigateForward,
   pushRecentCard,
-  recordNavigation,
-} from './session';
+} from '../native/uiSession';
+import { type NavigationHistory, type NavigationLocation, emptyNavigationHistory, navigateBack, navigateForward, recordNavigation } from './navigation';
 import { closeCardTab, openCardTab, replaceActiveTab } from './tabs';
 import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
 import type { CardEditorHost, EditorSession } from '../editor/CardEditor';
 import { afterSplit, replaceVanishedCards, selectionContext } from './cardOpening';
-import { inHost, listen } from './bridge';
+import { inHost, listen } from '../native/bridge';
 import { ErrorBanner } from './ErrorBanner';
 import {
   ALL_CARDS,
-  boardById,
-  boardHoldsCard,
   defaultSelection,
-  orderBoardsForDisplay,
   restoredSelection,
   sameSelection,
   validSelection,
 } from './selection';
-import { type AppPreferences, defaultSpellingSettings, fillPreferenceDefaults } from './settings/preferences';
+import { boardById, boardHoldsCard, orderBoardsForDisplay } from '../native/types';
+import { type AppPreferences, defaultSpellingSettings } from '../native/preferences';
+import { fillPreferenceDefaults } from './settings/preferences';
 import { useAppPreferences } from './settings/useAppPreferences';
 import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import { WorkspaceArea, type ViewNavigation } from './WorkspaceArea';
-import { AiPanel, ApplicationSettingsDialog, HistoryPanel, ReferencesPanel, useDeferredViewsLoaded } from './deferred';
+import { useDeferredViewsLoaded } from '../kit/deferred';
+import { AiPanel, ApplicationSettingsDialog, HistoryPanel, ReferencesPanel } from './deferred';
 import { type AiNotice, aiChatRuns } from '../ai/chatRuns';
 import { AiNoticeToast } from '../ai/AiNoticeToast';
 import { aiPanelContext } from '../ai/panelContext';
 import { type ChatRequestKey, type ChatRequests, NO_CHAT_REQUESTS, withHandled } from '../ai/jobs/chatRequests';
 import { timelineDiscussion } from '../ai/timelineJobs';
 import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
-import { messageOf, runWorkspaceCommand as runCommand } from './commandRunner';
+import { runWorkspaceCommand as runCommand } from '../native/commandRunner';
+import { messageOf } from '../native/errors';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
 import { useShellDialogs } from './ShellDialogs';
 import { useWordFindDialogs } from './wordFindDialogs';
-import { asProjectRecord } from '../boards/types';
+import { asProjectRecord } from '../native/records';
 import { ProjectNavigation } from './ProjectNavigation';
-import { DistractionFreeAllowances, useDistractionFreeState } from './distractionFree';
+import { DistractionFreeAllowances, useDistractionFreeState } from '../kit/distractionFree';
 import { WordCountStatusBar } from './WordCountStatusBar';
 import { useWritingAidsDialogs } from './WritingAidsDialogs';
 import { SpellingProvider } from '../spelling/SpellingProvider';
 import { GrammarStateProvider } from '../grammar/grammarStore';
 import { AppTitleBar } from './TitleBar';
-import { ShortcutBindingsProvider, useShortcutBindings } from './ShortcutBindings';
+import { ShortcutBindingsProvider, useShortcutBindings } from '../kit/ShortcutBindings';
 import { MainShellShortcuts, type ShellEditorSession } from './MainShellShortcuts';
 import type { MenuActions, MenuState } from './menuModel';
 import { AboutDialog } from './AboutDialog';
@@ -74,8 +70,8 @@ import { type PoppedOut, nonePoppedOut, opensElsewhere, selectionAfterPopOut, wi
 import { GettingStartedPrompt, NewProjectDialog, newProjectErrorText } from './ProjectDialogs';
 import { NewTutorialProjectDialog, TutorialTipDialog } from './TutorialDialogs';
 import { ReportIssueDialog, UsageReportsDialog } from './PrivacyDialogs';
-import type { AppInfo, RecentProject, ShellSelection, TemplateSummary, WorkspaceState } from './types';
-import { projectOf } from './types';
+import type { AppInfo, RecentProject, ShellSelection, TemplateSummary, WorkspaceState } from '../native/types';
+import { projectOf } from '../native/types';
 
 export interface MainShellProps {
   appInfo: AppInfo | null;

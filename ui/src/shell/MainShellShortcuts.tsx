@@ -2,8 +2,8 @@
 // when its condition does not hold, so that the press goes on to the page as usual.
 import type { EditorSession } from '../editor/CardEditor';
 import type { MenuEditorSession } from './menuModel';
-import { useShortcut } from './ShortcutBindings';
-import type { ShortcutId } from './shortcuts';
+import { useShortcut } from '../kit/ShortcutBindings';
+import type { ShortcutId } from '../kit/shortcuts';
 
 export type ShellEditorSession = EditorSession & MenuEditorSession;
 

@@ -26,7 +26,7 @@ import {
   Unlink,
 } from 'lucide-react';
 import type { AppMenu, AppMenuEntry } from './menuModel';
-import { useShortcut } from './ShortcutBindings';
+import { useShortcut } from '../kit/ShortcutBindings';
 import { mergeClassNames } from '../kit/classNames';
 
 const ICONS: Record<string, LucideIcon> = {

@@ -1,10 +1,10 @@
 // Usage reports: the first-run consent, the settings' privacy section and "Report an Issue".
 import { X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import type { Backend } from './backend/backend';
+import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
-import type { AppPreferences } from './settings/preferences';
+import type { AppPreferences } from '../native/preferences';
 
 export function UsageReportsDialog({ onAnswer }: { onAnswer: (enable: boolean) => void }) {
   return (

@@ -5,7 +5,7 @@ import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
 import { FolderField } from './FolderField';
-import type { TemplateSummary } from './types';
+import type { TemplateSummary } from '../native/types';
 
 export function newProjectErrorText(message: string): string {
   return /already exists/i.test(message)

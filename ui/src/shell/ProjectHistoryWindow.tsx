@@ -2,17 +2,17 @@
 // window, with the board last shown in the main window as its context, in the application's
 // look and the project's colour theme.
 import { useEffect, useState } from 'react';
-import type { Backend } from './backend/backend';
+import type { Backend } from '../native/backend';
 import { CenteredNotice } from './CenteredNotice';
 import { ErrorBanner } from './ErrorBanner';
-import { shellOp } from './bridge';
-import type { UiSession } from './session';
-import type { WorkspaceState } from './types';
-import { projectOf } from './types';
+import { shellOp } from '../native/bridge';
+import type { UiSession } from '../native/uiSession';
+import type { WorkspaceState } from '../native/types';
+import { projectOf } from '../native/types';
 import { ProjectHistoryView } from '../history/ProjectHistoryView';
 import { PublishDialog } from '../publish/PublishDialog';
 import { PublishedNotice } from '../publish/PublishedNotice';
-import { asBoardRecord, asProjectRecord } from '../boards/types';
+import { asBoardRecord, asProjectRecord } from '../native/records';
 import { useAppPreferences } from './settings/useAppPreferences';
 
 export function ProjectHistoryWindow({

@@ -20,7 +20,7 @@ import { ContextMenuPanel, ContextMenuRow, openContextMenuAtButton } from '../ki
 import { mergeClassNames } from '../kit/classNames';
 import { ALL_CARDS, CARDS_WITHOUT_BOARDS, cardsWithoutBoards, moveBoardBefore } from './selection';
 import { announceDropAccepted, CARD_TYPE, readCardPayload, type CardPayload } from '../boards/dragDrop';
-import type { Board, Project, ShellSelection } from './types';
+import type { Board, Project, ShellSelection } from '../native/types';
 
 export function boardEntryIcon(board: Board): LucideIcon {
   if (board.kind === 'timeline') return CalendarClock;

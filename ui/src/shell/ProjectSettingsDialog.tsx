@@ -5,9 +5,9 @@ import { ImagePlus, Trash2 } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { Button } from '../kit/Button';
 import { Check, Group, SettingsDialogOverlay } from '../kit/SectionedSettingsDialog';
-import { fieldClass } from '../boards/dialogs';
+import { fieldClass } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
-import { asProjectRecord } from '../boards/types';
+import { asProjectRecord } from '../native/records';
 import { OptionRadioGroup, type RadioOption } from './settings/OptionRadioGroup';
 import { ColorThemePicker } from './theme/ColorThemePicker';
 import type { Mode } from './theme/themes';
@@ -15,14 +15,14 @@ import {
   type CommentShortcutChoice,
   type ProjectSettingsForm,
   type ProjectSettingsValues,
-  type TextExpansion,
   canAddExpansion,
   expansionsWith,
   expansionsWithout,
   projectSettingsForm,
   projectSettingsValues,
 } from './shellDialogRules';
-import type { Project } from './types';
+import type { TextExpansion } from '../native/records';
+import type { Project } from '../native/types';
 
 export const projectSettingsSections = [
   { id: 'general', label: 'General', keywords: ['project name', 'default board', 'project folder path', 'cover image', 'reset board order'] },

@@ -4,22 +4,23 @@
 // and carries out what each answers.
 import { useCallback, useRef, useState, type ReactNode } from 'react';
 import { setWindowExpansions, useProjectExpansions, useWindowExpansions } from '../editor/textExpansions';
-import type { Backend } from './backend/backend';
+import type { Backend } from '../native/backend';
 import { DeleteBoardDialog, NamePrompt } from '../boards/dialogs';
 import { useFilterDialogs } from '../boards/filterDialogs';
-import { asBoardRecord, asProjectRecord } from '../boards/types';
+import { asBoardRecord, asProjectRecord } from '../native/records';
 import { afterSplit } from './cardOpening';
-import { messageOf } from './commandRunner';
+import { messageOf } from '../native/errors';
 import { BoardSettingsDialog, NewBoardDialog, NewTimelineDialog, ProjectSettingsDialog } from './deferred';
 import type { ProjectSettingsSectionId } from './ProjectSettingsDialog';
 import type { ChatRequests } from '../ai/jobs/chatRequests';
-import type { BoardSession } from './session';
-import { boardById } from './selection';
+import type { BoardSession } from '../native/uiSession';
+import { boardById } from '../native/types';
 import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
-import type { AppPreferences } from './settings/preferences';
+import type { AppPreferences } from '../native/preferences';
 import { resolveAppearance } from './theme/themes';
-import { type TextExpansion, addedCardId, newCardBelowPosition, newCardColumn, saveBoardSettings } from './shellDialogRules';
-import type { Board, Project, ShellSelection, WorkspaceState } from './types';
+import type { TextExpansion } from '../native/records';
+import { addedCardId, newCardBelowPosition, newCardColumn, saveBoardSettings } from './shellDialogRules';
+import type { Board, Project, ShellSelection, WorkspaceState } from '../native/types';
 
 export interface ShellDialogsHost {
   backend: Backend;

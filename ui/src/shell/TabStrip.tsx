@@ -7,10 +7,10 @@ import { ContextMenuCheckMark, ContextMenuCheckRow, ContextMenuDivider, ContextM
 import { Button } from '../kit/Button';
 import { WithTooltip } from '../kit/Tooltip';
 import { mergeClassNames } from '../kit/classNames';
-import type { BoardSession } from './session';
+import type { BoardSession } from '../native/uiSession';
 import { listenForAcceptedDrops, tabDragEnd, tabDragStart } from './tabDrag';
 import { boardDropHandlers, type CardPayload } from '../boards/dragDrop';
-import type { Card } from './types';
+import type { Card } from '../native/types';
 
 export interface TabStripProps {
   workspaceName: string;

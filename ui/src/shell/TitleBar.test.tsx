@@ -1,8 +1,8 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import type { MenuState } from './menuModel';
-import { defaultShortcutBindings, formatShortcut, type ShortcutId } from './shortcuts';
-import { ShortcutBindingsProvider } from './ShortcutBindings';
+import { defaultShortcutBindings, formatShortcut, type ShortcutId } from '../kit/shortcuts';
+import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import { AppTitleBar } from './TitleBar';
 
 const bindings = defaultShortcutBindings(false);

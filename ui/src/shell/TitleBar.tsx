@@ -4,14 +4,14 @@
 // on every render from what the window passes.
 import { Minus, Sparkles, Square, X } from 'lucide-react';
 import { type MouseEvent as ReactMouseEvent, type ReactNode, type RefObject, useState } from 'react';
-import { shellOp } from './bridge';
+import { shellOp } from '../native/bridge';
 import { CommandPalette } from './CommandPalette';
 import { MenuBar } from './MenuBar';
 import { type MenuActions, type MenuState, buildAppMenus, paletteCommands } from './menuModel';
 import type { CardSearchBackend } from './palette';
 import { Button } from '../kit/Button';
 import { WithTooltip } from '../kit/Tooltip';
-import type { AppInfo } from './types';
+import type { AppInfo } from '../native/types';
 
 const windowOp = (name: string) => () => void shellOp(`plugin:window|${name}`).catch(() => {});
 

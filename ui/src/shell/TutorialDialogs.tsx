@@ -2,12 +2,12 @@
 // first-run tip that tells where the tutorial is found later.
 import { BookOpen, FolderOpen, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import type { Backend } from './backend/backend';
+import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { WithTooltip } from '../kit/Tooltip';
 import { FolderField } from './FolderField';
-import type { WorkspaceState } from './types';
+import type { WorkspaceState } from '../native/types';
 
 export const TUTORIAL_NAME = 'Getting Started Tutorial';
 

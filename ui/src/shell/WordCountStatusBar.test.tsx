@@ -1,7 +1,7 @@
 import { render, screen } from '@testing-library/react';
 import { afterEach, expect, it, vi } from 'vitest';
-import type { Backend } from './backend/backend';
-import { commandsInFlight, invoke, resetBridgeForTests } from './bridge';
+import type { Backend } from '../native/backend';
+import { commandsInFlight, invoke, resetBridgeForTests } from '../native/bridge';
 import { installFakeHost } from '../test/fakeHost';
 import { WordCountStatusBar } from './WordCountStatusBar';
 

@@ -3,9 +3,9 @@
 // answers, such as those of a view's loading).
 import { LoaderCircle } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import type { Backend } from './backend/backend';
+import type { Backend } from '../native/backend';
 import { mergeClassNames } from '../kit/classNames';
-import { whenQuiet } from './quiet';
+import { whenQuiet } from '../kit/quiet';
 
 interface Snapshot {
   wordsToday?: number;

@@ -1,7 +1,7 @@
 // The content column of a project window: which view the selection shows, the tab strip above
 // it and the background behind it.
 import type { ChatRequestKey, ChatRequests } from '../ai/jobs/chatRequests';
-import type { Backend } from './backend/backend';
+import type { Backend } from '../native/backend';
 import { HomePage, WelcomeScreen } from './HomePage';
 import { TabStrip } from './TabStrip';
 import { ChatScreen } from './views';
@@ -9,13 +9,14 @@ import { CardEditor, ContinuousDocument, FilterView, KanbanBoard, TimelineView }
 import type { CardEditorHost } from '../editor/CardEditor';
 import { toggled } from '../kit/SectionedSettingsDialog';
 import { boardDropHandlers, type CardPayload } from '../boards/dragDrop';
-import { runWorkspaceCommand } from './commandRunner';
-import { asBoardRecord, asProjectRecord } from '../boards/types';
-import { boardById, filterName } from './selection';
-import { messageOf } from './commandRunner';
-import type { BoardSession } from './session';
+import { runWorkspaceCommand } from '../native/commandRunner';
+import { asBoardRecord, asProjectRecord } from '../native/records';
+import { filterName } from './selection';
+import { boardById } from '../native/types';
+import { messageOf } from '../native/errors';
+import type { BoardSession } from '../native/uiSession';
 import { cardPathOnDisk, closeAllTabs, closeCardTab, closeContinuousDocument, closeOtherTabs, openContinuousDocument } from './tabs';
-import type { Project, RecentProject, ShellSelection, WorkspaceState } from './types';
+import type { Project, RecentProject, ShellSelection, WorkspaceState } from '../native/types';
 
 /** The previous and next card of a view's own sequence, and how the view moves along it. */
 export interface ViewNavigation {

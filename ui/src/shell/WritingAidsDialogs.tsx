@@ -5,8 +5,8 @@ import type { EditorSession } from '../editor/CardEditor';
 import { setGrammarState, toggleGrammarHighlighting, useGrammarState } from '../grammar/grammarStore';
 import { spellingFieldTexts } from '../spelling/fieldTexts';
 import { GrammarHighlightingDialog, SpellingDialog } from './deferred';
-import type { AppPreferences } from './settings/preferences';
-import type { Project } from './types';
+import type { AppPreferences } from '../native/preferences';
+import type { Project } from '../native/types';
 
 export interface WritingAidsHost {
   project: Project | null;

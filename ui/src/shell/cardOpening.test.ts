@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { afterSplit, replaceVanishedCards } from './cardOpening';
-import { defaultBoardSession } from './session';
-import type { Project } from './types';
+import { defaultBoardSession } from '../native/uiSession';
+import type { Project } from '../native/types';
 
 const session = (openCardIds: string[], activeTab: string) => ({ ...defaultBoardSession(), openCardIds, activeTab });
 const project = (ids: string[]) => ({ name: 'P', boards: [], cards: ids.map((id) => ({ id, title: id })) }) as Project;

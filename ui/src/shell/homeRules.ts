@@ -1,5 +1,5 @@
 // The welcome screen's names of recent projects.
-import type { RecentProject } from './types';
+import type { RecentProject } from '../native/types';
 
 export function recentProjectDisplayName(recent: RecentProject): string {
   if (recent.displayName) return recent.displayName;

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { type AppMenu, type AppMenuEntry, type MenuState, buildAppMenus, flattenMenus, paletteCommands, recentLabel } from './menuModel';
 import { FORMAT_COMMANDS } from '../editor/formatCommands';
-import { defaultShortcutBindings, formatShortcut, type ShortcutId } from './shortcuts';
+import { defaultShortcutBindings, formatShortcut, type ShortcutId } from '../kit/shortcuts';
 
 const accelerators = (mac: boolean) => {
   const bindings = defaultShortcutBindings(mac);

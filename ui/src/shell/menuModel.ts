@@ -2,7 +2,8 @@
 // and the actions it passes: every label, enabled state, check mark and accelerator is
 // current whenever a menu is shown. The command palette takes its commands from the same
 // state and actions.
-import type { ShortcutId } from './shortcuts';
+import type { ChromeKey } from '../kit/distractionFree';
+import type { ShortcutId } from '../kit/shortcuts';
 
 export type AppMenuEntry =
   | {
@@ -28,7 +29,6 @@ export interface AppMenu {
 }
 
 /** The chrome that distraction-free mode hides unless the author lets a piece back in. */
-export type ChromeKey = 'toolbar' | 'grammar' | 'spelling' | 'mechanics' | 'mentions' | 'links' | 'comments';
 
 /** What a focused card editor offers the menus; operations a given editor lacks are left out. */
 export interface MenuEditorSession {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { cardsWithoutBoards, defaultBoard, moveBoardBefore, orderBoardsForDisplay, restoredSelection, validSelection } from './selection';
-import type { Board, Project } from './types';
+import { cardsWithoutBoards, defaultBoard, moveBoardBefore, restoredSelection, validSelection } from './selection';
+import { orderBoardsForDisplay } from '../native/types';
+import type { Board, Project } from '../native/types';
 
 const kanban = (id: string, name: string, cards: string[], role = 'notes'): Board => ({
   id,

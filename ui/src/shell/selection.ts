@@ -1,19 +1,8 @@
 // Which part of a project a window shows, and the rules that keep that choice valid.
-import type { Board, Project, ShellSelection } from './types';
+import { type Board, type Project, type ShellSelection, boardById, timelineCardIds } from '../native/types';
 
 export const ALL_CARDS = 'allCards';
 export const CARDS_WITHOUT_BOARDS = 'cardsWithoutBoards';
-
-export function timelineCardIds(board: Board): string[] {
-  const items = Array.isArray(board.timeline) ? board.timeline : (board.timeline?.items ?? []);
-  return items.flatMap((item) => (item.kind === 'card' && typeof item.cardId === 'string' ? [item.cardId] : []));
-}
-
-/** Whether a board holds the card: a placement in a column, or a card item on its timeline. */
-export function boardHoldsCard(board: Board, cardId: string): boolean {
-  if (board.kind === 'timeline') return timelineCardIds(board).includes(cardId);
-  return (board.columns ?? []).some((column) => (column.placements ?? []).some((p) => p.card === cardId));
-}
 
 /** The ids of every card that some board holds, gathered in one pass over the boards. */
 export function cardIdsOnBoards(boards: readonly Board[]): Set<string> {
@@ -42,9 +31,6 @@ export function filterName(project: Project, id: string): string {
   return project.filters?.find((filter) => filter.id === id)?.name ?? 'Filter';
 }
 
-export const boardById = (project: Project, id: string | null | undefined) =>
-  id == null ? undefined : project.boards.find((board) => board.id === id);
-
 /** The board a project opens on: its named default, else the first Story board, else the first. */
 export function defaultBoard(project: Project): Board | undefined {
   return boardById(project, project.defaultBoardId) ?? project.boards.find((b) => b.role === 'story') ?? project.boards[0];
@@ -53,15 +39,6 @@ export function defaultBoard(project: Project): Board | undefined {
 export function defaultSelection(project: Project): ShellSelection {
   const board = defaultBoard(project);
   return board ? { kind: 'board', id: board.id } : { kind: 'home' };
-}
-
-/** The boards in the order the user interface shows them. */
-export function orderBoardsForDisplay(project: Project): Board[] {
-  const byName = (a: Board, b: Board) => a.name.localeCompare(b.name);
-  const order = project.boardOrder ?? [];
-  if (order.length === 0) return [...project.boards].sort(byName);
-  const named = order.map((id) => boardById(project, id)).filter((b): b is Board => !!b);
-  return [...named, ...project.boards.filter((b) => !order.includes(b.id)).sort(byName)];
 }
 
 export interface SelectionContext {

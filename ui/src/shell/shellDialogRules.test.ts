@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { BoardRecord, BoardSettings } from '../boards/types';
+import type { BoardRecord, BoardSettings } from '../native/records';
 import {
   addedCardId,
   canAddExpansion,
@@ -11,7 +11,7 @@ import {
   projectSettingsValues,
   saveBoardSettings,
 } from './shellDialogRules';
-import type { Project, WorkspaceState } from './types';
+import type { Project, WorkspaceState } from '../native/types';
 
 const settings: BoardSettings = { cardFaceFields: [], emphasizedFields: [], publish: { columns: [], includeFields: [] } };
 const board = (kind: string, columns: [string, string[]][]): BoardRecord =>

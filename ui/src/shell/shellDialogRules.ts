@@ -1,9 +1,9 @@
 // The rules behind the shell's own dialogs: where a new card goes, how board settings are
 // stored, and the values Project Settings sends.
-import type { Backend } from './backend/backend';
+import type { Backend } from '../native/backend';
 import { columnOfCard } from '../boards/readingOrder';
-import type { BoardRecord, BoardSettings } from '../boards/types';
-import type { Project, WorkspaceState } from './types';
+import type { BoardRecord, BoardSettings, TextExpansion } from '../native/records';
+import type { Project, WorkspaceState } from '../native/types';
 
 const NEW_CARD_CELL = 'new:';
 
@@ -130,11 +130,6 @@ export function projectSettingsValues(form: ProjectSettingsForm, project: Pick<P
     colorThemeId: form.colorThemeId,
     commentShortcuts: form.commentShortcuts === 'inherit' ? null : form.commentShortcuts === 'on',
   };
-}
-
-export interface TextExpansion {
-  trigger: string;
-  replacement: string;
 }
 
 /** The list after "Add": the trigger trimmed, any entry of that trigger replaced by the new one at the end. */

@@ -2,7 +2,7 @@
 // tear-off of a tab released outside its strip where no window took it. A drop taken in
 // another window is only heard of through a shell event, so the tear-off waits 80 ms for it.
 import { CARD_TYPE, type CardPayload, DROP_ACCEPTED_EVENT, FROM_TYPE_PREFIX, TAB_TEAR_TYPE, clearDropAccepted, dropWasAccepted } from '../boards/dragDrop';
-import { inHost, listen } from './bridge';
+import { inHost, listen } from '../native/bridge';
 
 export const TEAR_GRACE_MS = 80;
 

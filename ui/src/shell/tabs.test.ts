@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { defaultBoardSession, type BoardSession } from './session';
+import { defaultBoardSession, type BoardSession } from '../native/uiSession';
 import {
   cardPathOnDisk,
   closeAllTabs,

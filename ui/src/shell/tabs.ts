@@ -1,6 +1,6 @@
 // The tab rules of one workspace's session: each takes a session, repairs it first and answers
 // a new one.
-import { type BoardSession, normalizeBoardSession } from './session';
+import { type BoardSession, normalizeBoardSession } from '../native/uiSession';
 
 type Rule<A extends unknown[]> = (session: unknown, ...args: A) => BoardSession;
 

@@ -1,8 +1,8 @@
 // The chat's place in the workspace area: the chat screen, with the props the area hands it.
 import type { ChatRequestKey, ChatRequests } from '../ai/jobs/chatRequests';
-import type { Backend } from './backend/backend';
+import type { Backend } from '../native/backend';
 import { ChatScreen as ChatScreenView } from './deferred';
-import type { Project, WorkspaceState } from './types';
+import type { Project, WorkspaceState } from '../native/types';
 
 export interface ViewProps {
   backend: Backend;

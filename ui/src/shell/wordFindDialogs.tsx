@@ -1,12 +1,12 @@
 // The shell's Word Count and Find in Project dialogs: which is open, and the match of the
 // project find that the card editor is to select once the card is open.
 import { useCallback, useState } from 'react';
-import type { Backend } from './backend/backend';
+import type { Backend } from '../native/backend';
 import type { ProjectFindMode } from '../aids/ProjectFindDialog';
 import { ProjectFindDialog, WordCountDialog } from './deferred';
 import type { FocusMatch } from '../aids/projectFind';
-import type { AppPreferences } from './settings/preferences';
-import type { Project, WorkspaceState } from './types';
+import type { AppPreferences } from '../native/preferences';
+import type { Project, WorkspaceState } from '../native/types';
 
 export interface WordFindDialogsHost {
   backend: Backend;

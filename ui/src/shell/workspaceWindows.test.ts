@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { nonePoppedOut, opensElsewhere, selectionAfterPopOut, withPoppedOut } from './workspaceWindows';
-import type { Project } from './types';
+import type { Project } from '../native/types';
 
 const project = (ids: string[]): Project => ({ name: 'Saga', boards: ids.map((id) => ({ id, name: id })), cards: [] });
 const board = (id: string) => ({ kind: 'board' as const, id });

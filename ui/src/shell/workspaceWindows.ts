@@ -1,7 +1,7 @@
 // Boards and filters popped out of a main window into windows of their own: where the main
 // window's selection goes once its workspace has left, and where a selection is shown.
 import { ALL_CARDS } from './selection';
-import type { Project, ShellSelection } from './types';
+import type { Project, ShellSelection } from '../native/types';
 
 export interface PoppedOut {
   boards: ReadonlySet<string>;

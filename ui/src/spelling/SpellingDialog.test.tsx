@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { createBackend } from '../shell/backend/backend';
-import { resetBridgeForTests } from '../shell/bridge';
+import { createBackend } from '../native/backend';
+import { resetBridgeForTests } from '../native/bridge';
 import { installFakeHost } from '../test/fakeHost';
-import type { Project } from '../shell/types';
+import type { Project } from '../native/types';
 import { dictionaryOver, setDictionaryForTests } from './dictionary';
 import { spellingFieldTexts } from './fieldTexts';
 import { SpellingDialog } from './SpellingDialog';

@@ -4,7 +4,7 @@ import { X } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { Button } from '../kit/Button';
 import { SettingsDialogOverlay } from '../kit/SectionedSettingsDialog';
-import type { Project } from '../shell/types';
+import type { Project } from '../native/types';
 import { fieldSwitches, type Issue, type SessionIgnore } from './checks';
 import { type FieldText, textFields } from './fieldTexts';
 import { useSpelling } from './SpellingProvider';

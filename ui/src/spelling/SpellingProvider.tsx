@@ -4,9 +4,9 @@
 // provider binds it to the window's backend, project and preferences, and components reach it
 // with `useSpelling`.
 import { type ReactNode, useEffect, useSyncExternalStore } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import { subscribeAppPreferencesChanged, type AppPreferences } from '../shell/settings/preferences';
-import type { Project } from '../shell/types';
+import type { Backend } from '../native/backend';
+import { subscribeAppPreferencesChanged, type AppPreferences } from '../native/preferences';
+import type { Project } from '../native/types';
 import {
   checkText,
   completeAppSettings,

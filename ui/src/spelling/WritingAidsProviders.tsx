@@ -1,8 +1,8 @@
 // The spelling service and the grammar highlighting state of a window that keeps no preferences
 // of its own (card and continuous-document windows): both read what they need themselves.
 import type { ReactNode } from 'react';
-import type { Backend } from '../shell/backend/backend';
-import { projectOf, type WorkspaceState } from '../shell/types';
+import type { Backend } from '../native/backend';
+import { projectOf, type WorkspaceState } from '../native/types';
 import { GrammarStateProvider } from '../grammar/grammarStore';
 import { SpellingProvider } from './SpellingProvider';
 

@@ -3,8 +3,8 @@
 // which words it does not know.
 import affUrl from '../../node_modules/dictionary-en/index.aff?url';
 import dicUrl from '../../node_modules/dictionary-en/index.dic?url';
-import { fetchAsset } from '../shell/bridge';
-import { whenIdleAndQuiet } from '../shell/quiet';
+import { fetchAsset } from '../native/bridge';
+import { whenIdleAndQuiet } from '../kit/quiet';
 import type { LookupAnswer, LookupRequest } from './wordLists';
 
 export interface Dictionary {

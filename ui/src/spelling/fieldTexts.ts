@@ -1,7 +1,7 @@
 // The texts the spelling dialog checks for a card: its title, its body's text and each text
 // field of the project, as the editor currently holds them when it can say.
 import { bodyPlainText } from '../editor/bodyText';
-import type { Card, Project } from '../shell/types';
+import type { Card, Project } from '../native/types';
 
 export interface FieldText {
   fieldKey: string;

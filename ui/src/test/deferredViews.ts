@@ -1,4 +1,9 @@
-// The tests draw the deferred views as the application does once their chunks are here.
-import { loadDeferredViews } from '../shell/deferred';
+// The tests draw the deferred views as the application does once their chunks are here: the
+// modules that declare deferred views are read first, then every chunk is fetched.
+import '../shell/deferred';
+import '../boards/filterDialogs';
+import '../import/ShellImportDialog';
+import '../publish/ShellPublishDialog';
+import { loadDeferredViews } from '../kit/deferred';
 
 await loadDeferredViews();

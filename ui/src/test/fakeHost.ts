@@ -1,4 +1,4 @@
-import type { HostObject } from '../shell/bridge';
+import type { HostObject } from '../native/bridge';
 
 type Handler = (name: string, payloadJson: string) => void;
 

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { expect, it, vi } from 'vitest';
-import type { Project } from '../../shell/types';
+import type { Project } from '../../native/types';
 import { NO_CHAT_REQUESTS } from '../jobs/chatRequests';
 import { AnalyzeStoryScreen } from './AnalyzeStoryScreen';
 

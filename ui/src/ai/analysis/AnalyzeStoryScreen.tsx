@@ -4,10 +4,10 @@
 import { Loader2 } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { Button } from '../../kit/Button';
-import type { Project } from '../../shell/types';
+import type { Project } from '../../native/types';
 import { describeAiFailure, failureText } from '../aiFailure';
 import { ChatMarkdown } from '../ChatMarkdown';
-import type { HostedScreenProps } from '../jobs/ConversationHost';
+import type { HostedScreenProps } from '../jobs/hostedScreen';
 import { eventOfJob, newJobId } from '../jobs/jobEvents';
 import { ChoiceList, JobActions, JobHeading, JobNote, JobScreenColumn } from '../jobs/JobScreenParts';
 import { type Destination, confirmFindings } from './confirmFindings';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Project, WorkspaceState } from '../../shell/types';
+import type { Project, WorkspaceState } from '../../native/types';
 import { fakeWorkspace } from '../jobs/testing/fakeWorkspace';
 import { confirmFindings } from './confirmFindings';
 import type { AnalysisFinding } from './findings';

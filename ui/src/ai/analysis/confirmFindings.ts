@@ -1,8 +1,8 @@
 // Confirm of a story analysis review: the shown findings become cards in the "To do" column of
 // a new or an existing Issues board, with their issue fields, all in one undo step. Manuscript
 // cards are never touched; their bodies are compared before and after.
-import type { Backend } from '../../shell/backend/backend';
-import type { Project, WorkspaceState } from '../../shell/types';
+import type { Backend } from '../../native/backend';
+import type { Project, WorkspaceState } from '../../native/types';
 import { type GroupStep, inHistoryGroup } from '../jobs/historyGroup';
 import { type AnalysisFinding, ISSUES_COLUMNS, findingCardBody, findingCardFields, issuesBoardName } from './findings';
 

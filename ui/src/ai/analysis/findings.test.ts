@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Project } from '../../shell/types';
+import type { Project } from '../../native/types';
 import {
   type AnalysisFinding,
   findingCardBody,

@@ -1,7 +1,7 @@
 // The findings of a story analysis as the review screen holds them, and how they become cards
 // of an Issues board: the card's body with its evidence lines, its field values, the name of a
 // new Issues board and which boards already are Issues boards.
-import type { Project } from '../../shell/types';
+import type { Project } from '../../native/types';
 import { freeBoardName } from '../jobs/boardNames';
 import { isJsonObject } from '../jobs/jobItems';
 

@@ -2,34 +2,18 @@
 // screen when its type and its job say so, else its transcript with the composer. A hosted
 // screen that reports its job applied or resolved hands the surface back to the transcript.
 import { type ComponentType, useEffect, useState } from 'react';
-import type { Backend } from '../../shell/backend/backend';
+import type { Backend } from '../../native/backend';
 import { AnalyzeStoryScreen } from '../analysis/AnalyzeStoryScreen';
 import { GenerateOutlineScreen } from '../outline/GenerateOutlineScreen';
-import type { Project, WorkspaceState } from '../../shell/types';
+import type { WorkspaceState } from '../../native/types';
 import { ChatAlert, ChatBody, type ChatBodyProps } from '../ChatBody';
 import { GenerateBoardScreen } from '../GenerateBoardScreen';
 import { GenerateTimelineScreen } from '../GenerateTimelineScreen';
-import type { StoredConversation } from '../conversation';
 import { type ChatRequestKey, type ChatRequests, NO_CHAT_REQUESTS } from './chatRequests';
+import type { HostedScreenProps } from './hostedScreen';
 import { useRegistryPhase } from './jobRegistries';
 import { type ConversationScreen, chooseConversationScreen } from './screenChoice';
 
-/** What every hosted job screen is given. */
-export interface HostedScreenProps {
-  backend: Backend;
-  project: Project;
-  conversation: StoredConversation;
-  requests: ChatRequests;
-  onRequestHandled: (key: ChatRequestKey) => void;
-  onWorkspaceChange: (state: WorkspaceState) => void;
-  onOpenSettingsAi: () => void;
-  /** Shows the surface's alert line with the message; nothing clears it. */
-  onError: (message?: string | null) => void;
-  /** The job's outcome is final: the surface goes back to the transcript. */
-  onResolved: () => void;
-  /** A generated board was applied to the board of this id. */
-  onApplied: (boardId: string) => void;
-}
 
 /** The job screens by the screen the choice rule names; a screen not listed shows the transcript. */
 export const HOSTED_SCREENS: Partial<Record<ConversationScreen, ComponentType<HostedScreenProps>>> = {

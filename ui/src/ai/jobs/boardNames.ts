@@ -1,6 +1,6 @@
 // The name a job gives a board it creates: the base name while no board carries it, else the
 // base followed by the smallest free number from 2.
-import type { Project } from '../../shell/types';
+import type { Project } from '../../native/types';
 
 export function freeBoardName(project: Project, base: string): string {
   const names = new Set(project.boards.map((board) => board.name));

@@ -2,8 +2,8 @@
 // command answered with an open project, the group ended in every case. When a step fails after
 // commands have changed the project, the group is undone again, so that a Confirm pressed anew
 // starts from the same project and makes nothing twice.
-import type { Backend } from '../../shell/backend/backend';
-import type { Project, WorkspaceState } from '../../shell/types';
+import type { Backend } from '../../native/backend';
+import type { Project, WorkspaceState } from '../../native/types';
 
 export type GroupBackend = Pick<Backend, 'beginProjectHistoryGroup' | 'endProjectHistoryGroup' | 'undoProject'>;
 

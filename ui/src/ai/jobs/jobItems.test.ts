@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { StoredConversation } from '../conversation';
+import type { StoredConversation } from '../../native/conversation';
 import { isJsonObject, latestJobItem, progressCheck, readJobItem, writeJobItem } from './jobItems';
 
 const anyObject = (payload: Record<string, unknown>) => payload;

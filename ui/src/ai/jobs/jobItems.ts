@@ -1,7 +1,7 @@
 // Job items: the assistant messages in which a story job keeps its stages inside its own
 // conversation. An item is a readable Markdown text, a blank line and a fenced block whose
 // opening fence carries the item's tag and whose body is the payload as one line of JSON.
-import type { MessageItem, StoredConversation } from '../conversation';
+import type { MessageItem, StoredConversation } from '../../native/conversation';
 
 export const JOB_ITEM_TAGS = {
   outlineProgress: 'norvi-generate-outline-progress',

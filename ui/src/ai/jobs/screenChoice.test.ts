@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { StoredConversation } from '../conversation';
+import type { StoredConversation } from '../../native/conversation';
 import { JOB_ITEM_TAGS, writeJobItem } from './jobItems';
 import { type RegistryPhase, chooseConversationScreen } from './screenChoice';
 

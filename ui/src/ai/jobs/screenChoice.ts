@@ -1,7 +1,7 @@
 // Which screen a selected conversation opens on: the story analysis screen for an analysis
 // conversation; for a generation job's conversation its job screen while the job registry has
 // a live entry for it, else as its latest items say; the transcript for everything else.
-import type { StoredConversation } from '../conversation';
+import type { StoredConversation } from '../../native/conversation';
 import { readOutlinePreview, readOutlineProgress } from '../outline/outlineItems';
 import { boardTemplates } from '../../boards/templates';
 import {

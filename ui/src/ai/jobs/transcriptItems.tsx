@@ -1,8 +1,8 @@
 // How the transcript draws job items: each job kind names the messages it draws itself (or
 // hides); every other message is drawn as an ordinary message.
 import type { ReactNode } from 'react';
-import type { TranscriptLinks } from '../ChatTranscript';
-import type { AiConversationItem } from '../conversation';
+import type { TranscriptLinks } from '../transcriptLinks';
+import type { AiConversationItem } from '../../native/conversation';
 import { generationItemViews } from '../JobItemMessages';
 import { outlineItemViews } from '../outline/outlineItemViews';
 

@@ -1,7 +1,7 @@
 import { act, render, screen } from '@testing-library/react';
 import { afterEach, expect, it, vi } from 'vitest';
-import type { Project } from '../../shell/types';
-import type { StoredConversation } from '../conversation';
+import type { Project } from '../../native/types';
+import type { StoredConversation } from '../../native/conversation';
 import { NO_CHAT_REQUESTS } from '../jobs/chatRequests';
 import { GenerateOutlineScreen } from './GenerateOutlineScreen';
 import { outlinePreviewItem, outlineProgressItem } from './outlineItems';

@@ -7,7 +7,7 @@ import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'reac
 import { Button } from '../../kit/Button';
 import { failureText } from '../aiFailure';
 import { ChatMarkdown } from '../ChatMarkdown';
-import type { HostedScreenProps } from '../jobs/ConversationHost';
+import type { HostedScreenProps } from '../jobs/hostedScreen';
 import { JOB_ITEM_TAGS, latestJobItem } from '../jobs/jobItems';
 import { JobStatusList } from '../jobs/JobStatusList';
 import { ChoiceList, JobActions, JobHeading, JobNote, JobScreenColumn } from '../jobs/JobScreenParts';

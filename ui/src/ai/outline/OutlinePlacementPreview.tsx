@@ -1,6 +1,6 @@
 // The read-only preview of an outline: how many Story cards it places, one tile per beat of the
 // style with the cards assigned to it, and the gaps it found.
-import type { Project } from '../../shell/types';
+import type { Project } from '../../native/types';
 import type { OutlineAssignment, OutlineGap } from './outlineItems';
 import { outlineStyleBeats } from './outlineStyles';
 

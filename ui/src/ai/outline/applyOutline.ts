@@ -2,8 +2,8 @@
 // launcher prepared), every Story card of the source board placed once in its beat's column,
 // all in one undo step. Cards are only placed, never created or changed; the outline is checked
 // against the source board again just before the placements.
-import type { Backend } from '../../shell/backend/backend';
-import type { Project, WorkspaceState } from '../../shell/types';
+import type { Backend } from '../../native/backend';
+import type { Project, WorkspaceState } from '../../native/types';
 import { freeBoardName } from '../jobs/boardNames';
 import { inHistoryGroup } from '../jobs/historyGroup';
 import { type OutlineDraft, validateOutlineDraft } from './outlineDraft';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Project } from '../../shell/types';
+import type { Project } from '../../native/types';
 import { JOB_ITEM_TAGS, readJobItem } from '../jobs/jobItems';
 import { appliedSummary, readOutlineReview, storySourceBoards, validateOutlineDraft } from './outlineDraft';
 import { outlinePreviewItem, readOutlinePreview, readOutlineProgress } from './outlineItems';

@@ -1,6 +1,6 @@
 // An outline as the outline screens check and describe it: the review event's records in their
 // clean form, the check of an outline against its source board, and the texts of its items.
-import type { Project } from '../../shell/types';
+import type { Project } from '../../native/types';
 import { isJsonObject } from '../jobs/jobItems';
 import type { OutlineAssignment, OutlineGap } from './outlineItems';
 import { outlineSlug, outlineStyleBeats, outlineStyleName } from './outlineStyles';

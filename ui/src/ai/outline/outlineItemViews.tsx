@@ -3,8 +3,8 @@
 // cancelled; a preview drawn with its text and, while pending or applied, the placements.
 import type { ReactNode } from 'react';
 import { ChatMarkdown } from '../ChatMarkdown';
-import type { TranscriptLinks } from '../ChatTranscript';
-import type { AiConversationItem } from '../conversation';
+import type { TranscriptLinks } from '../transcriptLinks';
+import type { AiConversationItem } from '../../native/conversation';
 import { JOB_ITEM_TAGS, readJobItem } from '../jobs/jobItems';
 import { JobStatusList } from '../jobs/JobStatusList';
 import { readOutlinePreview, readOutlineProgress } from './outlineItems';

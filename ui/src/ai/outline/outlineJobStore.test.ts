@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { Project } from '../../shell/types';
+import type { Project } from '../../native/types';
 import { JOB_ITEM_TAGS, readJobItem } from '../jobs/jobItems';
 import { readOutlinePreview, readOutlineProgress } from './outlineItems';
 import { outlineJobStore } from './outlineJobStore';

@@ -1,8 +1,8 @@
 // The window's outline jobs, one per conversation: started from the outline screen or a
 // launcher's request, they live with the page rather than with the screen, follow only the
 // events of the job they started and keep their stages in the conversation as job items.
-import type { Backend } from '../../shell/backend/backend';
-import type { Project } from '../../shell/types';
+import type { Backend } from '../../native/backend';
+import type { Project } from '../../native/types';
 import { describeAiFailure, failureText } from '../aiFailure';
 import { aiChatRuns } from '../chatRuns';
 import { eventOfJob, newJobId } from '../jobs/jobEvents';

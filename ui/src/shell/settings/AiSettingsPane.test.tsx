@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { AiSettingsPane } from './AiSettingsPane';
-import { type AiProviderConfig, isProviderUsable, providerStatusLabel } from './aiProviders';
-import { createBackend } from '../backend/backend';
-import { resetBridgeForTests } from '../bridge';
+import { type AiProviderConfig, isProviderUsable, providerStatusLabel } from '../../native/aiProviders';
+import { createBackend } from '../../native/backend';
+import { resetBridgeForTests } from '../../native/bridge';
 import { installFakeHost } from '../../test/fakeHost';
 
 configure({ asyncUtilTimeout: 5000 });

@@ -3,7 +3,7 @@
 // comes from the native provider list and every change goes back through its commands; a
 // sign-in that completes in the browser is heard through its native events.
 import { useCallback, useEffect, useState } from 'react';
-import { type Backend, subscribe } from '../backend/backend';
+import { type Backend, subscribe } from '../../native/backend';
 import { Button } from '../../kit/Button';
 import {
   type AiProviderConfig,
@@ -12,7 +12,7 @@ import {
   providerKinds,
   providerStatusLabel,
   supportsSignIn,
-} from './aiProviders';
+} from '../../native/aiProviders';
 
 // The native side signs in at its own configured cloud service; the address sent with a start is
 // the development service's and is not used for anything.

@@ -2,16 +2,18 @@
 // shown in the dialog and the shown values stay as stored.
 import { FolderOpen, Monitor, Moon, Sun } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import type { Backend } from '../backend/backend';
+import type { Backend } from '../../native/backend';
 import { Button } from '../../kit/Button';
 import { SettingsDialogOverlay } from '../../kit/SectionedSettingsDialog';
 import { WithTooltip } from '../../kit/Tooltip';
 import { PrivacySettingsPane } from '../PrivacyDialogs';
 import { ColorThemePicker } from '../theme/ColorThemePicker';
-import { type AppearanceMode, colorThemeById, defaultColorThemeId, resolveAppearance } from '../theme/themes';
+import { colorThemeById, defaultColorThemeId, resolveAppearance } from '../theme/themes';
+import type { AppearanceMode } from '../../native/preferences';
 import { AiSettingsPane } from './AiSettingsPane';
 import { OptionRadioGroup, type RadioOption } from './OptionRadioGroup';
-import { type AppPreferences, type LineSpacing, applyAppPreferences, sizeFromFieldText } from './preferences';
+import type { AppPreferences, LineSpacing } from '../../native/preferences';
+import { applyAppPreferences, sizeFromFieldText } from './preferences';
 
 export const applicationSettingsSections = [
   {

@@ -1,38 +1,7 @@
 // The application preferences in a window: completing what the native side answered, applying
 // them to the document and turning edited field text into stored values.
-import { type AppearanceMode, applyColorTheme, defaultColorThemeId, resolveAppearance, resolveColorThemeId } from '../theme/themes';
-import { listen } from '../bridge';
-
-export type LineSpacing = '1' | '1.5' | '2' | '2.5' | '3';
-
-export interface AppPreferences {
-  appearance?: AppearanceMode;
-  colorThemeId?: string;
-  applicationFontSizePt?: number;
-  editorFontSizePt?: number;
-  editorFontFamily?: string;
-  editorLineSpacing?: LineSpacing;
-  reopenLastProjectOnLaunch?: boolean;
-  commentShortcuts?: boolean;
-  defaultProjectsFolder?: string | null;
-  spelling?: unknown;
-  firstRunTutorialPromptCompleted?: boolean;
-  firstRunTelemetryPromptCompleted?: boolean;
-  telemetryEnabled?: boolean;
-  lastCelebratedAppVersion?: string | null;
-  [other: string]: unknown;
-}
-
-export function defaultSpellingSettings() {
-  const both = () => ({ spelling: true, mechanics: true });
-  return {
-    globalLanguageOverride: null,
-    checkSpellingWhileTyping: true,
-    checkMechanicsWhileTyping: true,
-    globalFieldDefaults: { title: both(), body: both(), defaultField: both() },
-    learnedWords: [],
-  };
-}
+import { applyColorTheme, defaultColorThemeId, resolveAppearance, resolveColorThemeId } from '../theme/themes';
+import { type AppPreferences, defaultSpellingSettings } from '../../native/preferences';
 
 export function fillPreferenceDefaults(preferences: AppPreferences): AppPreferences {
   return {
@@ -41,19 +10,6 @@ export function fillPreferenceDefaults(preferences: AppPreferences): AppPreferen
     spelling: preferences.spelling ?? defaultSpellingSettings(),
     commentShortcuts: preferences.commentShortcuts !== false,
     lastCelebratedAppVersion: preferences.lastCelebratedAppVersion ?? null,
-  };
-}
-
-export function subscribeAppPreferencesChanged(callback: () => void): () => void {
-  let stop: (() => void) | null = null;
-  let cancelled = false;
-  listen('app-preferences-changed', () => callback()).then(
-    (unlisten) => (cancelled ? unlisten() : (stop = unlisten)),
-    () => {},
-  );
-  return () => {
-    cancelled = true;
-    stop?.();
   };
 }
 

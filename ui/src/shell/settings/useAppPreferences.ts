@@ -2,9 +2,10 @@
 // whenever another window changes them, and applied to the page with the project's colour
 // theme (following the system's appearance while the preferences say "system").
 import { type Dispatch, type SetStateAction, useEffect, useState } from 'react';
-import type { Backend } from '../backend/backend';
+import type { Backend } from '../../native/backend';
 import { watchSystemAppearance } from '../theme/themes';
-import { type AppPreferences, applyAppPreferences, fillPreferenceDefaults, subscribeAppPreferencesChanged } from './preferences';
+import { type AppPreferences, subscribeAppPreferencesChanged } from '../../native/preferences';
+import { applyAppPreferences, fillPreferenceDefaults } from './preferences';
 
 export function useAppPreferences(
   backend: Backend,

@@ -1,8 +1,8 @@
 // The named colour themes: per mode a palette of sixteen tokens and four chrome images, and
 // their application to the document element.
+import type { AppearanceMode } from '../../native/preferences';
 
 export type Mode = 'light' | 'dark';
-export type AppearanceMode = 'light' | 'dark' | 'system';
 
 export const paletteTokens = [
   'surface',

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { UpdateCheckResult } from './updateService';
+import type { UpdateCheckResult } from '../../native/updates';
 import { FIRST_CHECK_DELAY_MS, INSTALL_FAILED_MESSAGE, type UpdateBackend, useUpdateController } from './useUpdateController';
 import { UpdateAvailableChip, UpdateOverlays } from './UpdateViews';
 

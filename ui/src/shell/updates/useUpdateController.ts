@@ -1,8 +1,8 @@
 // A window's update controller: its scheduled and user-started checks, the install, the chip,
 // the toast and, in the main window, the one-time notice after an update.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import type { AppInfo } from '../types';
-import { OFFLINE_MESSAGE, type UpdateCheckResult } from './updateService';
+import type { AppInfo } from '../../native/types';
+import { OFFLINE_MESSAGE, type UpdateCheckResult } from '../../native/updates';
 
 export const FIRST_CHECK_DELAY_MS = 10_000;
 export const CHECK_INTERVAL_MS = 21_600_000;

@@ -2,7 +2,7 @@
 // field commands they use, answering workspace states; a history group keeps the project it
 // began on, and undo goes back to it. `failOn` makes the nth call of a command fail.
 import { vi } from 'vitest';
-import type { Project, WorkspaceState } from '../../../shell/types';
+import type { Project, WorkspaceState } from '../../../native/types';
 
 export function fakeWorkspace(project: Project, failOn?: (command: string, n: number) => boolean) {
   let held: Project = structuredClone(project);

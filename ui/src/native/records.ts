@@ -1,5 +1,5 @@
 // The native records the board views read, in the form the workspace state carries them.
-import type { Board, Card, Column, Project } from '../shell/types';
+import type { Board, Card, Column, Project } from './types';
 
 export type SectionChildren = { type: 'columns'; columnIds: string[] } | { type: 'sections'; items: SectionNode[] };
 
@@ -69,6 +69,12 @@ export interface BoardRecord extends Omit<Board, 'settings' | 'timeline' | 'colu
   settings: BoardSettings;
   sections?: SectionNode | null;
   timeline?: TimelineState | null;
+}
+
+/** A project's text expansion: typing the trigger puts the replacement in its place. */
+export interface TextExpansion {
+  trigger: string;
+  replacement: string;
 }
 
 export type CardRecord = Card;

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import { commandsInFlight, invoke, resetBridgeForTests } from './bridge';
+import { commandsInFlight, invoke, resetBridgeForTests } from '../native/bridge';
 import { warmWhenIdle } from './deferred';
 import { installFakeHost } from '../test/fakeHost';
 

@@ -96,3 +96,34 @@ export interface TemplateSummary {
 export function projectOf(workspace: WorkspaceState | null | undefined): Project | null {
   return workspace && workspace.kind === 'project-open' ? workspace.project : null;
 }
+
+/** A board as far as which cards it holds: the full record and the shell's narrower form both are one. */
+export interface HoldingBoard {
+  kind?: string;
+  columns?: readonly Column[];
+  timeline?: Board['timeline'] | null;
+}
+
+/** The card ids of a timeline board's card items, in item order. */
+export function timelineCardIds(board: Pick<HoldingBoard, 'timeline'>): string[] {
+  const items = Array.isArray(board.timeline) ? board.timeline : (board.timeline?.items ?? []);
+  return items.flatMap((item) => (item.kind === 'card' && typeof item.cardId === 'string' ? [item.cardId] : []));
+}
+
+/** Whether a board holds the card: a placement in a column, or a card item on its timeline. */
+export function boardHoldsCard(board: HoldingBoard, cardId: string): boolean {
+  if (board.kind === 'timeline') return timelineCardIds(board).includes(cardId);
+  return (board.columns ?? []).some((column) => (column.placements ?? []).some((p) => p.card === cardId));
+}
+
+export const boardById = (project: Project, id: string | null | undefined) =>
+  id == null ? undefined : project.boards.find((board) => board.id === id);
+
+/** The boards in the order the user interface shows them. */
+export function orderBoardsForDisplay(project: Project): Board[] {
+  const byName = (a: Board, b: Board) => a.name.localeCompare(b.name);
+  const order = project.boardOrder ?? [];
+  if (order.length === 0) return [...project.boards].sort(byName);
+  const named = order.map((id) => boardById(project, id)).filter((b): b is Board => !!b);
+  return [...named, ...project.boards.filter((b) => !order.includes(b.id)).sort(byName)];
+}

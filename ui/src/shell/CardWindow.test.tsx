@@ -1,10 +1,10 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { CardWindow } from './CardWindow';
-import { createBackend } from '../shell/backend/backend';
-import { resetBridgeForTests } from '../shell/bridge';
+import { createBackend } from '../native/backend';
+import { resetBridgeForTests } from '../native/bridge';
 import { installFakeHost } from '../test/fakeHost';
-import type { WorkspaceState } from '../shell/types';
+import type { WorkspaceState } from '../native/types';
 
 configure({ asyncUtilTimeout: 10000 });
 beforeAll(() => {

@@ -1,9 +1,9 @@
 // The documentation window: the program's own title bar with the window controls (the window is
 // frameless, like every window of the program) over the viewer, in the application's appearance.
-import type { Backend } from '../shell/backend/backend';
-import { useAppPreferences } from '../shell/settings/useAppPreferences';
-import { PlainTitleBar } from '../shell/TitleBar';
-import { DocumentationViewer } from './DocumentationViewer';
+import type { Backend } from '../native/backend';
+import { useAppPreferences } from './settings/useAppPreferences';
+import { PlainTitleBar } from './TitleBar';
+import { DocumentationViewer } from '../docs/DocumentationViewer';
 
 export function DocumentationWindow({ backend }: { backend: Backend }) {
   useAppPreferences(backend, null);

@@ -2,14 +2,10 @@ import { describe, expect, it } from 'vitest';
 import {
   defaultBoardSession,
   emptyUiSession,
-  navigateBack,
-  navigateForward,
   normalizeBoardSession,
   normalizeUiSession,
   pushRecentCard,
-  recordNavigation,
-  type NavigationLocation,
-} from './session';
+} from './uiSession';
 
 describe('normalizeUiSession', () => {
   it.each([
@@ -99,7 +95,7 @@ describe('normalizeBoardSession', () => {
   });
 });
 
-describe('recent cards and back/forward', () => {
+describe('recent cards', () => {
   it('moves a reopened card to the front and keeps at most twenty', () => {
     expect(pushRecentCard(['a', 'b', 'c', 'd'], 'c')).toEqual(['c', 'a', 'b', 'd']);
     const twenty = Array.from({ length: 20 }, (_, i) => `c${i}`);
@@ -107,17 +103,5 @@ describe('recent cards and back/forward', () => {
     expect(next).toHaveLength(20);
     expect(next[0]).toBe('new');
     expect(next).not.toContain('c19');
-  });
-
-  it('going back twice and forward once returns to the location visited in between', () => {
-    const at = (cardId: string): NavigationLocation => ({ kind: 'card', cardId, surface: 'tab' });
-    let history = recordNavigation({ back: [], forward: [] }, at('a'), at('b'));
-    history = recordNavigation(history, at('b'), at('c'));
-    const first = navigateBack(history, at('c'));
-    const second = navigateBack(first.history, first.destination);
-    const forward = navigateForward(second.history, second.destination);
-    expect([first.destination, second.destination, forward.destination]).toEqual([at('b'), at('a'), at('b')]);
-    expect(recordNavigation(forward.history, at('b'), at('d')).forward).toEqual([]);
-    expect(recordNavigation(history, at('c'), at('c'))).toBe(history);
   });
 });

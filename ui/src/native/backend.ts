@@ -1,11 +1,11 @@
 // The user interface's one adapter to the native side. The plain methods are generated from
 // the command table; the few that reshape arguments or answers, use the desktop host's own
 // dialogs or follow native events are written here.
-import { invoke, listen, shellOp, type Unlisten } from '../bridge';
+import { invoke, listen, shellOp, type Unlisten } from './bridge';
 import { type CommandEntry, commandTable, type TableMethod } from './commandTable';
-import { type UiSession, normalizeUiSession } from '../session';
-import { checkForUpdates, fetchReleaseNotesUrl } from '../updates/updateService';
-import { normalizeStoredConversation } from '../../ai/conversation';
+import { type UiSession, normalizeUiSession } from './uiSession';
+import { checkForUpdates, fetchReleaseNotesUrl } from './updates';
+import { normalizeStoredConversation } from './conversation';
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 type Method = (...args: any[]) => Promise<any>;

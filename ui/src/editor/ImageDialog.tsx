@@ -1,9 +1,8 @@
 // The associated image of a card: choose, paste or drop an image file, or clear the image.
 import { useState } from 'react';
 import { Button } from '../kit/Button';
-import { ModalDialog } from '../kit/Dialog';
-import { Buttons } from './dialogs';
-import type { CardRecord } from './types';
+import { Buttons, ModalDialog } from '../kit/Dialog';
+import type { CardRecord } from '../native/records';
 
 const imageTypes = ['image/png', 'image/jpeg', 'image/webp', 'image/gif'];
 const imageNames = /\.(png|jpe?g|webp|gif)$/i;

@@ -3,28 +3,29 @@
 // disabled or do nothing here). Following a link rebinds the window to the linked card (the
 // window keeps its label) and Back returns along the cards shown before.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { useProjectExpansions } from './textExpansions';
-import type { Backend } from '../shell/backend/backend';
-import { emit, inHost, listen, shellOp } from '../shell/bridge';
-import { CenteredNotice } from '../shell/CenteredNotice';
-import { ErrorBanner } from '../shell/ErrorBanner';
-import { type CardWindowGeometry, emptyUiSession, withCardWindowGeometry } from '../shell/session';
-import { boardHoldsCard } from '../shell/selection';
-import { projectOf, type Board, type Project, type WorkspaceState } from '../shell/types';
-import { CardEditor, type EditorSession, type SplitMode } from './CardEditor';
-import { ReferencesPanel } from './ReferencesPanel';
-import { toggleReferences, useCommentsHubValue } from './commentsHub';
-import { AppTitleBar } from '../shell/TitleBar';
-import { useUpdateController } from '../shell/updates/useUpdateController';
-import { UpdateAvailableChip, UpdateOverlays } from '../shell/updates/UpdateViews';
-import type { MenuActions, MenuState } from '../shell/menuModel';
-import type { ShellEditorSession } from '../shell/MainShellShortcuts';
-import { ShortcutBindingsProvider, useShortcutBindings } from '../shell/ShortcutBindings';
-import { useEditorCapabilities } from '../shell/shellTimers';
-import { DistractionFreeAllowances, useDistractionFreeState } from '../shell/distractionFree';
-import type { AppInfo } from '../shell/types';
+import { useProjectExpansions } from '../editor/textExpansions';
+import type { Backend } from '../native/backend';
+import { emit, inHost, listen, shellOp } from '../native/bridge';
+import { CenteredNotice } from './CenteredNotice';
+import { ErrorBanner } from './ErrorBanner';
+import { type CardWindowGeometry, emptyUiSession, withCardWindowGeometry } from '../native/uiSession';
+import { boardHoldsCard } from '../native/types';
+import { projectOf, type Board, type Project, type WorkspaceState } from '../native/types';
+import { CardEditor, type EditorSession, type SplitMode } from '../editor/CardEditor';
+import { ReferencesPanel } from '../editor/ReferencesPanel';
+import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
+import { AppTitleBar } from './TitleBar';
+import { useUpdateController } from './updates/useUpdateController';
+import { UpdateAvailableChip, UpdateOverlays } from './updates/UpdateViews';
+import type { MenuActions, MenuState } from './menuModel';
+import type { ShellEditorSession } from './MainShellShortcuts';
+import { ShortcutBindingsProvider, useShortcutBindings } from '../kit/ShortcutBindings';
+import { useEditorCapabilities } from './shellTimers';
+import { DistractionFreeAllowances, useDistractionFreeState } from '../kit/distractionFree';
+import type { AppInfo } from '../native/types';
 import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
-import { asProjectRecord } from '../boards/types';
+import { asProjectRecord } from '../native/records';
+import { messageOf } from '../native/errors';
 
 export interface CardWindowProps {
   backend: Backend;
@@ -67,7 +68,6 @@ export function navigateCardWindow(
   return { current: target, back: record ? [...state.back, state.current] : state.back };
 }
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export function CardWindow(props: CardWindowProps) {
   return (

@@ -2,7 +2,9 @@
 // unless the author lets them back in one by one from the View menu. The set of pieces let in
 // is emptied each time the mode turns on; outside the mode every piece follows its own setting.
 import { createContext, type ReactNode, useCallback, useContext, useMemo, useState } from 'react';
-import type { ChromeKey } from './menuModel';
+
+/** A piece of editor chrome that distraction-free mode hides. */
+export type ChromeKey = 'toolbar' | 'grammar' | 'spelling' | 'mechanics' | 'mentions' | 'links' | 'comments';
 
 export interface DistractionFreeState {
   distractionFree: boolean;

@@ -1,6 +1,6 @@
 // Links of the "norvi" scheme that name a card (at a line of its body) or a board, and the
 // small text rules the card editor shares with them.
-import type { Project } from './types';
+import type { Project } from '../native/types';
 
 export interface CardLink {
   cardId: string;

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { commandsInFlight, invoke, resetBridgeForTests } from './bridge';
+import { commandsInFlight, invoke, resetBridgeForTests } from '../native/bridge';
 import { awaitsQuickAnswer, whenIdleAndQuiet, whenQuiet } from './quiet';
 import { installFakeHost } from '../test/fakeHost';
 

@@ -2,7 +2,7 @@
 // they have arrived), one capture-phase keydown listener and the handlers that components
 // register per shortcut, asked in the order they registered.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import type { Backend } from './backend/backend';
+import type { Backend } from '../native/backend';
 import {
   ALWAYS_SWALLOWED,
   type ShortcutBindings,

@@ -1,7 +1,6 @@
 import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { chromeShown, useDistractionFreeState } from './distractionFree';
-import type { ChromeKey } from './menuModel';
+import { type ChromeKey, chromeShown, useDistractionFreeState } from './distractionFree';
 
 describe('chromeShown', () => {
   const some = new Set<ChromeKey>(['toolbar']);

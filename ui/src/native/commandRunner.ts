@@ -2,8 +2,7 @@
 // awaits the command, makes its answer the window's state and yields it; on a failure it shows
 // the error's text and yields nothing.
 import type { WorkspaceState } from './types';
-
-export const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+import { messageOf } from './errors';
 
 export async function runWorkspaceCommand(
   call: () => Promise<WorkspaceState>,

@@ -2,7 +2,7 @@
 // answer. A view's loading is a chain of quick calls, each sent when the one before is
 // answered; work run between them holds the next answer by as long as it runs. Commands that
 // have all taken long already (such as opening a project) leave the page idle meanwhile.
-import { commandsInFlight, newestCommandWait } from './bridge';
+import { commandsInFlight, newestCommandWait } from '../native/bridge';
 
 /** How long work that waits for a quick answer waits before looking again. */
 export const ANSWER_WAIT_MS = 50;

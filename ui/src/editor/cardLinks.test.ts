@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { classifyLink, isUntitledTitle, locateBodyLine, parseBoardLink, parseCardLink, titleFromBody } from './cardLinks';
-import type { Project } from './types';
+import type { Project } from '../native/types';
 
 describe('links of the norvi scheme', () => {
   it('parses card links with and without a line', () => {

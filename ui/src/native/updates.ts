@@ -1,6 +1,7 @@
 // Looking for an update through the host's updater, installing it and restarting; the release
 // notes' address of a version from the download host.
-import { invoke, shellOp } from '../bridge';
+import { invoke, shellOp } from './bridge';
+import { messageOf } from './errors';
 
 export type UpdateProgress = 'downloading' | 'installing';
 
@@ -26,8 +27,6 @@ const hostCalls: UpdateHostCalls = {
   shellOp: (operation, args) => shellOp(operation, args ?? {}),
 };
 
-const messageOf = (failure: unknown): string =>
-  failure instanceof Error ? failure.message : typeof failure === 'string' ? failure : String(failure);
 
 export async function checkForUpdates(calls: UpdateHostCalls = hostCalls): Promise<UpdateCheckResult> {
   try {

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { createBackend, registerUsageListeners, resetStartedJobsForTests } from './backend';
-import { resetBridgeForTests } from '../bridge';
-import { installFakeHost } from '../../test/fakeHost';
+import { resetBridgeForTests } from './bridge';
+import { installFakeHost } from '../test/fakeHost';
 
 afterEach(() => {
   delete window.__norviHost;

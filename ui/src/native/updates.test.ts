@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { checkForUpdates, fetchReleaseNotesUrl, OFFLINE_MESSAGE, type UpdateHostCalls } from './updateService';
+import { checkForUpdates, fetchReleaseNotesUrl, OFFLINE_MESSAGE, type UpdateHostCalls } from './updates';
 
 function host(answers: Record<string, unknown | Error>, userAgent = 'Mozilla/5.0 (X11; Linux x86_64)') {
   const calls: string[] = [];
