@@ -203,7 +203,7 @@ HistoryResult<std::optional<ProjectSnapshot>> align_when_settings_only(std::stri
 bool names_state(const fs::path& root, const std::string& manifest_id, const ObjectMap& objects, BlobMemo* memo) {
   if (memo != nullptr) {
     auto folded = memo->chains.load(root, manifest_id);
-    return folded && (*folded)->objects() == objects;
+    return folded && (&(*folded)->objects() == &objects || (*folded)->objects() == objects);
   }
   auto folded = load_manifest_chain(root, manifest_id);
   return folded && *folded == objects;
