@@ -4,9 +4,9 @@
 // full manifest, undoing one step, and the history preparation every recording runs first
 // (ensure_history).
 //
-// The history of 1,000 operations is laid down once per fixture the way the recorder leaves
-// it (a full snapshot before each step, the state after it as a delta, one operation file each,
-// the cursor on the last), through the blob store directly, so that the setup does not take
+// The history of 1,000 operations is laid down once per fixture the way earlier versions of the
+// recorder left it (a full snapshot before each step, the state after it as a delta, one
+// operation file each, the cursor on the last), through the blob store directly, so that the setup does not take
 // the thousand full recordings' time.
 //
 // Every figure is taken twice, "memo:1" with the store memorising what it last stored and

@@ -8,7 +8,10 @@
 // - BM_FirstOpenWithoutHistory: `open_project` of a folder without ".norvi/history" (and without
 //   the history's cache), the project's files out of the page cache;
 // - BM_ReadProjectFilesCold: reading every file of the project once, out of the page cache: the
-//   floor of any opening.
+//   floor of any opening;
+// - BM_HistoryBytesPerEdit: the bytes the history folder grows by per `update_card` of one card
+//   of 3,000 words, over 100 edits (the counter "bytes_per_edit"), beside the size of that card's
+//   compressed blob ("card_blob_bytes"); the time is that of the edits.
 //
 // The files are dropped from the page cache with posix_fadvise, file by file; every file of the
 // fixtures is written durably, so its pages are clean and go.
@@ -18,11 +21,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -31,6 +36,7 @@
 #include "bench/bench_checks.hpp"
 #include "bench/synthetic_project.hpp"
 #include "core/json/writer.hpp"
+#include "history/blob_store.hpp"
 #include "history/project_history_store.hpp"
 #include "ipc/dispatcher.hpp"
 #include "ipc/services.hpp"
@@ -222,6 +228,62 @@ void BM_ReadProjectFilesCold(benchmark::State& state) {
   state.counters["cards"] = static_cast<double>(state.range(0));
 }
 
+// The bytes of every regular file below `folder`.
+std::uint64_t folder_bytes(const fs::path& folder) {
+  std::uint64_t bytes = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) bytes += entry.file_size();
+  }
+  return bytes;
+}
+
+void BM_HistoryBytesPerEdit(benchmark::State& state) {
+  constexpr std::size_t kEdits = 100;
+  constexpr std::size_t kEditedWords = 3000;
+  const auto cards = static_cast<std::size_t>(state.range(0));
+  Fixture& f = fixture(cards, false);
+  set_cache(f);
+  App app;
+  app.open(f.root);
+  const fs::path history = f.root / ".norvi" / "history";
+  const fs::path blobs = history / "blobs";
+  auto edit = [&](std::size_t round) {
+    json::Object args;
+    args.set("card", f.card);
+    args.set("title", f.title);
+    args.set("body", bench::synthetic_body(kEditedWords, 1000 + round));
+    args.set("fields", json::Object());
+    app.call("update_card", json::to_compact_text(json::Value(std::move(args))));
+  };
+  edit(0);  // the card at its length before the edits counted
+  std::uint64_t grown = 0;
+  std::size_t round = 1;
+  double card_blob = 0;
+  for (auto _ : state) {
+    const std::uint64_t start = folder_bytes(history);
+    std::set<fs::path> known;
+    for (const auto& entry : fs::directory_iterator(blobs)) known.insert(entry.path());
+    for (std::size_t i = 0; i < kEdits; ++i) edit(round++);
+    state.PauseTiming();
+    grown += folder_bytes(history) - start;
+    // The largest new object blob of the last round stands for the card's compressed text.
+    std::uint64_t largest_new = 0;
+    for (const auto& entry : fs::directory_iterator(blobs)) {
+      if (known.contains(entry.path())) continue;
+      auto object = history::read_blob(f.root, entry.path().stem().string());
+      if (object && object->find("\"body\"") != std::string::npos) {
+        largest_new = std::max<std::uint64_t>(largest_new, entry.file_size());
+      }
+    }
+    card_blob = static_cast<double>(largest_new);
+    state.ResumeTiming();
+  }
+  app.workspace->close_project_session(kWindow);
+  state.counters["cards"] = static_cast<double>(cards);
+  state.counters["bytes_per_edit"] = static_cast<double>(grown) / static_cast<double>(state.iterations() * kEdits);
+  state.counters["card_blob_bytes"] = card_blob;
+}
+
 // The rows of one cards count; the larger projects take fewer rounds of the slow rows.
 void rows(std::size_t cards) {
   const int rounds = cards > 5000 ? 1 : 3;
@@ -233,6 +295,8 @@ void rows(std::size_t cards) {
       ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(rounds);
   benchmark::RegisterBenchmark("BM_FirstOpenWithoutHistory", BM_FirstOpenWithoutHistory)
       ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(rounds);
+  benchmark::RegisterBenchmark("BM_HistoryBytesPerEdit", BM_HistoryBytesPerEdit)
+      ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
 }  // namespace

@@ -199,6 +199,16 @@ HistoryResult<std::optional<ProjectSnapshot>> align_when_settings_only(std::stri
   return std::optional<ProjectSnapshot>();
 }
 
+// Whether the manifest names exactly these objects; a manifest that cannot be read does not.
+bool names_state(const fs::path& root, const std::string& manifest_id, const ObjectMap& objects, BlobMemo* memo) {
+  if (memo != nullptr) {
+    auto folded = memo->chains.load(root, manifest_id);
+    return folded && (&(*folded)->objects() == &objects || (*folded)->objects() == objects);
+  }
+  auto folded = load_manifest_chain(root, manifest_id);
+  return folded && *folded == objects;
+}
+
 // A cursor that stands on no operation, remembers no undone ones and holds no aligned state:
 // what a fresh cursor is, before this installation has written any for the folder.
 bool names_no_state(const HistoryCursor& cursor) {
@@ -284,7 +294,8 @@ HistoryStatus ProjectHistoryStore::ensure_history(const fs::path& root, const mo
 
 HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, const model::Project& project,
                                                         const SideFiles& side_files, NamedSnapshot* named,
-                                                        const std::function<HistoryStatus()>& first) {
+                                                        const std::function<HistoryStatus()>& first,
+                                                        Manifest in_full) {
   const fs::path dir = history_dir(root);
   auto format = check_history_format(root);
   if (!format) return format.error();
@@ -304,11 +315,18 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
     if (auto done = first(); !done) return done.error();
   }
   FolderMemo* memo = memo_for(root);
-  auto stored = store_full_state(root, project, side_files, cards_of(memo), blobs_of(memo), named);
-  if (!stored) return stored.error();
-
   auto checkpoints = list_dir_entries(history_checkpoints_dir(root));
   if (!checkpoints) return checkpoints.error();
+  HistoryResult<std::string> stored = std::string();
+  if (in_full == Manifest::full || checkpoints->empty()) {
+    stored = store_full_state(root, project, side_files, cards_of(memo), blobs_of(memo), named);
+  } else {
+    // Only the objects: the manifest that names them is the step's own.
+    auto objects = store_state_objects(root, project, side_files, cards_of(memo), blobs_of(memo));
+    if (!objects) return objects.error();
+    if (named != nullptr) *named = std::move(objects).value();
+  }
+  if (!stored) return stored.error();
   if (checkpoints->empty()) {
     if (auto written = store_checkpoint(root, origin_id_, std::nullopt, *stored); !written) return written.error();
   }
@@ -373,8 +391,9 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
     if (!*before_named_early) return before_named_early->error();
     return {};
   };
-  if (auto prepared = memo != nullptr ? prepare(root, after, after_files, &prepared_after, store_before)
-                                      : prepare(root, after, after_files);
+  if (auto prepared = memo != nullptr
+                          ? prepare(root, after, after_files, &prepared_after, store_before, Manifest::step)
+                          : prepare(root, after, after_files, nullptr, {}, Manifest::step);
       !prepared) {
     return prepared.error();
   }
@@ -409,7 +428,16 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
     operation.before_blob = previous->before_blob;
     after_base = previous->after_blob;
   } else {
-    auto before_blob = store_snapshot_manifest(root, std::move(before_named->objects), std::nullopt, blobs);
+    // The state the cursor names, when it is the state before, is named by its blob; any other
+    // state before is stored in full.
+    std::optional<std::string> head = cursor->aligned_blob;
+    if (!head && previous) head = previous->after_blob;
+    HistoryResult<std::string> before_blob = std::string();
+    if (head && names_state(root, *head, *before_named->objects, blobs)) {
+      before_blob = *head;
+    } else {
+      before_blob = store_snapshot_manifest(root, std::move(before_named->objects), std::nullopt, blobs);
+    }
     if (!before_blob) return before_blob.error();
     operation.parent_id = cursor->operation_id;
     operation.before_blob = *before_blob;

@@ -73,12 +73,17 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
   // The memo of the project folder; none without caching.
   FolderMemo* memo_for(const std::filesystem::path& root);
 
-  // ensure_history with the side files already read; answers the blob the state was stored as,
-  // and gives `named` (when given) the names of the state's objects. `first`, when given, runs
-  // once the folder is made, before the state is stored; its failure ends the preparation.
+  // Whether a preparation stores the state's manifest in full, or (for a step, which names the
+  // state in a manifest of its own) only its objects, unless the first checkpoint needs it.
+  enum class Manifest { full, step };
+  // ensure_history with the side files already read; answers the blob the state was stored as
+  // (empty when only its objects were), and gives `named` (when given) the names of the state's
+  // objects. `first`, when given, runs once the folder is made, before the state is stored; its
+  // failure ends the preparation.
   HistoryResult<std::string> prepare(const std::filesystem::path& root, const model::Project& project,
                                      const SideFiles& side_files, NamedSnapshot* named = nullptr,
-                                     const std::function<HistoryStatus()>& first = {});
+                                     const std::function<HistoryStatus()>& first = {},
+                                     Manifest in_full = Manifest::full);
   // record_operation on states held apart, so that neither is copied.
   HistoryResult<HistoryAvailability> record_states(const std::filesystem::path& root, std::string_view label,
                                                    const model::Project& before, const SideFiles& before_files,

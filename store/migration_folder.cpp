@@ -87,7 +87,7 @@ std::string with_line_feed(std::string text) {
   return text;
 }
 
-StoreResult<ReadFolder> read_folder(const fs::path& root) {
+StoreResult<ReadFolder> read_folder(const fs::path& root, const KnownCardDocument& known = {}) {
   std::error_code ec;
   const fs::path manifest_file = manifest_path(root);
   if (!fs::is_regular_file(manifest_file, ec)) return ProjectStoreError::not_a_project(root);
@@ -138,6 +138,12 @@ StoreResult<ReadFolder> read_folder(const fs::path& root) {
     ++it;
   }
   for (const auto& [stem, path] : read.card_files) {
+    if (known) {
+      if (std::optional<CardDocument> taken = known(stem, path)) {
+        read.documents.cards.emplace(stem, std::move(*taken));
+        continue;
+      }
+    }
     StoreResult<CardDocument> card = read_card_file(path);
     if (!card) return card.error();
     read.documents.cards.emplace(stem, std::move(*card));
@@ -357,8 +363,8 @@ StoreStatus rewrite_folder(const fs::path& root, RenderedFolder& folder, const M
 
 }  // namespace
 
-StoreResult<ProjectDocuments> read_project_documents(const fs::path& root) {
-  StoreResult<ReadFolder> read = read_folder(root);
+StoreResult<ProjectDocuments> read_project_documents(const fs::path& root, const KnownCardDocument& known) {
+  StoreResult<ReadFolder> read = read_folder(root, known);
   if (!read) return read.error();
   return std::move(read->documents);
 }

@@ -123,9 +123,12 @@ std::string unique_item_id(const std::string& base, std::set<std::string>& used)
 // Reads a folder into documents the way opening a project does: the manifest (required), the
 // field catalogue when present, every board, filter (only those whose "id" is a text; others
 // are skipped) and card file directly inside "boards", "filters" and "cards". Nothing is
-// written.
-StoreResult<ProjectDocuments> read_project_documents(
-    const std::filesystem::path& root);
+// written. `known`, when given, is asked first for each card file (its stem and path) and
+// answers the document already read from it, or none to have the file read.
+using KnownCardDocument =
+    std::function<std::optional<CardDocument>(std::string_view stem, const std::filesystem::path& path)>;
+StoreResult<ProjectDocuments> read_project_documents(const std::filesystem::path& root,
+                                                     const KnownCardDocument& known = {});
 
 // Called with each file's path just before the folder migration replaces it (boards, filters,
 // cards, ".norvi/fields.json" and last ".norvi/project.json"); a failure stops the migration

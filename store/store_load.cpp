@@ -1,5 +1,6 @@
 #include "store/store_load.hpp"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -117,8 +118,37 @@ StoreResult<model::Project> decode_project_documents(const fs::path& root, Proje
   return project;
 }
 
-StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& log) {
-  StoreResult<ProjectDocuments> documents = read_project_documents(root);
+namespace {
+
+// The folder's documents, the card files read through the kept files (a file read whole is
+// taken as kept; any other is read as without them), or read directly when the cards folder
+// cannot be listed so.
+StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, KeptFolders& kept) {
+  std::optional<StoreResult<ProjectDocuments>> documents;
+  if (StoreResult<fs::path> cards = project_folder(root, kCardsFolder)) {
+    (void)with_kept_card_files(kept, *cards, [&](const KeptCardFiles& files) -> StoreStatus {
+      const KnownCardDocument known = [&](std::string_view stem,
+                                          const fs::path& path) -> std::optional<CardDocument> {
+        const auto found = files.by_stem().find(stem);
+        if (found == files.by_stem().end() || found->second.path != path || !found->second.whole ||
+            !found->second.content.readable) {
+          return std::nullopt;
+        }
+        return CardDocument{found->second.content.frontmatter, found->second.content.body.str()};
+      };
+      documents = read_project_documents(root, known);
+      return {};
+    });
+  }
+  if (!documents) return read_project_documents(root);
+  return std::move(*documents);
+}
+
+}  // namespace
+
+StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& log, KeptFolders* kept) {
+  StoreResult<ProjectDocuments> documents = kept != nullptr ? read_documents_keeping(root, *kept)
+                                                            : read_project_documents(root);
   if (!documents) return documents.error();
   MigrationRun run = run_migrations(*documents);
   if (const MigrationError* failed = std::get_if<MigrationError>(&run)) {

@@ -19,8 +19,10 @@ class KeptFolders;
 
 // Reads, upgrades when older (rewriting the folder and rebuilding the index), decodes. A field
 // catalogue that is JSON but no catalogue loads as no fields and is first kept beside itself as
-// "fields.json.corrupt", so that no later write replaces the only copy.
-StoreResult<model::Project> load_project(const std::filesystem::path& root, const StoreLog& log = {});
+// "fields.json.corrupt", so that no later write replaces the only copy. With `kept`, the card
+// files are read through the kept files, which keep what was read for the next hydration.
+StoreResult<model::Project> load_project(const std::filesystem::path& root, const StoreLog& log = {},
+                                         KeptFolders* kept = nullptr);
 
 // The project of the documents; `root` only names files in errors. `fields_unreadable`, when
 // given, tells whether the catalogue could not be read (the project then has no fields).

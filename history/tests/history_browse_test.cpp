@@ -189,11 +189,11 @@ TEST_F(HistoryBrowseTest, APointThatCannotBeReadSaysSoAndTheRestIsListed) {
   step("Edit card · Second", with_body(state_, "card-b", "Two.\n"));
   const HistoryOperation middle = *read_operation(root(), head_operation());
   step("Edit card · First", with_body(state_, "card-a", "Three.\n"));
-  // The middle step's after manifest is damaged.
+  // The middle step's after manifest is damaged; the step after it names its state through it.
   put(blob_file_path(root(), middle.after_blob), "not a zip archive");
 
-  EXPECT_THAT(labels(), ElementsAre("Edit card · First", "Edit card · Second (this point cannot be read)",
-                                    "Edit card · First"));
+  EXPECT_THAT(labels(), ElementsAre("Edit card · First (this point cannot be read)",
+                                    "Edit card · Second (this point cannot be read)", "Edit card · First"));
   EXPECT_FALSE(notices().empty());
 }
 

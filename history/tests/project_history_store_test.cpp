@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -370,6 +371,101 @@ TEST_F(ProjectHistoryStoreTest, MergedEditsKeepManifestChainsWithinThirtyTwo) {
   EXPECT_EQ(lengths, expected);
   EXPECT_EQ(project_at(current_operation().after_blob), previous);
   EXPECT_EQ(undo(previous), p0);
+}
+
+// Steps of alternating cards, none merged, each standing on the state the step before left.
+TEST_F(ProjectHistoryStoreTest, AStepNamesItsStateBeforeByTheStepBeforeIt) {
+  for (const HistoryCaching caching : {HistoryCaching::memo, HistoryCaching::none}) {
+    SCOPED_TRACE(caching == HistoryCaching::memo ? "memo" : "none");
+    fs::remove_all(root() / ".norvi");
+    ProjectHistoryStore store(kOrigin, caching);
+    std::vector<model::Project> states{sample_project()};
+    ASSERT_EQ(outcome_text(store.ensure_history(root(), states[0])), "ok");
+    const std::vector<std::string> blobs_before = names_in(history_blobs_dir(root()));
+    std::vector<std::size_t> lengths;
+    std::optional<HistoryOperation> previous;
+    for (int i = 1; i <= 40; ++i) {
+      const bool first = i % 2 == 1;
+      states.push_back(with_body(states.back(), first ? "card-a" : "card-b", "Revision " + std::to_string(i) + ".\n"));
+      ASSERT_EQ(outcome_text(store.record_change(root(), first ? "Edit card · First" : "Edit card · Second",
+                                                 states[states.size() - 2], states.back())),
+                "ok");
+      const HistoryOperation step = current_operation();
+      if (previous) {
+        EXPECT_EQ(step.before_blob, previous->after_blob) << i;
+        EXPECT_EQ(step.parent_id, previous->id) << i;
+      }
+      lengths.push_back(chain_length(step.after_blob));
+      previous = step;
+    }
+    std::vector<std::size_t> expected;
+    for (std::size_t l = 2; l <= 32; ++l) expected.push_back(l);
+    for (std::size_t l = 1; l <= 9; ++l) expected.push_back(l);
+    EXPECT_EQ(lengths, expected);
+    // Of the manifests the steps wrote, one is full: where the chain rule starts anew.
+    std::size_t full = 0;
+    for (const std::string& name : names_in(history_blobs_dir(root()))) {
+      if (std::find(blobs_before.begin(), blobs_before.end(), name) != blobs_before.end()) continue;
+      const std::string id = fs::path(name).stem().string();
+      auto manifest = read_snapshot_manifest(root(), id);
+      if (manifest.ok() && !manifest->base) ++full;
+    }
+    EXPECT_EQ(full, 1u);
+    // Undo walks every state back, and redo forward again, in a store that starts afresh.
+    ProjectHistoryStore restarted(kOrigin, caching);
+    for (std::size_t at = states.size() - 1; at > 0; --at) {
+      auto back = restarted.undo(root(), states[at]);
+      ASSERT_EQ(outcome_text(back), "ok");
+      ASSERT_TRUE(*back);
+      EXPECT_EQ(**back, states[at - 1]) << at;
+    }
+    for (std::size_t at = 1; at < states.size(); ++at) {
+      auto forward = restarted.redo(root(), states[at - 1]);
+      ASSERT_EQ(outcome_text(forward), "ok");
+      ASSERT_TRUE(*forward);
+      EXPECT_EQ(**forward, states[at]) << at;
+    }
+  }
+}
+
+// A history laid down as earlier versions of the recorder wrote it: every step's state before
+// stored in full, its state after as a delta against it.
+TEST_F(ProjectHistoryStoreTest, AHistoryWithEveryStateBeforeInFullStillReadsAndGoesOn) {
+  std::vector<model::Project> states{sample_project()};
+  ensure(states[0]);
+  std::optional<std::string> parent;
+  std::uint64_t sequence = 0;
+  for (int i = 1; i <= 3; ++i) {
+    states.push_back(with_body(states.back(), "card-a", "Old revision " + std::to_string(i) + ".\n"));
+    auto before = write_snapshot(root(), *store_.snapshot_project(root(), states[states.size() - 2]), std::nullopt);
+    ASSERT_EQ(outcome_text(before), "ok");
+    auto after = write_snapshot(root(), *store_.snapshot_project(root(), states.back()), *before);
+    ASSERT_EQ(outcome_text(after), "ok");
+    const std::string id = "old-step-" + std::to_string(i) + "-AAAAAAAAAA";
+    HistoryOperation old{id, kOrigin, parent, "Move card", *before, *after, unix_millis_text(kStart + i)};
+    ASSERT_TRUE(store_history_operation(*operation_file_path(root(), kOrigin, id), old).ok());
+    auto moved = write_cursor(kOrigin, root(), sequence, id, {}, std::nullopt);
+    ASSERT_EQ(outcome_text(moved), "ok");
+    sequence = moved->sequence;
+    parent = id;
+  }
+  ProjectHistoryStore reopened(kOrigin);
+  ASSERT_EQ(outcome_text(reopened.ensure_history(root(), states.back())), "ok");
+  states.push_back(with_body(states.back(), "card-b", "A new step.\n"));
+  ASSERT_EQ(outcome_text(reopened.record_change(root(), "Edit card · Second", states[states.size() - 2],
+                                                states.back())),
+            "ok");
+  EXPECT_EQ(current_operation().before_blob, operation(*parent).after_blob);
+  EXPECT_EQ(current_operation().parent_id, parent);
+  for (std::size_t at = states.size() - 1; at > 0; --at) {
+    auto back = reopened.undo(root(), states[at]);
+    ASSERT_EQ(outcome_text(back), "ok");
+    ASSERT_TRUE(*back);
+    EXPECT_EQ(**back, states[at - 1]) << at;
+  }
+  auto forward = reopened.redo(root(), states[0]);
+  ASSERT_EQ(outcome_text(forward), "ok");
+  EXPECT_EQ(*forward, states[1]);
 }
 
 TEST_F(ProjectHistoryStoreTest, AnOutsideEditIsRecordedOnOpen) {

@@ -506,6 +506,33 @@ TEST_P(KeptStoreAnswers, ABatchOfUnchangedFilesReadsNoneAgain) {
   EXPECT_EQ(files_read(), 0u) << "the batch read the changed file; the next refresh reads nothing";
 }
 
+TEST_P(KeptStoreAnswers, ALoadThroughKeptFilesKeepsWhatItReadAndFollowsChanges) {
+  KeptFolders kept(GetParam().watcher());
+  const auto files_read = [&] {
+    std::size_t read = 99;
+    EXPECT_TRUE(with_kept_card_files(kept, at("cards"), [&](const KeptCardFiles& files) -> StoreStatus {
+      read = files.files_read();
+      return {};
+    }));
+    return read;
+  };
+  StoreResult<model::Project> through = load_project(root_, {}, &kept);
+  ASSERT_TRUE(through) << through.message();
+  EXPECT_EQ(*through, load());
+  EXPECT_EQ(files_read(), 0u) << "the load read every card file once, and kept it";
+  later([&] { put("cards/Harbor.md", card_text("harbor", "The harbor at dusk.")); });
+  through = load_project(root_, {}, &kept);
+  ASSERT_TRUE(through) << through.message();
+  EXPECT_EQ(*through, load());
+  EXPECT_EQ(through->card_by_id("harbor")->body, "The harbor at dusk.");
+  // A file the kept files cannot read whole is read as a load without them reads it.
+  later([&] { put("cards/Ghost.md", "---\nid: [unclosed\n---\nBody\n"); });
+  StoreResult<model::Project> plain = load_project(root_);
+  through = load_project(root_, {}, &kept);
+  ASSERT_EQ(through.ok(), plain.ok());
+  if (!plain) EXPECT_EQ(through.error(), plain.error());
+}
+
 TEST_P(KeptStoreAnswers, AChangeMadeRightAfterTheStoreSavedACardIsSeen) {
   EXPECT_EQ(body_of("harbor"), "The harbor at dawn.");
   const model::Project before = load();
