@@ -9,6 +9,8 @@
 // while the answer was awaited, and the peak resident memory of the step (VmHWM, reset before
 // the step where the system allows it).
 //   build/bench/norvi_import_scale_bench [docx|epub]
+// With a folder after the kind, it only writes the source there and prints its path (for
+// bench/ui/import_answer.mjs, which times the preview's answer reaching the page).
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -245,6 +247,11 @@ std::string quoted(const std::string& text) { return ipc::quote_json(text); }
 int main(int argc, char** argv) {
   const std::string kind = argc > 1 ? argv[1] : "docx";
   if (kind != "docx" && kind != "epub") bench::fail("the source kind", "docx or epub");
+  if (argc > 2) {
+    const fs::path folder = argv[2];
+    std::printf("%s\n", (kind == "docx" ? make_docx(folder) : make_epub(folder)).c_str());
+    return 0;
+  }
   std::string pattern = (fs::temp_directory_path() / "norvi-import-scale-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) bench::fail("the scratch folder", "mkdtemp failed");
   const fs::path scratch = pattern;

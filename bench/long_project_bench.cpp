@@ -12,6 +12,10 @@
 // - BM_HistoryBytesPerEdit: the bytes the history folder grows by per `update_card` of one card
 //   of 3,000 words, over 100 edits (the counter "bytes_per_edit"), beside the size of that card's
 //   compressed blob ("card_blob_bytes"); the time is that of the edits.
+// - BM_OneCardChange: `update_card` of one card's title, answered with the whole workspace
+//   state as the window receives it (the change saved and recorded, the answer written);
+// - BM_StateAnswer: `workspace_state` of an unchanged project, the answer alone.
+// The answer's kept card forms are on unless NORVI_ANSWER_CARD_FORMS=off.
 //
 // The files are dropped from the page cache with posix_fadvise, file by file; every file of the
 // fixtures is written durably, so its pages are clean and go.
@@ -282,6 +286,36 @@ void BM_HistoryBytesPerEdit(benchmark::State& state) {
   state.counters["cards"] = static_cast<double>(cards);
   state.counters["bytes_per_edit"] = static_cast<double>(grown) / static_cast<double>(state.iterations() * kEdits);
   state.counters["card_blob_bytes"] = card_blob;
+// Runs `calls(app, fixture)` as the timed rounds in a project that answered its state once
+// already (so kept card forms are warm, as in a window that shows the project).
+template <class Calls>
+void in_open_project(benchmark::State& state, Calls calls) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), false);
+  set_cache(f);
+  App app;
+  app.open(f.root);
+  app.call("workspace_state");
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = calls(app, f).size();
+  app.workspace->close_project_session(kWindow);
+  state.counters["cards"] = static_cast<double>(state.range(0));
+  state.counters["answer_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void BM_OneCardChange(benchmark::State& state) {
+  std::size_t round = 0;
+  in_open_project(state, [&](App& app, const Fixture& f) {
+    json::Object args;
+    args.set("card", f.card);
+    args.set("title", f.title + " " + std::to_string(round++ % 2));
+    args.set("body", bench::synthetic_body(kWordsPerCard, 7));
+    args.set("fields", json::Object());
+    return app.call("update_card", json::to_compact_text(json::Value(std::move(args))));
+  });
+}
+
+void BM_StateAnswer(benchmark::State& state) {
+  in_open_project(state, [](App& app, const Fixture&) { return app.call("workspace_state"); });
 }
 
 // The rows of one cards count; the larger projects take fewer rounds of the slow rows.
@@ -289,6 +323,8 @@ void rows(std::size_t cards) {
   const int rounds = cards > 5000 ? 1 : 3;
   const auto n = static_cast<std::int64_t>(cards);
   benchmark::RegisterBenchmark("BM_Undo", BM_Undo)->Arg(n)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+  benchmark::RegisterBenchmark("BM_OneCardChange", BM_OneCardChange)->Arg(n)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+  benchmark::RegisterBenchmark("BM_StateAnswer", BM_StateAnswer)->Arg(n)->Unit(benchmark::kMillisecond)->MinTime(1.0);
   benchmark::RegisterBenchmark("BM_FirstUndoAfterOpening", BM_FirstUndoAfterOpening)
       ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(rounds);
   benchmark::RegisterBenchmark("BM_ReadProjectFilesCold", BM_ReadProjectFilesCold)

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+#include <string_view>
+
 namespace norvi::ipc {
 
 std::string state_not_managed(std::string_view field, std::string_view command) {
@@ -18,6 +21,15 @@ std::optional<std::string> injected_failure(unsigned injected, const CommandCont
 ArgumentKeyProbe*& argument_key_probe() {
   thread_local ArgumentKeyProbe* probe = nullptr;
   return probe;
+}
+
+records::CardForms& answer_card_forms() {
+  // NORVI_ANSWER_CARD_FORMS=off switches the kept forms off (every answer written afresh).
+  static records::CardForms forms([] {
+    const char* setting = std::getenv("NORVI_ANSWER_CARD_FORMS");
+    return setting == nullptr || std::string_view(setting) != "off";
+  }());
+  return forms;
 }
 
 }  // namespace norvi::ipc

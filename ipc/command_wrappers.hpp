@@ -33,6 +33,7 @@
 #include "core/json/read.hpp"
 #include "core/base/result.hpp"
 #include "core/json/value.hpp"
+#include "core/records/card_forms.hpp"
 #include "ipc/command_args.hpp"
 #include "ipc/dispatcher.hpp"
 
@@ -110,6 +111,10 @@ struct ArgumentKeyProbe {
 };
 ArgumentKeyProbe*& argument_key_probe();
 
+// The card forms every answer is written through, so that a state answered again writes only
+// the cards that changed since (switched off by NORVI_ANSWER_CARD_FORMS=off).
+records::CardForms& answer_card_forms();
+
 namespace detail {
 
 // The compact JSON text of a success value; a JSON text given up is handed on, not copied.
@@ -121,7 +126,7 @@ std::string answer_text(V&& value) {
   } else if constexpr (std::is_same_v<T, std::monostate>) {
     return "null";
   } else {
-    return json::to_compact(value);
+    return answer_card_forms().to_compact(value);
   }
 }
 

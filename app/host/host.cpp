@@ -112,7 +112,8 @@ Host::Host(const ApplicationContext& context, ipc::Services services,
   profile_ = new QWebEngineProfile(QStringLiteral("norvi"), this);
   profile_->scripts()->insert(no_new_windows_script());
   profile_->scripts()->insert(bridge_script());
-  scheme_handler_ = new AppSchemeHandler(*context_.assets, [this] { return open_project_roots(); }, this);
+  scheme_handler_ =
+      new AppSchemeHandler(*context_.assets, [this] { return open_project_roots(); }, handed_answers_, this);
   profile_->installUrlSchemeHandler(kAppScheme, scheme_handler_);
 }
 
@@ -187,6 +188,7 @@ Status Host::open_window(const ipc::WindowDescription& window) {
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, window.clipboard);
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, window.clipboard);
   view->setPage(page);
+  page->setUrlRequestInterceptor(new HandedAnswerGuard(window.label, page));
 
   auto* channel = new QWebChannel(page);
   auto* bridge = new HostBridge(*this, to_qt(window.label), page);
@@ -264,6 +266,7 @@ void Host::window_gone(const std::string& label, const HostView* view) {
   if (it == views_.end() || (it->second != nullptr && it->second.data() != view)) return;
   views_.erase(it);
   bridges_.erase(label);
+  handed_answers_.forget_window(label);
   ipc::on_window_destroyed(services_, label);
 }
 
@@ -489,9 +492,15 @@ void Host::send_event(Recipients recipients, const std::string& label, const std
       Qt::QueuedConnection);
 }
 
-ipc::Responder page_responder(std::function<void(QString)> answer) {
-  return ipc::Responder([answer = std::move(answer)](bool ok, std::string text) {
-    QString wire = to_qt(ipc::bridge_answer(ok, std::move(text)));
+ipc::Responder page_responder(std::function<void(QString)> answer, ipc::HandedAnswers* handed, std::string label) {
+  return ipc::Responder([answer = std::move(answer), handed, label = std::move(label)](bool ok, std::string text) {
+    QString wire;
+    if (handed != nullptr && ok && text.size() >= ipc::kHandedAnswerBytes) {
+      const std::string token = handed->hold(label, std::move(text));
+      wire = QStringLiteral(R"({"ok":true,"fetch":"%1"})").arg(handed_answer_address(label, token));
+    } else {
+      wire = to_qt(ipc::bridge_answer(ok, std::move(text)));
+    }
     if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
       answer(std::move(wire));
       return;
@@ -502,8 +511,9 @@ ipc::Responder page_responder(std::function<void(QString)> answer) {
 }
 
 void Host::invoke(const QString& label, const QString& command, const QString& args_json,
-                  std::function<void(QString)> answer) {
-  ipc::Responder responder = page_responder(std::move(answer));
+                  std::function<void(QString)> answer, bool hand_large) {
+  ipc::Responder responder =
+      hand_large ? page_responder(std::move(answer), &handed_answers_, label.toStdString()) : page_responder(std::move(answer));
   ipc::Invoke call{{command.toStdString(), label.toStdString(), args_json.toStdString()}, responder};
   if (!ipc::invoke_handler(std::move(call), command_context_)) {
     responder.reject(ipc::command_not_found(command.toStdString()));

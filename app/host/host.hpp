@@ -37,8 +37,11 @@ namespace norvi::app {
 ipc::WindowDescription description_from_entry(const WindowEntry& entry);
 
 // The answer of a page's call: the bridge's JSON text, handed to `answer` on the main thread
-// whichever thread the work finished on.
-ipc::Responder page_responder(std::function<void(QString)> answer);
+// whichever thread the work finished on. With `handed`, a successful answer of
+// ipc::kHandedAnswerBytes or more is held there for the window `label` and the page gets
+// {"ok":true,"fetch":"<address>"} instead, where it reads the answer's UTF-8 bytes once.
+ipc::Responder page_responder(std::function<void(QString)> answer, ipc::HandedAnswers* handed = nullptr,
+                              std::string label = {});
 
 // The desktop host: the web profile, the windows by label, the bridge to the dispatcher. It is
 // the application handle of the commands: every request may come from any thread and is carried
@@ -87,8 +90,9 @@ class Host : public QObject, public ipc::EventEmitter, public ipc::AppHandle, pu
 
   // Runs one call from the page of the window `label`; `answer` gets the bridge's answer text
   // on the main thread.
+  // With `hand_large`, a large answer goes by token (see page_responder).
   void invoke(const QString& label, const QString& command, const QString& args_json,
-              std::function<void(QString)> answer);
+              std::function<void(QString)> answer, bool hand_large = false);
   // Runs one host operation for the page of the window `label` (app/host/shell_ops.cpp).
   void shell(const QString& label, const QString& operation, const QString& args_json,
              std::function<void(QString)> answer);
@@ -149,6 +153,8 @@ class Host : public QObject, public ipc::EventEmitter, public ipc::AppHandle, pu
   platform::QtFontCatalog fonts_;
   platform::QtLinkOpener links_;
   QWebEngineProfile* profile_;
+  // Answers held for their windows to read from the app scheme.
+  ipc::HandedAnswers handed_answers_;
   AppSchemeHandler* scheme_handler_;
   std::map<std::string, QPointer<HostView>> views_;
   std::map<std::string, QPointer<HostBridge>> bridges_;

@@ -35,6 +35,12 @@ QFuture<QString> HostBridge::invoke(const QString& command, const QString& argsJ
   });
 }
 
+QFuture<QString> HostBridge::call(const QString& command, const QString& argsJson) {
+  return answer_page([&](std::function<void(QString)> settle) {
+    host_.invoke(label_, command, argsJson, std::move(settle), true);
+  });
+}
+
 QFuture<QString> HostBridge::shell(const QString& operation, const QString& argsJson) {
   return answer_page([&](std::function<void(QString)> settle) {
     host_.shell(label_, operation, argsJson, std::move(settle));

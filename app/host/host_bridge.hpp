@@ -20,6 +20,10 @@ class HostBridge : public QObject {
 
   // Answers, through the page's callback, {"ok":true,"value":...} or {"ok":false,"error":"..."}.
   Q_INVOKABLE QFuture<QString> invoke(const QString& command, const QString& argsJson);
+  // As invoke, except that an answer of ipc::kHandedAnswerBytes or more comes as
+  // {"ok":true,"fetch":"<address>"}: the page reads the answer's bytes from that address of the
+  // app scheme, once (the web channel would copy it as text on the main thread).
+  Q_INVOKABLE QFuture<QString> call(const QString& command, const QString& argsJson);
   // One of the host's own operations ("plugin:window|minimize"), when the access list grants it
   // to this window; answers as invoke does.
   Q_INVOKABLE QFuture<QString> shell(const QString& operation, const QString& argsJson);

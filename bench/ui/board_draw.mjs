@@ -9,6 +9,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { appPage, launchNorvi, ok } from '../../tests/e2e/harness.mjs';
+import { makeBoard as makeShared } from './boards.mjs';
 
 const binary = resolve(process.argv[2] ?? 'build/norvi');
 const kanbanCards = Number(process.argv[3] ?? 2000);
@@ -106,13 +107,8 @@ async function measureStatic(page, cards) {
 
 /** A new board with `count` cards in its first column, all made by one command. */
 async function makeBoard(page, name, count) {
-  const state = await ok(page, 'create_board', { name, role: 'story' });
-  const board = state.project.boards.find((b) => b.name === name);
-  const wanted = Array.from({ length: count }, (_, i) => ({ title: `Scene ${i + 1}`, column: board.columns[0].id, bodyMarkdown: text(i + 1), fieldValues: {} }));
-  await ok(page, 'apply_generated_board', { board: board.id, cards: wanted, gapsMarkdown: null });
-  const made = await ok(page, 'workspace_state');
+  const { board, made, placed } = await makeShared(page, name, count, text);
   const titleOf = new Map(made.project.cards.map((c) => [c.id, c.title]));
-  const placed = made.project.boards.find((b) => b.id === board.id).columns[0].placements.map((p) => p.card);
   const cards = placed.map((id) => ({ id, title: titleOf.get(id), body: text(Number(titleOf.get(id).slice(6))) }));
   return { board, cards };
 }

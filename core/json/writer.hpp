@@ -36,6 +36,11 @@ class Writer {
   void string(std::string_view s);
   // A generic value, object members in ascending key order.
   void value(const Value& v);
+  // A value already written in the compact layout, appended as it is (compact layout only).
+  void raw(std::string_view compact_value) {
+    before_value();
+    out_.append(compact_value);
+  }
 
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }

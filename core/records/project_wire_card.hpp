@@ -64,9 +64,14 @@ struct Codec<model::Card> {
   }
   template <class Sink>
   static void write(Sink& sink, const model::Card& v) {
-    sink.begin_object();
-    detail::write_fields(sink, v);
-    sink.end_object();
+    // A writer that keeps card forms (records::CardForms) writes the card itself.
+    if constexpr (requires { sink.kept_card(v); }) {
+      sink.kept_card(v);
+    } else {
+      sink.begin_object();
+      detail::write_fields(sink, v);
+      sink.end_object();
+    }
   }
 };
 

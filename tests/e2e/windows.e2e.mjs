@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, launchNorvi, waitFor } from './harness.mjs';
+import { addCard, appPage, launchNorvi, ok, waitFor } from './harness.mjs';
 
 const DASH = '\u2014';
 
@@ -105,6 +105,61 @@ export function register(test, { binary }) {
       ['main'],
     );
     assert.deepEqual(await invoke(page, 'documentation_window_is_open'), { value: false });
+  });
+
+  test('a large answer reaches its window by token, intact, once, and no other window reads it', async ({ page, app }) => {
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-handed-'));
+    try {
+      const created = await ok(page, 'create_project', { parent, name: 'Handed', template: null });
+      const board = created.project.boards[0];
+      // Over the size that goes by token, with characters of one to four UTF-8 bytes.
+      const line = 'Quay lamps \u2014 caf\u00e9 \u201cnoir\u201d \u6e2f \ud83c\udf0a and "quotes" \\ back.\n';
+      const body = line.repeat(Math.ceil((400 * 1024) / line.length)).trimEnd();
+      const card = await addCard(page, board.id, board.columns[0].id, 'Long', body);
+      // Through the page's own bridge: the whole value, read by token.
+      assert.deepEqual(await ok(page, 'load_card_bodies', { cards: [card] }), [[card, body]]);
+
+      // The host's answer itself, as the channel carries it, and the readings of its address.
+      const envelope = await page.evaluate(async (id) => {
+        const host = await window.__norviHost;
+        return new Promise((resolve) => host.call('load_card_bodies', JSON.stringify({ cards: [id] }), resolve));
+      }, card);
+      assert.ok(envelope.length < 300, envelope);
+      const address = JSON.parse(envelope).fetch;
+      assert.match(address, /^norvi-app:\/\/app\/__answer\/main\/[A-Za-z0-9_-]{42}$/);
+      const read = (p, url) =>
+        p.evaluate(
+          (u) =>
+            new Promise((resolve) => {
+              const request = new XMLHttpRequest();
+              request.open('GET', u);
+              request.onload = () => resolve({ status: request.status, text: request.responseText });
+              request.onerror = () => resolve({ failed: true });
+              request.send();
+            }),
+          url,
+        );
+      await ok(page, 'open_or_focus_documentation_window');
+      const docs = await appPage(app.browser, '?docsWindow=1');
+      await docs.waitForFunction(() => window.__norviHost !== undefined, { timeout: 30000 });
+      // Another window: neither the address as it is nor with its own label reads the answer.
+      assert.deepEqual(await read(docs, address), { failed: true });
+      assert.deepEqual(await read(docs, address.replace('/main/', '/docs/')), { failed: true });
+      const first = await read(page, address);
+      assert.equal(first.status, 200);
+      assert.deepEqual(JSON.parse(first.text), [[card, body]]);
+      assert.deepEqual(await read(page, address), { failed: true });
+      // Small answers still come whole.
+      const small = await page.evaluate(async () => {
+        const host = await window.__norviHost;
+        return new Promise((resolve) => host.call('search_index_status', '{}', resolve));
+      });
+      assert.match(small, /^\{"ok":true,"value":/);
+      await ok(page, 'close_project_window', { label: 'docs' });
+    } finally {
+      await ok(page, 'close_project').catch(() => {});
+      rmSync(parent, { recursive: true, force: true });
+    }
   });
 
   test('the font families come from the system, each once and sorted by bytes', async ({ page }) => {

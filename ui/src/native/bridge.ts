@@ -1,13 +1,18 @@
 // The page's one way to the native side: commands by name, events in both directions and
 // app files by XHR. The host injects a QWebChannel whose object "host" carries:
 //   invoke(command, argsJson) -> one JSON text {"ok":true,"value":...} | {"ok":false,"error":"..."}
+//   call(command, argsJson) -> the same, or {"ok":true,"fetch":"<address>"} for a large answer
 //   shell(operation, argsJson) -> the same envelope, for the host's own operations
 //     ("plugin:window|minimize", "plugin:dialog|open", ...) that it grants this window
 //   emit(name, payloadJson) / emitTo(label, name, payloadJson)
 //   signal event(name, payloadJson)   ("null" when the event has no payload)
 
+import { handedAnswerAddress, readHandedAnswer } from './handedAnswer';
+
 export interface HostObject {
   invoke(command: string, argsJson: string, answer: (text: string) => void): void;
+  /** As invoke; a large answer comes as {"ok":true,"fetch":"<address>"} (handedAnswer.ts). */
+  call?(command: string, argsJson: string, answer: (text: string) => void): void;
   shell(operation: string, argsJson: string, answer: (text: string) => void): void;
   emit(name: string, payloadJson: string): void;
   emitTo(label: string, name: string, payloadJson: string): void;
@@ -89,7 +94,8 @@ export async function invokeText<T = unknown>(command: string, argsJson: string)
   waiting.set(call, performance.now());
   const text = await new Promise<string>((resolve) => {
     try {
-      h.invoke(command, argsJson, (reply) => {
+      const send = h.call ? h.call.bind(h) : h.invoke.bind(h);
+      send(command, argsJson, (reply) => {
         waiting.delete(call);
         resolve(reply);
       });
@@ -98,7 +104,8 @@ export async function invokeText<T = unknown>(command: string, argsJson: string)
       throw failure;
     }
   });
-  return settle(text) as T;
+  const handed = handedAnswerAddress(text);
+  return (handed === null ? settle(text) : await readHandedAnswer(handed, command)) as T;
 }
 
 /** Invokes a native command with an object of camelCase arguments. */

@@ -1,6 +1,6 @@
 // The root of every window: the window's kind from the page address, the application's
 // identity and the window's workspace state, kept current on "workspace-refresh".
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { type Backend, backend as sharedBackend } from '../native/backend';
 import { inHost, listen } from '../native/bridge';
 import { WritingAidsProviders } from '../spelling/WritingAidsProviders';
@@ -8,6 +8,7 @@ import { MainShell } from './MainShell';
 import { DocumentationWindow } from './DocumentationWindow';
 import { CardWindow, ContinuousWindow, ProjectHistoryWindow } from './deferred';
 import { type CopyProgress, CopyProgressView } from './CopyProgressView';
+import { keepUnchanged } from '../native/keptObjects';
 import type { AppInfo, WorkspaceState } from '../native/types';
 
 const param = (name: string) => new URLSearchParams(window.location.search).get(name);
@@ -39,7 +40,12 @@ export function windowBody(): WindowBody {
 
 export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
   const [appInfo, setAppInfo] = useState<AppInfo | null>(null);
-  const [workspace, setWorkspace] = useState<WorkspaceState | null>(null);
+  const [workspace, setWorkspaceState] = useState<WorkspaceState | null>(null);
+  // Every state the window receives arrives here: unchanged cards keep their objects.
+  const setWorkspace = useCallback(
+    (state: WorkspaceState) => setWorkspaceState((previous) => keepUnchanged(previous, state)),
+    [],
+  );
   const [progress, setProgress] = useState<CopyProgress>({ done: 0, total: 0, label: '' });
 
   useEffect(() => {
