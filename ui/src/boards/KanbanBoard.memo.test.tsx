@@ -1,10 +1,10 @@
 // A state that arrives with one card changed redraws that card's tile only, once the arriving
-// state kept the unchanged cards' objects (shell/keptObjects.ts), as every window's states do.
+// state kept the unchanged cards' objects (native/keptObjects.ts), as every window's states do.
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import type { Backend } from '../shell/backend/backend';
-import { defaultBoardSession } from '../shell/session';
+import type { Backend } from '../native/backend';
+import { defaultBoardSession } from '../native/uiSession';
 import { keepEqual } from '../native/keptObjects';
-import type { ProjectRecord } from './types';
+import type { ProjectRecord } from '../native/records';
 
 // The test set-up loads the views before this file runs: they are loaded afresh here, with the
 // tile counting its draws.
@@ -21,7 +21,7 @@ vi.doMock('./CardTile', async (original) => {
   };
 });
 const { cleanup, render } = await import('@testing-library/react');
-const { ShortcutBindingsProvider } = await import('../shell/ShortcutBindings');
+const { ShortcutBindingsProvider } = await import('../kit/ShortcutBindings');
 const { KanbanBoard } = await import('./KanbanBoard');
 
 afterEach(cleanup);
