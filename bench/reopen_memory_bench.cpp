@@ -90,14 +90,15 @@ struct App {
     }
   }
 
-  // The native calls of a window loaded with the project open: its state (twice, as the root
-  // and the shell each ask), its interface session (the board sessions), the expansions and the index status.
+  // The native calls of a window loaded with the project open that concern the project (those
+  // of the application's own services apart): its state, word counts, interface session,
+  // expansions, index status and writing aids' states, and the windows of the project.
   void reload() {
-    call("workspace_state");
-    call("workspace_state");
-    call("get_board_sessions");
-    call("get_project_expansions_state");
-    call("search_index_status");
+    for (const char* command : {"workspace_state", "list_project_windows", "get_word_count_snapshot",
+                                "search_index_status", "get_board_sessions", "get_project_expansions_state",
+                                "get_spelling_state", "get_grammar_highlighting_state"}) {
+      call(command);
+    }
   }
 };
 

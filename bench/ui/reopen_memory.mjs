@@ -32,9 +32,17 @@ const descends = (pid, ancestor) => {
   return false;
 };
 
-/** The native process (the program's own) and the web engine's processes under it. */
-function processes(beforeLaunch) {
-  const native = allPids().filter((pid) => !beforeLaunch.has(pid) && nameOf(pid) === 'norvi');
+const homeOf = (pid) => {
+  try {
+    return /(?:^|\0)HOME=([^\0]*)/.exec(readFileSync(`/proc/${pid}/environ`, 'utf8'))?.[1];
+  } catch {
+    return undefined;
+  }
+};
+
+/** The native process (the one started with the run's home) and the web engine's processes under it. */
+function processes(home) {
+  const native = allPids().filter((pid) => nameOf(pid) === 'norvi' && homeOf(pid) === home);
   if (native.length !== 1) throw new Error(`found ${native.length} norvi processes`);
   const engine = allPids().filter((pid) => pid !== native[0] && descends(pid, native[0]));
   return { native: native[0], engine };
@@ -72,13 +80,12 @@ async function run(cards) {
   const folder = mkdtempSync(join(tmpdir(), 'norvi-bench-reopen-'));
   execFileSync(writer, ['--write', folder, String(cards)]);
   const root = join(folder, 'project');
-  const before = new Set(allPids());
   const app = await launchNorvi(binary);
   try {
     const page = await appPage(app.browser);
     await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
     await skipFirstRun(page);
-    const procs = () => processes(before);
+    const procs = () => processes(app.home);
     await noteCommands(page);
     await ok(page, 'open_project', { root });
     await page.reload();
