@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ struct Spelling {
   const char* name;
   bool through_link;
 };
+
+void PrintTo(const Spelling& spelling, std::ostream* out) { *out << spelling.name; }
 
 class ForgetProjectSpelled : public ForgetProject, public ::testing::WithParamInterface<Spelling> {};
 
