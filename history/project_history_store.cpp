@@ -282,6 +282,20 @@ ProjectHistoryStore::FolderMemo* ProjectHistoryStore::memo_for(const fs::path& r
   return memo.get();
 }
 
+void ProjectHistoryStore::forget_project(const fs::path& root) {
+  std::unique_ptr<FolderMemo> forgotten;
+  const std::lock_guard lock(memos_mutex_);
+  if (auto found = memos_.find(root); found != memos_.end()) {
+    forgotten = std::move(found->second);
+    memos_.erase(found);
+  }
+}
+
+bool ProjectHistoryStore::remembers(const fs::path& root) {
+  const std::lock_guard lock(memos_mutex_);
+  return memos_.count(root) != 0;
+}
+
 HistoryStatus ProjectHistoryStore::ensure_history(const fs::path& root, const model::Project& project) {
   // An existing folder keeps everything: a marker that cannot be read, or names a version this
   // system does not know, stops here rather than have the history replaced.

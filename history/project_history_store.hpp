@@ -56,6 +56,9 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
                                                     const model::Project& current) override;
   HistoryStatus write_checkpoint(const std::filesystem::path& root, const model::Project& project) override;
   HistoryStatus align_cursor(const std::filesystem::path& root, const model::Project& project) override;
+  void forget_project(const std::filesystem::path& root) override;
+  // Whether the object memorises anything of the folder.
+  bool remembers(const std::filesystem::path& root);
 
   HistoryResult<std::vector<HistoryEntry>> list_timeline(const std::filesystem::path& root) override;
   HistoryResult<ProjectSnapshot> project_at_history_point(const std::filesystem::path& root,

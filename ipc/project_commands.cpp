@@ -47,8 +47,11 @@ Result<WorkspaceState> close_project(const CommandContext& context) {
   const std::string& caller = context.window_label;
 
   std::optional<std::string> root;
-  const WorkspaceState before = workspace.session_for_window(caller);
-  if (const auto* open = before.open()) root = open->root;
+  {
+    // Let go before the session ends, so that the closed project's memory can go with it.
+    const WorkspaceState before = workspace.session_for_window(caller);
+    if (const auto* open = before.open()) root = open->root;
+  }
   // Every window of the project saves its card editors' last drafts while the sessions still
   // take them; the wait is bounded by the host.
   if (root && context.app != nullptr) context.app->flush_drafts_and_wait(windows_showing(workspace, *context.app, *root));

@@ -236,6 +236,12 @@ class KeptFolders {
     return taken;
   }
 
+  // Gives up the kept folders whose path `drops` names (closing their watches).
+  template <class Drops>
+  void forget_if(Drops&& drops) {
+    kept_.forget_if([&](std::string_view key) { return drops(key.substr(key.find('\n') + 1)); });
+  }
+
  private:
   template <class Content>
   static std::string key_of(const std::filesystem::path& folder) {

@@ -150,6 +150,9 @@ class ProjectStore {
                                       const records::MentionDismissal& dismissal) const = 0;
   virtual StoreStatus undismiss_mention(const std::filesystem::path& root,
                                         const records::MentionDismissal& dismissal) const = 0;
+  // Gives up what the store keeps between calls for the project at `root` (store_caches.hpp),
+  // once no window has it open; answers stay the same, the next calls read it anew.
+  virtual void forget_project(const std::filesystem::path& root) const = 0;
 };
 
 // The store on the real file system; trashing goes through `trash`. `log`, when given,

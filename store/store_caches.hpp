@@ -21,6 +21,9 @@
 //
 // Safe to use from several threads: a value in use by one call is taken out, and a call made
 // meanwhile starts anew.
+//
+// A value in use while its project is forgotten is kept again when its call ends; it stays only
+// derived data, checked as above.
 
 #include <filesystem>
 #include <memory>
@@ -51,6 +54,11 @@ class StoreCaches {
         unique_ids_(on_ ? kFolders : 0) {}
 
   bool on() const { return on_; }
+
+  // Gives up everything kept for the project at `root` (every key within it, however the root
+  // was spelled: as given, absolute or with its links resolved), so that a project no longer
+  // open holds no memory here; the next call on it reads and builds anew.
+  void forget_project(const std::filesystem::path& root);
 
   KeptFolders& files() { return files_; }
   base::KeptPerFile<std::shared_ptr<const AssignedStems>>& stems() { return stems_; }

@@ -100,6 +100,7 @@ class FolderProjectStore final : public ProjectStore {
                                 const records::MentionDismissal& dismissal) const override {
     return from_index(root, store::undismiss_mention(root, dismissal));
   }
+  void forget_project(const fs::path& root) const override { caches_.forget_project(root); }
 
  private:
   std::shared_ptr<platform::Trash> trash_;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/model/window_labels.hpp"
+#include "platform/memory.hpp"
 #include "workspace/side_files.hpp"
 #include "workspace/workspace_internal.hpp"
 
@@ -78,31 +79,44 @@ std::optional<std::string> Workspace::project_window_for(const fs::path& root) {
 }
 
 void Workspace::close_project_session(std::string_view window) {
-  Guard history_write = history_write_lock_.lock();
-  Guard lock = workspace_lock_.lock();
-  auto found = sessions_.find(window);
-  if (found == sessions_.end()) return;
-  const ProjectSession removed = std::move(found->second);
-  sessions_.erase(found);
+  // Whether the window was the folder's last: what the store and the recorder memorised of it
+  // goes then too, so that a closed project holds no memory (an opening reads it anew).
+  const bool last_of_folder = [&] {
+    Guard history_write = history_write_lock_.lock();
+    Guard lock = workspace_lock_.lock();
+    auto found = sessions_.find(window);
+    if (found == sessions_.end()) return false;
+    const ProjectSession removed = std::move(found->second);
+    sessions_.erase(found);
 
-  model::Project current = removed.project;
-  const bool hydrated = store_->hydrate_card_bodies(removed.root, current).ok();
-  {
-    Guard groups = history_group_lock_.lock();
-    auto group = history_groups_.find(window);
-    if (group != history_groups_.end()) {
-      HistoryGroup open_group = std::move(group->second);
-      history_groups_.erase(group);
-      if (hydrated) {
-        history::HistoryResult<history::ProjectSnapshot> after = recorder_->snapshot_project(removed.root, current);
-        if (after) {
-          (void)recorder_->record_operation(removed.root, open_group.label, std::move(open_group.snapshot),
-                                            std::move(after).value());
+    model::Project current = removed.project;
+    const bool hydrated = store_->hydrate_card_bodies(removed.root, current).ok();
+    {
+      Guard groups = history_group_lock_.lock();
+      auto group = history_groups_.find(window);
+      if (group != history_groups_.end()) {
+        HistoryGroup open_group = std::move(group->second);
+        history_groups_.erase(group);
+        if (hydrated) {
+          history::HistoryResult<history::ProjectSnapshot> after = recorder_->snapshot_project(removed.root, current);
+          if (after) {
+            (void)recorder_->record_operation(removed.root, open_group.label, std::move(open_group.snapshot),
+                                              std::move(after).value());
+          }
         }
       }
     }
-  }
-  if (hydrated) (void)recorder_->write_checkpoint(removed.root, current);
+    if (hydrated) (void)recorder_->write_checkpoint(removed.root, current);
+    const bool still_open = std::any_of(sessions_.begin(), sessions_.end(), [&](const auto& entry) {
+      return same_path(entry.second.root, removed.root);
+    });
+    if (still_open) return false;
+    store_->forget_project(removed.root);
+    recorder_->forget_project(removed.root);
+    return true;
+  }();
+  // Once the session's project is gone too, and without holding the locks.
+  if (last_of_folder) platform::give_back_free_memory();
 }
 
 WorkspaceResult<WorkspaceState> Workspace::auxiliary_session(

@@ -32,6 +32,7 @@
 #include "history/history_files.hpp"
 #include "ipc/ai_commands.hpp"
 #include "history/project_history_store.hpp"
+#include "platform/memory.hpp"
 #include "platform/qt/qt_credential_store.hpp"
 #include "platform/qt/qt_desktop.hpp"
 #include "platform/qt/qt_file_opener.hpp"
@@ -307,6 +308,7 @@ int run_program(int argc, char** argv, std::optional<std::filesystem::path>& res
 // A restart asked for starts the program file anew in this process once everything of the
 // ending one (its windows, its single-instance guard, its open files) is gone.
 int run(int argc, char** argv) {
+  platform::keep_large_blocks_apart();
   std::optional<std::filesystem::path> restart;
   std::vector<std::string> arguments;
   const int status = run_program(argc, argv, restart, arguments);

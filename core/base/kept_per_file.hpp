@@ -13,8 +13,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace norvi::base {
 
@@ -45,6 +47,24 @@ class KeptPerFile {
       kept_.erase(oldest);
     }
     kept_.insert_or_assign(file, Kept{std::move(value), ++order_});
+  }
+
+  // Gives up the values kept for every file that `drops(file)` names; they go once the lock is
+  // let go.
+  template <class Drops>
+  void forget_if(Drops&& drops) {
+    std::vector<Value> dropped;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = kept_.begin(); it != kept_.end();) {
+        if (drops(std::string_view(it->first))) {
+          dropped.push_back(std::move(it->second.value));
+          it = kept_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
   }
 
  private:

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/credential_store.hpp"
+#include "platform/folder_watch.hpp"
 #include "platform/folders.hpp"
 #include "platform/fonts.hpp"
 #include "platform/links.hpp"
@@ -110,6 +112,50 @@ class FixedFonts final : public FontCatalog {
 
  private:
   std::vector<std::string> names_;
+};
+
+// The system's watcher, counting the watches it set that are still held, by folder, so that a
+// test can tell which folders something still keeps watched.
+class CountingFolderWatcher final : public FolderWatcher {
+ public:
+  std::unique_ptr<FolderWatch> watch(const std::filesystem::path& folder) const override {
+    std::unique_ptr<FolderWatch> inner = system_->watch(folder);
+    if (!inner) return nullptr;
+    return std::make_unique<Counted>(std::move(inner), live_, folder.string());
+  }
+  // The watches held of folders within `root` (as spelled when they were set).
+  int held_within(const std::filesystem::path& root) const {
+    const std::string prefix = root.string() + "/";
+    std::lock_guard lock(live_->mutex);
+    int held = 0;
+    for (const auto& [folder, count] : live_->by_folder) {
+      if (folder.rfind(prefix, 0) == 0 || folder == root.string()) held += count;
+    }
+    return held;
+  }
+
+ private:
+  struct Live {
+    std::mutex mutex;
+    std::map<std::string, int> by_folder;
+  };
+  struct Counted final : FolderWatch {
+    Counted(std::unique_ptr<FolderWatch> inner, std::shared_ptr<Live> live, std::string folder)
+        : inner(std::move(inner)), live(std::move(live)), folder(std::move(folder)) {
+      std::lock_guard lock(this->live->mutex);
+      ++this->live->by_folder[this->folder];
+    }
+    ~Counted() override {
+      std::lock_guard lock(live->mutex);
+      --live->by_folder[folder];
+    }
+    FolderChanges take_changes() override { return inner->take_changes(); }
+    std::unique_ptr<FolderWatch> inner;
+    std::shared_ptr<Live> live;
+    std::string folder;
+  };
+  std::shared_ptr<const FolderWatcher> system_ = system_folder_watcher();
+  std::shared_ptr<Live> live_ = std::make_shared<Live>();
 };
 
 }  // namespace norvi::platform::testing

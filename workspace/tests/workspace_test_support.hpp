@@ -118,6 +118,7 @@ class HookedStore final : public store::ProjectStore {
   store::StoreStatus undismiss_mention(const fs::path& root, const records::MentionDismissal& d) const override {
     return inner_->undismiss_mention(root, d);
   }
+  void forget_project(const fs::path& root) const override { inner_->forget_project(root); }
 
  private:
   std::shared_ptr<store::ProjectStore> inner_;
@@ -174,6 +175,7 @@ class HookedRecorder final : public history::HistoryRecorder {
     if (fail_align) return history::HistoryError::Write("read-only history");
     return inner_->align_cursor(root, project);
   }
+  void forget_project(const fs::path& root) override { inner_->forget_project(root); }
 
  private:
   std::shared_ptr<history::HistoryRecorder> inner_;

@@ -1,0 +1,60 @@
+// What a closed project leaves behind in this process: nothing the store or the history
+// recorder kept of its folder once no window has it open.
+
+#include "history/project_history_store.hpp"
+#include "platform/testing/fakes.hpp"
+#include "workspace/tests/workspace_test_support.hpp"
+
+namespace norvi::workspace {
+namespace {
+
+using namespace testing;
+
+// A workspace whose store counts the folder watches it holds (a folder the store keeps holds
+// its watch) and whose history can be asked what it memorises.
+class ClosedProjectMemory : public WorkspaceTest {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    auto store = store::make_project_store(std::make_shared<platform::testing::FolderTrash>(trash_files()), {}, watcher_);
+    workspace_ = new_workspace(store, history_);
+    workspace_->attach_app_folders(std::make_shared<platform::testing::FixedFolders>(
+        platform::AppFolders{base_ / "data" / "Norvi", base_ / "config" / "Norvi", base_ / "cache"}));
+  }
+
+  fs::path root_of(std::string_view window) {
+    WorkspaceResult<fs::path> root = workspace_->project_root_for_window(window);
+    EXPECT_EQ(outcome(root), "ok");
+    return root.ok() ? *root : fs::path();
+  }
+
+  std::shared_ptr<platform::testing::CountingFolderWatcher> watcher_ =
+      std::make_shared<platform::testing::CountingFolderWatcher>();
+  std::shared_ptr<history::ProjectHistoryStore> history_ = std::make_shared<history::ProjectHistoryStore>(kOriginId);
+};
+
+TEST_F(ClosedProjectMemory, TheFoldersLastWindowClosedTakesWhatWasKeptOfItAndUndoStillWorksAfterReopening) {
+  create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "Ghost", "The keeper saw a light.")), "ok");
+  const fs::path root = root_of("main");
+  const std::string board = project_of("main").boards.front().id;
+  ASSERT_EQ(outcome(workspace_->board_window_session("main", "board-aux", board)), "ok");
+
+  // Another window still shows the folder: what was kept of it stays.
+  workspace_->close_project_session("board-aux");
+  EXPECT_TRUE(history_->remembers(root));
+  if (watcher_->held_within(root) == 0) GTEST_SKIP() << "the system sets no folder watches here";
+
+  workspace_->close_project_session("main");
+  EXPECT_FALSE(history_->remembers(root));
+  EXPECT_EQ(watcher_->held_within(root), 0);
+
+  // The history itself is on disk: the step made before closing is undone after reopening.
+  ASSERT_EQ(outcome(workspace_->open_project_session("main", root)), "ok");
+  WorkspaceResult<WorkspaceState> undone = workspace_->undo_project("main");
+  ASSERT_EQ(outcome(undone), "ok");
+  EXPECT_TRUE(card_titles(open_state(*undone).project).empty());
+}
+
+}  // namespace
+}  // namespace norvi::workspace
