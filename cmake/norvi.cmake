@@ -9,10 +9,16 @@ function(norvi_library name)
 endfunction()
 
 # norvi_tests(<target> SOURCES ... [DEPS ...])
-# A GoogleTest program whose tests CTest discovers.
+# A GoogleTest program whose tests CTest discovers. In the sanitized tree the test sources
+# themselves are compiled without optimisation: they are mostly tables and GoogleTest's macros,
+# whose optimisation costs nearly half of the whole build and buys the test run almost nothing,
+# while the libraries they test keep the tree's optimisation.
 function(norvi_tests name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  if(NORVI_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
