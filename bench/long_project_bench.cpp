@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "bench/bench_checks.hpp"
+#include "bench/dispatcher_app.hpp"
 #include "bench/synthetic_project.hpp"
 #include "core/json/writer.hpp"
 #include "history/blob_store.hpp"
@@ -56,38 +57,11 @@ namespace fs = std::filesystem;
 using bench::fail;
 
 constexpr std::size_t kWordsPerCard = 200;
-const std::string kOrigin = "bench_origin_AAAAAAAA";
-const std::string kWindow = "main";
+const std::string& kWindow = bench::kBenchWindow;
 
-// One application as the host builds it: a workspace, its store and history, the dispatcher's
-// context and a stand-in for the windows.
-struct App {
-  std::shared_ptr<store::ProjectStore> store = store::make_project_store(nullptr);
-  std::shared_ptr<history::ProjectHistoryStore> history = std::make_shared<history::ProjectHistoryStore>(kOrigin);
-  std::shared_ptr<workspace::Workspace> workspace = workspace::new_workspace(store, history);
-  ipc::Services services{nullptr, workspace, store, history};
-  ipc::testing::FakeAppHandle host{{kWindow}};
-  ipc::TaskPool tasks{2};
-  ipc::CommandContext context{services, host, tasks, &host};
-
-  // One call from the window, waited for until answered; a refused call ends the run.
-  std::string call(const std::string& command, const std::string& args = "{}") {
-    auto promise = std::make_shared<std::promise<std::pair<bool, std::string>>>();
-    auto answers = std::make_shared<std::atomic<int>>(0);
-    ipc::Responder responder([promise, answers](bool ok, std::string text) {
-      if (answers->fetch_add(1) == 0) promise->set_value({ok, std::move(text)});
-    });
-    auto answered = promise->get_future();
-    if (!ipc::invoke_handler(ipc::Invoke{{command, kWindow, args}, responder}, context)) fail(command.c_str(), "unknown");
-    auto [ok, text] = answered.get();
-    if (!ok) fail(command.c_str(), text);
-    return text;
-  }
-
+struct App : bench::DispatcherApp {
   void open(const fs::path& root) {
-    json::Object args;
-    args.set("root", root.string());
-    call("open_project", json::to_compact_text(json::Value(std::move(args))));
+    open_project(root);
   }
 };
 
@@ -286,6 +260,8 @@ void BM_HistoryBytesPerEdit(benchmark::State& state) {
   state.counters["cards"] = static_cast<double>(cards);
   state.counters["bytes_per_edit"] = static_cast<double>(grown) / static_cast<double>(state.iterations() * kEdits);
   state.counters["card_blob_bytes"] = card_blob;
+}
+
 // Runs `calls(app, fixture)` as the timed rounds in a project that answered its state once
 // already (so kept card forms are warm, as in a window that shows the project).
 template <class Calls>

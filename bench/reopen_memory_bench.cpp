@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/bench_checks.hpp"
+#include "bench/dispatcher_app.hpp"
 #include "bench/synthetic_project.hpp"
 #include "core/json/writer.hpp"
 #include "history/project_history_store.hpp"
@@ -52,38 +53,11 @@ using bench::fail;
 constexpr std::size_t kWordsPerCard = 200;
 constexpr int kReopens = 5;
 constexpr int kReloads = 3;
-const std::string kOrigin = "bench_origin_AAAAAAAA";
-const std::string kWindow = "main";
+const std::string& kWindow = bench::kBenchWindow;
 
-// One application as the host builds it: a workspace, its store and history, the dispatcher's
-// context and a stand-in for the windows.
-struct App {
-  std::shared_ptr<store::ProjectStore> store = store::make_project_store(nullptr);
-  std::shared_ptr<history::ProjectHistoryStore> history = std::make_shared<history::ProjectHistoryStore>(kOrigin);
-  std::shared_ptr<workspace::Workspace> workspace = workspace::new_workspace(store, history);
-  ipc::Services services{nullptr, workspace, store, history};
-  ipc::testing::FakeAppHandle host{{kWindow}};
-  ipc::TaskPool tasks{2};
-  ipc::CommandContext context{services, host, tasks, &host};
-
-  // One call from the window, waited for until answered; a refused call ends the run.
-  std::string call(const std::string& command, const std::string& args = "{}") {
-    auto promise = std::make_shared<std::promise<std::pair<bool, std::string>>>();
-    auto answers = std::make_shared<std::atomic<int>>(0);
-    ipc::Responder responder([promise, answers](bool ok, std::string text) {
-      if (answers->fetch_add(1) == 0) promise->set_value({ok, std::move(text)});
-    });
-    auto answered = promise->get_future();
-    if (!ipc::invoke_handler(ipc::Invoke{{command, kWindow, args}, responder}, context)) fail(command.c_str(), "unknown");
-    auto [ok, text] = answered.get();
-    if (!ok) fail(command.c_str(), text);
-    return text;
-  }
-
+struct App : bench::DispatcherApp {
   void open(const fs::path& root) {
-    json::Object args;
-    args.set("root", root.string());
-    call("open_project", json::to_compact_text(json::Value(std::move(args))));
+    open_project(root);
     // The index is built on a thread of its own after an opening that finds it missing.
     for (int i = 0; i < 6000 && call("search_index_status") != "\"ready\""; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
