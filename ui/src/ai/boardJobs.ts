@@ -17,6 +17,7 @@ import {
   STOPPED,
   type StoredBoardRequest,
 } from './boardGeneration';
+import { EntryListeners } from './jobs/entryListeners';
 
 export const BOARD_PROGRESS_TAG = JOB_ITEM_TAGS.boardProgress;
 export const BOARD_PROPOSAL_TAG = JOB_ITEM_TAGS.boardProposal;
@@ -290,7 +291,7 @@ const STOPPED_OUTCOME = 'Generation was stopped. The templated board was left em
 
 export class BoardJobs {
   private entries = new Map<string, GenerationJob>();
-  private listeners = new Map<string, Set<() => void>>();
+  private readonly heard = new EntryListeners();
   private runningListeners = new Set<(ids: string[]) => void>();
   private lastRunning = '';
   private stopHookRegistered = false;
@@ -303,10 +304,7 @@ export class BoardJobs {
   }
 
   subscribe(conversationId: string, listener: () => void): () => void {
-    const set = this.listeners.get(conversationId) ?? new Set();
-    set.add(listener);
-    this.listeners.set(conversationId, set);
-    return () => set.delete(listener);
+    return this.heard.subscribe(conversationId, listener);
   }
 
   runningConversations(): string[] {
@@ -319,12 +317,9 @@ export class BoardJobs {
     return () => this.runningListeners.delete(listener);
   }
 
-  private anyListeners = new Set<() => void>();
-
   /** Hears of every change of any entry. */
   subscribeAny(listener: () => void): () => void {
-    this.anyListeners.add(listener);
-    return () => void this.anyListeners.delete(listener);
+    return this.heard.subscribeAny(listener);
   }
 
   phaseOf(conversationId: string) {
@@ -332,8 +327,7 @@ export class BoardJobs {
   }
 
   private changed(conversationId: string) {
-    for (const listener of [...(this.listeners.get(conversationId) ?? [])]) listener();
-    for (const listener of [...this.anyListeners]) listener();
+    this.heard.notify(conversationId);
     const running = this.runningConversations();
     const key = running.join('\u0000');
     if (key !== this.lastRunning) {

@@ -8,6 +8,7 @@ import { aiChatRuns } from './chatRuns';
 import { setJobRegistry } from './jobs/jobRegistries';
 import { readConversationSummaries, type StoredConversation } from '../native/conversation';
 import { JOB_ITEM_TAGS, type JsonObject, latestJobItem, progressCheck, readJobItem, writeJobItem } from './jobs/jobItems';
+import { EntryListeners } from './jobs/entryListeners';
 
 export const TIMELINE_PROGRESS_TAG = JOB_ITEM_TAGS.timelineProgress;
 export const TIMELINE_PREVIEW_TAG = JOB_ITEM_TAGS.timelinePreview;
@@ -219,7 +220,7 @@ const newJobId = () => `timeline-${Date.now().toString(36)}-${(jobCounter += 1)}
 
 export class TimelineJobs {
   private entries = new Map<string, TimelineGenerationJob & { unsubscribe?: () => void }>();
-  private listeners = new Map<string, Set<() => void>>();
+  private readonly heard = new EntryListeners();
   private stopHook = false;
 
   snapshot(conversationId: string): TimelineGenerationJob | undefined {
@@ -230,18 +231,12 @@ export class TimelineJobs {
   }
 
   subscribe(conversationId: string, listener: () => void): () => void {
-    const set = this.listeners.get(conversationId) ?? new Set();
-    set.add(listener);
-    this.listeners.set(conversationId, set);
-    return () => set.delete(listener);
+    return this.heard.subscribe(conversationId, listener);
   }
-
-  private anyListeners = new Set<() => void>();
 
   /** Hears of every change of any entry. */
   subscribeAny(listener: () => void): () => void {
-    this.anyListeners.add(listener);
-    return () => void this.anyListeners.delete(listener);
+    return this.heard.subscribeAny(listener);
   }
 
   phaseOf(conversationId: string) {
@@ -249,8 +244,7 @@ export class TimelineJobs {
   }
 
   private changed(conversationId: string) {
-    for (const listener of [...(this.listeners.get(conversationId) ?? [])]) listener();
-    for (const listener of [...this.anyListeners]) listener();
+    this.heard.notify(conversationId);
   }
 
   forget(conversationId: string) {

@@ -11,6 +11,7 @@ import type { RegistryPhase } from '../jobs/screenChoice';
 import { type OutlineDraft, previewMarkdown, progressMarkdown, readOutlineReview, validateOutlineDraft } from './outlineDraft';
 import { type OutlineAssignment, type OutlineGap, type OutlineRequest, outlinePreviewItem, outlineProgressItem } from './outlineItems';
 import { type OutlineStyleId, isOutlineStyleId } from './outlineStyles';
+import { EntryListeners } from '../jobs/entryListeners';
 
 export type OutlineBackend = Pick<Backend, 'startGenerateOutline' | 'cancelGenerateOutline' | 'subscribeGenerateOutline' | 'appendMessage'>;
 
@@ -49,9 +50,7 @@ const CONFIGURE = 'Configure AI under Settings → AI first.';
 
 class OutlineJobStore {
   private entries = new Map<string, Entry>();
-  private listeners = new Map<string, Set<() => void>>();
-  private anyListeners = new Set<() => void>();
-
+  private readonly heard = new EntryListeners();
   /** A copy of the conversation's job. */
   get(conversationId: string): OutlineJob | null {
     const entry = this.entries.get(conversationId);
@@ -67,20 +66,15 @@ class OutlineJobStore {
   }
 
   subscribe(conversationId: string, listener: () => void): () => void {
-    const set = this.listeners.get(conversationId) ?? new Set();
-    set.add(listener);
-    this.listeners.set(conversationId, set);
-    return () => void set.delete(listener);
+    return this.heard.subscribe(conversationId, listener);
   }
 
   subscribeAll(listener: () => void): () => void {
-    this.anyListeners.add(listener);
-    return () => void this.anyListeners.delete(listener);
+    return this.heard.subscribeAny(listener);
   }
 
   private changed(conversationId: string) {
-    for (const listener of [...(this.listeners.get(conversationId) ?? [])]) listener();
-    for (const listener of [...this.anyListeners]) listener();
+    this.heard.notify(conversationId);
   }
 
   /** Starts a job for the conversation, or attaches to the one it already has. */
