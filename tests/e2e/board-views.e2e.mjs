@@ -593,10 +593,14 @@ function registerMore(test, { binary, artifacts }) {
           found.then((host) => {
             const paced = Object.create(host);
             let delivered = Promise.resolve();
-            paced.invoke = (command, args, answer) =>
-              host.invoke(command, args, command !== 'load_card_bodies' ? answer : (text) => {
-                delivered = delivered.then(() => new Promise((r) => setTimeout(r, 12))).then(() => answer(text));
-              });
+            // The page sends through `call` where the host has it, else through `invoke`.
+            for (const name of ['invoke', 'call']) {
+              if (typeof host[name] !== 'function') continue;
+              paced[name] = (command, args, answer) =>
+                host[name](command, args, command !== 'load_card_bodies' ? answer : (text) => {
+                  delivered = delivered.then(() => new Promise((r) => setTimeout(r, 12))).then(() => answer(text));
+                });
+            }
             return paced;
           });
         if (window.__norviHost) window.__norviHost = slowed(window.__norviHost);
