@@ -43,7 +43,8 @@ export interface BoardProposalItem {
 const isObject = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null && !Array.isArray(value);
 
-function readRequest(value: unknown): StoredBoardRequest | null {
+/** A board generation's stored request: a target board, a template of the catalogue and the Story boards it reads. */
+export function readBoardRequest(value: unknown): StoredBoardRequest | null {
   if (!isObject(value)) return null;
   const { targetBoardId, templateId, sourceBoardIds, harvestExplicitTodos } = value;
   if (typeof targetBoardId !== 'string' || typeof templateId !== 'string') return null;
@@ -52,7 +53,7 @@ function readRequest(value: unknown): StoredBoardRequest | null {
   return { targetBoardId, templateId, sourceBoardIds, ...(typeof harvestExplicitTodos === 'boolean' ? { harvestExplicitTodos } : {}) };
 }
 
-const progressPayload = progressCheck(readRequest);
+const progressPayload = progressCheck(readBoardRequest);
 
 function proposalPayload(payload: JsonObject): Omit<BoardProposalItem, 'markdown'> | null {
   const { status, proposal, appliedCards } = payload;

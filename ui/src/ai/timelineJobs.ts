@@ -118,9 +118,11 @@ export interface TimelinePreviewItem extends TimelineDraft {
   boardId?: string;
 }
 
-const progressPayload = progressCheck((value) =>
-  isObject(value) && typeof value.sourceBoardId === 'string' && value.sourceBoardId !== '' ? { sourceBoardId: value.sourceBoardId } : null,
-);
+/** A timeline generation's stored request: the Story board it reads. */
+export const readTimelineRequest = (value: unknown): { sourceBoardId: string } | null =>
+  isObject(value) && typeof value.sourceBoardId === 'string' && value.sourceBoardId !== '' ? { sourceBoardId: value.sourceBoardId } : null;
+
+const progressPayload = progressCheck(readTimelineRequest);
 
 const isDraftItem = (value: unknown): value is TimelineDraftItem =>
   isObject(value) && ((value.kind === 'label' && typeof value.text === 'string') || (value.kind === 'card' && typeof value.sourceCardId === 'string'));

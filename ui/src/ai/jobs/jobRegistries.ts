@@ -2,7 +2,9 @@
 // type, the phase of the registry entry of a conversation, and a way to hear of changes. Each
 // job kind's registry registers itself here when its module loads.
 import { useSyncExternalStore } from 'react';
-import type { RegistryPhase } from './screenChoice';
+
+/** The phase a job registry holds for a conversation's job. */
+export type RegistryPhase = 'running' | 'preview' | 'failed' | 'stopped';
 
 export interface JobRegistryView {
   phaseOf(conversationId: string): RegistryPhase | null;

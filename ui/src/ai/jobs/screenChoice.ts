@@ -3,7 +3,9 @@
 // a live entry for it, else as its latest items say; the transcript for everything else.
 import type { StoredConversation } from '../../native/conversation';
 import { readOutlinePreview, readOutlineProgress } from '../outline/outlineItems';
-import { boardTemplates } from '../../boards/templates';
+import { readBoardRequest } from '../boardJobs';
+import type { RegistryPhase } from './jobRegistries';
+import { readTimelineRequest } from '../timelineJobs';
 import {
   JOB_ITEM_TAGS,
   type JobPayloadCheck,
@@ -12,7 +14,6 @@ import {
   type ProgressPayload,
   isJsonObject,
   latestJobItem,
-  nonEmptyString,
   oneOf,
   progressCheck,
 } from './jobItems';
@@ -20,7 +21,7 @@ import {
 export type ConversationScreen = 'transcript' | 'analysis' | 'outline' | 'timeline' | 'board';
 
 /** A job registry's entry phase for a conversation; null when the registry holds no entry. */
-export type RegistryPhase = 'running' | 'preview' | 'failed' | 'stopped';
+export type { RegistryPhase };
 export const REGISTRY_PHASES: readonly RegistryPhase[] = ['running', 'preview', 'failed', 'stopped'];
 
 /** What a job conversation's latest items say about it. */
@@ -58,19 +59,8 @@ const statusOnly: JobPayloadCheck<{ status: PreviewStatus }> = (payload) => {
   return status ? { status } : null;
 };
 
-// A board generation's progress request: a target board, a template of the catalogue and the
-// Story boards it reads.
-const readBoardRequest = (value: unknown) => {
-  if (!isJsonObject(value) || typeof value.targetBoardId !== 'string' || typeof value.templateId !== 'string') return null;
-  if (!boardTemplates.some((template) => template.id === value.templateId)) return null;
-  const sources = value.sourceBoardIds;
-  if (!Array.isArray(sources) || sources.length === 0 || !sources.every((id) => typeof id === 'string')) return null;
-  return value;
-};
 const boardProposal: JobPayloadCheck<{ status: PreviewStatus }> = (payload) =>
   isJsonObject(payload.proposal) ? statusOnly(payload) : null;
-
-const readTimelineRequest = (value: unknown) => (isJsonObject(value) && nonEmptyString(value.sourceBoardId) ? value : null);
 
 /** The job conversation types and how each decides on its screen. */
 export const JOB_SCREEN_RULES: Readonly<Record<string, JobScreenRule>> = {

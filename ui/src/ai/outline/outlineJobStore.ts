@@ -7,7 +7,7 @@ import { describeAiFailure, failureText } from '../aiFailure';
 import { aiChatRuns } from '../chatRuns';
 import { eventOfJob, newJobId } from '../jobs/jobEvents';
 import { setJobRegistry } from '../jobs/jobRegistries';
-import type { RegistryPhase } from '../jobs/screenChoice';
+import type { RegistryPhase } from '../jobs/jobRegistries';
 import { type OutlineDraft, previewMarkdown, progressMarkdown, readOutlineReview, validateOutlineDraft } from './outlineDraft';
 import { type OutlineAssignment, type OutlineGap, type OutlineRequest, outlinePreviewItem, outlineProgressItem } from './outlineItems';
 import { type OutlineStyleId, isOutlineStyleId } from './outlineStyles';
