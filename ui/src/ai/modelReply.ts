@@ -47,6 +47,23 @@ export async function completeWithOneRetry<T>(
 
 const FENCE = /```(?:json)?\s*([\s\S]*?)```/i;
 
+/**
+ * Visits the characters outside strings from `from` on (a backslash in a string escapes the next
+ * character) until `visit` answers true; answers whether the text ended inside a string.
+ */
+function outsideStrings(text: string, from: number, visit: (ch: string, at: number) => boolean | void): boolean {
+  let inString = false;
+  for (let at = from; at < text.length; at += 1) {
+    const ch = text[at];
+    if (inString) {
+      if (ch === '\\') at += 1;
+      else if (ch === '"') inString = false;
+    } else if (ch === '"') inString = true;
+    else if (visit(ch, at)) return false;
+  }
+  return inString;
+}
+
 /** The value from the first opening bracket to its match (strings skipped), else the rest. */
 function bracketedValue(text: string): string {
   const start = text.search(/[{[]/);
@@ -54,20 +71,13 @@ function bracketedValue(text: string): string {
   const open = text[start];
   const close = open === '{' ? '}' : ']';
   let depth = 0;
-  let inString = false;
-  for (let at = start; at < text.length; at += 1) {
-    const ch = text[at];
-    if (inString) {
-      if (ch === '\\') at += 1;
-      else if (ch === '"') inString = false;
-    } else if (ch === '"') inString = true;
-    else if (ch === open) depth += 1;
-    else if (ch === close) {
-      depth -= 1;
-      if (depth === 0) return text.slice(start, at + 1);
-    }
-  }
-  return text.slice(start);
+  let end = -1;
+  outsideStrings(text, start, (ch, at) => {
+    if (ch === open) depth += 1;
+    else if (ch === close && (depth -= 1) === 0) end = at;
+    return end >= 0;
+  });
+  return end >= 0 ? text.slice(start, end + 1) : text.slice(start);
 }
 
 /** Walks the text, telling for each character whether it lies inside a string. */
@@ -152,32 +162,20 @@ export function withRepairedQuotes(text: string): string {
 /** Closes an open string and every open brace and bracket, innermost first. */
 function closeOpen(text: string): string {
   const stack: string[] = [];
-  let inString = false;
-  for (let at = 0; at < text.length; at += 1) {
-    const ch = text[at];
-    if (inString) {
-      if (ch === '\\') at += 1;
-      else if (ch === '"') inString = false;
-    } else if (ch === '"') inString = true;
-    else if (ch === '{') stack.push('}');
+  const inString = outsideStrings(text, 0, (ch) => {
+    if (ch === '{') stack.push('}');
     else if (ch === '[') stack.push(']');
     else if ((ch === '}' || ch === ']') && stack[stack.length - 1] === ch) stack.pop();
-  }
+  });
   return (inString ? `${text}"` : text) + stack.reverse().join('');
 }
 
 /** The last comma, opening brace or opening bracket outside strings, after the first character. */
 function lastCutPoint(text: string): number {
   let found = -1;
-  let inString = false;
-  for (let at = 0; at < text.length; at += 1) {
-    const ch = text[at];
-    if (inString) {
-      if (ch === '\\') at += 1;
-      else if (ch === '"') inString = false;
-    } else if (ch === '"') inString = true;
-    else if (at > 0 && (ch === ',' || ch === '{' || ch === '[')) found = at;
-  }
+  outsideStrings(text, 0, (ch, at) => {
+    if (at > 0 && (ch === ',' || ch === '{' || ch === '[')) found = at;
+  });
   return found;
 }
 
