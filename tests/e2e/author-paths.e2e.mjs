@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, answerDialogs, appPage, chooseWithKeys, dialogClosed, launchNorvi, ok, openedFiles, openMenuItem, waitFor } from './harness.mjs';
+import { addCard, answerDialogs, appPage, chooseWithKeys, dialogClosed, launchNorvi, ok, openedFiles, openMenuItem, waitFor, clickClosingWindow } from './harness.mjs';
 
 /** A project made in a fresh run, shown on its first board with the first-run questions answered. */
 async function openProject(binary, name) {
@@ -280,10 +280,7 @@ export function register(test, { binary, artifacts }) {
         await docs.waitForSelector('header button[aria-label="Close"]');
         await docs.screenshot({ path: join(artifacts, `documentation-window-${appearance}.png`) });
       }
-      // The window may be gone before the press's answer comes back from it.
-      await (await docs.$('header button[aria-label="Close"]')).click().catch((error) => {
-        if (!/Target closed/.test(String(error?.message))) throw error;
-      });
+      await clickClosingWindow(docs, 'header button[aria-label="Close"]');
       await waitFor(async () => (await ok(page, 'documentation_window_is_open')) === false, 'the documentation window to close', 15000);
     } finally {
       await closeProject(run);

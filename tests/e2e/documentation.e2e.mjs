@@ -7,7 +7,7 @@ import { mkdirSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
-import { answerDialogs, appPage, launchNorvi, openMenuItem, skipFirstRun, waitFor } from './harness.mjs';
+import { answerDialogs, appPage, launchNorvi, openMenuItem, skipFirstRun, waitFor, clickClosingWindow } from './harness.mjs';
 
 const DOCS_SCREENSHOTS = fileURLToPath(new URL('../../ui/public/img/screenshots/', import.meta.url));
 let SCREENSHOTS = DOCS_SCREENSHOTS;
@@ -91,7 +91,7 @@ export function register(test, { artifacts, binary }) {
       await docs.screenshot({ path: join(artifacts, 'documentation-from-lesson.png') });
 
       // The window's own close button closes it.
-      await docs.click('header[data-norvi-drag-region] button[aria-label="Close"]');
+      await clickClosingWindow(docs, 'header[data-norvi-drag-region] button[aria-label="Close"]');
       await waitFor(async () => !(await app.browser.pages()).some((p) => p.url().includes('docsWindow')), 'the documentation window to close');
     } finally {
       await app.stop();

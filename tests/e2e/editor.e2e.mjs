@@ -7,7 +7,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'n
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, invoke, ok, launchNorvi, menuTrigger, openMenuItem, waitFor } from './harness.mjs';
+import { appPage, invoke, ok, launchNorvi, menuTrigger, openMenuItem, waitFor, clickClosingWindow } from './harness.mjs';
 
 /** The body of the card file that carries the id (after its front matter), or null. */
 function cardBodyOnDisk(root, id) {
@@ -346,7 +346,7 @@ export function register(test, { binary, artifacts }) {
       await waitFor(async () => !(await bodyText(cardWindow, ids.Harbour)).includes('came in.'), 'the undo in the card window');
       await (await openMenuItem(cardWindow, 'Edit', 'Redo')).click();
       await waitFor(async () => (await bodyText(cardWindow, ids.Harbour)).includes('The boats came in.'), 'the redo in the card window');
-      await cardWindow.click('header[data-norvi-drag-region] button[aria-label="Close"]');
+      await clickClosingWindow(cardWindow, 'header[data-norvi-drag-region] button[aria-label="Close"]');
       await waitFor(async () => !(await app.browser.pages()).some((p) => p.url().includes('cardWindow=')), 'the card window to close', 15000);
       assert.ok(cardBodyOnDisk(root, ids.Harbour).includes('The boats came in.'), cardBodyOnDisk(root, ids.Harbour));
     } finally {

@@ -257,4 +257,15 @@ export const dialogClosed = (page, selector, timeoutMs = 30000) =>
     return (await page.$(selector)) === null;
   }, `${selector} to close`, timeoutMs);
 
+/**
+ * Clicks a button that closes its own window. The window may be gone before the press's answer
+ * comes back from it; that is the close working, not a failure.
+ */
+export async function clickClosingWindow(page, selector) {
+  const button = await page.waitForSelector(selector);
+  await button.click().catch((error) => {
+    if (!/Target closed/.test(String(error?.message ?? error))) throw error;
+  });
+}
+
 export { waitFor };

@@ -5,7 +5,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, displayOf, launchNorvi, ok, waitFor, xPointer as pointer } from './harness.mjs';
+import { appPage, displayOf, launchNorvi, ok, waitFor, xPointer as pointer, clickClosingWindow } from './harness.mjs';
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -42,10 +42,7 @@ export function register(test, { binary }) {
       await page.waitForSelector('[role="tablist"][aria-label="All cards tabs"]', { timeout: 10000 });
       assert.ok((await windowLabels(page)).includes(`board-${board.id}`));
 
-      // The window may go away before the click's own answer comes back.
-      await (await boardPage.$('header [aria-label="Close"]')).click().catch((error) => {
-        if (!/Target closed/.test(String(error))) throw error;
-      });
+      await clickClosingWindow(boardPage, 'header [aria-label="Close"]');
       await waitFor(async () => !(await windowLabels(page)).includes(`board-${board.id}`), 'the board window to close', 10000);
       await (await page.waitForSelector('[aria-label="Boards"] ::-p-text(Story)')).click();
       await page.waitForSelector('[role="tablist"][aria-label="Story tabs"]', { timeout: 10000 });
