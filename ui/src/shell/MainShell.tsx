@@ -43,7 +43,6 @@ import { aiPanelContext } from '../ai/panelContext';
 import { type ChatRequestKey, type ChatRequests, NO_CHAT_REQUESTS, withHandled } from '../ai/jobs/chatRequests';
 import { timelineDiscussion } from '../ai/timelineJobs';
 import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
-import { runWorkspaceCommand as runCommand } from '../native/commandRunner';
 import { messageOf } from '../native/errors';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
 import { useShellDialogs } from './ShellDialogs';
@@ -72,12 +71,11 @@ import { NewTutorialProjectDialog, TutorialTipDialog } from './TutorialDialogs';
 import { ReportIssueDialog, UsageReportsDialog } from './PrivacyDialogs';
 import type { AppInfo, RecentProject, ShellSelection, TemplateSummary, WorkspaceState } from '../native/types';
 import { projectOf } from '../native/types';
+import { runInWorkspace, setWorkspace, useWorkspace, workspaceStore } from '../workspace/workspaceStore';
 
 export interface MainShellProps {
   appInfo: AppInfo | null;
   backend: Backend;
-  workspace: WorkspaceState | null;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   initialBoardId?: string | null;
   boardWindow?: boolean;
   initialFilterId?: string | null;
@@ -123,7 +121,8 @@ export function MainShell(props: MainShellProps) {
 }
 
 function MainShellBody(props: MainShellProps) {
-  const { backend, workspace, onWorkspaceChange, initialBoardId = null, initialFilterId = null } = props;
+  const { backend, initialBoardId = null, initialFilterId = null } = props;
+  const workspace = useWorkspace();
   const mainStrip = !props.boardWindow && !props.filterWindow;
   const project = projectOf(workspace);
   const projectRoot = workspace?.kind === 'project-open' ? workspace.root : null;
@@ -195,10 +194,7 @@ function MainShellBody(props: MainShellProps) {
   }, [backend]);
   useEffect(rereadRecents, [rereadRecents]);
 
-  const runWorkspaceCommand = useCallback(
-    (call: () => Promise<WorkspaceState>) => runCommand(call, onWorkspaceChange, setError),
-    [onWorkspaceChange],
-  );
+  const runWorkspaceCommand = useCallback((call: () => Promise<WorkspaceState>) => runInWorkspace(call, setError), []);
 
   // Reopening the last project at launch.
   useEffect(() => {
@@ -222,7 +218,7 @@ function MainShellBody(props: MainShellProps) {
         }
         const state: WorkspaceState = await backend.openProject(lastPath);
         if (!current) return;
-        onWorkspaceChange(state);
+        setWorkspace(state);
         rereadRecents();
         if (state.kind !== 'project-open') setRestoring(false);
       })
@@ -234,7 +230,7 @@ function MainShellBody(props: MainShellProps) {
     return () => {
       current = false;
     };
-  }, [backend, mainStrip, restoring, workspace, onWorkspaceChange, rereadRecents]);
+  }, [backend, mainStrip, restoring, workspace, rereadRecents]);
 
   // Writing the stored session: read it again first so that card windows' geometry is kept.
   const writeSession = useCallback(
@@ -424,7 +420,6 @@ function MainShellBody(props: MainShellProps) {
     project,
     preferences,
     onPreferencesChange: (next) => setPreferences(fillPreferenceDefaults(next)),
-    onWorkspaceChange,
     onError: setError,
     onSelectCard: selectCard,
     saveCurrentCard: () => editorSave.current?.() ?? Promise.resolve(),
@@ -506,7 +501,7 @@ function MainShellBody(props: MainShellProps) {
         await editorSave.current?.();
         const target = live.current.selection;
         const result = await backend.splitCard(source, prefix, suffix, target?.kind === 'board' ? target.id : null);
-        onWorkspaceChange(result.state);
+        setWorkspace(result.state);
         const newCard: string = result.newCardId;
         if (mode === 'switch') splitSources.current.set(newCard, source);
         if (target && boardSessionKey(target)) updateBoardSession(target, (s) => afterSplit(s, source, newCard, mode));
@@ -538,7 +533,6 @@ function MainShellBody(props: MainShellProps) {
             sequenceNavigating.current = false;
           });
       },
-      onWorkspaceChange,
       onError: setError,
       onRegisterSave: (save) => (editorSave.current = save),
       onRegisterDraftFlush: (flush) => (editorDraftFlush.current = flush),
@@ -557,7 +551,6 @@ function MainShellBody(props: MainShellProps) {
       cardNavigation,
       currentLocation,
       distractionFree,
-      onWorkspaceChange,
       openCardInPopup,
       runWorkspaceCommand,
       updateBoardSession,
@@ -650,7 +643,6 @@ function MainShellBody(props: MainShellProps) {
     project,
     projectRoot,
     run: runWorkspaceCommand,
-    onWorkspaceChange,
     onError: setError,
     selectedBoard,
     boardSession: sessions[boardSessionKey(selection) ?? ''] ?? defaultBoardSession(),
@@ -709,10 +701,10 @@ function MainShellBody(props: MainShellProps) {
   const showNewProject = useCallback(
     (state: WorkspaceState & { kind: 'project-open' }) => {
       setSessionLoaded(true);
-      onWorkspaceChange(state);
+      setWorkspace(state);
       setSelection(defaultSelection(state.project));
     },
-    [onWorkspaceChange],
+    [],
   );
 
   const createProject = useCallback(async () => {
@@ -838,7 +830,7 @@ function MainShellBody(props: MainShellProps) {
     // again, so that Undo offers that step.
     const stopEnds = aiChatRuns.subscribeRunEnds((view) => {
       if (!view.run.runId) return;
-      backend.workspaceState().then((state: WorkspaceState) => onWorkspaceChangeRef.current(state), () => {});
+      void workspaceStore.refresh(backend);
     });
     const stopClicks = backend.onOsNotificationClick((conversationId: string) => openAiConversationRef.current(conversationId));
     const unload = () => void aiChatRuns.stopAllChatRuns();
@@ -859,8 +851,6 @@ function MainShellBody(props: MainShellProps) {
     setAiNotice(null);
   };
   const openAiConversationRef = useRef(openAiConversation);
-  const onWorkspaceChangeRef = useRef(onWorkspaceChange);
-  onWorkspaceChangeRef.current = onWorkspaceChange;
   openAiConversationRef.current = openAiConversation;
 
   // The panel's width and provider live in the project's UI session, read again before writing.
@@ -985,7 +975,6 @@ function MainShellBody(props: MainShellProps) {
     backend,
     projectOpen: !!project,
     board: boardOfWindow,
-    onWorkspaceChange,
     onNewProjectOpened: showNewProject,
     rereadRecents,
   });
@@ -1208,7 +1197,6 @@ function MainShellBody(props: MainShellProps) {
               onSelectBoard={(id) => chooseWorkspace({ kind: 'board', id })}
               onSelectCard={selectCard}
               onOpenCardInPopup={openCardInPopup}
-              onWorkspaceChange={onWorkspaceChange}
               onUpdateSession={(change) => updateBoardSession(selection, change)}
               onPopOutWorkspace={() => selection && popOutWorkspace(selection)}
               onCloseAllCardWindows={() => backend.closeAllCardWindows().catch((f: unknown) => setError(messageOf(f)))}
@@ -1237,7 +1225,6 @@ function MainShellBody(props: MainShellProps) {
                 providerId={aiPanelSession.providerId ?? null}
                 onProviderChange={(providerId) => storeAiPanelSession({ ...aiPanelSession, providerId })}
                 onClose={() => setAiOpen(false)}
-                onWorkspaceChange={onWorkspaceChange}
                 onOpenCardBodyLocation={(cardId) => selectCard(cardId)}
                 onOpenBoard={(id) => void chooseWorkspace({ kind: 'board', id })}
                 onOpenSettings={() => setSettings({ open: true, section: 'ai' })}
@@ -1249,7 +1236,6 @@ function MainShellBody(props: MainShellProps) {
                 key={`${historyPanel.kind}-${historyPanel.id}`}
                 backend={backend}
                 scope={historyPanel}
-                onWorkspaceChange={onWorkspaceChange}
                 onError={setError}
                 onClose={() => setHistoryPanel(null)}
                 onPublish={historyPanel.kind === 'board' ? (entry) => publish.open(entry.id) : undefined}
@@ -1321,7 +1307,7 @@ function MainShellBody(props: MainShellProps) {
               backend={backend}
               onClose={() => setTutorialDialog(false)}
               onWorkspace={(state) => {
-                onWorkspaceChange(state);
+                setWorkspace(state);
                 rereadRecents();
                 setTutorialDialog(false);
                 setGettingStartedDone(true);
