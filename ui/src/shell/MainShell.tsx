@@ -24,13 +24,12 @@ import { inHost, listen } from '../native/bridge';
 import { ErrorBanner } from './ErrorBanner';
 import {
   ALL_CARDS,
-  defaultSelection,
   restoredSelection,
   sameSelection,
   validSelection,
 } from './selection';
 import { boardById, boardHoldsCard, orderBoardsForDisplay } from '../native/types';
-import { type AppPreferences, defaultSpellingSettings } from '../native/preferences';
+import { defaultSpellingSettings } from '../native/preferences';
 import { fillPreferenceDefaults } from './settings/preferences';
 import { useAppPreferences } from './settings/useAppPreferences';
 import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
@@ -66,10 +65,9 @@ import { useShellImportDialog } from '../import/ShellImportDialog';
 import { cycleTab, closeContinuousDocument } from './tabs';
 import { useMemoryPass, useEditorCapabilities, useUsageEvents } from './shellTimers';
 import { type PoppedOut, nonePoppedOut, opensElsewhere, selectionAfterPopOut, withPoppedOut } from './workspaceWindows';
-import { GettingStartedPrompt, NewProjectDialog, newProjectErrorText } from './ProjectDialogs';
-import { NewTutorialProjectDialog, TutorialTipDialog } from './TutorialDialogs';
-import { ReportIssueDialog, UsageReportsDialog } from './PrivacyDialogs';
-import type { AppInfo, RecentProject, ShellSelection, TemplateSummary, WorkspaceState } from '../native/types';
+import { ReportIssueDialog } from './PrivacyDialogs';
+import { useProjectOpening } from './useProjectOpening';
+import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf } from '../native/types';
 import { runInWorkspace, setWorkspace, useWorkspace, workspaceStore } from '../workspace/workspaceStore';
 
@@ -83,34 +81,8 @@ export interface MainShellProps {
 }
 
 
-interface NewProjectValues {
-  open: boolean;
-  name: string;
-  parent: string;
-  error: string | null;
-  templates: TemplateSummary[];
-  template: string | null;
-}
-
 // The maker's web site, the one address the native side opens in the browser.
 const SITE_ADDRESS = 'https://norvi.app';
-
-const closedNewProject: NewProjectValues = { open: false, name: '', parent: '', error: null, templates: [], template: null };
-
-// How long the home page stays free of first-run dialogs before the usage-report consent shows.
-const CONSENT_SETTLE_MS = 600;
-
-/** True once `wanted` has held for `ms` without a break; false again as soon as it does not. */
-function useSettled(wanted: boolean, ms: number): boolean {
-  const [settled, setSettled] = useState(false);
-  useEffect(() => {
-    setSettled(false);
-    if (!wanted) return;
-    const timer = setTimeout(() => setSettled(true), ms);
-    return () => clearTimeout(timer);
-  }, [wanted, ms]);
-  return wanted && settled;
-}
 
 export function MainShell(props: MainShellProps) {
   return (
@@ -133,15 +105,9 @@ function MainShellBody(props: MainShellProps) {
   const [sessions, setSessions] = useState<Record<string, BoardSession>>({});
   const [recentCards, setRecentCards] = useState<string[]>([]);
   const [sessionLoaded, setSessionLoaded] = useState(false);
-  const [restoring, setRestoring] = useState(mainStrip && (!workspace || workspace.kind === 'no-project-open'));
-  const [recents, setRecents] = useState<RecentProject[]>([]);
   const [error, setError] = useState<string | null>(null);
   const [settings, setSettings] = useState<{ open: boolean; section: SettingsSectionId }>({ open: false, section: 'general' });
-  const [newProject, setNewProject] = useState<NewProjectValues>(closedNewProject);
-  const [gettingStartedDone, setGettingStartedDone] = useState(false);
   const [reportIssue, setReportIssue] = useState(false);
-  const [tutorialTip, setTutorialTip] = useState(false);
-  const [tutorialDialog, setTutorialDialog] = useState(false);
   // The chat requests: the conversations and jobs the chat view is asked to show or start; the
   // chat view reports each one handled, which clears it.
   const [chatRequests, setChatRequests] = useState<ChatRequests>(NO_CHAT_REQUESTS);
@@ -189,48 +155,23 @@ function MainShellBody(props: MainShellProps) {
   const projectThemeId = project?.colorThemeId;
   const [preferences, setPreferences] = useAppPreferences(backend, projectThemeId);
 
-  const rereadRecents = useCallback(() => {
-    backend.listRecentProjects().then((list: RecentProject[]) => setRecents(list), () => {});
-  }, [backend]);
-  useEffect(rereadRecents, [rereadRecents]);
-
   const runWorkspaceCommand = useCallback((call: () => Promise<WorkspaceState>) => runInWorkspace(call, setError), []);
 
-  // Reopening the last project at launch.
-  useEffect(() => {
-    if (!mainStrip) {
-      setRestoring(false);
-      return;
-    }
-    if (!restoring || !workspace) return;
-    if (workspace.kind !== 'no-project-open') {
-      setRestoring(false);
-      return;
-    }
-    let current = true;
-    Promise.all([backend.getAppPreferences(), backend.getLastProjectPath()])
-      .then(async ([prefs, lastPath]: [AppPreferences, string | null]) => {
-        if (!current) return;
-        setPreferences((held) => held ?? fillPreferenceDefaults(prefs));
-        if (prefs.reopenLastProjectOnLaunch === false || !lastPath) {
-          setRestoring(false);
-          return;
-        }
-        const state: WorkspaceState = await backend.openProject(lastPath);
-        if (!current) return;
-        setWorkspace(state);
-        rereadRecents();
-        if (state.kind !== 'project-open') setRestoring(false);
-      })
-      .catch((failure) => {
-        if (!current) return;
-        setError(messageOf(failure));
-        setRestoring(false);
-      });
-    return () => {
-      current = false;
-    };
-  }, [backend, mainStrip, restoring, workspace, rereadRecents]);
+  const opening = useProjectOpening({
+    backend,
+    mainStrip,
+    workspace,
+    project,
+    preferences,
+    setPreferences,
+    onError: setError,
+    runWorkspaceCommand,
+    onShowMadeProject: useCallback((target: ShellSelection) => {
+      setSessionLoaded(true);
+      setSelection(target);
+    }, []),
+  });
+  const { restoring, recents, rereadRecents, openNewProject, openProjectFolder, openRecent, closeProject, showNewProject, storePreferences } = opening;
 
   // Writing the stored session: read it again first so that card windows' geometry is kept.
   const writeSession = useCallback(
@@ -659,130 +600,6 @@ function MainShellBody(props: MainShellProps) {
     onProjectSettingsSaved: rereadRecents,
   });
 
-  // Opening and creating projects.
-  const openNewProject = useCallback(() => {
-    setNewProject((values) => ({ ...values, open: true, error: null }));
-    backend.listTemplates().then(
-      (templates: TemplateSummary[]) => setNewProject((values) => ({ ...values, templates })),
-      (failure: unknown) => setError(messageOf(failure)),
-    );
-    backend.suggestedNewProjectParent().then(
-      (parent: string | null) => setNewProject((values) => ({ ...values, parent: parent ?? '' })),
-      () => setNewProject((values) => ({ ...values, parent: '' })),
-    );
-  }, [backend]);
-
-  const openProjectFolder = useCallback(async () => {
-    try {
-      const folder = await backend.chooseFolder();
-      if (!folder) return;
-      await runWorkspaceCommand(() => backend.openProject(folder));
-      rereadRecents();
-    } catch (failure) {
-      setError(messageOf(failure));
-    }
-  }, [backend, runWorkspaceCommand, rereadRecents]);
-
-  const openRecent = useCallback(
-    async (path: string) => {
-      await runWorkspaceCommand(() => backend.openProject(path));
-      rereadRecents();
-    },
-    [backend, runWorkspaceCommand, rereadRecents],
-  );
-
-  const closeProject = useCallback(async () => {
-    await aiChatRuns.stopAllChatRuns();
-    await runWorkspaceCommand(() => backend.closeProject());
-    rereadRecents();
-  }, [backend, runWorkspaceCommand, rereadRecents]);
-
-  // A project this window has just made shows its default board, not a stored selection.
-  const showNewProject = useCallback(
-    (state: WorkspaceState & { kind: 'project-open' }) => {
-      setSessionLoaded(true);
-      setWorkspace(state);
-      setSelection(defaultSelection(state.project));
-    },
-    [],
-  );
-
-  const createProject = useCallback(async () => {
-    const { parent, name, template } = newProject;
-    setNewProject((values) => ({ ...values, error: null }));
-    try {
-      const state: WorkspaceState = await backend.createProject(parent, name.trim(), template);
-      if (state.kind !== 'project-open') return;
-      showNewProject(state);
-      backend.recordNewProjectParent(parent).catch(() => {});
-      setNewProject(closedNewProject);
-      rereadRecents();
-    } catch (failure) {
-      setNewProject((values) => ({ ...values, error: newProjectErrorText(messageOf(failure)) }));
-    }
-  }, [backend, newProject, showNewProject, rereadRecents]);
-
-  const chooseNewProjectParent = useCallback(async () => {
-    try {
-      const folder = await backend.chooseFolder();
-      if (folder) setNewProject((values) => ({ ...values, parent: folder, error: null }));
-    } catch (failure) {
-      setError(messageOf(failure));
-    }
-  }, [backend]);
-
-  // First run: the "Getting started" prompt, then the usage-reports consent.
-  const storePreferences = useCallback(
-    async (change: (prefs: AppPreferences) => AppPreferences | null) => {
-      const held: AppPreferences = preferences ?? fillPreferenceDefaults(await backend.getAppPreferences());
-      const changed = change(held);
-      if (!changed) return held;
-      const stored = fillPreferenceDefaults(await backend.setAppPreferences(changed));
-      setPreferences(stored);
-      return stored;
-    },
-    [backend, preferences],
-  );
-
-  const completeGettingStarted = useCallback(() => {
-    setGettingStartedDone(true);
-    storePreferences((prefs) => (prefs.firstRunTutorialPromptCompleted ? null : { ...prefs, firstRunTutorialPromptCompleted: true })).catch(
-      (failure) => setError(messageOf(failure)),
-    );
-  }, [storePreferences]);
-
-  const answerConsent = useCallback(
-    async (enable: boolean) => {
-      try {
-        await storePreferences((prefs) => ({ ...prefs, firstRunTelemetryPromptCompleted: true, telemetryEnabled: enable }));
-        if (enable) backend.recordAppEvent('telemetry_opt_in').catch(() => {});
-      } catch (failure) {
-        setError(messageOf(failure));
-      }
-    },
-    [backend, storePreferences],
-  );
-
-  // An already shown consent stays until answered, even when a project opens meanwhile.
-  const consentShown = useRef(false);
-  const noProjectFirstRun = mainStrip && !restoring && !project && preferences !== null;
-  const showGettingStarted = noProjectFirstRun && !gettingStartedDone && preferences?.firstRunTutorialPromptCompleted === false;
-  const consentDue =
-    mainStrip &&
-    !restoring &&
-    preferences !== null &&
-    preferences.firstRunTutorialPromptCompleted === true &&
-    preferences.firstRunTelemetryPromptCompleted === false &&
-    (!project || consentShown.current) &&
-    !showGettingStarted &&
-    !tutorialTip &&
-    !tutorialDialog &&
-    !newProject.open;
-  // The consent comes a moment after the dialog before it has gone, so that it does not open
-  // under a click the author meant for the home page.
-  const consentSettled = useSettled(consentDue && !consentShown.current, CONSENT_SETTLE_MS);
-  const showConsent = consentDue && (consentShown.current || consentSettled);
-  consentShown.current = showConsent;
 
   // The menus, the palette and the shortcuts act through these.
   const shellEditor = () => editorSession.current as ShellEditorSession | null;
@@ -872,7 +689,7 @@ function MainShellBody(props: MainShellProps) {
       [publish.isOpen, publish.dismiss],
       [importDialog.isOpen, importDialog.dismiss],
       [reportIssue, () => setReportIssue(false)],
-      [newProject.open, () => setNewProject((values) => ({ ...values, open: false, error: null }))],
+      [opening.newProjectOpen, opening.closeNewProject],
       [aiOpen && aiPanelAvailable, () => setAiOpen(false)],
     ];
     const open = closers.find(([isOpen]) => isOpen);
@@ -1099,10 +916,7 @@ function MainShellBody(props: MainShellProps) {
         .catch(() => {});
     },
     onOpenDocumentation: reportFailure(() => backend.openOrFocusDocumentationWindow()),
-    onOpenNewTutorialProject: () => {
-      setNewProject((values) => ({ ...values, open: false }));
-      setTutorialDialog(true);
-    },
+    onOpenNewTutorialProject: opening.openTutorial,
     onReportIssue: () => setReportIssue(true),
     onAskForHelp: quietly(() => backend.openExternalUrl(SITE_ADDRESS)),
     onSuggestFeature: quietly(() => backend.openExternalUrl(SITE_ADDRESS)),
@@ -1266,62 +1080,7 @@ function MainShellBody(props: MainShellProps) {
           {publish.notice}
           <AiNoticeToast notice={aiNotice} onOpen={openAiConversation} onDismiss={() => setAiNotice(null)} />
           {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
-          {newProject.open && (
-            <NewProjectDialog
-              {...newProject}
-              onName={(name) => setNewProject((values) => ({ ...values, name, error: null }))}
-              onChooseParent={chooseNewProjectParent}
-              onTemplate={(template) => setNewProject((values) => ({ ...values, template }))}
-              onClose={() => setNewProject((values) => ({ ...values, open: false, error: null }))}
-              onGettingStarted={() => {
-                setNewProject((values) => ({ ...values, open: false }));
-                setTutorialDialog(true);
-              }}
-              onCreate={createProject}
-            />
-          )}
-          {showGettingStarted && (
-            <GettingStartedPrompt
-              onOpenTutorial={() => {
-                completeGettingStarted();
-                setNewProject((values) => ({ ...values, open: false }));
-                setTutorialDialog(true);
-              }}
-              onCreateProject={() => {
-                completeGettingStarted();
-                setTutorialTip(true);
-              }}
-              onDismiss={completeGettingStarted}
-            />
-          )}
-          {tutorialTip && (
-            <TutorialTipDialog
-              onContinue={() => {
-                setTutorialTip(false);
-                openNewProject();
-              }}
-            />
-          )}
-          {tutorialDialog && (
-            <NewTutorialProjectDialog
-              backend={backend}
-              onClose={() => setTutorialDialog(false)}
-              onWorkspace={(state) => {
-                setWorkspace(state);
-                rereadRecents();
-                setTutorialDialog(false);
-                setGettingStartedDone(true);
-                if (state.kind !== 'project-open') return;
-                const p = state.project;
-                const named = (name: string) => p.boards.find((b) => b.name === name);
-                const target = boardById(p, p.defaultBoardId) ?? named('Start Here') ?? named('Getting Started Tutorial') ?? p.boards[0];
-                if (!target) return;
-                setSessionLoaded(true);
-                setSelection({ kind: 'board', id: target.id });
-              }}
-            />
-          )}
-          {showConsent && <UsageReportsDialog onAnswer={answerConsent} />}
+          {opening.element}
           {about && <AboutDialog appInfo={props.appInfo} onClose={() => setAbout(false)} />}
           <UpdateOverlays controller={updates} offerNotes />
           {publish.element}
