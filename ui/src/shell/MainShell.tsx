@@ -6,10 +6,7 @@ import type { Backend } from '../native/backend';
 import { TooltipProvider } from '../kit/Tooltip';
 import { type CardOpening, CardOpeningProvider } from '../boards/cardOpening';
 import {
-  type BoardSession,
-  type AiPanelSession,
   type UiSession,
-  AI_PANEL_WIDTH,
   boardSessionKey,
   defaultBoardSession,
   emptyUiSession,
@@ -19,12 +16,12 @@ import { type NavigationHistory, type NavigationLocation, emptyNavigationHistory
 import { closeCardTab, openCardTab, replaceActiveTab } from './tabs';
 import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
 import type { CardEditorHost, EditorSession } from '../editor/CardEditor';
-import { afterSplit, replaceVanishedCards, selectionContext } from './cardOpening';
+import { afterSplit, selectionContext } from './cardOpening';
+import { useStoredSession } from './useStoredSession';
 import { inHost, listen } from '../native/bridge';
 import { ErrorBanner } from './ErrorBanner';
 import {
   ALL_CARDS,
-  restoredSelection,
   sameSelection,
   validSelection,
 } from './selection';
@@ -102,9 +99,6 @@ function MainShellBody(props: MainShellProps) {
   const [selection, setSelection] = useState<ShellSelection | null>(
     initialFilterId ? { kind: 'filter', id: initialFilterId } : initialBoardId ? { kind: 'board', id: initialBoardId } : null,
   );
-  const [sessions, setSessions] = useState<Record<string, BoardSession>>({});
-  const [recentCards, setRecentCards] = useState<string[]>([]);
-  const [sessionLoaded, setSessionLoaded] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [settings, setSettings] = useState<{ open: boolean; section: SettingsSectionId }>({ open: false, section: 'general' });
   const [reportIssue, setReportIssue] = useState(false);
@@ -118,13 +112,10 @@ function MainShellBody(props: MainShellProps) {
     setSelection({ kind: 'chat' });
   };
   const [aiOpen, setAiOpen] = useState(false);
-  const [aiPanelSession, setAiPanelSession] = useState<AiPanelSession>({ width: AI_PANEL_WIDTH.initial });
   const [aiNotice, setAiNotice] = useState<AiNotice | null>(null);
   const navigation = useRef<NavigationHistory>(emptyNavigationHistory());
   // The card this window last showed in a card window, while no tab took its place.
   const windowCard = useRef<string | null>(null);
-  // Cards split off in "switch" mode, by the card they came from.
-  const splitSources = useRef(new Map<string, string>());
   // The board or filter a card was opened from: its previous and next cards are those of it.
   const sequenceContext = useRef<CardContext | null>(null);
   const sequenceNavigating = useRef(false);
@@ -146,10 +137,9 @@ function MainShellBody(props: MainShellProps) {
   const searchInput = useRef<HTMLInputElement | null>(null);
   const { accelerator } = useShortcutBindings();
 
-  // Live values for callbacks registered once.
-  const live = useRef({ sessions, selection, recentCards, projectRoot });
+  const stored = useStoredSession({ backend, project, projectRoot, mainStrip, selection, setSelection });
+  const { live, sessions, replaceSessions, updateBoardSession, writeSession, recentCards, setRecentCards, sessionLoaded, setSessionLoaded, splitSources } = stored;
   const livePopped = useRef<PoppedOut>(nonePoppedOut());
-  live.current = { sessions, selection, recentCards, projectRoot };
 
   // Preferences: read at mount and on every change elsewhere; applied with the project's theme.
   const projectThemeId = project?.colorThemeId;
@@ -173,67 +163,6 @@ function MainShellBody(props: MainShellProps) {
   });
   const { restoring, recents, rereadRecents, openNewProject, openProjectFolder, openRecent, closeProject, showNewProject, storePreferences } = opening;
 
-  // Writing the stored session: read it again first so that card windows' geometry is kept.
-  const writeSession = useCallback(
-    (next: { sessions?: Record<string, BoardSession>; selection?: ShellSelection | null; recentCards?: string[] }) => {
-      const root = live.current.projectRoot;
-      if (!root) return;
-      const selected = next.selection !== undefined ? next.selection : live.current.selection;
-      backend
-        .getUiSession()
-        .catch(() => emptyUiSession())
-        .then((stored: UiSession) => {
-          if (live.current.projectRoot !== root) return;
-          return backend.setUiSession({
-            sessions: next.sessions ?? live.current.sessions,
-            lastSelection: selected,
-            recentOpenedCardIds: next.recentCards ?? live.current.recentCards,
-            cardWindowGeometry: stored.cardWindowGeometry,
-            ...(stored.aiPanel ? { aiPanel: stored.aiPanel } : {}),
-          });
-        })
-        .catch(() => {});
-    },
-    [backend],
-  );
-
-  // Reading the stored session once per project root.
-  const loadedRoot = useRef<string | null>(null);
-  useEffect(() => {
-    if (!projectRoot || !project) {
-      setSessions({});
-      setRecentCards([]);
-      setSessionLoaded(false);
-      loadedRoot.current = null;
-      return;
-    }
-    if (loadedRoot.current === projectRoot) return;
-    loadedRoot.current = projectRoot;
-    let current = true;
-    const take = (stored: UiSession, restore: boolean) => {
-      if (!current) return;
-      setSessions(stored.sessions);
-      setRecentCards(stored.recentOpenedCardIds);
-      setAiPanelSession(stored.aiPanel ?? { width: AI_PANEL_WIDTH.initial });
-      if (mainStrip && restore) setSelection(restoredSelection(project, stored.lastSelection));
-      setSessionLoaded(true);
-    };
-    if (sessionLoaded) {
-      // A project this window has just created keeps the selection it was given.
-      backend.getUiSession().then((stored: UiSession) => take(stored, false), () => take(emptyUiSession(), false));
-    } else {
-      backend.getUiSession().then(
-        (stored: UiSession) => take(stored, true),
-        () => take(emptyUiSession(), true),
-      );
-    }
-    return () => {
-      current = false;
-    };
-    // Only a new root reads the session again.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [projectRoot, project !== null]);
-
   // Keeping the selection valid.
   useEffect(() => {
     const next = validSelection(selection, {
@@ -247,29 +176,6 @@ function MainShellBody(props: MainShellProps) {
     if (!sameSelection(next, selection)) setSelection(next);
   }, [project, selection, initialBoardId, initialFilterId, mainStrip, sessionLoaded, poppedOut]);
 
-  // Storing the selection and the recent cards whenever they change.
-  const firstWrite = useRef(true);
-  useEffect(() => {
-    if (firstWrite.current) {
-      firstWrite.current = false;
-      return;
-    }
-    if (!sessionLoaded || !selection || !projectRoot) return;
-    writeSession({ selection, recentCards });
-  }, [selection, recentCards, sessionLoaded, projectRoot, writeSession]);
-
-  const updateBoardSession = useCallback(
-    (target: ShellSelection | null, change: (session: BoardSession) => BoardSession) => {
-      const key = boardSessionKey(target);
-      if (!key) return;
-      const nextSessions = { ...live.current.sessions, [key]: change(live.current.sessions[key] ?? defaultBoardSession()) };
-      live.current.sessions = nextSessions;
-      setSessions(nextSessions);
-      writeSession({ sessions: nextSessions });
-    },
-    [writeSession],
-  );
-
   // A card dropped on a board's entry: the shell closes that card's tabs on the board it left.
   const cardDrop = useCrossBoardMove(backend, project && asProjectRecord(project), runWorkspaceCommand, (boardId, cardId) =>
     updateBoardSession({ kind: 'board', id: boardId }, (s) => closeCardTab(s, cardId)),
@@ -279,7 +185,7 @@ function MainShellBody(props: MainShellProps) {
     async (cardId: string) => {
       windowCard.current = cardId;
       const next = Object.fromEntries(Object.entries(live.current.sessions).map(([k, s]) => [k, closeCardTab(s, cardId)]));
-      setSessions(next);
+      replaceSessions(next, false);
       const current = live.current.selection;
       try {
         const stored: UiSession = await backend.getUiSession().catch(() => emptyUiSession());
@@ -316,9 +222,7 @@ function MainShellBody(props: MainShellProps) {
       );
       next[targetKey] = openCardTab(next[targetKey] ?? defaultBoardSession(), cardId);
       sequenceContext.current = selectionContext(project, target);
-      live.current.sessions = next;
-      setSessions(next);
-      writeSession({ sessions: next });
+      replaceSessions(next);
       if (windowCard.current === cardId) windowCard.current = null;
       if (mainStrip) setSelection(target);
       backend.closeCardWindow(cardId).catch(() => {});
@@ -512,22 +416,11 @@ function MainShellBody(props: MainShellProps) {
         if (!shown) return;
         if (windowCard.current === event.payload.previous) windowCard.current = shown;
         const next = Object.fromEntries(Object.entries(live.current.sessions).map(([k, s]) => [k, closeCardTab(s, shown)]));
-        live.current.sessions = next;
-        setSessions(next);
+        replaceSessions(next, false);
       }),
     ];
     return () => stops.forEach((stop) => stop.then((unlisten) => unlisten(), () => {}));
   }, [openCardAsTab]);
-
-  // A card split off and then undone: whatever showed it shows the card it came from.
-  useEffect(() => {
-    if (!project) return;
-    const next = replaceVanishedCards(live.current.sessions, project, splitSources.current);
-    if (next === live.current.sessions) return;
-    live.current.sessions = next;
-    setSessions(next);
-    writeSession({ sessions: next });
-  }, [project, writeSession]);
 
   // A workspace opened (not merely focused) in its own window from a main window leaves it.
   const popOutWorkspace = useCallback(
@@ -670,16 +563,6 @@ function MainShellBody(props: MainShellProps) {
   const openAiConversationRef = useRef(openAiConversation);
   openAiConversationRef.current = openAiConversation;
 
-  // The panel's width and provider live in the project's UI session, read again before writing.
-  const storeAiPanelSession = (next: AiPanelSession) => {
-    setAiPanelSession(next);
-    const root = live.current.projectRoot;
-    if (!root) return;
-    backend
-      .getUiSession()
-      .then((stored: UiSession) => (live.current.projectRoot === root ? backend.setUiSession({ ...stored, aiPanel: next }) : undefined))
-      .catch(() => {});
-  };
   useUsageEvents(backend);
 
   const dismissTopDialog = (): boolean => {
@@ -1034,10 +917,10 @@ function MainShellBody(props: MainShellProps) {
                 project={project}
                 projectRoot={projectRoot}
                 context={aiContext}
-                width={aiPanelSession.width}
-                onWidthChange={(width) => storeAiPanelSession({ ...aiPanelSession, width })}
-                providerId={aiPanelSession.providerId ?? null}
-                onProviderChange={(providerId) => storeAiPanelSession({ ...aiPanelSession, providerId })}
+                width={stored.aiPanelSession.width}
+                onWidthChange={(width) => stored.storeAiPanelSession({ ...stored.aiPanelSession, width })}
+                providerId={stored.aiPanelSession.providerId ?? null}
+                onProviderChange={(providerId) => stored.storeAiPanelSession({ ...stored.aiPanelSession, providerId })}
                 onClose={() => setAiOpen(false)}
                 onOpenCardBodyLocation={(cardId) => selectCard(cardId)}
                 onOpenBoard={(id) => void chooseWorkspace({ kind: 'board', id })}
