@@ -12,6 +12,7 @@ import { contextCardIds, neighbours } from '../boards/readingOrder';
 import type { CardEditorHost, EditorSession } from '../editor/CardEditor';
 import { afterSplit, selectionContext } from './cardOpening';
 import { useStoredSession } from './useStoredSession';
+import { useShellAi } from './useShellAi';
 import { useCardOpening } from './useCardOpening';
 import { ErrorBanner } from './ErrorBanner';
 import { sameSelection, validSelection } from './selection';
@@ -23,11 +24,7 @@ import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import { WorkspaceArea, type ViewNavigation } from './WorkspaceArea';
 import { useDeferredViewsLoaded } from '../kit/deferred';
 import { AiPanel, ApplicationSettingsDialog, HistoryPanel, ReferencesPanel } from './deferred';
-import { type AiNotice, aiChatRuns } from '../ai/chatRuns';
-import { AiNoticeToast } from '../ai/AiNoticeToast';
-import { aiPanelContext } from '../ai/panelContext';
-import { type ChatRequestKey, type ChatRequests, NO_CHAT_REQUESTS, withHandled } from '../ai/jobs/chatRequests';
-import { timelineDiscussion } from '../ai/timelineJobs';
+import { aiChatRuns } from '../ai/chatRuns';
 import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
 import { messageOf } from '../native/errors';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
@@ -56,7 +53,7 @@ import { ReportIssueDialog } from './PrivacyDialogs';
 import { useProjectOpening } from './useProjectOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf } from '../native/types';
-import { runInWorkspace, setWorkspace, useWorkspace, workspaceStore } from '../workspace/workspaceStore';
+import { runInWorkspace, setWorkspace, useWorkspace } from '../workspace/workspaceStore';
 
 export interface MainShellProps {
   appInfo: AppInfo | null;
@@ -92,17 +89,6 @@ function MainShellBody(props: MainShellProps) {
   const [error, setError] = useState<string | null>(null);
   const [settings, setSettings] = useState<{ open: boolean; section: SettingsSectionId }>({ open: false, section: 'general' });
   const [reportIssue, setReportIssue] = useState(false);
-  // The chat requests: the conversations and jobs the chat view is asked to show or start; the
-  // chat view reports each one handled, which clears it.
-  const [chatRequests, setChatRequests] = useState<ChatRequests>(NO_CHAT_REQUESTS);
-  const onChatRequestHandled = useCallback((key: ChatRequestKey) => setChatRequests((held) => withHandled(held, key)), []);
-  /** Resets the chat requests to the given ones and shows the chat. */
-  const openChatWith = (requests: Partial<ChatRequests>) => {
-    setChatRequests({ ...NO_CHAT_REQUESTS, ...requests });
-    setSelection({ kind: 'chat' });
-  };
-  const [aiOpen, setAiOpen] = useState(false);
-  const [aiNotice, setAiNotice] = useState<AiNotice | null>(null);
   const sequenceNavigating = useRef(false);
   const editorSave = useRef<(() => Promise<void>) | null>(null);
   const editorDraftFlush = useRef<(() => Promise<void>) | null>(null);
@@ -316,6 +302,28 @@ function MainShellBody(props: MainShellProps) {
     [backend, popOutWorkspace, props.boardWindow, props.filterWindow, initialBoardId, initialFilterId],
   );
 
+  const selectionKey = boardSessionKey(selection);
+  const boardSession = (selectionKey && sessions[selectionKey]) || defaultBoardSession();
+  const currentBoard = project && selection?.kind === 'board' ? boardById(project, selection.id) : undefined;
+  const activeCard =
+    boardSession.activeTab !== 'board' && boardSession.activeTab !== 'continuous'
+      ? boardSession.activeTab
+      : boardSession.activeTab === 'continuous'
+        ? boardSession.continuousAnchorCardId
+        : null;
+  const ai = useShellAi({
+    backend,
+    project,
+    selection,
+    setSelection,
+    setError,
+    distractionFree,
+    activeCard,
+    windowCard,
+    showBoard: (boardId) => void chooseWorkspace({ kind: 'board', id: boardId }),
+  });
+  const { openChatWith, aiPanelAvailable } = ai;
+
   const selectedBoard = (project && selection?.kind === 'board' && boardById(project, selection.id)) || null;
   const shellDialogs = useShellDialogs({
     backend,
@@ -374,39 +382,6 @@ function MainShellBody(props: MainShellProps) {
 
   useMemoryPass(() => backend.runProjectMemoryPass(), project, mainStrip);
 
-  // AI chat runs: followed for the whole window; their notices; stopped before the page goes.
-  useEffect(() => {
-    const detach = aiChatRuns.attach(backend);
-    const stopNotices = aiChatRuns.subscribeNotices((notice) => {
-      setAiNotice(notice);
-      setError(null);
-    });
-    // A run's changes become one step of the history when it ends: the window reads its state
-    // again, so that Undo offers that step.
-    const stopEnds = aiChatRuns.subscribeRunEnds((view) => {
-      if (!view.run.runId) return;
-      void workspaceStore.refresh(backend);
-    });
-    const stopClicks = backend.onOsNotificationClick((conversationId: string) => openAiConversationRef.current(conversationId));
-    const unload = () => void aiChatRuns.stopAllChatRuns();
-    window.addEventListener('beforeunload', unload);
-    return () => {
-      detach();
-      stopNotices();
-      stopEnds();
-      stopClicks();
-      window.removeEventListener('beforeunload', unload);
-    };
-  }, [backend]);
-  useEffect(() => aiChatRuns.setProjectOpen(!!project), [project]);
-  useEffect(() => aiChatRuns.setDistractionFree(distractionFree), [distractionFree]);
-
-  const openAiConversation = (conversationId: string) => {
-    openChatWith({ initialConversationId: conversationId });
-    setAiNotice(null);
-  };
-  const openAiConversationRef = useRef(openAiConversation);
-  openAiConversationRef.current = openAiConversation;
 
   useUsageEvents(backend);
 
@@ -418,7 +393,7 @@ function MainShellBody(props: MainShellProps) {
       [importDialog.isOpen, importDialog.dismiss],
       [reportIssue, () => setReportIssue(false)],
       [opening.newProjectOpen, opening.closeNewProject],
-      [aiOpen && aiPanelAvailable, () => setAiOpen(false)],
+      [ai.panelShown, ai.closePanel],
     ];
     const open = closers.find(([isOpen]) => isOpen);
     if (!open) {
@@ -452,31 +427,6 @@ function MainShellBody(props: MainShellProps) {
     }).catch((failure) => setError(messageOf(failure)));
   };
 
-  // The AI tools of the menus: a new conversation of the job's type, shown in the chat, which
-  // opens it on the job's screen. A failure goes to the error banner over the chat.
-  const startConversation = async (title: string, type: string, request: 'analysisConversationId' | 'outlineConversationId') => {
-    setError(null);
-    try {
-      const id = (await backend.createConversation({ title, type }))?.id;
-      if (!id) throw new Error('The conversation could not be created.');
-      openChatWith({ [request]: id });
-    } catch (failure) {
-      setError(messageOf(failure));
-      setSelection({ kind: 'chat' });
-    }
-  };
-  const onGenerateBoardApplied = (boardId: string) => {
-    setChatRequests((held) => ({ ...held, generatedBoardConversationId: null, generatedBoardJob: null }));
-    void chooseWorkspace({ kind: 'board', id: boardId });
-  };
-  // Discussing a Timeline board opens the generation that made it, else the board's own conversation.
-  const onDiscussTimeline = (boardId: string) => {
-    setError(null);
-    const board = project?.boards.find((b) => b.id === boardId) as { timeline?: { issuesReport?: unknown[] } } | undefined;
-    timelineDiscussion(backend, boardId, board?.timeline?.issuesReport)
-      .then((id) => openChatWith({ initialConversationId: id }))
-      .catch((failure: unknown) => setError(messageOf(failure)));
-  };
 
   const forgetPoppedOut = () => {
     livePopped.current = nonePoppedOut();
@@ -491,30 +441,11 @@ function MainShellBody(props: MainShellProps) {
   // counts as ready when they are here.
   const viewsLoaded = useDeferredViewsLoaded(!!preferences);
   const ready = preferences ? (project ? (viewsLoaded ? 'project' : undefined) : 'welcome') : undefined;
-  const selectionKey = boardSessionKey(selection);
-  const boardSession = (selectionKey && sessions[selectionKey]) || defaultBoardSession();
-  const currentBoard = project && selection?.kind === 'board' ? boardById(project, selection.id) : undefined;
-  const activeCard =
-    boardSession.activeTab !== 'board' && boardSession.activeTab !== 'continuous'
-      ? boardSession.activeTab
-      : boardSession.activeTab === 'continuous'
-        ? boardSession.continuousAnchorCardId
-        : null;
   const caps = useEditorCapabilities(shellEditor, editorActive, activeCard);
   const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
   const tabsShown = selection?.kind === 'board' || selection?.kind === 'filter';
   const boardOfWindow = currentBoard ?? null;
   const kanbanShown = !!boardOfWindow && boardOfWindow.kind !== 'timeline';
-  // The AI panel beside a board or a filter, and what it offers the assistant as context.
-  const aiPanelAvailable = !!project && (selection?.kind === 'board' || selection?.kind === 'filter') && !distractionFree;
-  const aiContext = useMemo(
-    () => aiPanelContext(project, selection, activeCard ?? windowCard.current),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [project, selection, activeCard],
-  );
-  useEffect(() => {
-    if (aiOpen && !aiPanelAvailable) setAiOpen(false);
-  }, [aiOpen, aiPanelAvailable]);
   const publish = useShellPublishDialog({ backend, project, projectRoot, board: boardOfWindow, runWorkspaceCommand, onError: setError });
   const importDialog = useShellImportDialog({
     backend,
@@ -548,7 +479,7 @@ function MainShellBody(props: MainShellProps) {
     showEditorToolbar,
     listView: boardSession.boardDisplayMode === 'list',
     continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
-    aiOpen: aiOpen && aiPanelAvailable,
+    aiOpen: ai.panelShown,
     aiPanelAvailable,
     referencesOpen: referencesOpen && !!project,
     referencesAllowed: true,
@@ -604,9 +535,9 @@ function MainShellBody(props: MainShellProps) {
     onToggleListView: () =>
       updateBoardSession(selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' })),
     onSequenceNavigate: (card) => (viewNavigation ? viewNavigation.navigate(card) : cardEditorHost.onSequenceNavigate?.(card)),
-    onToggleAi: () => aiPanelAvailable && setAiOpen((open) => !open),
-    onAnalyzeStory: () => void startConversation('Analyze story', 'analyze_story', 'analysisConversationId'),
-    onGenerateOutline: () => void startConversation('Generate outline from Story', 'generate_outline', 'outlineConversationId'),
+    onToggleAi: ai.togglePanel,
+    onAnalyzeStory: () => void ai.startConversation('Analyze story', 'analyze_story', 'analysisConversationId'),
+    onGenerateOutline: () => void ai.startConversation('Generate outline from Story', 'generate_outline', 'outlineConversationId'),
     onNewBoardSection: () => {
       if (boardOfWindow && boardOfWindow.kind !== 'timeline') void runWorkspaceCommand(() => backend.addSection(boardOfWindow.id));
     },
@@ -670,7 +601,7 @@ function MainShellBody(props: MainShellProps) {
             save={() => menuActions.onSave?.()}
             openAppSettings={() => setSettings({ open: true, section: 'general' })}
             undo={(redo) => void undo(redo)}
-            toggleAiPanel={() => (aiPanelAvailable ? setAiOpen((open) => !open) : false)}
+            toggleAiPanel={ai.togglePanel}
             newCard={(mode) => void shellDialogs.newCard(mode)}
             cycleTab={(step) => updateBoardSession(selection, (s) => cycleTab(s, step))}
             closeEditorTab={() =>
@@ -697,7 +628,7 @@ function MainShellBody(props: MainShellProps) {
                 selection={selection}
                 onSelect={(target) => {
                   if (target.kind === 'home' || target.kind === 'chat')
-                    setChatRequests((held) => ({ ...held, analysisConversationId: null, initialConversationId: null }));
+                    ai.forgetShownConversations();
                   void chooseWorkspace(target);
                 }}
                 onOpenInNewWindow={popOutWorkspace}
@@ -728,10 +659,10 @@ function MainShellBody(props: MainShellProps) {
               restoringLastProject={restoring}
               recents={recents}
               recentOpenedCardIds={recentCards}
-              chatRequests={chatRequests}
-              onChatRequestHandled={onChatRequestHandled}
-              onGenerateBoardApplied={onGenerateBoardApplied}
-              onDiscussTimeline={onDiscussTimeline}
+              chatRequests={ai.chatRequests}
+              onChatRequestHandled={ai.onChatRequestHandled}
+              onGenerateBoardApplied={ai.onGenerateBoardApplied}
+              onDiscussTimeline={ai.onDiscussTimeline}
               isMainWindowStrip={mainStrip}
               onNewProject={openNewProject}
               onOpenProject={openProjectFolder}
@@ -756,17 +687,17 @@ function MainShellBody(props: MainShellProps) {
               onRegisterViewNavigation={setViewNavigation}
               onOpenWordCount={wordFindDialogs.openWordCount}
             />
-            {project && aiOpen && aiPanelAvailable && (
+            {project && ai.panelShown && (
               <AiPanel
                 backend={backend}
                 project={project}
                 projectRoot={projectRoot}
-                context={aiContext}
+                context={ai.aiContext}
                 width={stored.aiPanelSession.width}
                 onWidthChange={(width) => stored.storeAiPanelSession({ ...stored.aiPanelSession, width })}
                 providerId={stored.aiPanelSession.providerId ?? null}
                 onProviderChange={(providerId) => stored.storeAiPanelSession({ ...stored.aiPanelSession, providerId })}
-                onClose={() => setAiOpen(false)}
+                onClose={ai.closePanel}
                 onOpenCardBodyLocation={(cardId) => selectCard(cardId)}
                 onOpenBoard={(id) => void chooseWorkspace({ kind: 'board', id })}
                 onOpenSettings={() => setSettings({ open: true, section: 'ai' })}
@@ -806,7 +737,7 @@ function MainShellBody(props: MainShellProps) {
           />
           <GrammarStateProvider backend={backend} project={project} projectRoot={projectRoot} />
           {publish.notice}
-          <AiNoticeToast notice={aiNotice} onOpen={openAiConversation} onDismiss={() => setAiNotice(null)} />
+          {ai.notice}
           {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
           {opening.element}
           {about && <AboutDialog appInfo={props.appInfo} onClose={() => setAbout(false)} />}
