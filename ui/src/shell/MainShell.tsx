@@ -12,10 +12,10 @@ import { contextCardIds, neighbours } from '../boards/readingOrder';
 import type { CardEditorHost, EditorSession } from '../editor/CardEditor';
 import { afterSplit, selectionContext } from './cardOpening';
 import { useStoredSession } from './useStoredSession';
+import { useWorkspaceChoice } from './useWorkspaceChoice';
 import { useShellAi } from './useShellAi';
 import { useCardOpening } from './useCardOpening';
 import { ErrorBanner } from './ErrorBanner';
-import { sameSelection, validSelection } from './selection';
 import { boardById } from '../native/types';
 import { defaultSpellingSettings } from '../native/preferences';
 import { fillPreferenceDefaults } from './settings/preferences';
@@ -48,7 +48,6 @@ import { useShellPublishDialog } from '../publish/ShellPublishDialog';
 import { useShellImportDialog } from '../import/ShellImportDialog';
 import { cycleTab, closeContinuousDocument } from './tabs';
 import { useMemoryPass, useEditorCapabilities, useUsageEvents } from './shellTimers';
-import { type PoppedOut, nonePoppedOut, opensElsewhere, selectionAfterPopOut, withPoppedOut } from './workspaceWindows';
 import { ReportIssueDialog } from './PrivacyDialogs';
 import { useProjectOpening } from './useProjectOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
@@ -103,14 +102,12 @@ function MainShellBody(props: MainShellProps) {
   // The highlighted cell of a board: where the menus' New Card adds a card.
   const [boardHighlight, setBoardHighlight] = useState<{ board: string; cell: string | null }>({ board: '', cell: null });
   const [historyPanel, setHistoryPanel] = useState<{ kind: 'card' | 'board'; id: string } | null>(null);
-  const [poppedOut, setPoppedOut] = useState<PoppedOut>(nonePoppedOut);
   const [projectWindows, setProjectWindows] = useState<{ label: string; title: string }[]>([{ label: 'main', title: 'Norvi' }]);
   const searchInput = useRef<HTMLInputElement | null>(null);
   const { accelerator } = useShortcutBindings();
 
   const stored = useStoredSession({ backend, project, projectRoot, mainStrip, selection, setSelection });
   const { live, sessions, updateBoardSession, recentCards, sessionLoaded, setSessionLoaded, splitSources } = stored;
-  const livePopped = useRef<PoppedOut>(nonePoppedOut());
 
   // Preferences: read at mount and on every change elsewhere; applied with the project's theme.
   const projectThemeId = project?.colorThemeId;
@@ -134,18 +131,20 @@ function MainShellBody(props: MainShellProps) {
   });
   const { restoring, recents, rereadRecents, openNewProject, openProjectFolder, openRecent, closeProject, showNewProject, storePreferences } = opening;
 
-  // Keeping the selection valid.
-  useEffect(() => {
-    const next = validSelection(selection, {
-      project,
-      initialBoardId,
-      initialFilterId,
-      waitingForSession: mainStrip && !sessionLoaded,
-      poppedOutBoards: poppedOut.boards,
-      poppedOutFilters: poppedOut.filters,
-    });
-    if (!sameSelection(next, selection)) setSelection(next);
-  }, [project, selection, initialBoardId, initialFilterId, mainStrip, sessionLoaded, poppedOut]);
+  const { chooseWorkspace, popOutWorkspace, forgetPoppedOut } = useWorkspaceChoice({
+    backend,
+    project,
+    mainStrip,
+    initialBoardId,
+    initialFilterId,
+    boardWindow: !!props.boardWindow,
+    filterWindow: !!props.filterWindow,
+    selection,
+    setSelection,
+    live,
+    sessionLoaded,
+    setError,
+  });
 
   const { openCardInPopup, selectCard, cardOpening, currentLocation, navigation, windowCard, sequenceContext } = useCardOpening({
     backend,
@@ -251,55 +250,6 @@ function MainShellBody(props: MainShellProps) {
       wordFindDialogs.focusMatch,
       wordFindDialogs.onFocusHandled,
     ],
-  );
-
-  // A workspace opened (not merely focused) in its own window from a main window leaves it.
-  const popOutWorkspace = useCallback(
-    async (target: ShellSelection) => {
-      if (target.kind !== 'board' && target.kind !== 'filter') return;
-      try {
-        const answer: string =
-          target.kind === 'board' ? await backend.openOrFocusBoardWindow(target.id) : await backend.openOrFocusFilterWindow(target.id);
-        if (answer !== 'opened' || !mainStrip || !project) return;
-        const popped = withPoppedOut(livePopped.current, target, true);
-        livePopped.current = popped;
-        setPoppedOut(popped);
-        if (sameSelection(live.current.selection, target)) setSelection(selectionAfterPopOut(project, target, popped));
-      } catch (failure) {
-        setError(messageOf(failure));
-      }
-    },
-    [backend, mainStrip, project],
-  );
-
-  const chooseWorkspace = useCallback(
-    async (target: ShellSelection) => {
-      const thisWindow = { boardWindow: props.boardWindow ? initialBoardId : null, filterWindow: props.filterWindow ? initialFilterId : null };
-      if (opensElsewhere(target, thisWindow)) {
-        const open = target.kind === 'board' ? backend.openOrFocusBoardWindow(target.id) : backend.openOrFocusFilterWindow((target as { id: string }).id);
-        open.catch((failure: unknown) => setError(messageOf(failure)));
-        return;
-      }
-      try {
-        const own =
-          target.kind === 'board'
-            ? await backend.boardWindowIsOpen(target.id)
-            : target.kind === 'filter'
-              ? await backend.filterWindowIsOpen(target.id)
-              : false;
-        if (own) {
-          await popOutWorkspace(target);
-          return;
-        }
-      } catch {
-        // Without an answer the main window shows the workspace itself.
-      }
-      const popped = withPoppedOut(livePopped.current, target, false);
-      livePopped.current = popped;
-      setPoppedOut(popped);
-      setSelection(target);
-    },
-    [backend, popOutWorkspace, props.boardWindow, props.filterWindow, initialBoardId, initialFilterId],
   );
 
   const selectionKey = boardSessionKey(selection);
@@ -427,11 +377,6 @@ function MainShellBody(props: MainShellProps) {
     }).catch((failure) => setError(messageOf(failure)));
   };
 
-
-  const forgetPoppedOut = () => {
-    livePopped.current = nonePoppedOut();
-    setPoppedOut(livePopped.current);
-  };
 
   const quietly = (call: () => Promise<unknown>) => () => void call().catch(() => {});
   const reportFailure = (call: () => Promise<unknown>) => () => void call().catch((failure: unknown) => setError(messageOf(failure)));
