@@ -1,17 +1,14 @@
 // The body of every window that shows a project's workspace (main, project, board and filter
 // windows): the selection, the tab sessions and their storage, the preferences and the
 // theme, project opening and the first run, the error banner and the window's dialogs.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { TooltipProvider } from '../kit/Tooltip';
 import { CardOpeningProvider } from '../boards/cardOpening';
 import { type UiSession, boardSessionKey, defaultBoardSession } from '../native/uiSession';
-import { type NavigationLocation, recordNavigation } from './navigation';
-import { closeCardTab, replaceActiveTab } from './tabs';
-import { contextCardIds, neighbours } from '../boards/readingOrder';
-import type { CardEditorHost, EditorSession } from '../editor/CardEditor';
-import { afterSplit, selectionContext } from './cardOpening';
+import { closeCardTab } from './tabs';
 import { useStoredSession } from './useStoredSession';
+import { useCardEditorHost, useShellEditor } from './shellEditor';
 import { useWorkspaceChoice } from './useWorkspaceChoice';
 import { useShellAi } from './useShellAi';
 import { useCardOpening } from './useCardOpening';
@@ -21,7 +18,7 @@ import { defaultSpellingSettings } from '../native/preferences';
 import { fillPreferenceDefaults } from './settings/preferences';
 import { useAppPreferences } from './settings/useAppPreferences';
 import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
-import { WorkspaceArea, type ViewNavigation } from './WorkspaceArea';
+import { WorkspaceArea } from './WorkspaceArea';
 import { useDeferredViewsLoaded } from '../kit/deferred';
 import { AiPanel, ApplicationSettingsDialog, HistoryPanel, ReferencesPanel } from './deferred';
 import { aiChatRuns } from '../ai/chatRuns';
@@ -39,7 +36,7 @@ import { SpellingProvider } from '../spelling/SpellingProvider';
 import { GrammarStateProvider } from '../grammar/grammarStore';
 import { AppTitleBar } from './TitleBar';
 import { ShortcutBindingsProvider, useShortcutBindings } from '../kit/ShortcutBindings';
-import { MainShellShortcuts, type ShellEditorSession } from './MainShellShortcuts';
+import { MainShellShortcuts } from './MainShellShortcuts';
 import type { MenuActions, MenuState } from './menuModel';
 import { AboutDialog } from './AboutDialog';
 import { useUpdateController } from './updates/useUpdateController';
@@ -52,7 +49,7 @@ import { ReportIssueDialog } from './PrivacyDialogs';
 import { useProjectOpening } from './useProjectOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf } from '../native/types';
-import { runInWorkspace, setWorkspace, useWorkspace } from '../workspace/workspaceStore';
+import { runInWorkspace, useWorkspace } from '../workspace/workspaceStore';
 
 export interface MainShellProps {
   appInfo: AppInfo | null;
@@ -88,12 +85,6 @@ function MainShellBody(props: MainShellProps) {
   const [error, setError] = useState<string | null>(null);
   const [settings, setSettings] = useState<{ open: boolean; section: SettingsSectionId }>({ open: false, section: 'general' });
   const [reportIssue, setReportIssue] = useState(false);
-  const sequenceNavigating = useRef(false);
-  const editorSave = useRef<(() => Promise<void>) | null>(null);
-  const editorDraftFlush = useRef<(() => Promise<void>) | null>(null);
-  const editorSession = useRef<EditorSession | null>(null);
-  const [editorActive, setEditorActive] = useState(false);
-  const [formatEnabled, setFormatEnabled] = useState(false);
   const [about, setAbout] = useState(false);
   const [showEditorToolbar, setShowEditorToolbar] = useState(true);
   const [distractionFree, setDistractionFree] = useState(false);
@@ -114,6 +105,8 @@ function MainShellBody(props: MainShellProps) {
   const [preferences, setPreferences] = useAppPreferences(backend, projectThemeId);
 
   const runWorkspaceCommand = useCallback((call: () => Promise<WorkspaceState>) => runInWorkspace(call, setError), []);
+  const editor = useShellEditor(backend, runWorkspaceCommand);
+  const { editorSave, editorSession, editorActive, formatEnabled, shellEditor, undo } = editor;
 
   const opening = useProjectOpening({
     backend,
@@ -170,87 +163,23 @@ function MainShellBody(props: MainShellProps) {
     saveCurrentCard: () => editorSave.current?.() ?? Promise.resolve(),
   });
 
-  // The neighbours of the card tab shown, in the board or filter it was opened from.
-  const shownSession = sessions[boardSessionKey(selection) ?? ''];
-  const sequenceCard =
-    shownSession?.activeTab === 'continuous' ? shownSession.continuousAnchorCardId : shownSession?.activeTab !== 'board' ? shownSession?.activeTab : null;
-  // A view that keeps its own sequence of cards (the timeline's open card) registers it here.
-  const [viewNavigation, setViewNavigation] = useState<ViewNavigation | null>(null);
-  const cardNavigation = useMemo(() => {
-    if (!project || !sequenceCard) return null;
-    const context = sequenceContext.current ?? selectionContext(project, selection);
-    const around = neighbours(contextCardIds(asProjectRecord(project), context), sequenceCard);
-    return around ? { previousId: around.previous, nextId: around.next } : null;
-  }, [project, sequenceCard, selection]);
-
-  const cardEditorHost = useMemo<CardEditorHost>(
-    () => ({
-      onNavigateCard: (cardId) => {
-        const destination: NavigationLocation = { kind: 'card', cardId, surface: 'window' };
-        navigation.current = recordNavigation(navigation.current, currentLocation(), destination);
-        void openCardInPopup(cardId);
-      },
-      onSplitCard: async (source, prefix, suffix, mode) => {
-        await editorSave.current?.();
-        const target = live.current.selection;
-        const result = await backend.splitCard(source, prefix, suffix, target?.kind === 'board' ? target.id : null);
-        setWorkspace(result.state);
-        const newCard: string = result.newCardId;
-        if (mode === 'switch') splitSources.current.set(newCard, source);
-        if (target && boardSessionKey(target)) updateBoardSession(target, (s) => afterSplit(s, source, newCard, mode));
-        backend
-          .migrateInlineCommentsOnSplit({ sourceCardId: source, newCardId: newCard, sourceBodyBefore: result.originalBody, prefixBody: prefix, suffixBody: suffix })
-          .catch(() => {});
-        return newCard;
-      },
-      onProjectUndo: async (redo) => {
-        await runWorkspaceCommand(() => (redo ? backend.redoProject() : backend.undoProject()));
-      },
-      cardNavigation,
-      onSequenceNavigate: (target) => {
-        if (sequenceNavigating.current) return;
-        sequenceNavigating.current = true;
-        const save = editorSave.current?.() ?? Promise.resolve();
-        return save
-          .then(() => {
-            const selected = live.current.selection;
-            if (!selected || !boardSessionKey(selected)) return;
-            updateBoardSession(selected, (s) => {
-              if (s.continuousDocumentOpen) return { ...s, continuousAnchorCardId: target, activeTab: 'continuous' };
-              if (s.activeTab === 'board' || s.activeTab === 'continuous') return s;
-              return replaceActiveTab(s, s.activeTab, target);
-            });
-          })
-          .catch((failure: unknown) => setError(messageOf(failure)))
-          .finally(() => {
-            sequenceNavigating.current = false;
-          });
-      },
-      onError: setError,
-      onRegisterSave: (save) => (editorSave.current = save),
-      onRegisterDraftFlush: (flush) => (editorDraftFlush.current = flush),
-      distractionFree,
-      onDistractionFreeChange: setDistractionFree,
-      onRegisterEditorSession: (session) => {
-        editorSession.current = session;
-        setEditorActive(session !== null);
-        setFormatEnabled(session?.canFormat() ?? false);
-      },
-      focusMatch: wordFindDialogs.focusMatch,
-      onFocusHandled: wordFindDialogs.onFocusHandled,
-    }),
-    [
-      backend,
-      cardNavigation,
-      currentLocation,
-      distractionFree,
-      openCardInPopup,
-      runWorkspaceCommand,
-      updateBoardSession,
-      wordFindDialogs.focusMatch,
-      wordFindDialogs.onFocusHandled,
-    ],
-  );
+  const { cardEditorHost, cardNavigation, viewNavigation, setViewNavigation } = useCardEditorHost({
+    backend,
+    project,
+    selection,
+    stored,
+    editor,
+    navigation,
+    sequenceContext,
+    currentLocation,
+    openCardInPopup,
+    runWorkspaceCommand,
+    setError,
+    distractionFree,
+    setDistractionFree,
+    focusMatch: wordFindDialogs.focusMatch,
+    onFocusHandled: wordFindDialogs.onFocusHandled,
+  });
 
   const selectionKey = boardSessionKey(selection);
   const boardSession = (selectionKey && sessions[selectionKey]) || defaultBoardSession();
@@ -296,27 +225,6 @@ function MainShellBody(props: MainShellProps) {
     onProjectSettingsSaved: rereadRecents,
   });
 
-
-  // The menus, the palette and the shortcuts act through these.
-  const shellEditor = () => editorSession.current as ShellEditorSession | null;
-  const undo = useCallback(
-    async (redo: boolean) => {
-      const editor = editorSession.current;
-      if (editor && editor.preferLocalUndo() && (redo ? editor.canRedo() : editor.canUndo())) {
-        if (redo) editor.redo();
-        else editor.undo();
-        return;
-      }
-      try {
-        await editorDraftFlush.current?.();
-      } catch {
-        // The failed draft is already shown; the project's step still runs.
-      }
-      editor?.preferProjectUndo();
-      await runWorkspaceCommand(() => (redo ? backend.redoProject() : backend.undoProject()));
-    },
-    [backend, runWorkspaceCommand],
-  );
 
   const refreshWindowList = useCallback(() => {
     backend.listProjectWindows().then(
