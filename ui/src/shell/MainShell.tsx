@@ -5,24 +5,23 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { TooltipProvider } from '../kit/Tooltip';
 import { CardOpeningProvider } from '../boards/cardOpening';
-import { type UiSession, boardSessionKey, defaultBoardSession } from '../native/uiSession';
+import { boardSessionKey, defaultBoardSession } from '../native/uiSession';
 import { closeCardTab } from './tabs';
 import { useStoredSession } from './useStoredSession';
+import { shellMenus } from './shellMenus';
 import { useCardEditorHost, useShellEditor } from './shellEditor';
 import { useWorkspaceChoice } from './useWorkspaceChoice';
 import { useShellAi } from './useShellAi';
 import { useCardOpening } from './useCardOpening';
 import { ErrorBanner } from './ErrorBanner';
 import { boardById } from '../native/types';
-import { defaultSpellingSettings } from '../native/preferences';
 import { fillPreferenceDefaults } from './settings/preferences';
 import { useAppPreferences } from './settings/useAppPreferences';
 import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import { WorkspaceArea } from './WorkspaceArea';
 import { useDeferredViewsLoaded } from '../kit/deferred';
 import { AiPanel, ApplicationSettingsDialog, HistoryPanel, ReferencesPanel } from './deferred';
-import { aiChatRuns } from '../ai/chatRuns';
-import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
+import { useCommentsHubValue } from '../editor/commentsHub';
 import { messageOf } from '../native/errors';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
 import { useShellDialogs } from './ShellDialogs';
@@ -37,7 +36,6 @@ import { GrammarStateProvider } from '../grammar/grammarStore';
 import { AppTitleBar } from './TitleBar';
 import { ShortcutBindingsProvider, useShortcutBindings } from '../kit/ShortcutBindings';
 import { MainShellShortcuts } from './MainShellShortcuts';
-import type { MenuActions, MenuState } from './menuModel';
 import { AboutDialog } from './AboutDialog';
 import { useUpdateController } from './updates/useUpdateController';
 import { UpdateAvailableChip, UpdateOverlays } from './updates/UpdateViews';
@@ -61,8 +59,6 @@ export interface MainShellProps {
 }
 
 
-// The maker's web site, the one address the native side opens in the browser.
-const SITE_ADDRESS = 'https://norvi.app';
 
 export function MainShell(props: MainShellProps) {
   return (
@@ -106,7 +102,7 @@ function MainShellBody(props: MainShellProps) {
 
   const runWorkspaceCommand = useCallback((call: () => Promise<WorkspaceState>) => runInWorkspace(call, setError), []);
   const editor = useShellEditor(backend, runWorkspaceCommand);
-  const { editorSave, editorSession, editorActive, formatEnabled, shellEditor, undo } = editor;
+  const { editorSave, editorSession, editorActive, shellEditor, undo } = editor;
 
   const opening = useProjectOpening({
     backend,
@@ -122,7 +118,7 @@ function MainShellBody(props: MainShellProps) {
       setSelection(target);
     }, []),
   });
-  const { restoring, recents, rereadRecents, openNewProject, openProjectFolder, openRecent, closeProject, showNewProject, storePreferences } = opening;
+  const { restoring, recents, rereadRecents, openNewProject, openProjectFolder, openRecent, showNewProject } = opening;
 
   const { chooseWorkspace, popOutWorkspace, forgetPoppedOut } = useWorkspaceChoice({
     backend,
@@ -201,7 +197,7 @@ function MainShellBody(props: MainShellProps) {
     windowCard,
     showBoard: (boardId) => void chooseWorkspace({ kind: 'board', id: boardId }),
   });
-  const { openChatWith, aiPanelAvailable } = ai;
+  const { openChatWith } = ai;
 
   const selectedBoard = (project && selection?.kind === 'board' && boardById(project, selection.id)) || null;
   const shellDialogs = useShellDialogs({
@@ -265,30 +261,6 @@ function MainShellBody(props: MainShellProps) {
     return true;
   };
 
-  const saveAsTemplate = async () => {
-    const answer = window.prompt('Template name');
-    const name = answer?.trim();
-    if (!name) return;
-    try {
-      await backend.saveAsTemplate(name);
-    } catch (failure) {
-      setError(messageOf(failure));
-    }
-  };
-
-  // Tools → Spelling and Grammar: the while-typing switches of the application preferences (on when unset).
-  const toggleSpellingSetting = (key: 'checkSpellingWhileTyping' | 'checkMechanicsWhileTyping') => {
-    if (!preferences) return;
-    storePreferences((prefs) => {
-      const spelling = (prefs.spelling ?? defaultSpellingSettings()) as Record<string, unknown>;
-      return { ...prefs, spelling: { ...spelling, [key]: spelling[key] === false } };
-    }).catch((failure) => setError(messageOf(failure)));
-  };
-
-
-  const quietly = (call: () => Promise<unknown>) => () => void call().catch(() => {});
-  const reportFailure = (call: () => Promise<unknown>) => () => void call().catch((failure: unknown) => setError(messageOf(failure)));
-
   const title = project ? `${project.name} — Norvi` : (props.appInfo?.name ?? 'Norvi');
   // The views' chunks are fetched once the window has drawn its first page; a project's window
   // counts as ready when they are here.
@@ -309,131 +281,49 @@ function MainShellBody(props: MainShellProps) {
   });
   const cardOpen = (tabsShown && boardSession.activeTab !== 'board') || windowCard.current !== null;
   const writingAids = useWritingAidsDialogs({ project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
-  const boardsWithRole = (role: string) =>
-    (project?.boards ?? []).filter((b) => b.role === role && (b.columns?.length ?? 0) > 0).map((b) => ({ id: b.id, name: b.name }));
-  const menuState: MenuState = {
-    projectOpen: !!project,
-    boardOpen: !!boardOfWindow,
-    kanbanBoardOpen: kanbanShown,
+  const { menuState, menuActions } = shellMenus({
+    backend,
+    project,
+    projectRoot,
+    workspace,
+    selection,
+    boardSession,
+    boardOfWindow,
+    kanbanShown,
     cardOpen,
-    editorActive,
-    formatEnabled: editorActive && formatEnabled,
-    screenplayEffective: false,
-    screenplayMode: project?.screenplayMode === true,
-    distractionFree: distractionFree && editorActive,
+    activeCard,
+    windowCard,
+    distractionFree,
     allowances,
-    // Read when a menu is built: the editor's own history changes without drawing the shell.
-    get canUndo() {
-      return workspace?.kind === 'project-open' ? workspace.history.canUndo || !!editorSession.current?.canUndo() : false;
-    },
-    get canRedo() {
-      return workspace?.kind === 'project-open' ? workspace.history.canRedo || !!editorSession.current?.canRedo() : false;
-    },
     showEditorToolbar,
-    listView: boardSession.boardDisplayMode === 'list',
-    continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
-    aiOpen: ai.panelShown,
-    aiPanelAvailable,
-    referencesOpen: referencesOpen && !!project,
-    referencesAllowed: true,
-    checkSpellingWhileTyping: (preferences?.spelling as { checkSpellingWhileTyping?: boolean } | undefined)?.checkSpellingWhileTyping ?? true,
-    checkMechanicsWhileTyping: (preferences?.spelling as { checkMechanicsWhileTyping?: boolean } | undefined)?.checkMechanicsWhileTyping ?? true,
-    grammarHighlightingEnabled: writingAids.grammarHighlightingEnabled,
-    canSplitCard: caps.canSplitCard,
-    canCreateFromSelection: caps.canCreateFromSelection,
-    canAddComment: caps.canAddComment,
-    omitFile: false,
-    disableBoardChromeView: false,
-    recents: recents.map((r) => ({ path: r.path, displayName: r.displayName, missing: r.missing })),
-    createNoteBoards: boardsWithRole('notes'),
-    createTaskBoards: boardsWithRole('tasks'),
-    cardNavigation: viewNavigation ? { previousId: viewNavigation.previousId, nextId: viewNavigation.nextId } : cardNavigation,
+    setShowEditorToolbar,
+    referencesOpen,
+    preferences,
+    recents,
     projectWindows,
-    editorSession: shellEditor(),
     accelerator,
-  };
-  const project_ = project;
-  const menuActions: MenuActions = {
-    onNewProject: openNewProject,
-    onImportNewProject: importDialog.openNewProject,
-    onOpenProjectFolder: () => void openProjectFolder(),
-    onOpenRecent: (path) => void openRecent(path),
-    onCloseProject: project_ ? () => void closeProject() : undefined,
-    onSave: () => void editorSave.current?.().catch((failure: unknown) => setError(messageOf(failure))),
-    onSaveAsTemplate: () => void saveAsTemplate(),
-    onOpenAppSettings: () => setSettings({ open: true, section: 'general' }),
-    onCheckForUpdates: updates.openDialog,
-    onExit: () => {
-      void aiChatRuns.stopAllChatRuns();
-      void backend.exitApp().catch(() => {});
-    },
-    onUndo: () => void undo(false),
-    onRedo: () => void undo(true),
-    onSplitCard: () => void editorSession.current?.splitCard('stay'),
-    onAddComment: () => editorSession.current?.addComment(),
-    onCreateFromSelection: (boardId) => editorSession.current?.createFromSelection(boardId),
-    onToggleReferences: toggleReferences,
-    onNewCard: () => void shellDialogs.newCard('switch'),
-    onNewColumn: shellDialogs.newColumn,
-    onNewBoard: shellDialogs.newBoard,
-    onNewTimeline: shellDialogs.newTimeline,
-    onNewFilter: shellDialogs.newFilter,
-    onBoardSettings: shellDialogs.boardSettings,
-    onTextExpansions: () => shellDialogs.projectSettings('text-expansions'),
-    onProjectSettings: () => shellDialogs.projectSettings('general'),
-    onFindInProject: wordFindDialogs.findInProject,
-    onReplaceInProject: wordFindDialogs.replaceInProject,
-    onWordCount: wordFindDialogs.openWordCount,
-    onToggleEditorToolbar: () => setShowEditorToolbar((shown) => !shown),
-    onToggleListView: () =>
-      updateBoardSession(selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' })),
-    onSequenceNavigate: (card) => (viewNavigation ? viewNavigation.navigate(card) : cardEditorHost.onSequenceNavigate?.(card)),
-    onToggleAi: ai.togglePanel,
-    onAnalyzeStory: () => void ai.startConversation('Analyze story', 'analyze_story', 'analysisConversationId'),
-    onGenerateOutline: () => void ai.startConversation('Generate outline from Story', 'generate_outline', 'outlineConversationId'),
-    onNewBoardSection: () => {
-      if (boardOfWindow && boardOfWindow.kind !== 'timeline') void runWorkspaceCommand(() => backend.addSection(boardOfWindow.id));
-    },
-    onToggleScreenplayMode: () => {
-      if (project_) void runWorkspaceCommand(() => backend.setScreenplayMode(!(project_.screenplayMode === true)));
-    },
-    onProjectHistory: reportFailure(() => backend.openOrFocusProjectHistoryWindow()),
-    onTakeSnapshot: shellDialogs.takeSnapshot,
-    onPublish: () => publish.open(null),
-    onImportFile: importDialog.openFile,
-    onToggleCheckSpellingWhileTyping: () => toggleSpellingSetting('checkSpellingWhileTyping'),
-    onToggleCheckMechanicsWhileTyping: () => toggleSpellingSetting('checkMechanicsWhileTyping'),
-    onSpellingCheck: writingAids.openSpelling,
-    onToggleGrammarHighlighting: writingAids.toggleGrammarHighlighting,
-    onOpenGrammarHighlightingSettings: writingAids.openGrammarSettings,
-    onCardHistory: () => {
-      const card = activeCard ?? windowCard.current;
-      if (card) setHistoryPanel({ kind: 'card', id: card });
-    },
-    onBoardHistory: () => boardOfWindow && setHistoryPanel({ kind: 'board', id: boardOfWindow.id }),
-    onFocusProjectWindow: (label) => void backend.focusProjectWindow(label).catch(() => {}),
-    onMinimizeAllWindows: quietly(() => backend.minimizeAllWindows()),
-    onCloseAllCardWindows: quietly(() => backend.closeAllCardWindows()),
-    onCloseAllAuxiliaryWindows: () => {
-      forgetPoppedOut();
-      void backend.closeAllAuxiliaryWindows().catch(() => {});
-    },
-    onResetWindows: () => {
-      forgetPoppedOut();
-      void backend.resetWindows().catch(() => {});
-      if (!projectRoot) return;
-      backend
-        .getUiSession()
-        .then((stored: UiSession) => backend.setUiSession({ ...stored, cardWindowGeometry: {} }))
-        .catch(() => {});
-    },
-    onOpenDocumentation: reportFailure(() => backend.openOrFocusDocumentationWindow()),
-    onOpenNewTutorialProject: opening.openTutorial,
-    onReportIssue: () => setReportIssue(true),
-    onAskForHelp: quietly(() => backend.openExternalUrl(SITE_ADDRESS)),
-    onSuggestFeature: quietly(() => backend.openExternalUrl(SITE_ADDRESS)),
-    onOpenAbout: () => setAbout(true),
-  };
+    cardNavigation,
+    viewNavigation,
+    cardEditorHost,
+    caps,
+    editor,
+    opening,
+    ai,
+    shellDialogs,
+    wordFindDialogs,
+    writingAids,
+    publish,
+    importDialog,
+    updates,
+    updateBoardSession,
+    runWorkspaceCommand,
+    setError,
+    forgetPoppedOut,
+    setHistoryPanel,
+    openSettings: (section) => setSettings({ open: true, section }),
+    openAbout: () => setAbout(true),
+    openReportIssue: () => setReportIssue(true),
+  });
 
   const shell = (
     <CardOpeningProvider value={cardOpening}>
