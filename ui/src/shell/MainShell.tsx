@@ -8,6 +8,7 @@ import { CardOpeningProvider } from '../boards/cardOpening';
 import { boardSessionKey, defaultBoardSession } from '../native/uiSession';
 import { closeCardTab } from './tabs';
 import { useStoredSession } from './useStoredSession';
+import { useWindowDialogs } from './useWindowDialogs';
 import { shellMenus } from './shellMenus';
 import { useCardEditorHost, useShellEditor } from './shellEditor';
 import { useWorkspaceChoice } from './useWorkspaceChoice';
@@ -17,10 +18,9 @@ import { ErrorBanner } from './ErrorBanner';
 import { boardById } from '../native/types';
 import { fillPreferenceDefaults } from './settings/preferences';
 import { useAppPreferences } from './settings/useAppPreferences';
-import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import { WorkspaceArea } from './WorkspaceArea';
 import { useDeferredViewsLoaded } from '../kit/deferred';
-import { AiPanel, ApplicationSettingsDialog, HistoryPanel, ReferencesPanel } from './deferred';
+import { AiPanel, HistoryPanel, ReferencesPanel } from './deferred';
 import { useCommentsHubValue } from '../editor/commentsHub';
 import { messageOf } from '../native/errors';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
@@ -36,14 +36,12 @@ import { GrammarStateProvider } from '../grammar/grammarStore';
 import { AppTitleBar } from './TitleBar';
 import { ShortcutBindingsProvider, useShortcutBindings } from '../kit/ShortcutBindings';
 import { MainShellShortcuts } from './MainShellShortcuts';
-import { AboutDialog } from './AboutDialog';
 import { useUpdateController } from './updates/useUpdateController';
 import { UpdateAvailableChip, UpdateOverlays } from './updates/UpdateViews';
 import { useShellPublishDialog } from '../publish/ShellPublishDialog';
 import { useShellImportDialog } from '../import/ShellImportDialog';
 import { cycleTab, closeContinuousDocument } from './tabs';
 import { useMemoryPass, useEditorCapabilities, useUsageEvents } from './shellTimers';
-import { ReportIssueDialog } from './PrivacyDialogs';
 import { useProjectOpening } from './useProjectOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf } from '../native/types';
@@ -79,9 +77,6 @@ function MainShellBody(props: MainShellProps) {
     initialFilterId ? { kind: 'filter', id: initialFilterId } : initialBoardId ? { kind: 'board', id: initialBoardId } : null,
   );
   const [error, setError] = useState<string | null>(null);
-  const [settings, setSettings] = useState<{ open: boolean; section: SettingsSectionId }>({ open: false, section: 'general' });
-  const [reportIssue, setReportIssue] = useState(false);
-  const [about, setAbout] = useState(false);
   const [showEditorToolbar, setShowEditorToolbar] = useState(true);
   const [distractionFree, setDistractionFree] = useState(false);
   const allowances = useDistractionFreeState(distractionFree);
@@ -100,6 +95,14 @@ function MainShellBody(props: MainShellProps) {
   const projectThemeId = project?.colorThemeId;
   const [preferences, setPreferences] = useAppPreferences(backend, projectThemeId);
 
+  const dialogs = useWindowDialogs({
+    backend,
+    appInfo: props.appInfo,
+    project,
+    preferences,
+    setPreferences,
+    openProjectSettings: () => shellDialogs.projectSettings('general'),
+  });
   const runWorkspaceCommand = useCallback((call: () => Promise<WorkspaceState>) => runInWorkspace(call, setError), []);
   const editor = useShellEditor(backend, runWorkspaceCommand);
   const { editorSave, editorSession, editorActive, shellEditor, undo } = editor;
@@ -215,7 +218,7 @@ function MainShellBody(props: MainShellProps) {
     onCardReplacement: (newCard, current) => splitSources.current.set(newCard, current),
     preferences,
     onShowWorkspace: (target) => void chooseWorkspace(target),
-    onOpenAppSettings: (section) => setSettings({ open: true, section }),
+    onOpenAppSettings: dialogs.openSettings,
     onStartChat: (id) => openChatWith({ initialConversationId: id }),
     onOpenChat: openChatWith,
     onProjectSettingsSaved: rereadRecents,
@@ -241,11 +244,11 @@ function MainShellBody(props: MainShellProps) {
 
   const dismissTopDialog = (): boolean => {
     const closers: [boolean, () => void][] = [
-      [settings.open, () => setSettings((s) => ({ ...s, open: false }))],
-      [about, () => setAbout(false)],
+      dialogs.settingsOpen,
+      dialogs.aboutOpen,
       [publish.isOpen, publish.dismiss],
       [importDialog.isOpen, importDialog.dismiss],
-      [reportIssue, () => setReportIssue(false)],
+      dialogs.reportIssueOpen,
       [opening.newProjectOpen, opening.closeNewProject],
       [ai.panelShown, ai.closePanel],
     ];
@@ -320,9 +323,9 @@ function MainShellBody(props: MainShellProps) {
     setError,
     forgetPoppedOut,
     setHistoryPanel,
-    openSettings: (section) => setSettings({ open: true, section }),
-    openAbout: () => setAbout(true),
-    openReportIssue: () => setReportIssue(true),
+    openSettings: dialogs.openSettings,
+    openAbout: dialogs.openAbout,
+    openReportIssue: dialogs.openReportIssue,
   });
 
   const shell = (
@@ -342,7 +345,7 @@ function MainShellBody(props: MainShellProps) {
             focusSearch={() => searchInput.current?.focus()}
             dismiss={dismissTopDialog}
             save={() => menuActions.onSave?.()}
-            openAppSettings={() => setSettings({ open: true, section: 'general' })}
+            openAppSettings={() => dialogs.openSettings('general')}
             undo={(redo) => void undo(redo)}
             toggleAiPanel={ai.togglePanel}
             newCard={(mode) => void shellDialogs.newCard(mode)}
@@ -375,7 +378,7 @@ function MainShellBody(props: MainShellProps) {
                   void chooseWorkspace(target);
                 }}
                 onOpenInNewWindow={popOutWorkspace}
-                onOpenSettings={() => setSettings({ open: true, section: 'appearance' })}
+                onOpenSettings={() => dialogs.openSettings('appearance')}
                 onReorderBoards={(ids) => void runWorkspaceCommand(() => backend.reorderBoards(ids))}
                 onDropCard={cardDrop.dropOnBoard}
                 onNewBoard={shellDialogs.newBoard}
@@ -416,7 +419,7 @@ function MainShellBody(props: MainShellProps) {
               onUpdateSession={(change) => updateBoardSession(selection, change)}
               onPopOutWorkspace={() => selection && popOutWorkspace(selection)}
               onCloseAllCardWindows={() => backend.closeAllCardWindows().catch((f: unknown) => setError(messageOf(f)))}
-              onOpenSettingsAi={() => setSettings({ open: true, section: 'ai' })}
+              onOpenSettingsAi={() => dialogs.openSettings('ai')}
               onStartChat={(id) => openChatWith({ initialConversationId: id })}
               onError={setError}
               onRecordEvent={(name) => backend.recordAppEvent(name).catch(() => {})}
@@ -443,7 +446,7 @@ function MainShellBody(props: MainShellProps) {
                 onClose={ai.closePanel}
                 onOpenCardBodyLocation={(cardId) => selectCard(cardId)}
                 onOpenBoard={(id) => void chooseWorkspace({ kind: 'board', id })}
-                onOpenSettings={() => setSettings({ open: true, section: 'ai' })}
+                onOpenSettings={() => dialogs.openSettings('ai')}
               />
             )}
             {project && referencesOpen && !distractionFree && <ReferencesPanel backend={backend} project={project} onOpenCard={selectCard} onError={setError} />}
@@ -483,30 +486,12 @@ function MainShellBody(props: MainShellProps) {
           {ai.notice}
           {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
           {opening.element}
-          {about && <AboutDialog appInfo={props.appInfo} onClose={() => setAbout(false)} />}
+          {dialogs.aboutElement}
           <UpdateOverlays controller={updates} offerNotes />
           {publish.element}
           {importDialog.element}
-          {reportIssue && <ReportIssueDialog backend={backend} onClose={() => setReportIssue(false)} />}
-          {settings.open && preferences && (
-            <ApplicationSettingsDialog
-              backend={backend}
-              preferences={preferences}
-              onPreferencesChange={(next) => setPreferences(fillPreferenceDefaults(next))}
-              section={settings.section}
-              onSectionChange={(section) => setSettings((s) => ({ ...s, section }))}
-              onClose={() => setSettings((s) => ({ ...s, open: false }))}
-              projectColorThemeId={project?.colorThemeId ?? undefined}
-              onOpenProjectSettings={
-                project
-                  ? () => {
-                      setSettings((s) => ({ ...s, open: false }));
-                      shellDialogs.projectSettings('general');
-                    }
-                  : undefined
-              }
-            />
-          )}
+          {dialogs.reportIssueElement}
+          {dialogs.settingsElement}
         </div>
       </TooltipProvider>
     </CardOpeningProvider>
