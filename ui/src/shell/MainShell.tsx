@@ -1,13 +1,13 @@
 // The body of every window that shows a project's workspace (main, project, board and filter
 // windows): the selection, the tab sessions and their storage, the preferences and the
 // theme, project opening and the first run, the error banner and the window's dialogs.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { TooltipProvider } from '../kit/Tooltip';
 import { CardOpeningProvider } from '../boards/cardOpening';
-import { boardSessionKey, defaultBoardSession } from '../native/uiSession';
 import { closeCardTab } from './tabs';
 import { useStoredSession } from './useStoredSession';
+import { shownWorkspace } from './selection';
 import { useWindowDialogs } from './useWindowDialogs';
 import { shellMenus } from './shellMenus';
 import { useCardEditorHost, useShellEditor } from './shellEditor';
@@ -15,12 +15,11 @@ import { useWorkspaceChoice } from './useWorkspaceChoice';
 import { useShellAi } from './useShellAi';
 import { useCardOpening } from './useCardOpening';
 import { ErrorBanner } from './ErrorBanner';
-import { boardById } from '../native/types';
 import { fillPreferenceDefaults } from './settings/preferences';
 import { useAppPreferences } from './settings/useAppPreferences';
 import { WorkspaceArea } from './WorkspaceArea';
 import { useDeferredViewsLoaded } from '../kit/deferred';
-import { AiPanel, HistoryPanel, ReferencesPanel } from './deferred';
+import { type HistoryScope, ShellSidePanels } from './ShellSidePanels';
 import { useCommentsHubValue } from '../editor/commentsHub';
 import { messageOf } from '../native/errors';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
@@ -41,7 +40,7 @@ import { UpdateAvailableChip, UpdateOverlays } from './updates/UpdateViews';
 import { useShellPublishDialog } from '../publish/ShellPublishDialog';
 import { useShellImportDialog } from '../import/ShellImportDialog';
 import { cycleTab, closeContinuousDocument } from './tabs';
-import { useMemoryPass, useEditorCapabilities, useUsageEvents } from './shellTimers';
+import { useMemoryPass, useEditorCapabilities, useProjectWindowList, useUsageEvents } from './shellTimers';
 import { useProjectOpening } from './useProjectOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf } from '../native/types';
@@ -83,8 +82,7 @@ function MainShellBody(props: MainShellProps) {
   const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree });
   // The highlighted cell of a board: where the menus' New Card adds a card.
   const [boardHighlight, setBoardHighlight] = useState<{ board: string; cell: string | null }>({ board: '', cell: null });
-  const [historyPanel, setHistoryPanel] = useState<{ kind: 'card' | 'board'; id: string } | null>(null);
-  const [projectWindows, setProjectWindows] = useState<{ label: string; title: string }[]>([{ label: 'main', title: 'Norvi' }]);
+  const [historyPanel, setHistoryPanel] = useState<HistoryScope | null>(null);
   const searchInput = useRef<HTMLInputElement | null>(null);
   const { accelerator } = useShortcutBindings();
 
@@ -180,15 +178,9 @@ function MainShellBody(props: MainShellProps) {
     onFocusHandled: wordFindDialogs.onFocusHandled,
   });
 
-  const selectionKey = boardSessionKey(selection);
-  const boardSession = (selectionKey && sessions[selectionKey]) || defaultBoardSession();
-  const currentBoard = project && selection?.kind === 'board' ? boardById(project, selection.id) : undefined;
-  const activeCard =
-    boardSession.activeTab !== 'board' && boardSession.activeTab !== 'continuous'
-      ? boardSession.activeTab
-      : boardSession.activeTab === 'continuous'
-        ? boardSession.continuousAnchorCardId
-        : null;
+  const shown = shownWorkspace(project, selection, sessions, windowCard.current);
+  const { boardSession, activeCard, tabsShown } = shown;
+  const boardOfWindow = shown.board;
   const ai = useShellAi({
     backend,
     project,
@@ -202,7 +194,7 @@ function MainShellBody(props: MainShellProps) {
   });
   const { openChatWith } = ai;
 
-  const selectedBoard = (project && selection?.kind === 'board' && boardById(project, selection.id)) || null;
+  const selectedBoard = boardOfWindow;
   const shellDialogs = useShellDialogs({
     backend,
     project,
@@ -210,7 +202,7 @@ function MainShellBody(props: MainShellProps) {
     run: runWorkspaceCommand,
     onError: setError,
     selectedBoard,
-    boardSession: sessions[boardSessionKey(selection) ?? ''] ?? defaultBoardSession(),
+    boardSession,
     onUpdateBoardSession: (change) => updateBoardSession(live.current.selection, change),
     highlight: selectedBoard && boardHighlight.board === selectedBoard.id ? boardHighlight.cell : null,
     onHighlightChange: (cell) => selectedBoard && setBoardHighlight({ board: selectedBoard.id, cell }),
@@ -225,17 +217,7 @@ function MainShellBody(props: MainShellProps) {
   });
 
 
-  const refreshWindowList = useCallback(() => {
-    backend.listProjectWindows().then(
-      (list: { label: string; title: string }[]) => setProjectWindows(list.map(({ label, title }) => ({ label, title }))),
-      () => {},
-    );
-  }, [backend]);
-  useEffect(() => {
-    refreshWindowList();
-    window.addEventListener('focus', refreshWindowList);
-    return () => window.removeEventListener('focus', refreshWindowList);
-  }, [refreshWindowList]);
+  const projectWindows = useProjectWindowList(backend);
 
   useMemoryPass(() => backend.runProjectMemoryPass(), project, mainStrip);
 
@@ -271,9 +253,6 @@ function MainShellBody(props: MainShellProps) {
   const ready = preferences ? (project ? (viewsLoaded ? 'project' : undefined) : 'welcome') : undefined;
   const caps = useEditorCapabilities(shellEditor, editorActive, activeCard);
   const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
-  const tabsShown = selection?.kind === 'board' || selection?.kind === 'filter';
-  const boardOfWindow = currentBoard ?? null;
-  const kanbanShown = !!boardOfWindow && boardOfWindow.kind !== 'timeline';
   const publish = useShellPublishDialog({ backend, project, projectRoot, board: boardOfWindow, runWorkspaceCommand, onError: setError });
   const importDialog = useShellImportDialog({
     backend,
@@ -282,7 +261,6 @@ function MainShellBody(props: MainShellProps) {
     onNewProjectOpened: showNewProject,
     rereadRecents,
   });
-  const cardOpen = (tabsShown && boardSession.activeTab !== 'board') || windowCard.current !== null;
   const writingAids = useWritingAidsDialogs({ project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
   const { menuState, menuActions } = shellMenus({
     backend,
@@ -290,11 +268,7 @@ function MainShellBody(props: MainShellProps) {
     projectRoot,
     workspace,
     selection,
-    boardSession,
-    boardOfWindow,
-    kanbanShown,
-    cardOpen,
-    activeCard,
+    shown,
     windowCard,
     distractionFree,
     allowances,
@@ -323,9 +297,7 @@ function MainShellBody(props: MainShellProps) {
     setError,
     forgetPoppedOut,
     setHistoryPanel,
-    openSettings: dialogs.openSettings,
-    openAbout: dialogs.openAbout,
-    openReportIssue: dialogs.openReportIssue,
+    dialogs,
   });
 
   const shell = (
@@ -433,38 +405,26 @@ function MainShellBody(props: MainShellProps) {
               onRegisterViewNavigation={setViewNavigation}
               onOpenWordCount={wordFindDialogs.openWordCount}
             />
-            {project && ai.panelShown && (
-              <AiPanel
-                backend={backend}
-                project={project}
-                projectRoot={projectRoot}
-                context={ai.aiContext}
-                width={stored.aiPanelSession.width}
-                onWidthChange={(width) => stored.storeAiPanelSession({ ...stored.aiPanelSession, width })}
-                providerId={stored.aiPanelSession.providerId ?? null}
-                onProviderChange={(providerId) => stored.storeAiPanelSession({ ...stored.aiPanelSession, providerId })}
-                onClose={ai.closePanel}
-                onOpenCardBodyLocation={(cardId) => selectCard(cardId)}
-                onOpenBoard={(id) => void chooseWorkspace({ kind: 'board', id })}
-                onOpenSettings={() => dialogs.openSettings('ai')}
-              />
-            )}
-            {project && referencesOpen && !distractionFree && <ReferencesPanel backend={backend} project={project} onOpenCard={selectCard} onError={setError} />}
-            {historyPanel && (
-              <HistoryPanel
-                key={`${historyPanel.kind}-${historyPanel.id}`}
-                backend={backend}
-                scope={historyPanel}
-                onError={setError}
-                onClose={() => setHistoryPanel(null)}
-                onPublish={historyPanel.kind === 'board' ? (entry) => publish.open(entry.id) : undefined}
-              />
-            )}
+            <ShellSidePanels
+              backend={backend}
+              project={project}
+              projectRoot={projectRoot}
+              ai={ai}
+              stored={stored}
+              referencesShown={referencesOpen && !distractionFree}
+              historyPanel={historyPanel}
+              onCloseHistory={() => setHistoryPanel(null)}
+              onPublishEntry={(id) => publish.open(id)}
+              onSelectCard={selectCard}
+              onShowBoard={(id) => void chooseWorkspace({ kind: 'board', id })}
+              onOpenSettings={dialogs.openSettings}
+              onError={setError}
+            />
           </div>
           {project && (
             <WordCountStatusBar
               backend={backend}
-              boardId={currentBoard?.id ?? null}
+              boardId={boardOfWindow?.id ?? null}
               cardId={activeCard}
               editorSessionRef={editorSession}
               onOpenDetails={wordFindDialogs.openWordCount}

@@ -4,7 +4,7 @@ import type { Dispatch, MutableRefObject, SetStateAction } from 'react';
 import type { Backend } from '../native/backend';
 import { messageOf } from '../native/errors';
 import { type AppPreferences, defaultSpellingSettings } from '../native/preferences';
-import type { Board, Project, RecentProject, ShellSelection, WorkspaceState } from '../native/types';
+import type { Project, RecentProject, ShellSelection, WorkspaceState } from '../native/types';
 import { type BoardSession, type UiSession } from '../native/uiSession';
 import { aiChatRuns } from '../ai/chatRuns';
 import { toggleReferences } from '../editor/commentsHub';
@@ -14,7 +14,8 @@ import type { ShortcutId } from '../kit/shortcuts';
 import type { useShellPublishDialog } from '../publish/ShellPublishDialog';
 import type { useShellImportDialog } from '../import/ShellImportDialog';
 import type { MenuActions, MenuState } from './menuModel';
-import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
+import type { shownWorkspace } from './selection';
+import type { useWindowDialogs } from './useWindowDialogs';
 import type { useShellDialogs } from './ShellDialogs';
 import type { useWordFindDialogs } from './wordFindDialogs';
 import type { useWritingAidsDialogs } from './WritingAidsDialogs';
@@ -34,11 +35,7 @@ export interface ShellMenuContext {
   projectRoot: string | null;
   workspace: WorkspaceState | null;
   selection: ShellSelection | null;
-  boardSession: BoardSession;
-  boardOfWindow: Board | null;
-  kanbanShown: boolean;
-  cardOpen: boolean;
-  activeCard: string | null;
+  shown: ReturnType<typeof shownWorkspace>;
   windowCard: MutableRefObject<string | null>;
   distractionFree: boolean;
   allowances: ReturnType<typeof useDistractionFreeState>;
@@ -67,14 +64,13 @@ export interface ShellMenuContext {
   setError: (message: string | null) => void;
   forgetPoppedOut: () => void;
   setHistoryPanel: (panel: { kind: 'card' | 'board'; id: string }) => void;
-  openSettings: (section: SettingsSectionId) => void;
-  openAbout: () => void;
-  openReportIssue: () => void;
+  dialogs: ReturnType<typeof useWindowDialogs>;
 }
 
 /** The state the menus are drawn from and the actions their items run. */
 export function shellMenus(c: ShellMenuContext): { menuState: MenuState; menuActions: MenuActions } {
-  const { backend, project, projectRoot, workspace, selection, boardSession, boardOfWindow, kanbanShown, cardOpen, activeCard, windowCard } = c;
+  const { backend, project, projectRoot, workspace, selection, windowCard, dialogs } = c;
+  const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
   const { distractionFree, allowances, showEditorToolbar, setShowEditorToolbar, referencesOpen, preferences, recents, projectWindows, accelerator } = c;
   const { cardNavigation, viewNavigation, cardEditorHost, caps, opening, ai, shellDialogs, wordFindDialogs, writingAids, publish, importDialog, updates } = c;
   const { updateBoardSession, runWorkspaceCommand, setError, forgetPoppedOut, setHistoryPanel } = c;
@@ -158,7 +154,7 @@ export function shellMenus(c: ShellMenuContext): { menuState: MenuState; menuAct
     onCloseProject: project_ ? () => void closeProject() : undefined,
     onSave: () => void editorSave.current?.().catch((failure: unknown) => setError(messageOf(failure))),
     onSaveAsTemplate: () => void saveAsTemplate(),
-    onOpenAppSettings: () => c.openSettings('general'),
+    onOpenAppSettings: () => dialogs.openSettings('general'),
     onCheckForUpdates: updates.openDialog,
     onExit: () => {
       void aiChatRuns.stopAllChatRuns();
@@ -226,10 +222,10 @@ export function shellMenus(c: ShellMenuContext): { menuState: MenuState; menuAct
     },
     onOpenDocumentation: reportFailure(() => backend.openOrFocusDocumentationWindow()),
     onOpenNewTutorialProject: opening.openTutorial,
-    onReportIssue: c.openReportIssue,
+    onReportIssue: dialogs.openReportIssue,
     onAskForHelp: quietly(() => backend.openExternalUrl(SITE_ADDRESS)),
     onSuggestFeature: quietly(() => backend.openExternalUrl(SITE_ADDRESS)),
-    onOpenAbout: c.openAbout,
+    onOpenAbout: dialogs.openAbout,
   };
 
   return { menuState, menuActions };
