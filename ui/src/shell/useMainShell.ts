@@ -85,6 +85,11 @@ export function useMainShell(props: MainShellProps) {
   const editor = useShellEditor(backend, runWorkspaceCommand);
   const { editorSave, editorSession, editorActive, shellEditor, undo } = editor;
 
+  // A project this window has just made shows the board it was given, not a stored selection.
+  const showMadeProject = useCallback((target: ShellSelection) => {
+    setSessionLoaded(true);
+    setSelection(target);
+  }, []);
   const opening = useProjectOpening({
     backend,
     mainStrip,
@@ -94,10 +99,7 @@ export function useMainShell(props: MainShellProps) {
     setPreferences,
     onError: setError,
     runWorkspaceCommand,
-    onShowMadeProject: useCallback((target: ShellSelection) => {
-      setSessionLoaded(true);
-      setSelection(target);
-    }, []),
+    onShowMadeProject: showMadeProject,
   });
   const { restoring, recents, rereadRecents, openNewProject, openProjectFolder, openRecent, showNewProject } = opening;
 
