@@ -22,6 +22,6 @@ export default defineConfig({
     // Tests that drive real editors in jsdom take seconds on a busy machine; the limit is only
     // there to end a test that hangs.
     testTimeout: 30000,
-    setupFiles: ['src/test/deferredViews.ts', 'src/test/thesaurus.ts'],
+    setupFiles: ['src/test/deferredViews.ts', 'src/test/thesaurus.ts', 'src/test/freshWorkspace.ts'],
   },
 });

@@ -4,6 +4,7 @@ import type { Backend } from '../native/backend';
 import type { Project } from '../native/types';
 import { AiPanel } from './AiPanel';
 import { aiChatRuns } from './chatRuns';
+import { watchWorkspace } from '../test/workspace';
 
 const project = { name: 'Lighthouse', boards: [{ id: 'b1', name: 'Story', columns: [] }], cards: [] } as unknown as Project;
 
@@ -45,7 +46,7 @@ function fakeBackend(providers: unknown[] = [{ id: 'p1', kind: 'ollama', model: 
 
 function renderPanel(backend: object, extra: Partial<Parameters<typeof AiPanel>[0]> = {}) {
   aiChatRuns.attach(backend as unknown as Backend);
-  const onWorkspaceChange = vi.fn();
+  const taken = watchWorkspace();
   const onOpenSettings = vi.fn();
   render(
     <AiPanel
@@ -56,14 +57,13 @@ function renderPanel(backend: object, extra: Partial<Parameters<typeof AiPanel>[
       width={380}
       onWidthChange={() => {}}
       onClose={() => {}}
-      onWorkspaceChange={onWorkspaceChange}
       onOpenCardBodyLocation={() => {}}
       onOpenBoard={() => {}}
       onOpenSettings={onOpenSettings}
       {...extra}
     />,
   );
-  return { onWorkspaceChange, onOpenSettings };
+  return { taken, onOpenSettings };
 }
 
 const composer = () => screen.getByLabelText('Message to the assistant') as HTMLTextAreaElement;
@@ -101,7 +101,7 @@ it('sends on Enter with the board as context, keeps Shift+Enter as a new line, a
 
 it('shows a proposal with its summary, and Confirm hands the new state to the window', async () => {
   const { backend, send } = fakeBackend();
-  const { onWorkspaceChange } = renderPanel(backend);
+  const { taken } = renderPanel(backend);
   await vi.waitFor(() => expect(composer().disabled).toBe(false));
   fireEvent.change(composer(), { target: { value: 'Add a card' } });
   fireEvent.keyDown(composer(), { key: 'Enter' });
@@ -110,7 +110,7 @@ it('shows a proposal with its summary, and Confirm hands the new state to the wi
   send('pendingMutation', { toolCallId: 't1', proposal: { id: 'proposal-1', toolName: 'create_card', class: 'edit', summary: 'Create “Lamp” on Story.', arguments: {} } });
   await vi.waitFor(() => expect(screen.getByText('Create “Lamp” on Story.')).toBeTruthy());
   fireEvent.click(screen.getByText('Approve all edits in this run'));
-  await vi.waitFor(() => expect(onWorkspaceChange).toHaveBeenCalledWith(expect.objectContaining({ kind: 'project-open' })));
+  await vi.waitFor(() => expect(taken).toHaveBeenCalledWith(expect.objectContaining({ kind: 'project-open' })));
   expect(backend.confirmAiToolMutation).toHaveBeenCalledWith('proposal-1', { approveAll: true, runId: 'run-1' });
   send('toolCompleted', { toolCallId: 't1', resultSummary: { applied: true }, durationMs: 42 });
   await vi.waitFor(() => expect(screen.getByText('done in 42 ms')).toBeTruthy());

@@ -6,7 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 import { Button } from '../kit/Button';
 import type { Backend } from '../native/backend';
 import { AI_PANEL_WIDTH, clampAiPanelWidth } from '../native/uiSession';
-import type { Project, WorkspaceState } from '../native/types';
+import type { Project } from '../native/types';
 import { ChatConversationPicker } from './ChatBody';
 import { ProviderPicker } from './ChatControls';
 import { chatMarkdownHtml } from './ChatMarkdown';
@@ -25,7 +25,6 @@ export interface AiPanelProps {
   providerId?: string | null;
   onProviderChange?: (providerId: string) => void;
   onClose: () => void;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onOpenCardBodyLocation: (cardId: string, line: number | null) => void;
   onOpenBoard: (boardId: string) => void;
   onOpenSettings: () => void;
@@ -40,7 +39,6 @@ export function AiPanel(props: AiPanelProps) {
     surface: 'panel',
     providerId: props.providerId,
     onProviderChange: props.onProviderChange,
-    onWorkspaceChange: props.onWorkspaceChange,
   });
   const [width, setWidth] = useState(props.width);
   useEffect(() => setWidth(props.width), [props.width]);
@@ -129,7 +127,6 @@ export function AiPanel(props: AiPanelProps) {
       </header>
       <ConversationHost
         backend={backend}
-        onWorkspaceChange={props.onWorkspaceChange}
         chat={chat}
         project={project}
         draftKey="panel"

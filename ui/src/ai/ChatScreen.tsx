@@ -3,7 +3,7 @@
 // the conversations and jobs that launchers asked for; each is reported handled once taken.
 import { useEffect } from 'react';
 import type { Backend } from '../native/backend';
-import type { Project, WorkspaceState } from '../native/types';
+import type { Project } from '../native/types';
 import { ChatConversationPicker } from './ChatBody';
 import { ProviderPicker } from './ChatControls';
 import { type ChatRequestKey, type ChatRequests, NO_CHAT_REQUESTS, requestedConversation } from './jobs/chatRequests';
@@ -16,7 +16,6 @@ export interface ChatScreenProps {
   projectRoot: string;
   requests?: ChatRequests;
   onRequestHandled?: (key: ChatRequestKey) => void;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onOpenSettingsAi: () => void;
   onOpenCardBodyLocation: (cardId: string, line: number | null) => void;
   onOpenBoard: (boardId: string) => void;
@@ -33,7 +32,6 @@ export function ChatScreen(props: ChatScreenProps) {
     projectRoot: props.projectRoot,
     surface: 'chat',
     initialConversationId: requested?.id ?? null,
-    onWorkspaceChange: props.onWorkspaceChange,
   });
 
   // A chat begun on the home page arrives with the author's first message and no answer yet.
@@ -65,7 +63,6 @@ export function ChatScreen(props: ChatScreenProps) {
           backend={backend}
           requests={requests}
           onRequestHandled={props.onRequestHandled}
-          onWorkspaceChange={props.onWorkspaceChange}
           onGenerateBoardApplied={props.onGenerateBoardApplied}
           chat={chat}
           project={project}

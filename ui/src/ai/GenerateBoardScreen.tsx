@@ -25,6 +25,7 @@ import { ChatMarkdown } from './ChatMarkdown';
 import type { HostedScreenProps } from './jobs/hostedScreen';
 import { JobStatusList } from './jobs/JobStatusList';
 import type { GeneratedBoardProposal, ProposedCard } from './modelReply';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 type Phase = 'loading' | 'running' | 'preview' | 'applying' | 'done';
 
@@ -211,12 +212,12 @@ export function GenerateBoardScreen(props: HostedScreenProps) {
       const applied = await applyGeneratedProposal(backend, proposal, (line) =>
         setView((v) => (v.lines[v.lines.length - 1] === line ? v : { ...v, lines: [...v.lines, line] })),
       );
-      props.onWorkspaceChange(applied.state);
+      setWorkspace(applied.state);
       let markdown = 'Applied.';
       if (applied.state.kind === 'project-open') {
         markdown = appliedMarkdown(proposal, asProjectRecord(applied.state.project));
         // Cards the conversation does not record are taken back, so that Confirm can be pressed again.
-        await recordOrUndo(() => append({ role: 'assistant', content: proposalItemContent(markdown, 'applied', proposal, applied.appliedCards) }), backend, props.onWorkspaceChange);
+        await recordOrUndo(() => append({ role: 'assistant', content: proposalItemContent(markdown, 'applied', proposal, applied.appliedCards) }), backend, setWorkspace);
       }
       boardJobs.remove(id);
       setView({ phase: 'done', lines: [], proposal: null, outcome: markdown, request: null, retryable: false });

@@ -6,6 +6,7 @@ import type { StoredConversation } from '../native/conversation';
 import { GenerateTimelineScreen } from './GenerateTimelineScreen';
 import { NO_CHAT_REQUESTS } from './jobs/chatRequests';
 import { timelinePreviewContent } from './timelineJobs';
+import { watchWorkspace } from '../test/workspace';
 
 const story = (cards: string[]) =>
   ({
@@ -32,7 +33,8 @@ const pending: StoredConversation = {
 };
 
 function renderScreen(project: Project, backend: Partial<Backend>) {
-  const host = { onError: vi.fn(), onResolved: vi.fn(), onWorkspaceChange: vi.fn(), onApplied: vi.fn() };
+  const host = { onError: vi.fn(), onResolved: vi.fn(), onApplied: vi.fn() };
+  const taken = watchWorkspace();
   render(
     <GenerateTimelineScreen
       backend={backend as Backend}
@@ -44,7 +46,7 @@ function renderScreen(project: Project, backend: Partial<Backend>) {
       {...host}
     />,
   );
-  return host;
+  return { ...host, taken };
 }
 
 const applied = { state: { kind: 'project-open', root: '/p', project: story(['A']), history: { canUndo: true, canRedo: false } }, boardId: 'T', issues: [] };
@@ -77,7 +79,7 @@ it('takes the new Timeline back when its outcome cannot be stored, so that Confi
   const host = renderScreen(story(['A']), backend);
   await act(async () => fireEvent.click(screen.getByText('Confirm')));
   expect(backend.undoProject).toHaveBeenCalledTimes(1);
-  expect(host.onWorkspaceChange).toHaveBeenLastCalledWith(undone);
+  expect(host.taken).toHaveBeenLastCalledWith(undone);
   expect(host.onError).toHaveBeenCalledWith('disk full');
   expect(host.onResolved).not.toHaveBeenCalled();
   expect(screen.getByText('Confirm')).toBeTruthy();

@@ -24,6 +24,7 @@ import {
   timelinePreviewContent,
   validateTimelineDraft,
 } from './timelineJobs';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
 
@@ -195,12 +196,12 @@ export function GenerateTimelineScreen(props: HostedScreenProps) {
       const given = view.draft.items.length || view.draft.issues.length || !entry ? view.draft : { items: entry.items, issues: entry.issues };
       const draft = validateTimelineDraft(projectRef.current, source, given);
       const result = (await backend.confirmGenerateTimelineApply(source, draft)) as { state: WorkspaceState; boardId: string; issues?: TimelineDraft['issues'] };
-      props.onWorkspaceChange(result.state);
+      setWorkspace(result.state);
       const applied: TimelineDraft = { items: draft.items, issues: result.issues?.length ? result.issues : draft.issues };
       const after = result.state.kind === 'project-open' ? asProjectRecord(result.state.project) : projectRef.current;
       const markdown = appliedTimelineMarkdown(applied, result.boardId, after);
       // A Timeline the conversation does not record is taken back, so that Confirm again makes no second one.
-      await recordOrUndo(() => append(timelinePreviewContent(markdown, 'applied', source, applied, result.boardId)), backend, props.onWorkspaceChange);
+      await recordOrUndo(() => append(timelinePreviewContent(markdown, 'applied', source, applied, result.boardId)), backend, setWorkspace);
       timelineJobs.forget(id);
       setView({ phase: 'done', lines: [], draft: EMPTY, source, outcome: markdown, retryable: false, request: null });
       props.onResolved();

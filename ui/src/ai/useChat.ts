@@ -14,6 +14,7 @@ import {
   normalizeStoredConversation,
   readConversationSummaries,
 } from '../native/conversation';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 export interface AiProviderEntry {
   id: string;
@@ -81,7 +82,6 @@ export interface UseChatOptions {
   initialConversationId?: string | null;
   providerId?: string | null;
   onProviderChange?: (providerId: string) => void;
-  onWorkspaceChange: (state: WorkspaceState) => void;
 }
 
 export function useChat(options: UseChatOptions) {
@@ -305,7 +305,7 @@ export function useChat(options: UseChatOptions) {
   const decide = async (proposalId: string, confirm: boolean, approveAll = false) => {
     if (!conversation) return;
     const state = await aiChatRuns.decide(conversation.id, proposalId, confirm, approveAll);
-    if (state && typeof state === 'object' && 'kind' in (state as object)) options.onWorkspaceChange(state as WorkspaceState);
+    if (state && typeof state === 'object' && 'kind' in (state as object)) setWorkspace(state as WorkspaceState);
   };
 
   return {

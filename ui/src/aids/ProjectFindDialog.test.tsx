@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import type { Project, WorkspaceState } from '../native/types';
 import { ProjectFindDialog, type ProjectFindDialogProps, type ProjectFindMode } from './ProjectFindDialog';
 import type { FindMatch } from './projectFind';
+import { workspaceState } from '../workspace/workspaceStore';
 
 afterEach(cleanup);
 
@@ -43,7 +44,6 @@ function open(
     mode,
     onClose: vi.fn(),
     onOpenMatch: vi.fn(),
-    onWorkspaceChange: vi.fn(),
     onError: vi.fn(),
   };
   render(<ProjectFindDialog {...props} />);
@@ -129,13 +129,13 @@ describe('Replace in Project', () => {
   it('replaces every match, applies the new state, reports the count and lists what is left', async () => {
     const remaining = [match('c2', 'body', 0, 'a cat there')];
     const findInProject = vi.fn(async () => remaining);
-    const { calls, props, dialog, type, press } = open('replace', { findInProject });
+    const { calls, dialog, type, press } = open('replace', { findInProject });
     type('Find', 'cat');
     type('Replace with', 'dog');
     press('Replace All');
     await within(dialog).findByText('Replaced 3 occurrences.');
     expect(calls.replaceInProject).toHaveBeenCalledWith(expect.objectContaining({ replacement: 'dog', scopeAll: true, target: null }));
-    expect(props.onWorkspaceChange).toHaveBeenCalledWith({ kind: 'no-project-open' });
+    expect(workspaceState()).toEqual({ kind: 'no-project-open' });
     await within(dialog).findByText('1 match');
     expect(findInProject).toHaveBeenCalledTimes(1);
   });

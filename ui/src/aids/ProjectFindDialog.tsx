@@ -25,6 +25,7 @@ import {
   replaceRequest,
   rowRange,
 } from './projectFind';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 export type ProjectFindMode = 'find' | 'replace';
 
@@ -34,7 +35,6 @@ export interface ProjectFindDialogProps {
   mode: ProjectFindMode;
   onClose: () => void;
   onOpenMatch: (match: FindMatch, query: string) => void;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onError: (message: string | null) => void;
 }
 
@@ -122,7 +122,7 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
       if (!all && !first) return;
       if (!(await indexReady())) return;
       const result: { workspace: WorkspaceState; replaced: number } = await backend.replaceInProject(replaceRequest(form, replacement, first));
-      props.onWorkspaceChange(result.workspace);
+      setWorkspace(result.workspace);
       setStatus(replacedText(result.replaced));
       await list();
     });

@@ -54,9 +54,8 @@ function show(backend: Backend, board = boardOf(ids), shown = project) {
     onSplitCard: vi.fn(async () => null),
     onProjectUndo: vi.fn(async () => {}),
     onError: vi.fn(),
-    onWorkspaceChange: vi.fn(),
   };
-  const props = { backend, project: shown, projectRoot: '/p', anchorCardId: 'c0', editorHost: host, onWorkspaceChange: vi.fn(), onError: vi.fn() };
+  const props = { backend, project: shown, projectRoot: '/p', anchorCardId: 'c0', editorHost: host, onError: vi.fn() };
   const view = render(<ContinuousDocument {...props} board={board} />);
   return { sessions, rerender: (next: BoardRecord) => view.rerender(<ContinuousDocument {...props} board={next} />) };
 }

@@ -8,7 +8,6 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Backend } from '../native/backend';
 import { runWorkspaceCommand } from '../native/commandRunner';
-import type { WorkspaceState } from '../native/types';
 import { CardEditor, type CardEditorHost, type EditorSession } from '../editor/CardEditor';
 import { pageDisplayOf, type PageDisplay } from '../editor/BodyEditor';
 import { escapeAttribute } from '../editor/bodyFormat';
@@ -23,6 +22,7 @@ import { PageHeights, pageHtml, PREVIEW_MARGIN, previewLook, screenplayLook, typ
 import { faceStyle } from './tileText';
 import type { BoardRecord, CardRecord, ProjectRecord } from '../native/records';
 import { messageOf } from '../native/errors';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 export { pageHtml } from './pagePreview';
 
@@ -34,7 +34,6 @@ export interface ContinuousDocumentProps {
   anchorCardId: string | null;
   editorHost: CardEditorHost;
   onCurrentCardChange?: (cardId: string) => void;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onError: (message: string | null) => void;
   /**
    * The host's previous/next move (it saves, stores the anchor and hands it back); without it
@@ -679,7 +678,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     (section: string, name: string) =>
       void runWorkspaceCommand(
         () => live.current.props.backend.renameSection(live.current.props.board.id, section, name),
-        live.current.props.onWorkspaceChange,
+        setWorkspace,
         live.current.props.onError,
       ),
     [],

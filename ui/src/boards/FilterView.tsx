@@ -3,13 +3,13 @@ import { useState } from 'react';
 import type { Backend } from '../native/backend';
 import { useCardOpening } from './cardOpening';
 import { runWorkspaceCommand } from '../native/commandRunner';
-import type { WorkspaceState } from '../native/types';
 import { CardMenu } from './CardMenu';
 import { CardTile, cardImageUrl } from './CardTile';
 import { ConfirmDialog } from './dialogs';
 import { filterCards, filterTitle } from './filters';
 import { faceFieldLine, type FaceLine } from './tileText';
 import type { CardRecord, FieldValue, ProjectRecord } from '../native/records';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 /** The lines of a filter tile: the default board's face fields, a flag shown like any field. */
 export function filterTileLines(project: ProjectRecord, card: CardRecord): FaceLine[] {
@@ -29,7 +29,6 @@ export function FilterView({
   project,
   projectRoot,
   filterId,
-  onWorkspaceChange,
   onError,
   onCardTrashed,
 }: {
@@ -37,7 +36,6 @@ export function FilterView({
   project: ProjectRecord;
   projectRoot: string;
   filterId: string;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onError: (message: string | null) => void;
   onCardTrashed: (cardId: string) => void;
 }) {
@@ -76,7 +74,7 @@ export function FilterView({
           onCancel={() => setDeleting(null)}
           onConfirm={async () => {
             const card = deleting;
-            if (await runWorkspaceCommand(() => backend.trashCard(card), onWorkspaceChange, onError)) {
+            if (await runWorkspaceCommand(() => backend.trashCard(card), setWorkspace, onError)) {
               setDeleting(null);
               onCardTrashed(card);
             }

@@ -65,7 +65,6 @@ const view = (p: ProjectRecord) => (
       board={p.boards[0]}
       session={session}
       onUpdateSession={() => {}}
-      onWorkspaceChange={() => {}}
       onError={() => {}}
       onCardLeftBoard={() => {}}
     />

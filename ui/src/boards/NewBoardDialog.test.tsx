@@ -40,7 +40,6 @@ function setup(providers: unknown[]) {
     <NewBoardDialog
       backend={backend as unknown as Backend}
       project={state}
-      onWorkspaceChange={() => {}}
       onComplete={(result) => results.push(result)}
       onClose={() => {}}
       onError={(message) => errors.push(message)}

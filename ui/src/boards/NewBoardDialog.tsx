@@ -12,6 +12,7 @@ import { isProviderUsable, type AiProviderConfig } from '../native/aiProviders';
 import { boardTemplates, createBoardFromTemplate, effectiveRole, lastBoardNamed, layoutStyleId, outlineLayouts, outlineStyles, suggestedBoardName, type BoardRole } from './templates';
 import type { BoardRecord, ProjectRecord } from '../native/records';
 import { messageOf } from '../native/errors';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 const templateIcons: Record<string, LucideIcon> = {
   characters: Users,
@@ -106,14 +107,12 @@ async function generationConversation(backend: Pick<Backend, 'createConversation
 export function NewBoardDialog({
   backend,
   project,
-  onWorkspaceChange,
   onComplete,
   onClose,
   onError,
 }: {
   backend: Backend;
   project: ProjectRecord;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onComplete: (result: NewBoardResult) => void;
   onClose: () => void;
   onError: (message: string | null) => void;
@@ -150,7 +149,7 @@ export function NewBoardDialog({
     try {
       if (template) {
         if (generate) await requireUsableProvider(backend);
-        const made = await createBoardFromTemplate(backend, template.id, trimmed, onWorkspaceChange);
+        const made = await createBoardFromTemplate(backend, template.id, trimmed, setWorkspace);
         if (!generate) return onComplete({ boardId: made.boardId });
         const boardName = (made.state.kind === 'project-open' ? made.state.project.boards.find((b) => b.id === made.boardId)?.name : undefined) ?? trimmed;
         const conversationId = await generationConversation(backend, boardName, 'generate_board');
@@ -165,13 +164,13 @@ export function NewBoardDialog({
       } else if (choice === 'outline') {
         const generating = generate && style !== 'none';
         if (generating) await requireUsableProvider(backend);
-        const boardId = await createOutlineBoard(backend, trimmed, style, onWorkspaceChange, generating ? medium : 'novel');
+        const boardId = await createOutlineBoard(backend, trimmed, style, setWorkspace, generating ? medium : 'novel');
         if (!generating) return onComplete({ boardId });
         const conversationId = await generationConversation(backend, trimmed, 'generate_outline');
         onComplete({ boardId, generateOutlineJob: { conversationId, targetBoardId: boardId, sourceBoardId: outlineSource, style: layoutStyleId(style, medium) } });
       } else {
         const state: WorkspaceState = await backend.createBoard(trimmed, role);
-        onWorkspaceChange(state);
+        setWorkspace(state);
         const board = lastBoardNamed(projectOf(state), trimmed);
         if (!board) throw new Error('Created board was not found');
         onComplete({ boardId: board.id });

@@ -53,9 +53,8 @@ function show(requested: string, openCardIds: string[] = []) {
         project={project}
         projectRoot="/p"
         board={board}
-        onWorkspaceChange={() => {}}
-        onError={() => {}}
-        editorHost={{ onNavigateCard: () => {}, onSplitCard: async () => null, onProjectUndo: async () => {}, onWorkspaceChange: () => {}, onError: () => {} }}
+          onError={() => {}}
+        editorHost={{ onNavigateCard: () => {}, onSplitCard: async () => null, onProjectUndo: async () => {}, onError: () => {} }}
         openCardIds={openCardIds}
         onActivateTab={activated}
         requestedCardId={requested}

@@ -66,13 +66,13 @@ import { bodyText, cardDisplayTitle, faceFieldLines, faceStyle, preview, shownIm
 import type { BoardRecord, CardRecord, ProjectRecord, TimelineFieldFilter, TimelineItem } from '../native/records';
 import { DEFAULT_ZOOM, clampZoom, fitZoom, stepZoom, wheelZoomStep, zoomReadout } from './zoom';
 import { messageOf } from '../native/errors';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 export interface TimelineViewProps {
   backend: Backend;
   project: ProjectRecord;
   projectRoot: string;
   board: BoardRecord;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onError: (message: string | null) => void;
   onDiscussTimeline?: (boardId: string) => void;
   /** The shell's card editor callbacks for the card edited in the panel. */
@@ -178,7 +178,7 @@ export function TimelineView(props: TimelineViewProps) {
   const cardOf = (id: string) => project.cards.find((c) => c.id === id);
   const cardItems = items.filter((i): i is { kind: 'card'; cardId: string } => i.kind === 'card');
 
-  const run = (call: () => Promise<WorkspaceState>) => runWorkspaceCommand(call, props.onWorkspaceChange, props.onError);
+  const run = (call: () => Promise<WorkspaceState>) => runWorkspaceCommand(call, setWorkspace, props.onError);
   const sendView = (change: { orientation?: string; zoom?: number; fieldFilter?: TimelineFieldFilter | null }) =>
     run(() =>
       backend.updateTimelineView(

@@ -13,9 +13,9 @@ import { announceDropAccepted, cardMiddles, insertIndex, readCardPayload } from 
 import { ImageDialog } from '../editor/ImageDialog';
 import { alignedMiddles } from './tileWindow';
 import type { BoardRecord, CardRecord, ProjectRecord } from '../native/records';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 export interface BoardViewCallbacks {
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onError: (message: string | null) => void;
   onCardLeftBoard: (boardId: string, cardId: string) => void;
   /** The highlighted cell when the window keeps it (its menus add cards next to it); else the view keeps its own. */
@@ -73,7 +73,7 @@ export function useBoardController(
 
   const run = useCallback(
     (call: () => Promise<WorkspaceState>) =>
-      runWorkspaceCommand(call, live.current.callbacks.onWorkspaceChange, live.current.callbacks.onError),
+      runWorkspaceCommand(call, setWorkspace, live.current.callbacks.onError),
     [],
   );
 

@@ -7,6 +7,7 @@ import type { Backend } from '../native/backend';
 import type { Project } from '../native/types';
 import type { Editor } from '@tiptap/core';
 import { withoutLayout } from '../test/noLayout';
+import { watchWorkspace } from '../test/workspace';
 
 configure({ asyncUtilTimeout: 10000 });
 afterEach(cleanup);
@@ -48,14 +49,14 @@ function setup(
     onNavigateCard: vi.fn(),
     onSplitCard: vi.fn(async () => 'c3'),
     onProjectUndo: vi.fn(async () => {}),
-    onWorkspaceChange: vi.fn(),
     onError: vi.fn(),
   };
   const editor = (more: Partial<CardEditorProps>) => (
     <CardEditor backend={backend} project={project} projectRoot="/p" card={project.cards[0]} surface="tab" autofocus={false} {...host} {...extra} {...more} />
   );
+  const taken = watchWorkspace();
   render(around ? around(editor) : editor({}));
-  return { calls, host };
+  return { calls, host, taken };
 }
 
 describe('the card surface', () => {
@@ -66,7 +67,7 @@ describe('the card surface', () => {
   ])('the card image dialog: %s', async (_name, fileName, type, button, command) => {
     let session: EditorSession | null = null;
     const withImage = { ...project, cards: [{ ...project.cards[0], cardImage: 'images/old.png' }, project.cards[1]] } as Project;
-    const { calls, host } = setup('Meet', {}, (editor) => editor({ card: withImage.cards[0], project: withImage, onRegisterEditorSession: (s) => (session = s) }));
+    const { calls, taken } = setup('Meet', {}, (editor) => editor({ card: withImage.cards[0], project: withImage, onRegisterEditorSession: (s) => (session = s) }));
     await screen.findByText('Meet');
     act(() => session!.associateImage());
     const dialog = await screen.findByRole('dialog', { name: 'Associated image' });
@@ -80,7 +81,7 @@ describe('the card surface', () => {
       await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Associated image' })).toBeNull());
       const call = calls.find((c) => c.command === command)!;
       expect(call.args).toEqual(command === 'set_card_image' ? ['c1', fileName, [1, 2, 3]] : ['c1']);
-      expect(host.onWorkspaceChange).toHaveBeenCalled();
+      expect(taken).toHaveBeenCalled();
     } else {
       expect(calls.some((c) => c.command.endsWith('card_image'))).toBe(false);
       expect(screen.getByRole('dialog', { name: 'Associated image' })).toBeTruthy();

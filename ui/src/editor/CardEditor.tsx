@@ -69,6 +69,7 @@ import type { TextExpansion } from '../native/records';
 import { ContextMenuDivider, ContextMenuRow } from '../kit/ContextMenu';
 import { type ContinuousSurface, richCaretAtEdge, sequenceMove, textAreaCaretAtEdge } from './continuousMode';
 import { messageOf } from '../native/errors';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 export { warmBodyReader } from './bodyFormat';
 export { bodyEditorWarmUps } from './BodyEditor';
@@ -136,7 +137,6 @@ export interface CardEditorHost {
   onNavigateCard: (cardId: string) => void;
   onSplitCard: (source: string, prefix: string, suffix: string, mode: SplitMode) => Promise<string | null>;
   onProjectUndo: (redo: boolean) => Promise<void>;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onHistoryAvailabilityChange?: (availability: HistoryAvailability) => void;
   onError: (message: string | null) => void;
   onRegisterSave?: (save: (() => Promise<void>) | null) => void;
@@ -241,7 +241,7 @@ export function CardEditor(props: CardEditorProps) {
         card: { id: card.id, title: card.title, fields: card.fields ?? {} },
         onError: (message) => live.current.onError(message),
         onHistoryAvailabilityChange: (availability) => live.current.onHistoryAvailabilityChange?.(availability),
-        onWorkspaceChange: (state) => live.current.onWorkspaceChange(state),
+        onWorkspaceChange: setWorkspace,
         onShowTitle: (title) => setTitleText(title),
         onBodyReplaced: (text) => {
           setBody(text);
@@ -347,7 +347,6 @@ export function CardEditor(props: CardEditorProps) {
     board: props.board,
     rawText: () => saves.current().body,
     setRawText: (text) => setRawText(text, true),
-    onWorkspaceChange: (state) => live.current.onWorkspaceChange(state),
     onError: (message) => live.current.onError(message),
   });
   const typePicker = useCommentTypePicker({
@@ -449,7 +448,7 @@ export function CardEditor(props: CardEditorProps) {
       const richRange = editor ? { from: editor.state.selection.from, to: editor.state.selection.to } : null;
       live.current.onError(null);
       try {
-        live.current.onWorkspaceChange(await backend.createCard(boardId, column.id, title));
+        setWorkspace(await backend.createCard(boardId, column.id, title));
       } catch (failure) {
         live.current.onError(messageOf(failure));
         return;
@@ -802,7 +801,7 @@ export function CardEditor(props: CardEditorProps) {
   const changeImage = async (change: () => Promise<WorkspaceState>) => {
     live.current.onError(null);
     try {
-      live.current.onWorkspaceChange(await change());
+      setWorkspace(await change());
       setImageOpen(false);
     } catch (failure) {
       live.current.onError(messageOf(failure));

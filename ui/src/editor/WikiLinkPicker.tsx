@@ -6,12 +6,13 @@ import { createPortal } from 'react-dom';
 import { type Editor, getMarkRange } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
 import type { Backend } from '../native/backend';
-import type { Board, Project, WorkspaceState } from '../native/types';
+import type { Board, Project } from '../native/types';
 import { Button } from '../kit/Button';
 import { WIKI_PREFIX } from './bodyFormat';
 import { type AnchorRect, popupSurface, textAreaOffsetRect, useCaretFollow, useCaretPopupPlace } from './caretPopup';
 import { openWikiQuery, type WikiOption, wikiLinkText, wikiOptions } from './wikiLinks';
 import { messageOf } from '../native/errors';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 export interface PickerState {
   query: string;
@@ -33,7 +34,6 @@ export interface WikiPickerOptions {
   /** The Markdown view's text as last set (the text area may still show the one before). */
   rawText: () => string;
   setRawText: (text: string) => void;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onError: (message: string | null) => void;
 }
 
@@ -179,7 +179,7 @@ export function useWikiPicker(options: WikiPickerOptions) {
         if (!place) return;
         try {
           live.current.onError(null);
-          live.current.onWorkspaceChange(await backend.createCard(place.board, place.column, option.title));
+          setWorkspace(await backend.createCard(place.board, place.column, option.title));
         } catch (failure) {
           live.current.onError(messageOf(failure));
           return;

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { HistoryPanel } from './HistoryPanel';
 import type { HistoryEntry } from './historyRules';
+import { watchWorkspace } from '../test/workspace';
 
 afterEach(cleanup);
 
@@ -18,9 +19,9 @@ describe('the card history panel', () => {
       listHistoryTimeline: vi.fn(async () => entries),
       restoreCardFromHistory: vi.fn(async () => state),
     };
-    const changed = vi.fn();
+    const changed = watchWorkspace();
     render(
-      <HistoryPanel backend={backend as never} scope={{ kind: 'card', id: 'c1' }} onWorkspaceChange={changed} onError={() => {}} onClose={() => {}} />,
+      <HistoryPanel backend={backend as never} scope={{ kind: 'card', id: 'c1' }} onError={() => {}} onClose={() => {}} />,
     );
     const panel = screen.getByRole('complementary', { name: 'Card History' });
     const list = within(panel).getByRole('list', { name: 'Timeline' });

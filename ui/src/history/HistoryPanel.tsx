@@ -5,20 +5,19 @@ import { useCallback, useEffect, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
 import { messageOf } from '../native/errors';
-import type { WorkspaceState } from '../native/types';
 import type { HistoryEntry } from './historyRules';
 import { TimelineList } from './ProjectHistoryView';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 export interface HistoryPanelProps {
   backend: Pick<Backend, 'listHistoryTimeline' | 'restoreCardFromHistory'>;
   scope: { kind: 'card' | 'board'; id: string };
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onError: (message: string | null) => void;
   onClose: () => void;
   onPublish?: (entry: HistoryEntry) => void;
 }
 
-export function HistoryPanel({ backend, scope, onWorkspaceChange, onError, onClose, onPublish }: HistoryPanelProps) {
+export function HistoryPanel({ backend, scope, onError, onClose, onPublish }: HistoryPanelProps) {
   const [timeline, setTimeline] = useState<HistoryEntry[]>([]);
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const read = useCallback(() => {
@@ -35,7 +34,7 @@ export function HistoryPanel({ backend, scope, onWorkspaceChange, onError, onClo
     if (!selected) return;
     onError(null);
     try {
-      onWorkspaceChange(await backend.restoreCardFromHistory(selected.id, scope.id));
+      setWorkspace(await backend.restoreCardFromHistory(selected.id, scope.id));
     } catch (failure) {
       onError(messageOf(failure));
     }

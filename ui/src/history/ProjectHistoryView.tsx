@@ -7,7 +7,7 @@ import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
 import { messageOf } from '../native/errors';
-import type { Project, WorkspaceState } from '../native/types';
+import type { Project } from '../native/types';
 import {
   type HistoryComparison,
   type HistoryDiffOp,
@@ -21,6 +21,7 @@ import {
   entryTime,
   filterEntries,
 } from './historyRules';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 type HistoryBackend = Pick<
   Backend,
@@ -35,12 +36,11 @@ export interface ProjectHistoryViewProps {
   project: Project;
   boardContext: string | null;
   onPublish?: (entry: HistoryEntry) => void;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onClose: () => void;
   onError: (message: string) => void;
 }
 
-export function ProjectHistoryView({ backend, project, boardContext, onPublish, onWorkspaceChange, onClose, onError }: ProjectHistoryViewProps) {
+export function ProjectHistoryView({ backend, project, boardContext, onPublish, onClose, onError }: ProjectHistoryViewProps) {
   const [timeline, setTimeline] = useState<HistoryEntry[]>([]);
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [filter, setFilter] = useState<HistoryFilter>({ kind: 'all' });
@@ -78,7 +78,7 @@ export function ProjectHistoryView({ backend, project, boardContext, onPublish, 
   const restore = async () => {
     if (!selected || selected.cards.length === 0) return;
     try {
-      onWorkspaceChange(await backend.restoreCardFromHistory(selected.id, selected.cards[0].id));
+      setWorkspace(await backend.restoreCardFromHistory(selected.id, selected.cards[0].id));
     } catch (failure) {
       onError(messageOf(failure));
     }

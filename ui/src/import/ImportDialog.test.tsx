@@ -4,6 +4,7 @@ import { ImportDialog, type ImportDialogProps } from './ImportDialog';
 import type { DocxSplitOption, ImportPlan } from './importRules';
 import { useShellImportDialog, type ShellImportDialogInput } from './ShellImportDialog';
 import type { Backend } from '../native/backend';
+import { watchWorkspace } from '../test/workspace';
 
 afterEach(() => {
   cleanup();
@@ -242,14 +243,14 @@ describe('the shell’s apply step', () => {
       backend: calls as unknown as Backend,
       projectOpen: false,
       board: null,
-      onWorkspaceChange: vi.fn(),
       onNewProjectOpened: vi.fn(),
       rereadRecents: vi.fn(),
       ...input,
     };
+    const taken = watchWorkspace();
     render(<ShellHost mode={mode} {...props} />);
     fireEvent.click(screen.getByRole('button', { name: 'open' }));
-    return { calls, props };
+    return { calls, props, taken };
   }
 
   it('shows "Copying files" at 0 of 1 for a plan without cards, then opens the new project in this window', async () => {
@@ -276,7 +277,7 @@ describe('the shell’s apply step', () => {
       .fn()
       .mockRejectedValueOnce(new Error('/p/Draft already exists'))
       .mockResolvedValueOnce({ workspace: { kind: 'project-open', root: '/mine' }, skipped: [], importedCards: 0 });
-    const { props } = host('new-project', { applyImportNewProject }, { projectOpen: true });
+    const { props, taken } = host('new-project', { applyImportNewProject }, { projectOpen: true });
     const dialog = screen.getByRole('dialog', { name: 'Import New Project' });
     await choose(dialog);
     await act(async () => fireEvent.click(button(dialog, 'Import')));
@@ -285,19 +286,19 @@ describe('the shell’s apply step', () => {
     await act(async () => fireEvent.click(button(dialog, 'Import')));
     await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Import New Project' })).toBeNull());
     expect(props.onNewProjectOpened).not.toHaveBeenCalled();
-    expect(props.onWorkspaceChange).not.toHaveBeenCalled();
+    expect(taken).not.toHaveBeenCalled();
   });
 
   it.each([
     ['the board shown and its first column', { id: 'b1', name: 'Story', columns: [{ id: 'c1', name: 'One' }] }, ['b1', 'c1']],
     ['no board and no column when none is shown', null, ['', '']],
   ])('a file import sends %s and adopts the answer', async (_, board, target) => {
-    const { calls, props } = host('file', {}, { projectOpen: true, board });
+    const { calls, taken } = host('file', {}, { projectOpen: true, board });
     const dialog = screen.getByRole('dialog', { name: 'Import File' });
     await choose(dialog);
     await act(async () => fireEvent.click(button(dialog, 'Import')));
     expect(calls.applyImportFile).toHaveBeenCalledWith(expect.objectContaining({ title: 'Draft' }), ...target);
-    expect(props.onWorkspaceChange).toHaveBeenCalledWith(openState);
+    expect(taken).toHaveBeenCalledWith(openState);
     expect(screen.queryByRole('dialog', { name: 'Copying files' })).toBeNull();
   });
 });

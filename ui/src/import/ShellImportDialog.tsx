@@ -7,6 +7,7 @@ import { type CopyProgress, CopyProgressView } from '../shell/CopyProgressView';
 import type { Board, WorkspaceState } from '../native/types';
 import { deferred } from '../kit/deferred';
 import { type ImportMode, type ImportPlan, type ImportResult, importFileTarget, startingCopyProgress } from './importRules';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 const ImportDialog = deferred(() => import('./ImportDialog').then((m) => m.ImportDialog), 'ImportDialog');
 
@@ -19,13 +20,12 @@ export interface ShellImportDialogInput {
   projectOpen: boolean;
   /** The board shown in the main view, which receives an imported file's cards. */
   board: Board | null;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   /** A new project opened in this window: the shell shows it on its default board. */
   onNewProjectOpened: (state: WorkspaceState & { kind: 'project-open' }) => void;
   rereadRecents: () => void;
 }
 
-export function useShellImportDialog({ backend, projectOpen, board, onWorkspaceChange, onNewProjectOpened, rereadRecents }: ShellImportDialogInput) {
+export function useShellImportDialog({ backend, projectOpen, board, onNewProjectOpened, rereadRecents }: ShellImportDialogInput) {
   const [mode, setMode] = useState<ImportMode | null>(null);
   const [progress, setProgress] = useState<CopyProgress | null>(null);
   const importing = useRef(false);
@@ -48,7 +48,7 @@ export function useShellImportDialog({ backend, projectOpen, board, onWorkspaceC
       } else {
         const target = importFileTarget(board);
         const result = (await backend.applyImportFile(plan, target.board, target.column)) as ImportResult;
-        onWorkspaceChange(result.workspace);
+        setWorkspace(result.workspace);
       }
       rereadRecents();
     } finally {

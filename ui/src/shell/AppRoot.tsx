@@ -1,6 +1,6 @@
 // The root of every window: the window's kind from the page address, the application's
-// identity and the window's workspace state, kept current on "workspace-refresh".
-import { useCallback, useEffect, useState } from 'react';
+// identity, and the window's workspace store loaded and kept current on "workspace-refresh".
+import { useEffect, useState } from 'react';
 import { type Backend, backend as sharedBackend } from '../native/backend';
 import { inHost, listen } from '../native/bridge';
 import { WritingAidsProviders } from '../spelling/WritingAidsProviders';
@@ -8,8 +8,8 @@ import { MainShell } from './MainShell';
 import { DocumentationWindow } from './DocumentationWindow';
 import { CardWindow, ContinuousWindow, ProjectHistoryWindow } from './deferred';
 import { type CopyProgress, CopyProgressView } from './CopyProgressView';
-import { keepUnchanged } from '../native/keptObjects';
-import type { AppInfo, WorkspaceState } from '../native/types';
+import type { AppInfo } from '../native/types';
+import { followWorkspaceRefreshes, setWorkspace, useWorkspace } from '../workspace/workspaceStore';
 
 const param = (name: string) => new URLSearchParams(window.location.search).get(name);
 const valueOf = (name: string) => param(name) || null;
@@ -40,12 +40,7 @@ export function windowBody(): WindowBody {
 
 export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
   const [appInfo, setAppInfo] = useState<AppInfo | null>(null);
-  const [workspace, setWorkspaceState] = useState<WorkspaceState | null>(null);
-  // Every state the window receives arrives here: unchanged cards keep their objects.
-  const setWorkspace = useCallback(
-    (state: WorkspaceState) => setWorkspaceState((previous) => keepUnchanged(previous, state)),
-    [],
-  );
+  const workspace = useWorkspace();
   const [progress, setProgress] = useState<CopyProgress>({ done: 0, total: 0, label: '' });
 
   useEffect(() => {
@@ -58,19 +53,12 @@ export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
       },
       () => {},
     );
+    const stopRefreshes = followWorkspaceRefreshes(backend);
     const stops: Promise<() => void>[] = [];
-    if (inHost()) {
-      stops.push(
-        listen('workspace-refresh', () => {
-          backend.workspaceState().then((state: WorkspaceState) => live && setWorkspace(state), () => {});
-        }),
-      );
-      if (readers.copyProgress()) {
-        stops.push(listen<CopyProgress>('copy-progress', (e) => live && setProgress(e.payload)));
-      }
-    }
+    if (inHost() && readers.copyProgress()) stops.push(listen<CopyProgress>('copy-progress', (e) => live && setProgress(e.payload)));
     return () => {
       live = false;
+      stopRefreshes();
       stops.forEach((stop) => stop.then((unlisten) => unlisten(), () => {}));
     };
   }, [backend]);
@@ -85,7 +73,7 @@ export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
     case 'docs':
       return <DocumentationWindow backend={backend} />;
     case 'project-history':
-      return <ProjectHistoryWindow backend={backend} workspace={workspace} onWorkspaceChange={setWorkspace} />;
+      return <ProjectHistoryWindow backend={backend} />;
     case 'card':
       return (
         <WritingAidsProviders backend={backend} workspace={workspace}>
@@ -93,8 +81,6 @@ export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
             appInfo={appInfo}
             backend={backend}
             cardId={readers.cardWindow()!}
-            workspace={workspace}
-            onWorkspaceChange={setWorkspace}
             originBoard={readers.originBoard()}
             originFilter={readers.originFilter()}
           />
@@ -103,7 +89,7 @@ export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
     case 'continuous':
       return (
         <WritingAidsProviders backend={backend} workspace={workspace}>
-          <ContinuousWindow backend={backend} boardId={readers.continuousWindow()!} workspace={workspace} onWorkspaceChange={setWorkspace} />
+          <ContinuousWindow backend={backend} boardId={readers.continuousWindow()!} />
         </WritingAidsProviders>
       );
     default: {
@@ -113,8 +99,6 @@ export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
         <MainShell
           appInfo={appInfo}
           backend={backend}
-          workspace={workspace}
-          onWorkspaceChange={setWorkspace}
           initialBoardId={boardId}
           boardWindow={boardId !== null}
           initialFilterId={filterId}

@@ -5,6 +5,7 @@ import { createBackend } from '../native/backend';
 import { resetBridgeForTests } from '../native/bridge';
 import { installFakeHost } from '../test/fakeHost';
 import type { WorkspaceState } from '../native/types';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 configure({ asyncUtilTimeout: 10000 });
 beforeAll(() => {
@@ -63,8 +64,10 @@ function host() {
   return { fake, log };
 }
 
-const show = () =>
-  render(<CardWindow backend={createBackend()} cardId="a" workspace={state} onWorkspaceChange={() => {}} />);
+const show = () => {
+  setWorkspace(state);
+  return render(<CardWindow backend={createBackend()} cardId="a" />);
+};
 
 const editorOf = (id: string) => waitFor(() => {
   const element = document.querySelector(`[data-card-editor="${id}"] .ProseMirror`);

@@ -10,7 +10,7 @@ import { CenteredNotice } from './CenteredNotice';
 import { ErrorBanner } from './ErrorBanner';
 import { type CardWindowGeometry, emptyUiSession, withCardWindowGeometry } from '../native/uiSession';
 import { boardHoldsCard } from '../native/types';
-import { projectOf, type Board, type Project, type WorkspaceState } from '../native/types';
+import { projectOf, type Board, type Project } from '../native/types';
 import { CardEditor, type EditorSession, type SplitMode } from '../editor/CardEditor';
 import { ReferencesPanel } from '../editor/ReferencesPanel';
 import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
@@ -26,12 +26,11 @@ import type { AppInfo } from '../native/types';
 import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
 import { asProjectRecord } from '../native/records';
 import { messageOf } from '../native/errors';
+import { setWorkspace, stepProjectHistory, useWorkspace } from '../workspace/workspaceStore';
 
 export interface CardWindowProps {
   backend: Backend;
   cardId: string;
-  workspace: WorkspaceState | null;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   originBoard?: string | null;
   originFilter?: string | null;
   appInfo?: AppInfo | null;
@@ -78,7 +77,8 @@ export function CardWindow(props: CardWindowProps) {
 }
 
 function CardWindowBody(props: CardWindowProps) {
-  const { backend, workspace, onWorkspaceChange } = props;
+  const { backend } = props;
+  const workspace = useWorkspace();
   const project = projectOf(workspace);
   const root = workspace?.kind === 'project-open' ? workspace.root : null;
   // The card window reads the project's expansions when it opens, as the main window does.
@@ -196,7 +196,7 @@ function CardWindowBody(props: CardWindowProps) {
         await save.current?.();
         const placement = live.current.project ? shownBoard(live.current.project, source, props.originBoard) : undefined;
         const result = await backend.splitCard(source, prefix, suffix, placement && placement.kind !== 'timeline' ? placement.id : null);
-        onWorkspaceChange(result.state);
+        setWorkspace(result.state);
         backend
           .migrateInlineCommentsOnSplit({
             sourceCardId: source,
@@ -211,7 +211,7 @@ function CardWindowBody(props: CardWindowProps) {
       },
       onProjectUndo: async (redo: boolean) => {
         try {
-          onWorkspaceChange(await (redo ? backend.redoProject() : backend.undoProject()));
+          await stepProjectHistory(backend, redo);
         } catch (failure) {
           setError(messageOf(failure));
         }
@@ -222,7 +222,6 @@ function CardWindowBody(props: CardWindowProps) {
           (failure: unknown) => setError(messageOf(failure)),
         );
       },
-      onWorkspaceChange,
       onError: setError,
       onRegisterSave: (fn: (() => Promise<void>) | null) => (save.current = fn),
       onRegisterEditorSession: (s: EditorSession | null) => {
@@ -232,7 +231,7 @@ function CardWindowBody(props: CardWindowProps) {
       distractionFree,
       onDistractionFreeChange: setDistractionFree,
     }),
-    [backend, navigate, onWorkspaceChange, props.originBoard, distractionFree],
+    [backend, navigate, props.originBoard, distractionFree],
   );
 
   // The menus ask the editor what it can do as they are drawn; a press on the title bar
@@ -288,7 +287,7 @@ function CardWindowBody(props: CardWindowProps) {
     onCheckForUpdates: updates.openDialog,
     onSequenceNavigate: host.onSequenceNavigate,
     onToggleEditorToolbar: () => setShowEditorToolbar((shown) => !shown),
-    onToggleScreenplayMode: () => void backend.setScreenplayMode(!live.current.project?.screenplayMode).then(onWorkspaceChange, () => {}),
+    onToggleScreenplayMode: () => void backend.setScreenplayMode(!live.current.project?.screenplayMode).then(setWorkspace, () => {}),
     onToggleFields: () => editorSession()?.toggleFields(),
     onToggleAppearsIn: () => editorSession()?.toggleAppearsIn(),
     onUndo: () => editorSession()?.undo(),

@@ -1,6 +1,6 @@
 // The body of a board's continuous-document window: the board's continuous document under a
 // one-line header, with the application's preferences and the project's theme applied.
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo } from 'react';
 import type { Backend } from '../native/backend';
 import { CenteredNotice } from './CenteredNotice';
 import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
@@ -12,63 +12,46 @@ import { asBoardRecord, asProjectRecord } from '../native/records';
 import type { CardEditorHost } from '../editor/CardEditor';
 import type { WorkspaceState } from '../native/types';
 import { projectOf } from '../native/types';
+import { setWorkspace, stepProjectHistory, useWorkspace } from '../workspace/workspaceStore';
 
-export function ContinuousWindow({
-  backend,
-  boardId,
-  workspace,
-  onWorkspaceChange,
-}: {
-  backend: Backend;
-  boardId: string;
-  workspace: WorkspaceState | null;
-  onWorkspaceChange: (state: WorkspaceState) => void;
-}) {
-  const [local, setLocal] = useState<WorkspaceState | null>(workspace);
-  useEffect(() => setLocal(workspace), [workspace]);
+export function ContinuousWindow({ backend, boardId }: { backend: Backend; boardId: string }) {
+  const workspace = useWorkspace();
 
-  const openKind = local?.kind === 'project-open';
+  const openKind = workspace?.kind === 'project-open';
   useEffect(() => {
     if (openKind) return;
     let live = true;
     backend.workspaceState().then(
       (state: WorkspaceState) => {
-        if (!live) return;
-        setLocal(state);
-        onWorkspaceChange(state);
+        if (live) setWorkspace(state);
       },
       () => {},
     );
     return () => {
       live = false;
     };
-  }, [backend, openKind, onWorkspaceChange]);
+  }, [backend, openKind]);
 
-  const project = projectOf(local);
+  const project = projectOf(workspace);
   const themeId = project?.colorThemeId;
   useAppPreferences(backend, themeId);
 
   // The editor of the current card: errors are not shown in this window; links open card windows.
   const editorHost = useMemo<CardEditorHost>(() => {
-    const take = (state: WorkspaceState) => {
-      setLocal(state);
-      onWorkspaceChange(state);
-    };
     return {
       onNavigateCard: (cardId) => void backend.openOrFocusCardWindow(cardId, { originBoard: boardId }).catch(() => {}),
       onSplitCard: async (source, prefix, suffix) => {
         const result = await backend.splitCard(source, prefix, suffix, boardId);
-        take(result.state);
+        setWorkspace(result.state);
         return result.newCardId as string;
       },
-      onProjectUndo: async (redo) => take(await (redo ? backend.redoProject() : backend.undoProject())),
-      onWorkspaceChange: take,
+      onProjectUndo: async (redo) => void (await stepProjectHistory(backend, redo)),
       onError: () => {},
     };
-  }, [backend, boardId, onWorkspaceChange]);
+  }, [backend, boardId]);
 
   const board = project ? boardById(project, boardId) : undefined;
-  if (!project || !board || local?.kind !== 'project-open') return <CenteredNotice>Opening Continuous document…</CenteredNotice>;
+  if (!project || !board || workspace?.kind !== 'project-open') return <CenteredNotice>Opening Continuous document…</CenteredNotice>;
   return (
     <ShortcutBindingsProvider backend={backend}>
       <TooltipProvider>
@@ -78,14 +61,10 @@ export function ContinuousWindow({
             <ContinuousDocument
               backend={backend}
               project={asProjectRecord(project)}
-              projectRoot={local.root}
+              projectRoot={workspace.root}
               board={asBoardRecord(board)}
               anchorCardId={null}
               editorHost={editorHost}
-              onWorkspaceChange={(state) => {
-                setLocal(state);
-                onWorkspaceChange(state);
-              }}
               onError={() => {}}
             />
           </div>

@@ -7,23 +7,16 @@ import { CenteredNotice } from './CenteredNotice';
 import { ErrorBanner } from './ErrorBanner';
 import { shellOp } from '../native/bridge';
 import type { UiSession } from '../native/uiSession';
-import type { WorkspaceState } from '../native/types';
 import { projectOf } from '../native/types';
 import { ProjectHistoryView } from '../history/ProjectHistoryView';
 import { PublishDialog } from '../publish/PublishDialog';
 import { PublishedNotice } from '../publish/PublishedNotice';
 import { asBoardRecord, asProjectRecord } from '../native/records';
 import { useAppPreferences } from './settings/useAppPreferences';
+import { useWorkspace } from '../workspace/workspaceStore';
 
-export function ProjectHistoryWindow({
-  backend,
-  workspace,
-  onWorkspaceChange,
-}: {
-  backend: Backend;
-  workspace: WorkspaceState | null;
-  onWorkspaceChange: (state: WorkspaceState) => void;
-}) {
+export function ProjectHistoryWindow({ backend }: { backend: Backend }) {
+  const workspace = useWorkspace();
   const [contextBoard, setContextBoard] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [publishEntry, setPublishEntry] = useState<string | null>(null);
@@ -55,7 +48,6 @@ export function ProjectHistoryWindow({
           setPublished(null);
           setPublishEntry(entry.id);
         }}
-        onWorkspaceChange={onWorkspaceChange}
         onClose={() => void shellOp('plugin:window|close').catch(() => {})}
         onError={setError}
       />

@@ -21,6 +21,7 @@ import { resolveAppearance } from './theme/themes';
 import type { TextExpansion } from '../native/records';
 import { addedCardId, newCardBelowPosition, newCardColumn, saveBoardSettings } from './shellDialogRules';
 import type { Board, Project, ShellSelection, WorkspaceState } from '../native/types';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 export interface ShellDialogsHost {
   backend: Backend;
@@ -28,7 +29,6 @@ export interface ShellDialogsHost {
   projectRoot: string | null;
   /** The shell's wrapper around a workspace command (clears the banner, shows a failure). */
   run: (call: () => Promise<WorkspaceState>) => Promise<WorkspaceState | null>;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onError: (message: string | null) => void;
   /** The board the window shows, when it shows one. */
   selectedBoard: Board | null;
@@ -96,7 +96,7 @@ export function useShellDialogs(host: ShellDialogsHost) {
         last = await h.run(() => backend.moveCard(board.id, created, position.column, position.index + 1));
         if (!last) return true;
         grouped = false;
-        h.onWorkspaceChange(await backend.endProjectHistoryGroup());
+        setWorkspace(await backend.endProjectHistoryGroup());
         if (mode === 'switch') h.onCardReplacement(created, position.card);
         if (session.activeTab === 'board' && !session.continuousDocumentOpen) {
           if (mode === 'switch') h.onHighlightChange(created);
@@ -104,7 +104,7 @@ export function useShellDialogs(host: ShellDialogsHost) {
       } catch (failure) {
         h.onError(messageOf(failure));
       } finally {
-        if (grouped) backend.endProjectHistoryGroup().then(h.onWorkspaceChange, () => {});
+        if (grouped) backend.endProjectHistoryGroup().then(setWorkspace, () => {});
       }
       return true;
     },
@@ -157,7 +157,6 @@ export function useShellDialogs(host: ShellDialogsHost) {
           <NewBoardDialog
             backend={backend}
             project={asProjectRecord(project)}
-            onWorkspaceChange={host.onWorkspaceChange}
             onError={host.onError}
             onClose={closeBoardDialog}
             onComplete={(result) => {

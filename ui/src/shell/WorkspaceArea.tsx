@@ -17,6 +17,7 @@ import { messageOf } from '../native/errors';
 import type { BoardSession } from '../native/uiSession';
 import { cardPathOnDisk, closeAllTabs, closeCardTab, closeContinuousDocument, closeOtherTabs, openContinuousDocument } from './tabs';
 import type { Project, RecentProject, ShellSelection, WorkspaceState } from '../native/types';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 /** The previous and next card of a view's own sequence, and how the view moves along it. */
 export interface ViewNavigation {
@@ -46,7 +47,6 @@ export interface WorkspaceAreaProps {
   onSelectBoard: (boardId: string) => void;
   onSelectCard: (cardId: string) => void;
   onOpenCardInPopup: (cardId: string) => void;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onUpdateSession: (change: (session: BoardSession) => BoardSession) => void;
   onPopOutWorkspace: () => void;
   onCloseAllCardWindows: () => void;
@@ -117,7 +117,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
     props.onRecordEvent('edit_mode_continuous');
   };
   let view;
-  const records = { backend: props.backend, project: asProjectRecord(project), projectRoot, onWorkspaceChange: props.onWorkspaceChange, onError: props.onError };
+  const records = { backend: props.backend, project: asProjectRecord(project), projectRoot, onError: props.onError };
   if (filterId && session.activeTab === 'board')
     view = <FilterView {...records} filterId={filterId} onCardTrashed={(card) => update((s) => closeCardTab(s, card))} />;
   else if (continuousShown)
@@ -167,7 +167,6 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         chatRequests={props.chatRequests}
         onChatRequestHandled={props.onChatRequestHandled}
         onGenerateBoardApplied={props.onGenerateBoardApplied}
-        onWorkspaceChange={props.onWorkspaceChange}
         onOpenSettingsAi={props.onOpenSettingsAi}
         onOpenCard={props.onSelectCard}
         onOpenBoard={props.onSelectBoard}
@@ -196,7 +195,6 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         board={asBoardRecord(board)}
         session={session}
         onUpdateSession={props.onUpdateSession}
-        onWorkspaceChange={props.onWorkspaceChange}
         onError={props.onError}
         onCardLeftBoard={(boardId, cardId) => boardId === board.id && props.onUpdateSession((s) => closeCardTab(s, cardId))}
         highlight={props.boardHighlight}
@@ -221,7 +219,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
             const current = asBoardRecord(board).settings;
             const faces = current.cardFaceFields;
             const settings = { ...current, cardFaceFields: toggled(faces, key, !faces.includes(key)) };
-            void runWorkspaceCommand(() => props.backend.updateBoardSettings(board.id, settings), props.onWorkspaceChange, props.onError);
+            void runWorkspaceCommand(() => props.backend.updateBoardSettings(board.id, settings), setWorkspace, props.onError);
           },
           onCollapseAll: () => update((s) => ({ ...s, collapsedListColumnIds: asBoardRecord(board).columns.map((c) => c.id) })),
           onExpandAll: () => update((s) => ({ ...s, collapsedListColumnIds: [] })),

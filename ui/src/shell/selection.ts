@@ -1,5 +1,6 @@
 // Which part of a project a window shows, and the rules that keep that choice valid.
 import { type Board, type Project, type ShellSelection, boardById, timelineCardIds } from '../native/types';
+import { type BoardSession, boardSessionKey, defaultBoardSession } from '../native/uiSession';
 
 export const ALL_CARDS = 'allCards';
 export const CARDS_WITHOUT_BOARDS = 'cardsWithoutBoards';
@@ -85,4 +86,23 @@ export function moveBoardBefore(ids: readonly string[], dragged: string, target:
   const without = ids.filter((id) => id !== dragged);
   const at = without.indexOf(target);
   return [...without.slice(0, at), dragged, ...without.slice(at)];
+}
+
+/** What a window shows of its selection: the board shown, its tabs and the card the author is on. */
+export function shownWorkspace(project: Project | null, selection: ShellSelection | null, sessions: Record<string, BoardSession>, windowCard: string | null) {
+  const key = boardSessionKey(selection);
+  const boardSession = (key && sessions[key]) || defaultBoardSession();
+  const board = (project && selection?.kind === 'board' && boardById(project, selection.id)) || null;
+  const tab = boardSession.activeTab;
+  const activeCard = tab !== 'board' && tab !== 'continuous' ? tab : tab === 'continuous' ? boardSession.continuousAnchorCardId : null;
+  const tabsShown = selection?.kind === 'board' || selection?.kind === 'filter';
+  return {
+    boardSession,
+    board,
+    kanbanShown: !!board && board.kind !== 'timeline',
+    /** The active card tab or the continuous document's anchor card. */
+    activeCard,
+    tabsShown,
+    cardOpen: (tabsShown && tab !== 'board') || windowCard !== null,
+  };
 }

@@ -1,6 +1,7 @@
 // The shell's background activities: the project memory pass, the polling of the focused
-// editor's abilities, and the usage events of the window's session (typing time included).
-import { useEffect, useRef, useState } from 'react';
+// editor's abilities, the usage events of the window's session (typing time included) and the
+// list of the project's windows, read again whenever the window gains the focus.
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 export const MEMORY_PASS_PERIOD_MS = 900_000;
 /** Changes to the project within this quiet time lead to one pass, not one per change. */
@@ -123,4 +124,21 @@ export function useUsageEvents(backend: Recorder) {
       void backend.flushTelemetry().catch(() => {});
     };
   }, [backend]);
+}
+
+/** The project's windows for the Window menu, read at mount and whenever this window gains the focus. */
+export function useProjectWindowList(backend: { listProjectWindows: () => Promise<{ label: string; title: string }[]> }) {
+  const [projectWindows, setProjectWindows] = useState<{ label: string; title: string }[]>([{ label: 'main', title: 'Norvi' }]);
+  const refreshWindowList = useCallback(() => {
+    backend.listProjectWindows().then(
+      (list: { label: string; title: string }[]) => setProjectWindows(list.map(({ label, title }) => ({ label, title }))),
+      () => {},
+    );
+  }, [backend]);
+  useEffect(() => {
+    refreshWindowList();
+    window.addEventListener('focus', refreshWindowList);
+    return () => window.removeEventListener('focus', refreshWindowList);
+  }, [refreshWindowList]);
+  return projectWindows;
 }

@@ -2,7 +2,7 @@
 import type { ChatRequestKey, ChatRequests } from '../ai/jobs/chatRequests';
 import type { Backend } from '../native/backend';
 import { ChatScreen as ChatScreenView } from './deferred';
-import type { Project, WorkspaceState } from '../native/types';
+import type { Project } from '../native/types';
 
 export interface ViewProps {
   backend: Backend;
@@ -15,7 +15,6 @@ export interface ChatViewProps extends ViewProps {
   chatRequests: ChatRequests;
   onChatRequestHandled: (key: ChatRequestKey) => void;
   onGenerateBoardApplied: (boardId: string) => void;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onOpenSettingsAi: () => void;
   onOpenCard: (cardId: string) => void;
   onOpenBoard: (boardId: string) => void;
@@ -30,7 +29,6 @@ export function ChatScreen(props: ChatViewProps) {
       requests={props.chatRequests}
       onRequestHandled={props.onChatRequestHandled}
       onGenerateBoardApplied={props.onGenerateBoardApplied}
-      onWorkspaceChange={props.onWorkspaceChange}
       onOpenSettingsAi={props.onOpenSettingsAi}
       onOpenCardBodyLocation={(cardId) => props.onOpenCard(cardId)}
       onOpenBoard={props.onOpenBoard}

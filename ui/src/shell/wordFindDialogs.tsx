@@ -6,14 +6,13 @@ import type { ProjectFindMode } from '../aids/ProjectFindDialog';
 import { ProjectFindDialog, WordCountDialog } from './deferred';
 import type { FocusMatch } from '../aids/projectFind';
 import type { AppPreferences } from '../native/preferences';
-import type { Project, WorkspaceState } from '../native/types';
+import type { Project } from '../native/types';
 
 export interface WordFindDialogsHost {
   backend: Backend;
   project: Project | null;
   preferences: AppPreferences | null;
   onPreferencesChange: (preferences: AppPreferences) => void;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onError: (message: string | null) => void;
   /** Opens a card as the shell opens any card. */
   onSelectCard: (cardId: string) => void;
@@ -57,7 +56,6 @@ export function useWordFindDialogs(host: WordFindDialogsHost) {
             setFocusMatch({ card: match.card, field: match.field, query, occurrence: match.occurrence });
             host.onSelectCard(match.card);
           }}
-          onWorkspaceChange={host.onWorkspaceChange}
           onError={host.onError}
         />
       )}

@@ -26,7 +26,6 @@ function renderScreen(startAnswer = 'started') {
       conversation={{ id: 'c', type: 'analyze_story', items: [] } as never}
       requests={NO_CHAT_REQUESTS}
       onRequestHandled={() => {}}
-      onWorkspaceChange={() => {}}
       onOpenSettingsAi={onOpenSettingsAi}
       onError={onError}
       onResolved={() => {}}

@@ -19,6 +19,7 @@ import {
   fingerprintsOnBoard,
   issuesBoardsOf,
 } from './findings';
+import { setWorkspace } from '../../workspace/workspaceStore';
 
 type Phase = 'setup' | 'running' | 'review' | 'done';
 
@@ -52,7 +53,7 @@ function FindingTile({ finding, project }: { finding: AnalysisFinding; project: 
   );
 }
 
-export function AnalyzeStoryScreen({ backend, project, onWorkspaceChange, onOpenSettingsAi, onError }: HostedScreenProps) {
+export function AnalyzeStoryScreen({ backend, project, onOpenSettingsAi, onError }: HostedScreenProps) {
   const [sourceBoard, setSourceBoard] = useState(() => defaultSourceBoard(project));
   const [destination, setDestination] = useState<Destination>({ kind: 'create-new' });
   const [phase, setPhase] = useState<Phase>('setup');
@@ -137,7 +138,7 @@ export function AnalyzeStoryScreen({ backend, project, onWorkspaceChange, onOpen
     onError(null);
     setAdding(true);
     try {
-      await confirmFindings(backend, project, destination, allFindings.slice(0, shownCount), onWorkspaceChange);
+      await confirmFindings(backend, project, destination, allFindings.slice(0, shownCount), setWorkspace);
       setPhase('done');
     } catch (failure) {
       onError(failureText(failure));

@@ -5,7 +5,6 @@ import { type ComponentType, useEffect, useState } from 'react';
 import type { Backend } from '../../native/backend';
 import { AnalyzeStoryScreen } from '../analysis/AnalyzeStoryScreen';
 import { GenerateOutlineScreen } from '../outline/GenerateOutlineScreen';
-import type { WorkspaceState } from '../../native/types';
 import { ChatAlert, ChatBody, type ChatBodyProps } from '../ChatBody';
 import { GenerateBoardScreen } from '../GenerateBoardScreen';
 import { GenerateTimelineScreen } from '../GenerateTimelineScreen';
@@ -27,7 +26,6 @@ export interface ConversationHostProps extends ChatBodyProps {
   backend: Backend;
   requests?: ChatRequests;
   onRequestHandled?: (key: ChatRequestKey) => void;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onGenerateBoardApplied?: (boardId: string) => void;
 }
 
@@ -68,7 +66,6 @@ export function ConversationHost(props: ConversationHostProps) {
           conversation={conversation}
           requests={props.requests ?? NO_CHAT_REQUESTS}
           onRequestHandled={(key) => props.onRequestHandled?.(key)}
-          onWorkspaceChange={props.onWorkspaceChange}
           onOpenSettingsAi={props.onOpenSettings}
           onError={(message) => chat.setAlert(message || null)}
           onResolved={backToTranscript}

@@ -1,7 +1,7 @@
 // What the chat surfaces give every job screen they host.
 import type { Backend } from '../../native/backend';
 import type { StoredConversation } from '../../native/conversation';
-import type { Project, WorkspaceState } from '../../native/types';
+import type { Project } from '../../native/types';
 import type { ChatRequestKey, ChatRequests } from './chatRequests';
 
 /** What every hosted job screen is given. */
@@ -11,7 +11,6 @@ export interface HostedScreenProps {
   conversation: StoredConversation;
   requests: ChatRequests;
   onRequestHandled: (key: ChatRequestKey) => void;
-  onWorkspaceChange: (state: WorkspaceState) => void;
   onOpenSettingsAi: () => void;
   /** Shows the surface's alert line with the message; nothing clears it. */
   onError: (message?: string | null) => void;

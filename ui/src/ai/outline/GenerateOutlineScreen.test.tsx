@@ -30,7 +30,6 @@ function renderScreen(held: StoredConversation, requests = NO_CHAT_REQUESTS) {
       project={project}
       conversation={held}
       requests={requests}
-      onWorkspaceChange={() => {}}
       onOpenSettingsAi={() => {}}
       onApplied={() => {}}
       {...handlers}

@@ -17,6 +17,7 @@ import { type OutlinePreview, outlinePreviewItem, readOutlinePreview, readOutlin
 import { type OutlineJobStart, outlineJobStore } from './outlineJobStore';
 import { OutlinePlacementPreview } from './OutlinePlacementPreview';
 import { OUTLINE_BASE_STYLES, type OutlineMedium, resolveOutlineStyle } from './outlineStyles';
+import { setWorkspace } from '../../workspace/workspaceStore';
 
 /** What the screen shows when the store holds no job for the conversation. */
 type Restored =
@@ -108,7 +109,7 @@ export function GenerateOutlineScreen(props: HostedScreenProps) {
     onError(null);
     try {
       const targetName = review.targetBoardId ? project.boards.find((b) => b.id === review.targetBoardId)?.name : undefined;
-      const { draft } = await applyOutline(backend, project, review, props.onWorkspaceChange);
+      const { draft } = await applyOutline(backend, project, review, setWorkspace);
       const summary = appliedSummary(draft, review.style, project.boards.find((b) => b.id === review.sourceBoardId)?.name, targetName);
       await appendPreview(summary, { ...review, status: 'applied', assignments: draft.assignments, gaps: draft.gaps });
       outlineJobStore.remove(conversationId);

@@ -1,0 +1,227 @@
+// How a project window's body is laid out: the shortcuts, the title bar with its menus, the
+// project navigation, the workspace with its side panels, the status bar and the dialogs.
+import { TooltipProvider } from '../kit/Tooltip';
+import { CardOpeningProvider } from '../boards/cardOpening';
+import { closeCardTab, closeContinuousDocument, cycleTab } from './tabs';
+import { ErrorBanner } from './ErrorBanner';
+import { fillPreferenceDefaults } from './settings/preferences';
+import { WorkspaceArea } from './WorkspaceArea';
+import { ShellSidePanels } from './ShellSidePanels';
+import { messageOf } from '../native/errors';
+import { ShellNavigation } from './ShellNavigation';
+import { DistractionFreeAllowances } from '../kit/distractionFree';
+import { WordCountStatusBar } from './WordCountStatusBar';
+import { SpellingProvider } from '../spelling/SpellingProvider';
+import { GrammarStateProvider } from '../grammar/grammarStore';
+import { AppTitleBar } from './TitleBar';
+import { MainShellShortcuts } from './MainShellShortcuts';
+import { UpdateAvailableChip, UpdateOverlays } from './updates/UpdateViews';
+import type { MainShellParts } from './useMainShell';
+
+export function MainShellLayout(parts: MainShellParts) {
+  const {
+    activeCard,
+    ai,
+    allowances,
+    backend,
+    boardOfWindow,
+    boardSession,
+    cardDrop,
+    cardEditorHost,
+    cardOpening,
+    chooseWorkspace,
+    dialogs,
+    dismissTopDialog,
+    distractionFree,
+    editorSession,
+    error,
+    highlight,
+    changeHighlight,
+    historyPanel,
+    importDialog,
+    mainStrip,
+    menuActions,
+    menuState,
+    openCardInPopup,
+    openChatWith,
+    openNewProject,
+    openProjectFolder,
+    openRecent,
+    opening,
+    popOutWorkspace,
+    preferences,
+    project,
+    projectRoot,
+    publish,
+    ready,
+    recentCards,
+    recents,
+    referencesOpen,
+    restoring,
+    runWorkspaceCommand,
+    searchInput,
+    selectCard,
+    selection,
+    setError,
+    setHistoryPanel,
+    setPreferences,
+    setViewNavigation,
+    shellDialogs,
+    shellEditor,
+    showEditorToolbar,
+    stored,
+    tabsShown,
+    title,
+    undo,
+    updateBoardSession,
+    updates,
+    wordFindDialogs,
+    workspace,
+    writingAids,
+  } = parts;
+  const shell = (
+    <CardOpeningProvider value={cardOpening}>
+      <TooltipProvider>
+        <div
+          data-norvi-ready={ready}
+          className="relative flex h-full flex-col text-ink"
+          style={{ backgroundImage: 'var(--chrome-gradient)' }}
+        >
+          <MainShellShortcuts
+            projectOpen={!!project}
+            boardShown={!!boardOfWindow}
+            tabsShown={tabsShown}
+            screenplayEffective={false}
+            editor={shellEditor}
+            focusSearch={() => searchInput.current?.focus()}
+            dismiss={dismissTopDialog}
+            save={() => menuActions.onSave?.()}
+            openAppSettings={() => dialogs.openSettings('general')}
+            undo={(redo) => void undo(redo)}
+            toggleAiPanel={ai.togglePanel}
+            newCard={(mode) => void shellDialogs.newCard(mode)}
+            cycleTab={(step) => updateBoardSession(selection, (s) => cycleTab(s, step))}
+            closeEditorTab={() =>
+              updateBoardSession(selection, (s) =>
+                s.activeTab === 'continuous' ? closeContinuousDocument(s) : s.activeTab !== 'board' ? closeCardTab(s, s.activeTab) : s,
+              )
+            }
+          />
+          <AppTitleBar
+            title={title}
+            appInfo={parts.appInfo}
+            backend={backend}
+            state={menuState}
+            actions={menuActions}
+            searchInputRef={searchInput}
+            onSelectSearchResult={selectCard}
+            updateAvailableChip={updates.showChip ? <UpdateAvailableChip controller={updates} /> : undefined}
+          />
+          <div className="flex min-h-0 flex-1">
+            {mainStrip && project && (
+              <ShellNavigation
+                shellDialogs={shellDialogs}
+                distractionFree={distractionFree}
+                project={project}
+                selection={selection}
+                onSelect={(target) => {
+                  if (target.kind === 'home' || target.kind === 'chat') ai.forgetShownConversations();
+                  void chooseWorkspace(target);
+                }}
+                onOpenInNewWindow={popOutWorkspace}
+                onOpenSettings={() => dialogs.openSettings('appearance')}
+                onReorderBoards={(ids) => void runWorkspaceCommand(() => backend.reorderBoards(ids))}
+                onDropCard={cardDrop.dropOnBoard}
+              />
+            )}
+            <WorkspaceArea
+              backend={backend}
+              workspace={workspace}
+              project={project}
+              projectRoot={projectRoot}
+              selection={selection}
+              boardSession={boardSession}
+              restoringLastProject={restoring}
+              recents={recents}
+              recentOpenedCardIds={recentCards}
+              chatRequests={ai.chatRequests}
+              onChatRequestHandled={ai.onChatRequestHandled}
+              onGenerateBoardApplied={ai.onGenerateBoardApplied}
+              onDiscussTimeline={ai.onDiscussTimeline}
+              isMainWindowStrip={mainStrip}
+              onNewProject={openNewProject}
+              onOpenProject={openProjectFolder}
+              onOpenRecent={openRecent}
+              onSelectBoard={(id) => chooseWorkspace({ kind: 'board', id })}
+              onSelectCard={selectCard}
+              onOpenCardInPopup={openCardInPopup}
+              onUpdateSession={(change) => updateBoardSession(selection, change)}
+              onPopOutWorkspace={() => selection && popOutWorkspace(selection)}
+              onCloseAllCardWindows={() => backend.closeAllCardWindows().catch((f: unknown) => setError(messageOf(f)))}
+              onOpenSettingsAi={() => dialogs.openSettings('ai')}
+              onStartChat={(id) => openChatWith({ initialConversationId: id })}
+              onError={setError}
+              onRecordEvent={(name) => backend.recordAppEvent(name).catch(() => {})}
+              cardEditorHost={cardEditorHost}
+              showEditorToolbar={showEditorToolbar}
+              boardHighlight={highlight}
+              onBoardHighlightChange={changeHighlight}
+              onOpenBoardSettings={shellDialogs.boardSettings}
+              onEditFilter={shellDialogs.editFilter}
+              onCardDropOnBoard={cardDrop.dropOnBoard}
+              onRegisterViewNavigation={setViewNavigation}
+              onOpenWordCount={wordFindDialogs.openWordCount}
+            />
+            <ShellSidePanels
+              backend={backend}
+              project={project}
+              projectRoot={projectRoot}
+              ai={ai}
+              stored={stored}
+              referencesShown={referencesOpen && !distractionFree}
+              historyPanel={historyPanel}
+              onCloseHistory={() => setHistoryPanel(null)}
+              onPublishEntry={(id) => publish.open(id)}
+              onSelectCard={selectCard}
+              onShowBoard={(id) => void chooseWorkspace({ kind: 'board', id })}
+              onOpenSettings={dialogs.openSettings}
+              onError={setError}
+            />
+          </div>
+          {project && (
+            <WordCountStatusBar
+              backend={backend}
+              boardId={boardOfWindow?.id ?? null}
+              cardId={activeCard}
+              editorSessionRef={editorSession}
+              onOpenDetails={wordFindDialogs.openWordCount}
+            />
+          )}
+          {cardDrop.dialog}
+          {shellDialogs.dialogs}
+          {wordFindDialogs.element}
+          {writingAids.element}
+          <SpellingProvider
+            backend={backend}
+            project={project}
+            projectRoot={projectRoot}
+            preferences={preferences}
+            onPreferencesChange={(next) => setPreferences(fillPreferenceDefaults(next))}
+          />
+          <GrammarStateProvider backend={backend} project={project} projectRoot={projectRoot} />
+          {publish.notice}
+          {ai.notice}
+          {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
+          {opening.element}
+          {dialogs.aboutElement}
+          <UpdateOverlays controller={updates} offerNotes />
+          {publish.element}
+          {importDialog.element}
+          {dialogs.reportIssueElement}
+          {dialogs.settingsElement}
+        </div>
+      </TooltipProvider>
+    </CardOpeningProvider>
+  );
+  return <DistractionFreeAllowances value={allowances}>{shell}</DistractionFreeAllowances>;
+}

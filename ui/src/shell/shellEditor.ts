@@ -1,0 +1,161 @@
+// The main window's card editors: the focused editor's session and save, the undo that prefers
+// the editor's own history while the author is typing and else takes the project's step, and the
+// host every card editor of the window is given (splitting, sequence moves, card links).
+import { type Dispatch, type MutableRefObject, type SetStateAction, useCallback, useMemo, useRef, useState } from 'react';
+import type { Backend } from '../native/backend';
+import { messageOf } from '../native/errors';
+import type { Project, ShellSelection, WorkspaceState } from '../native/types';
+import { boardSessionKey } from '../native/uiSession';
+import { asProjectRecord } from '../native/records';
+import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
+import type { CardEditorHost, EditorSession } from '../editor/CardEditor';
+import { setWorkspace } from '../workspace/workspaceStore';
+import { afterSplit, selectionContext } from './cardOpening';
+import type { ShellEditorSession } from './MainShellShortcuts';
+import { type NavigationHistory, type NavigationLocation, recordNavigation } from './navigation';
+import { replaceActiveTab } from './tabs';
+import type { useStoredSession } from './useStoredSession';
+import type { ViewNavigation } from './WorkspaceArea';
+
+/** The focused editor of the window and the undo of the menus, the palette and the shortcuts. */
+export function useShellEditor(backend: Backend, runWorkspaceCommand: (call: () => Promise<WorkspaceState>) => Promise<WorkspaceState | null>) {
+  const sequenceNavigating = useRef(false);
+  const editorSave = useRef<(() => Promise<void>) | null>(null);
+  const editorDraftFlush = useRef<(() => Promise<void>) | null>(null);
+  const editorSession = useRef<EditorSession | null>(null);
+  const [editorActive, setEditorActive] = useState(false);
+  const [formatEnabled, setFormatEnabled] = useState(false);
+
+  // The menus, the palette and the shortcuts act through these.
+  const shellEditor = () => editorSession.current as ShellEditorSession | null;
+  const undo = useCallback(
+    async (redo: boolean) => {
+      const editor = editorSession.current;
+      if (editor && editor.preferLocalUndo() && (redo ? editor.canRedo() : editor.canUndo())) {
+        if (redo) editor.redo();
+        else editor.undo();
+        return;
+      }
+      try {
+        await editorDraftFlush.current?.();
+      } catch {
+        // The failed draft is already shown; the project's step still runs.
+      }
+      editor?.preferProjectUndo();
+      await runWorkspaceCommand(() => (redo ? backend.redoProject() : backend.undoProject()));
+    },
+    [backend, runWorkspaceCommand],
+  );
+
+  return { editorSave, editorDraftFlush, editorSession, sequenceNavigating, editorActive, setEditorActive, formatEnabled, setFormatEnabled, shellEditor, undo };
+}
+
+export interface CardEditorHostInput {
+  backend: Backend;
+  project: Project | null;
+  selection: ShellSelection | null;
+  stored: ReturnType<typeof useStoredSession>;
+  editor: ReturnType<typeof useShellEditor>;
+  navigation: MutableRefObject<NavigationHistory>;
+  sequenceContext: MutableRefObject<CardContext | null>;
+  currentLocation: () => NavigationLocation | null;
+  openCardInPopup: (cardId: string) => Promise<void>;
+  runWorkspaceCommand: (call: () => Promise<WorkspaceState>) => Promise<WorkspaceState | null>;
+  setError: (message: string | null) => void;
+  distractionFree: boolean;
+  setDistractionFree: Dispatch<SetStateAction<boolean>>;
+  focusMatch: CardEditorHost['focusMatch'];
+  onFocusHandled: CardEditorHost['onFocusHandled'];
+}
+
+/** The host of the window's card editors, and the previous and next card of the one shown. */
+export function useCardEditorHost(input: CardEditorHostInput) {
+  const { backend, project, selection, navigation, sequenceContext, currentLocation, openCardInPopup, runWorkspaceCommand, setError } = input;
+  const { distractionFree, setDistractionFree } = input;
+  const { live, sessions, updateBoardSession, splitSources } = input.stored;
+  const { editorSave, editorDraftFlush, editorSession, sequenceNavigating, setEditorActive, setFormatEnabled } = input.editor;
+  const wordFindDialogs = { focusMatch: input.focusMatch, onFocusHandled: input.onFocusHandled };
+  // The neighbours of the card tab shown, in the board or filter it was opened from.
+  const shownSession = sessions[boardSessionKey(selection) ?? ''];
+  const sequenceCard =
+    shownSession?.activeTab === 'continuous' ? shownSession.continuousAnchorCardId : shownSession?.activeTab !== 'board' ? shownSession?.activeTab : null;
+  // A view that keeps its own sequence of cards (the timeline's open card) registers it here.
+  const [viewNavigation, setViewNavigation] = useState<ViewNavigation | null>(null);
+  const cardNavigation = useMemo(() => {
+    if (!project || !sequenceCard) return null;
+    const context = sequenceContext.current ?? selectionContext(project, selection);
+    const around = neighbours(contextCardIds(asProjectRecord(project), context), sequenceCard);
+    return around ? { previousId: around.previous, nextId: around.next } : null;
+  }, [project, sequenceCard, selection]);
+
+  const cardEditorHost = useMemo<CardEditorHost>(
+    () => ({
+      onNavigateCard: (cardId) => {
+        const destination: NavigationLocation = { kind: 'card', cardId, surface: 'window' };
+        navigation.current = recordNavigation(navigation.current, currentLocation(), destination);
+        void openCardInPopup(cardId);
+      },
+      onSplitCard: async (source, prefix, suffix, mode) => {
+        await editorSave.current?.();
+        const target = live.current.selection;
+        const result = await backend.splitCard(source, prefix, suffix, target?.kind === 'board' ? target.id : null);
+        setWorkspace(result.state);
+        const newCard: string = result.newCardId;
+        if (mode === 'switch') splitSources.current.set(newCard, source);
+        if (target && boardSessionKey(target)) updateBoardSession(target, (s) => afterSplit(s, source, newCard, mode));
+        backend
+          .migrateInlineCommentsOnSplit({ sourceCardId: source, newCardId: newCard, sourceBodyBefore: result.originalBody, prefixBody: prefix, suffixBody: suffix })
+          .catch(() => {});
+        return newCard;
+      },
+      onProjectUndo: async (redo) => {
+        await runWorkspaceCommand(() => (redo ? backend.redoProject() : backend.undoProject()));
+      },
+      cardNavigation,
+      onSequenceNavigate: (target) => {
+        if (sequenceNavigating.current) return;
+        sequenceNavigating.current = true;
+        const save = editorSave.current?.() ?? Promise.resolve();
+        return save
+          .then(() => {
+            const selected = live.current.selection;
+            if (!selected || !boardSessionKey(selected)) return;
+            updateBoardSession(selected, (s) => {
+              if (s.continuousDocumentOpen) return { ...s, continuousAnchorCardId: target, activeTab: 'continuous' };
+              if (s.activeTab === 'board' || s.activeTab === 'continuous') return s;
+              return replaceActiveTab(s, s.activeTab, target);
+            });
+          })
+          .catch((failure: unknown) => setError(messageOf(failure)))
+          .finally(() => {
+            sequenceNavigating.current = false;
+          });
+      },
+      onError: setError,
+      onRegisterSave: (save) => (editorSave.current = save),
+      onRegisterDraftFlush: (flush) => (editorDraftFlush.current = flush),
+      distractionFree,
+      onDistractionFreeChange: setDistractionFree,
+      onRegisterEditorSession: (session) => {
+        editorSession.current = session;
+        setEditorActive(session !== null);
+        setFormatEnabled(session?.canFormat() ?? false);
+      },
+      focusMatch: wordFindDialogs.focusMatch,
+      onFocusHandled: wordFindDialogs.onFocusHandled,
+    }),
+    [
+      backend,
+      cardNavigation,
+      currentLocation,
+      distractionFree,
+      openCardInPopup,
+      runWorkspaceCommand,
+      updateBoardSession,
+      wordFindDialogs.focusMatch,
+      wordFindDialogs.onFocusHandled,
+    ],
+  );
+
+  return { cardEditorHost, cardNavigation, viewNavigation, setViewNavigation };
+}

@@ -1,0 +1,350 @@
+// The state and behaviour of a project window's body (main, project, board and filter windows),
+// put together from the hooks of each feature: the stored session and its tabs, opening cards,
+// the selection, the editors and their undo, projects and the first run, the AI, the dialogs and
+// the menus. MainShellLayout draws what this gives.
+import { useCallback, useRef, useState } from 'react';
+import type { Backend } from '../native/backend';
+import { closeCardTab } from './tabs';
+import { useStoredSession } from './useStoredSession';
+import { shownWorkspace } from './selection';
+import { useWindowDialogs } from './useWindowDialogs';
+import { shellMenus } from './shellMenus';
+import { useCardEditorHost, useShellEditor } from './shellEditor';
+import { useWorkspaceChoice } from './useWorkspaceChoice';
+import { useShellAi } from './useShellAi';
+import { useCardOpening } from './useCardOpening';
+import { fillPreferenceDefaults } from './settings/preferences';
+import { useAppPreferences } from './settings/useAppPreferences';
+import { useDeferredViewsLoaded } from '../kit/deferred';
+import { type HistoryScope } from './ShellSidePanels';
+import { useCommentsHubValue } from '../editor/commentsHub';
+import { useCrossBoardMove } from '../boards/crossBoardMove';
+import { useShellDialogs } from './ShellDialogs';
+import { useWordFindDialogs } from './wordFindDialogs';
+import { asProjectRecord } from '../native/records';
+import { useDistractionFreeState } from '../kit/distractionFree';
+import { useWritingAidsDialogs } from './WritingAidsDialogs';
+import { useShortcutBindings } from '../kit/ShortcutBindings';
+import { useUpdateController } from './updates/useUpdateController';
+import { useShellPublishDialog } from '../publish/ShellPublishDialog';
+import { useShellImportDialog } from '../import/ShellImportDialog';
+import { useMemoryPass, useEditorCapabilities, useProjectWindowList, useUsageEvents } from './shellTimers';
+import { useProjectOpening } from './useProjectOpening';
+import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
+import { projectOf } from '../native/types';
+import { runInWorkspace, useWorkspace } from '../workspace/workspaceStore';
+
+export interface MainShellProps {
+  appInfo: AppInfo | null;
+  backend: Backend;
+  initialBoardId?: string | null;
+  boardWindow?: boolean;
+  initialFilterId?: string | null;
+  filterWindow?: boolean;
+}
+
+
+
+export function useMainShell(props: MainShellProps) {
+  const { backend, initialBoardId = null, initialFilterId = null } = props;
+  const workspace = useWorkspace();
+  const mainStrip = !props.boardWindow && !props.filterWindow;
+  const project = projectOf(workspace);
+  const projectRoot = workspace?.kind === 'project-open' ? workspace.root : null;
+
+  const [selection, setSelection] = useState<ShellSelection | null>(
+    initialFilterId ? { kind: 'filter', id: initialFilterId } : initialBoardId ? { kind: 'board', id: initialBoardId } : null,
+  );
+  const [error, setError] = useState<string | null>(null);
+  const [showEditorToolbar, setShowEditorToolbar] = useState(true);
+  const [distractionFree, setDistractionFree] = useState(false);
+  const allowances = useDistractionFreeState(distractionFree);
+  const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree });
+  // The highlighted cell of a board: where the menus' New Card adds a card.
+  const [boardHighlight, setBoardHighlight] = useState<{ board: string; cell: string | null }>({ board: '', cell: null });
+  const [historyPanel, setHistoryPanel] = useState<HistoryScope | null>(null);
+  const searchInput = useRef<HTMLInputElement | null>(null);
+  const { accelerator } = useShortcutBindings();
+
+  const stored = useStoredSession({ backend, project, projectRoot, mainStrip, selection, setSelection });
+  const { live, sessions, updateBoardSession, recentCards, sessionLoaded, setSessionLoaded, splitSources } = stored;
+
+  // Preferences: read at mount and on every change elsewhere; applied with the project's theme.
+  const projectThemeId = project?.colorThemeId;
+  const [preferences, setPreferences] = useAppPreferences(backend, projectThemeId);
+
+  const dialogs = useWindowDialogs({
+    backend,
+    appInfo: props.appInfo,
+    project,
+    preferences,
+    setPreferences,
+    openProjectSettings: () => shellDialogs.projectSettings('general'),
+  });
+  const runWorkspaceCommand = useCallback((call: () => Promise<WorkspaceState>) => runInWorkspace(call, setError), []);
+  const editor = useShellEditor(backend, runWorkspaceCommand);
+  const { editorSave, editorSession, editorActive, shellEditor, undo } = editor;
+
+  // A project this window has just made shows the board it was given, not a stored selection.
+  const showMadeProject = useCallback((target: ShellSelection) => {
+    setSessionLoaded(true);
+    setSelection(target);
+  }, []);
+  const opening = useProjectOpening({
+    backend,
+    mainStrip,
+    workspace,
+    project,
+    preferences,
+    setPreferences,
+    onError: setError,
+    runWorkspaceCommand,
+    onShowMadeProject: showMadeProject,
+  });
+  const { restoring, recents, rereadRecents, openNewProject, openProjectFolder, openRecent, showNewProject } = opening;
+
+  const { chooseWorkspace, popOutWorkspace, forgetPoppedOut } = useWorkspaceChoice({
+    backend,
+    project,
+    mainStrip,
+    initialBoardId,
+    initialFilterId,
+    boardWindow: !!props.boardWindow,
+    filterWindow: !!props.filterWindow,
+    selection,
+    setSelection,
+    live,
+    sessionLoaded,
+    setError,
+  });
+
+  const { openCardInPopup, selectCard, cardOpening, currentLocation, navigation, windowCard, sequenceContext } = useCardOpening({
+    backend,
+    project,
+    mainStrip,
+    stored,
+    setSelection,
+    setError,
+  });
+
+  // A card dropped on a board's entry: the shell closes that card's tabs on the board it left.
+  const cardDrop = useCrossBoardMove(backend, project && asProjectRecord(project), runWorkspaceCommand, (boardId, cardId) =>
+    updateBoardSession({ kind: 'board', id: boardId }, (s) => closeCardTab(s, cardId)),
+  );
+
+  const wordFindDialogs = useWordFindDialogs({
+    backend,
+    project,
+    preferences,
+    onPreferencesChange: (next) => setPreferences(fillPreferenceDefaults(next)),
+    onError: setError,
+    onSelectCard: selectCard,
+    saveCurrentCard: () => editorSave.current?.() ?? Promise.resolve(),
+  });
+
+  const { cardEditorHost, cardNavigation, viewNavigation, setViewNavigation } = useCardEditorHost({
+    backend,
+    project,
+    selection,
+    stored,
+    editor,
+    navigation,
+    sequenceContext,
+    currentLocation,
+    openCardInPopup,
+    runWorkspaceCommand,
+    setError,
+    distractionFree,
+    setDistractionFree,
+    focusMatch: wordFindDialogs.focusMatch,
+    onFocusHandled: wordFindDialogs.onFocusHandled,
+  });
+
+  const shown = shownWorkspace(project, selection, sessions, windowCard.current);
+  const { boardSession, activeCard, tabsShown } = shown;
+  const boardOfWindow = shown.board;
+  const ai = useShellAi({
+    backend,
+    project,
+    selection,
+    setSelection,
+    setError,
+    distractionFree,
+    activeCard,
+    windowCard,
+    showBoard: (boardId) => void chooseWorkspace({ kind: 'board', id: boardId }),
+  });
+  const { openChatWith } = ai;
+
+  const selectedBoard = boardOfWindow;
+  const highlight = selectedBoard && boardHighlight.board === selectedBoard.id ? boardHighlight.cell : null;
+  const changeHighlight = (cell: string | null) => selectedBoard && setBoardHighlight({ board: selectedBoard.id, cell });
+  const shellDialogs = useShellDialogs({
+    backend,
+    project,
+    projectRoot,
+    run: runWorkspaceCommand,
+    onError: setError,
+    selectedBoard,
+    boardSession,
+    onUpdateBoardSession: (change) => updateBoardSession(live.current.selection, change),
+    highlight,
+    onHighlightChange: changeHighlight,
+    saveCurrentCard: () => editorSave.current?.() ?? Promise.resolve(),
+    onCardReplacement: (newCard, current) => splitSources.current.set(newCard, current),
+    preferences,
+    onShowWorkspace: (target) => void chooseWorkspace(target),
+    onOpenAppSettings: dialogs.openSettings,
+    onStartChat: (id) => openChatWith({ initialConversationId: id }),
+    onOpenChat: openChatWith,
+    onProjectSettingsSaved: rereadRecents,
+  });
+
+
+  const projectWindows = useProjectWindowList(backend);
+
+  useMemoryPass(() => backend.runProjectMemoryPass(), project, mainStrip);
+
+
+  useUsageEvents(backend);
+
+  const dismissTopDialog = (): boolean => {
+    const closers: [boolean, () => void][] = [
+      dialogs.settingsOpen,
+      dialogs.aboutOpen,
+      [publish.isOpen, publish.dismiss],
+      [importDialog.isOpen, importDialog.dismiss],
+      dialogs.reportIssueOpen,
+      [opening.newProjectOpen, opening.closeNewProject],
+      [ai.panelShown, ai.closePanel],
+    ];
+    const open = closers.find(([isOpen]) => isOpen);
+    if (!open) {
+      if (wordFindDialogs.dismiss() || writingAids.dismiss() || shellDialogs.dismiss()) return true;
+      // With nothing else open, Escape leaves distraction-free mode.
+      if (!distractionFree || !editorSession.current) return false;
+      setDistractionFree(false);
+      return true;
+    }
+    open[1]();
+    return true;
+  };
+
+  const title = project ? `${project.name} — Norvi` : (props.appInfo?.name ?? 'Norvi');
+  // The views' chunks are fetched once the window has drawn its first page; a project's window
+  // counts as ready when they are here.
+  const viewsLoaded = useDeferredViewsLoaded(!!preferences);
+  const ready = preferences ? (project ? (viewsLoaded ? 'project' : undefined) : 'welcome') : undefined;
+  const caps = useEditorCapabilities(shellEditor, editorActive, activeCard);
+  const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
+  const publish = useShellPublishDialog({ backend, project, projectRoot, board: boardOfWindow, runWorkspaceCommand, onError: setError });
+  const importDialog = useShellImportDialog({
+    backend,
+    projectOpen: !!project,
+    board: boardOfWindow,
+    onNewProjectOpened: showNewProject,
+    rereadRecents,
+  });
+  const writingAids = useWritingAidsDialogs({ project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
+  const { menuState, menuActions } = shellMenus({
+    backend,
+    project,
+    projectRoot,
+    workspace,
+    selection,
+    shown,
+    windowCard,
+    distractionFree,
+    allowances,
+    showEditorToolbar,
+    setShowEditorToolbar,
+    referencesOpen,
+    preferences,
+    recents,
+    projectWindows,
+    accelerator,
+    cardNavigation,
+    viewNavigation,
+    cardEditorHost,
+    caps,
+    editor,
+    opening,
+    ai,
+    shellDialogs,
+    wordFindDialogs,
+    writingAids,
+    publish,
+    importDialog,
+    updates,
+    updateBoardSession,
+    runWorkspaceCommand,
+    setError,
+    forgetPoppedOut,
+    setHistoryPanel,
+    dialogs,
+  });
+
+  return {
+    activeCard,
+    ai,
+    allowances,
+    backend,
+    boardOfWindow,
+    boardSession,
+    cardDrop,
+    cardEditorHost,
+    cardOpening,
+    chooseWorkspace,
+    dialogs,
+    dismissTopDialog,
+    distractionFree,
+    editorSession,
+    error,
+    highlight,
+    changeHighlight,
+    historyPanel,
+    importDialog,
+    mainStrip,
+    menuActions,
+    menuState,
+    openCardInPopup,
+    openChatWith,
+    openNewProject,
+    openProjectFolder,
+    openRecent,
+    opening,
+    popOutWorkspace,
+    preferences,
+    project,
+    projectRoot,
+    publish,
+    ready,
+    recentCards,
+    recents,
+    referencesOpen,
+    restoring,
+    runWorkspaceCommand,
+    searchInput,
+    selectCard,
+    selection,
+    setError,
+    setHistoryPanel,
+    setPreferences,
+    setViewNavigation,
+    shellDialogs,
+    shellEditor,
+    showEditorToolbar,
+    stored,
+    tabsShown,
+    title,
+    undo,
+    updateBoardSession,
+    updates,
+    wordFindDialogs,
+    workspace,
+    writingAids,
+    appInfo: props.appInfo,
+  };
+}
+
+export type MainShellParts = ReturnType<typeof useMainShell>;

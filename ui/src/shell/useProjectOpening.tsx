@@ -1,0 +1,305 @@
+// Opening, creating and closing projects in a main window, the last project reopened at launch,
+// and the first run: the "Getting started" prompt, the tutorial and then the usage-reports consent.
+import { type Dispatch, type SetStateAction, useCallback, useEffect, useRef, useState } from 'react';
+import type { Backend } from '../native/backend';
+import { messageOf } from '../native/errors';
+import { type AppPreferences } from '../native/preferences';
+import { boardById, type Project, type RecentProject, type ShellSelection, type TemplateSummary, type WorkspaceState } from '../native/types';
+import { aiChatRuns } from '../ai/chatRuns';
+import { setWorkspace } from '../workspace/workspaceStore';
+import { fillPreferenceDefaults } from './settings/preferences';
+import { defaultSelection } from './selection';
+import { GettingStartedPrompt, NewProjectDialog, newProjectErrorText } from './ProjectDialogs';
+import { NewTutorialProjectDialog, TutorialTipDialog } from './TutorialDialogs';
+import { UsageReportsDialog } from './PrivacyDialogs';
+
+interface NewProjectValues {
+  open: boolean;
+  name: string;
+  parent: string;
+  error: string | null;
+  templates: TemplateSummary[];
+  template: string | null;
+}
+
+const closedNewProject: NewProjectValues = { open: false, name: '', parent: '', error: null, templates: [], template: null };
+
+// How long the home page stays free of first-run dialogs before the usage-report consent shows.
+const CONSENT_SETTLE_MS = 600;
+
+/** True once `wanted` has held for `ms` without a break; false again as soon as it does not. */
+function useSettled(wanted: boolean, ms: number): boolean {
+  const [settled, setSettled] = useState(false);
+  useEffect(() => {
+    setSettled(false);
+    if (!wanted) return;
+    const timer = setTimeout(() => setSettled(true), ms);
+    return () => clearTimeout(timer);
+  }, [wanted, ms]);
+  return wanted && settled;
+}
+
+export interface ProjectOpeningInput {
+  backend: Backend;
+  mainStrip: boolean;
+  workspace: WorkspaceState | null;
+  project: Project | null;
+  preferences: AppPreferences | null;
+  setPreferences: Dispatch<SetStateAction<AppPreferences | null>>;
+  onError: (message: string | null) => void;
+  runWorkspaceCommand: (call: () => Promise<WorkspaceState>) => Promise<WorkspaceState | null>;
+  /** A project this window has just made or opened as a tutorial shows this, not a stored selection. */
+  onShowMadeProject: (selection: ShellSelection) => void;
+}
+
+export function useProjectOpening(input: ProjectOpeningInput) {
+  const { backend, mainStrip, workspace, project, preferences, setPreferences, onError: setError, runWorkspaceCommand, onShowMadeProject } = input;
+  const [restoring, setRestoring] = useState(mainStrip && (!workspace || workspace.kind === 'no-project-open'));
+  const [recents, setRecents] = useState<RecentProject[]>([]);
+  const [newProject, setNewProject] = useState<NewProjectValues>(closedNewProject);
+  const [gettingStartedDone, setGettingStartedDone] = useState(false);
+  const [tutorialTip, setTutorialTip] = useState(false);
+  const [tutorialDialog, setTutorialDialog] = useState(false);
+
+  const rereadRecents = useCallback(() => {
+    backend.listRecentProjects().then((list: RecentProject[]) => setRecents(list), () => {});
+  }, [backend]);
+  useEffect(rereadRecents, [rereadRecents]);
+
+  // Reopening the last project at launch.
+  useEffect(() => {
+    if (!mainStrip) {
+      setRestoring(false);
+      return;
+    }
+    if (!restoring || !workspace) return;
+    if (workspace.kind !== 'no-project-open') {
+      setRestoring(false);
+      return;
+    }
+    let current = true;
+    Promise.all([backend.getAppPreferences(), backend.getLastProjectPath()])
+      .then(async ([prefs, lastPath]: [AppPreferences, string | null]) => {
+        if (!current) return;
+        setPreferences((held) => held ?? fillPreferenceDefaults(prefs));
+        if (prefs.reopenLastProjectOnLaunch === false || !lastPath) {
+          setRestoring(false);
+          return;
+        }
+        const state: WorkspaceState = await backend.openProject(lastPath);
+        if (!current) return;
+        setWorkspace(state);
+        rereadRecents();
+        if (state.kind !== 'project-open') setRestoring(false);
+      })
+      .catch((failure) => {
+        if (!current) return;
+        setError(messageOf(failure));
+        setRestoring(false);
+      });
+    return () => {
+      current = false;
+    };
+  }, [backend, mainStrip, restoring, workspace, rereadRecents]);
+
+  const openNewProject = useCallback(() => {
+    setNewProject((values) => ({ ...values, open: true, error: null }));
+    backend.listTemplates().then(
+      (templates: TemplateSummary[]) => setNewProject((values) => ({ ...values, templates })),
+      (failure: unknown) => setError(messageOf(failure)),
+    );
+    backend.suggestedNewProjectParent().then(
+      (parent: string | null) => setNewProject((values) => ({ ...values, parent: parent ?? '' })),
+      () => setNewProject((values) => ({ ...values, parent: '' })),
+    );
+  }, [backend]);
+
+  const openProjectFolder = useCallback(async () => {
+    try {
+      const folder = await backend.chooseFolder();
+      if (!folder) return;
+      await runWorkspaceCommand(() => backend.openProject(folder));
+      rereadRecents();
+    } catch (failure) {
+      setError(messageOf(failure));
+    }
+  }, [backend, runWorkspaceCommand, rereadRecents]);
+
+  const openRecent = useCallback(
+    async (path: string) => {
+      await runWorkspaceCommand(() => backend.openProject(path));
+      rereadRecents();
+    },
+    [backend, runWorkspaceCommand, rereadRecents],
+  );
+
+  const closeProject = useCallback(async () => {
+    await aiChatRuns.stopAllChatRuns();
+    await runWorkspaceCommand(() => backend.closeProject());
+    rereadRecents();
+  }, [backend, runWorkspaceCommand, rereadRecents]);
+
+  // A project this window has just made shows its default board, not a stored selection.
+  const showNewProject = useCallback(
+    (state: WorkspaceState & { kind: 'project-open' }) => {
+      setWorkspace(state);
+      onShowMadeProject(defaultSelection(state.project));
+    },
+    [onShowMadeProject],
+  );
+
+  const createProject = useCallback(async () => {
+    const { parent, name, template } = newProject;
+    setNewProject((values) => ({ ...values, error: null }));
+    try {
+      const state: WorkspaceState = await backend.createProject(parent, name.trim(), template);
+      if (state.kind !== 'project-open') return;
+      showNewProject(state);
+      backend.recordNewProjectParent(parent).catch(() => {});
+      setNewProject(closedNewProject);
+      rereadRecents();
+    } catch (failure) {
+      setNewProject((values) => ({ ...values, error: newProjectErrorText(messageOf(failure)) }));
+    }
+  }, [backend, newProject, showNewProject, rereadRecents]);
+
+  const chooseNewProjectParent = useCallback(async () => {
+    try {
+      const folder = await backend.chooseFolder();
+      if (folder) setNewProject((values) => ({ ...values, parent: folder, error: null }));
+    } catch (failure) {
+      setError(messageOf(failure));
+    }
+  }, [backend]);
+
+  const storePreferences = useCallback(
+    async (change: (prefs: AppPreferences) => AppPreferences | null) => {
+      const held: AppPreferences = preferences ?? fillPreferenceDefaults(await backend.getAppPreferences());
+      const changed = change(held);
+      if (!changed) return held;
+      const stored = fillPreferenceDefaults(await backend.setAppPreferences(changed));
+      setPreferences(stored);
+      return stored;
+    },
+    [backend, preferences],
+  );
+
+  const completeGettingStarted = useCallback(() => {
+    setGettingStartedDone(true);
+    storePreferences((prefs) => (prefs.firstRunTutorialPromptCompleted ? null : { ...prefs, firstRunTutorialPromptCompleted: true })).catch(
+      (failure) => setError(messageOf(failure)),
+    );
+  }, [storePreferences]);
+
+  const answerConsent = useCallback(
+    async (enable: boolean) => {
+      try {
+        await storePreferences((prefs) => ({ ...prefs, firstRunTelemetryPromptCompleted: true, telemetryEnabled: enable }));
+        if (enable) backend.recordAppEvent('telemetry_opt_in').catch(() => {});
+      } catch (failure) {
+        setError(messageOf(failure));
+      }
+    },
+    [backend, storePreferences],
+  );
+
+  // An already shown consent stays until answered, even when a project opens meanwhile.
+  const consentShown = useRef(false);
+  const noProjectFirstRun = mainStrip && !restoring && !project && preferences !== null;
+  const showGettingStarted = noProjectFirstRun && !gettingStartedDone && preferences?.firstRunTutorialPromptCompleted === false;
+  const consentDue =
+    mainStrip &&
+    !restoring &&
+    preferences !== null &&
+    preferences.firstRunTutorialPromptCompleted === true &&
+    preferences.firstRunTelemetryPromptCompleted === false &&
+    (!project || consentShown.current) &&
+    !showGettingStarted &&
+    !tutorialTip &&
+    !tutorialDialog &&
+    !newProject.open;
+  // The consent comes a moment after the dialog before it has gone, so that it does not open
+  // under a click the author meant for the home page.
+  const consentSettled = useSettled(consentDue && !consentShown.current, CONSENT_SETTLE_MS);
+  const showConsent = consentDue && (consentShown.current || consentSettled);
+  consentShown.current = showConsent;
+
+  /** The tutorial project's dialog, in place of the New Project one. */
+  const openTutorial = () => {
+    setNewProject((values) => ({ ...values, open: false }));
+    setTutorialDialog(true);
+  };
+  const closeNewProject = () => setNewProject((values) => ({ ...values, open: false, error: null }));
+
+  const element = (
+    <>
+      {newProject.open && (
+        <NewProjectDialog
+          {...newProject}
+          onName={(name) => setNewProject((values) => ({ ...values, name, error: null }))}
+          onChooseParent={chooseNewProjectParent}
+          onTemplate={(template) => setNewProject((values) => ({ ...values, template }))}
+          onClose={closeNewProject}
+          onGettingStarted={openTutorial}
+          onCreate={createProject}
+        />
+      )}
+      {showGettingStarted && (
+        <GettingStartedPrompt
+          onOpenTutorial={() => {
+            completeGettingStarted();
+            openTutorial();
+          }}
+          onCreateProject={() => {
+            completeGettingStarted();
+            setTutorialTip(true);
+          }}
+          onDismiss={completeGettingStarted}
+        />
+      )}
+      {tutorialTip && (
+        <TutorialTipDialog
+          onContinue={() => {
+            setTutorialTip(false);
+            openNewProject();
+          }}
+        />
+      )}
+      {tutorialDialog && (
+        <NewTutorialProjectDialog
+          backend={backend}
+          onClose={() => setTutorialDialog(false)}
+          onWorkspace={(state) => {
+            setWorkspace(state);
+            rereadRecents();
+            setTutorialDialog(false);
+            setGettingStartedDone(true);
+            if (state.kind !== 'project-open') return;
+            const p = state.project;
+            const named = (name: string) => p.boards.find((b) => b.name === name);
+            const target = boardById(p, p.defaultBoardId) ?? named('Start Here') ?? named('Getting Started Tutorial') ?? p.boards[0];
+            if (!target) return;
+            onShowMadeProject({ kind: 'board', id: target.id });
+          }}
+        />
+      )}
+      {showConsent && <UsageReportsDialog onAnswer={answerConsent} />}
+    </>
+  );
+
+  return {
+    restoring,
+    recents,
+    rereadRecents,
+    openNewProject,
+    openProjectFolder,
+    openRecent,
+    closeProject,
+    showNewProject,
+    storePreferences,
+    openTutorial,
+    newProjectOpen: newProject.open,
+    closeNewProject,
+    element,
+  };
+}

@@ -1,0 +1,130 @@
+// The main window's side of the AI: the chat requests the chat view is asked to show or start,
+// the AI panel beside a board or a filter and its context, the chat runs followed for the whole
+// window with their notices, and the AI tools of the menus.
+import { type Dispatch, type MutableRefObject, type SetStateAction, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { Backend } from '../native/backend';
+import { messageOf } from '../native/errors';
+import type { Project, ShellSelection } from '../native/types';
+import { type AiNotice, aiChatRuns } from '../ai/chatRuns';
+import { AiNoticeToast } from '../ai/AiNoticeToast';
+import { aiPanelContext } from '../ai/panelContext';
+import { type ChatRequestKey, type ChatRequests, NO_CHAT_REQUESTS, withHandled } from '../ai/jobs/chatRequests';
+import { timelineDiscussion } from '../ai/timelineJobs';
+import { workspaceStore } from '../workspace/workspaceStore';
+
+export interface ShellAiInput {
+  backend: Backend;
+  project: Project | null;
+  selection: ShellSelection | null;
+  setSelection: Dispatch<SetStateAction<ShellSelection | null>>;
+  setError: (message: string | null) => void;
+  distractionFree: boolean;
+  activeCard: string | null;
+  windowCard: MutableRefObject<string | null>;
+  /** Shows a board once a generated one has been applied. */
+  showBoard: (boardId: string) => void;
+}
+
+export function useShellAi({ backend, project, selection, setSelection, setError, distractionFree, activeCard, windowCard, showBoard }: ShellAiInput) {
+  // The chat requests: the conversations and jobs the chat view is asked to show or start; the
+  // chat view reports each one handled, which clears it.
+  const [chatRequests, setChatRequests] = useState<ChatRequests>(NO_CHAT_REQUESTS);
+  const onChatRequestHandled = useCallback((key: ChatRequestKey) => setChatRequests((held) => withHandled(held, key)), []);
+  /** Resets the chat requests to the given ones and shows the chat. */
+  const openChatWith = (requests: Partial<ChatRequests>) => {
+    setChatRequests({ ...NO_CHAT_REQUESTS, ...requests });
+    setSelection({ kind: 'chat' });
+  };
+  const [aiOpen, setAiOpen] = useState(false);
+  const [aiNotice, setAiNotice] = useState<AiNotice | null>(null);
+
+  // AI chat runs: followed for the whole window; their notices; stopped before the page goes.
+  useEffect(() => {
+    const detach = aiChatRuns.attach(backend);
+    const stopNotices = aiChatRuns.subscribeNotices((notice) => {
+      setAiNotice(notice);
+      setError(null);
+    });
+    // A run's changes become one step of the history when it ends: the window reads its state
+    // again, so that Undo offers that step.
+    const stopEnds = aiChatRuns.subscribeRunEnds((view) => {
+      if (!view.run.runId) return;
+      void workspaceStore.refresh(backend);
+    });
+    const stopClicks = backend.onOsNotificationClick((conversationId: string) => openAiConversationRef.current(conversationId));
+    const unload = () => void aiChatRuns.stopAllChatRuns();
+    window.addEventListener('beforeunload', unload);
+    return () => {
+      detach();
+      stopNotices();
+      stopEnds();
+      stopClicks();
+      window.removeEventListener('beforeunload', unload);
+    };
+  }, [backend]);
+  useEffect(() => aiChatRuns.setProjectOpen(!!project), [project]);
+  useEffect(() => aiChatRuns.setDistractionFree(distractionFree), [distractionFree]);
+
+  const openAiConversation = (conversationId: string) => {
+    openChatWith({ initialConversationId: conversationId });
+    setAiNotice(null);
+  };
+  const openAiConversationRef = useRef(openAiConversation);
+  openAiConversationRef.current = openAiConversation;
+
+  // The AI tools of the menus: a new conversation of the job's type, shown in the chat, which
+  // opens it on the job's screen. A failure goes to the error banner over the chat.
+  const startConversation = async (title: string, type: string, request: 'analysisConversationId' | 'outlineConversationId') => {
+    setError(null);
+    try {
+      const id = (await backend.createConversation({ title, type }))?.id;
+      if (!id) throw new Error('The conversation could not be created.');
+      openChatWith({ [request]: id });
+    } catch (failure) {
+      setError(messageOf(failure));
+      setSelection({ kind: 'chat' });
+    }
+  };
+  const onGenerateBoardApplied = (boardId: string) => {
+    setChatRequests((held) => ({ ...held, generatedBoardConversationId: null, generatedBoardJob: null }));
+    showBoard(boardId);
+  };
+  // Discussing a Timeline board opens the generation that made it, else the board's own conversation.
+  const onDiscussTimeline = (boardId: string) => {
+    setError(null);
+    const board = project?.boards.find((b) => b.id === boardId) as { timeline?: { issuesReport?: unknown[] } } | undefined;
+    timelineDiscussion(backend, boardId, board?.timeline?.issuesReport)
+      .then((id) => openChatWith({ initialConversationId: id }))
+      .catch((failure: unknown) => setError(messageOf(failure)));
+  };
+  /** Leaving for the home page or the chat forgets the conversations it was asked to show. */
+  const forgetShownConversations = () => setChatRequests((held) => ({ ...held, analysisConversationId: null, initialConversationId: null }));
+
+  // The AI panel beside a board or a filter, and what it offers the assistant as context.
+  const aiPanelAvailable = !!project && (selection?.kind === 'board' || selection?.kind === 'filter') && !distractionFree;
+  const aiContext = useMemo(
+    () => aiPanelContext(project, selection, activeCard ?? windowCard.current),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [project, selection, activeCard],
+  );
+  useEffect(() => {
+    if (aiOpen && !aiPanelAvailable) setAiOpen(false);
+  }, [aiOpen, aiPanelAvailable]);
+
+  return {
+    chatRequests,
+    onChatRequestHandled,
+    openChatWith,
+    startConversation,
+    onGenerateBoardApplied,
+    onDiscussTimeline,
+    forgetShownConversations,
+    aiPanelAvailable,
+    panelShown: aiOpen && aiPanelAvailable,
+    aiContext,
+    /** Opens or closes the panel where it can show; false where it cannot. */
+    togglePanel: () => (aiPanelAvailable ? setAiOpen((open) => !open) : false),
+    closePanel: () => setAiOpen(false),
+    notice: <AiNoticeToast notice={aiNotice} onOpen={openAiConversation} onDismiss={() => setAiNotice(null)} />,
+  };
+}
