@@ -125,11 +125,8 @@ std::string TsDeclarations::text() const {
   for (const Entry& entry : entries_) {
     if (entry.dropped) continue;
     const std::string body = renamed(entry.declaration, same_as_);
-    if (body.front() == '{') {
-      out += "export interface " + entry.name + " " + body + "\n\n";
-    } else {
-      out += "export type " + entry.name + " =" + (body.front() == '\n' ? "" : " ") + body + ";\n\n";
-    }
+    // Type aliases rather than interfaces: a record then fits where the UI reads it as an object of free keys.
+    out += "export type " + entry.name + " =" + (body.front() == '\n' ? "" : " ") + body + ";\n\n";
   }
   if (!out.empty()) out.pop_back();
   return out;

@@ -7,7 +7,7 @@
 //   json::TsDeclarations types;
 //   types.type<records::WorkspaceState>(json::TsForm::written);  // "WorkspaceState"
 //   types.type<std::vector<model::BoardRole>>(json::TsForm::read);  // "BoardRole[]"
-//   types.text();  // "export interface WorkspaceState {\n  ..."
+//   types.text();  // "export type WorkspaceState =\n  | { kind: 'no-project-open' }\n ..."
 //
 // The written form is what the native side writes (answers, event payloads); the read form is
 // what its readers take, which is more where a member may be left out or a spelling is accepted
@@ -123,7 +123,7 @@ concept MapCoded = requires { typename T::mapped_type; } && std::is_base_of_v<Ma
 
 // An element or member type inside another: a union in parentheses.
 inline std::string ts_grouped(std::string type) {
-  return type.find(' ') == std::string::npos ? type : "(" + type + ")";
+  return type.find(" | ") == std::string::npos ? type : "(" + type + ")";
 }
 
 // The type a member's codec writes and reads: its own type's, or the shape its codec names.

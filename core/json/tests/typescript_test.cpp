@@ -57,37 +57,37 @@ TEST(TypeScript, RecordMembersByPresenceInEachForm) {
   EXPECT_EQ(types.type<Widths>(TsForm::written), "Widths");
   EXPECT_EQ(types.type<std::vector<Widths>>(TsForm::read), "WidthsInput[]");
   EXPECT_EQ(types.text(),
-            "export interface Sample {\n"
+            "export type Sample = {\n"
             "  id: string;\n"
             "  note?: string;\n"
             "  count: number;\n"
             "  tags: string[];\n"
             "  pinned?: boolean;\n"
-            "}\n"
+            "};\n"
             "\n"
-            "export interface SampleInput {\n"
+            "export type SampleInput = {\n"
             "  id: string;\n"
             "  note?: string | null;\n"
             "  count?: number;\n"
             "  tags?: string[];\n"
             "  pinned?: boolean | null;\n"
-            "}\n"
+            "};\n"
             "\n"
-            "export interface Widths {\n"
+            "export type Widths = {\n"
             "  v: number;\n"
             "  words: number;\n"
             "  sentMs: number;\n"
             "  zoom: number;\n"
             "  baseline: number | null;\n"
-            "}\n"
+            "};\n"
             "\n"
-            "export interface WidthsInput {\n"
+            "export type WidthsInput = {\n"
             "  v?: number;\n"
             "  words?: number;\n"
             "  sentMs?: number;\n"
             "  zoom?: number;\n"
             "  baseline?: number | null;\n"
-            "}\n");
+            "};\n");
 }
 
 TEST(TypeScript, UnionsNestedRecordsAndTrees) {
@@ -98,7 +98,7 @@ TEST(TypeScript, UnionsNestedRecordsAndTrees) {
   EXPECT_EQ(types.type<SectionNode>(TsForm::read), "SectionNode");
   EXPECT_EQ(types.type<FieldKind>(TsForm::read), "FieldKind");
   EXPECT_EQ(types.text(),
-            "export interface Card {\n"
+            "export type Card = {\n"
             "  id: string;\n"
             "  formatting?: 'screenplay' | 'normal';\n"
             "  role?: 'story' | 'notes' | 'tasks';\n"
@@ -106,7 +106,7 @@ TEST(TypeScript, UnionsNestedRecordsAndTrees) {
             "  items: TimelineItem[];\n"
             "  fields: Record<string, FieldValue>;\n"
             "  extra: unknown;\n"
-            "}\n"
+            "};\n"
             "\n"
             "export type TimelineItem =\n"
             "  | { kind: 'label'; id: string; text: string }\n"
@@ -114,10 +114,10 @@ TEST(TypeScript, UnionsNestedRecordsAndTrees) {
             "\n"
             "export type FieldValue = boolean | number | string | string[];\n"
             "\n"
-            "export interface SectionNode {\n"
+            "export type SectionNode = {\n"
             "  id: string;\n"
             "  children: SectionChildren;\n"
-            "}\n"
+            "};\n"
             "\n"
             "export type SectionChildren =\n"
             "  | { type: 'sections'; sections: SectionNode[] }\n"
@@ -136,7 +136,7 @@ TEST(TypeScript, ReadFormOfARecordHoldingOneThatDiffers) {
   TsDeclarations types;
   EXPECT_EQ(types.type<Card>(TsForm::read), "CardInput");
   const std::string text = types.text();
-  EXPECT_NE(text.find("export interface CardInput {\n"
+  EXPECT_NE(text.find("export type CardInput = {\n"
                       "  id: string;\n"
                       "  formatting?: 'default' | 'screenplay' | 'normal';\n"
                       "  role?: 'story' | 'notes' | 'tasks' | null;\n"
@@ -144,7 +144,7 @@ TEST(TypeScript, ReadFormOfARecordHoldingOneThatDiffers) {
                       "  items?: TimelineItem[];\n"
                       "  fields?: Record<string, FieldValue>;\n"
                       "  extra?: unknown;\n"
-                      "}\n"),
+                      "};\n"),
             std::string::npos)
       << text;
 }
