@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "core/json/read.hpp"
+#include "core/json/typescript.hpp"
 #include "core/base/result.hpp"
 #include "core/json/value.hpp"
 #include "core/records/card_forms.hpp"
@@ -55,6 +56,9 @@ struct Arg {
   using type = T;
   static constexpr std::string_view key = K.view();
   static Result<T> read(const CommandArgs& args) { return args.required<T>(K.view()); }
+  static json::TsMember typescript(json::TsDeclarations& types) {
+    return {key, types.type<T>(json::TsForm::read), false};
+  }
 };
 
 // An optional argument: a missing key or null is none.
@@ -63,6 +67,9 @@ struct OptArg {
   using type = std::optional<T>;
   static constexpr std::string_view key = K.view();
   static Result<type> read(const CommandArgs& args) { return args.optional<T>(K.view()); }
+  static json::TsMember typescript(json::TsDeclarations& types) {
+    return {key, types.type<type>(json::TsForm::read), true};
+  }
 };
 
 // An index (position or offset): a non-negative integer, named "usize" in messages.
@@ -71,6 +78,7 @@ struct IndexArg {
   using type = std::uint64_t;
   static constexpr std::string_view key = K.view();
   static Result<type> read(const CommandArgs& args) { return args.index(K.view()); }
+  static json::TsMember typescript(json::TsDeclarations&) { return {key, "number", false}; }
 };
 
 // A byte string: a JSON array of integers 0 to 255.
@@ -103,11 +111,15 @@ Result<T*> require_service(const CommandContext& context, const std::shared_ptr<
 std::optional<std::string> injected_failure(unsigned injected, const CommandContext& context);
 
 // While a thread holds a probe, a command function made by `command` runs nothing: it lists
-// its argument keys in the probe and answers an error. The key listing of the test build
-// (ipc/tools) uses it to tell the web UI's tests which keys every command reads.
+// its argument keys in the probe and answers an error. With declarations given, it also gives
+// each argument's TypeScript type (the form read) and its answer's (the form written). The
+// build's listing (ipc/tools) uses it to write the web UI's declaration of every command.
 struct ArgumentKeyProbe {
   bool described = false;
   std::vector<std::string_view> keys;
+  json::TsDeclarations* types = nullptr;
+  std::vector<json::TsMember> arguments;
+  std::string answer;
 };
 ArgumentKeyProbe*& argument_key_probe();
 
@@ -172,6 +184,33 @@ bool read_all(const CommandArgs& args, std::tuple<std::optional<typename Params:
 template <class... Params>
 using Slots = std::tuple<std::optional<typename Params::type>...>;
 
+// The TypeScript type of what a body's answer writes: null for none, unknown for JSON text.
+template <class V>
+std::string answer_typescript(json::TsDeclarations& types) {
+  if constexpr (std::is_same_v<V, JsonText>) {
+    return "unknown";
+  } else if constexpr (std::is_same_v<V, std::monostate> || std::is_void_v<V>) {
+    return "null";
+  } else {
+    return types.type<V>(json::TsForm::written);
+  }
+}
+template <class R>
+struct AnswerValue {
+  using type = R;
+};
+template <class T, class E>
+struct AnswerValue<Result<T, E>> {
+  using type = T;
+};
+
+template <auto Body, class... Params>
+void describe_command(ArgumentKeyProbe& probe, const CommandContext& context) {
+  using R = std::decay_t<decltype(Body(context, std::declval<typename Params::type>()...))>;
+  (probe.arguments.push_back(Params::typescript(*probe.types)), ...);
+  probe.answer = answer_typescript<typename AnswerValue<R>::type>(*probe.types);
+}
+
 }  // namespace detail
 
 template <auto Body, unsigned Inject, class... Params>
@@ -180,6 +219,7 @@ void command(Invoke&& invoke, const CommandContext& context) {
   if (ArgumentKeyProbe* probe = argument_key_probe()) {
     probe->described = true;
     (probe->keys.push_back(Params::key), ...);
+    if (probe->types) detail::describe_command<Body, Params...>(*probe, context);
     responder.reject("argument keys listed");
     return;
   }

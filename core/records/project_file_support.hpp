@@ -36,6 +36,7 @@ void write_declared_fields(Sink& sink, const Source& source) {
 // from it (the file's keys, defaults and omissions).
 template <class Dto>
 struct AsFileRecord {
+  using Shape = Dto;
   template <class Src, class Model>
   static bool read(Src& src, Model& out) {
     Dto dto{};

@@ -69,6 +69,7 @@ struct TaggedDecl<records::FieldKindForm> {
 // `model::FieldKind` travels in the shape of FieldKindForm.
 template <>
 struct Codec<model::FieldKind> {
+  using Shape = records::FieldKindForm;
   template <class Src>
   static bool read(Src& src, model::FieldKind& out) {
     records::FieldKindForm form;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/json/record.hpp"
+#include "core/json/typescript.hpp"
 #include "core/model/project.hpp"
 #include "core/records/history_records.hpp"  // HistoryAvailability
 #include "core/records/project_wire_board.hpp"
@@ -287,6 +288,11 @@ struct Codec<records::CardBodyEntry> {
     sink.string(v.body);
     sink.end_array();
   }
+};
+
+template <>
+struct TsType<records::CardBodyEntry> {
+  static std::string describe(TsDeclarations&, TsForm) { return "[string, string]"; }
 };
 
 }  // namespace norvi::json

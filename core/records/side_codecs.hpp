@@ -11,6 +11,7 @@ namespace norvi::records {
 // An unsigned 64-bit offset or count held as std::uint64_t and named "usize" in reading failures
 // ("invalid value: integer `-1`, expected usize").
 struct UsizeMember {
+  using Shape = json::Usize;
   template <class Src>
   static bool read(Src& src, std::uint64_t& out) {
     json::Usize u;

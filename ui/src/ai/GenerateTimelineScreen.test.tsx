@@ -32,7 +32,8 @@ const pending: StoredConversation = {
   ],
 };
 
-function renderScreen(project: Project, backend: Partial<Backend>) {
+// The fakes give only the methods the screen calls, in the shell's own forms of the records.
+function renderScreen(project: Project, backend: object) {
   const host = { onError: vi.fn(), onResolved: vi.fn(), onApplied: vi.fn() };
   const taken = watchWorkspace();
   render(

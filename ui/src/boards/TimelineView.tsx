@@ -179,7 +179,7 @@ export function TimelineView(props: TimelineViewProps) {
   const cardItems = items.filter((i): i is { kind: 'card'; cardId: string } => i.kind === 'card');
 
   const run = (call: () => Promise<WorkspaceState>) => runWorkspaceCommand(call, setWorkspace, props.onError);
-  const sendView = (change: { orientation?: string; zoom?: number; fieldFilter?: TimelineFieldFilter | null }) =>
+  const sendView = (change: { orientation?: 'vertical' | 'horizontal'; zoom?: number; fieldFilter?: TimelineFieldFilter | null }) =>
     run(() =>
       backend.updateTimelineView(
         board.id,

@@ -170,11 +170,12 @@ export function ImportDialog({ backend, mode, onApply, onClose }: ImportDialogPr
     setBusy('previewing');
     setError(null);
     try {
-      let answer: ImportPlan = await backend.previewImport(source, sourceKind, option);
+      // The plan is answered as the JSON text the importer writes; its shape is the importer's.
+      let answer = (await backend.previewImport(source, sourceKind, option)) as ImportPlan;
       const suggested = answer.suggestedDocxSplit;
       if (adoptSuggestion && sourceKind === 'docx' && suggested && suggested !== option) {
         if (mounted.current) setSplit(suggested);
-        answer = await backend.previewImport(source, sourceKind, suggested);
+        answer = (await backend.previewImport(source, sourceKind, suggested)) as ImportPlan;
       }
       if (!mounted.current) return null;
       setPlan(answer);

@@ -35,7 +35,7 @@ describe('generated and reshaped methods', () => {
     ],
   ])('%s sends %s with its arguments', async (method, params, command, args) => {
     const host = installFakeHost({ [command]: () => null });
-    await (createBackend() as Record<string, (...a: unknown[]) => Promise<unknown>>)[method](...params);
+    await (createBackend() as unknown as Record<string, (...a: unknown[]) => Promise<unknown>>)[method](...params);
     expect(host.argsOf(command)).toEqual([args]);
   });
 

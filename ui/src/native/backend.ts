@@ -2,13 +2,48 @@
 // the command table; the few that reshape arguments or answers, use the desktop host's own
 // dialogs or follow native events are written here.
 import { invoke, listen, shellOp, type Unlisten } from './bridge';
-import { type CommandEntry, commandTable, type TableMethod } from './commandTable';
+import {
+  type CommandAnswer,
+  type CommandArgs,
+  type CommandEntry,
+  type CommandName,
+  commandTable,
+  type LooseKey,
+  type TableMethod,
+} from './commandTable';
 import { type UiSession, normalizeUiSession } from './uiSession';
 import { checkForUpdates, fetchReleaseNotesUrl } from './updates';
 import { normalizeStoredConversation } from './conversation';
+import type { NativeEvents } from './generated/nativeCommands';
 
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
-type Method = (...args: any[]) => Promise<any>;
+// A parameter's type: its argument's, or unknown for a key the command does not read or one sent loosely.
+type ParamOf<A, K, Loose> = K extends Loose ? unknown : K extends keyof A ? A[K] : unknown;
+// A parameter may be left out when it has a default or its argument takes null (sent for it).
+type MayLeaveOut<A, K, D> = K extends keyof D ? true : null extends ParamOf<A, K, never> ? true : false;
+// The parameters of a table method: one per key, in key order; trailing ones that may be left out are optional.
+type ParamList<A, Keys, D, Loose> = Keys extends readonly [infer K, ...infer Rest]
+  ? ParamList<A, Rest, D, Loose> extends infer P extends unknown[]
+    ? MayLeaveOut<A, K, D> extends true
+      ? [] extends P
+        ? [ParamOf<A, K, Loose>?, ...P]
+        : [ParamOf<A, K, Loose> | undefined, ...P]
+      : [ParamOf<A, K, Loose>, ...P]
+    : never
+  : [];
+
+type TableEntry<M extends TableMethod> = (typeof commandTable)[M];
+type CommandOf<M extends TableMethod> = TableEntry<M>['command'];
+
+/** A table method: its command's arguments as parameters in key order, answering its command's answer. */
+export type TableMethodType<M extends TableMethod> = (
+  ...params: ParamList<
+    CommandArgs<CommandOf<M>>,
+    TableEntry<M>['keys'],
+    NonNullable<TableEntry<M>['defaults']>,
+    LooseKey<CommandOf<M>>
+  >
+) => Promise<CommandAnswer<CommandOf<M>>>;
+export type TableMethods = { [M in TableMethod]: TableMethodType<M> };
 
 /** The arguments object of a table method's call: each parameter under its key, defaults for left-out ones. */
 export function argumentsFor(entry: CommandEntry, params: readonly unknown[]): Record<string, unknown> {
@@ -25,7 +60,7 @@ const generated = Object.fromEntries(
     name,
     (...params: unknown[]) => invoke(entry.command, argumentsFor(entry, params)),
   ]),
-) as Record<TableMethod, Method>;
+) as TableMethods;
 
 export interface DialogFilter {
   name: string;
@@ -63,14 +98,24 @@ export function subscribe<T>(event: string, handler: (payload: T) => void): Unli
   };
 }
 
+/** Calls a native command with the arguments it declares, answering what it declares. */
+function call<C extends CommandName>(command: C, args: CommandArgs<C>): Promise<CommandAnswer<C>> {
+  return invoke<CommandAnswer<C>>(command, args);
+}
+
+/** Follows an event of the native side, its payload typed by the native declaration. */
+export function subscribeNative<E extends keyof NativeEvents & string>(event: E, handler: (payload: NativeEvents[E]) => void): Unlisten {
+  return subscribe<NativeEvents[E]>(event, handler);
+}
+
 // AI jobs started from this window: the usage events of their outcome are recorded here only,
 // so that an outcome every window hears is counted once.
 const startedJobs = new Set<string>();
 const startedConversations = new Set<string>();
 
 /** A method whose answered conversation is read into the current conversation form. */
-function readsConversation<M extends Method>(method: M): M {
-  return (async (...args: Parameters<M>) => normalizeStoredConversation(await method(...args))) as M;
+function readsConversation<M extends (...args: never[]) => Promise<unknown>>(method: M) {
+  return async (...args: Parameters<M>) => normalizeStoredConversation(await method(...args));
 }
 
 // Whether the system may show notifications, once asked; any failure counts as no.
@@ -84,12 +129,12 @@ async function notificationsPermitted(): Promise<boolean> {
   }
 }
 
-function markStarted<M extends Method>(method: M, mark: (...args: Parameters<M>) => void): M {
-  return (async (...args: Parameters<M>) => {
-    const answer = await method(...args);
+function markStarted<M extends (...args: never[]) => Promise<unknown>>(method: M, mark: (...args: Parameters<M>) => void) {
+  return async (...args: Parameters<M>): Promise<Awaited<ReturnType<M>>> => {
+    const answer = (await method(...args)) as Awaited<ReturnType<M>>;
     mark(...args);
     return answer;
-  }) as M;
+  };
 }
 
 const handwritten = {
@@ -102,18 +147,18 @@ const handwritten = {
     invoke('apply_import_file', { plan, board: board || null, column: column || null }),
 
   loadCardBodies: async (cards: string[]) => {
-    const pairs = await invoke<[string, string][]>('load_card_bodies', { cards });
+    const pairs = await call('load_card_bodies', { cards });
     return Object.fromEntries(pairs);
   },
 
-  getUiSession: async (): Promise<UiSession> => normalizeUiSession(await invoke('get_board_sessions')),
-  setUiSession: (session: UiSession) => invoke('set_board_sessions', { sessions: session }),
+  getUiSession: async (): Promise<UiSession> => normalizeUiSession(await call('get_board_sessions', {})),
+  setUiSession: (session: UiSession) => call('set_board_sessions', { sessions: session }),
   getBoardSessions: async () => (await handwritten.getUiSession()).sessions,
   setBoardSessions: async (sessions: UiSession['sessions']) =>
     handwritten.setUiSession({ ...(await handwritten.getUiSession()), sessions }),
 
   getConversation: async (id: string) => {
-    const answer = await invoke('get_conversation', { id });
+    const answer = await call('get_conversation', { id });
     return answer === null || answer === undefined ? undefined : normalizeStoredConversation(answer);
   },
   createConversation: readsConversation(generated.createConversation),
@@ -144,17 +189,17 @@ const handwritten = {
   },
 
   diffHistoryFile: (left: { entry: string | null; card: string }, right: { entry: string | null; card: string }) =>
-    invoke('diff_history_file', { leftEntry: left.entry, leftCard: left.card, rightEntry: right.entry, rightCard: right.card }),
+    call('diff_history_file', { leftEntry: left.entry, leftCard: left.card, rightEntry: right.entry, rightCard: right.card }),
 
   confirmAiToolMutation: (proposalId: string, options?: { approveAll?: boolean; runId?: string | null }) =>
-    invoke('confirm_ai_tool_mutation', {
+    call('confirm_ai_tool_mutation', {
       proposalId,
       approveAll: options?.approveAll ?? false,
       runId: options?.runId ?? null,
     }),
 
   tagGrammarText: (text: string, options?: { screenplayDialogue?: boolean }) =>
-    invoke('tag_grammar_text', { text, screenplayDialogue: options?.screenplayDialogue === true }),
+    call('tag_grammar_text', { text, screenplayDialogue: options?.screenplayDialogue === true }),
 
   openOrFocusCardWindow: (
     card: string,
@@ -186,15 +231,18 @@ const handwritten = {
   chooseSaveFile: async (defaultPath: string, filter?: DialogFilter): Promise<string | null> =>
     firstPath(await shellOp('plugin:dialog|save', { defaultPath, ...(filter ? { filters: [filter] } : {}) })),
 
-  subscribeAnalyzeStory: (handler: (payload: unknown) => void) => subscribe('analyze-story', handler),
-  subscribeGenerateOutline: (handler: (payload: unknown) => void) => subscribe('generate-outline', handler),
-  subscribeGenerateTimeline: (handler: (payload: unknown) => void) => subscribe('generate-timeline', handler),
-  subscribeAiChat: (handler: (payload: unknown) => void) => subscribe('ai-chat', handler),
+  subscribeAnalyzeStory: (handler: (payload: NativeEvents['analyze-story']) => void) => subscribeNative('analyze-story', handler),
+  subscribeGenerateOutline: (handler: (payload: NativeEvents['generate-outline']) => void) =>
+    subscribeNative('generate-outline', handler),
+  subscribeGenerateTimeline: (handler: (payload: NativeEvents['generate-timeline']) => void) =>
+    subscribeNative('generate-timeline', handler),
+  subscribeAiChat: (handler: (payload: NativeEvents['ai-chat']) => void) => subscribeNative('ai-chat', handler),
   // The first matches of a Find in Project still running, before its answer brings them all.
-  subscribeFindFirstMatches: (handler: (payload: unknown) => void) => subscribe('find-in-project-first-matches', handler),
+  subscribeFindFirstMatches: (handler: (payload: NativeEvents['find-in-project-first-matches']) => void) =>
+    subscribeNative('find-in-project-first-matches', handler),
 };
 
-export type Backend = Record<TableMethod, Method> & typeof handwritten;
+export type Backend = Omit<TableMethods, keyof typeof handwritten> & typeof handwritten;
 
 export function createBackend(): Backend {
   return { ...generated, ...handwritten };

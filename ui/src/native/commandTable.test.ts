@@ -1,35 +1,21 @@
-// The adapter's table against the command registry of the native build (the list that
-// build/command-keys.json holds, written by the build from the registry itself).
+// The native side's declaration of its commands (generated/nativeCommands.ts, which types the
+// adapter's table and its methods) against the one the native build writes from its command
+// table and record declarations (<build>/native-commands.ts). That the table agrees with the
+// declaration is the type check's (commandTable.typecheck.ts).
 import { describe, expect, it } from 'vitest';
 import { existsSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { commandTable, keysSentButUnread } from './commandTable';
-
-interface Listed {
-  name: string;
-  kind: string;
-  keys: string[] | null;
-}
+import { commandTable } from './commandTable';
 
 const buildDir = resolve(process.env.NORVI_BUILD_DIR ?? join(process.cwd(), '..', 'build'));
-const listing = join(buildDir, 'command-keys.json');
+const written = join(buildDir, 'native-commands.ts');
+const checkedIn = join(process.cwd(), 'src', 'native', 'generated', 'nativeCommands.ts');
 
-describe('the command table', () => {
-  it('finds the registry listing of the native build', () => {
-    expect(existsSync(listing), `${listing} is written by the native build`).toBe(true);
-  });
-
-  const registry: Map<string, Listed> = existsSync(listing)
-    ? new Map((JSON.parse(readFileSync(listing, 'utf8')).commands as Listed[]).map((c) => [c.name, c]))
-    : new Map();
-
-  it.each(Object.entries(commandTable))('%s names a registered command and sends the keys it reads', (_, entry) => {
-    const listed = registry.get(entry.command);
-    expect(listed, `${entry.command} is registered`).toBeDefined();
-    if (listed?.keys == null) return; // not built yet: it reads no arguments
-    const unread = keysSentButUnread[entry.command] ?? [];
-    const sent = (entry.keys ?? []).filter((key) => !unread.includes(key));
-    expect([...sent].sort()).toEqual([...listed.keys].sort());
+describe('the native command declaration', () => {
+  it('is the one the native build writes', () => {
+    expect(existsSync(written), `${written} is written by the native build`).toBe(true);
+    const same = readFileSync(checkedIn, 'utf8') === readFileSync(written, 'utf8');
+    expect(same, `the commands or records changed: cmake --build ${buildDir} --target norvi_ui_commands`).toBe(true);
   });
 
   it('gives defaults only for keys the method sends', () => {

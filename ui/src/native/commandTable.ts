@@ -1,19 +1,26 @@
 // The one table of the adapter's plain methods: method name -> native command, the argument
 // keys its parameters are sent under (in parameter order) and the value sent for a parameter
-// left out. Every method here is generated (backend.ts); the methods that reshape their
-// arguments or answers, or use the desktop host's own operations, are written by hand there.
+// left out. Every method here is generated (backend.ts), typed by the native side's declaration
+// of its command (generated/nativeCommands.ts); the methods that reshape their arguments or
+// answers, or use the desktop host's own operations, are written by hand there.
+import type { NativeCommands } from './generated/nativeCommands';
+
+export type CommandName = keyof NativeCommands;
+export type CommandArgs<C extends CommandName> = NativeCommands[C]['args'];
+export type CommandAnswer<C extends CommandName> = NativeCommands[C]['answer'];
 
 export interface CommandEntry {
-  readonly command: string;
+  readonly command: CommandName;
   readonly keys?: readonly string[];
   readonly defaults?: Readonly<Record<string, unknown>>;
 }
 
-const c = (command: string, keys: readonly string[] = [], defaults?: Record<string, unknown>): CommandEntry => ({
-  command,
-  keys,
-  defaults,
-});
+export const commandEntry = <const C extends CommandName, const K extends readonly string[] = [], const D extends object = Record<never, never>>(
+  command: C,
+  keys?: K,
+  defaults?: D,
+) => ({ command, keys: (keys ?? []) as K, defaults: defaults as D | undefined });
+const c = commandEntry;
 
 export const commandTable = {
   // Project, history steps and templates.
@@ -230,11 +237,48 @@ export const commandTable = {
   openOrFocusContinuousWindow: c('open_or_focus_continuous_window', ['board']),
   continuousWindowIsOpen: c('continuous_window_is_open', ['board']),
   resetWindows: c('reset_windows'),
-} as const satisfies Record<string, CommandEntry>;
+} as const;
 
 export type TableMethod = keyof typeof commandTable;
 
 // Keys a method sends that its command, by its own definition, does not read.
-export const keysSentButUnread: Readonly<Record<string, readonly string[]>> = {
+export const keysSentButUnread = {
   rebind_card_window: ['previousCard'],
-};
+} as const satisfies Partial<Record<CommandName, readonly string[]>>;
+
+// Arguments the interface still sends in its own, looser form of the native record: their
+// parameters are typed unknown (the native reader checks them) until the interface's form is the
+// native one.
+export const looselyTypedArguments = {
+  set_app_preferences: ['preferences'],
+  update_board_settings: ['settings'],
+  update_board_role: ['role'],
+  set_grammar_highlighting_state: ['state'],
+  ensure_timeline_conversation: ['issues'],
+  persist_card_draft: ['fields'],
+  update_card: ['fields'],
+} as const satisfies Partial<Record<CommandName, readonly string[]>>;
+
+export type LooseKey<C> = C extends keyof typeof looselyTypedArguments ? (typeof looselyTypedArguments)[C][number] : never;
+
+type SentKey<E extends CommandEntry> = NonNullable<E['keys']>[number];
+type UnreadKey<C> = C extends keyof typeof keysSentButUnread ? (typeof keysSentButUnread)[C][number] : never;
+
+// Where a method and the native declaration of its command disagree, one message each.
+type EntryDisagreement<M extends string, E extends CommandEntry, C extends CommandName = E['command']> =
+  string extends keyof CommandArgs<C>
+    ? never // a command that does not declare its arguments
+    :
+        | `${M} sends "${Exclude<SentKey<E>, keyof CommandArgs<C> | UnreadKey<C>>}", which ${C} does not read`
+        | `${M} does not send "${Exclude<keyof CommandArgs<C> & string, SentKey<E>>}", which ${C} reads`
+        | `${M} gives a default for "${Exclude<keyof NonNullable<E['defaults']> & string, SentKey<E>>}", which it does not send`;
+
+/** Every disagreement of a table with the native commands; none when the table agrees. */
+export type TableDisagreementOf<T extends Record<string, CommandEntry>> = {
+  [M in keyof T & string]: EntryDisagreement<M, T[M]>;
+}[keyof T & string];
+
+/** `true` for a table that agrees with the native commands, else its disagreements. */
+export type TableAgreement<T extends Record<string, CommandEntry>> = [TableDisagreementOf<T>] extends [never]
+  ? true
+  : { [M in keyof T & string]: EntryDisagreement<M, T[M]> }[keyof T & string];

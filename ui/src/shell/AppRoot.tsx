@@ -48,7 +48,8 @@ export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
     Promise.all([backend.appInfo(), backend.workspaceState()]).then(
       ([info, state]) => {
         if (!live) return;
-        setAppInfo(info);
+        // The native side writes the application's name and version as its own JSON text.
+        setAppInfo(info as AppInfo);
         setWorkspace(state);
       },
       () => {},

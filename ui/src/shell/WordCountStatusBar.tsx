@@ -11,7 +11,7 @@ interface Snapshot {
   wordsToday?: number;
   total?: number;
   selectionWords?: number;
-  dailyGoalWords?: number;
+  dailyGoalWords?: number | null;
   showDailyGoalProgress?: boolean;
 }
 
@@ -80,7 +80,7 @@ export function WordCountStatusBar({
   ];
   if ((snapshot?.selectionWords ?? 0) > 0) parts.push({ key: 'selection', text: `Selection: ${number(snapshot?.selectionWords)}` });
   if (snapshot?.showDailyGoalProgress && (snapshot.dailyGoalWords ?? 0) > 0)
-    parts.push({ key: 'goal', text: `Today ${number(snapshot.wordsToday)} / ${number(snapshot.dailyGoalWords)}` });
+    parts.push({ key: 'goal', text: `Today ${number(snapshot.wordsToday)} / ${number(snapshot.dailyGoalWords ?? undefined)}` });
   if (grammar !== 'idle') parts.push({ key: 'grammar', text: grammarText[grammar], grammar });
 
   const building = index === 'building';

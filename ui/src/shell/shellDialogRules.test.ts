@@ -68,7 +68,8 @@ describe('saving board settings', () => {
       calls.push(name);
       return { kind: 'project-open', root: name } as unknown as WorkspaceState;
     };
-    return { calls, backend: { updateBoardSettings: answer('settings'), updateBoardRole: answer('role') } };
+    const backend = { updateBoardSettings: answer('settings'), updateBoardRole: answer('role') };
+    return { calls, backend: backend as unknown as Parameters<typeof saveBoardSettings>[0] };
   };
 
   it.each([

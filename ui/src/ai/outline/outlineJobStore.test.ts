@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Project } from '../../native/types';
+import type { OutlineBackend } from './outlineJobStore';
 import { JOB_ITEM_TAGS, readJobItem } from '../jobs/jobItems';
 import { readOutlinePreview, readOutlineProgress } from './outlineItems';
 import { outlineJobStore } from './outlineJobStore';
@@ -23,7 +24,8 @@ function fakeBackend() {
     appendMessage: vi.fn(async (_id: string, message: { content: string }) => void appended.push(message.content)),
   };
   const jobId = () => { const calls = backend.startGenerateOutline.mock.calls as unknown as string[][]; return calls[calls.length - 1][2]; };
-  return { backend, appended, emit: (payload: object) => emit(payload), jobId };
+  // The fake answers no conversation: the store does not read it.
+  return { backend: backend as unknown as typeof backend & OutlineBackend, appended, emit: (payload: object) => emit(payload), jobId };
 }
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
