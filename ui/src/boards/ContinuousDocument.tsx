@@ -5,6 +5,8 @@
 // A board can hold hundreds of cards, so scrolling draws nothing through React: the strip's box
 // and the current card are worked out from the layout once a frame, previews are drawn only near
 // the visible part (and keep their measured height once drawn), and each body's HTML is made once.
+// What is read and drawn when (the loading, the cover, the pages near the visible part, the edited
+// card) is the document's schedule (./documentSchedule); the component draws the view it answers.
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Backend } from '../native/backend';
 import { runWorkspaceCommand } from '../native/commandRunner';
@@ -13,11 +15,9 @@ import { pageDisplayOf, type PageDisplay } from '../editor/BodyEditor';
 import { escapeAttribute } from '../editor/bodyFormat';
 import type { BodyPosition, ContinuousSurface } from '../editor/continuousMode';
 import { mergeClassNames } from '../kit/classNames';
-import { paced } from '../kit/paced';
-import { startBodyLoading } from './bodyLoading';
-import { CurrentCardSchedule } from './currentCardSchedule';
+import { DocumentSchedule, type DocumentView } from './documentSchedule';
 import { ColumnLine } from './ColumnLine';
-import { barWeight, BATCHES_AHEAD, currentIndexAt, documentEntries, estimatedPageHeight, firstDrawnRange, loadingBatches, nearRange, rangeWithin, scrollForPointer, stripBackground, stripPlaces, viewportBox, type DocumentEntry } from './continuous';
+import { barWeight, documentEntries, estimatedPageHeight, scrollForPointer, stripBackground, stripPlaces, viewportBox, type DocumentEntry } from './continuous';
 import { PageHeights, pageHtml, PREVIEW_MARGIN, previewLook, screenplayLook, type PreviewLook } from './pagePreview';
 import { faceStyle } from './tileText';
 import type { BoardRecord, CardRecord, ProjectRecord } from '../native/records';
@@ -45,8 +45,6 @@ export interface ContinuousDocumentProps {
 const cardTitle = (title: string | undefined) => (title ?? '').trim() || 'Untitled';
 /** What tells that a card's body changed since it was read: its excerpt and word count. */
 const bodySummary = (card: CardRecord | undefined) => `${card?.bodyExcerpt ?? ''}|${card?.bodyWordCount ?? ''}`;
-/** How often the loading cover shows a new count. */
-const PROGRESS_PACE_MS = 200;
 const HIDDEN = { display: 'none' } as const;
 
 // The header's second line keeps one height whether it holds a title or the editor's title box.
@@ -302,12 +300,6 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const ids = useMemo(() => entries.map((e) => e.cardId), [entries]);
   const idsKey = ids.join(',');
   const cardsById = useMemo(() => new Map(project.cards.map((c) => [c.id, c])), [project.cards]);
-  const [bodies, setBodies] = useState<Record<string, string>>({});
-  const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
-  const covered = useRef(false);
-  covered.current = !!progress;
-  const anchorIndex = Math.max(0, props.anchorCardId ? ids.indexOf(props.anchorCardId) : 0);
-  const [current, setCurrent] = useState(anchorIndex);
   const [navigating, setNavigating] = useState(false);
   const scroller = useRef<HTMLDivElement>(null);
   const list = useRef<HTMLDivElement>(null);
@@ -324,275 +316,80 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const heights = useMemo(() => new PageHeights(), []);
   useEffect(() => () => heights.disconnect(), [heights]);
   const farCards = useMemo(() => new FarCards(), []);
-  // The cards whose pages are drawn: those near the visible part.
-  const [near, setNear] = useState<{ from: number; to: number } | null>(null);
-  const nearNow = useRef<{ from: number; to: number } | null>(null);
   const save = useRef<(() => Promise<void>) | null>(null);
   const session = useRef<EditorSession | null>(null);
-  const switching = useRef<{ running: boolean; pending: number | null }>({ running: false, pending: null });
-  const reported = useRef<string | null>(null);
   // Where the caret goes in the next edited card: a position, or the point the author pressed.
   const caretRequest = useRef<{ cardId: string; position: BodyPosition } | null>(props.anchorCardId ? { cardId: props.anchorCardId, position: 'start' } : null);
   const pressed = useRef<{ cardId: string; point: { x: number; y: number } } | null>(null);
-  // The summary of each card when its body was read, to read it again after a change.
-  const readSummaries = useRef(new Map<string, string>());
-  const live = useRef({ current, entries, props, cardsById });
-  live.current = { current, entries, props, cardsById };
+  const live = useRef({ entries, props, cardsById });
+  live.current = { entries, props, cardsById };
+  const previewLookOf = useRef<(card: CardRecord) => PreviewLook>(null!);
 
-
-  // The cards are first drawn under the first loading's cover as soon as the bodies of the cards
-  // up to the last page around the anchor are in, while more batches are still to come: the list,
-  // those pages and the anchor's editor are made while the native side reads the next batches
-  // (all of them asked for already), and the end of the loading waits for that draw. The list
-  // stays out of layout until the cover goes (every frame of the cover would lay it out and paint
-  // it again); then the bodies read since (of far cards, boxes of their estimated height), the
-  // strip, one layout and the paint remain. Nothing under the cover can be reached. Bodies read by
-  // a later loading (the list of cards changed) are merged at once but drawn at most every
-  // quarter of a second.
-  const [drawn, setDrawn] = useState(false);
-  const drawnNow = useRef(drawn);
-  drawnNow.current = drawn;
-  // Whether the first loading's cover is still shown (the cards are drawn beneath it).
-  const firstCover = useRef(true);
-  const unshown = useRef<Record<string, string> | null>(null);
-  // The draw under the first cover until it is committed, and what waits for it.
-  const earlyDraw = useRef<{ then: (() => void) | null } | null>(null);
-  useLayoutEffect(() => {
-    const waiting = earlyDraw.current;
-    if (!drawn || !waiting) return;
-    earlyDraw.current = null;
-    waiting.then?.();
-  }, [drawn]);
-  const shownAt = useRef(0);
-  const showMerged = useCallback(() => {
-    const waiting = unshown.current;
-    unshown.current = null;
-    shownAt.current = performance.now();
-    if (waiting) setBodies((known) => ({ ...known, ...waiting }));
-  }, []);
-  const merge = useCallback(
-    (loaded: Record<string, string>, draw: boolean) => {
-      for (const id of Object.keys(loaded)) readSummaries.current.set(id, bodySummary(live.current.cardsById.get(id)));
-      // One object gathers what waits (a copy per batch would copy every body read so far).
-      unshown.current = Object.assign(unshown.current ?? {}, loaded);
-      if (!drawnNow.current || firstCover.current) return;
-      if (draw || performance.now() - shownAt.current >= 250) showMerged();
-    },
-    [showMerged],
+  // What is read and drawn when: the schedule decides, the document draws its view.
+  const showView = useRef<(view: DocumentView) => void>(() => {});
+  const [schedule] = useState(
+    () =>
+      new DocumentSchedule(
+        {
+          read: (batch) => live.current.props.backend.loadCardBodies(batch),
+          viewportHeight: () => scroller.current?.clientHeight ?? 0,
+          prepare: (id, body) => {
+            const card = live.current.cardsById.get(id);
+            if (card) pageHtml(body, previewLookOf.current(card));
+          },
+          layout: () => {
+            const element = scroller.current;
+            if (!element) return null;
+            const { scrollTop, scrollHeight, clientHeight } = element;
+            return { scrollTop, scrollHeight, clientHeight, count: sectionList().length, topOf: (at) => sectionAt(at)?.offsetTop ?? 0 };
+          },
+          showViewport: (box) => {
+            if (!viewBox.current) return;
+            viewBox.current.style.top = `${box.top * 100}%`;
+            viewBox.current.style.height = `${box.height * 100}%`;
+          },
+          scrollToCard: (at) => {
+            const section = sectionAt(at);
+            if (section && scroller.current) scroller.current.scrollTop = section.offsetTop;
+          },
+          saver: () => save.current,
+          writtenBody: () => session.current?.spellingSnapshot().body,
+          currentChanged: (id) => live.current.props.onCurrentCardChange?.(id),
+          failed: (message) => live.current.props.onError(message),
+          changed: (view) => showView.current(view),
+        },
+        { margin: PREVIEW_MARGIN, lowestCard: LOWEST_CARD },
+        ids,
+        props.anchorCardId,
+      ),
   );
-
-  // The anchor the bodies load from: the host's anchor when it names a card whose body is not read
-  // yet (a reload of every body whenever the current card moves would only flicker).
-  const known = useRef(bodies);
-  known.current = bodies;
-  const [loadAnchor, setLoadAnchor] = useState(props.anchorCardId);
-  useEffect(() => {
-    const anchor = props.anchorCardId;
-    if (anchor !== reported.current && !(anchor && anchor in known.current)) setLoadAnchor(anchor);
-  }, [props.anchorCardId]);
-
-  // Bodies: the anchor card first, then the rest by eight; a newer load stops an older one.
-  useEffect(() => {
-    let stopped = false;
-    const batches = loadingBatches(ids, loadAnchor);
-    if (batches.length === 0) {
-      setProgress(null);
-      setDrawn(true);
-      return;
-    }
-    // Each change of the cover is a frame the host must present, and the host answers calls only
-    // between frames: the count is shown at a steady pace rather than after every batch.
-    const count = paced(setProgress, PROGRESS_PACE_MS);
-    // The cards are drawn under the cover once, while the next batches load. The draw is made at
-    // once, not as a transition: the next answers would overtake a transition, throwing its work
-    // away, and the native side reads on meanwhile.
-    const drawEarly = () => {
-      // The bodies read so far also stay waiting: the end of the loading shows them itself.
-      const read = { ...unshown.current };
-      earlyDraw.current = { then: null };
-      setBodies((known) => ({ ...known, ...read }));
-      setDrawn(true);
-    };
-    const finish = () => {
-      count.cancel();
-      // The end of the loading waits for the draw under the cover to be committed.
-      if (earlyDraw.current) {
-        earlyDraw.current.then = () => !stopped && finish();
-        return;
-      }
-      firstCover.current = false;
-      showMerged();
-      setProgress(null);
-      setDrawn(true);
-    };
-    // Before the first draw, the pages the draw will show are made while the native side reads
-    // the next batch (the page is idle then): those of the cards around the anchor.
-    const first = firstDrawnRange(ids.indexOf(batches[0][0]), ids.length, scroller.current?.clientHeight ?? 0, PREVIEW_MARGIN, LOWEST_CARD);
-    // The bodies the first draw under the cover waits for: the anchor's and those of every card
-    // up to the last page it draws.
-    const awaited = new Set([batches[0][0], ...ids.slice(0, first.to + 1)]);
-    const prepare = (loaded: Record<string, string>) => {
-      if (drawnNow.current || stopped) return;
-      for (const [id, body] of Object.entries(loaded)) {
-        const at = ids.indexOf(id);
-        const card = live.current.cardsById.get(id);
-        if (card && id !== batches[0][0] && at >= first.from && at <= first.to) pageHtml(body, previewLookOf.current(card));
-      }
-    };
-    const stop = startBodyLoading(
-      { batches, awaited, total: ids.length, ahead: BATCHES_AHEAD },
-      {
-        read: (batch) => backend.loadCardBodies(batch),
-        merge,
-        prepare,
-        progress: (counted) => count.update(counted),
-        mayDrawEarly: () => !earlyDraw.current && firstCover.current && !drawnNow.current,
-        drawEarly,
-        finish,
-      },
-    );
-    return () => {
-      stopped = true;
-      stop();
-      count.cancel();
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [backend, board.id, idsKey, loadAnchor]);
+  const [view, setView] = useState(schedule.state);
+  showView.current = setView;
+  const { bodies, progress, drawn, current, near } = view;
+  const firstCover = view.firstCover;
+  const covered = useRef(false);
+  covered.current = !!progress;
+  useLayoutEffect(() => schedule.committed(view));
+  useEffect(() => () => schedule.dispose(), [schedule]);
 
   // A body changed since it was read (a save, an undo, another window) is read again.
   useEffect(() => {
-    if (progress) return;
-    const changed = [...readSummaries.current].filter(([id, summary]) => cardsById.has(id) && bodySummary(cardsById.get(id)) !== summary).map(([id]) => id);
-    if (changed.length === 0) return;
-    for (const id of changed) readSummaries.current.set(id, bodySummary(cardsById.get(id)));
-    backend.loadCardBodies(changed).then((loaded: Record<string, string>) => merge(loaded, true), () => {});
-  }, [cardsById, progress, backend, merge]);
-
-  const bodyOf = (id: string) => bodies[id] ?? cardsById.get(id)?.body ?? '';
-
-  // After a switch the pages around the new card settle (the old editor becomes a preview); the
-  // scroll position does not pick another card until they have.
-  const picking = useMemo(() => new CurrentCardSchedule(), []);
-  useEffect(() => () => picking.dispose(), [picking]);
-  // A card to bring to the top once the cards are first drawn.
-  const scrollOnDraw = useRef<number | null>(null);
-  const drawnBefore = useRef(false);
-  const scrollToCard = useCallback((index: number) => {
-    picking.hold();
-    if (!drawnNow.current || (covered.current && firstCover.current)) {
-      scrollOnDraw.current = index;
-      return;
-    }
-    requestAnimationFrame(() => {
-      picking.hold();
-      const section = sectionAt(index);
-      if (section && scroller.current) scroller.current.scrollTop = section.offsetTop;
-    });
-  }, []);
-
-  // The card left keeps the text just saved in its preview.
-  const keepWritten = useCallback((leaving: string | undefined) => {
-    const written = session.current?.spellingSnapshot().body;
-    if (leaving && typeof written === 'string') setBodies((known) => (known[leaving] === written ? known : { ...known, [leaving]: written }));
-  }, []);
-
-  const switchTo = useCallback(async (candidate: number) => {
-    const { entries: shown } = live.current;
-    const target = Math.min(Math.max(candidate, 0), shown.length - 1);
-    const state = switching.current;
-    state.pending = target;
-    if (state.running) return;
-    if (target === live.current.current) {
-      state.pending = null;
-      return;
-    }
-    state.running = true;
-    try {
-      while (state.pending !== null && state.pending !== live.current.current) {
-        const next = state.pending;
-        const leaving = shown[live.current.current]?.cardId;
-        if (save.current) {
-          try {
-            await save.current();
-          } catch (failure) {
-            live.current.props.onError(messageOf(failure));
-            state.pending = null;
-            break;
-          }
-        }
-        keepWritten(leaving);
-        setCurrent(next);
-        live.current.current = next;
-        picking.hold();
-        const id = shown[next]?.cardId;
-        if (id && id !== reported.current) {
-          reported.current = id;
-          live.current.props.onCurrentCardChange?.(id);
-        }
-      }
-    } finally {
-      state.running = false;
-      state.pending = null;
-    }
-  }, [keepWritten]);
-
+    schedule.cardsUpdated((id) => (cardsById.has(id) ? bodySummary(cardsById.get(id)) : null));
+  }, [schedule, cardsById, !progress]); // eslint-disable-line react-hooks/exhaustive-deps
+  // Bodies: the anchor card first, then the rest by eight; a newer load stops an older one.
+  const source = useMemo(() => ({ backend, board: board.id, idsKey }), [backend, board.id, idsKey]);
+  useEffect(() => schedule.cards(ids, source), [schedule, source]); // eslint-disable-line react-hooks/exhaustive-deps
   // The host's anchor: a card the view did not report itself becomes current, is brought to the
   // top and takes the focus.
   useEffect(() => {
-    if (!props.anchorCardId) return;
-    const at = live.current.entries.findIndex((e) => e.cardId === props.anchorCardId);
-    if (at < 0 || props.anchorCardId === reported.current) return;
-    if (caretRequest.current?.cardId !== props.anchorCardId) caretRequest.current = { cardId: props.anchorCardId, position: 'start' };
-    reported.current = props.anchorCardId;
-    if (at !== live.current.current) keepWritten(live.current.entries[live.current.current]?.cardId);
-    live.current.current = at;
-    setCurrent(at);
-    scrollToCard(at);
-  }, [props.anchorCardId, scrollToCard, keepWritten]);
+    const anchor = props.anchorCardId;
+    if (schedule.anchor(anchor) && anchor && caretRequest.current?.cardId !== anchor) caretRequest.current = { cardId: anchor, position: 'start' };
+  }, [schedule, props.anchorCardId]);
 
-  useEffect(() => {
-    if (current >= entries.length && entries.length > 0) setCurrent(entries.length - 1);
-  }, [current, entries.length]);
+  const bodyOf = (id: string) => bodies[id] ?? cardsById.get(id)?.body ?? '';
 
-  // Once a frame while scrolling or resizing: the strip's box follows, and the card whose top has
-  // passed the scroller's top becomes the candidate.
-  const frame = useRef(0);
-  const measure = useCallback(() => {
-    cancelAnimationFrame(frame.current);
-    frame.current = requestAnimationFrame(() => {
-      const element = scroller.current;
-      // Under the cover nothing is measured: once it has gone, everything is.
-      if (!element || covered.current) return;
-      const box = viewportBox(element.scrollTop, element.scrollHeight, element.clientHeight);
-      if (viewBox.current) {
-        viewBox.current.style.top = `${box.top * 100}%`;
-        viewBox.current.style.height = `${box.height * 100}%`;
-      }
-      // Before the cards are drawn there is no position to take a card from.
-      if (!drawnNow.current) return;
-      // The pages near the visible part are drawn; a range already drawn that holds them stays,
-      // so that the first draw's pages are not drawn again once laid out.
-      const count = sectionList().length;
-      const wanted = nearRange(count, (at) => sectionAt(at)?.offsetTop ?? 0, element.scrollTop, element.clientHeight, PREVIEW_MARGIN);
-      if (count > 0 && !rangeWithin(wanted, nearNow.current)) {
-        nearNow.current = wanted;
-        setNear(wanted);
-      }
-      // While the pages settle after a switch the candidate waits; it is looked at again after.
-      // The editor moves once the scrolling rests.
-      picking.measured(
-        live.current.current,
-        () => {
-          const atBottom = element.scrollHeight - element.scrollTop - element.clientHeight <= 1;
-          return currentIndexAt(count, (at) => sectionAt(at)?.offsetTop ?? 0, element.scrollTop, atBottom);
-        },
-        () => measureAgain.current(),
-        (at) => void switchTo(at),
-      );
-    });
-  }, [switchTo]); // eslint-disable-line react-hooks/exhaustive-deps
-  const measureAgain = useRef(measure);
-  measureAgain.current = measure;
+  // Once a frame while scrolling or resizing, and once the cover has gone.
+  const measure = useCallback(() => schedule.measure(), [schedule]);
   useEffect(() => {
     if (!progress) measure();
   }, [!progress]); // eslint-disable-line react-hooks/exhaustive-deps
@@ -603,23 +400,20 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     const observer = new ResizeObserver(measure);
     observer.observe(element);
     if (list.current) observer.observe(list.current);
-    return () => {
-      observer.disconnect();
-      cancelAnimationFrame(frame.current);
-    };
+    return () => observer.disconnect();
   }, [measure, entries.length === 0]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // A press or a focus in another card: that card becomes the edited one; a press puts the caret
   // where it was made.
   const onSwitch = useCallback(
     (at: number, point?: { x: number; y: number }) => {
-      if (at === live.current.current) return;
+      if (at === schedule.state.current) return;
       const cardId = live.current.entries[at]?.cardId;
       pressed.current = point && cardId ? { cardId, point } : null;
       caretRequest.current = null;
-      void switchTo(at);
+      void schedule.switchTo(at);
     },
-    [switchTo],
+    [schedule],
   );
   // The card a press or a focus landed in: the card's section that holds it.
   const switchFrom = (target: EventTarget, point?: { x: number; y: number }) => {
@@ -646,14 +440,14 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const navigate = useCallback(
     (cardId: string, position: BodyPosition) => {
       const at = live.current.entries.findIndex((e) => e.cardId === cardId);
-      if (at < 0 || switching.current.running) return;
+      if (at < 0 || schedule.switchRunning) return;
       caretRequest.current = { cardId, position };
       setNavigating(true);
       const host = live.current.props.sequenceNavigate;
-      const move = host ? Promise.resolve(host(cardId, position)) : switchTo(at).then(() => scrollToCard(at));
+      const move = host ? Promise.resolve(host(cardId, position)) : schedule.switchTo(at).then(() => schedule.scrollToCard(at));
       void move.catch((failure) => live.current.props.onError(messageOf(failure))).finally(() => setNavigating(false));
     },
-    [switchTo, scrollToCard],
+    [schedule],
   );
 
   // An editor made under the cover reaches the host's menus only once the cover has gone.
@@ -667,7 +461,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
       },
       onRegisterEditorSession: (registered) => {
         session.current = registered;
-        heldSession.current = registered && firstCover.current ? registered : null;
+        heldSession.current = registered && schedule.state.firstCover ? registered : null;
         if (!heldSession.current) props.editorHost.onRegisterEditorSession?.(registered);
       },
     }),
@@ -686,13 +480,13 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const jump = useCallback(
     (at: number) => {
       caretRequest.current = null;
-      void switchTo(at).then(() => scrollToCard(at));
+      void schedule.switchTo(at).then(() => schedule.scrollToCard(at));
     },
-    [switchTo, scrollToCard],
+    [schedule],
   );
   // The cards drawn under the first loading's cover are kept out of layout, and the strip (its
   // bars are sized by every body) is drawn once that cover has gone.
-  const underFirstCover = !!progress && firstCover.current;
+  const underFirstCover = !!progress && firstCover;
   const weights = useMemo(
     () => (underFirstCover ? [] : entries.map((e) => barWeight(bodies[e.cardId] ?? cardsById.get(e.cardId)?.body ?? ''))),
     [entries, bodies, cardsById, underFirstCover],
@@ -706,7 +500,6 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     [display, industry, props.projectRoot],
   );
   const lookOf = (card: CardRecord) => (screenplayLook(screenplayProject, card) ? looks.screenplay : looks.prose);
-  const previewLookOf = useRef(lookOf);
   previewLookOf.current = lookOf;
 
   // The edited card's editor, made again only when its card or its surroundings change (not on
@@ -720,7 +513,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const columnLine = edited?.startsColumn ? <ColumnLine board={board} columnId={edited.columnId} columnName={edited.columnName} onRename={rename} /> : null;
   // The edited card has its editor under the first loading's cover (made with the first draw);
   // under a later loading's cover it is a preview until the cover goes.
-  const editorShown = !hasCover || firstCover.current;
+  const editorShown = !hasCover || firstCover;
   // An editor made under the cover takes no focus of its own: the caret request is met when the
   // cover goes.
   const openedUnderCover = useRef<string | null>(null);
@@ -764,24 +557,10 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     [editedCard, backend, project, props.projectRoot, board, host, surface, drawn],
   );
 
-  // The cards whose pages the first draw makes at once: those around the card it shows at the top,
-  // counted as if every card took the least height a card can take, so that the pages near the
-  // visible part are all drawn in the first layout and measuring it draws nothing again.
-  if (drawn && !drawnBefore.current) {
-    drawnBefore.current = true;
-    nearNow.current = firstDrawnRange(scrollOnDraw.current ?? 0, entries.length, scroller.current?.clientHeight ?? 0, PREVIEW_MARGIN, LOWEST_CARD);
-  }
-  const drawnNear = near ?? nearNow.current;
-  // The card to show at the top is scrolled to as the first cover goes, before the page is painted
-  // (the first card stands there already: nothing is laid out for it).
+  // The card to show at the top is scrolled to as the first cover goes, before the page is painted.
   const laidOut = drawn && !underFirstCover;
   useLayoutEffect(() => {
-    const index = scrollOnDraw.current;
-    if (!laidOut || index === null) return;
-    scrollOnDraw.current = null;
-    picking.hold();
-    const section = index > 0 ? sectionAt(index) : null;
-    if (section && scroller.current) scroller.current.scrollTop = section.offsetTop;
+    if (laidOut) schedule.laidOut();
   }, [laidOut]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // A card drawn near the visible part, the edited card, or one that starts a column.
@@ -813,7 +592,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     entries.forEach((entry, at) => {
       if (at % FAR_BLOCK === 0) endFar();
       const card = cardsById.get(entry.cardId);
-      const isNear = !!drawnNear && at >= drawnNear.from && at <= drawnNear.to;
+      const isNear = !!near && at >= near.from && at <= near.to;
       const body = bodyOf(entry.cardId);
       if (card && at !== current && !isNear && !entry.startsColumn) {
         const html = farCards.html(entry.cardId, cardTitle(card.title), body, heights);
@@ -828,7 +607,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     endFar();
     return made;
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [drawn, entries, cardsById, board, bodies, current, editorShown, looks, screenplayProject, drawnNear, rename, editorNode]);
+  }, [drawn, entries, cardsById, board, bodies, current, editorShown, looks, screenplayProject, near, rename, editorNode]);
 
   if (entries.length === 0)
     return (
