@@ -24,7 +24,7 @@ export default defineConfig({
     testTimeout: 30000,
     // The files of one worker share one page environment and module graph: starting the page
     // environment and the application's modules anew for every file took most of the run.
-    // src/test/cleanup.ts takes each test's drawing down.
+    // src/test/cleanup.ts starts each file on a fresh page and takes each test's drawing down.
     isolate: false,
     setupFiles: ['src/test/cleanup.ts', 'src/test/deferredViews.ts', 'src/test/thesaurus.ts'],
   },
