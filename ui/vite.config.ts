@@ -22,6 +22,10 @@ export default defineConfig({
     // Tests that drive real editors in jsdom take seconds on a busy machine; the limit is only
     // there to end a test that hangs.
     testTimeout: 30000,
-    setupFiles: ['src/test/deferredViews.ts', 'src/test/thesaurus.ts', 'src/test/freshWorkspace.ts'],
+    // The files of one worker share one page environment and module graph: starting the page
+    // environment and the application's modules anew for every file took most of the run.
+    // src/test/cleanup.ts starts each file on a fresh page and takes each test's drawing down.
+    isolate: false,
+    setupFiles: ['src/test/cleanup.ts', 'src/test/deferredViews.ts', 'src/test/thesaurus.ts', 'src/test/freshWorkspace.ts'],
   },
 });

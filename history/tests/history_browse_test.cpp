@@ -23,7 +23,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using records::HistoryEntryCard;
 
-constexpr UnixMillis kStart = 1'700'000'000'000;
 constexpr UnixMillis kLater = 20 * 60 * 1000;  // past the merge window
 
 class HistoryBrowseTest : public HistoryFolderTest {

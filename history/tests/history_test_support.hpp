@@ -85,6 +85,9 @@ class HistoryFolderTest : public ::testing::Test {
   std::vector<std::string> notices_;
 };
 
+// The time the tests' fixed clocks start at.
+inline constexpr UnixMillis kStart = 1'700'000'000'000;
+
 // A clock that stands still at a chosen time.
 class FixedClock final : public HistoryClock {
  public:

@@ -31,8 +31,6 @@ using ::testing::Contains;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-constexpr UnixMillis kStart = 1'700'000'000'000;
-
 class ProjectHistoryStoreTest : public testing::HistoryFolderTest {
  protected:
   void SetUp() override {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/model/templates.hpp"
+#include "import/tests/plan_test_support.hpp"
 
 namespace norvi::import {
 namespace {
@@ -17,12 +18,7 @@ using records::ImportPlan;
 using records::ImportSectionColumns;
 using records::ImportSectionItems;
 using records::ImportSectionNode;
-
-ImportCard card(std::string title) {
-  ImportCard made;
-  made.title = std::move(title);
-  return made;
-}
+using testing::card;
 
 ImportPlan plan_of(std::vector<ImportBoard> boards) {
   ImportPlan plan;

@@ -16,7 +16,7 @@ using testing::TempFolder;
 using testing::write;
 
 // Boards, columns and cards on lines: "Board | Column: [title=body {field=value}] ...".
-std::string layout(const records::ImportPlan& plan) {
+std::string binder_layout(const records::ImportPlan& plan) {
   std::string out;
   for (const records::ImportBoard& board : plan.boards) {
     for (const records::ImportColumn& column : board.columns) {
@@ -100,7 +100,7 @@ TEST(BinderProject, TopLevelItemsBecomeBoardsAndTheirFoldersColumns) {
     const records::ImportPlan plan = read(chosen);
     EXPECT_EQ(plan.source, records::ImportSourceKind::Scrivener);
     EXPECT_EQ(plan.title, "Novel") << chosen;
-    EXPECT_EQ(layout(plan), expected) << chosen;
+    EXPECT_EQ(binder_layout(plan), expected) << chosen;
     EXPECT_TRUE(plan.skipped.empty());
     EXPECT_TRUE(plan.assets.empty());
     EXPECT_FALSE(plan.suggested_docx_split);
@@ -124,7 +124,7 @@ TEST(BinderProject, ReadsOnlyTheDocumentFilesInsideTheProject) {
   write_content(project, "Ok", "content.txt", "inside text");
 
   const records::ImportPlan plan = read(project);
-  EXPECT_EQ(layout(plan),
+  EXPECT_EQ(binder_layout(plan),
             "Manuscript | Story: [Climbing=] [Absolute=] [Parent=] [Linked=] [Broken=] [Inside=inside text]\n");
   ASSERT_EQ(plan.skipped.size(), 2u);
   EXPECT_EQ(plan.skipped[0].path, (project / "Files" / "Data" / "L" / "content.txt").string());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/base64.hpp"
+#include "import/tests/plan_test_support.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::import {
@@ -15,17 +16,11 @@ namespace fs = std::filesystem;
 using records::ImportBoard;
 using records::ImportCard;
 using records::ImportColumn;
+using testing::card;
 using workspace::testing::names_in;
 using workspace::testing::outcome;
 using workspace::testing::read_text;
 using workspace::testing::write_text;
-
-ImportCard card(std::string title, std::string body = "") {
-  ImportCard made;
-  made.title = std::move(title);
-  made.body = std::move(body);
-  return made;
-}
 
 // A one-column Word-like plan: two cards, the second showing a picture.
 ImportPlan picture_plan() {

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using testing::TempFolder;
 using testing::write;
 
-std::string layout(const records::ImportPlan& plan) {
+std::string markdown_layout(const records::ImportPlan& plan) {
   std::string out;
   for (const records::ImportBoard& board : plan.boards) {
     out += board.name + " {";
@@ -107,7 +107,7 @@ TEST(MarkdownNotes, AnExportFolderGivesBoardsAndColumnsFromItsFolders) {
   Result<records::ImportPlan> plan = import_ulysses_source(root);
   ASSERT_TRUE(plan) << plan.message();
   EXPECT_EQ(plan->title, "Export");
-  EXPECT_EQ(layout(*plan),
+  EXPECT_EQ(markdown_layout(*plan),
             "Book { Part 1: [Opening] [a] Part 2: [End] }Notes { Notes: [idea] }Story { Story: [loose] }");
   EXPECT_EQ(skipped(*plan, root), (std::vector<std::string>{"Book/.DS_Store: unsupported export item",
                                                             "Book/cover.png: unsupported export item",
@@ -122,7 +122,7 @@ TEST(MarkdownNotes, AnExportFolderGivesBoardsAndColumnsFromItsFolders) {
   Result<records::ImportPlan, ImportReadError> single =
       ProjectImporter().read_import_plan(text, records::ImportSourceKind::Ulysses, records::DocxSplitOption::SingleCard);
   ASSERT_TRUE(single);
-  EXPECT_EQ(layout(*single), "Story { Story: [notes] }");
+  EXPECT_EQ(markdown_layout(*single), "Story { Story: [notes] }");
   EXPECT_EQ(single->boards[0].columns[0].cards[0].body, "# Heading\n\nwords");
 }
 

@@ -25,7 +25,7 @@ Cards cards_of(const records::ImportPlan& plan) {
   return out;
 }
 
-std::string paragraph(std::string_view type, std::string_view texts) {
+std::string script_paragraph(std::string_view type, std::string_view texts) {
   return "<Paragraph" + (type.empty() ? std::string() : " Type=\"" + std::string(type) + "\"") + ">" + std::string(texts) +
          "</Paragraph>";
 }
@@ -33,12 +33,12 @@ std::string paragraph(std::string_view type, std::string_view texts) {
 TEST(Screenplays, ScreenplayXmlIsCutAtItsSceneHeadings) {
   TempFolder folder;
   const fs::path file = folder.path() / "Film.fdx";
-  write(file, "<?xml version=\"1.0\"?><FinalDraft><Content>" + paragraph("Action", "<Text>A door.</Text>") +
-                  paragraph("Transition", "<Text> CUT TO: </Text>") +
-                  paragraph("Scene Heading", "<Text>INT. </Text><Text>HOUSE</Text><Text> - DAY</Text>") +
-                  paragraph("", "<Text>No type.</Text>") + paragraph("Action", "<Text>  </Text>") +
-                  paragraph("SCENE HEADING", "<Text>EXT. YARD</Text>") + paragraph("Dialogue", "<Text>Hi.</Text>") +
-                  "</Content><TitlePage><Content>" + paragraph("Text", "<Text>By Ann</Text>") +
+  write(file, "<?xml version=\"1.0\"?><FinalDraft><Content>" + script_paragraph("Action", "<Text>A door.</Text>") +
+                  script_paragraph("Transition", "<Text> CUT TO: </Text>") +
+                  script_paragraph("Scene Heading", "<Text>INT. </Text><Text>HOUSE</Text><Text> - DAY</Text>") +
+                  script_paragraph("", "<Text>No type.</Text>") + script_paragraph("Action", "<Text>  </Text>") +
+                  script_paragraph("SCENE HEADING", "<Text>EXT. YARD</Text>") + script_paragraph("Dialogue", "<Text>Hi.</Text>") +
+                  "</Content><TitlePage><Content>" + script_paragraph("Text", "<Text>By Ann</Text>") +
                   "</Content></TitlePage></FinalDraft>");
   Result<records::ImportPlan> plan = import_final_draft(file);
   ASSERT_TRUE(plan) << plan.message();
@@ -50,7 +50,7 @@ TEST(Screenplays, ScreenplayXmlIsCutAtItsSceneHeadings) {
                                     {"EXT. YARD", "EXT. YARD\n\nHi."}}));
 
   const fs::path empty = folder.path() / "empty.fdx";
-  write(empty, "<FinalDraft>" + paragraph("Action", "<Text> </Text>") + "</FinalDraft>");
+  write(empty, "<FinalDraft>" + script_paragraph("Action", "<Text> </Text>") + "</FinalDraft>");
   EXPECT_EQ(import_final_draft(empty).message(), "the Final Draft file contains no screenplay paragraphs");
   const fs::path broken = folder.path() / "broken.fdx";
   write(broken, "<FinalDraft><Paragraph></FinalDraft>");
@@ -62,8 +62,8 @@ TEST(Screenplays, ScreenplayXmlRunsKeepTheirSpaces) {
   TempFolder folder;
   const fs::path file = folder.path() / "Runs.fdx";
   write(file, "<FinalDraft><Content>" +
-                  paragraph("Action", "<Text>  Nobody</Text><Text Style=\"Italic\"> sees it.</Text><Text> </Text>") +
-                  paragraph("Dialogue", "<Text>One </Text><Text>two</Text>") + "</Content></FinalDraft>");
+                  script_paragraph("Action", "<Text>  Nobody</Text><Text Style=\"Italic\"> sees it.</Text><Text> </Text>") +
+                  script_paragraph("Dialogue", "<Text>One </Text><Text>two</Text>") + "</Content></FinalDraft>");
   Result<records::ImportPlan> plan = import_final_draft(file);
   ASSERT_TRUE(plan) << plan.message();
   EXPECT_EQ(cards_of(*plan), (Cards{{"Opening", "Nobody sees it.\n\nOne two"}}));

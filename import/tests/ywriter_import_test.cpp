@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 using testing::TempFolder;
 using testing::write;
 
-std::string layout(const records::ImportPlan& plan) {
+std::string ywriter_layout(const records::ImportPlan& plan) {
   std::string out;
   for (const records::ImportColumn& column : plan.boards.at(0).columns) {
     out += column.name + ":";
@@ -43,7 +43,7 @@ TEST(NovelToolProject, ChaptersListTheirScenesInTheirOwnOrder) {
       ProjectImporter().read_import_plan(file, records::ImportSourceKind::Ywriter, records::DocxSplitOption::SingleCard);
   ASSERT_TRUE(plan) << plan.message();
   EXPECT_EQ(plan->title, "Novel");
-  EXPECT_EQ(layout(*plan), "One: [B=described] [A=first] [Inline=text]\nChapter: [Untitled Scene=untitled]\n");
+  EXPECT_EQ(ywriter_layout(*plan), "One: [B=described] [A=first] [Inline=text]\nChapter: [Untitled Scene=untitled]\n");
 
   const fs::path none = folder.path() / "none.yw7";
   write(none, "<YWRITER7><SCENES/></YWRITER7>");

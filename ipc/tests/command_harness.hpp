@@ -25,6 +25,7 @@
 #include "ipc/services.hpp"
 #include "ipc/tests/fake_app_handle.hpp"
 #include "ipc/tests/fake_app_services.hpp"
+#include "ipc/tests/fixed_identity.hpp"
 #include "platform/testing/fakes.hpp"
 #include "store/project_store.hpp"
 #include "workspace/workspace.hpp"
@@ -41,11 +42,6 @@ struct Answer {
 inline std::ostream& operator<<(std::ostream& out, const Answer& answer) {
   return out << (answer.ok ? "ok: " : "error: ") << answer.text;
 }
-
-class FixedIdentity : public AppInfoProvider {
- public:
-  AppInfo app_identity() const override { return {"Norvi", "2026.1.12"}; }
-};
 
 using platform::testing::FixedFolders;
 using platform::testing::FolderTrash;

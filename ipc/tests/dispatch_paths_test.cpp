@@ -12,10 +12,12 @@
 
 #include "ipc/commands.hpp"
 #include "ipc/tests/fake_app_handle.hpp"
+#include "ipc/tests/fixed_identity.hpp"
 
 namespace {
 
 using namespace norvi::ipc;
+using norvi::ipc::testing::FixedIdentity;
 
 struct Outcome {
   bool handled = false;
@@ -23,11 +25,6 @@ struct Outcome {
   std::string text;
   std::thread::id thread;
   std::shared_ptr<std::atomic<int>> answers;
-};
-
-class FixedIdentity : public AppInfoProvider {
- public:
-  AppInfo app_identity() const override { return {"Norvi", "2026.1.12"}; }
 };
 
 struct Host {

@@ -4,15 +4,12 @@
 #include <string>
 
 #include "ipc/dispatcher.hpp"
+#include "ipc/tests/fixed_identity.hpp"
 
 namespace {
 
 using namespace norvi::ipc;
-
-class FixedIdentity : public AppInfoProvider {
- public:
-  AppInfo app_identity() const override { return {"Norvi", "2026.1.12"}; }
-};
+using norvi::ipc::testing::FixedIdentity;
 
 class NoEvents : public EventEmitter {
  public:
@@ -21,24 +18,24 @@ class NoEvents : public EventEmitter {
   void emit_all_except(const std::string&, const std::string&, const std::string&) override {}
 };
 
-struct Answer {
+struct DispatchAnswer {
   bool ok;
   std::string text;
 };
 
-struct Harness {
+struct DispatchHarness {
   Services services{std::make_shared<FixedIdentity>()};
   NoEvents events;
   TaskPool tasks{1};
   CommandContext context{services, events, tasks};
 
   // Calls like the host does: the host answers names the dispatcher does not know.
-  std::pair<bool, std::optional<Answer>> call(const std::string& command, const std::string& args = "{}") {
-    std::optional<Answer> answer;
+  std::pair<bool, std::optional<DispatchAnswer>> call(const std::string& command, const std::string& args = "{}") {
+    std::optional<DispatchAnswer> answer;
     int answers = 0;
     Responder responder([&](bool ok, std::string text) {
       ++answers;
-      answer = Answer{ok, std::move(text)};
+      answer = DispatchAnswer{ok, std::move(text)};
     });
     const bool handled = invoke_handler(Invoke{{command, "main", args}, responder}, context);
     EXPECT_LE(answers, 1);
@@ -47,7 +44,7 @@ struct Harness {
 };
 
 TEST(Dispatcher, AppInfoAnswersNameAndVersionInThatOrder) {
-  Harness h;
+  DispatchHarness h;
   auto [handled, answer] = h.call("app_info");
   EXPECT_TRUE(handled);
   ASSERT_TRUE(answer.has_value());
@@ -56,7 +53,7 @@ TEST(Dispatcher, AppInfoAnswersNameAndVersionInThatOrder) {
 }
 
 TEST(Dispatcher, ArgumentsAreNotNeededByAppInfo) {
-  Harness h;
+  DispatchHarness h;
   auto [handled, answer] = h.call("app_info", R"({"unexpected":1})");
   EXPECT_TRUE(handled);
   ASSERT_TRUE(answer.has_value());
@@ -79,7 +76,7 @@ TEST(Dispatcher, UnregisteredNamesAreLeftUnansweredForTheHost) {
       std::string(37, 'a'),
       std::string(1000, 'x'),
   };
-  Harness h;
+  DispatchHarness h;
   for (const std::string& name : names) {
     auto [handled, answer] = h.call(name);
     EXPECT_FALSE(handled) << name;

@@ -26,16 +26,16 @@ using namespace norvi;
 using namespace norvi::ipc;
 using norvi::ipc::testing::FakeAppHandle;
 
-struct Answer {
+struct WindowAnswer {
   bool ok;
   std::string text;
-  bool operator==(const Answer&) const = default;
+  bool operator==(const WindowAnswer&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Answer& a) { return out << (a.ok ? "ok " : "error ") << a.text; }
+std::ostream& operator<<(std::ostream& out, const WindowAnswer& a) { return out << (a.ok ? "ok " : "error ") << a.text; }
 
-Answer ok(std::string text) { return {true, std::move(text)}; }
-Answer failed(std::string text) { return {false, std::move(text)}; }
+WindowAnswer ok(std::string text) { return {true, std::move(text)}; }
+WindowAnswer failed(std::string text) { return {false, std::move(text)}; }
 
 // Usage events reach the queue only while telemetry is on.
 class TelemetryOn : public PreferencesStore {
@@ -126,16 +126,16 @@ class WindowCommands : public ::testing::Test {
 
   workspace::Workspace& workspace() { return *services_.workspace; }
 
-  Answer call(CommandHandler handler, std::string_view command, std::string args = "{}", std::string window = "main") {
-    std::optional<Answer> answer;
-    Responder responder([&](bool is_ok, std::string text) { answer = Answer{is_ok, std::move(text)}; });
+  WindowAnswer call(CommandHandler handler, std::string_view command, std::string args = "{}", std::string window = "main") {
+    std::optional<WindowAnswer> answer;
+    Responder responder([&](bool is_ok, std::string text) { answer = WindowAnswer{is_ok, std::move(text)}; });
     CommandContext context{services_, app_, tasks_, &app_, window, command};
     handler(Invoke{{std::string(command), window, std::move(args)}, responder}, context);
     EXPECT_TRUE(answer.has_value());
     return answer.value_or(failed("no answer"));
   }
 
-  Answer open_card(const std::string& card, const std::string& extra = "", std::string window = "main") {
+  WindowAnswer open_card(const std::string& card, const std::string& extra = "", std::string window = "main") {
     return call(open_or_focus_card_window_command, "open_or_focus_card_window",
                 R"({"card":")" + card + "\"" + extra + "}", std::move(window));
   }
@@ -418,7 +418,7 @@ TEST_F(WindowCommands, AnUnknownCardLeavesNoEntryAndNoWindow) {
 TEST_F(WindowCommands, AWindowThatCannotBeCreatedAnswersTheFailureAndLeavesNothingBehind) {
   app_.fail_creation("the display is gone");
   ::testing::internal::CaptureStderr();
-  const Answer answer = open_card(chapter_);
+  const WindowAnswer answer = open_card(chapter_);
   const std::string err = ::testing::internal::GetCapturedStderr();
   const std::string label = "card-" + chapter_;
   EXPECT_EQ(answer, failed("failed to open card window " + label + ": the display is gone"));
@@ -639,12 +639,12 @@ class FakeDesktopHost : public FakeAppHandle, public DesktopHost {
   std::optional<fs::path> local_data_;
 };
 
-Answer call_on(AppHandle* app, CommandHandler handler, std::string_view command, std::string args) {
+WindowAnswer call_on(AppHandle* app, CommandHandler handler, std::string_view command, std::string args) {
   Services services;
   FakeAppHandle events;
   TaskPool tasks(1);
-  std::optional<Answer> answer;
-  Responder responder([&](bool is_ok, std::string text) { answer = Answer{is_ok, std::move(text)}; });
+  std::optional<WindowAnswer> answer;
+  Responder responder([&](bool is_ok, std::string text) { answer = WindowAnswer{is_ok, std::move(text)}; });
   CommandContext context{services, events, tasks, app, "main", command};
   handler(Invoke{{std::string(command), "main", std::move(args)}, responder}, context);
   return answer.value_or(failed("no answer"));

@@ -15,7 +15,7 @@ namespace {
 using namespace norvi;
 using namespace norvi::ipc;
 
-struct Answer {
+struct WrapperAnswer {
   bool ok = false;
   std::string text;
   int count = 0;
@@ -28,8 +28,8 @@ struct Harness {
   CommandContext context{services, app, tasks, &app};
   int body_calls = 0;
 
-  Answer run(CommandHandler handler, std::string command, std::string args, std::string window = "main") {
-    Answer answer;
+  WrapperAnswer run(CommandHandler handler, std::string command, std::string args, std::string window = "main") {
+    WrapperAnswer answer;
     Responder responder([&](bool ok, std::string text) {
       ++answer.count;
       answer.ok = ok;
@@ -74,7 +74,7 @@ class Wrappers : public ::testing::Test {
 };
 
 TEST_F(Wrappers, ReadsArgumentsInOrderAndStopsAtTheFirstFailure) {
-  Answer a = h.run(import_day_command, "flag_import_day", R"({"startWords":"text","endWords":2.5})");
+  WrapperAnswer a = h.run(import_day_command, "flag_import_day", R"({"startWords":"text","endWords":2.5})");
   EXPECT_FALSE(a.ok);
   EXPECT_EQ(a.text, "invalid args `date` for command `flag_import_day`: command flag_import_day missing required key date");
   a = h.run(import_day_command, "flag_import_day", R"({"date":"2026-01-12","startWords":2.5,"endWords":"x"})");
@@ -104,18 +104,18 @@ TEST_F(Wrappers, ArgumentsThatAreNoObjectOrNoJson) {
        "invalid args `date` for command `flag_import_day`: command flag_import_day missing required key date"},
   };
   for (const auto& c : cases) {
-    Answer a = h.run(import_day_command, "flag_import_day", c.args);
+    WrapperAnswer a = h.run(import_day_command, "flag_import_day", c.args);
     EXPECT_FALSE(a.ok) << c.args;
     EXPECT_EQ(a.text, c.answer) << c.args;
   }
   // A command that reads no argument answers whatever it is sent.
   for (const char* args : {"", "{}", "[1]", "\x01\x02 not json", R"({"x":1})"}) {
-    Answer a = h.run(&command<no_arguments, kNone>, "reset_board_order", args);
+    WrapperAnswer a = h.run(&command<no_arguments, kNone>, "reset_board_order", args);
     EXPECT_TRUE(a.ok) << args;
     EXPECT_EQ(a.text, "null");
   }
   // A raw byte body fails optional arguments too.
-  Answer a = h.run(&command<optional_text, kNone, OptArg<"section", std::string>>, "add_column", "\x01 bytes");
+  WrapperAnswer a = h.run(&command<optional_text, kNone, OptArg<"section", std::string>>, "add_column", "\x01 bytes");
   EXPECT_EQ(a.text,
             "invalid args `section` for command `add_column`: command add_column expected a value for key section but "
             "the IPC call used a bytes payload");
@@ -167,7 +167,7 @@ TEST_F(Wrappers, ReaderTable) {
        "sessions"},
   };
   for (const auto& c : cases) {
-    Answer a = h.run(c.handler, c.command, c.args);
+    WrapperAnswer a = h.run(c.handler, c.command, c.args);
     EXPECT_EQ(a.ok, c.ok) << c.args;
     EXPECT_EQ(a.text, c.answer) << c.args;
     EXPECT_EQ(a.count, 1);
@@ -175,7 +175,7 @@ TEST_F(Wrappers, ReaderTable) {
 }
 
 TEST_F(Wrappers, FailureTextsPassUnchanged) {
-  Answer a = h.run(&command<failing, kNone>, "save_as_template", "{}");
+  WrapperAnswer a = h.run(&command<failing, kNone>, "save_as_template", "{}");
   EXPECT_FALSE(a.ok);
   EXPECT_EQ(a.text, "line one\nline \"two\"");
   EXPECT_EQ(bridge_answer(a.ok, a.text), R"({"ok":false,"error":"line one\nline \"two\""})");
@@ -183,7 +183,7 @@ TEST_F(Wrappers, FailureTextsPassUnchanged) {
 
 TEST_F(Wrappers, InjectedValuesComeFromTheHost) {
   // The window's label comes from the call, never from the arguments.
-  Answer a = h.run(import_day_command, "flag_import_day",
+  WrapperAnswer a = h.run(import_day_command, "flag_import_day",
                    R"({"window":"main","date":"d","startWords":1,"endWords":2})", "board-b1");
   EXPECT_EQ(a.text, R"("board-b1 d 1 2")");
   a = h.run(import_day_command, "flag_import_day", R"({"date":"d","startWords":1,"endWords":2})", "");

@@ -17,7 +17,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 // A 2 x 1 PNG.
-std::string tiny_png() {
+std::string two_pixel_png() {
   DecodedImage image{2, 1, std::string("\xff\x00\x00\x00\x00\xff", 6)};
   return encode_png(image);
 }
@@ -50,7 +50,7 @@ class EpubTest : public ::testing::Test {
 
 TEST_F(EpubTest, EntriesInOrderWithTheMimetypeStoredFirst) {
   PublishOptions chosen;
-  const PublishRenderContext context = publish_render_context(chosen, "/p", tiny_png(), "png");
+  const PublishRenderContext context = publish_render_context(chosen, "/p", two_pixel_png(), "png");
   const std::vector<ZipEntry> entries = publish({heading_entry("Part", "part"), card_entry("A", "x")}, context);
   EXPECT_THAT(names(entries), ElementsAre("mimetype", "META-INF/container.xml", "OEBPS/styles.css", "OEBPS/cover.png",
                                           "OEBPS/cover.xhtml", "OEBPS/content.opf", "OEBPS/nav.xhtml",
@@ -65,7 +65,7 @@ TEST_F(EpubTest, EntriesInOrderWithTheMimetypeStoredFirst) {
   EXPECT_EQ(bytes.substr(10, 4), std::string("\0\0\x21\0", 4));  // 1980-01-01 00:00
   EXPECT_EQ(bytes.substr(28, 2), std::string("\0\0", 2));   // no extra field
   EXPECT_EQ(bytes.substr(30, 28), "mimetypeapplication/epub+zip");
-  EXPECT_EQ(zip_entry(entries, "OEBPS/cover.png")->bytes, tiny_png());
+  EXPECT_EQ(zip_entry(entries, "OEBPS/cover.png")->bytes, two_pixel_png());
 
   // The same manuscript gives the same bytes whenever it is published.
   const std::string first = bytes;
@@ -110,8 +110,8 @@ TEST_F(EpubTest, DocumentsFollowTheirTemplates) {
 }
 
 TEST_F(EpubTest, PicturesFromTheAttachmentsFolderAreCarriedOthersLeftOut) {
-  write_file(folder_ / "project/attachments/sea.png", tiny_png());
-  write_file(folder_ / "secret.png", tiny_png());
+  write_file(folder_ / "project/attachments/sea.png", two_pixel_png());
+  write_file(folder_ / "secret.png", two_pixel_png());
   ManuscriptEntry entry = card_entry("Sea", "![a](attachments/sea.png) ![b](../secret.png) ![c](/etc/passwd) "
                                             "<img src=\"sea.png\">");
   entry.associated_image = "attachments/sea.png";
@@ -122,7 +122,7 @@ TEST_F(EpubTest, PicturesFromTheAttachmentsFolderAreCarriedOthersLeftOut) {
               ElementsAre("Picture \u201C../secret.png\u201D is outside the project\u2019s attachments folder and was left out.",
                           "Picture \u201C/etc/passwd\u201D is outside the project\u2019s attachments folder and was left out."));
   ASSERT_NE(zip_entry(entries, "OEBPS/images/image1.png"), nullptr);
-  EXPECT_EQ(zip_entry(entries, "OEBPS/images/image1.png")->bytes, tiny_png());
+  EXPECT_EQ(zip_entry(entries, "OEBPS/images/image1.png")->bytes, two_pixel_png());
   EXPECT_EQ(zip_entry(entries, "OEBPS/images/image2.png"), nullptr);
   const std::string chapter = zip_entry(entries, "OEBPS/chapter0.xhtml")->bytes;
   EXPECT_THAT(chapter, HasSubstr("<img alt=\"Sea\" src=\"images/image1.png\" />"));
@@ -178,7 +178,7 @@ TEST_F(EpubTest, EachBookHasItsOwnIdentifier) {
 
 // One package holding every kind of content the writers produce passes the validator.
 TEST_F(EpubTest, ARichManuscriptPassesEpubcheck) {
-  write_file(folder_ / "project/attachments/face.png", tiny_png());
+  write_file(folder_ / "project/attachments/face.png", two_pixel_png());
   ManuscriptEntry rich = card_entry(
       "Chapter \u00e9 & <one>",
       "# Title {#t .title}\n\nText *em* **strong** ~~gone~~ `code` [link](https://example.org) [other](notes.html#x) [back](#t) H<sub>2</sub>O.\n\n"
@@ -196,7 +196,7 @@ TEST_F(EpubTest, ARichManuscriptPassesEpubcheck) {
     chosen.theme_id = theme;
     chosen.paragraph_indent = true;
     const PublishRenderContext context =
-        publish_render_context(chosen, (folder_ / "project").string(), tiny_png(), "png");
+        publish_render_context(chosen, (folder_ / "project").string(), two_pixel_png(), "png");
     publish({heading_entry("Part One", "part"), rich, scene, card_entry("Empty", std::nullopt)}, context);
     EXPECT_EQ(epubcheck_errors(file_), "") << theme;
   }

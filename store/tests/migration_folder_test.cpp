@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ fs::path fixture(int version) {
 }
 
 using testing::TempFolder;
+using testing::names_in;
 
 // A copy of a fixture in a fresh temporary folder.
 fs::path copy_fixture(const TempFolder& temp, int version) {
@@ -56,14 +58,6 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
   return files;
 }
 
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  if (!fs::exists(folder)) return names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::vector<std::string> migrate(const fs::path& root, const MigrationWriteGate& gate = {}) {
   StoreResult<std::vector<std::string>> applied = migrate_project_folder(root, gate);
   EXPECT_TRUE(applied.ok()) << (applied.ok() ? "" : applied.message());
@@ -90,18 +84,18 @@ CardSeen card_at(const fs::path& path) {
 
 // ---- What each version becomes
 
-struct FolderCase {
+struct VersionCase {
   int version;
-  std::vector<std::string> boards;  // file names after the migration
-  std::vector<std::string> cards;
+  std::set<std::string> boards;  // file names after the migration
+  std::set<std::string> cards;
 };
 
-void PrintTo(const FolderCase& c, std::ostream* out) { *out << "v" << c.version; }
+void PrintTo(const VersionCase& c, std::ostream* out) { *out << "v" << c.version; }
 
-class MigrateFixture : public ::testing::TestWithParam<FolderCase> {};
+class MigrateFixture : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(MigrateFixture, RewritesTheFolderInTheCurrentForm) {
-  const FolderCase& c = GetParam();
+  const VersionCase& c = GetParam();
   TempFolder temp;
   const fs::path root = copy_fixture(temp, c.version);
   EXPECT_THAT(migrate(root), SizeIs(6 - c.version));
@@ -129,12 +123,12 @@ TEST_P(MigrateFixture, RewritesTheFolderInTheCurrentForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, MigrateFixture,
-    ::testing::Values(FolderCase{0, {"Plot.json"}, {"Ghost.md", "Harbor.md"}},
-                      FolderCase{1, {"Plot.json"}, {"Ghost.md"}},
-                      FolderCase{2, {"Manuscript.json"}, {"The-Keeper.md"}},
-                      FolderCase{3, {"Plot.json"}, {"Ghost.md"}},
-                      FolderCase{4, {"Chronology.json"}, {"Ghost.md", "Harbor.md"}},
-                      FolderCase{5, {"Chronology.json", "Plot.json"}, {"Ghost.md"}}),
+    ::testing::Values(VersionCase{0, {"Plot.json"}, {"Ghost.md", "Harbor.md"}},
+                      VersionCase{1, {"Plot.json"}, {"Ghost.md"}},
+                      VersionCase{2, {"Manuscript.json"}, {"The-Keeper.md"}},
+                      VersionCase{3, {"Plot.json"}, {"Ghost.md"}},
+                      VersionCase{4, {"Chronology.json"}, {"Ghost.md", "Harbor.md"}},
+                      VersionCase{5, {"Chronology.json", "Plot.json"}, {"Ghost.md"}}),
     [](const auto& info) { return "v" + std::to_string(info.param.version); });
 
 TEST(MigrateFolder, PreviewContentSurvives) {
@@ -182,7 +176,7 @@ TEST(MigrateFolder, FiltersAndSettingsSurvive) {
   TempFolder temp;
   const fs::path root = copy_fixture(temp, 3);
   migrate(root);
-  EXPECT_EQ(names_in(root / "filters"), std::vector<std::string>{"Drafts.json"});
+  EXPECT_EQ(names_in(root / "filters"), std::set<std::string>{"Drafts.json"});
   EXPECT_EQ(read_json(root / "filters/Drafts.json"), read_json(fixture(3) / "filters/drafts.json"));
   EXPECT_EQ(json::to_compact_text(read_json(root / ".norvi/fields.json")),
             json::to_compact_text(read_json(fixture(3) / ".norvi/fields.json")));
@@ -242,9 +236,9 @@ TEST(MigrateFolder, InterruptedBetweenCardsLosesNothing) {
   const fs::path root = copy_fixture(temp, 0);
   ASSERT_FALSE(migrate_project_folder(root, fail_at("Harbor.md")).ok());
   // Ghost is in its new file; Harbor is still in its old one; nothing is gone.
-  EXPECT_EQ(names_in(root / "cards"), (std::vector<std::string>{"Ghost.md", "card-2.md"}));
+  EXPECT_EQ(names_in(root / "cards"), (std::set<std::string>{"Ghost.md", "card-2.md"}));
   EXPECT_THAT(migrate(root), SizeIs(6));
-  EXPECT_EQ(names_in(root / "cards"), (std::vector<std::string>{"Ghost.md", "Harbor.md"}));
+  EXPECT_EQ(names_in(root / "cards"), (std::set<std::string>{"Ghost.md", "Harbor.md"}));
   EXPECT_EQ(card_at(root / "cards/Harbor.md").body, "Boats *rocked* in the dark.");
   EXPECT_EQ(card_at(root / "cards/Ghost.md").body, "The keeper saw a light.\n\nIt was not his.");
 }
@@ -276,7 +270,7 @@ TEST(MigrateFolder, CardsInEachOthersFilesKeepTheirText) {
                    }).ok());
     }
     migrate(root);
-    EXPECT_EQ(names_in(root / "cards"), (std::vector<std::string>{"Ghost.md", "Harbor.md", "Moon.md", "Tide.md"}));
+    EXPECT_EQ(names_in(root / "cards"), (std::set<std::string>{"Ghost.md", "Harbor.md", "Moon.md", "Tide.md"}));
     for (std::string title : {"Ghost", "Harbor", "Moon", "Tide"}) {
       const CardSeen card = card_at(root / "cards" / (title + ".md"));
       EXPECT_EQ(card.title, title);

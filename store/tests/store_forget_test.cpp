@@ -12,10 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::make_board;
+using testing::kGhostId;
+using testing::kHarborId;
 using testing::make_card;
-
-constexpr const char* kGhostId = "Ab3dE9aaaaaaaaaaaaaaa";
-constexpr const char* kHarborId = "Qx7LmPbbbbbbbbbbbbbbb";
 
 // Two projects read through one store whose folder watches are counted: what the store keeps
 // of a folder holds its watch, so a watch still held is a folder still kept.

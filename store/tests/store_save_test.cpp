@@ -25,9 +25,9 @@ using testing::make_card;
 using testing::names_in;
 namespace fs = std::filesystem;
 
-// Ids of 21 characters whose first six tell them apart.
-constexpr const char* kGhostId = "Ab3dE9aaaaaaaaaaaaaaa";
-constexpr const char* kHarborId = "Qx7LmPbbbbbbbbbbbbbbb";
+using testing::kGhostId;
+using testing::kHarborId;
+// An id of 21 characters whose first six tell it apart from the others.
 constexpr const char* kMinaId = "Mina00ccccccccccccccc";
 
 class SaveChanges : public testing::ProjectFolderTest {

@@ -26,6 +26,10 @@ namespace norvi::store::testing {
 
 namespace fs = std::filesystem;
 
+// Card ids of 21 characters whose first six tell them apart.
+inline constexpr const char* kGhostId = "Ab3dE9aaaaaaaaaaaaaaa";
+inline constexpr const char* kHarborId = "Qx7LmPbbbbbbbbbbbbbbb";
+
 inline constexpr std::string_view kManifestV6 =
     "{\"schemaVersion\": 6, \"projectId\": \"proj\", \"name\": \"Harbor Lights\"}\n";
 

@@ -137,10 +137,6 @@ TEST_F(WorkspaceTest, UndoAndRedoAfterReopeningWriteOnlyTheFilesOfWhatTheStepCha
   }
 }
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 TEST_F(WorkspaceTest, ACoverSetAfterAStepIsPartOfTheAlignedStateAndSurvivesUndo) {
   const fs::path root = create("Novel");
   ASSERT_EQ(outcome(add_card("main", "Opening", "It begins.")), "ok");

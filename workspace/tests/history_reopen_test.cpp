@@ -350,12 +350,6 @@ TEST_F(HistoryReopenTest, ADamagedHistoryFileOpensTheCardsAndNamesItselfWhenASte
   }
 }
 
-
-fs::path tutorial_seed() {
-  if (const char* source = std::getenv("NORVI_SOURCE_DIR")) return fs::path(source) / "resources" / "tutorial";
-  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources" / "tutorial";
-}
-
 TEST_F(HistoryReopenTest, ReopeningAfterTheProgramsOwnWritesRecordsNothing) {
   struct Case {
     std::string what;

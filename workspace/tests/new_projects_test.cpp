@@ -29,11 +29,6 @@ std::string last_selected_board(const fs::path& root) {
   return id && id->is_string() ? id->as_string() : "";
 }
 
-fs::path tutorial_seed() {
-  if (const char* source = std::getenv("NORVI_SOURCE_DIR")) return fs::path(source) / "resources" / "tutorial";
-  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources" / "tutorial";
-}
-
 TEST_F(WorkspaceTest, ABlankProjectHasOneStoryBoardAndNothingElse) {
   const fs::path root = create("  Blank  ");
   const model::Project project = project_of("main");

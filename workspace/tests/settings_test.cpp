@@ -10,10 +10,6 @@ namespace {
 using namespace testing;
 using ::testing::ElementsAre;
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 class SettingsTest : public WorkspaceTest {
  protected:
   void SetUp() override {

@@ -12,12 +12,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -222,6 +225,17 @@ inline std::string read_text(const fs::path& path) {
 inline void write_text(const fs::path& path, std::string_view text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
+}
+
+// The bytes of a text, as the byte-taking calls read them.
+inline std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The tutorial project's seed folder in this source tree.
+inline fs::path tutorial_seed() {
+  if (const char* source = std::getenv("NORVI_SOURCE_DIR")) return fs::path(source) / "resources" / "tutorial";
+  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources" / "tutorial";
 }
 
 // The names in a folder, sorted; none when it does not exist.

@@ -14,10 +14,9 @@ namespace {
 
 using testing::entry;
 using testing::FakeProviderServer;
+using testing::parsed;
 using testing::ProviderFixture;
 using testing::ScriptedAnswer;
-
-json::Value parsed(std::string_view text) { return json::parse_json_value(text).value(); }
 
 std::string oauth_secret(std::string access, std::optional<std::string> refresh = "r+/=1") {
   OAuthCredential credential;

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ai/providers/credentials.hpp"
 #include "ai/providers/provider_store.hpp"
+#include "core/json/value.hpp"
 #include "platform/testing/fakes.hpp"
 
 namespace norvi::ai::testing {
@@ -77,5 +79,8 @@ inline AiProviderConfig entry(std::string id, AiProviderKind kind, std::string e
   config.connection_status = AiConnectionStatus::Connected;
   return config;
 }
+
+// The value of a JSON text the test wrote itself.
+inline json::Value parsed(std::string_view text) { return json::parse_json_value(text).value(); }
 
 }  // namespace norvi::ai::testing

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "ai/providers/system_texts.hpp"
+#include "ai/providers/tests/provider_test_support.hpp"
 #include "core/json/writer.hpp"
 
 namespace norvi::ai {
 namespace {
 
-json::Value parsed(std::string_view text) { return json::parse_json_value(text).value(); }
+using testing::parsed;
 
 std::string compact(const std::vector<json::Value>& values) { return json::to_compact_text(json::Value(json::Array(values))); }
 

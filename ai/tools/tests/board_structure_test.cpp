@@ -36,7 +36,7 @@ model::Project plot() {
   return project;
 }
 
-std::string apply(model::Project& project, AiTool tool, std::string_view arguments) {
+std::string apply_structure(model::Project& project, AiTool tool, std::string_view arguments) {
   Result<json::Value> parsed = json::parse_json_value(arguments);
   EXPECT_TRUE(parsed.ok()) << arguments;
   workspace::WorkspaceStatus done = apply_board_structure_action(project, tool, *parsed);
@@ -73,13 +73,13 @@ TEST(BoardStructure, Refusals) {
   };
   for (const Case& c : cases) {
     model::Project project = plot();
-    EXPECT_EQ(apply(project, c.tool, c.arguments), c.expected) << c.arguments;
+    EXPECT_EQ(apply_structure(project, c.tool, c.arguments), c.expected) << c.arguments;
   }
 }
 
 TEST(BoardStructure, TheTreeIsMadeOnDemandAndColumnsFollowIt) {
   model::Project project = plot();
-  EXPECT_EQ(apply(project, tool::add_section, R"({"board":"Plot"})"), "ok");
+  EXPECT_EQ(apply_structure(project, tool::add_section, R"({"board":"Plot"})"), "ok");
   const model::Board& board = project.boards.front();
   ASSERT_TRUE(board.sections.has_value());
   const model::SectionItems* top = board.sections->sections();
@@ -87,30 +87,30 @@ TEST(BoardStructure, TheTreeIsMadeOnDemandAndColumnsFollowIt) {
   ASSERT_EQ(top->items.size(), 2u);
   EXPECT_EQ(top->items[0].strip()->column_ids, (std::vector<std::string>{"c1", "c2"}));
   const std::string second = top->items[1].id;
-  EXPECT_EQ(apply(project, tool::rename_section, R"({"board":"plot","section":")" + second + R"(","name":" Act II "})"),
+  EXPECT_EQ(apply_structure(project, tool::rename_section, R"({"board":"plot","section":")" + second + R"(","name":" Act II "})"),
             "ok");
-  EXPECT_EQ(apply(project, tool::move_column_to_section, R"({"board":"plot","column":"one","section":"act ii ","index":2.0})"),
+  EXPECT_EQ(apply_structure(project, tool::move_column_to_section, R"({"board":"plot","column":"one","section":"act ii ","index":2.0})"),
             "ok");
   EXPECT_EQ(project.boards.front().sections->sections()->items[1].strip()->column_ids, std::vector<std::string>{"c1"});
   EXPECT_EQ(project.boards.front().columns.front().id, "c2");
-  EXPECT_EQ(apply(project, tool::add_column, R"({"board":"plot","name":" Three ","section":"Act II"})"), "ok");
+  EXPECT_EQ(apply_structure(project, tool::add_column, R"({"board":"plot","name":" Three ","section":"Act II"})"), "ok");
   EXPECT_EQ(project.boards.front().columns.back().name, "Three");
   EXPECT_EQ(project.boards.front().sections->sections()->items[1].strip()->column_ids.size(), 2u);
-  EXPECT_EQ(apply(project, tool::insert_section, R"({"board":"plot","section":"Act II","relation":" above"})"),
+  EXPECT_EQ(apply_structure(project, tool::insert_section, R"({"board":"plot","section":"Act II","relation":" above"})"),
             "relation must be above, below, or child");
-  EXPECT_EQ(apply(project, tool::insert_section, R"({"board":"plot","section":"Act II","relation":"Above"})"), "ok");
+  EXPECT_EQ(apply_structure(project, tool::insert_section, R"({"board":"plot","section":"Act II","relation":"Above"})"), "ok");
   EXPECT_EQ(project.boards.front().sections->sections()->items.size(), 3u);
 }
 
 TEST(BoardStructure, ColumnsGoWithTheirPlacementsButCardsStay) {
   model::Project project = plot();
-  EXPECT_EQ(apply(project, tool::delete_column, R"({"board":"plot","column":"One"})"), "ok");
+  EXPECT_EQ(apply_structure(project, tool::delete_column, R"({"board":"plot","column":"One"})"), "ok");
   EXPECT_EQ(project.boards.front().columns.size(), 1u);
   EXPECT_EQ(project.cards.size(), 3u);
-  EXPECT_EQ(apply(project, tool::delete_column, R"({"board":"plot","column":"Two"})"),
+  EXPECT_EQ(apply_structure(project, tool::delete_column, R"({"board":"plot","column":"Two"})"),
             "every board must keep at least one column");
   model::Project ordered = plot();
-  EXPECT_EQ(apply(ordered, tool::set_column_card_order, R"({"board":"plot","column":"c1","cards":["C","a","b-id"]})"),
+  EXPECT_EQ(apply_structure(ordered, tool::set_column_card_order, R"({"board":"plot","column":"c1","cards":["C","a","b-id"]})"),
             "ok");
   EXPECT_EQ(std::string_view(ordered.boards.front().columns.front().placements.front().card), "c-id");
 }

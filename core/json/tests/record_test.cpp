@@ -27,14 +27,14 @@ std::string value_error(const std::string& doc) {
   return r ? "<ok>" : r.message();
 }
 
-struct Case {
+struct RoadCase {
   std::string doc;
   std::string text;   // outcome on the text road
   std::string value;  // outcome on the value road
 };
 
 TEST(Record, MemberRulesOnBothRoads) {
-  const Case cases[] = {
+  const RoadCase cases[] = {
       {R"({"id":"a"})", "<ok>", "<ok>"},
       {"{}", "missing field `id` at line 1 column 2", "missing field `id`"},
       {"{\n  \"note\": \"x\"\n}", "missing field `id` at line 3 column 1", "missing field `id`"},
@@ -123,7 +123,7 @@ TEST(Record, ArrayFormLeftOffMembersNamePosition) {
 }
 
 TEST(Record, NumberWidths) {
-  const Case cases[] = {
+  const RoadCase cases[] = {
       {R"({"v":255})", "<ok>", "<ok>"},
       {R"({"v":256})", "invalid value: integer `256`, expected u8 at line 1 column 8", "invalid value: integer `256`, expected u8"},
       {R"({"words":-9223372036854775808})", "<ok>", "<ok>"},
@@ -148,7 +148,7 @@ TEST(Record, NumberWidths) {
 }
 
 TEST(Enum, SpellingsAndObjectForm) {
-  const Case cases[] = {
+  const RoadCase cases[] = {
       {R"("notes")", "<ok>", "<ok>"},
       {R"({"tasks":null})", "<ok>", "<ok>"},
       {R"("draft")", "unknown variant `draft`, expected one of `story`, `notes`, `tasks` at line 1 column 7",
@@ -191,7 +191,7 @@ TEST(Enum, SecondSpellingsAndLists) {
 }
 
 TEST(Tagged, ObjectAndArrayForms) {
-  const Case cases[] = {
+  const RoadCase cases[] = {
       {R"({"kind":"label","id":"l","text":"x"})", "<ok>", "<ok>"},
       {R"({"text":"x","id":"l","kind":"label"})", "<ok>", "<ok>"},
       {R"({"kind":"label","kind":"card","id":"c","cardId":"k"})", "duplicate field `kind` at line 1 column 22", "<ok>"},

@@ -15,7 +15,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // A project whose card "src" is the second card of column "L" of board "B".
-Project fixture(std::string body = "a\nb\nc") {
+Project split_fixture(std::string body = "a\nb\nc") {
   Project project;
   Card source = testing::card("src", "Scene", std::move(body));
   source.fields["status"] = std::string("draft");
@@ -48,7 +48,7 @@ TEST(SplitAtLine, CutsTheBodyAtALine) {
       {"a\r\nb", 2, "a\r", "b", nullptr},
   };
   for (const Case& c : cases) {
-    Project project = fixture(c.body);
+    Project project = split_fixture(c.body);
     const Project before = project;
     Result<SplitOutcome> split = project.split_card_at_line("src", c.line, std::nullopt, std::nullopt);
     if (c.kept == nullptr) {
@@ -61,7 +61,7 @@ TEST(SplitAtLine, CutsTheBodyAtALine) {
     EXPECT_EQ(project.card_by_id("src")->body, c.kept);
     EXPECT_EQ(project.card_by_id(split->new_card_id)->body, c.moved);
   }
-  Project project = fixture();
+  Project project = split_fixture();
   EXPECT_EQ(project.split_card_at_line("nope", 2, std::nullopt, std::nullopt).message(),
             "card not found");
 }
@@ -73,7 +73,7 @@ TEST(SplitAtLine, NewCardTakesFieldsAndFormattingButNoImage) {
   };
   for (const Case& c : {Case{std::nullopt, "Untitled"}, Case{std::string("  "), "Untitled"},
                         Case{std::string(" Aftermath "), "Aftermath"}}) {
-    Project project = fixture();
+    Project project = split_fixture();
     Result<SplitOutcome> split = project.split_card_at_line("src", 2, c.title, std::nullopt);
     ASSERT_TRUE(split.ok());
     const Card& created = project.cards.back();
@@ -95,7 +95,7 @@ TEST(SplitAt, PlacesTheNewCardBelowTheSourceOnTheGivenKanbanBoardOnly) {
   };
   for (const Case& c : {Case{std::string("B"), true}, Case{std::string("T"), false},
                         Case{std::string("missing"), false}, Case{std::nullopt, false}}) {
-    Project project = fixture();
+    Project project = split_fixture();
     Result<SplitOutcome> split = project.split_card_at("src", "a", "", c.board);
     ASSERT_TRUE(split.ok());
     const std::string& id = split->new_card_id;
@@ -107,13 +107,13 @@ TEST(SplitAt, PlacesTheNewCardBelowTheSourceOnTheGivenKanbanBoardOnly) {
     }
     EXPECT_FALSE(project.boards[1].contains_card(id));  // never put on a timeline
   }
-  Project project = fixture();
+  Project project = split_fixture();
   EXPECT_EQ(project.split_card_at("src", "", "b", std::nullopt).message(),
             "cannot split at document start");
 }
 
 TEST(UndoSplit, RestoresTheBodyAndRemovesTheNewCardEverywhere) {
-  Project project = fixture();
+  Project project = split_fixture();
   Result<SplitOutcome> split = project.split_card_at_line("src", 2, std::nullopt, std::string("B"));
   ASSERT_TRUE(split.ok());
   const std::string id = split->new_card_id;

@@ -56,7 +56,7 @@ TEST(HistoryViewAnswers, SearchHitsDiffAndComparison) {
 
 // --- the shell of a project ------------------------------------------------------------------
 
-model::Project sample_project() {
+model::Project sample_history_project() {
   model::Project p;
   p.id = "proj-1";
   p.name = "Novel";
@@ -85,7 +85,7 @@ model::Project sample_project() {
 }
 
 TEST(HistoryShellOfProject, CarriesSettingsAndIdsInListOrder) {
-  const model::Project project = sample_project();
+  const model::Project project = sample_history_project();
   HistoryShell shell = history_shell_from_project(project);
   EXPECT_EQ(write_history_shell_compact(shell),
             R"({"id":"proj-1","name":"Novel","defaultBoardId":"b2","screenplayMode":true,)"
@@ -114,7 +114,7 @@ TEST(HistoryShellOfProject, CarriesSettingsAndIdsInListOrder) {
 // A shell describes the project it was made of, and no project that differs in its id, a
 // setting, or the ids or order of its cards, boards or filters.
 TEST(HistoryShellOfProject, DescribesOnlyTheProjectItWasMadeOf) {
-  const model::Project project = sample_project();
+  const model::Project project = sample_history_project();
   const HistoryShell shell = history_shell_from_project(project);
   EXPECT_TRUE(history_shell_describes(shell, project));
   const std::vector<std::pair<const char*, void (*)(model::Project&)>> changes = {

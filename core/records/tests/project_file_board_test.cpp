@@ -131,7 +131,7 @@ constexpr std::string_view kTimelineBoard = R"({
   }
 })";
 
-constexpr std::string_view kMinimalWritten = R"({
+constexpr std::string_view kMinimalBoardWritten = R"({
   "id": "b-1",
   "name": "Draft",
   "columns": [],
@@ -168,7 +168,7 @@ TEST(ProjectFileBoard, BoardsSurviveTheTripThroughTheModel) {
 }
 
 TEST(ProjectFileBoard, MissingAndNullMembersTakeTheFileDefaults) {
-  const std::string minimal(kMinimalWritten);
+  const std::string minimal(kMinimalBoardWritten);
   for (const char* text : {
            R"({"id":"b-1","name":"Draft"})",
            R"(["b-1","Draft"])",
@@ -188,7 +188,7 @@ TEST(ProjectFileBoard, OlderFieldSchemasAreReadButNeverWritten) {
   ASSERT_TRUE(read) << read.message();
   ASSERT_EQ(read->field_schemas.size(), 1u);
   EXPECT_EQ(read->field_schemas[0].key, "pov");
-  EXPECT_EQ(board_dto_to_pretty_text(*read), kMinimalWritten);
+  EXPECT_EQ(board_dto_to_pretty_text(*read), kMinimalBoardWritten);
 }
 
 TEST(ProjectFileBoard, PublishDefaultsKeepTheirPresence) {

@@ -30,7 +30,7 @@ constexpr std::string_view kFullManifest = R"({
   ]
 })";
 
-constexpr std::string_view kMinimalWritten = R"({
+constexpr std::string_view kMinimalManifestWritten = R"({
   "schemaVersion": 6,
   "projectId": "p-1",
   "name": "Novel",
@@ -58,13 +58,13 @@ TEST(ProjectFileManifest, MinimalManifestTakesTheFileDefaults) {
   EXPECT_FALSE(read->paragraph_indent);
   EXPECT_EQ(read->line_breaks, "hard");
   EXPECT_EQ(read->page_width, "wide");
-  EXPECT_EQ(manifest_to_pretty_text(*read), kMinimalWritten);
+  EXPECT_EQ(manifest_to_pretty_text(*read), kMinimalManifestWritten);
 }
 
 TEST(ProjectFileManifest, NullOptionalsAndAnEmptyOrderAreLeftOut) {
   EXPECT_EQ(rewrite<ManifestDto>(R"({"schemaVersion":6,"projectId":"p-1","name":"Novel","defaultBoardId":null,
       "commentShortcuts":null,"colorThemeId":null,"coverImage":null,"boardOrder":[],"extra":{"x":1}})"),
-            kMinimalWritten);
+            kMinimalManifestWritten);
   auto read = read_file_text<ManifestDto>(R"({"schemaVersion":6,"projectId":"p","name":"n","boardOrder":[]})");
   ASSERT_TRUE(read);
   auto again = read_file_text<ManifestDto>(manifest_to_pretty_text(*read));
@@ -75,7 +75,7 @@ TEST(ProjectFileManifest, NullOptionalsAndAnEmptyOrderAreLeftOut) {
 TEST(ProjectFileManifest, ArrayFormTakesTrailingDefaults) {
   auto read = read_file_text<ManifestDto>(R"([6, "p-1", "Novel"])");
   ASSERT_TRUE(read) << read.message();
-  EXPECT_EQ(manifest_to_pretty_text(*read), kMinimalWritten);
+  EXPECT_EQ(manifest_to_pretty_text(*read), kMinimalManifestWritten);
 }
 
 TEST(ProjectFileManifest, RefusesMalformedDocuments) {

@@ -12,6 +12,7 @@
 
 #include "core/json/read.hpp"
 #include "core/json/value.hpp"
+#include "core/records/tests/project_file_test_support.hpp"
 
 namespace norvi::records::testing {
 
@@ -71,10 +72,5 @@ void expect_round_trip(const T& record) {
   ASSERT_TRUE(back.ok()) << back.message() << " in " << text;
   EXPECT_TRUE(*back == record) << text;
 }
-
-struct ErrorCase {
-  const char* input;
-  const char* message;
-};
 
 }  // namespace norvi::records::testing

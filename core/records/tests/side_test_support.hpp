@@ -9,6 +9,7 @@
 
 #include "core/json/read.hpp"
 #include "core/json/value.hpp"
+#include "core/records/tests/project_wire_test_support.hpp"
 
 namespace norvi::records::side_testing {
 
@@ -31,11 +32,7 @@ std::string value_failure(std::string_view text) {
 }
 
 // The message without the " at line L column C" that text failures carry.
-inline std::string without_position(std::string message) {
-  auto at = message.rfind(" at line ");
-  if (at != std::string::npos) message.erase(at);
-  return message;
-}
+using testing::without_position;
 
 template <class T>
 T read_text(std::string_view text) {

@@ -12,11 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QtServices : public testing::Test {
+class QtServices : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = fs::temp_directory_path() / ("norvi-qt-" + std::to_string(::getpid()) + "-" +
-                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(home_);
     fs::create_directories(home_ / "data");
     ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
