@@ -9,12 +9,7 @@
 namespace norvi::model {
 namespace {
 
-Card card(std::string id, std::string title) {
-  Card made;
-  made.id = std::move(id);
-  made.title = std::move(title);
-  return made;
-}
+using testing::card;
 
 Project sample() {
   Project project;
