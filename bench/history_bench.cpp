@@ -1,7 +1,7 @@
 // The history recorder on synthetic projects of 50 and 5,000 cards (200 words each, so the
 // larger one holds a million words), each with a history of 0 or 1,000 operations: recording
-// one card edit (record_change), the same for one card chosen by where its entry stands in a
-// full manifest, undoing one step, and the history preparation every recording runs first
+// one card edit (record_change), the same handed the description of the change, the same for
+// one card chosen by where its entry stands in a full manifest, undoing one step, and the history preparation every recording runs first
 // (ensure_history).
 //
 // The history of 1,000 operations is laid down once per fixture the way earlier versions of the
@@ -26,6 +26,7 @@
 #include "bench/synthetic_project.hpp"
 #include "core/json/read.hpp"
 #include "core/model/ids.hpp"
+#include "core/model/project_change.hpp"
 #include "core/records/project_wire_card.hpp"
 #include "history/blob_store.hpp"
 #include "history/history_files.hpp"
@@ -139,15 +140,17 @@ Fixture& fixture(const benchmark::State& state) {
 }
 
 // Times recording one card edit per iteration: the card at `at` in the list, or the next card
-// in turn when none is given.
-void record_card_edits(benchmark::State& state, Fixture& f, std::optional<std::size_t> at) {
+// in turn when none is given; with `described`, handed the description of the change as the
+// change road hands it (found while the time stands still, as the road finds it before saving).
+void record_card_edits(benchmark::State& state, Fixture& f, std::optional<std::size_t> at, bool described = false) {
   for (auto _ : state) {
     state.PauseTiming();
     const std::size_t place = at.value_or(f.edits % f.project.cards.size());
     model::Project after = edited(f, place);
     const std::string label = edit_label(f, place);
+    const model::ProjectChange change = model::describe_change(f.project, after);
     state.ResumeTiming();
-    auto recorded = f.store->record_change(f.root, label, f.project, after);
+    auto recorded = f.store->record_change(f.root, label, f.project, after, described ? &change : nullptr);
     state.PauseTiming();
     check("recording", recorded);
     f.project = std::move(after);
@@ -157,6 +160,11 @@ void record_card_edits(benchmark::State& state, Fixture& f, std::optional<std::s
 }
 
 void RecordCardEdit(benchmark::State& state) { record_card_edits(state, fixture(state), std::nullopt); }
+
+// The same, the recorder handed what changed.
+void RecordDescribedCardEdit(benchmark::State& state) {
+  record_card_edits(state, fixture(state), std::nullopt, /*described=*/true);
+}
 
 // Recording an edit of one card, the same card every time, chosen by where its entry stands
 // among the card entries of a full manifest (the "at" argument, in percent of the names).
@@ -190,6 +198,8 @@ void EnsureHistory(benchmark::State& state) {
 BENCHMARK(EnsureHistory)->ArgNames({"cards", "ops", "memo"})->ArgsProduct({{50, 5000}, {0, 1000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RecordCardEdit)->ArgNames({"cards", "ops", "memo"})->ArgsProduct({{50, 5000}, {0, 1000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordDescribedCardEdit)->ArgNames({"cards", "ops", "memo"})->ArgsProduct({{50, 5000}, {0, 1000}, {1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RecordCardEditAt)->ArgNames({"cards", "ops", "memo", "at"})
     ->ArgsProduct({{50, 5000}, {0}, {1}, {0, 50, 100}})

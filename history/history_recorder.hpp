@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/model/project.hpp"
+#include "core/model/project_change.hpp"
 #include "core/records/history_records.hpp"
 #include "history/history_error.hpp"
 
@@ -54,11 +55,14 @@ class HistoryRecorder {
   virtual HistoryResult<HistoryAvailability> record_operation(const std::filesystem::path& root,
                                                               std::string_view label, ProjectSnapshot before,
                                                               ProjectSnapshot after) = 0;
-  // Snapshots both projects and records them as record_operation does.
+  // Snapshots both projects and records them as record_operation does. `change`, when given, is
+  // what changed between them (model::describe_change): the state after is named as the state
+  // before with the entries of those records replaced, its other cards not compared again.
   virtual HistoryResult<HistoryAvailability> record_change(const std::filesystem::path& root,
                                                            std::string_view label,
                                                            const model::Project& before,
-                                                           const model::Project& after) = 0;
+                                                           const model::Project& after,
+                                                           const model::ProjectChange* change = nullptr) = 0;
   // The undo and redo flags of the cursor; both false without a history folder.
   virtual HistoryResult<HistoryAvailability> history_status(const std::filesystem::path& root) = 0;
   // The state before the cursor's operation (side files already restored), the current

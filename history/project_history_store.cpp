@@ -58,8 +58,9 @@ bool size_jump(std::uint64_t before, std::uint64_t after) {
 // The objects of a state stored, named: through the memo, which writes out and hashes only
 // what it does not know, or (without one) every object written out and stored.
 HistoryResult<NamedSnapshot> store_state_objects(const fs::path& root, const model::Project& project,
-                                                 const SideFiles& side_files, CardMemo* cards, BlobMemo* blobs) {
-  if (blobs != nullptr) return store_named_objects(root, project, side_files, *cards, *blobs);
+                                                 const SideFiles& side_files, CardMemo* cards, BlobMemo* blobs,
+                                                 const model::RecordChanges* cards_since_last = nullptr) {
+  if (blobs != nullptr) return store_named_objects(root, project, side_files, *cards, *blobs, cards_since_last);
   SnapshotObjects objects = snapshot_objects(project, side_files);
   const std::uint64_t size = snapshot_objects_size(objects);
   ObjectMap named;
@@ -75,8 +76,9 @@ HistoryResult<NamedSnapshot> store_state_objects(const fs::path& root, const mod
 // for) the names of the state's objects.
 HistoryResult<std::string> store_full_state(const fs::path& root, const model::Project& project,
                                             const SideFiles& side_files, CardMemo* cards, BlobMemo* blobs,
-                                            NamedSnapshot* kept = nullptr) {
-  auto named = store_state_objects(root, project, side_files, cards, blobs);
+                                            NamedSnapshot* kept = nullptr,
+                                            const model::RecordChanges* cards_since_last = nullptr) {
+  auto named = store_state_objects(root, project, side_files, cards, blobs, cards_since_last);
   if (!named) return named.error();
   if (kept != nullptr) *kept = *named;
   return store_snapshot_manifest(root, std::move(named->objects), std::nullopt, blobs);
@@ -309,7 +311,8 @@ HistoryStatus ProjectHistoryStore::ensure_history(const fs::path& root, const mo
 HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, const model::Project& project,
                                                         const SideFiles& side_files, NamedSnapshot* named,
                                                         const std::function<HistoryStatus()>& first,
-                                                        Manifest in_full) {
+                                                        Manifest in_full,
+                                                        const model::RecordChanges* cards_since_first) {
   const fs::path dir = history_dir(root);
   auto format = check_history_format(root);
   if (!format) return format.error();
@@ -327,16 +330,19 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
 
   if (first) {
     if (auto done = first(); !done) return done.error();
+  } else {
+    cards_since_first = nullptr;
   }
   FolderMemo* memo = memo_for(root);
   auto checkpoints = list_dir_entries(history_checkpoints_dir(root));
   if (!checkpoints) return checkpoints.error();
   HistoryResult<std::string> stored = std::string();
   if (in_full == Manifest::full || checkpoints->empty()) {
-    stored = store_full_state(root, project, side_files, cards_of(memo), blobs_of(memo), named);
+    stored = store_full_state(root, project, side_files, cards_of(memo), blobs_of(memo), named, cards_since_first);
   } else {
     // Only the objects: the manifest that names them is the step's own.
-    auto objects = store_state_objects(root, project, side_files, cards_of(memo), blobs_of(memo));
+    auto objects =
+        store_state_objects(root, project, side_files, cards_of(memo), blobs_of(memo), cards_since_first);
     if (!objects) return objects.error();
     if (named != nullptr) *named = std::move(objects).value();
   }
@@ -372,11 +378,12 @@ HistoryResult<ProjectSnapshot> ProjectHistoryStore::snapshot_project(const fs::p
 
 HistoryResult<HistoryAvailability> ProjectHistoryStore::record_change(const fs::path& root, std::string_view label,
                                                                       const model::Project& before,
-                                                                      const model::Project& after) {
+                                                                      const model::Project& after,
+                                                                      const model::ProjectChange* change) {
   // Both states stand on the side files as they are now.
   auto side_files = read_side_files(root);
   if (!side_files) return side_files.error();
-  return record_states(root, label, before, *side_files, after, *side_files);
+  return record_states(root, label, before, *side_files, after, *side_files, change);
 }
 
 HistoryResult<HistoryAvailability> ProjectHistoryStore::record_operation(const fs::path& root,
@@ -390,12 +397,14 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
                                                                       const model::Project& before,
                                                                       const SideFiles& before_files,
                                                                       const model::Project& after,
-                                                                      const SideFiles& after_files) {
+                                                                      const SideFiles& after_files,
+                                                                      const model::ProjectChange* change) {
   // The folder is prepared for the state after, whose side files are those on disk now. With a
   // memo, the objects of the state before are stored while the folder is prepared, just before
   // the full snapshot of the state after, whose object names are kept from it: each state's
   // objects are named once, and the memo is left holding the state after, as the next step
-  // starts from it.
+  // starts from it. With the change given, the state after is named as the state before with the
+  // entries of the cards it names replaced.
   FolderMemo* memo = memo_for(root);
   BlobMemo* blobs = blobs_of(memo);
   std::optional<HistoryResult<NamedSnapshot>> before_named_early;
@@ -406,7 +415,8 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
     return {};
   };
   if (auto prepared = memo != nullptr
-                          ? prepare(root, after, after_files, &prepared_after, store_before, Manifest::step)
+                          ? prepare(root, after, after_files, &prepared_after, store_before, Manifest::step,
+                                    change != nullptr ? &change->cards : nullptr)
                           : prepare(root, after, after_files, nullptr, {}, Manifest::step);
       !prepared) {
     return prepared.error();

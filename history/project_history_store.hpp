@@ -47,8 +47,8 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
   HistoryResult<HistoryAvailability> record_operation(const std::filesystem::path& root, std::string_view label,
                                                       ProjectSnapshot before, ProjectSnapshot after) override;
   HistoryResult<HistoryAvailability> record_change(const std::filesystem::path& root, std::string_view label,
-                                                   const model::Project& before,
-                                                   const model::Project& after) override;
+                                                   const model::Project& before, const model::Project& after,
+                                                   const model::ProjectChange* change = nullptr) override;
   HistoryResult<HistoryAvailability> history_status(const std::filesystem::path& root) override;
   HistoryResult<std::optional<model::Project>> undo(const std::filesystem::path& root,
                                                     const model::Project& current) override;
@@ -82,15 +82,19 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
   // ensure_history with the side files already read; answers the blob the state was stored as
   // (empty when only its objects were), and gives `named` (when given) the names of the state's
   // objects. `first`, when given, runs once the folder is made, before the state is stored; its
-  // failure ends the preparation.
+  // failure ends the preparation. `cards_since_first`, when given, are the changes of the cards
+  // from the state `first` named to this one.
   HistoryResult<std::string> prepare(const std::filesystem::path& root, const model::Project& project,
                                      const SideFiles& side_files, NamedSnapshot* named = nullptr,
                                      const std::function<HistoryStatus()>& first = {},
-                                     Manifest in_full = Manifest::full);
-  // record_operation on states held apart, so that neither is copied.
+                                     Manifest in_full = Manifest::full,
+                                     const model::RecordChanges* cards_since_first = nullptr);
+  // record_operation on states held apart, so that neither is copied; `change`, when given,
+  // what changed between the two projects.
   HistoryResult<HistoryAvailability> record_states(const std::filesystem::path& root, std::string_view label,
                                                    const model::Project& before, const SideFiles& before_files,
-                                                   const model::Project& after, const SideFiles& after_files);
+                                                   const model::Project& after, const SideFiles& after_files,
+                                                   const model::ProjectChange* change = nullptr);
   // The project prepared and stored in full, with the cursor; the side files read from disk
   // unless given.
   HistoryResult<Standing> take_standing(const std::filesystem::path& root, const model::Project& project);

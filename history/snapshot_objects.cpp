@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <type_traits>
+#include <unordered_set>
 #include <variant>
 #include <system_error>
 #include <utility>
@@ -307,12 +308,30 @@ CardMemo::LastNamed last_named_of(SharedObjectMap objects, std::uint64_t order_s
 }  // namespace
 
 HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const model::Project& project,
-                                                 const SideFiles& side_files, CardMemo& cards, BlobMemo& blobs) {
+                                                 const SideFiles& side_files, CardMemo& cards, BlobMemo& blobs,
+                                                 const model::RecordChanges* cards_since_last) {
   blobs.check(root);
+  const std::uint64_t generation = cards.generation;
   cards.follow(blobs);
   NamedSnapshot named;
   // The cards in ascending order of their names.
+  const std::uint64_t sorted = cards.order_serial;
   const std::vector<std::size_t>& order = cards.order_of(project.cards);
+  // The cards the change leaves alone, by place in the order, when their versions found last at
+  // their places are those of the project named last: its ids stood where these stand, each
+  // once, and nothing was emptied since.
+  std::vector<char> unchanged;
+  if (cards_since_last != nullptr && cards.generation == generation && cards.order_serial == sorted &&
+      order.size() == project.cards.size() && cards.listed.size() == project.cards.size() &&
+      cards_since_last->added.empty() && cards_since_last->removed.empty()) {
+    const std::unordered_set<std::string_view> written = cards_since_last->written();
+    unchanged.assign(order.size(), 0);
+    for (std::size_t at = 0; at < order.size(); ++at) {
+      const std::size_t place = order[at];
+      unchanged[at] = written.count(std::string_view(project.cards[place].id)) == 0 &&
+                      cards.listed[place].serial != 0 && !holds_negative_zero(project.cards[place]);
+    }
+  }
   // The state named last, when its cards stand in the same order: the entries that differ from
   // it are all that is looked at beyond the comparison of each card with its memorised versions.
   const CardMemo::LastNamed* last =
@@ -324,7 +343,11 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
   if (last == nullptr) card_blobs.reserve(order.size());
   // The memorised version named at each place: one of the same serial names the same blob.
   std::vector<std::uint64_t> serials(order.size(), 0);
-  const std::vector<const CardMemo::Named*> found = cards.find_all_listed(project.cards, order);
+  std::vector<const CardMemo::Named*> found =
+      cards.find_all_listed(project.cards, order, unchanged.empty() ? nullptr : &unchanged);
+  for (std::size_t at = 0; at < unchanged.size(); ++at) {
+    if (unchanged[at] != 0) found[at] = &cards.listed[order[at]];
+  }
   for (std::size_t at = 0; at < order.size(); ++at) {
     const model::Card& card = project.cards[order[at]];
     if (const CardMemo::Named* known = found[at]) {

@@ -24,6 +24,7 @@
 
 #include "core/base/result.hpp"
 #include "core/model/project.hpp"
+#include "core/model/project_change.hpp"
 #include "core/model/project_layout.hpp"
 #include "core/records/history_records.hpp"
 #include "history/blob_store.hpp"
@@ -150,8 +151,12 @@ struct NamedSnapshot {
 // Stores the objects of a project and its side files as write_snapshot_objects does (the same
 // blobs), without writing out or hashing again the cards `cards` knows and the other objects
 // whose bytes `blobs` holds; answers their names. `blobs` is checked against the folder first.
+// `cards_since_last`, when given, are the changes of the cards from the project these memos
+// named last: while the card ids stand where they stood then, every card they do not name is
+// taken as named then, without being compared again.
 HistoryResult<NamedSnapshot> store_named_objects(const std::filesystem::path& root, const model::Project& project,
-                                                 const SideFiles& side_files, CardMemo& cards, BlobMemo& blobs);
+                                                 const SideFiles& side_files, CardMemo& cards, BlobMemo& blobs,
+                                                 const model::RecordChanges* cards_since_last = nullptr);
 
 // The byte count of every object content (names not counted): what the recorder compares to
 // tell a large change.

@@ -27,6 +27,7 @@
 
 #include "aids/text/mentions.hpp"                 // MentionPosting
 #include "core/model/project.hpp"
+#include "core/model/project_change.hpp"
 #include "core/model/project_folder.hpp"          // ProjectOpenError, ProjectLoader
 #include "core/records/project_wire_project.hpp"  // CardSearchHit
 #include "core/records/side_mentions.hpp"         // MentionDismissal
@@ -119,9 +120,12 @@ class ProjectStore {
                                     const model::Project& project) const = 0;
   // 6: whether the index holds "mentions_built"; never fails.
   virtual bool index_ready(const std::filesystem::path& root) const = 0;
-  // 7: writes what changed between the two projects and updates the index rows.
+  // 7: writes what changed between the two projects and updates the index rows. `change`, when
+  // given, is what changed (model::describe_change of the two projects), taken as it is instead
+  // of being found again by comparing them; without it the store compares.
   virtual StoreStatus save_changes(const std::filesystem::path& root, const model::Project& before,
-                                   const model::Project& after) const = 0;
+                                   const model::Project& after,
+                                   const model::ProjectChange* change = nullptr) const = 0;
   // 8, 9: the card's file to the recycle bin / removed for good; its index rows removed.
   virtual StoreStatus trash_card_files(const std::filesystem::path& root,
                                        std::string_view card_id) const = 0;

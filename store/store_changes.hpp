@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/model/project_change.hpp"
 #include "store/store_caches.hpp"
 
 namespace norvi::store {
@@ -89,23 +90,34 @@ bool same_ids_in_place(const std::vector<Entity>& before, const std::vector<Enti
 
 // The entities of `after` that must be written and those of `before` that `after` lacks. When
 // `before` holds an id twice, the later one counts, so an entity of `after` compares with it.
+// `described`, when given, names the ids whose entities changed or were added
+// (model::describe_change); it is taken instead of comparing the entities while neither list
+// holds an id twice, and each entity is compared otherwise.
 template <class Entity>
 EntityChanges<Entity> entity_changes(const std::vector<Entity>& before, const std::vector<Entity>& after,
-                                     StoreCaches* caches = nullptr, const std::filesystem::path& root = {}) {
+                                     StoreCaches* caches = nullptr, const std::filesystem::path& root = {},
+                                     const model::RecordChanges* described = nullptr) {
   EntityChanges<Entity> changes;
+  std::unordered_set<std::string_view> written;
+  if (described != nullptr) written = described->written();
   if (same_ids_in_place(before, after, caches, root)) {
     changes.aligned = true;
     changes.changed.reserve(after.size());
     changes.earlier.reserve(after.size());
     for (std::size_t i = 0; i < after.size(); ++i) {
       changes.earlier.push_back(&before[i]);
-      changes.changed.push_back(!(before[i] == after[i]));
+      changes.changed.push_back(described != nullptr ? written.count(std::string_view(after[i].id)) != 0
+                                                     : !(before[i] == after[i]));
     }
     return changes;
   }
   std::unordered_map<std::string_view, const Entity*> by_id;
   by_id.reserve(before.size());
   for (const Entity& entity : before) by_id[entity.id] = &entity;  // a later duplicate wins
+  std::unordered_set<std::string_view> later;
+  later.reserve(after.size());
+  for (const Entity& entity : after) later.insert(entity.id);
+  if (by_id.size() != before.size() || later.size() != after.size()) described = nullptr;
 
   changes.aligned = before.size() == after.size();
   changes.changed.reserve(after.size());
@@ -118,12 +130,10 @@ EntityChanges<Entity> entity_changes(const std::vector<Entity>& before, const st
     // once, so no id of either list repeats.
     if (changes.aligned && earlier != &before[i]) changes.aligned = false;
     changes.earlier.push_back(earlier);
-    changes.changed.push_back(earlier == nullptr || !(*earlier == entity));
+    changes.changed.push_back(earlier == nullptr || (described != nullptr ? written.count(entity.id) != 0
+                                                                           : !(*earlier == entity)));
   }
   if (!changes.aligned) {
-    std::unordered_set<std::string_view> later;
-    later.reserve(after.size());
-    for (const Entity& entity : after) later.insert(entity.id);
     for (const Entity& entity : before) {
       if (later.count(entity.id) == 0) changes.gone.push_back(&entity);
     }

@@ -58,9 +58,9 @@ class FolderProjectStore final : public ProjectStore {
     return from_index(root, store::rebuild_index(root, project, log_, &caches_));
   }
   bool index_ready(const fs::path& root) const override { return store::index_ready(root); }
-  StoreStatus save_changes(const fs::path& root, const model::Project& before,
-                           const model::Project& after) const override {
-    return store::save_changes(root, before, after, log_, &caches_);
+  StoreStatus save_changes(const fs::path& root, const model::Project& before, const model::Project& after,
+                           const model::ProjectChange* change = nullptr) const override {
+    return store::save_changes(root, before, after, log_, &caches_, change);
   }
   StoreStatus trash_card_files(const fs::path& root, std::string_view card_id) const override {
     return remove_card_file(root, card_id, Removal::Trash, trash_.get());

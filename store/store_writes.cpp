@@ -499,8 +499,9 @@ StoreStatus save_kind(const fs::path& root, const std::vector<Entity>& after, co
 
 template <class Entity>
 StoreStatus save_kind(const fs::path& root, const std::vector<Entity>& after, const std::vector<Entity>& before,
-                      StoreCaches* caches) {
-  return save_kind(root, after, before, entity_changes(before, after, caches, root), caches);
+                      StoreCaches* caches, const model::RecordChanges* described) {
+  if (described != nullptr && described->empty()) return {};
+  return save_kind(root, after, before, entity_changes(before, after, caches, root, described), caches);
 }
 
 bool manifest_differs(const model::Project& before, const model::Project& after) {
@@ -522,17 +523,27 @@ StoreStatus write_fields_file(const fs::path& root, const model::Project& projec
 }
 
 StoreStatus save_changes(const fs::path& root, const model::Project& before, const model::Project& after,
-                         const StoreLog& log, StoreCaches* caches) {
+                         const StoreLog& log, StoreCaches* caches, const model::ProjectChange* change) {
   if (StoreStatus folders = ensure_project_folders(root); !folders) return folders;
-  if (manifest_differs(before, after)) {
+  // The manifest and the field catalogue can differ only where the settings changed.
+  const bool settings = change == nullptr || change->settings;
+  if (settings && manifest_differs(before, after)) {
     if (StoreStatus written = write_manifest_file(root, after); !written) return written;
   }
-  if (before.fields != after.fields) {
+  if (settings && before.fields != after.fields) {
     if (StoreStatus written = write_fields_file(root, after); !written) return written;
   }
-  if (StoreStatus boards = save_kind(root, after.boards, before.boards, caches); !boards) return boards;
-  if (StoreStatus filters = save_kind(root, after.filters, before.filters, caches); !filters) return filters;
-  const EntityChanges<model::Card> cards_changed = entity_changes(before.cards, after.cards, caches, root);
+  if (StoreStatus boards = save_kind(root, after.boards, before.boards, caches, change ? &change->boards : nullptr);
+      !boards) {
+    return boards;
+  }
+  if (StoreStatus filters =
+          save_kind(root, after.filters, before.filters, caches, change ? &change->filters : nullptr);
+      !filters) {
+    return filters;
+  }
+  const EntityChanges<model::Card> cards_changed =
+      entity_changes(before.cards, after.cards, caches, root, change ? &change->cards : nullptr);
   if (StoreStatus cards = save_kind(root, after.cards, before.cards, cards_changed, caches); !cards) return cards;
   if (Status indexed = update_index_for_changes(root, after, before, cards_changed, log, caches); !indexed) {
     return ProjectStoreError::from_index_error(root, indexed.error());

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/model/project.hpp"
+#include "core/model/project_change.hpp"
 #include "platform/trash.hpp"
 #include "store/project_store.hpp"
 #include "store/store_files.hpp"
@@ -24,9 +25,11 @@ class StoreCaches;
 // filter and card files that are new or changed, under their title-derived names, removing a
 // renamed entity's previous file), then updates the index rows in one transaction. `caches`,
 // where given, are the store's (store_caches.hpp); where a watch keeps the cards folder, the
-// folder is not listed to find the changed cards' files.
+// folder is not listed to find the changed cards' files. `change`, where given, says what
+// differs (model::describe_change of the two projects) instead of the projects being compared.
 StoreStatus save_changes(const std::filesystem::path& root, const model::Project& before,
-                         const model::Project& after, const StoreLog& log = {}, StoreCaches* caches = nullptr);
+                         const model::Project& after, const StoreLog& log = {}, StoreCaches* caches = nullptr,
+                         const model::ProjectChange* change = nullptr);
 
 // The files a whole-project write put down, per kind: entity id -> path.
 struct WrittenProject {

@@ -21,14 +21,15 @@ struct Workspace::SavedChange {
   model::Project before;  // card bodies loaded
   model::Project after;   // card bodies loaded
   model::Project shown;   // `after` with summaries only, as the sessions now hold it
+  model::ProjectChange change;  // what differs between `before` and `after`
   std::uint64_t handing = 0;  // the handing of `shown` to the sessions
   WorkspaceState state;   // aligning form: the window's state right after the save
   bool grouped = false;   // recording form: the window has an open history group
 };
 
 // Under the workspace lock: the rule runs on a copy with the card bodies loaded; an unchanged
-// result answers the window's state; a changed one is saved and handed to every session of the
-// folder. A failed save puts back the files written so far, and the sessions keep the previous
+// result answers the window's state; a changed one is described once, saved from that
+// description and handed to every session of the folder. A failed save puts back the files written so far, and the sessions keep the previous
 // project.
 WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_view window,
                                                                   const SitedChangeRule& rule, bool aligned) {
@@ -41,15 +42,17 @@ WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_vi
   }
   model::Project before = working;
   if (WorkspaceStatus applied = rule(ChangeSite{session->root, *store_}, working); !applied) return applied.error();
-  if (project_equals(working, before)) return RoadOutcome(open_state(*session));
-  if (WorkspaceStatus saved = save_project_changes(session->root, before, working); !saved) {
+  model::ProjectChange described = model::describe_change(before, working);
+  if (described.empty()) return RoadOutcome(open_state(*session));
+  if (WorkspaceStatus saved = save_project_changes(session->root, before, working, &described); !saved) {
     (void)restore_files(session->root, working, before, /*strict=*/false);
     return saved.error();
   }
   // Hydration gave every card the summary of its body, so only the cards the rule changed are
   // summarized again.
   model::Project shown = records::summarized_copy(working, before);
-  SavedChange change{session->root, std::move(before), std::move(working), std::move(shown), 0, {}, false};
+  SavedChange change{session->root, std::move(before), std::move(working), std::move(shown), std::move(described),
+                     0, {}, false};
   change.handing = update_sessions_for_root(session->root, change.shown);
   if (aligned) {
     change.state = open_state(*session);
@@ -78,7 +81,7 @@ WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, s
     if (!change.grouped) {
       Guard history_write = history_write_lock_.lock();
       history::HistoryResult<records::HistoryAvailability> recorded =
-          recorder_->record_change(change.root, history_label, change.before, change.after);
+          recorder_->record_change(change.root, history_label, change.before, change.after, &change.change);
       if (!recorded) {
         Guard lock = workspace_lock_.lock();
         const ProjectSession* session = find_session(window);

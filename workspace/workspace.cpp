@@ -79,9 +79,9 @@ WorkspaceResult<fs::path> Workspace::project_root_for_window(std::string_view wi
 }
 
 WorkspaceStatus Workspace::save_project_changes(const fs::path& root, const model::Project& before,
-                                                const model::Project& after) {
+                                                const model::Project& after, const model::ProjectChange* change) {
   note_folder_written(root);
-  store::StoreStatus saved = store_->save_changes(root, before, after);
+  store::StoreStatus saved = store_->save_changes(root, before, after, change);
   if (!saved) {
     if (diagnostics_) diagnostics_->log_save_failure(store_error_text(saved.error()));
     return saved.error();

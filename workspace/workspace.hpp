@@ -37,6 +37,7 @@
 #include "core/base/result.hpp"
 #include "core/json/value.hpp"
 #include "core/model/project.hpp"
+#include "core/model/project_change.hpp"
 #include "core/records/project_wire_project.hpp"
 #include "core/records/side_comments.hpp"
 #include "core/records/side_expansions.hpp"
@@ -434,9 +435,10 @@ class Workspace {
 
   // A copy of the window's project root.
   WorkspaceResult<std::filesystem::path> project_root_for_window(std::string_view window);
-  // Saves the change between the two projects, logging the outcome to the diagnostics.
+  // Saves the change between the two projects (`change` describing it, or null to have the
+  // store compare them), logging the outcome to the diagnostics.
   WorkspaceStatus save_project_changes(const std::filesystem::path& root, const model::Project& before,
-                                       const model::Project& after);
+                                       const model::Project& after, const model::ProjectChange* change = nullptr);
   // Records the index status of a project folder.
   void set_index_status(const std::filesystem::path& root, SearchIndexStatus status);
   // The per-folder locks of the word-count files, and the log their updates report to.

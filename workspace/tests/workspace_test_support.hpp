@@ -49,6 +49,8 @@ class HookedStore final : public store::ProjectStore {
   std::atomic<bool> fail_rebuilds{false};
   std::function<void()> before_rebuild;  // set before the rebuild starts; runs on its thread
   std::function<void()> after_save;      // runs after every successful save_changes
+  // Drops the description of what changed, so that the real store finds it by comparing.
+  std::atomic<bool> compare_changes{false};
 
   store::StoreResult<model::Project> load_project(const fs::path& root) const override {
     return inner_->load_project(root);
@@ -77,9 +79,9 @@ class HookedStore final : public store::ProjectStore {
     return inner_->rebuild_index(root, project);
   }
   bool index_ready(const fs::path& root) const override { return inner_->index_ready(root); }
-  store::StoreStatus save_changes(const fs::path& root, const model::Project& before,
-                                  const model::Project& after) const override {
-    store::StoreStatus saved = inner_->save_changes(root, before, after);
+  store::StoreStatus save_changes(const fs::path& root, const model::Project& before, const model::Project& after,
+                                  const model::ProjectChange* change = nullptr) const override {
+    store::StoreStatus saved = inner_->save_changes(root, before, after, compare_changes ? nullptr : change);
     if (saved && fail_saves) return store::ProjectStoreError::access(root / "cards", "No space left on device");
     if (saved && after_save) after_save();
     return saved;
@@ -134,6 +136,8 @@ class HookedRecorder final : public history::HistoryRecorder {
 
   std::atomic<bool> fail_record_change{false};
   std::atomic<bool> fail_align{false};
+  // Drops the description of what changed, so that the real history finds it by comparing.
+  std::atomic<bool> compare_changes{false};
   std::function<void()> while_failing;
 
   history::HistoryStatus ensure_history(const fs::path& root, const model::Project& project) override {
@@ -151,14 +155,14 @@ class HookedRecorder final : public history::HistoryRecorder {
                                                                         history::ProjectSnapshot after) override {
     return inner_->record_operation(root, label, std::move(before), std::move(after));
   }
-  history::HistoryResult<records::HistoryAvailability> record_change(const fs::path& root, std::string_view label,
-                                                                     const model::Project& before,
-                                                                     const model::Project& after) override {
+  history::HistoryResult<records::HistoryAvailability> record_change(
+      const fs::path& root, std::string_view label, const model::Project& before, const model::Project& after,
+      const model::ProjectChange* change = nullptr) override {
     if (fail_record_change) {
       if (while_failing) while_failing();
       return history::HistoryError::Write("disk quota exceeded");
     }
-    return inner_->record_change(root, label, before, after);
+    return inner_->record_change(root, label, before, after, compare_changes ? nullptr : change);
   }
   history::HistoryResult<records::HistoryAvailability> history_status(const fs::path& root) override {
     return inner_->history_status(root);

@@ -1,0 +1,76 @@
+#include "core/model/project_change.hpp"
+
+#include <cstddef>
+#include <unordered_map>
+
+namespace norvi::model {
+
+namespace {
+
+// The changes of one kind. Lists whose ids stand in the same places are compared place by
+// place, without building any map.
+template <class Record>
+RecordChanges record_changes(const std::vector<Record>& before, const std::vector<Record>& after, bool& order) {
+  RecordChanges changes;
+  bool in_place = before.size() == after.size();
+  for (std::size_t i = 0; in_place && i < before.size(); ++i) in_place = before[i].id == after[i].id;
+  if (in_place) {
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      if (!(before[i] == after[i])) changes.changed.emplace_back(after[i].id);
+    }
+    return changes;
+  }
+  order = true;
+  std::unordered_map<std::string_view, const Record*> earlier;
+  earlier.reserve(before.size());
+  for (const Record& record : before) earlier[record.id] = &record;  // a later one of an id wins
+  std::unordered_set<std::string_view> later;
+  later.reserve(after.size());
+  for (const Record& record : after) {
+    const std::string_view id = record.id;
+    later.insert(id);
+    const auto found = earlier.find(id);
+    if (found == earlier.end()) {
+      changes.added.emplace_back(id);
+    } else if (!(*found->second == record)) {
+      changes.changed.emplace_back(id);
+    }
+  }
+  for (const Record& record : before) {
+    if (later.count(record.id) == 0) changes.removed.emplace_back(record.id);
+  }
+  return changes;
+}
+
+// Everything of the project but its three lists of records.
+bool same_settings(const Project& a, const Project& b) {
+  return a.id == b.id && a.name == b.name && a.default_board_id == b.default_board_id &&
+         a.screenplay_mode == b.screenplay_mode &&
+         a.industry_screenplay_typography == b.industry_screenplay_typography &&
+         a.always_open_cards_as_tabs == b.always_open_cards_as_tabs && a.line_breaks == b.line_breaks &&
+         a.paragraph_indent == b.paragraph_indent && a.page_width == b.page_width &&
+         a.comment_shortcuts == b.comment_shortcuts && a.color_theme_id == b.color_theme_id &&
+         a.cover_image == b.cover_image && a.board_order == b.board_order && a.fields == b.fields;
+}
+
+}  // namespace
+
+std::unordered_set<std::string_view> RecordChanges::written() const {
+  std::unordered_set<std::string_view> ids;
+  ids.reserve(changed.size() + added.size());
+  for (const std::string& id : changed) ids.insert(id);
+  for (const std::string& id : added) ids.insert(id);
+  return ids;
+}
+
+ProjectChange describe_change(const Project& before, const Project& after) {
+  ProjectChange change;
+  bool order = false;
+  change.cards = record_changes(before.cards, after.cards, order);
+  change.boards = record_changes(before.boards, after.boards, order);
+  change.filters = record_changes(before.filters, after.filters, order);
+  change.settings = order || !same_settings(before, after);
+  return change;
+}
+
+}  // namespace norvi::model

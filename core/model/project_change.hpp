@@ -1,0 +1,48 @@
+#pragma once
+
+// What one change of a project changed, described once by whoever made the change and handed
+// to each component that writes it down (the project files, the history), so that none of them
+// compares the two projects again to find it.
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "core/model/project.hpp"
+
+namespace norvi::model {
+
+// The changes among the records of one kind (cards, boards or saved filters), by id.
+struct RecordChanges {
+  std::vector<std::string> changed;  // ids both lists hold whose records differ, in the later list's order
+  std::vector<std::string> added;    // ids only the later list holds, in its order
+  std::vector<std::string> removed;  // ids only the earlier list holds, in its order
+
+  bool empty() const { return changed.empty() && added.empty() && removed.empty(); }
+  // The ids whose record in the later list must be written: the changed and the added ones.
+  std::unordered_set<std::string_view> written() const;
+
+  friend bool operator==(const RecordChanges&, const RecordChanges&) = default;
+};
+
+struct ProjectChange {
+  RecordChanges cards;
+  RecordChanges boards;
+  RecordChanges filters;
+  // Whether anything beyond the records changed: the project's own settings (its name, board
+  // order, default board, cover and the like), its field catalogue, or which ids a list holds
+  // in which places.
+  bool settings = false;
+
+  bool empty() const { return !settings && cards.empty() && boards.empty() && filters.empty(); }
+
+  friend bool operator==(const ProjectChange&, const ProjectChange&) = default;
+};
+
+// The change that turns `before` into `after`, found by comparing them. Of several records of
+// one kind with the same id, each counts where it stands; an id held twice is never listed as
+// added or removed while either list holds it.
+ProjectChange describe_change(const Project& before, const Project& after);
+
+}  // namespace norvi::model
