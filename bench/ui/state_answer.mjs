@@ -44,17 +44,15 @@ const notePhases = (page) =>
   page.evaluate(async () => {
     const host = await window.__norviHost;
     const note = (name) => window.__phases && (window.__phases[name] ??= performance.now());
-    const wrap = (name, send) => (command, args, answer) => {
-      const sent = performance.now();
+    const wrap = (send) => (command, args, answer) => {
       if (command === 'undo_project') note('sent');
       send.call(host, command, args, (text) => {
         if (command === 'undo_project') note('answered');
-        window.__phases?.calls?.push(`${name} ${command} ${(sent - window.__ctrlZ).toFixed(0)}..${(performance.now() - window.__ctrlZ).toFixed(0)}`);
         answer(text);
       });
     };
-    if (host.call) host.call = wrap('call', host.call);
-    host.invoke = wrap('invoke', host.invoke);
+    if (host.call) host.call = wrap(host.call);
+    host.invoke = wrap(host.invoke);
     const open = XMLHttpRequest.prototype.send;
     XMLHttpRequest.prototype.send = function (...args) {
       note('fetching');
@@ -90,7 +88,7 @@ async function timedUndo(page, card, title) {
           });
           return true;
         };
-        window.__phases = { calls: [] };
+        window.__phases = {};
         const observer = new MutationObserver(check);
         observer.observe(document.body, { subtree: true, childList: true, characterData: true });
       }),
@@ -158,7 +156,6 @@ for (const count of counts) {
         `${whole ? '  [whole answers through the channel]' : ''}${process.env.NORVI_ANSWER_CARD_FORMS === 'off' ? '  [card forms off]' : ''}`,
     );
     if (phased) {
-      console.log(`        calls of the last round (ms from the key): ${parts.at(-1).calls.join(', ')}`);
       const span = (from, to) => {
         const spans = parts.slice(1).filter((p) => p[from] !== undefined && p[to] !== undefined).map((p) => p[to] - p[from]);
         return spans.length ? middle(spans).toFixed(1) : '-';
