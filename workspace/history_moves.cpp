@@ -106,8 +106,8 @@ WorkspaceResult<WorkspaceState> Workspace::move_through_history(std::string_view
       return removed.error();
     }
 
-    records::summarize_cards(restored);
-    session->project = std::move(restored);
+    // The cards the step left alone keep the summaries hydration gave them.
+    session->project = records::summarized_copy(restored, current);
     WorkspaceState state = open_state(*session);
     const model::Project shown = session->project;
     update_sessions_for_root(root, shown);

@@ -1,7 +1,8 @@
 #include "aids/words/word_counts.hpp"
 
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -54,16 +55,15 @@ std::int64_t count_card_words_from_summary(const model::Card& card, const record
 
 std::int64_t count_board_words(const model::Board& board, std::span<const model::Card> cards,
                                const records::WordCountSettings& settings) {
+  // Each id stands for the first card that carries it.
+  std::unordered_map<std::string_view, const model::Card*> by_id;
+  by_id.reserve(cards.size());
+  for (const model::Card& card : cards) by_id.try_emplace(std::string_view(card.id), &card);
   std::int64_t words = 0;
-  std::set<std::string, std::less<>> seen;
+  std::unordered_set<std::string_view> seen;
   for (const std::string& id : board.card_ids_in_order()) {
     if (!seen.insert(id).second) continue;
-    for (const model::Card& card : cards) {
-      if (card.id == id) {
-        words += count_card_words(card, settings);
-        break;
-      }
-    }
+    if (const auto found = by_id.find(id); found != by_id.end()) words += count_card_words(*found->second, settings);
   }
   return words;
 }

@@ -98,25 +98,26 @@ Status check_typed_name_length(std::string_view text, std::string_view what) {
 }
 
 std::int64_t count_words(std::string_view text) {
+  // A word starts at each character that is not white space after one that is (or at the start).
+  // ASCII runs, most of any text, go without a branch per character.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
   std::int64_t words = 0;
-  bool in_word = false;
+  unsigned in_word = 0;
   std::size_t at = 0;
-  while (at < text.size()) {
-    bool white = false;
-    if (const auto byte = static_cast<unsigned char>(text[at]); byte < 0x80) {
-      white = byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
-      ++at;
-    } else {
-      const DecodedChar c = decode_at(text, at);
-      at += c.length;
-      white = is_white_space_at(c);
+  while (at < size) {
+    for (; at < size && bytes[at] < 0x80; ++at) {
+      const unsigned byte = bytes[at];
+      const unsigned inside = static_cast<unsigned>(byte != ' ') & static_cast<unsigned>(byte - 0x09 > 0x0D - 0x09);
+      words += inside & (in_word ^ 1U);
+      in_word = inside;
     }
-    if (white) {
-      in_word = false;
-    } else if (!in_word) {
-      in_word = true;
-      ++words;
-    }
+    if (at >= size) break;
+    const DecodedChar c = decode_at(text, at);
+    at += c.length;
+    const unsigned inside = is_white_space_at(c) ? 0U : 1U;
+    words += inside & (in_word ^ 1U);
+    in_word = inside;
   }
   return words;
 }

@@ -60,19 +60,23 @@ class CardForms {
 // The writer `CardForms::to_compact` writes through; `Codec<model::Card>` hands it its cards.
 class CardForms::Writer : public json::Writer {
  public:
-  explicit Writer(CardForms& forms) : forms_(forms), writing_(forms.begin_writing()) {}
-  ~Writer() { forms_.forget_unused(writing_, written_); }
+  // Only a writing that writes cards counts as one: answers without cards (the many small ones)
+  // neither age the kept forms nor look through them.
+  explicit Writer(CardForms& forms) : forms_(forms) {}
+  ~Writer() {
+    if (written_ != 0) forms_.forget_unused(writing_, written_);
+  }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
   void kept_card(const model::Card& card) {
-    ++written_;
+    if (written_++ == 0) writing_ = forms_.begin_writing();
     forms_.write_card(*this, card, writing_);
   }
 
  private:
   CardForms& forms_;
-  std::uint64_t writing_;
+  std::uint64_t writing_ = 0;
   std::size_t written_ = 0;
 };
 

@@ -48,6 +48,17 @@ describe('keepUnchanged', () => {
     expect(cardsOf(renamed)).toBe(cardsOf(before));
   });
 
+  it('keeps the unchanged parts of a changed card, and the arriving content as it came', () => {
+    const fields = { mood: 'grim', tags: ['sea'] };
+    const previous = state([card('a'), card('c', 'c', fields)]);
+    const arriving = state([card('a'), card('c', 'Sea', { mood: 'grim', tags: ['sea'] })]);
+    const copy = JSON.parse(JSON.stringify(arriving));
+    const out = keepUnchanged(previous, arriving);
+    expect(out).toEqual(copy);
+    expect(cardsOf(out)[1]).not.toBe(cardsOf(previous)[1]);
+    expect((cardsOf(out)[1] as { fields: object }).fields).toBe(fields);
+  });
+
   it('takes the next state as it is after no state or a closed project', () => {
     const next = state([card('a')]);
     expect(keepUnchanged(null, next)).toBe(next);

@@ -1,37 +1,57 @@
-// A new workspace state that keeps the previous state's objects wherever their content is
-// unchanged, so that components memoised on their props (card tiles, columns) skip the parts
+// The arriving workspace state, made to hold the previous state's objects wherever their
+// content is unchanged, so that components memoised on their props (card tiles, columns) skip the parts
 // that did not change. Lists of records with ids are matched by id, so a card added, removed
 // or moved keeps every other card's object; other lists are matched by position.
 import type { WorkspaceState } from './types';
 
 type Plain = null | boolean | number | string | Plain[] | { [key: string]: Plain };
 
-const isRecord = (value: unknown): value is { [key: string]: Plain } =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
+const idOf = (value: unknown): string | null => {
+  if (typeof value !== 'object' || value === null) return null;
+  const id = (value as { id?: unknown }).id;
+  return typeof id === 'string' ? id : null;
+};
 
-const idOf = (value: unknown): string | null => (isRecord(value) && typeof value.id === 'string' ? value.id : null);
-
-/** `next`, or `previous` where the two are equal, with equal parts of `previous` kept inside it. */
+/**
+ * `next`, or `previous` where the two are equal. Inside `next`, the parts equal to parts of
+ * `previous` are replaced by those (in place: `next` keeps its content, only the objects
+ * holding it change), so no part is copied.
+ */
 export function keepEqual<T>(previous: unknown, next: T): T {
-  if (previous === next) return next;
-  if (Array.isArray(next)) return (Array.isArray(previous) ? keepList(previous, next) : next) as T;
-  if (isRecord(next)) return (isRecord(previous) ? keepRecord(previous, next) : next) as T;
-  return next;
+  if (previous === next || typeof next !== 'object' || next === null || typeof previous !== 'object' || previous === null) {
+    return next;
+  }
+  if (Array.isArray(next)) return (Array.isArray(previous) ? keepList(previous as Plain[], next) : next) as T;
+  return (Array.isArray(previous) ? next : keepRecord(previous as { [key: string]: Plain }, next as { [key: string]: Plain })) as T;
 }
 
 function keepRecord(previous: { [key: string]: Plain }, next: { [key: string]: Plain }): { [key: string]: Plain } {
-  const keys = Object.keys(next);
-  let same = keys.length === Object.keys(previous).length;
-  let keptAny = false;
-  const out: { [key: string]: Plain } = {};
-  for (const key of keys) {
-    const had = key in previous;
-    const kept = had ? keepEqual(previous[key], next[key]) : next[key];
-    if (!had || kept !== previous[key]) same = false;
-    if (kept !== next[key]) keptAny = true;
-    out[key] = kept;
+  let same = true;
+  let keys = 0;
+  for (const key in next) {
+    keys += 1;
+    const value = next[key];
+    const before = previous[key];
+    if (value === before) {
+      if (before === undefined && !(key in previous)) same = false;
+      continue;
+    }
+    if (typeof value !== 'object' || value === null || typeof before !== 'object' || before === null) {
+      same = false;
+      continue;
+    }
+    const kept = keepEqual(before, value);
+    if (kept === before) next[key] = before;
+    else same = false;
   }
-  return same ? previous : keptAny ? out : next;
+  if (!same) return next;
+  return keyCount(previous) === keys ? previous : next;
+}
+
+function keyCount(record: { [key: string]: Plain }): number {
+  let count = 0;
+  for (const key in record) if (Object.prototype.hasOwnProperty.call(record, key)) count += 1;
+  return count;
 }
 
 function keepList(previous: Plain[], next: Plain[]): Plain[] {
@@ -46,19 +66,23 @@ function keepList(previous: Plain[], next: Plain[]): Plain[] {
     byId.set(id, item);
   }
   let same = previous.length === next.length;
-  let keptAny = false;
-  const out = next.map((item, at) => {
-    const id = byId ? idOf(item) : null;
-    const before = id !== null ? byId!.get(id) : byId ? undefined : previous[at];
+  for (let at = 0; at < next.length; at += 1) {
+    const item = next[at];
+    let before: Plain | undefined;
+    if (byId === null) {
+      before = at < previous.length ? previous[at] : undefined;
+    } else {
+      const id = idOf(item);
+      before = id === null ? undefined : byId.get(id);
+    }
     const kept = before === undefined ? item : keepEqual(before, item);
+    if (kept !== item) next[at] = kept;
     if (kept !== previous[at]) same = false;
-    if (kept !== item) keptAny = true;
-    return kept;
-  });
-  return same ? previous : keptAny ? out : next;
+  }
+  return same ? previous : next;
 }
 
-/** The state as it arrives, keeping the previous state's unchanged objects. */
+/** The state as it arrives (taken over: its parts become the kept ones), keeping the previous state's unchanged objects. */
 export function keepUnchanged(previous: WorkspaceState | null, next: WorkspaceState): WorkspaceState {
   return previous === null ? next : keepEqual(previous, next);
 }
