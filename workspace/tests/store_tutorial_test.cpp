@@ -17,7 +17,7 @@ using store::make_project_store;
 using store::project_loader;
 using store::ProjectStore;
 using store::StoreResult;
-namespace testing = store::testing;
+namespace store_testing = store::testing;
 
 TEST(TutorialSeeding, TheShippedTutorialSeedsAndLoadsWithTheRealStore) {
   const char* source = std::getenv("NORVI_SOURCE_DIR");
@@ -26,9 +26,9 @@ TEST(TutorialSeeding, TheShippedTutorialSeedsAndLoadsWithTheRealStore) {
   const fs::path seed = tutorial_seed_path(default_resource_dir());
   ASSERT_TRUE(has_project_manifest(seed)) << seed;
 
-  testing::TempFolder parent;
+  store_testing::TempFolder parent;
   const fs::path target = parent.path() / suggest_tutorial_folder_name(parent.path());
-  std::shared_ptr<ProjectStore> store = make_project_store(std::make_shared<testing::RecordingTrash>(parent.path() / "bin"));
+  std::shared_ptr<ProjectStore> store = make_project_store(std::make_shared<store_testing::RecordingTrash>(parent.path() / "bin"));
   Result<model::Project> seeded = seed_tutorial_project(seed, target, "My Tour", project_loader(store));
   ASSERT_TRUE(seeded) << seeded.message();
   EXPECT_EQ(seeded->name, "My Tour");
@@ -93,8 +93,8 @@ TEST(TutorialSeeding, TheShippedTutorialSeedsAndLoadsWithTheRealStore) {
 }
 
 TEST(TutorialSeeding, TheLoaderReportsTheStoreErrorWithItsKind) {
-  testing::TempFolder empty;
-  std::shared_ptr<ProjectStore> store = make_project_store(std::make_shared<testing::RecordingTrash>(empty.path() / "bin"));
+  store_testing::TempFolder empty;
+  std::shared_ptr<ProjectStore> store = make_project_store(std::make_shared<store_testing::RecordingTrash>(empty.path() / "bin"));
   auto loaded = project_loader(store)(empty.path());
   const auto* failure = std::get_if<model::ProjectOpenError>(&loaded);
   ASSERT_NE(failure, nullptr);
