@@ -40,7 +40,23 @@ async function waitFor(check, what, timeoutMs = 60000, intervalMs = 200) {
   throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ''}`);
 }
 
-export async function launchNorvi(binary, { args = [], env = {} } = {}) {
+/**
+ * Starts the program under Xvfb with a home of its own and connects to its web engine. A start
+ * whose web engine does not listen in time is tried once more, the first one's words written to
+ * the log: now and then the first start after a quiet spell does not come up within two minutes
+ * although the next one does, and one such start would otherwise fail every test that shares it.
+ */
+export async function launchNorvi(binary, options = {}) {
+  try {
+    return await launchOnce(binary, options);
+  } catch (error) {
+    if (!String(error?.message).startsWith('timed out waiting for the web engine to listen')) throw error;
+    console.error(`# a start of norvi did not come up and is tried again:\n# ${error.message.split('\n').join('\n# ')}`);
+    return launchOnce(binary, options);
+  }
+}
+
+async function launchOnce(binary, { args = [], env = {} } = {}) {
   const port = await freePort();
   const home = mkdtempSync(join(tmpdir(), 'norvi-e2e-'));
   const dirs = {
