@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { type AppMenu, type AppMenuEntry, type MenuState, buildAppMenus, flattenMenus, paletteCommands, recentLabel } from './menuModel';
+import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, type MenuState, buildAppMenus, flattenMenus, paletteCommands, recentLabel } from './menuModel';
 import { FORMAT_COMMANDS } from '../editor/formatCommands';
 import { defaultShortcutBindings, formatShortcut, type ShortcutId } from '../kit/shortcuts';
 
@@ -197,5 +197,66 @@ describe('the palette commands', () => {
     const state = { projectOpen: true, boardOpen: true, disableBoardChromeView: true };
     expect(labels(state, { onToggleContinuousDocument: () => {} })).toContain('Continuous document');
     expect(labels(state)).not.toContain('Continuous document');
+  });
+});
+
+describe('the menus and the palette drawn for representative windows', () => {
+  // Every action and every editor operation records its name when run, so a snapshot of the
+  // model also says what each item does.
+  const recording = (calls: string[], prefix: string, answers: Record<string, unknown> = {}) =>
+    new Proxy({} as Record<string, unknown>, {
+      get: (_, name: string) => (name in answers ? answers[name] : (...args: unknown[]) => void calls.push([`${prefix}${name}`, ...args].join(' '))),
+      has: () => true,
+    });
+  const editorAnswers = {
+    canRunFormat: () => (id: string) => id !== 'remove-link',
+    canEditTable: () => () => true,
+    fieldsOpen: () => () => true,
+    appearsInOpen: () => () => false,
+    appearsInAvailable: () => () => true,
+  };
+  const answersOf = (answers: Record<string, () => unknown>) => Object.fromEntries(Object.entries(answers).map(([k, v]) => [k, v()]));
+
+  const drawn = (entries: AppMenuEntry[], calls: string[]): unknown[] =>
+    entries.map((e) => {
+      if (e.type === 'separator') return '—';
+      if (e.type === 'table-grid') return { grid: e.id, disabled: !!e.disabled };
+      if (e.type === 'item') {
+        calls.length = 0;
+        if (!e.disabled) e.onSelect?.();
+        const flags = [e.disabled ? 'off' : 'on', e.checked === undefined ? '' : e.checked ? 'checked' : 'unchecked', e.accelerator ?? '', e.icon ?? ''];
+        return `${e.id} | ${e.label} | ${flags.filter(Boolean).join(' ')} | ${!e.onSelect ? 'no action' : e.disabled ? 'not run' : calls.join(', ') || 'nothing'}`;
+      }
+      return { [`${e.id} | ${e.label}${'disabled' in e && e.disabled ? ' | off' : ''}`]: drawn(e.items, calls) };
+    });
+
+  const states: [string, Partial<MenuState>, boolean][] = [
+    ['home, no actions', {}, false],
+    ['home, every action', {}, true],
+    ['a kanban board with a card in the editor', { ...editing, canUndo: true, canSplitCard: true, canAddComment: true, aiPanelAvailable: true, aiOpen: true }, true],
+    ['distraction-free with the spelling let back in', { ...editing, distractionFree: true }, true],
+    ['a screenplay card in a card window', { ...editing, screenplayEffective: true, screenplayMode: true, omitFile: true, disableBoardChromeView: true }, false],
+    ['a timeline board in list view, no editor', { projectOpen: true, boardOpen: true, listView: true, continuousDocumentOpen: true, referencesOpen: true, cardNavigation: { previousId: 'c1', nextId: null } }, true],
+  ];
+
+  it.each(states)('%s', (_, over, everyAction) => {
+    const calls: string[] = [];
+    const s = base({
+      ...over,
+      recents: [{ path: '/w/Novel', displayName: 'Novel' }],
+      createNoteBoards: [{ id: 'n1', name: 'Notes' }],
+      canCreateFromSelection: !!over.editorActive,
+      allowances: { allowed: new Set(['spelling']), toggle: (key) => void calls.push(`allow ${key}`) },
+      editorSession: over.editorActive ? (recording(calls, 'editor.', answersOf(editorAnswers)) as MenuEditorSession) : null,
+    });
+    const actions = everyAction ? (recording(calls, '') as MenuActions) : {};
+    const menus = buildAppMenus(s, actions);
+    const model = menus.map((m) => ({ [`${m.id} | ${m.label}${m.disabled ? ' | off' : ''}`]: drawn(m.items, calls) }));
+    const palette = (s.omitFile ? [] : paletteCommands(s, actions, menus)).map((c) => {
+      calls.length = 0;
+      if (!c.disabled) c.run();
+      return `${c.id} | ${c.label} | ${c.disabled ? 'off' : 'on'} | ${calls.join(', ') || 'nothing'}`;
+    });
+    expect({ model, palette }).toMatchSnapshot();
   });
 });
