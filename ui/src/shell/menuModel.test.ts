@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, type MenuState, buildAppMenus, flattenMenus, paletteCommands, recentLabel } from './menuModel';
+import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, type MenuState, buildAppMenus, flattenMenus, recentLabel } from './menuModel';
+import { paletteCommands } from './actions';
 import { FORMAT_COMMANDS } from '../editor/formatCommands';
 import { defaultShortcutBindings, formatShortcut, type ShortcutId } from '../kit/shortcuts';
 
@@ -176,7 +177,7 @@ describe('the menu model', () => {
 describe('the palette commands', () => {
   const labels = (state: Partial<MenuState>, actions = {}) => {
     const s = base(state);
-    return paletteCommands(s, actions, buildAppMenus(s, actions))
+    return paletteCommands(s, actions)
       .filter((c) => !c.disabled)
       .map((c) => c.label);
   };
@@ -188,7 +189,7 @@ describe('the palette commands', () => {
   it('runs the same action as the menu item', () => {
     const onOpenAppSettings = vi.fn();
     const s = base();
-    const command = paletteCommands(s, { onOpenAppSettings }, buildAppMenus(s, { onOpenAppSettings })).find((c) => c.id === 'application-settings')!;
+    const command = paletteCommands(s, { onOpenAppSettings }).find((c) => c.id === 'application-settings')!;
     command.run();
     expect(onOpenAppSettings).toHaveBeenCalledOnce();
   });
@@ -252,7 +253,7 @@ describe('the menus and the palette drawn for representative windows', () => {
     const actions = everyAction ? (recording(calls, '') as MenuActions) : {};
     const menus = buildAppMenus(s, actions);
     const model = menus.map((m) => ({ [`${m.id} | ${m.label}${m.disabled ? ' | off' : ''}`]: drawn(m.items, calls) }));
-    const palette = (s.omitFile ? [] : paletteCommands(s, actions, menus)).map((c) => {
+    const palette = (s.omitFile ? [] : paletteCommands(s, actions)).map((c) => {
       calls.length = 0;
       if (!c.disabled) c.run();
       return `${c.id} | ${c.label} | ${c.disabled ? 'off' : 'on'} | ${calls.join(', ') || 'nothing'}`;
