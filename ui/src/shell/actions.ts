@@ -1,7 +1,8 @@
 // The shell's commands, one row each: the label, the menu the item sits in, when it is enabled
-// or checked, the shortcut whose keys the item shows, whether the command palette offers it,
-// and what it does. The menus and the palette both read these rows and run a command through
-// `runAction`, so a command is added by adding its row (and naming its place in its menu).
+// or checked, the shortcut whose keys the item shows (and whether its press runs the row),
+// whether the command palette offers it, and what it does. The menus, the palette and those
+// shortcuts read these rows and run a command through `runAction`, so a command is added by
+// adding its row (and naming its place in its menu).
 import type { ChromeKey } from '../kit/distractionFree';
 import type { ShortcutId } from '../kit/shortcuts';
 import type { Action, AppMenuEntry, MenuActions, MenuState, PaletteCommand } from './menuTypes';
@@ -18,6 +19,8 @@ export interface ActionRow {
   run: (s: MenuState, a: MenuActions) => Action | undefined;
   checked?: (s: MenuState) => boolean;
   shortcut?: ShortcutId;
+  /** The shortcut's press runs the row while it is enabled and goes on to the page otherwise. */
+  shortcutRuns?: true;
   /** When the palette offers the command; rows without it are not in the palette. */
   palette?: When;
 }
@@ -45,7 +48,16 @@ export const ACTION_ROWS: readonly ActionRow[] = [
   { id: 'import-new-project', label: 'Import New Project', menu: 'file', enabled: always, run: (_, a) => a.onImportNewProject, palette: always },
   { id: 'open-project-folder', label: 'Open Project Folder', menu: 'file', enabled: always, run: (_, a) => a.onOpenProjectFolder, palette: always },
   { id: 'close-project', label: 'Close Project', menu: 'file', enabled: project, run: (_, a) => a.onCloseProject, palette: project },
-  { id: 'save', label: 'Save', menu: 'file', enabled: project, run: (_, a) => a.onSave, shortcut: 'file.save', palette: project },
+  {
+    id: 'save',
+    label: 'Save',
+    menu: 'file',
+    enabled: project,
+    run: (_, a) => a.onSave,
+    shortcut: 'file.save',
+    shortcutRuns: true,
+    palette: project,
+  },
   { id: 'save-as-template', label: 'Save Project as Template', menu: 'file', enabled: project, run: (_, a) => a.onSaveAsTemplate, palette: project },
   {
     id: 'application-settings',
@@ -54,11 +66,21 @@ export const ACTION_ROWS: readonly ActionRow[] = [
     enabled: always,
     run: (_, a) => a.onOpenAppSettings,
     shortcut: 'file.application-settings',
+    shortcutRuns: true,
     palette: always,
   },
   { id: 'project-settings', label: 'Project Settings', menu: 'project', enabled: project, run: (_, a) => a.onProjectSettings, palette: project },
   { id: 'board-settings', label: 'Board Settings', menu: 'project', enabled: boardWithoutCard, run: (_, a) => a.onBoardSettings, palette: boardWithoutCard },
-  { id: 'new-card', label: 'New Card', menu: 'project', enabled: board, run: (_, a) => a.onNewCard, shortcut: 'project.new-card', palette: board },
+  {
+    id: 'new-card',
+    label: 'New Card',
+    menu: 'project',
+    enabled: board,
+    run: (_, a) => a.onNewCard,
+    shortcut: 'project.new-card',
+    shortcutRuns: true,
+    palette: board,
+  },
   { id: 'new-column', label: 'New Column', menu: 'project', enabled: boardWithoutCard, run: (_, a) => a.onNewColumn, palette: boardWithoutCard },
   {
     id: 'new-board-section',
@@ -92,6 +114,7 @@ export const ACTION_ROWS: readonly ActionRow[] = [
     run: (_, a) => a.onToggleAi,
     checked: (s) => s.aiOpen,
     shortcut: 'view.ai-panel',
+    shortcutRuns: true,
     palette: (s) => s.aiPanelAvailable,
   },
   { id: 'word-count', label: 'Word Count', menu: 'tools', enabled: project, run: (_, a) => a.onWordCount, palette: project },
@@ -313,6 +336,17 @@ export function actionRow(id: string): ActionRow {
 export function runAction(id: string, s: MenuState, a: MenuActions): void {
   actionRow(id).run(s, a)?.();
 }
+
+/** A shortcut's press of a row: run when enabled, declined (false) otherwise. */
+export function pressAction(id: string, s: MenuState, a: MenuActions): boolean | void {
+  if (!actionRow(id).enabled(s, a)) return false;
+  runAction(id, s, a);
+}
+
+/** The shortcuts whose presses run a row, each with the row it runs. */
+export const SHORTCUT_ACTIONS: readonly [ShortcutId, string][] = ACTION_ROWS.flatMap((row) =>
+  row.shortcutRuns && row.shortcut ? [[row.shortcut, row.id] as [ShortcutId, string]] : [],
+);
 
 /** The menu item of a row as the window's state draws it. */
 export function actionItem(id: string, s: MenuState, a: MenuActions): AppMenuEntry {

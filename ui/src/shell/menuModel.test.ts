@@ -2,49 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, type MenuState, buildAppMenus, flattenMenus, recentLabel } from './menuModel';
 import { paletteCommands } from './actions';
 import { FORMAT_COMMANDS } from '../editor/formatCommands';
-import { defaultShortcutBindings, formatShortcut, type ShortcutId } from '../kit/shortcuts';
-
-const accelerators = (mac: boolean) => {
-  const bindings = defaultShortcutBindings(mac);
-  return (id: ShortcutId) => formatShortcut(bindings[id], mac);
-};
-
-const base = (over: Partial<MenuState> = {}): MenuState => ({
-  projectOpen: false,
-  boardOpen: false,
-  kanbanBoardOpen: false,
-  cardOpen: false,
-  editorActive: false,
-  formatEnabled: false,
-  screenplayEffective: false,
-  screenplayMode: false,
-  distractionFree: false,
-  canUndo: false,
-  canRedo: false,
-  showEditorToolbar: true,
-  listView: false,
-  continuousDocumentOpen: false,
-  aiOpen: false,
-  aiPanelAvailable: false,
-  referencesOpen: false,
-  referencesAllowed: true,
-  checkSpellingWhileTyping: true,
-  checkMechanicsWhileTyping: true,
-  grammarHighlightingEnabled: false,
-  canSplitCard: false,
-  canCreateFromSelection: false,
-  canAddComment: false,
-  omitFile: false,
-  disableBoardChromeView: false,
-  recents: [],
-  createNoteBoards: [],
-  createTaskBoards: [],
-  cardNavigation: null,
-  projectWindows: [{ label: 'main', title: 'Norvi' }],
-  editorSession: null,
-  accelerator: accelerators(false),
-  ...over,
-});
+import { accelerators, menuStateFor as base, recording } from './menuTestState';
 
 type Item = Extract<AppMenuEntry, { type: 'item' }>;
 const entry = (menus: AppMenu[], id: string) => flattenMenus(menus).find((e) => e.id === id) as Item & { disabled?: boolean };
@@ -202,13 +160,6 @@ describe('the palette commands', () => {
 });
 
 describe('the menus and the palette drawn for representative windows', () => {
-  // Every action and every editor operation records its name when run, so a snapshot of the
-  // model also says what each item does.
-  const recording = (calls: string[], prefix: string, answers: Record<string, unknown> = {}) =>
-    new Proxy({} as Record<string, unknown>, {
-      get: (_, name: string) => (name in answers ? answers[name] : (...args: unknown[]) => void calls.push([`${prefix}${name}`, ...args].join(' '))),
-      has: () => true,
-    });
   const editorAnswers = {
     canRunFormat: () => (id: string) => id !== 'remove-link',
     canEditTable: () => () => true,
