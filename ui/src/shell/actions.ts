@@ -332,7 +332,7 @@ export function actionRow(id: string): ActionRow {
   return row;
 }
 
-/** The one way a menu item or a palette command runs its command. */
+/** The one way a menu item, a palette command or a shortcut of the table runs its command. */
 export function runAction(id: string, s: MenuState, a: MenuActions): void {
   actionRow(id).run(s, a)?.();
 }
