@@ -1,30 +1,33 @@
 // The native records the board views read, in the form the workspace state carries them.
+import type {
+  BoardBackground,
+  FieldKind,
+  FieldSchema,
+  FieldValue,
+  FilterCriterion,
+  SavedFilter,
+  SectionChildren,
+  SectionNode,
+  TextExpansion,
+  TimelineFieldFilter,
+  TimelineItem,
+  TimelineState as NativeTimelineState,
+} from './generated/nativeCommands';
 import type { Board, Card, Column, Project } from './types';
 
-export type SectionChildren = { type: 'columns'; columnIds: string[] } | { type: 'sections'; items: SectionNode[] };
-
-export interface SectionNode {
-  id: string;
-  name: string;
-  children: SectionChildren;
-}
-
-export type FieldKind = { type: 'text' | 'longText' | 'number' | 'flag' | 'list' } | { type: 'select'; options: string[] };
-
-export interface FieldSchema {
-  key: string;
-  label: string;
-  kind: FieldKind;
-}
-
-export type FieldValue = boolean | number | string | string[];
-
-export type BoardBackground =
-  | { type: 'themeDefault' }
-  | { type: 'color'; value: string }
-  | { type: 'gradient'; presetId: string }
-  | { type: 'pattern'; presetId: string }
-  | { type: 'image'; path: string };
+export type {
+  BoardBackground,
+  FieldKind,
+  FieldSchema,
+  FieldValue,
+  FilterCriterion,
+  SavedFilter,
+  SectionChildren,
+  SectionNode,
+  TextExpansion,
+  TimelineFieldFilter,
+  TimelineItem,
+};
 
 export interface BoardSettings {
   cardFaceFields: string[];
@@ -38,30 +41,10 @@ export interface BoardSettings {
   [other: string]: unknown;
 }
 
-export type TimelineItem = { kind: 'label'; id: string; text: string } | { kind: 'card'; cardId: string };
-
-export interface TimelineFieldFilter {
-  fieldKey: string;
-  selectedValues: string[];
-}
-
-export interface TimelineState {
-  orientation?: 'vertical' | 'horizontal';
-  zoom?: number;
+/** The timeline as the views read it; every member is optional, so a partial record reads too. */
+export interface TimelineState extends Partial<Pick<NativeTimelineState, 'orientation' | 'zoom' | 'items'>> {
   fieldFilter?: TimelineFieldFilter | null;
-  items?: TimelineItem[];
   issuesReport?: unknown[];
-}
-
-export type FilterCriterion =
-  | { type: 'fieldMatch'; field: string; kind: 'exact' | 'contains' | 'startsWith'; value: string }
-  | { type: 'onBoard'; boardId: string }
-  | { type: 'notOnAnyBoard' };
-
-export interface SavedFilter {
-  id: string;
-  name: string;
-  criteria: FilterCriterion[];
 }
 
 export interface BoardRecord extends Omit<Board, 'settings' | 'timeline' | 'columns'> {
@@ -69,12 +52,6 @@ export interface BoardRecord extends Omit<Board, 'settings' | 'timeline' | 'colu
   settings: BoardSettings;
   sections?: SectionNode | null;
   timeline?: TimelineState | null;
-}
-
-/** A project's text expansion: typing the trigger puts the replacement in its place. */
-export interface TextExpansion {
-  trigger: string;
-  replacement: string;
 }
 
 export type CardRecord = Card;
