@@ -1,4 +1,5 @@
 // The native records the shell reads, as far as it reads them.
+import type { TemplateSummary as NativeTemplateSummary } from './generated/nativeCommands';
 
 export interface AppInfo {
   name: string;
@@ -87,11 +88,7 @@ export interface RecentProject {
   missing?: boolean;
 }
 
-export interface TemplateSummary {
-  id: string;
-  name: string;
-  group?: string;
-}
+export type TemplateSummary = Omit<NativeTemplateSummary, 'group'> & Partial<Pick<NativeTemplateSummary, 'group'>>;
 
 export function projectOf(workspace: WorkspaceState | null | undefined): Project | null {
   return workspace && workspace.kind === 'project-open' ? workspace.project : null;
