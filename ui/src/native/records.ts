@@ -1,33 +1,16 @@
 // The native records the board views read, in the form the workspace state carries them.
 import type {
   BoardBackground,
-  FieldKind,
   FieldSchema,
-  FieldValue,
-  FilterCriterion,
   SavedFilter,
-  SectionChildren,
   SectionNode,
-  TextExpansion,
   TimelineFieldFilter,
-  TimelineItem,
   TimelineState as NativeTimelineState,
 } from './generated/nativeCommands';
 import type { Board, Card, Column, Project } from './types';
 
-export type {
-  BoardBackground,
-  FieldKind,
-  FieldSchema,
-  FieldValue,
-  FilterCriterion,
-  SavedFilter,
-  SectionChildren,
-  SectionNode,
-  TextExpansion,
-  TimelineFieldFilter,
-  TimelineItem,
-};
+export type { BoardBackground, FieldKind, FieldSchema, FieldValue, FilterCriterion, SavedFilter } from './generated/nativeCommands';
+export type { SectionChildren, SectionNode, TextExpansion, TimelineFieldFilter, TimelineItem } from './generated/nativeCommands';
 
 export interface BoardSettings {
   cardFaceFields: string[];

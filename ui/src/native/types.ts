@@ -1,20 +1,20 @@
 // The native records the shell reads, as far as it reads them.
-import type { TemplateSummary as NativeTemplateSummary } from './generated/nativeCommands';
+import type {
+  Column as NativeColumn,
+  HistoryAvailability,
+  Placement,
+  SavedFilter as NativeSavedFilter,
+  TemplateSummary as NativeTemplateSummary,
+} from './generated/nativeCommands';
 
 export interface AppInfo {
   name: string;
   version: string;
 }
 
-export interface Placement {
-  card: string;
-}
+export type { Placement };
 
-export interface Column {
-  id: string;
-  name: string;
-  placements?: Placement[];
-}
+export type Column = Omit<NativeColumn, 'placements'> & Partial<Pick<NativeColumn, 'placements'>>;
 
 export interface TimelineItem {
   kind?: string;
@@ -46,10 +46,7 @@ export interface Card {
   cardImage?: string | null;
 }
 
-export interface SavedFilter {
-  id: string;
-  name: string;
-}
+export type SavedFilter = Pick<NativeSavedFilter, 'id' | 'name'>;
 
 export interface Project {
   id?: string;
@@ -73,7 +70,7 @@ export interface Project {
 
 export type WorkspaceState =
   | { kind: 'no-project-open' }
-  | { kind: 'project-open'; root: string; project: Project; history: { canUndo: boolean; canRedo: boolean } };
+  | { kind: 'project-open'; root: string; project: Project; history: HistoryAvailability };
 
 export type ShellSelection =
   | { kind: 'home' }
