@@ -1,6 +1,7 @@
 // The native records the board views read, in the form the workspace state carries them.
 import type {
   BoardBackground,
+  BoardSettings as NativeBoardSettings,
   FieldSchema,
   SavedFilter,
   SectionNode,
@@ -12,14 +13,14 @@ import type { Board, Card, Column, Project } from './types';
 export type { BoardBackground, FieldKind, FieldSchema, FieldValue, FilterCriterion, SavedFilter } from './generated/nativeCommands';
 export type { SectionChildren, SectionNode, TextExpansion, TimelineFieldFilter, TimelineItem } from './generated/nativeCommands';
 
-export interface BoardSettings {
-  cardFaceFields: string[];
-  emphasizedFields: string[];
+/** A board's settings as the views read them: the optional members may also come as null. */
+export interface BoardSettings
+  extends Pick<NativeBoardSettings, 'cardFaceFields' | 'emphasizedFields'>,
+    Partial<Pick<NativeBoardSettings, 'showAssociatedImages'>> {
   publish: { columns: string[]; includeFields: string[]; emptyBodyPlaceholder?: string | null; [other: string]: unknown };
   background?: BoardBackground | null;
   alwaysOpenCardsAsTabs?: boolean | null;
   bodyScaffoldMarkdown?: string | null;
-  showAssociatedImages?: boolean;
   mentionHighlightColor?: string | null;
   [other: string]: unknown;
 }
