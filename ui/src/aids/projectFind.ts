@@ -7,7 +7,7 @@ import type { Project } from '../native/types';
 
 export type { FindMatch, FindRequest };
 
-/** The replace request the dialog sends; a replace of one match names its target, any other sends null. */
+/** The replace request the dialog sends: Replace names the match it replaces, Replace All sends a null target. */
 export interface ReplaceRequest extends Omit<NativeReplaceRequest, 'target'> {
   target: ReplaceTarget | null;
 }
