@@ -3,6 +3,7 @@ import type {
   Column as NativeColumn,
   HistoryAvailability,
   Placement,
+  RecentProjectListing,
   SavedFilter as NativeSavedFilter,
   TemplateSummary as NativeTemplateSummary,
 } from './generated/nativeCommands';
@@ -78,11 +79,8 @@ export type ShellSelection =
   | { kind: 'board'; id: string }
   | { kind: 'filter'; id: string };
 
-export interface RecentProject {
-  path: string;
+export interface RecentProject extends Pick<RecentProjectListing, 'path'>, Partial<Pick<RecentProjectListing, 'lastOpenedAt' | 'missing'>> {
   displayName?: string | null;
-  lastOpenedAt?: number;
-  missing?: boolean;
 }
 
 export type TemplateSummary = Omit<NativeTemplateSummary, 'group'> & Partial<Pick<NativeTemplateSummary, 'group'>>;
