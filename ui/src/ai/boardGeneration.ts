@@ -3,6 +3,7 @@
 // the one-shot chat command, the batch proposals are merged, and the proposal waits for the
 // author's review; only Confirm writes it to the project.
 import { type BoardTemplate, fieldKeyOf, templateById } from '../boards/templates';
+import type { AppliedCard } from '../native/generated/nativeCommands';
 import type { BoardRecord, ProjectRecord } from '../native/records';
 import { type AiProviderConfig, isProviderUsable } from '../native/aiProviders';
 import type { WorkspaceState } from '../native/types';
@@ -29,11 +30,7 @@ export interface BoardSourceEntry {
   segmentCount: number;
 }
 
-export interface AppliedCard {
-  cardId: string;
-  title: string;
-  column: string;
-}
+export type { AppliedCard };
 
 export interface BoardGenerationBackend {
   aiProviders(): Promise<unknown>;

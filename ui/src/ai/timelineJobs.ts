@@ -3,6 +3,7 @@
 // registry that turns the native job's events into status lines and stored items. A window
 // follows only the job it started itself: each start carries a job id of its own, and events
 // of any other job (an older run, another window's) are ignored.
+import type { TimelineDraft, TimelineDraftItem, TimelineIssue } from '../native/generated/nativeCommands';
 import type { ProjectRecord } from '../native/records';
 import { aiChatRuns } from './chatRuns';
 import { setJobRegistry } from './jobs/jobRegistries';
@@ -13,15 +14,7 @@ import { EntryListeners } from './jobs/entryListeners';
 export const TIMELINE_PROGRESS_TAG = JOB_ITEM_TAGS.timelineProgress;
 export const TIMELINE_PREVIEW_TAG = JOB_ITEM_TAGS.timelinePreview;
 
-export type TimelineDraftItem = { kind: 'label'; text: string } | { kind: 'card'; sourceCardId: string; storyDate?: string; summary?: string };
-export interface TimelineIssue {
-  message: string;
-  cardIds: string[];
-}
-export interface TimelineDraft {
-  items: TimelineDraftItem[];
-  issues: TimelineIssue[];
-}
+export type { TimelineDraft, TimelineDraftItem, TimelineIssue };
 
 const isObject = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null && !Array.isArray(value);

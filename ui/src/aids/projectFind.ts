@@ -2,29 +2,14 @@
 // the texts it shows, and where an opened match is selected in its card.
 import { asProjectRecord } from '../native/records';
 import { occurrences } from '../editor/find';
+import type { FindMatch, FindRequest, ReplaceRequest as NativeReplaceRequest, ReplaceTarget } from '../native/generated/nativeCommands';
 import type { Project } from '../native/types';
 
-export interface FindMatch {
-  card: string;
-  cardTitle: string;
-  field: string;
-  occurrence: number;
-  start: number;
-  snippet: string;
-}
+export type { FindMatch, FindRequest };
 
-export interface FindRequest {
-  query: string;
-  scope: { wholeProject: boolean; boards: string[]; includeOrphans: boolean };
-  fields: { all: boolean; fields: string[] };
-  options: { caseSensitive: boolean; wholeWord: boolean };
-}
-
-export interface ReplaceRequest {
-  find: FindRequest;
-  replacement: string;
-  scopeAll: boolean;
-  target: { card: string; field: string; occurrence: number } | null;
+/** The replace request the dialog sends: Replace names the match it replaces, Replace All sends a null target. */
+export interface ReplaceRequest extends Omit<NativeReplaceRequest, 'target'> {
+  target: ReplaceTarget | null;
 }
 
 /** What the dialog's form holds. */

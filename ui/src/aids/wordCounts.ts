@@ -1,39 +1,26 @@
 // Word counts as the user interface computes them from the cards it holds, and the figures of
 // the writing history: goal progress, pages, the breakdown tree, the days and sessions of a
 // board and the bars of the recent-output chart.
+import type {
+  WordCountSettings as NativeWordCountSettings,
+  WordCountState as NativeWordCountState,
+  WritingDay as NativeWritingDay,
+  WritingSession as NativeWritingSession,
+} from '../native/generated/nativeCommands';
 import type { Board, Card, Project } from '../native/types';
 
-export interface WordCountSettings {
-  wordsPerPage?: number;
-  countTitle?: boolean;
-  countBody?: boolean;
-  countFieldKeys?: string[];
-  dailyGoalWords?: number | null;
-  manuscriptGoalWords?: number | null;
-  manuscriptBoardIds?: string[];
-}
+// The word-count records as the views read them: the members they can do without are optional.
+export type WordCountSettings = Partial<NativeWordCountSettings>;
 
-export interface WritingSession {
-  startedAt: string;
-  endedAt: string;
-  netWords: number;
-  boardId?: string | null;
-}
+export type WritingSession = Omit<NativeWritingSession, 'boardId'> & Partial<Pick<NativeWritingSession, 'boardId'>>;
 
-export interface WritingDay {
-  date: string;
-  startWords: number;
-  endWords: number;
-  netWords: number;
-  importFlag?: boolean;
+export interface WritingDay extends Omit<NativeWritingDay, 'importFlag' | 'sessions'>, Partial<Pick<NativeWritingDay, 'importFlag'>> {
   sessions?: WritingSession[];
 }
 
-export interface WordCountState {
+export interface WordCountState extends Partial<Pick<NativeWordCountState, 'lastWriteAt' | 'dayBaselineWords'>> {
   settings: WordCountSettings;
   days?: WritingDay[];
-  lastWriteAt?: string | null;
-  dayBaselineWords?: number | null;
 }
 
 export const DEFAULT_WORDS_PER_PAGE = 250;

@@ -1,6 +1,7 @@
 // The board templates of the New Board dialog, the outline layouts, and the command sequence
 // that turns a template into a finished board as one undo step.
 import type { Backend } from '../native/backend';
+import type { KanbanLayoutSection } from '../native/generated/nativeCommands';
 import type { WorkspaceState } from '../native/types';
 import type { BoardRecord, BoardSettings, ProjectRecord } from '../native/records';
 
@@ -77,10 +78,7 @@ export function templateById(id: string): BoardTemplate {
   return found;
 }
 
-export interface LayoutSection {
-  name: string;
-  columns: string[];
-}
+export type LayoutSection = KanbanLayoutSection;
 
 export const outlineLayouts: Readonly<Record<string, LayoutSection[]>> = (() => {
   const beats: LayoutSection[] = [

@@ -2,29 +2,11 @@
 // typed comment construct ("[todo: …]"), and the order in which the References panel lists them.
 // Offsets are UTF-16 code units, as JavaScript strings count them.
 
-export type CommentTag = 'todo' | 'idea' | 'note';
+import type { CommentAnchor, CommentsMeta, InlineComment } from '../native/generated/nativeCommands';
 
-export interface CommentAnchor {
-  excerpt: string;
-  start: number;
-  end: number;
-}
+export type { CommentAnchor, CommentsMeta, InlineComment };
 
-export interface InlineComment {
-  id: string;
-  cardId: string;
-  tag: CommentTag;
-  body: string;
-  resolved: boolean;
-  createdAt: string;
-  updatedAt: string;
-  resolvedAt: string | null;
-  anchor: CommentAnchor;
-}
-
-export interface CommentsMeta {
-  lastTag: CommentTag | null;
-}
+export type CommentTag = InlineComment['tag'];
 
 export const COMMENT_TAGS: { tag: CommentTag; label: string }[] = [
   { tag: 'todo', label: 'TODO' },

@@ -1,18 +1,12 @@
 // Mentions on the client: which cards are tracked, where their titles and aliases occur in a
 // body, where the postings of the index fall in the editor's text, their colours, and the
 // "Appears in" list. Offsets are UTF-16 code units, as JavaScript strings count them.
+import type { MentionPosting } from '../native/generated/nativeCommands';
 import type { Board, Card, Project } from '../native/types';
 import { boardHoldsCard } from '../native/types';
 import { cardLinkRanges } from './references';
 
-export interface MentionPosting {
-  sourceCard: string;
-  trackableCard: string;
-  term: string;
-  start: number;
-  end: number;
-  excerpt: string;
-}
+export type { MentionPosting };
 
 /** The record `dismiss_mention` takes: the posting without its excerpt. */
 export const dismissalOf = ({ sourceCard, trackableCard, term, start, end }: MentionPosting) => ({

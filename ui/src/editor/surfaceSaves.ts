@@ -5,13 +5,11 @@ import { carryNotesBlock, type CardNote } from './bodyFormat';
 import { withNotes } from './cardNotes';
 import { createDraftSaver, type CancelTimer, type DraftSaver, type ScheduleTimer } from './saving';
 import { isUntitledTitle, sameTextIgnoringLineEndings, titleFromBody } from './cardLinks';
+import type { HistoryAvailability } from '../native/generated/nativeCommands';
 import type { WorkspaceState } from '../native/types';
 import { messageOf } from '../native/errors';
 
-export interface HistoryAvailability {
-  canUndo: boolean;
-  canRedo: boolean;
-}
+export type { HistoryAvailability };
 
 export interface SurfaceBackend {
   persistCardDraft: (card: string, title: string, body: string, fields: unknown) => Promise<HistoryAvailability>;

@@ -2,6 +2,11 @@
 // editor draws: the effective categories of a project, the span filter, one category per
 // character, and offsets in code points turned into UTF-16 units of the editor's text.
 
+import type {
+  GrammarHighlightingState as NativeGrammarHighlightingState,
+  GrammarSpan as NativeGrammarSpan,
+} from '../native/generated/nativeCommands';
+
 export const GRAMMAR_CATEGORIES = [
   { id: 'adjectives', label: 'Adjectives', tooltip: 'Adjective', priority: 82 },
   { id: 'adverbs', label: 'Adverbs', tooltip: 'Adverb', priority: 82 },
@@ -39,8 +44,8 @@ export const isGrammarCategory = (value: unknown): value is GrammarCategory => t
 export const grammarTooltip = (category: GrammarCategory) => BY_ID.get(category)!.tooltip;
 const priorityOf = (category: GrammarCategory) => BY_ID.get(category)!.priority;
 
-export interface GrammarHighlightingState {
-  enabled: boolean;
+/** The state as the native side answered it; effectiveCategories reads only the boolean categories. */
+export interface GrammarHighlightingState extends Omit<NativeGrammarHighlightingState, 'categories'> {
   categories: Record<string, unknown>;
 }
 
@@ -64,9 +69,7 @@ export function effectiveCategories(state: GrammarHighlightingState): Record<Gra
   return result;
 }
 
-export interface GrammarSpan {
-  start: number;
-  end: number;
+export interface GrammarSpan extends NativeGrammarSpan {
   category: GrammarCategory;
 }
 

@@ -1,42 +1,28 @@
 // How the history views show the recorded steps: an entry's label and time, the line of a
 // card, the filters by card and by board, and which compared rows stand for a card.
 
-export interface HistoryEntryCard {
-  id: string;
-  title: string;
-  excerpt: string;
+import type {
+  HistoryComparison as NativeHistoryComparison,
+  HistoryDiffOp as NativeHistoryDiffOp,
+  HistoryEntry,
+  HistoryEntryCard,
+  HistorySearchHit,
+  StructureChange as NativeStructureChange,
+} from '../native/generated/nativeCommands';
+
+export type { HistoryEntry, HistoryEntryCard, HistorySearchHit };
+
+/** A structure change as the compare view reads it; a kind it does not know is shown as it comes. */
+export interface StructureChange extends Omit<NativeStructureChange, 'kind'> {
+  kind: NativeStructureChange['kind'] | string;
 }
 
-export interface HistoryEntry {
-  id: string;
-  label: string;
-  createdAt: string;
-  snapshot: boolean;
-  cards: HistoryEntryCard[];
-  boards: { id: string; name: string }[];
-}
-
-export interface HistorySearchHit {
-  entryId: string;
-  card: HistoryEntryCard;
-}
-
-export interface StructureChange {
-  kind: 'added' | 'removed' | 'changed' | 'moved' | string;
-  path: string;
-  label: string;
-}
-
-export interface HistoryComparison {
+export interface HistoryComparison extends Omit<NativeHistoryComparison, 'structure'> {
   structure: StructureChange[];
-  cards: HistoryEntryCard[];
 }
 
-export interface HistoryDiffOp {
-  kind: 'equal' | 'insert' | 'delete' | string;
-  leftLine: number | null;
-  rightLine: number | null;
-  text: string;
+export interface HistoryDiffOp extends Omit<NativeHistoryDiffOp, 'kind'> {
+  kind: NativeHistoryDiffOp['kind'] | string;
 }
 
 /** The label shown for an entry, worked out from the given cards (all of the entry's by default). */

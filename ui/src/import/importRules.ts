@@ -1,50 +1,48 @@
 // The rules of the import dialog that need no screen: the source kinds with their texts, the
 // project name proposed for a source, the review summary, the footer hint, the target of an
 // import into the open project and the copy-progress value a new-project import starts from.
+import type {
+  ImportBoard as NativeImportBoard,
+  ImportCard as NativeImportCard,
+  ImportColumn as NativeImportColumn,
+  ImportPlan as NativeImportPlan,
+  ImportResult as NativeImportResult,
+  ImportSkip,
+} from '../native/generated/nativeCommands';
 import type { Board, WorkspaceState } from '../native/types';
 
 export type ImportMode = 'new-project' | 'file';
 
-export type ImportSourceKind = 'docx' | 'epub' | 'html' | 'scrivener' | 'obsidian' | 'ulysses' | 'ywriter' | 'finalDraft' | 'fountain';
+export type ImportSourceKind = NativeImportPlan['source'];
 
-export type DocxSplitOption = 'heading1' | 'heading2' | 'pageBreak' | 'singleCard';
+export type DocxSplitOption = NonNullable<NativeImportPlan['suggestedDocxSplit']>;
 
-export interface ImportCard {
-  title: string;
+export type { ImportSkip };
+
+// The plan's records as far as the dialog reads them; every other member is carried along as it came.
+export interface ImportCard extends Pick<NativeImportCard, 'title'> {
   [member: string]: unknown;
 }
 
-export interface ImportColumn {
-  name: string;
+export interface ImportColumn extends Omit<NativeImportColumn, 'cards'> {
   cards: ImportCard[];
 }
 
-export interface ImportBoard {
-  name: string;
+export interface ImportBoard extends Pick<NativeImportBoard, 'name'> {
   columns: ImportColumn[];
   [member: string]: unknown;
 }
 
-export interface ImportSkip {
-  path: string;
-  reason: string;
-}
-
 /** A preview's answer. The dialog shows it and hands it back to the native side unchanged. */
-export interface ImportPlan {
-  source: ImportSourceKind;
-  title: string;
+export interface ImportPlan
+  extends Pick<NativeImportPlan, 'source' | 'title' | 'suggestedDocxSplit'>,
+    Partial<Pick<NativeImportPlan, 'warnings' | 'skipped'>> {
   boards: ImportBoard[];
-  warnings?: string[];
-  skipped?: ImportSkip[];
-  suggestedDocxSplit?: DocxSplitOption;
   [member: string]: unknown;
 }
 
-export interface ImportResult {
+export interface ImportResult extends Omit<NativeImportResult, 'workspace'> {
   workspace: WorkspaceState;
-  skipped: ImportSkip[];
-  importedCards: number;
 }
 
 interface SourceKindEntry {

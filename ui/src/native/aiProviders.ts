@@ -1,21 +1,15 @@
 // The configured AI providers as the native provider list answers them, and the rules every
 // screen uses to name them and to tell whether one can be used.
 
-export type AiProviderKind = 'openAi' | 'anthropic' | 'gemini' | 'azure' | 'ollama' | 'openAiCompatible';
-export type AiAuthMethod = 'apiKey' | 'oauth';
-export type AiConnectionStatus = 'disconnected' | 'connected' | 'needsAttention';
+import type { AiProviderConfig as NativeAiProviderConfig } from './generated/nativeCommands';
 
-export interface AiProviderConfig {
-  id: string;
-  kind: AiProviderKind;
-  endpoint: string;
-  model: string;
-  hasKey: boolean;
-  authMethod?: AiAuthMethod;
-  connectionStatus?: AiConnectionStatus;
-  alwaysAllowEditing?: boolean;
-  alwaysAllowDestructiveActions?: boolean;
-}
+export type AiProviderKind = NativeAiProviderConfig['kind'];
+export type AiAuthMethod = NativeAiProviderConfig['authMethod'];
+export type AiConnectionStatus = NativeAiProviderConfig['connectionStatus'];
+
+/** A provider as the screens read it; its sign-in, status and permissions are optional. */
+export type AiProviderConfig = Pick<NativeAiProviderConfig, 'id' | 'kind' | 'endpoint' | 'model' | 'hasKey'> &
+  Partial<Pick<NativeAiProviderConfig, 'authMethod' | 'connectionStatus' | 'alwaysAllowEditing' | 'alwaysAllowDestructiveActions'>>;
 
 /** The kinds in the order the provider choice lists them. */
 export const providerKinds: readonly AiProviderKind[] = ['openAi', 'anthropic', 'gemini', 'azure', 'ollama', 'openAiCompatible'];

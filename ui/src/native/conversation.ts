@@ -1,57 +1,38 @@
 // The stored conversation as the user interface holds it, and the reader that turns whatever a
 // conversation command answers (also an older file's form) into that shape.
 
-export interface TimelineConversationContext {
+import type {
+  AiConversationItem as NativeConversationItem,
+  ConversationSummary as NativeConversationSummary,
+  StoredConversation as NativeStoredConversation,
+  TimelineConversationContext as NativeTimelineConversationContext,
+} from './generated/nativeCommands';
+
+export interface TimelineConversationContext extends NativeTimelineConversationContext {
   kind: 'timeline';
-  boardId: string;
 }
 
-export interface MessageItem {
-  kind: 'message';
-  id: string;
+export interface MessageItem extends Omit<Extract<NativeConversationItem, { kind: 'message' }>, 'attachments'> {
   role: 'user' | 'assistant' | string;
-  content: string;
-  createdAt: string;
   attachments?: unknown[];
 }
 
 export type ToolCallStatus = 'running' | 'completed' | 'failed' | 'stopped' | string;
 
-export interface ToolCallItem {
-  kind: 'toolCall';
-  id: string;
-  runId: string;
-  toolName: string;
-  displayName: string;
+export interface ToolCallItem extends Extract<NativeConversationItem, { kind: 'toolCall' }> {
   status: ToolCallStatus;
-  arguments: unknown;
-  resultSummary?: unknown;
-  errorSummary?: string;
-  startedAt: string;
-  completedAt?: string;
-  durationMs?: number;
 }
 
 export type AiConversationItem = MessageItem | ToolCallItem;
 
-export interface StoredConversation {
+export interface StoredConversation extends Omit<NativeStoredConversation, 'schemaVersion' | 'context' | 'items'> {
   schemaVersion: 4;
-  id: string;
-  title: string;
-  type: string;
   context?: TimelineConversationContext;
-  updatedAt: string;
   items: AiConversationItem[];
-  modelContextSummary?: string;
-  modelContextSummaryThroughItemId?: string;
 }
 
-export interface ConversationSummary {
-  id: string;
-  title: string;
-  type: string;
+export interface ConversationSummary extends Omit<NativeConversationSummary, 'context'> {
   context?: TimelineConversationContext;
-  updatedAt: string;
 }
 
 export const EPOCH_TIMESTAMP = '1970-01-01T00:00:00.000Z';

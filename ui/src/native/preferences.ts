@@ -1,26 +1,33 @@
 // The application preferences as the native side stores them, and the event that tells every
 // window they changed.
 import { subscribe } from './backend';
+import type { AppPreferences as NativeAppPreferences } from './generated/nativeCommands';
 
-export type AppearanceMode = 'light' | 'dark' | 'system';
+export type AppearanceMode = NativeAppPreferences['appearance'];
 
-export type LineSpacing = '1' | '1.5' | '2' | '2.5' | '3';
+export type LineSpacing = NativeAppPreferences['editorLineSpacing'];
 
-export interface AppPreferences {
-  appearance?: AppearanceMode;
-  colorThemeId?: string;
-  applicationFontSizePt?: number;
-  editorFontSizePt?: number;
-  editorFontFamily?: string;
-  editorLineSpacing?: LineSpacing;
-  reopenLastProjectOnLaunch?: boolean;
-  commentShortcuts?: boolean;
-  defaultProjectsFolder?: string | null;
+/** The preferences as the windows read them: the members they use, each optional, the rest carried as they came. */
+export interface AppPreferences
+  extends Partial<
+    Pick<
+      NativeAppPreferences,
+      | 'appearance'
+      | 'colorThemeId'
+      | 'applicationFontSizePt'
+      | 'editorFontSizePt'
+      | 'editorFontFamily'
+      | 'editorLineSpacing'
+      | 'reopenLastProjectOnLaunch'
+      | 'commentShortcuts'
+      | 'defaultProjectsFolder'
+      | 'firstRunTutorialPromptCompleted'
+      | 'firstRunTelemetryPromptCompleted'
+      | 'telemetryEnabled'
+      | 'lastCelebratedAppVersion'
+    >
+  > {
   spelling?: unknown;
-  firstRunTutorialPromptCompleted?: boolean;
-  firstRunTelemetryPromptCompleted?: boolean;
-  telemetryEnabled?: boolean;
-  lastCelebratedAppVersion?: string | null;
   [other: string]: unknown;
 }
 

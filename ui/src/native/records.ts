@@ -1,67 +1,34 @@
 // The native records the board views read, in the form the workspace state carries them.
+import type {
+  BoardBackground,
+  BoardSettings as NativeBoardSettings,
+  FieldSchema,
+  SavedFilter,
+  SectionNode,
+  TimelineFieldFilter,
+  TimelineState as NativeTimelineState,
+} from './generated/nativeCommands';
 import type { Board, Card, Column, Project } from './types';
 
-export type SectionChildren = { type: 'columns'; columnIds: string[] } | { type: 'sections'; items: SectionNode[] };
+export type { BoardBackground, FieldKind, FieldSchema, FieldValue, FilterCriterion, SavedFilter } from './generated/nativeCommands';
+export type { SectionChildren, SectionNode, TextExpansion, TimelineFieldFilter, TimelineItem } from './generated/nativeCommands';
 
-export interface SectionNode {
-  id: string;
-  name: string;
-  children: SectionChildren;
-}
-
-export type FieldKind = { type: 'text' | 'longText' | 'number' | 'flag' | 'list' } | { type: 'select'; options: string[] };
-
-export interface FieldSchema {
-  key: string;
-  label: string;
-  kind: FieldKind;
-}
-
-export type FieldValue = boolean | number | string | string[];
-
-export type BoardBackground =
-  | { type: 'themeDefault' }
-  | { type: 'color'; value: string }
-  | { type: 'gradient'; presetId: string }
-  | { type: 'pattern'; presetId: string }
-  | { type: 'image'; path: string };
-
-export interface BoardSettings {
-  cardFaceFields: string[];
-  emphasizedFields: string[];
+/** A board's settings as the views read them: the optional members may also come as null. */
+export interface BoardSettings
+  extends Pick<NativeBoardSettings, 'cardFaceFields' | 'emphasizedFields'>,
+    Partial<Pick<NativeBoardSettings, 'showAssociatedImages'>> {
   publish: { columns: string[]; includeFields: string[]; emptyBodyPlaceholder?: string | null; [other: string]: unknown };
   background?: BoardBackground | null;
   alwaysOpenCardsAsTabs?: boolean | null;
   bodyScaffoldMarkdown?: string | null;
-  showAssociatedImages?: boolean;
   mentionHighlightColor?: string | null;
   [other: string]: unknown;
 }
 
-export type TimelineItem = { kind: 'label'; id: string; text: string } | { kind: 'card'; cardId: string };
-
-export interface TimelineFieldFilter {
-  fieldKey: string;
-  selectedValues: string[];
-}
-
-export interface TimelineState {
-  orientation?: 'vertical' | 'horizontal';
-  zoom?: number;
+/** The timeline as the views read it; every member is optional, so a partial record reads too. */
+export interface TimelineState extends Partial<Pick<NativeTimelineState, 'orientation' | 'zoom' | 'items'>> {
   fieldFilter?: TimelineFieldFilter | null;
-  items?: TimelineItem[];
   issuesReport?: unknown[];
-}
-
-export type FilterCriterion =
-  | { type: 'fieldMatch'; field: string; kind: 'exact' | 'contains' | 'startsWith'; value: string }
-  | { type: 'onBoard'; boardId: string }
-  | { type: 'notOnAnyBoard' };
-
-export interface SavedFilter {
-  id: string;
-  name: string;
-  criteria: FilterCriterion[];
 }
 
 export interface BoardRecord extends Omit<Board, 'settings' | 'timeline' | 'columns'> {
@@ -69,12 +36,6 @@ export interface BoardRecord extends Omit<Board, 'settings' | 'timeline' | 'colu
   settings: BoardSettings;
   sections?: SectionNode | null;
   timeline?: TimelineState | null;
-}
-
-/** A project's text expansion: typing the trigger puts the replacement in its place. */
-export interface TextExpansion {
-  trigger: string;
-  replacement: string;
 }
 
 export type CardRecord = Card;

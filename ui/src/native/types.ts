@@ -1,19 +1,21 @@
 // The native records the shell reads, as far as it reads them.
+import type {
+  Column as NativeColumn,
+  HistoryAvailability,
+  Placement,
+  RecentProjectListing,
+  SavedFilter as NativeSavedFilter,
+  TemplateSummary as NativeTemplateSummary,
+} from './generated/nativeCommands';
 
 export interface AppInfo {
   name: string;
   version: string;
 }
 
-export interface Placement {
-  card: string;
-}
+export type { Placement };
 
-export interface Column {
-  id: string;
-  name: string;
-  placements?: Placement[];
-}
+export type Column = Omit<NativeColumn, 'placements'> & Partial<Pick<NativeColumn, 'placements'>>;
 
 export interface TimelineItem {
   kind?: string;
@@ -45,10 +47,7 @@ export interface Card {
   cardImage?: string | null;
 }
 
-export interface SavedFilter {
-  id: string;
-  name: string;
-}
+export type SavedFilter = Pick<NativeSavedFilter, 'id' | 'name'>;
 
 export interface Project {
   id?: string;
@@ -72,7 +71,7 @@ export interface Project {
 
 export type WorkspaceState =
   | { kind: 'no-project-open' }
-  | { kind: 'project-open'; root: string; project: Project; history: { canUndo: boolean; canRedo: boolean } };
+  | { kind: 'project-open'; root: string; project: Project; history: HistoryAvailability };
 
 export type ShellSelection =
   | { kind: 'home' }
@@ -80,18 +79,11 @@ export type ShellSelection =
   | { kind: 'board'; id: string }
   | { kind: 'filter'; id: string };
 
-export interface RecentProject {
-  path: string;
+export interface RecentProject extends Pick<RecentProjectListing, 'path'>, Partial<Pick<RecentProjectListing, 'lastOpenedAt' | 'missing'>> {
   displayName?: string | null;
-  lastOpenedAt?: number;
-  missing?: boolean;
 }
 
-export interface TemplateSummary {
-  id: string;
-  name: string;
-  group?: string;
-}
+export type TemplateSummary = Omit<NativeTemplateSummary, 'group'> & Partial<Pick<NativeTemplateSummary, 'group'>>;
 
 export function projectOf(workspace: WorkspaceState | null | undefined): Project | null {
   return workspace && workspace.kind === 'project-open' ? workspace.project : null;

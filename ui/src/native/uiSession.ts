@@ -1,5 +1,6 @@
 // The per-project record of how the windows were left (".norvi/ui-session.json"): its shape,
 // its defaults and the repair of whatever was stored; and the in-memory back/forward history.
+import type { CardWindowGeometryArg } from './generated/nativeCommands';
 import type { ShellSelection } from './types';
 
 export type ActiveTab = 'board' | 'continuous' | string;
@@ -17,12 +18,7 @@ export interface BoardSession {
   [other: string]: unknown;
 }
 
-export interface CardWindowGeometry {
-  x: number;
-  y: number;
-  width: number;
-  height: number;
-}
+export type CardWindowGeometry = CardWindowGeometryArg;
 
 /** How the AI panel was left: its width in pixels and the provider chosen in it. */
 export interface AiPanelSession {

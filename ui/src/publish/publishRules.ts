@@ -2,6 +2,7 @@
 // stored publish defaults), the options record it sends to the native side, the save path's
 // extension, the preview's fit and zoom, and the preview's attachment images.
 import { defaultPublishRole } from '../boards/sections';
+import type { PublishOptions as NativePublishOptions, StructureRoleEntry } from '../native/generated/nativeCommands';
 import type { BoardRecord, FieldSchema } from '../native/records';
 
 export type PublishFormat = 'epub' | 'docx' | 'html' | 'pdf';
@@ -55,30 +56,12 @@ export const PUBLISH_THEMES = [
 
 export const DEFAULT_PLACEHOLDER = '[Empty card]';
 
-export interface StructureRoleEntry {
-  columnId: string;
-  role: string;
-}
+export type { StructureRoleEntry };
 
-/** The options of one preview or publish, as the native publish commands read them. */
-export interface PublishOptions {
-  columns: string[];
-  includeFields: string[];
+/** The options of one preview or publish, as the native publish commands read them; a placeholder
+ * is sent only when the author gave one. */
+export interface PublishOptions extends Omit<NativePublishOptions, 'emptyBodyPlaceholder'> {
   emptyBodyPlaceholder?: string;
-  notePlacement?: string;
-  paragraphIndent?: boolean;
-  customCss?: string;
-  themeId?: string;
-  themeFontFamily?: string;
-  themeFontSizePt?: number;
-  themeLineSpacing?: number;
-  themeMargin?: string;
-  structureRoleByColumn?: StructureRoleEntry[];
-  includeFigureToc?: boolean;
-  includeTableToc?: boolean;
-  includeImageToc?: boolean;
-  includeAssociatedImages?: boolean;
-  includeAssociatedImagesInToc?: boolean;
 }
 
 /** What the author has chosen in the dialog. */

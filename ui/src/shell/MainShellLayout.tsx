@@ -95,11 +95,10 @@ export function MainShellLayout(parts: MainShellParts) {
             editor={shellEditor}
             focusSearch={() => searchInput.current?.focus()}
             dismiss={dismissTopDialog}
-            save={() => menuActions.onSave?.()}
-            openAppSettings={() => dialogs.openSettings('general')}
+            menuState={menuState}
+            menuActions={menuActions}
             undo={(redo) => void undo(redo)}
-            toggleAiPanel={ai.togglePanel}
-            newCard={(mode) => void shellDialogs.newCard(mode)}
+            newCardStaying={() => void shellDialogs.newCard('stay')}
             cycleTab={(step) => updateBoardSession(selection, (s) => cycleTab(s, step))}
             closeEditorTab={() =>
               updateBoardSession(selection, (s) =>

@@ -1,7 +1,10 @@
 // The main window shell's handlers of the named shortcuts. Each declines (answers false)
-// when its condition does not hold, so that the press goes on to the page as usual.
+// when its condition does not hold, so that the press goes on to the page as usual. The
+// shortcuts of the action table run their rows; the rest act on the editor, the undo
+// history and the tabs directly.
 import type { EditorSession } from '../editor/CardEditor';
-import type { MenuEditorSession } from './menuModel';
+import type { MenuActions, MenuEditorSession, MenuState } from './menuModel';
+import { SHORTCUT_ACTIONS, pressAction } from './actions';
 import { useShortcut } from '../kit/ShortcutBindings';
 import type { ShortcutId } from '../kit/shortcuts';
 
@@ -15,11 +18,10 @@ export interface MainShellShortcutProps {
   editor: () => ShellEditorSession | null;
   focusSearch: () => void;
   dismiss: () => boolean;
-  save: () => void;
-  openAppSettings: () => void;
+  menuState: MenuState;
+  menuActions: MenuActions;
   undo: (redo: boolean) => void;
-  toggleAiPanel: () => boolean | void;
-  newCard: (mode: 'switch' | 'stay') => void;
+  newCardStaying: () => void;
   cycleTab: (step: 1 | -1) => void;
   closeEditorTab: () => void;
 }
@@ -29,7 +31,8 @@ const typingInField = () => {
   return focused instanceof HTMLInputElement || focused instanceof HTMLTextAreaElement;
 };
 
-export function MainShellShortcuts(p: MainShellShortcutProps) {
+/** Every shortcut the main window handles, each with its handler. */
+export function shellShortcutTable(p: MainShellShortcutProps): [ShortcutId, () => boolean | void][] {
   const withEditor = (act: (editor: ShellEditorSession) => boolean | void) => () => {
     const editor = p.editor();
     if (!editor) return false;
@@ -46,11 +49,10 @@ export function MainShellShortcuts(p: MainShellShortcutProps) {
       operation();
     });
 
-  const table: [ShortcutId, () => boolean | void][] = [
+  return [
+    ...SHORTCUT_ACTIONS.map(([shortcut, action]): [ShortcutId, () => boolean | void] => [shortcut, () => pressAction(action, p.menuState, p.menuActions)]),
     ['global.search.focus', p.focusSearch],
     ['global.escape.dismiss', p.dismiss],
-    ['file.save', () => (p.projectOpen ? p.save() : false)],
-    ['file.application-settings', p.openAppSettings],
     ['edit.undo', () => (p.projectOpen ? p.undo(false) : false)],
     ['edit.redo', () => (p.projectOpen ? p.undo(true) : false)],
     ['edit.cut', clipboard('cut')],
@@ -60,7 +62,6 @@ export function MainShellShortcuts(p: MainShellShortcutProps) {
     ['edit.find', withEditor((editor) => (editor.openFind ? editor.openFind('find') : false))],
     ['edit.find-replace', withEditor((editor) => (editor.openFind ? editor.openFind('replace') : false))],
     ['view.distraction-free', withEditor((editor) => (editor.toggleDistractionFree ? editor.toggleDistractionFree() : false))],
-    ['view.ai-panel', p.toggleAiPanel],
     ['editor.toggle-markdown', withEditor((editor) => editor.toggleMarkdownView())],
     ['format.bold', formatting(runFormat('bold'))],
     ['format.italic', formatting(runFormat('italic'))],
@@ -68,17 +69,19 @@ export function MainShellShortcuts(p: MainShellShortcutProps) {
     ['format.bulleted-list', formatting((editor) => (p.screenplayEffective ? false : runFormat('bulleted-list')(editor)))],
     ['format.numbered-list', formatting((editor) => (p.screenplayEffective ? false : runFormat('numbered-list')(editor)))],
     ['format.insert-link', formatting((editor) => (editor.openInsertLink ? editor.openInsertLink() : false))],
-    ['project.new-card', () => (p.boardShown ? p.newCard('switch') : false)],
-    ['project.new-card-stay', () => (p.boardShown ? p.newCard('stay') : false)],
+    ['project.new-card-stay', () => (p.boardShown ? p.newCardStaying() : false)],
     ['edit.split-card', withEditor((editor) => void editor.splitCard('switch'))],
     ['edit.split-card-stay', withEditor((editor) => void editor.splitCard('stay'))],
     ['tabs.next', () => (p.tabsShown ? p.cycleTab(1) : false)],
     ['tabs.previous', () => (p.tabsShown ? p.cycleTab(-1) : false)],
     ['tabs.close-editor', () => (p.tabsShown ? p.closeEditorTab() : false)],
   ];
+}
+
+export function MainShellShortcuts(p: MainShellShortcutProps) {
   return (
     <>
-      {table.map(([id, handler]) => (
+      {shellShortcutTable(p).map(([id, handler]) => (
         <Handler key={id} id={id} handler={handler} />
       ))}
     </>

@@ -7,7 +7,8 @@ import { type MouseEvent as ReactMouseEvent, type ReactNode, type RefObject, use
 import { shellOp } from '../native/bridge';
 import { CommandPalette } from './CommandPalette';
 import { MenuBar } from './MenuBar';
-import { type MenuActions, type MenuState, buildAppMenus, paletteCommands } from './menuModel';
+import { type MenuActions, type MenuState, buildAppMenus } from './menuModel';
+import { paletteCommands } from './actions';
 import type { CardSearchBackend } from './palette';
 import { Button } from '../kit/Button';
 import { WithTooltip } from '../kit/Tooltip';
@@ -90,7 +91,7 @@ export function AppTitleBar({ title, appInfo, backend, state, actions, searchInp
   const [, setOpenings] = useState(0);
   const menus = buildAppMenus(state, actions);
   // Windows without a File menu have no palette.
-  const commands = state.omitFile ? [] : paletteCommands(state, actions, menus);
+  const commands = state.omitFile ? [] : paletteCommands(state, actions);
   return (
     <header {...dragRegion} className={TITLE_BAR} style={TITLE_BAR_STYLE}>
       <ProductMark />

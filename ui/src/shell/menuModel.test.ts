@@ -1,49 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
-import { type AppMenu, type AppMenuEntry, type MenuState, buildAppMenus, flattenMenus, paletteCommands, recentLabel } from './menuModel';
+import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, type MenuState, buildAppMenus, flattenMenus, recentLabel } from './menuModel';
+import { paletteCommands } from './actions';
 import { FORMAT_COMMANDS } from '../editor/formatCommands';
-import { defaultShortcutBindings, formatShortcut, type ShortcutId } from '../kit/shortcuts';
-
-const accelerators = (mac: boolean) => {
-  const bindings = defaultShortcutBindings(mac);
-  return (id: ShortcutId) => formatShortcut(bindings[id], mac);
-};
-
-const base = (over: Partial<MenuState> = {}): MenuState => ({
-  projectOpen: false,
-  boardOpen: false,
-  kanbanBoardOpen: false,
-  cardOpen: false,
-  editorActive: false,
-  formatEnabled: false,
-  screenplayEffective: false,
-  screenplayMode: false,
-  distractionFree: false,
-  canUndo: false,
-  canRedo: false,
-  showEditorToolbar: true,
-  listView: false,
-  continuousDocumentOpen: false,
-  aiOpen: false,
-  aiPanelAvailable: false,
-  referencesOpen: false,
-  referencesAllowed: true,
-  checkSpellingWhileTyping: true,
-  checkMechanicsWhileTyping: true,
-  grammarHighlightingEnabled: false,
-  canSplitCard: false,
-  canCreateFromSelection: false,
-  canAddComment: false,
-  omitFile: false,
-  disableBoardChromeView: false,
-  recents: [],
-  createNoteBoards: [],
-  createTaskBoards: [],
-  cardNavigation: null,
-  projectWindows: [{ label: 'main', title: 'Norvi' }],
-  editorSession: null,
-  accelerator: accelerators(false),
-  ...over,
-});
+import { accelerators, menuStateFor as base, recording } from './menuTestState';
 
 type Item = Extract<AppMenuEntry, { type: 'item' }>;
 const entry = (menus: AppMenu[], id: string) => flattenMenus(menus).find((e) => e.id === id) as Item & { disabled?: boolean };
@@ -176,7 +135,7 @@ describe('the menu model', () => {
 describe('the palette commands', () => {
   const labels = (state: Partial<MenuState>, actions = {}) => {
     const s = base(state);
-    return paletteCommands(s, actions, buildAppMenus(s, actions))
+    return paletteCommands(s, actions)
       .filter((c) => !c.disabled)
       .map((c) => c.label);
   };
@@ -188,7 +147,7 @@ describe('the palette commands', () => {
   it('runs the same action as the menu item', () => {
     const onOpenAppSettings = vi.fn();
     const s = base();
-    const command = paletteCommands(s, { onOpenAppSettings }, buildAppMenus(s, { onOpenAppSettings })).find((c) => c.id === 'application-settings')!;
+    const command = paletteCommands(s, { onOpenAppSettings }).find((c) => c.id === 'application-settings')!;
     command.run();
     expect(onOpenAppSettings).toHaveBeenCalledOnce();
   });
@@ -197,5 +156,59 @@ describe('the palette commands', () => {
     const state = { projectOpen: true, boardOpen: true, disableBoardChromeView: true };
     expect(labels(state, { onToggleContinuousDocument: () => {} })).toContain('Continuous document');
     expect(labels(state)).not.toContain('Continuous document');
+  });
+});
+
+describe('the menus and the palette drawn for representative windows', () => {
+  const editorAnswers = {
+    canRunFormat: () => (id: string) => id !== 'remove-link',
+    canEditTable: () => () => true,
+    fieldsOpen: () => () => true,
+    appearsInOpen: () => () => false,
+    appearsInAvailable: () => () => true,
+  };
+  const answersOf = (answers: Record<string, () => unknown>) => Object.fromEntries(Object.entries(answers).map(([k, v]) => [k, v()]));
+
+  const drawn = (entries: AppMenuEntry[], calls: string[]): unknown[] =>
+    entries.map((e) => {
+      if (e.type === 'separator') return '—';
+      if (e.type === 'table-grid') return { grid: e.id, disabled: !!e.disabled };
+      if (e.type === 'item') {
+        calls.length = 0;
+        if (!e.disabled) e.onSelect?.();
+        const flags = [e.disabled ? 'off' : 'on', e.checked === undefined ? '' : e.checked ? 'checked' : 'unchecked', e.accelerator ?? '', e.icon ?? ''];
+        return `${e.id} | ${e.label} | ${flags.filter(Boolean).join(' ')} | ${!e.onSelect ? 'no action' : e.disabled ? 'not run' : calls.join(', ') || 'nothing'}`;
+      }
+      return { [`${e.id} | ${e.label}${'disabled' in e && e.disabled ? ' | off' : ''}`]: drawn(e.items, calls) };
+    });
+
+  const states: [string, Partial<MenuState>, boolean][] = [
+    ['home, no actions', {}, false],
+    ['home, every action', {}, true],
+    ['a kanban board with a card in the editor', { ...editing, canUndo: true, canSplitCard: true, canAddComment: true, aiPanelAvailable: true, aiOpen: true }, true],
+    ['distraction-free with the spelling let back in', { ...editing, distractionFree: true }, true],
+    ['a screenplay card in a card window', { ...editing, screenplayEffective: true, screenplayMode: true, omitFile: true, disableBoardChromeView: true }, false],
+    ['a timeline board in list view, no editor', { projectOpen: true, boardOpen: true, listView: true, continuousDocumentOpen: true, referencesOpen: true, cardNavigation: { previousId: 'c1', nextId: null } }, true],
+  ];
+
+  it.each(states)('%s', (_, over, everyAction) => {
+    const calls: string[] = [];
+    const s = base({
+      ...over,
+      recents: [{ path: '/w/Novel', displayName: 'Novel' }],
+      createNoteBoards: [{ id: 'n1', name: 'Notes' }],
+      canCreateFromSelection: !!over.editorActive,
+      allowances: { allowed: new Set(['spelling']), toggle: (key) => void calls.push(`allow ${key}`) },
+      editorSession: over.editorActive ? (recording(calls, 'editor.', answersOf(editorAnswers)) as MenuEditorSession) : null,
+    });
+    const actions = everyAction ? (recording(calls, '') as MenuActions) : {};
+    const menus = buildAppMenus(s, actions);
+    const model = menus.map((m) => ({ [`${m.id} | ${m.label}${m.disabled ? ' | off' : ''}`]: drawn(m.items, calls) }));
+    const palette = (s.omitFile ? [] : paletteCommands(s, actions)).map((c) => {
+      calls.length = 0;
+      if (!c.disabled) c.run();
+      return `${c.id} | ${c.label} | ${c.disabled ? 'off' : 'on'} | ${calls.join(', ') || 'nothing'}`;
+    });
+    expect({ model, palette }).toMatchSnapshot();
   });
 });

@@ -1,176 +1,13 @@
 // The title bar's eight menus as data, built anew on every render from the window's state
 // and the actions it passes: every label, enabled state, check mark and accelerator is
-// current whenever a menu is shown. The command palette takes its commands from the same
-// state and actions.
-import type { ChromeKey } from '../kit/distractionFree';
+// current whenever a menu is shown. The commands come from the rows of the action table,
+// placed here by id; the Format menu's items, the recent projects, the boards to create on
+// and the window list are built here.
 import type { ShortcutId } from '../kit/shortcuts';
+import type { Action, AppMenu, AppMenuEntry, MenuActions, MenuState, RecentEntry } from './menuTypes';
+import { actionItem } from './actions';
 
-export type AppMenuEntry =
-  | {
-      type: 'item';
-      id: string;
-      label: string;
-      onSelect?: () => void;
-      disabled?: boolean;
-      accelerator?: string;
-      checked?: boolean;
-      icon?: string;
-    }
-  | { type: 'separator'; id: string }
-  | { type: 'group'; id: string; label: string; items: AppMenuEntry[] }
-  | { type: 'submenu'; id: string; label: string; disabled?: boolean; icon?: string; items: AppMenuEntry[] }
-  | { type: 'table-grid'; id: string; disabled?: boolean; onInsert: (rows: number, columns: number) => void };
-
-export interface AppMenu {
-  id: string;
-  label: string;
-  disabled?: boolean;
-  items: AppMenuEntry[];
-}
-
-/** The chrome that distraction-free mode hides unless the author lets a piece back in. */
-
-/** What a focused card editor offers the menus; operations a given editor lacks are left out. */
-export interface MenuEditorSession {
-  canUndo?: () => boolean;
-  canRedo?: () => boolean;
-  cut?: () => void;
-  copy?: () => void;
-  paste?: () => void;
-  selectAll?: () => void;
-  runFormat?: (id: string) => boolean | void;
-  canRunFormat?: (id: string) => boolean;
-  openFind?: (mode: 'find' | 'replace') => void;
-  openInsertLink?: () => void;
-  openNote?: (kind: 'footnote' | 'reference') => void;
-  openCaption?: () => void;
-  insertFile?: () => void;
-  insertImage?: () => void;
-  associateImage?: () => void;
-  insertTable?: (rows: number, columns: number) => void;
-  canEditTable?: () => boolean;
-  toggleDistractionFree?: () => void;
-  addComment?: () => void;
-  createFromSelection?: (boardId: string) => void;
-  toggleFields?: () => void;
-  openBoardsMenu?: () => void;
-  toggleAppearsIn?: () => void;
-  fieldsOpen?: () => boolean;
-  appearsInOpen?: () => boolean;
-  appearsInAvailable?: () => boolean;
-}
-
-export interface RecentEntry {
-  path: string;
-  displayName?: string | null;
-  missing?: boolean;
-}
-
-type Action = () => void;
-
-export interface MenuState {
-  projectOpen: boolean;
-  boardOpen: boolean;
-  kanbanBoardOpen: boolean;
-  cardOpen: boolean;
-  editorActive: boolean;
-  formatEnabled: boolean;
-  screenplayEffective: boolean;
-  screenplayMode: boolean;
-  distractionFree: boolean;
-  allowances?: { allowed: ReadonlySet<ChromeKey>; toggle: (key: ChromeKey) => void };
-  canUndo: boolean;
-  canRedo: boolean;
-  showEditorToolbar: boolean;
-  listView: boolean;
-  continuousDocumentOpen: boolean;
-  aiOpen: boolean;
-  aiPanelAvailable: boolean;
-  fieldsOpen?: boolean;
-  appearsInOpen?: boolean;
-  appearsInAvailable?: boolean;
-  referencesOpen: boolean;
-  referencesAllowed: boolean;
-  checkSpellingWhileTyping: boolean;
-  checkMechanicsWhileTyping: boolean;
-  grammarHighlightingEnabled: boolean;
-  canSplitCard: boolean;
-  canCreateFromSelection: boolean;
-  canAddComment: boolean;
-  omitFile: boolean;
-  disableBoardChromeView: boolean;
-  recents: RecentEntry[];
-  createNoteBoards: { id: string; name: string }[];
-  createTaskBoards: { id: string; name: string }[];
-  cardNavigation: { previousId?: string | null; nextId?: string | null } | null;
-  projectWindows: { label: string; title: string }[];
-  editorSession: MenuEditorSession | null;
-  accelerator: (id: ShortcutId) => string;
-}
-
-export interface MenuActions {
-  onOpenRecent?: (path: string) => void;
-  onNewProject?: Action;
-  onImportNewProject?: Action;
-  onOpenProjectFolder?: Action;
-  onCloseProject?: Action;
-  onSave?: Action;
-  onSaveAsTemplate?: Action;
-  onOpenAppSettings?: Action;
-  onExit?: Action;
-  onUndo?: Action;
-  onRedo?: Action;
-  onSplitCard?: Action;
-  onCreateFromSelection?: (boardId: string) => void;
-  onToggleEditorToolbar?: Action;
-  onToggleFields?: Action;
-  onOpenBoards?: Action;
-  onToggleAppearsIn?: Action;
-  onSequenceNavigate?: (cardId: string) => void;
-  onToggleListView?: Action;
-  onToggleContinuousDocument?: Action;
-  onToggleAi?: Action;
-  onProjectHistory?: Action;
-  onCardHistory?: Action;
-  onBoardHistory?: Action;
-  onToggleScreenplayMode?: Action;
-  onToggleGrammarHighlighting?: Action;
-  onOpenGrammarHighlightingSettings?: Action;
-  onNewCard?: Action;
-  onNewColumn?: Action;
-  onNewBoardSection?: Action;
-  onNewBoard?: Action;
-  onNewTimeline?: Action;
-  onNewFilter?: Action;
-  onImportFile?: Action;
-  onPublish?: Action;
-  onTakeSnapshot?: Action;
-  onFindInProject?: Action;
-  onReplaceInProject?: Action;
-  onBoardSettings?: Action;
-  onTextExpansions?: Action;
-  onProjectSettings?: Action;
-  onSpellingCheck?: Action;
-  onToggleCheckSpellingWhileTyping?: Action;
-  onToggleCheckMechanicsWhileTyping?: Action;
-  onWordCount?: Action;
-  onAddComment?: Action;
-  onToggleReferences?: Action;
-  onAnalyzeStory?: Action;
-  onGenerateOutline?: Action;
-  onFocusProjectWindow?: (label: string) => void;
-  onMinimizeAllWindows?: Action;
-  onCloseAllCardWindows?: Action;
-  onCloseAllAuxiliaryWindows?: Action;
-  onResetWindows?: Action;
-  onOpenDocumentation?: Action;
-  onOpenNewTutorialProject?: Action;
-  onCheckForUpdates?: Action;
-  onReportIssue?: Action;
-  onAskForHelp?: Action;
-  onSuggestFeature?: Action;
-  onOpenAbout?: Action;
-}
+export type { AppMenu, AppMenuEntry, MenuActions, MenuEditorSession, MenuState, PaletteCommand, RecentEntry } from './menuTypes';
 
 const sep = (id: string): AppMenuEntry => ({ type: 'separator', id });
 
@@ -187,17 +24,12 @@ export function recentLabel(recent: RecentEntry): string {
 
 export function buildAppMenus(s: MenuState, a: MenuActions): AppMenu[] {
   const project = s.projectOpen;
-  const board = s.boardOpen;
-  const kanban = s.kanbanBoardOpen;
-  const card = s.cardOpen;
   const editor = s.editorActive;
   const format = s.formatEnabled;
   const rich = format && !s.screenplayEffective;
-  const df = s.distractionFree;
   const ed = s.editorSession;
   const acc = (id: ShortcutId) => ({ accelerator: s.accelerator(id) });
-  const allowed = (key: ChromeKey) => s.allowances?.allowed.has(key) ?? false;
-  const toggleAllowance = (key: ChromeKey) => () => s.allowances?.toggle(key);
+  const act = (id: string) => actionItem(id, s, a);
   const runFormat = (id: string) => () => void ed?.runFormat?.(id);
   // A format item is greyed out when the editor says the command cannot apply at the caret.
   const fmt = (id: string, label: string, enabled: boolean, extra: { accelerator?: string; icon?: string } = {}) =>
@@ -207,10 +39,10 @@ export function buildAppMenus(s: MenuState, a: MenuActions): AppMenu[] {
     id: 'file',
     label: 'File',
     items: [
-      item('new-project', 'New Project', true, a.onNewProject),
-      item('import-new-project', 'Import New Project', true, a.onImportNewProject),
-      item('open-project-folder', 'Open Project Folder', true, a.onOpenProjectFolder),
-      item('close-project', 'Close Project', project, a.onCloseProject),
+      act('new-project'),
+      act('import-new-project'),
+      act('open-project-folder'),
+      act('close-project'),
       {
         type: 'submenu',
         id: 'open-recent',
@@ -221,11 +53,11 @@ export function buildAppMenus(s: MenuState, a: MenuActions): AppMenu[] {
             : s.recents.map((r) => item(`recent-${r.path}`, recentLabel(r), true, () => a.onOpenRecent?.(r.path))),
       },
       sep('sep-1'),
-      item('save', 'Save', project, a.onSave, acc('file.save')),
-      item('save-as-template', 'Save Project as Template', project, a.onSaveAsTemplate),
-      item('application-settings', 'Application Settings', true, a.onOpenAppSettings, acc('file.application-settings')),
+      act('save'),
+      act('save-as-template'),
+      act('application-settings'),
       sep('sep-2'),
-      item('exit', 'Exit', true, a.onExit),
+      act('exit'),
     ],
   };
 
@@ -245,67 +77,53 @@ export function buildAppMenus(s: MenuState, a: MenuActions): AppMenu[] {
     id: 'edit',
     label: 'Edit',
     items: [
-      item('undo', 'Undo', project && s.canUndo, a.onUndo, acc('edit.undo')),
-      item('redo', 'Redo', project && s.canRedo, a.onRedo, acc('edit.redo')),
+      act('undo'),
+      act('redo'),
       sep('sep-edit-1'),
-      item('cut', 'Cut', editor, () => ed?.cut?.(), acc('edit.cut')),
-      item('copy', 'Copy', editor, () => ed?.copy?.(), acc('edit.copy')),
-      item('paste', 'Paste', editor, () => ed?.paste?.(), acc('edit.paste')),
+      act('cut'),
+      act('copy'),
+      act('paste'),
       sep('sep-edit-2'),
-      item('select-all', 'Select All', editor, () => ed?.selectAll?.(), acc('edit.select-all')),
+      act('select-all'),
       sep('sep-edit-3'),
-      item('split-card', 'Split Card', card && editor && s.canSplitCard, a.onSplitCard, acc('edit.split-card-stay')),
+      act('split-card'),
       ...createFrom('note', s.createNoteBoards),
       ...createFrom('task', s.createTaskBoards),
       sep('sep-edit-4'),
-      item('find', 'Find', editor, () => ed?.openFind?.('find'), acc('edit.find')),
-      item('find-and-replace', 'Find and Replace', editor, () => ed?.openFind?.('replace'), acc('edit.find-replace')),
+      act('find'),
+      act('find-and-replace'),
     ],
   };
 
-  const chromeView = !s.disableBoardChromeView;
-  const dfCheck = (key: ChromeKey) => (df ? allowed(key) : true);
-  const fieldsOpen = s.fieldsOpen ?? ed?.fieldsOpen?.() ?? false;
-  const appearsInOpen = s.appearsInOpen ?? ed?.appearsInOpen?.() ?? false;
-  const appearsInAvailable = s.appearsInAvailable ?? ed?.appearsInAvailable?.() ?? true;
   const view: AppMenu = {
     id: 'view',
     label: 'View',
     items: [
-      item('show-editor-toolbar', 'Show Editor Toolbar', editor, df ? toggleAllowance('toolbar') : a.onToggleEditorToolbar, {
-        checked: df ? allowed('toolbar') : s.showEditorToolbar,
-      }),
-      item('fields', 'Fields', editor, a.onToggleFields ?? (() => ed?.toggleFields?.()), { checked: fieldsOpen }),
-      item('boards', 'Boards', editor, a.onOpenBoards ?? (() => ed?.openBoardsMenu?.())),
-      item('appears-in', 'Appears in', editor && appearsInAvailable, a.onToggleAppearsIn ?? (() => ed?.toggleAppearsIn?.()), {
-        checked: appearsInOpen,
-      }),
-      item('previous-card', 'Previous Card', !!s.cardNavigation?.previousId, () => a.onSequenceNavigate?.(s.cardNavigation!.previousId!), acc('editor.previous-card')),
-      item('next-card', 'Next Card', !!s.cardNavigation?.nextId, () => a.onSequenceNavigate?.(s.cardNavigation!.nextId!), acc('editor.next-card')),
-      item('list-view', 'List view', kanban && chromeView, a.onToggleListView, { checked: s.listView }),
-      item('continuous-document', 'Continuous document', board && chromeView, a.onToggleContinuousDocument, { checked: s.continuousDocumentOpen }),
-      item('ai-panel', 'AI Panel', s.aiPanelAvailable && chromeView, a.onToggleAi, { ...acc('view.ai-panel'), checked: s.aiOpen }),
+      act('show-editor-toolbar'),
+      act('fields'),
+      act('boards'),
+      act('appears-in'),
+      act('previous-card'),
+      act('next-card'),
+      act('list-view'),
+      act('continuous-document'),
+      act('ai-panel'),
       sep('sep-view-history'),
-      item('project-history', 'Project History', project && !!a.onProjectHistory, a.onProjectHistory),
-      item('card-history', 'Card History', card && !!a.onCardHistory, a.onCardHistory),
-      item('board-history', 'Board History', board && !!a.onBoardHistory, a.onBoardHistory),
+      act('project-history'),
+      act('card-history'),
+      act('board-history'),
       sep('sep-view-history-end'),
-      item('distraction-free', 'Distraction Free', editor, () => ed?.toggleDistractionFree?.(), { ...acc('view.distraction-free'), checked: df }),
-      item('mention-underlines', 'Mention underlines', editor && df, toggleAllowance('mentions'), { checked: dfCheck('mentions') }),
-      item('link-highlighting', 'Link highlighting', editor && df, toggleAllowance('links'), { checked: dfCheck('links') }),
-      item('comment-marks', 'Comment marks', editor && df, toggleAllowance('comments'), { checked: dfCheck('comments') }),
-      item('screenplay-mode', 'Screenplay Mode', project, a.onToggleScreenplayMode, { checked: s.screenplayMode }),
+      act('distraction-free'),
+      act('mention-underlines'),
+      act('link-highlighting'),
+      act('comment-marks'),
+      act('screenplay-mode'),
       {
         type: 'submenu',
         id: 'grammar',
         label: 'Grammar',
         disabled: !project,
-        items: [
-          item('highlight-grammar', 'Highlight Grammar', project, df ? toggleAllowance('grammar') : a.onToggleGrammarHighlighting, {
-            checked: df ? allowed('grammar') : s.grammarHighlightingEnabled,
-          }),
-          item('grammar-highlighting-settings', 'Grammar highlighting settings…', project, a.onOpenGrammarHighlightingSettings),
-        ],
+        items: [act('highlight-grammar'), act('grammar-highlighting-settings')],
       },
     ],
   };
@@ -315,23 +133,23 @@ export function buildAppMenus(s: MenuState, a: MenuActions): AppMenu[] {
     label: 'Project',
     disabled: !project,
     items: [
-      item('new-card', 'New Card', board, a.onNewCard, acc('project.new-card')),
-      item('new-column', 'New Column', board && !card, a.onNewColumn),
-      item('new-board-section', 'New Board Section', kanban && !card, a.onNewBoardSection),
-      item('new-board', 'New Board', project, a.onNewBoard),
-      item('new-timeline', 'New Timeline', project, a.onNewTimeline),
-      item('new-filter', 'New Filter', project, a.onNewFilter),
+      act('new-card'),
+      act('new-column'),
+      act('new-board-section'),
+      act('new-board'),
+      act('new-timeline'),
+      act('new-filter'),
       sep('sep-project-1'),
-      item('import-file', 'Import File', project, a.onImportFile),
-      item('publish', 'Publish', board, a.onPublish),
-      item('take-snapshot', 'Take snapshot…', project && !!a.onTakeSnapshot, a.onTakeSnapshot),
+      act('import-file'),
+      act('publish'),
+      act('take-snapshot'),
       sep('sep-project-2'),
-      item('find-in-project', 'Find in Project', project, a.onFindInProject),
-      item('replace-in-project', 'Replace in Project', project, a.onReplaceInProject),
+      act('find-in-project'),
+      act('replace-in-project'),
       sep('sep-project-3'),
-      item('board-settings', 'Board Settings', board && !card, a.onBoardSettings),
-      item('text-expansions', 'Text expansions', project, a.onTextExpansions),
-      item('project-settings', 'Project Settings', project, a.onProjectSettings),
+      act('board-settings'),
+      act('text-expansions'),
+      act('project-settings'),
     ],
   };
 
@@ -438,36 +256,22 @@ export function buildAppMenus(s: MenuState, a: MenuActions): AppMenu[] {
         id: 'spelling-and-grammar',
         label: 'Spelling and Grammar',
         disabled: !project,
-        items: [
-          item('spelling-check', 'Check Spelling and Grammar…', card, a.onSpellingCheck),
-          item('spelling-while-typing', 'Check Spelling While Typing', project, df ? toggleAllowance('spelling') : a.onToggleCheckSpellingWhileTyping, {
-            checked: df ? allowed('spelling') : s.checkSpellingWhileTyping,
-          }),
-          item('mechanics-while-typing', 'Check Mechanics While Typing', project, df ? toggleAllowance('mechanics') : a.onToggleCheckMechanicsWhileTyping, {
-            checked: df ? allowed('mechanics') : s.checkMechanicsWhileTyping,
-          }),
-        ],
+        items: [act('spelling-check'), act('spelling-while-typing'), act('mechanics-while-typing')],
       },
-      item('word-count', 'Word Count', project, a.onWordCount),
+      act('word-count'),
       {
         type: 'submenu',
         id: 'references',
         label: 'References',
         disabled: !project,
-        items: [
-          item('add-comment', 'Add Comment', card && editor && s.canAddComment, a.onAddComment),
-          item('open-references', 'Open References', project && s.referencesAllowed, a.onToggleReferences, { checked: s.referencesOpen }),
-        ],
+        items: [act('add-comment'), act('open-references')],
       },
       {
         type: 'submenu',
         id: 'ai-tools',
         label: 'AI Tools',
         disabled: !project,
-        items: [
-          item('analyze-story', 'Analyze story', project, a.onAnalyzeStory),
-          item('generate-outline', 'Generate outline from Story', project, a.onGenerateOutline),
-        ],
+        items: [act('analyze-story'), act('generate-outline')],
       },
     ],
   };
@@ -478,10 +282,10 @@ export function buildAppMenus(s: MenuState, a: MenuActions): AppMenu[] {
     items: [
       ...s.projectWindows.map((w) => item(`window-${w.label}`, w.title, true, () => a.onFocusProjectWindow?.(w.label))),
       sep('sep-window-list'),
-      item('minimize-all', 'Minimize All', project && !!a.onMinimizeAllWindows, a.onMinimizeAllWindows),
-      item('close-all-cards', 'Close all cards', project && !!a.onCloseAllCardWindows, a.onCloseAllCardWindows),
-      item('close-all-windows', 'Close all windows', project && !!a.onCloseAllAuxiliaryWindows, a.onCloseAllAuxiliaryWindows),
-      item('reset-windows', 'Reset Windows', project && !!a.onResetWindows, a.onResetWindows),
+      act('minimize-all'),
+      act('close-all-cards'),
+      act('close-all-windows'),
+      act('reset-windows'),
     ],
   };
 
@@ -489,15 +293,15 @@ export function buildAppMenus(s: MenuState, a: MenuActions): AppMenu[] {
     id: 'help',
     label: 'Help',
     items: [
-      item('documentation', 'Documentation', true, a.onOpenDocumentation),
-      item('new-tutorial-project', 'New Tutorial Project', true, a.onOpenNewTutorialProject),
-      item('check-for-updates', 'Check for updates', true, a.onCheckForUpdates),
+      act('documentation'),
+      act('new-tutorial-project'),
+      act('check-for-updates'),
       sep('sep-help-1'),
-      item('report-issue', 'Report an Issue', true, a.onReportIssue),
-      item('ask-for-help', 'Ask for Help', true, a.onAskForHelp),
-      item('suggest-feature', 'Suggest a Feature', true, a.onSuggestFeature),
+      act('report-issue'),
+      act('ask-for-help'),
+      act('suggest-feature'),
       sep('sep-help-2'),
-      item('about', 'About', true, a.onOpenAbout),
+      act('about'),
     ],
   };
 
@@ -516,56 +320,4 @@ export function flattenMenus(menus: AppMenu[]): AppMenuEntry[] {
   };
   menus.forEach((menu) => walk(menu.items));
   return out;
-}
-
-export interface PaletteCommand {
-  id: string;
-  label: string;
-  run: () => void;
-  disabled: boolean;
-}
-
-/** The palette's commands: the menu items of these ids, with the palette's own availability. */
-export function paletteCommands(s: MenuState, a: MenuActions, menus: AppMenu[]): PaletteCommand[] {
-  const entries = new Map(
-    flattenMenus(menus)
-      .filter((e): e is Extract<AppMenuEntry, { type: 'item' }> => e.type === 'item')
-      .map((e) => [e.id, e]),
-  );
-  const board = s.boardOpen;
-  const table: [string, boolean][] = [
-    ['new-project', true],
-    ['import-new-project', true],
-    ['open-project-folder', true],
-    ['close-project', s.projectOpen],
-    ['save', s.projectOpen],
-    ['save-as-template', s.projectOpen],
-    ['application-settings', true],
-    ['project-settings', s.projectOpen],
-    ['board-settings', board && !s.cardOpen],
-    ['new-card', board],
-    ['new-column', board && !s.cardOpen],
-    ['new-board-section', s.kanbanBoardOpen && !s.cardOpen],
-    ['new-board', s.projectOpen],
-    ['new-timeline', s.projectOpen],
-    ['new-filter', s.projectOpen],
-    ['import-file', s.projectOpen],
-    ['find-in-project', s.projectOpen],
-    ['replace-in-project', s.projectOpen],
-    ['publish', board],
-    ['analyze-story', s.projectOpen],
-    ['generate-outline', s.projectOpen],
-    ['ai-panel', s.aiPanelAvailable],
-    ['word-count', s.projectOpen],
-    ['show-editor-toolbar', s.editorActive],
-    ['continuous-document', board && !!a.onToggleContinuousDocument],
-    ['distraction-free', s.editorActive],
-    ['find', s.editorActive],
-    ['find-and-replace', s.editorActive],
-  ];
-  return table.map(([id, available]) => {
-    const entry = entries.get(id)!;
-    const run = entry.type === 'item' ? entry.onSelect : undefined;
-    return { id, label: entry.type === 'item' ? entry.label : id, run: () => run?.(), disabled: !available };
-  });
 }

@@ -2,6 +2,14 @@
 // slips (mechanics). Pure rules over the text, the project's lists and a dictionary; nothing
 // here fails or touches the native side.
 
+import type {
+  FieldCheckSettings,
+  FieldCheckSettingsPatch as NativeFieldCheckSettingsPatch,
+  IgnoredProjectIssue as NativeIgnoredProjectIssue,
+  SpellingAppSettings,
+  SpellingProjectState as NativeSpellingProjectState,
+} from '../native/generated/nativeCommands';
+
 export type IssueKind = 'spelling' | 'mechanics';
 
 export interface Issue {
@@ -13,37 +21,18 @@ export interface Issue {
   suggestions: string[];
 }
 
-export interface FieldCheckSettingsPatch {
-  spelling?: boolean | null;
-  mechanics?: boolean | null;
-}
+export type FieldCheckSettingsPatch = Partial<NativeFieldCheckSettingsPatch>;
 
-export interface IgnoredProjectIssue {
-  word: string;
+export interface IgnoredProjectIssue extends NativeIgnoredProjectIssue {
   kind: IssueKind;
-  message: string;
 }
 
-export interface SpellingProjectState {
-  languageOverride: string | null;
+export interface SpellingProjectState extends Omit<NativeSpellingProjectState, 'fieldOverrides' | 'ignoredIssues'> {
   fieldOverrides: Record<string, FieldCheckSettingsPatch>;
-  ignoredWords: string[];
   ignoredIssues: IgnoredProjectIssue[];
-  learnedWords: string[];
 }
 
-export interface FieldCheckSettings {
-  spelling: boolean;
-  mechanics: boolean;
-}
-
-export interface SpellingAppSettings {
-  globalLanguageOverride: string | null;
-  checkSpellingWhileTyping: boolean;
-  checkMechanicsWhileTyping: boolean;
-  globalFieldDefaults: { title: FieldCheckSettings; body: FieldCheckSettings; defaultField: FieldCheckSettings };
-  learnedWords: string[];
-}
+export type { FieldCheckSettings, SpellingAppSettings };
 
 /** One issue ignored for this window's session only, matched by its exact place. */
 export interface SessionIgnore {

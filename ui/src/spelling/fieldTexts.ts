@@ -2,6 +2,7 @@
 // field of the project, as the editor currently holds them when it can say.
 import { bodyPlainText } from '../editor/bodyText';
 import type { Card, Project } from '../native/types';
+import type { FieldSchema } from '../native/generated/nativeCommands';
 
 export interface FieldText {
   fieldKey: string;
@@ -9,9 +10,8 @@ export interface FieldText {
   text: string;
 }
 
-export interface ProjectFieldSchema {
-  key: string;
-  label: string;
+/** A project field as far as the checks read it; only fields of the text kind are checked. */
+export interface ProjectFieldSchema extends Pick<FieldSchema, 'key' | 'label'> {
   kind?: { type?: string };
 }
 

@@ -1,0 +1,176 @@
+// The shapes the menu model, the action table and the palette share: the menus as data, the
+// window state they are drawn from and the actions the window offers.
+import type { ChromeKey } from '../kit/distractionFree';
+import type { ShortcutId } from '../kit/shortcuts';
+
+export type AppMenuEntry =
+  | {
+      type: 'item';
+      id: string;
+      label: string;
+      onSelect?: () => void;
+      disabled?: boolean;
+      accelerator?: string;
+      checked?: boolean;
+      icon?: string;
+    }
+  | { type: 'separator'; id: string }
+  | { type: 'group'; id: string; label: string; items: AppMenuEntry[] }
+  | { type: 'submenu'; id: string; label: string; disabled?: boolean; icon?: string; items: AppMenuEntry[] }
+  | { type: 'table-grid'; id: string; disabled?: boolean; onInsert: (rows: number, columns: number) => void };
+
+export interface AppMenu {
+  id: string;
+  label: string;
+  disabled?: boolean;
+  items: AppMenuEntry[];
+}
+
+/** What a focused card editor offers the menus; operations a given editor lacks are left out. */
+export interface MenuEditorSession {
+  canUndo?: () => boolean;
+  canRedo?: () => boolean;
+  cut?: () => void;
+  copy?: () => void;
+  paste?: () => void;
+  selectAll?: () => void;
+  runFormat?: (id: string) => boolean | void;
+  canRunFormat?: (id: string) => boolean;
+  openFind?: (mode: 'find' | 'replace') => void;
+  openInsertLink?: () => void;
+  openNote?: (kind: 'footnote' | 'reference') => void;
+  openCaption?: () => void;
+  insertFile?: () => void;
+  insertImage?: () => void;
+  associateImage?: () => void;
+  insertTable?: (rows: number, columns: number) => void;
+  canEditTable?: () => boolean;
+  toggleDistractionFree?: () => void;
+  addComment?: () => void;
+  createFromSelection?: (boardId: string) => void;
+  toggleFields?: () => void;
+  openBoardsMenu?: () => void;
+  toggleAppearsIn?: () => void;
+  fieldsOpen?: () => boolean;
+  appearsInOpen?: () => boolean;
+  appearsInAvailable?: () => boolean;
+}
+
+export interface RecentEntry {
+  path: string;
+  displayName?: string | null;
+  missing?: boolean;
+}
+
+export type Action = () => void;
+
+export interface MenuState {
+  projectOpen: boolean;
+  boardOpen: boolean;
+  kanbanBoardOpen: boolean;
+  cardOpen: boolean;
+  editorActive: boolean;
+  formatEnabled: boolean;
+  screenplayEffective: boolean;
+  screenplayMode: boolean;
+  distractionFree: boolean;
+  allowances?: { allowed: ReadonlySet<ChromeKey>; toggle: (key: ChromeKey) => void };
+  canUndo: boolean;
+  canRedo: boolean;
+  showEditorToolbar: boolean;
+  listView: boolean;
+  continuousDocumentOpen: boolean;
+  aiOpen: boolean;
+  aiPanelAvailable: boolean;
+  fieldsOpen?: boolean;
+  appearsInOpen?: boolean;
+  appearsInAvailable?: boolean;
+  referencesOpen: boolean;
+  referencesAllowed: boolean;
+  checkSpellingWhileTyping: boolean;
+  checkMechanicsWhileTyping: boolean;
+  grammarHighlightingEnabled: boolean;
+  canSplitCard: boolean;
+  canCreateFromSelection: boolean;
+  canAddComment: boolean;
+  omitFile: boolean;
+  disableBoardChromeView: boolean;
+  recents: RecentEntry[];
+  createNoteBoards: { id: string; name: string }[];
+  createTaskBoards: { id: string; name: string }[];
+  cardNavigation: { previousId?: string | null; nextId?: string | null } | null;
+  projectWindows: { label: string; title: string }[];
+  editorSession: MenuEditorSession | null;
+  accelerator: (id: ShortcutId) => string;
+}
+
+export interface MenuActions {
+  onOpenRecent?: (path: string) => void;
+  onNewProject?: Action;
+  onImportNewProject?: Action;
+  onOpenProjectFolder?: Action;
+  onCloseProject?: Action;
+  onSave?: Action;
+  onSaveAsTemplate?: Action;
+  onOpenAppSettings?: Action;
+  onExit?: Action;
+  onUndo?: Action;
+  onRedo?: Action;
+  onSplitCard?: Action;
+  onCreateFromSelection?: (boardId: string) => void;
+  onToggleEditorToolbar?: Action;
+  onToggleFields?: Action;
+  onOpenBoards?: Action;
+  onToggleAppearsIn?: Action;
+  onSequenceNavigate?: (cardId: string) => void;
+  onToggleListView?: Action;
+  onToggleContinuousDocument?: Action;
+  onToggleAi?: Action;
+  onProjectHistory?: Action;
+  onCardHistory?: Action;
+  onBoardHistory?: Action;
+  onToggleScreenplayMode?: Action;
+  onToggleGrammarHighlighting?: Action;
+  onOpenGrammarHighlightingSettings?: Action;
+  onNewCard?: Action;
+  onNewColumn?: Action;
+  onNewBoardSection?: Action;
+  onNewBoard?: Action;
+  onNewTimeline?: Action;
+  onNewFilter?: Action;
+  onImportFile?: Action;
+  onPublish?: Action;
+  onTakeSnapshot?: Action;
+  onFindInProject?: Action;
+  onReplaceInProject?: Action;
+  onBoardSettings?: Action;
+  onTextExpansions?: Action;
+  onProjectSettings?: Action;
+  onSpellingCheck?: Action;
+  onToggleCheckSpellingWhileTyping?: Action;
+  onToggleCheckMechanicsWhileTyping?: Action;
+  onWordCount?: Action;
+  onAddComment?: Action;
+  onToggleReferences?: Action;
+  onAnalyzeStory?: Action;
+  onGenerateOutline?: Action;
+  onFocusProjectWindow?: (label: string) => void;
+  onMinimizeAllWindows?: Action;
+  onCloseAllCardWindows?: Action;
+  onCloseAllAuxiliaryWindows?: Action;
+  onResetWindows?: Action;
+  onOpenDocumentation?: Action;
+  onOpenNewTutorialProject?: Action;
+  onCheckForUpdates?: Action;
+  onReportIssue?: Action;
+  onAskForHelp?: Action;
+  onSuggestFeature?: Action;
+  onOpenAbout?: Action;
+}
+
+export interface PaletteCommand {
+  id: string;
+  label: string;
+  run: () => void;
+  disabled: boolean;
+}
