@@ -7,10 +7,7 @@ import { PRESSED_SHORTCUTS, pressKey } from './actions';
 import { useShortcut } from '../kit/ShortcutBindings';
 import type { ShortcutId } from '../kit/shortcuts';
 
-export type { ShellEditorSession } from './menuTypes';
-export type MainShellShortcutProps = KeyContext;
-
-export function MainShellShortcuts(p: MainShellShortcutProps) {
+export function MainShellShortcuts(p: KeyContext) {
   return (
     <>
       {PRESSED_SHORTCUTS.map((id) => (
