@@ -18,7 +18,7 @@ import { AppTitleBar } from './TitleBar';
 import { useUpdateController } from './updates/useUpdateController';
 import { UpdateAvailableChip, UpdateOverlays } from './updates/UpdateViews';
 import type { MenuActions, MenuState } from './menuModel';
-import type { ShellEditorSession } from './MainShellShortcuts';
+import type { ShellEditorSession } from './menuTypes';
 import { ShortcutBindingsProvider, useShortcutBindings } from '../kit/ShortcutBindings';
 import { useEditorCapabilities } from './shellTimers';
 import { DistractionFreeAllowances, useDistractionFreeState } from '../kit/distractionFree';

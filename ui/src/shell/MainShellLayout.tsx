@@ -72,7 +72,6 @@ export function MainShellLayout(parts: MainShellParts) {
     stored,
     tabsShown,
     title,
-    undo,
     updateBoardSession,
     updates,
     wordFindDialogs,
@@ -88,16 +87,12 @@ export function MainShellLayout(parts: MainShellParts) {
           style={{ backgroundImage: 'var(--chrome-gradient)' }}
         >
           <MainShellShortcuts
-            projectOpen={!!project}
-            boardShown={!!boardOfWindow}
             tabsShown={tabsShown}
-            screenplayEffective={false}
             editor={shellEditor}
             focusSearch={() => searchInput.current?.focus()}
             dismiss={dismissTopDialog}
             menuState={menuState}
             menuActions={menuActions}
-            undo={(redo) => void undo(redo)}
             newCardStaying={() => void shellDialogs.newCard('stay')}
             cycleTab={(step) => updateBoardSession(selection, (s) => cycleTab(s, step))}
             closeEditorTab={() =>

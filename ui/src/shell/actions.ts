@@ -1,35 +1,79 @@
-// The shell's commands, one row each: the label, the menu the item sits in, when it is enabled
-// or checked, the shortcut whose keys the item shows (and whether its press runs the row),
-// whether the command palette offers it, and what it does. The menus, the palette and those
-// shortcuts read these rows and run a command through `runAction`, so a command is added by
-// adding its row (and naming its place in its menu).
+// The shell's commands and its menus' layout as one table, listed as the menus show them.
+// A command's row holds its label, its place (the menu or submenu, and the group within it
+// that separators set apart), when it is shown, enabled or checked, its icon, the shortcut
+// whose keys the item shows and what a press of those keys does, the palette's place for it
+// and what it does. Submenu rows open a submenu at their place; list rows put the window's
+// own lists there (recent projects, boards, windows). The menus, the palette and the
+// shortcuts read these rows and run a command through `runAction` (a press through
+// `pressKey`), so a command is added by adding its row.
 import type { ChromeKey } from '../kit/distractionFree';
 import type { ShortcutId } from '../kit/shortcuts';
-import type { Action, AppMenuEntry, MenuActions, MenuState, PaletteCommand } from './menuTypes';
+import type { Action, AppMenuEntry, KeyContext, MenuActions, MenuState, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
 
 type When = (s: MenuState, a: MenuActions) => boolean;
 
-export interface ActionRow {
+/**
+ * A press of a row's shortcut, asked at the moment of the press: it acts, or it declines by
+ * answering false and the press goes on to the page. `run` runs the row through the dispatcher.
+ */
+export type Press = (k: KeyContext, run: () => void) => boolean | void;
+
+interface Placed {
   id: string;
-  label: string;
-  /** The menu, and the submenu within it, that shows the item: "view" or "tools/references". */
+  /** The menu, and the submenu within it, that shows the entry: "view" or "tools/references". */
   menu: string;
+  /** The entry's group in that menu; a separator stands between neighbouring groups. */
+  group: string;
+  /** Whether the menu shows the entry at all; always when absent. */
+  shown?: (s: MenuState) => boolean;
+}
+
+export interface ActionRow extends Placed {
+  label: string;
   enabled: When;
   /** What the command does in this state; none when the window does not offer it. */
   run: (s: MenuState, a: MenuActions) => Action | undefined;
   checked?: (s: MenuState) => boolean;
+  icon?: string;
   shortcut?: ShortcutId;
-  /** The shortcut's press runs the row while it is enabled and goes on to the page otherwise. */
-  shortcutRuns?: true;
-  /** When the palette offers the command; rows without it are not in the palette. */
-  palette?: When;
+  /** What a press of the shortcut does: "when-enabled" runs the row while it is enabled. Without it the keys are only shown. */
+  press?: Press | 'when-enabled';
+  /** The command's place in the palette (by `at`) and when the palette offers it; rows without it are not there. */
+  palette?: { at: number; when: When };
 }
+
+/** A shortcut no menu item shows. */
+export interface KeyRow {
+  id: string;
+  shortcut: ShortcutId;
+  press: Press;
+}
+
+/** A submenu (or a labelled group of items) whose entries are the rows placed under `${menu}/${id}`. */
+export interface SubmenuRow extends Placed {
+  label: string;
+  kind: 'submenu' | 'group';
+  disabled?: (s: MenuState) => boolean;
+  icon?: string;
+}
+
+/** Entries the menu draws from the window's own lists. Its group counts as drawn even when the list is empty. */
+export interface ListRow extends Placed {
+  list: (s: MenuState, a: MenuActions) => AppMenuEntry[];
+}
+
+/** A row with a place in the menus. */
+export type MenuRow = ActionRow | SubmenuRow | ListRow;
+export type TableRow = MenuRow | KeyRow;
 
 const always: When = () => true;
 const project: When = (s) => s.projectOpen;
+const noProject = (s: MenuState) => !s.projectOpen;
 const board: When = (s) => s.boardOpen;
 const boardWithoutCard: When = (s) => s.boardOpen && !s.cardOpen;
+const kanbanWithoutCard: When = (s) => s.kanbanBoardOpen && !s.cardOpen;
 const editor: When = (s) => s.editorActive;
+const distractionFreeEditor: When = (s) => s.editorActive && s.distractionFree;
 const chromeView = (s: MenuState) => !s.disableBoardChromeView;
 const allowed = (s: MenuState, key: ChromeKey) => s.allowances?.allowed.has(key) ?? false;
 const allowance = (key: ChromeKey) => (s: MenuState) => () => s.allowances?.toggle(key);
@@ -41,160 +85,260 @@ const allowanceOrSetting = (key: ChromeKey, setting: (s: MenuState) => boolean) 
 // Outside distraction-free mode every piece of chrome shows.
 const shownPiece = (key: ChromeKey) => (s: MenuState) => (s.distractionFree ? allowed(s, key) : true);
 const offered = (action: (a: MenuActions) => Action | undefined) => (s: MenuState, a: MenuActions) => project(s, a) && !!action(a);
+const palette = (at: number, when: When) => ({ at, when });
 
-export const ACTION_ROWS: readonly ActionRow[] = [
-  // The palette lists its commands in the order of these rows.
-  { id: 'new-project', label: 'New Project', menu: 'file', enabled: always, run: (_, a) => a.onNewProject, palette: always },
-  { id: 'import-new-project', label: 'Import New Project', menu: 'file', enabled: always, run: (_, a) => a.onImportNewProject, palette: always },
-  { id: 'open-project-folder', label: 'Open Project Folder', menu: 'file', enabled: always, run: (_, a) => a.onOpenProjectFolder, palette: always },
-  { id: 'close-project', label: 'Close Project', menu: 'file', enabled: project, run: (_, a) => a.onCloseProject, palette: project },
+// Format items act on the editor that is focused when the menu is drawn. Rich formatting is
+// left out of screenplay formatting; table edits need the caret in a table.
+const format = (s: MenuState) => s.formatEnabled;
+const rich = (s: MenuState) => s.formatEnabled && !s.screenplayEffective;
+const inTable = (s: MenuState) => rich(s) && (s.editorSession?.canEditTable?.() ?? false);
+const screenplay = (s: MenuState) => s.screenplayEffective;
+const notScreenplay = (s: MenuState) => !s.screenplayEffective;
+// A format command's item, greyed out when the editor says the command cannot apply at the caret.
+const formatRow = (id: string, label: string, menu: string, group: string, rule: When, extra: Partial<ActionRow> = {}): ActionRow => ({
+  id,
+  label,
+  menu,
+  group,
+  enabled: (s, a) => rule(s, a) && (s.editorSession?.canRunFormat?.(id) ?? true),
+  run: (s) => () => void s.editorSession?.runFormat?.(id),
+  ...extra,
+});
+
+// Presses that read the focused editor at the press and decline without one.
+const typingInField = () => {
+  const focused = document.activeElement;
+  return focused instanceof HTMLInputElement || focused instanceof HTMLTextAreaElement;
+};
+const pressWhile =
+  (rule: When): Press =>
+  (k, run) =>
+    rule(k.menuState, k.menuActions) ? run() : false;
+const withEditor =
+  (act: (editor: ShellEditorSession, k: KeyContext) => boolean | void): Press =>
+  (k) => {
+    const focused = k.editor();
+    return focused ? act(focused, k) : false;
+  };
+const formatting = (act: (editor: ShellEditorSession, k: KeyContext) => boolean | void) =>
+  withEditor((focused, k) => (focused.canFormat() ? act(focused, k) : false));
+const formatPress = (id: string) => formatting((focused) => focused.runFormat(id));
+const listPress = (id: string) => formatting((focused, k) => (k.menuState.screenplayEffective ? false : focused.runFormat(id)));
+// A clipboard command goes to the editor only when it offers one, and never from a text field.
+const clipboard = (name: 'cut' | 'copy' | 'paste') =>
+  withEditor((focused) => {
+    const operation = focused[name];
+    if (!operation || typingInField()) return false;
+    operation();
+  });
+
+const item = (id: string, label: string, enabled: boolean, onSelect?: Action): AppMenuEntry => ({ type: 'item', id, label, disabled: !enabled, onSelect });
+
+const lastSegment = (path: string) => path.split(/[\\/]/).filter(Boolean).pop() ?? path;
+
+export function recentLabel(recent: RecentEntry): string {
+  const name = recent.displayName?.trim() ? recent.displayName : lastSegment(recent.path);
+  return recent.missing ? `${name} (missing)` : name;
+}
+
+// The boards a selection can be made a note or a task on.
+const boardsFor = (kind: 'note' | 'task') => (s: MenuState) => (kind === 'note' ? s.createNoteBoards : s.createTaskBoards);
+const createFrom = (kind: 'note' | 'task'): TableRow[] => [
+  {
+    id: `create-${kind}`,
+    label: `Create ${kind}`,
+    kind: 'submenu',
+    menu: 'edit',
+    group: 'split',
+    shown: (s) => s.canCreateFromSelection && boardsFor(kind)(s).length > 0,
+  },
+  {
+    id: `create-${kind}-boards`,
+    menu: `edit/create-${kind}`,
+    group: 'boards',
+    list: (s, a) => boardsFor(kind)(s).map((b) => item(`create-${kind}-${b.id}`, b.name, true, () => a.onCreateFromSelection?.(b.id))),
+  },
+];
+
+export const TABLE: readonly TableRow[] = [
+  // File
+  { id: 'new-project', label: 'New Project', menu: 'file', group: 'projects', enabled: always, run: (_, a) => a.onNewProject, palette: palette(10, always) },
+  {
+    id: 'import-new-project',
+    label: 'Import New Project',
+    menu: 'file',
+    group: 'projects',
+    enabled: always,
+    run: (_, a) => a.onImportNewProject,
+    palette: palette(20, always),
+  },
+  {
+    id: 'open-project-folder',
+    label: 'Open Project Folder',
+    menu: 'file',
+    group: 'projects',
+    enabled: always,
+    run: (_, a) => a.onOpenProjectFolder,
+    palette: palette(30, always),
+  },
+  { id: 'close-project', label: 'Close Project', menu: 'file', group: 'projects', enabled: project, run: (_, a) => a.onCloseProject, palette: palette(40, project) },
+  { id: 'open-recent', label: 'Open Recent Project', kind: 'submenu', menu: 'file', group: 'projects' },
+  {
+    id: 'recent-projects',
+    menu: 'file/open-recent',
+    group: 'recents',
+    list: (s, a) =>
+      s.recents.length === 0
+        ? [item('recent-empty', 'No recent projects yet', false)]
+        : s.recents.map((r) => item(`recent-${r.path}`, recentLabel(r), true, () => a.onOpenRecent?.(r.path))),
+  },
   {
     id: 'save',
     label: 'Save',
     menu: 'file',
+    group: 'save',
     enabled: project,
     run: (_, a) => a.onSave,
     shortcut: 'file.save',
-    shortcutRuns: true,
-    palette: project,
+    press: 'when-enabled',
+    palette: palette(50, project),
   },
-  { id: 'save-as-template', label: 'Save Project as Template', menu: 'file', enabled: project, run: (_, a) => a.onSaveAsTemplate, palette: project },
+  {
+    id: 'save-as-template',
+    label: 'Save Project as Template',
+    menu: 'file',
+    group: 'save',
+    enabled: project,
+    run: (_, a) => a.onSaveAsTemplate,
+    palette: palette(60, project),
+  },
   {
     id: 'application-settings',
     label: 'Application Settings',
     menu: 'file',
+    group: 'save',
     enabled: always,
     run: (_, a) => a.onOpenAppSettings,
     shortcut: 'file.application-settings',
-    shortcutRuns: true,
-    palette: always,
+    press: 'when-enabled',
+    palette: palette(70, always),
   },
-  { id: 'project-settings', label: 'Project Settings', menu: 'project', enabled: project, run: (_, a) => a.onProjectSettings, palette: project },
-  { id: 'board-settings', label: 'Board Settings', menu: 'project', enabled: boardWithoutCard, run: (_, a) => a.onBoardSettings, palette: boardWithoutCard },
-  {
-    id: 'new-card',
-    label: 'New Card',
-    menu: 'project',
-    enabled: board,
-    run: (_, a) => a.onNewCard,
-    shortcut: 'project.new-card',
-    shortcutRuns: true,
-    palette: board,
-  },
-  { id: 'new-column', label: 'New Column', menu: 'project', enabled: boardWithoutCard, run: (_, a) => a.onNewColumn, palette: boardWithoutCard },
-  {
-    id: 'new-board-section',
-    label: 'New Board Section',
-    menu: 'project',
-    enabled: (s) => s.kanbanBoardOpen && !s.cardOpen,
-    run: (_, a) => a.onNewBoardSection,
-    palette: (s) => s.kanbanBoardOpen && !s.cardOpen,
-  },
-  { id: 'new-board', label: 'New Board', menu: 'project', enabled: project, run: (_, a) => a.onNewBoard, palette: project },
-  { id: 'new-timeline', label: 'New Timeline', menu: 'project', enabled: project, run: (_, a) => a.onNewTimeline, palette: project },
-  { id: 'new-filter', label: 'New Filter', menu: 'project', enabled: project, run: (_, a) => a.onNewFilter, palette: project },
-  { id: 'import-file', label: 'Import File', menu: 'project', enabled: project, run: (_, a) => a.onImportFile, palette: project },
-  { id: 'find-in-project', label: 'Find in Project', menu: 'project', enabled: project, run: (_, a) => a.onFindInProject, palette: project },
-  { id: 'replace-in-project', label: 'Replace in Project', menu: 'project', enabled: project, run: (_, a) => a.onReplaceInProject, palette: project },
-  { id: 'publish', label: 'Publish', menu: 'project', enabled: board, run: (_, a) => a.onPublish, palette: board },
-  { id: 'analyze-story', label: 'Analyze story', menu: 'tools/ai-tools', enabled: project, run: (_, a) => a.onAnalyzeStory, palette: project },
-  {
-    id: 'generate-outline',
-    label: 'Generate outline from Story',
-    menu: 'tools/ai-tools',
-    enabled: project,
-    run: (_, a) => a.onGenerateOutline,
-    palette: project,
-  },
-  {
-    id: 'ai-panel',
-    label: 'AI Panel',
-    menu: 'view',
-    enabled: (s) => s.aiPanelAvailable && chromeView(s),
-    run: (_, a) => a.onToggleAi,
-    checked: (s) => s.aiOpen,
-    shortcut: 'view.ai-panel',
-    shortcutRuns: true,
-    palette: (s) => s.aiPanelAvailable,
-  },
-  { id: 'word-count', label: 'Word Count', menu: 'tools', enabled: project, run: (_, a) => a.onWordCount, palette: project },
-  {
-    id: 'show-editor-toolbar',
-    label: 'Show Editor Toolbar',
-    menu: 'view',
-    enabled: editor,
-    run: settingOrAllowance('toolbar', (a) => a.onToggleEditorToolbar),
-    checked: allowanceOrSetting('toolbar', (s) => s.showEditorToolbar),
-    palette: editor,
-  },
-  {
-    id: 'continuous-document',
-    label: 'Continuous document',
-    menu: 'view',
-    enabled: (s) => s.boardOpen && chromeView(s),
-    run: (_, a) => a.onToggleContinuousDocument,
-    checked: (s) => s.continuousDocumentOpen,
-    // The palette leaves out the card window's limit on board views.
-    palette: (s, a) => s.boardOpen && !!a.onToggleContinuousDocument,
-  },
-  {
-    id: 'distraction-free',
-    label: 'Distraction Free',
-    menu: 'view',
-    enabled: editor,
-    run: (s) => () => s.editorSession?.toggleDistractionFree?.(),
-    checked: (s) => s.distractionFree,
-    shortcut: 'view.distraction-free',
-    palette: editor,
-  },
-  { id: 'find', label: 'Find', menu: 'edit', enabled: editor, run: (s) => () => s.editorSession?.openFind?.('find'), shortcut: 'edit.find', palette: editor },
-  {
-    id: 'find-and-replace',
-    label: 'Find and Replace',
-    menu: 'edit',
-    enabled: editor,
-    run: (s) => () => s.editorSession?.openFind?.('replace'),
-    shortcut: 'edit.find-replace',
-    palette: editor,
-  },
+  { id: 'exit', label: 'Exit', menu: 'file', group: 'exit', enabled: always, run: (_, a) => a.onExit },
 
-  // The menus' other commands.
-  { id: 'exit', label: 'Exit', menu: 'file', enabled: always, run: (_, a) => a.onExit },
-  { id: 'undo', label: 'Undo', menu: 'edit', enabled: (s) => s.projectOpen && s.canUndo, run: (_, a) => a.onUndo, shortcut: 'edit.undo' },
-  { id: 'redo', label: 'Redo', menu: 'edit', enabled: (s) => s.projectOpen && s.canRedo, run: (_, a) => a.onRedo, shortcut: 'edit.redo' },
-  { id: 'cut', label: 'Cut', menu: 'edit', enabled: editor, run: (s) => () => s.editorSession?.cut?.(), shortcut: 'edit.cut' },
-  { id: 'copy', label: 'Copy', menu: 'edit', enabled: editor, run: (s) => () => s.editorSession?.copy?.(), shortcut: 'edit.copy' },
-  { id: 'paste', label: 'Paste', menu: 'edit', enabled: editor, run: (s) => () => s.editorSession?.paste?.(), shortcut: 'edit.paste' },
-  { id: 'select-all', label: 'Select All', menu: 'edit', enabled: editor, run: (s) => () => s.editorSession?.selectAll?.(), shortcut: 'edit.select-all' },
+  // Edit: Ctrl+Z and Ctrl+Y step whenever a project is open; the editor's shortcuts ask the editor focused at the press.
+  {
+    id: 'undo',
+    label: 'Undo',
+    menu: 'edit',
+    group: 'history',
+    enabled: (s) => s.projectOpen && s.canUndo,
+    run: (_, a) => a.onUndo,
+    shortcut: 'edit.undo',
+    press: pressWhile(project),
+  },
+  {
+    id: 'redo',
+    label: 'Redo',
+    menu: 'edit',
+    group: 'history',
+    enabled: (s) => s.projectOpen && s.canRedo,
+    run: (_, a) => a.onRedo,
+    shortcut: 'edit.redo',
+    press: pressWhile(project),
+  },
+  { id: 'cut', label: 'Cut', menu: 'edit', group: 'clipboard', enabled: editor, run: (s) => () => s.editorSession?.cut?.(), shortcut: 'edit.cut', press: clipboard('cut') },
+  { id: 'copy', label: 'Copy', menu: 'edit', group: 'clipboard', enabled: editor, run: (s) => () => s.editorSession?.copy?.(), shortcut: 'edit.copy', press: clipboard('copy') },
+  {
+    id: 'paste',
+    label: 'Paste',
+    menu: 'edit',
+    group: 'clipboard',
+    enabled: editor,
+    run: (s) => () => s.editorSession?.paste?.(),
+    shortcut: 'edit.paste',
+    press: clipboard('paste'),
+  },
+  {
+    id: 'select-all',
+    label: 'Select All',
+    menu: 'edit',
+    group: 'select',
+    enabled: editor,
+    run: (s) => () => s.editorSession?.selectAll?.(),
+    shortcut: 'edit.select-all',
+    press: withEditor((focused) => (typingInField() ? false : focused.selectAll())),
+  },
   {
     id: 'split-card',
     label: 'Split Card',
     menu: 'edit',
+    group: 'split',
     enabled: (s) => s.cardOpen && s.editorActive && s.canSplitCard,
     run: (_, a) => a.onSplitCard,
     shortcut: 'edit.split-card-stay',
+    press: withEditor((focused) => void focused.splitCard('stay')),
+  },
+  ...createFrom('note'),
+  ...createFrom('task'),
+  {
+    id: 'find',
+    label: 'Find',
+    menu: 'edit',
+    group: 'find',
+    enabled: editor,
+    run: (s) => () => s.editorSession?.openFind?.('find'),
+    shortcut: 'edit.find',
+    press: withEditor((focused) => (focused.openFind ? focused.openFind('find') : false)),
+    palette: palette(270, editor),
+  },
+  {
+    id: 'find-and-replace',
+    label: 'Find and Replace',
+    menu: 'edit',
+    group: 'find',
+    enabled: editor,
+    run: (s) => () => s.editorSession?.openFind?.('replace'),
+    shortcut: 'edit.find-replace',
+    press: withEditor((focused) => (focused.openFind ? focused.openFind('replace') : false)),
+    palette: palette(280, editor),
+  },
+
+  // View
+  {
+    id: 'show-editor-toolbar',
+    label: 'Show Editor Toolbar',
+    menu: 'view',
+    group: 'panels',
+    enabled: editor,
+    run: settingOrAllowance('toolbar', (a) => a.onToggleEditorToolbar),
+    checked: allowanceOrSetting('toolbar', (s) => s.showEditorToolbar),
+    palette: palette(240, editor),
   },
   {
     id: 'fields',
     label: 'Fields',
     menu: 'view',
+    group: 'panels',
     enabled: editor,
     run: (s, a) => a.onToggleFields ?? (() => s.editorSession?.toggleFields?.()),
     checked: (s) => s.fieldsOpen ?? s.editorSession?.fieldsOpen?.() ?? false,
   },
-  { id: 'boards', label: 'Boards', menu: 'view', enabled: editor, run: (s, a) => a.onOpenBoards ?? (() => s.editorSession?.openBoardsMenu?.()) },
+  { id: 'boards', label: 'Boards', menu: 'view', group: 'panels', enabled: editor, run: (s, a) => a.onOpenBoards ?? (() => s.editorSession?.openBoardsMenu?.()) },
   {
     id: 'appears-in',
     label: 'Appears in',
     menu: 'view',
+    group: 'panels',
     enabled: (s) => s.editorActive && (s.appearsInAvailable ?? s.editorSession?.appearsInAvailable?.() ?? true),
     run: (s, a) => a.onToggleAppearsIn ?? (() => s.editorSession?.toggleAppearsIn?.()),
     checked: (s) => s.appearsInOpen ?? s.editorSession?.appearsInOpen?.() ?? false,
   },
+  // Their keys are taken by the views that move between cards.
   {
     id: 'previous-card',
     label: 'Previous Card',
     menu: 'view',
+    group: 'panels',
     enabled: (s) => !!s.cardNavigation?.previousId,
     run: (s, a) => () => a.onSequenceNavigate?.(s.cardNavigation!.previousId!),
     shortcut: 'editor.previous-card',
@@ -203,6 +347,7 @@ export const ACTION_ROWS: readonly ActionRow[] = [
     id: 'next-card',
     label: 'Next Card',
     menu: 'view',
+    group: 'panels',
     enabled: (s) => !!s.cardNavigation?.nextId,
     run: (s, a) => () => a.onSequenceNavigate?.(s.cardNavigation!.nextId!),
     shortcut: 'editor.next-card',
@@ -211,49 +356,75 @@ export const ACTION_ROWS: readonly ActionRow[] = [
     id: 'list-view',
     label: 'List view',
     menu: 'view',
+    group: 'panels',
     enabled: (s) => s.kanbanBoardOpen && chromeView(s),
     run: (_, a) => a.onToggleListView,
     checked: (s) => s.listView,
   },
-  { id: 'project-history', label: 'Project History', menu: 'view', enabled: offered((a) => a.onProjectHistory), run: (_, a) => a.onProjectHistory },
-  { id: 'card-history', label: 'Card History', menu: 'view', enabled: (s, a) => s.cardOpen && !!a.onCardHistory, run: (_, a) => a.onCardHistory },
-  { id: 'board-history', label: 'Board History', menu: 'view', enabled: (s, a) => s.boardOpen && !!a.onBoardHistory, run: (_, a) => a.onBoardHistory },
+  {
+    id: 'continuous-document',
+    label: 'Continuous document',
+    menu: 'view',
+    group: 'panels',
+    enabled: (s) => s.boardOpen && chromeView(s),
+    run: (_, a) => a.onToggleContinuousDocument,
+    checked: (s) => s.continuousDocumentOpen,
+    // The palette leaves out the card window's limit on board views.
+    palette: palette(250, (s, a) => s.boardOpen && !!a.onToggleContinuousDocument),
+  },
+  {
+    id: 'ai-panel',
+    label: 'AI Panel',
+    menu: 'view',
+    group: 'panels',
+    enabled: (s) => s.aiPanelAvailable && chromeView(s),
+    run: (_, a) => a.onToggleAi,
+    checked: (s) => s.aiOpen,
+    shortcut: 'view.ai-panel',
+    press: 'when-enabled',
+    palette: palette(220, (s) => s.aiPanelAvailable),
+  },
+  { id: 'project-history', label: 'Project History', menu: 'view', group: 'history', enabled: offered((a) => a.onProjectHistory), run: (_, a) => a.onProjectHistory },
+  { id: 'card-history', label: 'Card History', menu: 'view', group: 'history', enabled: (s, a) => s.cardOpen && !!a.onCardHistory, run: (_, a) => a.onCardHistory },
+  { id: 'board-history', label: 'Board History', menu: 'view', group: 'history', enabled: (s, a) => s.boardOpen && !!a.onBoardHistory, run: (_, a) => a.onBoardHistory },
+  {
+    id: 'distraction-free',
+    label: 'Distraction Free',
+    menu: 'view',
+    group: 'modes',
+    enabled: editor,
+    run: (s) => () => s.editorSession?.toggleDistractionFree?.(),
+    checked: (s) => s.distractionFree,
+    shortcut: 'view.distraction-free',
+    press: withEditor((focused) => (focused.toggleDistractionFree ? focused.toggleDistractionFree() : false)),
+    palette: palette(260, editor),
+  },
   {
     id: 'mention-underlines',
     label: 'Mention underlines',
     menu: 'view',
-    enabled: (s) => s.editorActive && s.distractionFree,
+    group: 'modes',
+    enabled: distractionFreeEditor,
     run: allowance('mentions'),
     checked: shownPiece('mentions'),
   },
-  {
-    id: 'link-highlighting',
-    label: 'Link highlighting',
-    menu: 'view',
-    enabled: (s) => s.editorActive && s.distractionFree,
-    run: allowance('links'),
-    checked: shownPiece('links'),
-  },
-  {
-    id: 'comment-marks',
-    label: 'Comment marks',
-    menu: 'view',
-    enabled: (s) => s.editorActive && s.distractionFree,
-    run: allowance('comments'),
-    checked: shownPiece('comments'),
-  },
+  { id: 'link-highlighting', label: 'Link highlighting', menu: 'view', group: 'modes', enabled: distractionFreeEditor, run: allowance('links'), checked: shownPiece('links') },
+  { id: 'comment-marks', label: 'Comment marks', menu: 'view', group: 'modes', enabled: distractionFreeEditor, run: allowance('comments'), checked: shownPiece('comments') },
   {
     id: 'screenplay-mode',
     label: 'Screenplay Mode',
     menu: 'view',
+    group: 'modes',
     enabled: project,
     run: (_, a) => a.onToggleScreenplayMode,
     checked: (s) => s.screenplayMode,
   },
+  { id: 'grammar', label: 'Grammar', kind: 'submenu', menu: 'view', group: 'modes', disabled: noProject },
   {
     id: 'highlight-grammar',
     label: 'Highlight Grammar',
     menu: 'view/grammar',
+    group: 'grammar',
     enabled: project,
     run: settingOrAllowance('grammar', (a) => a.onToggleGrammarHighlighting),
     checked: allowanceOrSetting('grammar', (s) => s.grammarHighlightingEnabled),
@@ -262,15 +433,163 @@ export const ACTION_ROWS: readonly ActionRow[] = [
     id: 'grammar-highlighting-settings',
     label: 'Grammar highlighting settings…',
     menu: 'view/grammar',
+    group: 'grammar',
     enabled: project,
     run: (_, a) => a.onOpenGrammarHighlightingSettings,
   },
-  { id: 'take-snapshot', label: 'Take snapshot…', menu: 'project', enabled: offered((a) => a.onTakeSnapshot), run: (_, a) => a.onTakeSnapshot },
-  { id: 'text-expansions', label: 'Text expansions', menu: 'project', enabled: project, run: (_, a) => a.onTextExpansions },
+
+  // Project
+  {
+    id: 'new-card',
+    label: 'New Card',
+    menu: 'project',
+    group: 'new',
+    enabled: board,
+    run: (_, a) => a.onNewCard,
+    shortcut: 'project.new-card',
+    press: 'when-enabled',
+    palette: palette(100, board),
+  },
+  { id: 'new-column', label: 'New Column', menu: 'project', group: 'new', enabled: boardWithoutCard, run: (_, a) => a.onNewColumn, palette: palette(110, boardWithoutCard) },
+  {
+    id: 'new-board-section',
+    label: 'New Board Section',
+    menu: 'project',
+    group: 'new',
+    enabled: kanbanWithoutCard,
+    run: (_, a) => a.onNewBoardSection,
+    palette: palette(120, kanbanWithoutCard),
+  },
+  { id: 'new-board', label: 'New Board', menu: 'project', group: 'new', enabled: project, run: (_, a) => a.onNewBoard, palette: palette(130, project) },
+  { id: 'new-timeline', label: 'New Timeline', menu: 'project', group: 'new', enabled: project, run: (_, a) => a.onNewTimeline, palette: palette(140, project) },
+  { id: 'new-filter', label: 'New Filter', menu: 'project', group: 'new', enabled: project, run: (_, a) => a.onNewFilter, palette: palette(150, project) },
+  { id: 'import-file', label: 'Import File', menu: 'project', group: 'files', enabled: project, run: (_, a) => a.onImportFile, palette: palette(160, project) },
+  { id: 'publish', label: 'Publish', menu: 'project', group: 'files', enabled: board, run: (_, a) => a.onPublish, palette: palette(190, board) },
+  { id: 'take-snapshot', label: 'Take snapshot…', menu: 'project', group: 'files', enabled: offered((a) => a.onTakeSnapshot), run: (_, a) => a.onTakeSnapshot },
+  {
+    id: 'find-in-project',
+    label: 'Find in Project',
+    menu: 'project',
+    group: 'find',
+    enabled: project,
+    run: (_, a) => a.onFindInProject,
+    palette: palette(170, project),
+  },
+  {
+    id: 'replace-in-project',
+    label: 'Replace in Project',
+    menu: 'project',
+    group: 'find',
+    enabled: project,
+    run: (_, a) => a.onReplaceInProject,
+    palette: palette(180, project),
+  },
+  {
+    id: 'board-settings',
+    label: 'Board Settings',
+    menu: 'project',
+    group: 'settings',
+    enabled: boardWithoutCard,
+    run: (_, a) => a.onBoardSettings,
+    palette: palette(90, boardWithoutCard),
+  },
+  { id: 'text-expansions', label: 'Text expansions', menu: 'project', group: 'settings', enabled: project, run: (_, a) => a.onTextExpansions },
+  {
+    id: 'project-settings',
+    label: 'Project Settings',
+    menu: 'project',
+    group: 'settings',
+    enabled: project,
+    run: (_, a) => a.onProjectSettings,
+    palette: palette(80, project),
+  },
+
+  // Format: the bold, italic, underline, list and link shortcuts ask the editor focused at the press.
+  { id: 'text', label: 'Text', kind: 'submenu', menu: 'format', group: 'text' },
+  formatRow('bold', 'Bold', 'format/text', 'marks', format, { icon: 'bold', shortcut: 'format.bold', press: formatPress('bold') }),
+  formatRow('italic', 'Italic', 'format/text', 'marks', format, { icon: 'italic', shortcut: 'format.italic', press: formatPress('italic') }),
+  formatRow('underline', 'Underline', 'format/text', 'marks', format, { icon: 'underline', shortcut: 'format.underline', press: formatPress('underline') }),
+  formatRow('strikethrough', 'Strikethrough', 'format/text', 'marks', format, { icon: 'strikethrough' }),
+  formatRow('highlight', 'Highlight', 'format/text', 'marks', format),
+  formatRow('superscript', 'Superscript', 'format/text', 'marks', rich, { icon: 'superscript' }),
+  formatRow('subscript', 'Subscript', 'format/text', 'marks', rich, { icon: 'subscript' }),
+  formatRow('increase-font-size', 'Increase Font Size', 'format/text', 'size', format, { icon: 'a-large-small' }),
+  formatRow('decrease-font-size', 'Decrease Font Size', 'format/text', 'size', format, { icon: 'a-large-small' }),
+  { id: 'styles', label: 'Styles', kind: 'submenu', menu: 'format', group: 'text' },
+  formatRow('sp-scene-heading', 'Scene Heading', 'format/styles', 'screenplay', format, { shown: screenplay }),
+  formatRow('sp-action', 'Action', 'format/styles', 'screenplay', format, { shown: screenplay }),
+  formatRow('sp-character', 'Character', 'format/styles', 'screenplay', format, { shown: screenplay }),
+  formatRow('sp-dialogue', 'Dialogue', 'format/styles', 'screenplay', format, { shown: screenplay }),
+  formatRow('sp-parenthetical', 'Parenthetical', 'format/styles', 'screenplay', format, { shown: screenplay }),
+  formatRow('sp-transition', 'Transition', 'format/styles', 'screenplay', format, { shown: screenplay }),
+  formatRow('style-normal', 'Normal', 'format/styles', 'styles', format, { shown: notScreenplay }),
+  formatRow('style-title', 'Title', 'format/styles', 'styles', format, { shown: notScreenplay, icon: 'heading' }),
+  ...[1, 2, 3, 4, 5, 6].map((n) => formatRow(`heading-${n}`, `Heading ${n}`, 'format/styles', 'styles', format, { shown: notScreenplay, icon: 'heading' })),
+  formatRow('block-quote', 'Block Quote', 'format/styles', 'blocks', format, { shown: notScreenplay, icon: 'text-quote' }),
+  formatRow('code', 'Code', 'format/styles', 'blocks', format, { shown: notScreenplay, icon: 'code' }),
+  { id: 'bullets', label: 'Bullets', kind: 'submenu', menu: 'format', group: 'text' },
+  formatRow('bulleted-list', 'Bulleted list', 'format/bullets', 'lists', rich, { icon: 'list', shortcut: 'format.bulleted-list', press: listPress('bulleted-list') }),
+  formatRow('numbered-list', 'Numbered list', 'format/bullets', 'lists', rich, { icon: 'list-ordered', shortcut: 'format.numbered-list', press: listPress('numbered-list') }),
+  formatRow('task-list', 'Task list', 'format/bullets', 'lists', rich, { icon: 'list-checks' }),
+  { id: 'links', label: 'Links', kind: 'group', menu: 'format', group: 'links' },
+  {
+    id: 'insert-link',
+    label: 'Insert Link',
+    menu: 'format/links',
+    group: 'links',
+    enabled: format,
+    run: (s) => () => s.editorSession?.openInsertLink?.(),
+    icon: 'link',
+    shortcut: 'format.insert-link',
+    press: formatting((focused) => (focused.openInsertLink ? focused.openInsertLink() : false)),
+  },
+  formatRow('remove-link', 'Remove Link', 'format/links', 'links', format, { icon: 'unlink' }),
+  { id: 'footnote', label: 'Footnote', menu: 'format/links', group: 'notes', enabled: rich, run: (s) => () => s.editorSession?.openNote?.('footnote') },
+  { id: 'reference', label: 'Reference', menu: 'format/links', group: 'notes', enabled: rich, run: (s) => () => s.editorSession?.openNote?.('reference') },
+  formatRow('callout', 'Callout', 'format/links', 'notes', rich),
+  formatRow('aside', 'Aside', 'format/links', 'notes', rich),
+  { id: 'caption', label: 'Caption…', menu: 'format/links', group: 'notes', enabled: rich, run: (s) => () => s.editorSession?.openCaption?.() },
+  { id: 'insert-file', label: 'Insert File…', menu: 'format', group: 'insert', enabled: rich, run: (s) => () => s.editorSession?.insertFile?.() },
+  {
+    id: 'insert-image',
+    label: 'Insert Image into Document…',
+    menu: 'format',
+    group: 'insert',
+    enabled: rich,
+    run: (s) => () => s.editorSession?.insertImage?.(),
+    icon: 'image',
+  },
+  {
+    id: 'associate-image',
+    label: 'Set Card Image…',
+    menu: 'format',
+    group: 'insert',
+    enabled: editor,
+    run: (s) => () => s.editorSession?.associateImage?.(),
+    icon: 'image-plus',
+  },
+  formatRow('horizontal-rule', 'Horizontal Rule', 'format', 'insert', rich, { icon: 'minus' }),
+  { id: 'tables', label: 'Tables', kind: 'submenu', menu: 'format', group: 'insert', disabled: (s) => !rich(s), icon: 'table' },
+  {
+    id: 'table-insert-grid',
+    menu: 'format/tables',
+    group: 'grid',
+    list: (s) => [{ type: 'table-grid', id: 'table-insert-grid', disabled: !rich(s), onInsert: (rows, columns) => s.editorSession?.insertTable?.(rows, columns) }],
+  },
+  formatRow('table-add-row', 'Add row', 'format/tables', 'edits', inTable),
+  formatRow('table-remove-row', 'Remove row', 'format/tables', 'edits', inTable),
+  formatRow('table-add-column', 'Add column', 'format/tables', 'edits', inTable),
+  formatRow('table-remove-column', 'Remove column', 'format/tables', 'edits', inTable),
+  formatRow('table-delete', 'Delete table', 'format/tables', 'delete', inTable),
+  formatRow('clear-formatting', 'Clear Formatting', 'format', 'insert', format, { icon: 'remove-formatting' }),
+
+  // Tools
+  { id: 'spelling-and-grammar', label: 'Spelling and Grammar', kind: 'submenu', menu: 'tools', group: 'tools', disabled: noProject },
   {
     id: 'spelling-check',
     label: 'Check Spelling and Grammar…',
     menu: 'tools/spelling-and-grammar',
+    group: 'spelling',
     enabled: (s) => s.cardOpen,
     run: (_, a) => a.onSpellingCheck,
   },
@@ -278,6 +597,7 @@ export const ACTION_ROWS: readonly ActionRow[] = [
     id: 'spelling-while-typing',
     label: 'Check Spelling While Typing',
     menu: 'tools/spelling-and-grammar',
+    group: 'spelling',
     enabled: project,
     run: settingOrAllowance('spelling', (a) => a.onToggleCheckSpellingWhileTyping),
     checked: allowanceOrSetting('spelling', (s) => s.checkSpellingWhileTyping),
@@ -286,14 +606,18 @@ export const ACTION_ROWS: readonly ActionRow[] = [
     id: 'mechanics-while-typing',
     label: 'Check Mechanics While Typing',
     menu: 'tools/spelling-and-grammar',
+    group: 'spelling',
     enabled: project,
     run: settingOrAllowance('mechanics', (a) => a.onToggleCheckMechanicsWhileTyping),
     checked: allowanceOrSetting('mechanics', (s) => s.checkMechanicsWhileTyping),
   },
+  { id: 'word-count', label: 'Word Count', menu: 'tools', group: 'tools', enabled: project, run: (_, a) => a.onWordCount, palette: palette(230, project) },
+  { id: 'references', label: 'References', kind: 'submenu', menu: 'tools', group: 'tools', disabled: noProject },
   {
     id: 'add-comment',
     label: 'Add Comment',
     menu: 'tools/references',
+    group: 'references',
     enabled: (s) => s.cardOpen && s.editorActive && s.canAddComment,
     run: (_, a) => a.onAddComment,
   },
@@ -301,28 +625,82 @@ export const ACTION_ROWS: readonly ActionRow[] = [
     id: 'open-references',
     label: 'Open References',
     menu: 'tools/references',
+    group: 'references',
     enabled: (s) => s.projectOpen && s.referencesAllowed,
     run: (_, a) => a.onToggleReferences,
     checked: (s) => s.referencesOpen,
   },
-  { id: 'minimize-all', label: 'Minimize All', menu: 'window', enabled: offered((a) => a.onMinimizeAllWindows), run: (_, a) => a.onMinimizeAllWindows },
-  { id: 'close-all-cards', label: 'Close all cards', menu: 'window', enabled: offered((a) => a.onCloseAllCardWindows), run: (_, a) => a.onCloseAllCardWindows },
+  { id: 'ai-tools', label: 'AI Tools', kind: 'submenu', menu: 'tools', group: 'tools', disabled: noProject },
+  {
+    id: 'analyze-story',
+    label: 'Analyze story',
+    menu: 'tools/ai-tools',
+    group: 'ai',
+    enabled: project,
+    run: (_, a) => a.onAnalyzeStory,
+    palette: palette(200, project),
+  },
+  {
+    id: 'generate-outline',
+    label: 'Generate outline from Story',
+    menu: 'tools/ai-tools',
+    group: 'ai',
+    enabled: project,
+    run: (_, a) => a.onGenerateOutline,
+    palette: palette(210, project),
+  },
+
+  // Window
+  {
+    id: 'project-windows',
+    menu: 'window',
+    group: 'windows',
+    list: (s, a) => s.projectWindows.map((w) => item(`window-${w.label}`, w.title, true, () => a.onFocusProjectWindow?.(w.label))),
+  },
+  { id: 'minimize-all', label: 'Minimize All', menu: 'window', group: 'arrange', enabled: offered((a) => a.onMinimizeAllWindows), run: (_, a) => a.onMinimizeAllWindows },
+  {
+    id: 'close-all-cards',
+    label: 'Close all cards',
+    menu: 'window',
+    group: 'arrange',
+    enabled: offered((a) => a.onCloseAllCardWindows),
+    run: (_, a) => a.onCloseAllCardWindows,
+  },
   {
     id: 'close-all-windows',
     label: 'Close all windows',
     menu: 'window',
+    group: 'arrange',
     enabled: offered((a) => a.onCloseAllAuxiliaryWindows),
     run: (_, a) => a.onCloseAllAuxiliaryWindows,
   },
-  { id: 'reset-windows', label: 'Reset Windows', menu: 'window', enabled: offered((a) => a.onResetWindows), run: (_, a) => a.onResetWindows },
-  { id: 'documentation', label: 'Documentation', menu: 'help', enabled: always, run: (_, a) => a.onOpenDocumentation },
-  { id: 'new-tutorial-project', label: 'New Tutorial Project', menu: 'help', enabled: always, run: (_, a) => a.onOpenNewTutorialProject },
-  { id: 'check-for-updates', label: 'Check for updates', menu: 'help', enabled: always, run: (_, a) => a.onCheckForUpdates },
-  { id: 'report-issue', label: 'Report an Issue', menu: 'help', enabled: always, run: (_, a) => a.onReportIssue },
-  { id: 'ask-for-help', label: 'Ask for Help', menu: 'help', enabled: always, run: (_, a) => a.onAskForHelp },
-  { id: 'suggest-feature', label: 'Suggest a Feature', menu: 'help', enabled: always, run: (_, a) => a.onSuggestFeature },
-  { id: 'about', label: 'About', menu: 'help', enabled: always, run: (_, a) => a.onOpenAbout },
+  { id: 'reset-windows', label: 'Reset Windows', menu: 'window', group: 'arrange', enabled: offered((a) => a.onResetWindows), run: (_, a) => a.onResetWindows },
+
+  // Help
+  { id: 'documentation', label: 'Documentation', menu: 'help', group: 'learn', enabled: always, run: (_, a) => a.onOpenDocumentation },
+  { id: 'new-tutorial-project', label: 'New Tutorial Project', menu: 'help', group: 'learn', enabled: always, run: (_, a) => a.onOpenNewTutorialProject },
+  { id: 'check-for-updates', label: 'Check for updates', menu: 'help', group: 'learn', enabled: always, run: (_, a) => a.onCheckForUpdates },
+  { id: 'report-issue', label: 'Report an Issue', menu: 'help', group: 'contact', enabled: always, run: (_, a) => a.onReportIssue },
+  { id: 'ask-for-help', label: 'Ask for Help', menu: 'help', group: 'contact', enabled: always, run: (_, a) => a.onAskForHelp },
+  { id: 'suggest-feature', label: 'Suggest a Feature', menu: 'help', group: 'contact', enabled: always, run: (_, a) => a.onSuggestFeature },
+  { id: 'about', label: 'About', menu: 'help', group: 'about', enabled: always, run: (_, a) => a.onOpenAbout },
+
+  // The shortcuts no menu item shows.
+  { id: 'focus-search', shortcut: 'global.search.focus', press: (k) => k.focusSearch() },
+  { id: 'dismiss', shortcut: 'global.escape.dismiss', press: (k) => k.dismiss() },
+  { id: 'toggle-markdown', shortcut: 'editor.toggle-markdown', press: withEditor((focused) => focused.toggleMarkdownView()) },
+  { id: 'new-card-staying', shortcut: 'project.new-card-stay', press: (k) => (k.menuState.boardOpen ? k.newCardStaying() : false) },
+  { id: 'split-card-switching', shortcut: 'edit.split-card', press: withEditor((focused) => void focused.splitCard('switch')) },
+  { id: 'next-tab', shortcut: 'tabs.next', press: (k) => (k.tabsShown ? k.cycleTab(1) : false) },
+  { id: 'previous-tab', shortcut: 'tabs.previous', press: (k) => (k.tabsShown ? k.cycleTab(-1) : false) },
+  { id: 'close-editor-tab', shortcut: 'tabs.close-editor', press: (k) => (k.tabsShown ? k.closeEditorTab() : false) },
 ];
+
+export const isActionRow = (row: TableRow): row is ActionRow => 'run' in row;
+export const isMenuRow = (row: TableRow): row is MenuRow => 'menu' in row;
+
+/** The rows of commands: the menus' items, the palette's commands and the shortcuts they show. */
+export const ACTION_ROWS: readonly ActionRow[] = TABLE.filter(isActionRow);
 
 const rowsById = new Map(ACTION_ROWS.map((row) => [row.id, row]));
 
@@ -337,33 +715,46 @@ export function runAction(id: string, s: MenuState, a: MenuActions): void {
   actionRow(id).run(s, a)?.();
 }
 
-/** A shortcut's press of a row: run when enabled, declined (false) otherwise. */
+/** A press of a row that runs while enabled: run when enabled, declined (false) otherwise. */
 export function pressAction(id: string, s: MenuState, a: MenuActions): boolean | void {
   if (!actionRow(id).enabled(s, a)) return false;
   runAction(id, s, a);
 }
 
-/** The shortcuts whose presses run a row, each with the row it runs. */
-export const SHORTCUT_ACTIONS: readonly [ShortcutId, string][] = ACTION_ROWS.flatMap((row) =>
-  row.shortcutRuns && row.shortcut ? [[row.shortcut, row.id] as [ShortcutId, string]] : [],
-);
+type PressedRow = { id: string; shortcut: ShortcutId; press: Press | 'when-enabled' };
+const pressedRows = TABLE.flatMap((row): PressedRow[] => ('press' in row && row.press && row.shortcut ? [{ id: row.id, shortcut: row.shortcut, press: row.press }] : []));
+const rowsByKey = new Map(pressedRows.map((row) => [row.shortcut, row]));
+
+/** The shortcuts whose presses the table handles, in the table's order. */
+export const PRESSED_SHORTCUTS: readonly ShortcutId[] = pressedRows.map((row) => row.shortcut);
+
+/** The one way a shortcut's press reaches the table: the row bound to the keys acts, or the press is declined (false). */
+export function pressKey(shortcut: ShortcutId, k: KeyContext): boolean | void {
+  const row = rowsByKey.get(shortcut);
+  if (!row) return false;
+  if (row.press === 'when-enabled') return pressAction(row.id, k.menuState, k.menuActions);
+  return row.press(k, () => runAction(row.id, k.menuState, k.menuActions));
+}
 
 /** The menu item of a row as the window's state draws it. */
 export function actionItem(id: string, s: MenuState, a: MenuActions): AppMenuEntry {
   const row = actionRow(id);
-  const extra: { accelerator?: string; checked?: boolean } = {};
+  const extra: { accelerator?: string; checked?: boolean; icon?: string } = {};
   if (row.shortcut) extra.accelerator = s.accelerator(row.shortcut);
   if (row.checked) extra.checked = row.checked(s);
+  if (row.icon) extra.icon = row.icon;
   const onSelect = row.run(s, a) ? () => runAction(id, s, a) : undefined;
   return { type: 'item', id, label: row.label, disabled: !row.enabled(s, a), onSelect, ...extra };
 }
 
-/** The palette's commands, in the rows' order, with the palette's own availability. */
+const paletteRows = ACTION_ROWS.filter((row) => row.palette).sort((x, y) => x.palette!.at - y.palette!.at);
+
+/** The palette's commands, in their places, with the palette's own availability. */
 export function paletteCommands(s: MenuState, a: MenuActions): PaletteCommand[] {
-  return ACTION_ROWS.filter((row) => row.palette).map((row) => ({
+  return paletteRows.map((row) => ({
     id: row.id,
     label: row.label,
     run: () => runAction(row.id, s, a),
-    disabled: !row.palette!(s, a),
+    disabled: !row.palette!.when(s, a),
   }));
 }

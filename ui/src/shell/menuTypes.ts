@@ -1,5 +1,6 @@
 // The shapes the menu model, the action table and the palette share: the menus as data, the
 // window state they are drawn from and the actions the window offers.
+import type { EditorSession } from '../editor/CardEditor';
 import type { ChromeKey } from '../kit/distractionFree';
 import type { ShortcutId } from '../kit/shortcuts';
 
@@ -173,4 +174,21 @@ export interface PaletteCommand {
   label: string;
   run: () => void;
   disabled: boolean;
+}
+
+/** The focused card editor as the shell's shortcuts reach it. */
+export type ShellEditorSession = EditorSession & MenuEditorSession;
+
+/** What a shortcut's press reads at the moment of the press. */
+export interface KeyContext {
+  menuState: MenuState;
+  menuActions: MenuActions;
+  /** The focused editor, asked at the press. */
+  editor: () => ShellEditorSession | null;
+  tabsShown: boolean;
+  focusSearch: () => void;
+  dismiss: () => boolean;
+  newCardStaying: () => void;
+  cycleTab: (step: 1 | -1) => void;
+  closeEditorTab: () => void;
 }

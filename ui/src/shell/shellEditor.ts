@@ -11,7 +11,7 @@ import { type CardContext, contextCardIds, neighbours } from '../boards/readingO
 import type { CardEditorHost, EditorSession } from '../editor/CardEditor';
 import { setWorkspace } from '../workspace/workspaceStore';
 import { afterSplit, selectionContext } from './cardOpening';
-import type { ShellEditorSession } from './MainShellShortcuts';
+import type { ShellEditorSession } from './menuTypes';
 import { type NavigationHistory, type NavigationLocation, recordNavigation } from './navigation';
 import { replaceActiveTab } from './tabs';
 import type { useStoredSession } from './useStoredSession';

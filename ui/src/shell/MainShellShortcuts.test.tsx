@@ -1,0 +1,126 @@
+import { describe, expect, it } from 'vitest';
+import { fireEvent, render } from '@testing-library/react';
+import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
+import { type ShortcutId, defaultShortcutBindings } from '../kit/shortcuts';
+import { MainShellShortcuts } from './MainShellShortcuts';
+import type { KeyContext, MenuActions, MenuState, ShellEditorSession } from './menuTypes';
+import { menuStateFor, recording } from './menuTestState';
+
+// The windows a press may find. The drawn state never holds the editor: a press must ask
+// for the editor focused at the moment of the press.
+const board: Partial<MenuState> = { projectOpen: true, boardOpen: true, kanbanBoardOpen: true };
+const editing: Partial<MenuState> = { ...board, cardOpen: true, editorActive: true, formatEnabled: true, aiPanelAvailable: true };
+const windows = {
+  home: { state: {}, tabs: false, editor: null },
+  'a board': { state: board, tabs: true, editor: null },
+  'a card in the editor': { state: editing, tabs: true, editor: {} },
+  'the Markdown source': { state: { ...editing, formatEnabled: false }, tabs: true, editor: { canFormat: () => false } },
+  'an editor refusing the command': { state: editing, tabs: true, editor: { runFormat: () => false } },
+  'an editor without a clipboard': { state: editing, tabs: true, editor: { cut: undefined, paste: undefined } },
+  'a text field': { state: editing, tabs: true, editor: {}, field: true },
+  'screenplay formatting': { state: { ...editing, screenplayEffective: true }, tabs: true, editor: {} },
+  'an open dialog': { state: {}, tabs: false, editor: null, dialog: true },
+} satisfies Record<string, { state: Partial<MenuState>; tabs: boolean; editor: Record<string, unknown> | null; field?: true; dialog?: true }>;
+type Window = keyof typeof windows;
+
+// The keys of a shortcut's default binding as a press makes them.
+const KEY_NAMES: Record<string, string> = { comma: ',', escape: 'Escape', tab: 'Tab', f11: 'F11', arrowup: 'ArrowUp', arrowdown: 'ArrowDown' };
+const pressOf = (id: ShortcutId) => {
+  const b = defaultShortcutBindings(false)[id];
+  const code = /^\d$/.test(b.key) ? `Digit${b.key}` : undefined;
+  return { key: KEY_NAMES[b.key] ?? b.key, code, ctrlKey: b.ctrl, shiftKey: b.shift, altKey: b.alt, metaKey: b.meta };
+};
+
+// Presses a shortcut in a window: whether the window took the press from the page, and what it ran.
+function press(shortcut: ShortcutId, name: Window) {
+  const w: { state: Partial<MenuState>; tabs: boolean; editor: Record<string, unknown> | null; field?: true; dialog?: true } = windows[name];
+  const calls: string[] = [];
+  const record =
+    (label: string) =>
+    (...args: unknown[]) =>
+      void calls.push([label, ...args].join(' '));
+  const answers = { canFormat: () => true, ...w.editor };
+  const context: KeyContext = {
+    menuState: menuStateFor(w.state),
+    menuActions: recording(calls, '') as MenuActions,
+    editor: () => (w.editor ? (recording(calls, 'editor.', answers) as unknown as ShellEditorSession) : null),
+    tabsShown: w.tabs,
+    focusSearch: record('focusSearch'),
+    dismiss: () => (w.dialog ? (calls.push('dismiss'), true) : false),
+    newCardStaying: record('newCardStaying'),
+    cycleTab: record('cycleTab'),
+    closeEditorTab: record('closeEditorTab'),
+  };
+  const { container } = render(
+    <ShortcutBindingsProvider backend={{ getShortcutOverrides: () => new Promise(() => {}) }}>
+      <MainShellShortcuts {...context} />
+      {w.field && <input aria-label="Name" />}
+    </ShortcutBindingsProvider>,
+  );
+  const target = container.querySelector('input') ?? document.body;
+  if (target instanceof HTMLInputElement) target.focus();
+  const taken = !fireEvent.keyDown(target, pressOf(shortcut));
+  return taken ? calls : calls.length > 0 ? ['declined after', ...calls] : 'goes on to the page';
+}
+
+describe('the main window shortcuts', () => {
+  it.each([
+    // Undo and redo step whenever a project is open, whatever the menu's Undo shows.
+    ['edit.undo', 'home', 'goes on to the page'],
+    ['edit.undo', 'a board', ['onUndo']],
+    ['edit.redo', 'a board', ['onRedo']],
+    ['edit.redo', 'home', 'goes on to the page'],
+    // The clipboard goes to the focused editor, never from a text field.
+    ['edit.cut', 'a card in the editor', ['editor.cut']],
+    ['edit.copy', 'a card in the editor', ['editor.copy']],
+    ['edit.paste', 'a card in the editor', ['editor.paste']],
+    ['edit.copy', 'a board', 'goes on to the page'],
+    ['edit.copy', 'a text field', 'goes on to the page'],
+    ['edit.cut', 'an editor without a clipboard', 'goes on to the page'],
+    ['edit.select-all', 'a card in the editor', ['editor.selectAll']],
+    ['edit.select-all', 'a text field', 'goes on to the page'],
+    ['edit.find', 'a card in the editor', ['editor.openFind find']],
+    ['edit.find-replace', 'a card in the editor', ['editor.openFind replace']],
+    ['edit.find', 'a board', 'goes on to the page'],
+    ['view.distraction-free', 'a card in the editor', ['editor.toggleDistractionFree']],
+    ['view.distraction-free', 'home', 'goes on to the page'],
+    ['editor.toggle-markdown', 'a card in the editor', ['editor.toggleMarkdownView']],
+    // Formatting asks the editor whether it formats, and passes the editor's refusal on.
+    ['format.bold', 'a card in the editor', ['editor.runFormat bold']],
+    ['format.italic', 'screenplay formatting', ['editor.runFormat italic']],
+    ['format.underline', 'a card in the editor', ['editor.runFormat underline']],
+    ['format.bold', 'the Markdown source', 'goes on to the page'],
+    ['format.bold', 'an editor refusing the command', 'goes on to the page'],
+    ['format.bulleted-list', 'a card in the editor', ['editor.runFormat bulleted-list']],
+    ['format.numbered-list', 'a card in the editor', ['editor.runFormat numbered-list']],
+    ['format.bulleted-list', 'screenplay formatting', 'goes on to the page'],
+    ['format.insert-link', 'a card in the editor', ['editor.openInsertLink']],
+    ['format.insert-link', 'the Markdown source', 'goes on to the page'],
+    ['edit.split-card', 'a card in the editor', ['editor.splitCard switch']],
+    ['edit.split-card-stay', 'a card in the editor', ['editor.splitCard stay']],
+    ['edit.split-card-stay', 'a board', 'goes on to the page'],
+    // The rows that run while their menu item is enabled.
+    ['file.save', 'a board', ['onSave']],
+    ['file.save', 'home', 'goes on to the page'],
+    ['file.application-settings', 'home', ['onOpenAppSettings']],
+    ['project.new-card', 'a board', ['onNewCard']],
+    ['project.new-card', 'home', 'goes on to the page'],
+    ['project.new-card-stay', 'a board', ['newCardStaying']],
+    ['project.new-card-stay', 'home', 'goes on to the page'],
+    ['view.ai-panel', 'a card in the editor', ['onToggleAi']],
+    ['view.ai-panel', 'a board', 'goes on to the page'],
+    // The tabs, the search field and the dialogs.
+    ['tabs.next', 'a board', ['cycleTab 1']],
+    ['tabs.previous', 'a board', ['cycleTab -1']],
+    ['tabs.close-editor', 'a card in the editor', ['closeEditorTab']],
+    ['tabs.next', 'home', 'goes on to the page'],
+    ['global.search.focus', 'home', ['focusSearch']],
+    ['global.escape.dismiss', 'an open dialog', ['dismiss']],
+    ['global.escape.dismiss', 'home', 'goes on to the page'],
+    // Keys the menus show but other views take.
+    ['editor.previous-card', 'a card in the editor', 'goes on to the page'],
+    ['editor.next-card', 'a card in the editor', 'goes on to the page'],
+  ] as [ShortcutId, Window, string[] | string][])('%s in %s', (shortcut, name, expected) => {
+    expect(press(shortcut, name)).toEqual(expected);
+  });
+});
