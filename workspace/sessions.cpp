@@ -1,5 +1,5 @@
-// Sessions and windows: opening a project in a window, the window that shows a folder,
-// closing a session, and the sessions of board, filter, continuous and card windows.
+// Sessions and windows: a new session, opening a project in a window, the window that shows a
+// folder, closing a session, and the sessions of board, filter, continuous and card windows.
 
 #include "workspace/workspace.hpp"
 
@@ -8,6 +8,7 @@
 
 #include "core/model/window_labels.hpp"
 #include "platform/memory.hpp"
+#include "workspace/paths.hpp"
 #include "workspace/side_files.hpp"
 #include "workspace/workspace_internal.hpp"
 
@@ -16,6 +17,11 @@ namespace norvi::workspace {
 namespace fs = std::filesystem;
 using detail::Guard;
 using detail::guarded;
+
+ProjectSession new_project_session(fs::path root, model::Project project) {
+  records::summarize_cards(project);
+  return ProjectSession{std::move(root), std::move(project)};
+}
 
 WorkspaceState Workspace::session_for_window(std::string_view window) {
   Guard lock = workspace_lock_.lock();
