@@ -85,7 +85,7 @@ std::optional<std::string> Workspace::project_window_for(const fs::path& root) {
 }
 
 void Workspace::close_project_session(std::string_view window) {
-  // Whether the window was the folder's last: what the store and the recorder memorised of it
+  // Whether the window was the folder's last: what the store and the recorder cached of it
   // goes then too, so that a closed project holds no memory (an opening reads it anew).
   const bool last_of_folder = [&] {
     Guard history_write = history_write_lock_.lock();
