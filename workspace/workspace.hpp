@@ -6,6 +6,11 @@
 // folder, and record one labelled history entry (or, for settings-like changes, align the
 // history cursor instead).
 //
+// Beside this class: the operations' errors and results (workspace/errors.hpp), what is kept per
+// window (workspace/project_session.hpp), the path rules and a project root's texts
+// (workspace/paths.hpp), the project-name rule (workspace/project_names.hpp), and the operations
+// written on top of the class, one header per area (board_ops.hpp, filter_ops.hpp, ...).
+//
 // Locks, and the order in which two are held:
 //   history write lock  (serialises every call into the history recorder that writes)
 //     -> workspace lock (the session map and every project in it)
