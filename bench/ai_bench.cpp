@@ -19,6 +19,7 @@
 #include "ai/testing/fake_provider_server.hpp"
 #include "bench/ai_bench_support.hpp"
 #include "ipc/dispatcher.hpp"
+#include "ipc/events.hpp"
 #include "ipc/services.hpp"
 #include "ipc/task_pool.hpp"
 #include "platform/testing/fakes.hpp"
@@ -26,13 +27,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class NoEvents : public norvi::ipc::EventEmitter {
- public:
-  void emit_to(const std::string&, const std::string&, const std::string&) override {}
-  void emit_all(const std::string&, const std::string&) override {}
-  void emit_all_except(const std::string&, const std::string&, const std::string&) override {}
-};
 
 }  // namespace
 
@@ -52,7 +46,7 @@ int main(int argc, char** argv) {
   ipc::Services services;
   services.ai_config = bench::bench_provider(folder, server);
 
-  NoEvents events;
+  ipc::NoEvents events;
   ipc::TaskPool tasks(2);
   const ipc::CommandContext context{services, events, tasks, nullptr};
   const std::string arguments =

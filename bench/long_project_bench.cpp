@@ -2,7 +2,7 @@
 // on synthetic projects of 50, 5,000 and 20,000 cards of 200 words:
 //
 // - BM_FirstUndoAfterOpening: `undo_project` right after `open_project`, in a fresh workspace
-//   (nothing memorised yet), of a step that edited one card;
+//   (nothing cached yet), of a step that edited one card;
 // - BM_Undo: `undo_project` again and again in the same session (each undo followed by an
 //   untimed redo);
 // - BM_FirstOpenWithoutHistory: `open_project` of a folder without ".norvi/history" (and without
@@ -15,7 +15,7 @@
 // - BM_OneCardChange: `update_card` of one card's title, answered with the whole workspace
 //   state as the window receives it (the change saved and recorded, the answer written);
 // - BM_StateAnswer: `workspace_state` of an unchanged project, the answer alone.
-// The answer's kept card forms are on unless NORVI_ANSWER_CARD_FORMS=off.
+// The answers' card form cache is on unless NORVI_ANSWER_CARD_FORMS=off.
 //
 // The files are dropped from the page cache with posix_fadvise, file by file; every file of the
 // fixtures is written durably, so its pages are clean and go.
@@ -263,7 +263,7 @@ void BM_HistoryBytesPerEdit(benchmark::State& state) {
 }
 
 // Runs `calls(app, fixture)` as the timed rounds in a project that answered its state once
-// already (so kept card forms are warm, as in a window that shows the project).
+// already (so the card form cache is warm, as in a window that shows the project).
 template <class Calls>
 void in_open_project(benchmark::State& state, Calls calls) {
   Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), false);

@@ -16,6 +16,7 @@
 #include "workspace/attachments.hpp"
 #include "workspace/card_word_counts.hpp"
 #include "workspace/side_files.hpp"
+#include "workspace/timestamps.hpp"
 #include "workspace/word_count_updates.hpp"
 
 namespace norvi::import {

@@ -23,9 +23,9 @@ ArgumentKeyProbe*& argument_key_probe() {
   return probe;
 }
 
-records::CardForms& answer_card_forms() {
-  // NORVI_ANSWER_CARD_FORMS=off switches the kept forms off (every answer written afresh).
-  static records::CardForms forms([] {
+records::CardFormCache& answer_card_form_cache() {
+  // NORVI_ANSWER_CARD_FORMS=off switches the cache off (every answer written afresh).
+  static records::CardFormCache forms([] {
     const char* setting = std::getenv("NORVI_ANSWER_CARD_FORMS");
     return setting == nullptr || std::string_view(setting) != "off";
   }());

@@ -34,7 +34,7 @@
 #include "core/json/typescript.hpp"
 #include "core/base/result.hpp"
 #include "core/json/value.hpp"
-#include "core/records/card_forms.hpp"
+#include "core/records/card_form_cache.hpp"
 #include "ipc/command_args.hpp"
 #include "ipc/dispatcher.hpp"
 
@@ -123,9 +123,9 @@ struct ArgumentKeyProbe {
 };
 ArgumentKeyProbe*& argument_key_probe();
 
-// The card forms every answer is written through, so that a state answered again writes only
+// The card form cache every answer is written through, so that a state answered again writes only
 // the cards that changed since (switched off by NORVI_ANSWER_CARD_FORMS=off).
-records::CardForms& answer_card_forms();
+records::CardFormCache& answer_card_form_cache();
 
 namespace detail {
 
@@ -138,7 +138,7 @@ std::string answer_text(V&& value) {
   } else if constexpr (std::is_same_v<T, std::monostate>) {
     return "null";
   } else {
-    return answer_card_forms().to_compact(value);
+    return answer_card_form_cache().to_compact(value);
   }
 }
 

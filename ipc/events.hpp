@@ -15,4 +15,12 @@ class EventEmitter {
                                const std::string& payload_json) = 0;
 };
 
+// An emitter that drops every event, for callers that run commands without windows.
+class NoEvents : public EventEmitter {
+ public:
+  void emit_to(const std::string&, const std::string&, const std::string&) override {}
+  void emit_all(const std::string&, const std::string&) override {}
+  void emit_all_except(const std::string&, const std::string&, const std::string&) override {}
+};
+
 }  // namespace norvi::ipc

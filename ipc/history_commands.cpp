@@ -16,6 +16,7 @@
 #include "platform/files.hpp"
 #include "store/project_store.hpp"
 #include "workspace/paths.hpp"
+#include "workspace/project_names.hpp"
 
 namespace norvi::ipc {
 

@@ -12,6 +12,7 @@
 #include "core/model/window_labels.hpp"
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
+#include "workspace/paths.hpp"
 
 namespace norvi::ipc {
 namespace window_label = model::window_label;

@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/kept_per_file.hpp"
+#include "core/base/per_file_cache.hpp"
 #include "core/base/shared_text.hpp"
 #include "core/json/value.hpp"
 #include "platform/folder_watch.hpp"
@@ -257,7 +257,7 @@ class KeptFolders {
   }
 
   std::shared_ptr<const platform::FolderWatcher> watcher_;
-  base::KeptPerFile<std::shared_ptr<void>> kept_;
+  base::PerFileCache<std::shared_ptr<void>> kept_;
 };
 
 // A card file: its id, the id of the card record its front matter reads as, its document and the

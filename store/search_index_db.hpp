@@ -175,7 +175,7 @@ Status recovering(const fs::path& root, const StoreLog& log, Attempt&& attempt, 
 // map from card id to row ids, which this process keeps per index file between operations, for
 // the state of the file that its last write transaction left.
 //
-// A kept map is taken up again only when the file is still the same file (device and inode)
+// A cached map is taken up again only when the file is still the same file (device and inode)
 // and its change counter (bytes 24 to 27 of the header, which in rollback-journal mode every
 // transaction that changes the file raises by one, whatever connection or process runs it)
 // is the one the map was kept for; before a row it names is deleted, the row is checked to

@@ -12,7 +12,7 @@
 namespace norvi::store::search_index_db {
 
 // The map of an index file as a write transaction left it.
-struct KeptRows {
+struct CachedRows {
   IndexFileState state;
   RowIds rows;
 };
@@ -56,9 +56,9 @@ Result<CardRows> CardRows::prepare(SearchIndexConnection& index, StoreCaches* ca
   rows.caches_ = caches;
   rows.state_ = read_file_state(index);
   if (rows.state_) {
-    std::shared_ptr<KeptRows> kept = caches->index_rows().take(rows.file_).value_or(nullptr);
-    if (kept && kept->state == *rows.state_) {
-      rows.rows_ = std::move(kept->rows);
+    std::shared_ptr<CachedRows> cached = caches->index_rows().take(rows.file_).value_or(nullptr);
+    if (cached && cached->state == *rows.state_) {
+      rows.rows_ = std::move(cached->rows);
       rows.unchecked_ = true;
     }
   }
@@ -74,7 +74,7 @@ Outcome CardRows::remove(const std::string& card_id) {
       Result<bool> belongs = row_belongs_to(row, card_id);
       if (!belongs) return failure_with(*index_, belongs.error());
       if (*belongs) continue;
-      // The kept map does not describe this file after all.
+      // The cached map does not describe this file after all.
       rows_.reset();
       if (Outcome failed = know_rows()) return failed;
       found = rows_->find(card_id);
@@ -104,7 +104,7 @@ void CardRows::keep() {
   if (caches_ == nullptr || !state_ || !rows_) return;
   IndexFileState after = *state_;
   if (sqlite3_total_changes64(index_->handle()) != changes_at_start_) ++after.change_counter;
-  caches_->index_rows().keep(file_, std::make_shared<KeptRows>(KeptRows{after, std::move(*rows_)}));
+  caches_->index_rows().keep(file_, std::make_shared<CachedRows>(CachedRows{after, std::move(*rows_)}));
 }
 
 CardRows::CardRows(SearchIndexConnection& index, Statement insert, Statement remove, Statement card_of)

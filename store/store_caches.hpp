@@ -32,7 +32,7 @@
 #include <typeinfo>
 #include <utility>
 
-#include "core/base/kept_per_file.hpp"
+#include "core/base/per_file_cache.hpp"
 #include "platform/folder_watch.hpp"
 #include "store/kept_files.hpp"
 
@@ -40,7 +40,7 @@ namespace norvi::store {
 
 struct AssignedStems;  // store_writes.cpp
 namespace search_index_db {
-struct KeptRows;  // search_index_rows.cpp
+struct CachedRows;  // search_index_rows.cpp
 }
 
 class StoreCaches {
@@ -61,8 +61,8 @@ class StoreCaches {
   void forget_project(const std::filesystem::path& root);
 
   KeptFolders& files() { return files_; }
-  base::KeptPerFile<std::shared_ptr<const AssignedStems>>& stems() { return stems_; }
-  base::KeptPerFile<std::shared_ptr<search_index_db::KeptRows>>& index_rows() { return index_rows_; }
+  base::PerFileCache<std::shared_ptr<const AssignedStems>>& stems() { return stems_; }
+  base::PerFileCache<std::shared_ptr<search_index_db::CachedRows>>& index_rows() { return index_rows_; }
 
   // The ids kept for the list of `Entity`s of the project at `root`, taken out; none when
   // there are none.
@@ -86,9 +86,9 @@ class StoreCaches {
 
   bool on_;
   KeptFolders files_;
-  base::KeptPerFile<std::shared_ptr<const AssignedStems>> stems_;
-  base::KeptPerFile<std::shared_ptr<search_index_db::KeptRows>> index_rows_;
-  base::KeptPerFile<std::shared_ptr<const void>> unique_ids_;
+  base::PerFileCache<std::shared_ptr<const AssignedStems>> stems_;
+  base::PerFileCache<std::shared_ptr<search_index_db::CachedRows>> index_rows_;
+  base::PerFileCache<std::shared_ptr<const void>> unique_ids_;
 };
 
 }  // namespace norvi::store

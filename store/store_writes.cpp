@@ -23,7 +23,7 @@
 #include "store/kept_files.hpp"
 #include "store/search_index.hpp"
 #include "store/store_changes.hpp"
-#include "core/base/kept_per_file.hpp"
+#include "core/base/per_file_cache.hpp"
 
 namespace norvi::store {
 

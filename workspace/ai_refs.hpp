@@ -13,7 +13,7 @@
 
 #include "core/json/value.hpp"
 #include "core/model/board.hpp"
-#include "workspace/workspace.hpp"
+#include "workspace/errors.hpp"
 
 namespace norvi::workspace {
 

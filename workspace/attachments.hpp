@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/model/project_layout.hpp"
-#include "workspace/workspace.hpp"
+#include "workspace/errors.hpp"
 
 namespace norvi::workspace::detail {
 

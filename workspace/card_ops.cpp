@@ -10,6 +10,7 @@
 #include "store/store_fields.hpp"
 #include "workspace/board_ops.hpp"
 #include "workspace/card_word_counts.hpp"
+#include "workspace/timestamps.hpp"
 #include "workspace/word_count_updates.hpp"
 #include "workspace/workspace_internal.hpp"
 

@@ -1,6 +1,6 @@
 // The workspace's errors and their texts.
 
-#include "workspace/workspace.hpp"
+#include "workspace/errors.hpp"
 
 #include <string>
 #include <variant>

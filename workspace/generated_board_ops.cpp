@@ -7,6 +7,7 @@
 #include "core/model/text_rules.hpp"
 #include "workspace/board_ops.hpp"
 #include "workspace/card_word_counts.hpp"
+#include "workspace/timestamps.hpp"
 #include "workspace/word_count_updates.hpp"
 
 namespace norvi::workspace {

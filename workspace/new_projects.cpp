@@ -14,6 +14,7 @@
 #include "core/model/templates.hpp"
 #include "platform/files.hpp"
 #include "workspace/paths.hpp"
+#include "workspace/project_names.hpp"
 #include "workspace/project_seed.hpp"
 #include "workspace/side_files.hpp"
 #include "workspace/workspace.hpp"

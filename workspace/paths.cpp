@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/base/text.hpp"
+#include "core/base/utf8.hpp"
 #include "core/model/ids.hpp"
 
 namespace norvi::workspace {
@@ -90,6 +91,43 @@ std::string path_key(std::string_view path) {
     key.append(component);
   }
   return key;
+}
+
+bool same_path(const fs::path& a, const fs::path& b) {
+  if (a.native() == b.native()) return true;
+  return path_key(a.native()) == path_key(b.native());
+}
+
+fs::path normalize_project_root(const fs::path& path) {
+  std::error_code ec;
+  fs::path resolved = fs::canonical(path, ec);
+  if (ec) resolved = path;
+  std::string text = resolved.string();
+  if (root_display_text(text) != text) return resolved;  // not valid UTF-8
+  constexpr std::string_view kVerbatimUnc = "\\\\?\\UNC\\";
+  constexpr std::string_view kVerbatim = "\\\\?\\";
+  if (text.starts_with(kVerbatimUnc)) return fs::path("\\\\" + text.substr(kVerbatimUnc.size()));
+  if (text.starts_with(kVerbatim) && text.size() >= 6 && is_ascii_letter(text[4]) && text[5] == ':') {
+    return fs::path(text.substr(kVerbatim.size()));
+  }
+  return resolved;
+}
+
+std::string root_display_text(const fs::path& root) {
+  const std::string& raw = root.native();
+  std::string shown;
+  shown.reserve(raw.size());
+  for (std::size_t at = 0; at < raw.size();) {
+    const std::size_t length = base::utf8_valid_length(raw, at);
+    if (length == 0) {
+      shown += "\xEF\xBF\xBD";
+      at += base::utf8_char_length(raw, at);
+    } else {
+      shown.append(raw, at, length);
+      at += length;
+    }
+  }
+  return shown;
 }
 
 std::optional<fs::path> checked_relative_path(std::string_view text) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// Path rules of the workspace: comparing folders by their components, telling whether a name
-// is taken, checking names and stored paths before they become paths, and building a new
-// folder beside its place before it is renamed there.
+// Path rules of the workspace: comparing folders by their components, a project root as it is
+// kept and as it is shown, telling whether a name is taken, checking names and stored paths
+// before they become paths, and building a new folder beside its place before it is renamed
+// there.
 
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,18 @@ namespace norvi::workspace {
 // share or verbatim form), whether there is a root, and the components without empty and "."
 // ones. "\" and "/" both separate.
 std::string path_key(std::string_view path);
+
+// Equality of two paths by their components under the Windows rules: "\" and "/" both
+// separate, repeated separators, "." components and a trailing separator do not count, the
+// drive or UNC prefix and the root must match, names compare exactly.
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// The folder resolved through the file system (kept as given when that fails), verbatim
+// prefixes rewritten ("\\?\UNC\" to "\\", "\\?\C:" to "C:").
+std::filesystem::path normalize_project_root(const std::filesystem::path& path);
+
+// The root as the windows see it: its text, bytes that are not UTF-8 replaced by U+FFFD.
+std::string root_display_text(const std::filesystem::path& root);
 
 using platform::path_taken;
 using platform::rename_no_replace;

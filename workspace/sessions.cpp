@@ -1,5 +1,5 @@
-// Sessions and windows: opening a project in a window, the window that shows a folder,
-// closing a session, and the sessions of board, filter, continuous and card windows.
+// Sessions and windows: a new session, opening a project in a window, the window that shows a
+// folder, closing a session, and the sessions of board, filter, continuous and card windows.
 
 #include "workspace/workspace.hpp"
 
@@ -8,6 +8,7 @@
 
 #include "core/model/window_labels.hpp"
 #include "platform/memory.hpp"
+#include "workspace/paths.hpp"
 #include "workspace/side_files.hpp"
 #include "workspace/workspace_internal.hpp"
 
@@ -16,6 +17,11 @@ namespace norvi::workspace {
 namespace fs = std::filesystem;
 using detail::Guard;
 using detail::guarded;
+
+ProjectSession new_project_session(fs::path root, model::Project project) {
+  records::summarize_cards(project);
+  return ProjectSession{std::move(root), std::move(project)};
+}
 
 WorkspaceState Workspace::session_for_window(std::string_view window) {
   Guard lock = workspace_lock_.lock();
@@ -79,7 +85,7 @@ std::optional<std::string> Workspace::project_window_for(const fs::path& root) {
 }
 
 void Workspace::close_project_session(std::string_view window) {
-  // Whether the window was the folder's last: what the store and the recorder memorised of it
+  // Whether the window was the folder's last: what the store and the recorder cached of it
   // goes then too, so that a closed project holds no memory (an opening reads it anew).
   const bool last_of_folder = [&] {
     Guard history_write = history_write_lock_.lock();

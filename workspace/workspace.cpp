@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "workspace/paths.hpp"
 #include "workspace/workspace_internal.hpp"
 
 namespace norvi::workspace {

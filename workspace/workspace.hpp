@@ -6,6 +6,11 @@
 // folder, and record one labelled history entry (or, for settings-like changes, align the
 // history cursor instead).
 //
+// Beside this class: the operations' errors and results (workspace/errors.hpp), what is kept per
+// window (workspace/project_session.hpp), the path rules and a project root's texts
+// (workspace/paths.hpp), the project-name rule (workspace/project_names.hpp), and the operations
+// written on top of the class, one header per area (board_ops.hpp, filter_ops.hpp, ...).
+//
 // Locks, and the order in which two are held:
 //   history write lock  (serialises every call into the history recorder that writes)
 //     -> workspace lock (the session map and every project in it)
@@ -45,13 +50,14 @@
 #include "core/records/side_mentions.hpp"
 #include "core/records/side_spelling.hpp"
 #include "core/records/side_word_count.hpp"
-#include "history/history_error.hpp"
 #include "history/history_recorder.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "platform/file_opener.hpp"
 #include "platform/folders.hpp"
 #include "store/project_store.hpp"
+#include "workspace/errors.hpp"
 #include "workspace/poisoning_mutex.hpp"
+#include "workspace/project_session.hpp"
 #include "workspace/word_count_updates.hpp"
 #include "workspace/write_behind.hpp"
 
@@ -62,121 +68,6 @@ using records::CardSearchHit;
 using records::SearchIndexStatus;
 using records::TemplateSummary;
 using records::WorkspaceState;
-
-inline constexpr std::string_view kNoProjectOpenText = "no project is open in this window";
-inline constexpr std::string_view kIndexNotReadyText = "INDEX_NOT_READY";
-
-// ---- Errors
-
-// The error of every workspace operation; `text()` is what the command answers.
-class WorkspaceError {
- public:
-  enum class Kind { Store, History, NoProjectOpen, Message };
-
-  // Store and history errors convert implicitly, so that their results pass straight through.
-  WorkspaceError(store::ProjectStoreError error) : error_(std::move(error)) {}
-  WorkspaceError(history::HistoryError error) : error_(std::move(error)) {}
-  static WorkspaceError no_project_open() { return WorkspaceError(NoProjectOpenTag{}); }
-  static WorkspaceError message(std::string text) { return WorkspaceError(std::move(text)); }
-  // A rule's own failure (the model's Error) as a Message error.
-  static WorkspaceError from(const Error& error) { return message(error.message); }
-
-  Kind kind() const { return static_cast<Kind>(error_.index()); }
-  const store::ProjectStoreError* store_error() const { return std::get_if<store::ProjectStoreError>(&error_); }
-  const history::HistoryError* history_error() const { return std::get_if<history::HistoryError>(&error_); }
-
-  // The store's or the history's own text, "no project is open in this window", or the message.
-  std::string text() const;
-  Error to_error() const { return Error{text()}; }
-
-  friend bool operator==(const WorkspaceError&, const WorkspaceError&) = default;
-
- private:
-  struct NoProjectOpenTag {
-    friend bool operator==(const NoProjectOpenTag&, const NoProjectOpenTag&) = default;
-  };
-  explicit WorkspaceError(NoProjectOpenTag tag) : error_(tag) {}
-  explicit WorkspaceError(std::string text) : error_(std::move(text)) {}
-
-  std::variant<store::ProjectStoreError, history::HistoryError, NoProjectOpenTag, std::string> error_;
-};
-
-inline std::string error_text(const WorkspaceError& error) { return error.text(); }
-
-// A value or a WorkspaceError. Store and history errors, and the model's Error (as a Message
-// error), convert to a failed result directly.
-template <typename T>
-class [[nodiscard]] WorkspaceResult : public Result<T, WorkspaceError> {
-  using Base = Result<T, WorkspaceError>;
-
- public:
-  using Base::Base;
-  WorkspaceResult(store::ProjectStoreError error) : Base(WorkspaceError(std::move(error))) {}
-  WorkspaceResult(history::HistoryError error) : Base(WorkspaceError(std::move(error))) {}
-  WorkspaceResult(Error error) : Base(WorkspaceError::from(error)) {}
-};
-
-template <>
-class [[nodiscard]] WorkspaceResult<void> : public Result<void, WorkspaceError> {
-  using Base = Result<void, WorkspaceError>;
-
- public:
-  WorkspaceResult() = default;
-  using Base::Base;
-  WorkspaceResult(store::ProjectStoreError error) : Base(WorkspaceError(std::move(error))) {}
-  WorkspaceResult(history::HistoryError error) : Base(WorkspaceError(std::move(error))) {}
-  WorkspaceResult(Error error) : Base(WorkspaceError::from(error)) {}
-};
-
-using WorkspaceStatus = WorkspaceResult<void>;
-
-// A model rule's status as a workspace status (its failure as a Message error).
-WorkspaceStatus from_status(const Status& status);
-
-// The display text of a store error, exactly as the store renders it.
-std::string store_error_text(const store::ProjectStoreError& error);
-
-// ---- Sessions, groups and the shared functions
-
-struct ProjectSession {
-  std::filesystem::path root;  // normalised when the project was opened
-  model::Project project;      // cards hold summaries only between operations
-  std::uint64_t handed = 0;    // which change handed `project` to the folder's sessions (0: none)
-};
-
-struct HistoryGroup {
-  std::string label;
-  history::ProjectSnapshot snapshot;  // the window's project when the group began
-};
-
-// Field-by-field equality of two projects; lists compare in order.
-bool project_equals(const model::Project& a, const model::Project& b);
-
-// Equality of two paths by their components under the Windows rules: "\" and "/" both
-// separate, repeated separators, "." components and a trailing separator do not count, the
-// drive or UNC prefix and the root must match, names compare exactly.
-bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
-
-// The folder resolved through the file system (kept as given when that fails), verbatim
-// prefixes rewritten ("\\?\UNC\" to "\\", "\\?\C:" to "C:").
-std::filesystem::path normalize_project_root(const std::filesystem::path& path);
-
-// The root as the windows see it: its text, bytes that are not UTF-8 replaced by U+FFFD.
-std::string root_display_text(const std::filesystem::path& root);
-
-// A session whose cards hold summaries only.
-ProjectSession new_project_session(std::filesystem::path root, model::Project project);
-
-// The current time as "2026-01-12T09:30:05.042Z" (UTC; the epoch when the clock reads earlier).
-std::string now_timestamp();
-
-// The project-name rule: trimmed of Unicode white space; empty fails with "Project name is
-// required" ("Template name is required"); any of < > : " / \ | ? * fails with "project name
-// cannot contain filesystem punctuation" ("template name ..."). Answers the trimmed name.
-enum class NameUse { Project, Template };
-WorkspaceResult<std::string> check_project_name(std::string_view name, NameUse use = NameUse::Project);
-
-// ---- The service
 
 class Workspace {
  public:

@@ -7,7 +7,7 @@
 #include "ai/tools/catalogue.hpp"
 #include "core/json/value.hpp"
 #include "core/model/project.hpp"
-#include "workspace/workspace.hpp"
+#include "workspace/errors.hpp"
 
 namespace norvi::ai {
 

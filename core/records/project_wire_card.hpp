@@ -64,9 +64,9 @@ struct Codec<model::Card> {
   }
   template <class Sink>
   static void write(Sink& sink, const model::Card& v) {
-    // A writer that keeps card forms (records::CardForms) writes the card itself.
-    if constexpr (requires { sink.kept_card(v); }) {
-      sink.kept_card(v);
+    // A writer that caches card forms (records::CardFormCache) writes the card itself.
+    if constexpr (requires { sink.cached_card(v); }) {
+      sink.cached_card(v);
     } else {
       sink.begin_object();
       detail::write_fields(sink, v);

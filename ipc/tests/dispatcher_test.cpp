@@ -4,19 +4,13 @@
 #include <string>
 
 #include "ipc/dispatcher.hpp"
+#include "ipc/events.hpp"
 #include "ipc/tests/fixed_identity.hpp"
 
 namespace {
 
 using namespace norvi::ipc;
 using norvi::ipc::testing::FixedIdentity;
-
-class NoEvents : public EventEmitter {
- public:
-  void emit_to(const std::string&, const std::string&, const std::string&) override {}
-  void emit_all(const std::string&, const std::string&) override {}
-  void emit_all_except(const std::string&, const std::string&, const std::string&) override {}
-};
 
 struct DispatchAnswer {
   bool ok;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ipc/tests/command_harness.hpp"
+#include "workspace/paths.hpp"
 
 namespace norvi::ipc::testing {
 namespace {

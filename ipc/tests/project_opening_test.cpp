@@ -10,6 +10,7 @@
 #include "ipc/project_opening.hpp"
 #include "ipc/tests/command_harness.hpp"
 #include "ipc/window_support.hpp"
+#include "workspace/paths.hpp"
 
 namespace norvi::ipc::testing {
 namespace {

@@ -1,4 +1,4 @@
-// The workspace state answered through the kept card forms: over a run of edits, undo, redo,
+// The workspace state answered through the card form cache: over a run of edits, undo, redo,
 // changes made to the files outside the program, deletions and renames, every answer has the
 // bytes a fresh writing of the window's state gives, and a change of one card writes only that
 // card afresh.
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/records/card_forms.hpp"
+#include "core/records/card_form_cache.hpp"
 #include "ipc/command_wrappers.hpp"
 #include "ipc/tests/command_harness.hpp"
 
@@ -28,7 +28,7 @@ class StateAnswerTest : public CommandTest {
 
   model::Project current() { return workspace_->session_for_window("main").open()->project; }
 
-  // The state the window holds, written afresh (no kept forms).
+  // The state the window holds, written afresh (no cached forms).
   std::string fresh_state() { return json::to_compact(workspace_->session_for_window("main")); }
 
   // Calls the command and checks that its answer, when it is the state, and the state asked for
@@ -110,7 +110,7 @@ TEST_F(StateAnswerTest, AChangeOfOneCardWritesOnlyThatCardAfresh) {
     ASSERT_TRUE(call("create_card", args_of({{"board", board_}, {"column", column_}, {"title", title}})).ok);
   }
   ASSERT_TRUE(call("workspace_state").ok);
-  const records::CardForms& forms = answer_card_forms();
+  const records::CardFormCache& forms = answer_card_form_cache();
   const std::uint64_t before = forms.fresh_count();
   ASSERT_TRUE(call("workspace_state").ok);
   EXPECT_EQ(forms.fresh_count(), before);

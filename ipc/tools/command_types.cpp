@@ -18,6 +18,7 @@
 #include "ipc/command_conventions.hpp"
 #include "ipc/command_wrappers.hpp"
 #include "ipc/commands.hpp"
+#include "ipc/events.hpp"
 #include "ipc/writing_aid_commands.hpp"
 
 namespace {
@@ -52,13 +53,6 @@ const std::array kEvents{
     EventPayload{"analyze-story", undescribed},
     EventPayload{"generate-outline", undescribed},
     EventPayload{"generate-timeline", undescribed},
-};
-
-class NoEvents : public norvi::ipc::EventEmitter {
- public:
-  void emit_to(const std::string&, const std::string&, const std::string&) override {}
-  void emit_all(const std::string&, const std::string&) override {}
-  void emit_all_except(const std::string&, const std::string&, const std::string&) override {}
 };
 
 }  // namespace

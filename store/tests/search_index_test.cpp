@@ -434,14 +434,14 @@ const IndexEdit kIndexEdits[] = {
 class IndexUpdateTest : public ::testing::TestWithParam<std::tuple<IndexEdit, bool>> {};
 
 TEST_P(IndexUpdateTest, EqualsTheFullRebuild) {
-  const auto& [edit, kept_map] = GetParam();
+  const auto& [edit, cached_map] = GetParam();
   const model::Project before = mentions_project();
   model::Project after = before;
   edit.edit(after);
 
   TempFolder updated;
   ASSERT_TRUE(rebuild_index(updated.path(), before).ok());
-  if (!kept_map) touch_from_outside(updated.path());
+  if (!cached_map) touch_from_outside(updated.path());
   ASSERT_TRUE(update_index_for_changes(updated.path(), after, before).ok());
   TempFolder rebuilt;
   ASSERT_TRUE(rebuild_index(rebuilt.path(), after).ok());

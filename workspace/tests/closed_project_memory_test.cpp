@@ -11,7 +11,7 @@ namespace {
 using namespace testing;
 
 // A workspace whose store counts the folder watches it holds (a folder the store keeps holds
-// its watch) and whose history can be asked what it memorises.
+// its watch) and whose history can be asked what it caches.
 class ClosedProjectMemory : public WorkspaceTest {
  protected:
   void SetUp() override {

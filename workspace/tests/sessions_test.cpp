@@ -1,7 +1,9 @@
 // Opening, finding, copying and closing sessions; the path rules they rely on.
 
 #include "workspace/paths.hpp"
+#include "workspace/project_names.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
+#include "workspace/timestamps.hpp"
 
 namespace norvi::workspace {
 namespace {

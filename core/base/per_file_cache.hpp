@@ -1,10 +1,10 @@
 #pragma once
 
-// A "kept" cache: what an operation keeps between calls in this process, per file, for the few
-// files used last. The kept value is derived data (rows, stems, parsed forms) that the next
+// A per-file cache: what an operation keeps between calls in this process, per file, for the
+// few files used last. The cached value is derived data (rows, stems, parsed forms) that the next
 // operation on the same file may take up again only after checking that it still describes the
 // file (its stamp, size or text); a value that no longer fits is dropped and built anew, so a
-// kept value never changes a result, it only saves work. `take` hands the value out (the
+// cached value never changes a result, it only saves work. `take` hands the value out (the
 // caller owns it while it works), `keep` puts it back. Made for no files, it keeps nothing (the
 // cache switched off). Safe to use from several threads.
 
@@ -21,17 +21,17 @@
 namespace norvi::base {
 
 template <class Value>
-class KeptPerFile {
+class PerFileCache {
  public:
-  explicit KeptPerFile(std::size_t files) : files_(files) {}
+  explicit PerFileCache(std::size_t files) : files_(files) {}
 
-  // The value kept for the file, taken out: the file has none kept afterwards.
+  // The value cached for the file, taken out: the file has none cached afterwards.
   std::optional<Value> take(const std::string& file) {
     std::lock_guard lock(mutex_);
-    auto found = kept_.find(file);
-    if (found == kept_.end()) return std::nullopt;
+    auto found = entries_.find(file);
+    if (found == entries_.end()) return std::nullopt;
     std::optional<Value> value(std::move(found->second.value));
-    kept_.erase(found);
+    entries_.erase(found);
     return value;
   }
 
@@ -39,27 +39,27 @@ class KeptPerFile {
   void keep(const std::string& file, Value value) {
     if (files_ == 0) return;
     std::lock_guard lock(mutex_);
-    if (kept_.size() >= files_ && kept_.count(file) == 0) {
-      auto oldest = kept_.begin();
-      for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if (entries_.size() >= files_ && entries_.count(file) == 0) {
+      auto oldest = entries_.begin();
+      for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->second.order < oldest->second.order) oldest = it;
       }
-      kept_.erase(oldest);
+      entries_.erase(oldest);
     }
-    kept_.insert_or_assign(file, Kept{std::move(value), ++order_});
+    entries_.insert_or_assign(file, Entry{std::move(value), ++order_});
   }
 
-  // Gives up the values kept for every file that `drops(file)` names; they go once the lock is
+  // Gives up the values cached for every file that `drops(file)` names; they go once the lock is
   // let go.
   template <class Drops>
   void forget_if(Drops&& drops) {
     std::vector<Value> dropped;
     {
       std::lock_guard lock(mutex_);
-      for (auto it = kept_.begin(); it != kept_.end();) {
+      for (auto it = entries_.begin(); it != entries_.end();) {
         if (drops(std::string_view(it->first))) {
           dropped.push_back(std::move(it->second.value));
-          it = kept_.erase(it);
+          it = entries_.erase(it);
         } else {
           ++it;
         }
@@ -68,13 +68,13 @@ class KeptPerFile {
   }
 
  private:
-  struct Kept {
+  struct Entry {
     Value value;
     std::uint64_t order = 0;
   };
   std::size_t files_;
   std::mutex mutex_;
-  std::unordered_map<std::string, Kept> kept_;
+  std::unordered_map<std::string, Entry> entries_;
   std::uint64_t order_ = 0;
 };
 

@@ -1,11 +1,11 @@
-// Kept card forms: a project written again writes only the cards that changed, with the bytes a
-// fresh writing gives, and answers without cards in between leave the kept forms alone.
+// Cached card forms: a project written again writes only the cards that changed, with the bytes
+// a fresh writing gives, and answers without cards in between leave the cached forms alone.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/records/card_forms.hpp"
+#include "core/records/card_form_cache.hpp"
 #include "core/records/project_wire_project.hpp"
 #include "core/records/side_word_count.hpp"
 
@@ -27,10 +27,10 @@ model::Project project_of(std::size_t cards) {
   return project;
 }
 
-TEST(CardForms, SmallAnswersInBetweenDoNotDropTheFormsOfALargeProject) {
-  // More cards than the holder keeps beyond a writing without looking through its forms.
+TEST(CardFormCache, SmallAnswersInBetweenDoNotDropTheFormsOfALargeProject) {
+  // More cards than the cache holds beyond a writing without looking through its forms.
   model::Project project = project_of(1500);
-  CardForms forms;
+  CardFormCache forms;
   ASSERT_EQ(forms.to_compact(project), json::to_compact(project));
   const std::uint64_t written = forms.fresh_count();
   EXPECT_EQ(written, 1500u);
@@ -39,18 +39,18 @@ TEST(CardForms, SmallAnswersInBetweenDoNotDropTheFormsOfALargeProject) {
     snapshot.total = poll;
     ASSERT_EQ(forms.to_compact(snapshot), json::to_compact(snapshot));
   }
-  EXPECT_EQ(forms.kept_count(), 1500u);
+  EXPECT_EQ(forms.cached_count(), 1500u);
   project.cards[700].title = "Harbour";
   EXPECT_EQ(forms.to_compact(project), json::to_compact(project));
   EXPECT_EQ(forms.fresh_count(), written + 1);
 }
 
-TEST(CardForms, FormsOfCardsNoLongerWrittenGoAfterSomeWritings) {
-  CardForms forms;
+TEST(CardFormCache, FormsOfCardsNoLongerWrittenGoAfterSomeWritings) {
+  CardFormCache forms;
   (void)forms.to_compact(project_of(1500));
   const model::Project small = project_of(10);
   for (int i = 0; i < 20; ++i) ASSERT_EQ(forms.to_compact(small), json::to_compact(small));
-  EXPECT_EQ(forms.kept_count(), 10u);
+  EXPECT_EQ(forms.cached_count(), 10u);
 }
 
 }  // namespace

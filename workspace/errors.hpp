@@ -1,0 +1,88 @@
+#pragma once
+
+// The error and result types of every workspace operation: a store or history error passed
+// through, "no project is open in this window", or a rule's message.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "core/base/result.hpp"
+#include "history/history_error.hpp"
+#include "store/project_store.hpp"
+
+namespace norvi::workspace {
+
+inline constexpr std::string_view kNoProjectOpenText = "no project is open in this window";
+inline constexpr std::string_view kIndexNotReadyText = "INDEX_NOT_READY";
+
+// The error of every workspace operation; `text()` is what the command answers.
+class WorkspaceError {
+ public:
+  enum class Kind { Store, History, NoProjectOpen, Message };
+
+  // Store and history errors convert implicitly, so that their results pass straight through.
+  WorkspaceError(store::ProjectStoreError error) : error_(std::move(error)) {}
+  WorkspaceError(history::HistoryError error) : error_(std::move(error)) {}
+  static WorkspaceError no_project_open() { return WorkspaceError(NoProjectOpenTag{}); }
+  static WorkspaceError message(std::string text) { return WorkspaceError(std::move(text)); }
+  // A rule's own failure (the model's Error) as a Message error.
+  static WorkspaceError from(const Error& error) { return message(error.message); }
+
+  Kind kind() const { return static_cast<Kind>(error_.index()); }
+  const store::ProjectStoreError* store_error() const { return std::get_if<store::ProjectStoreError>(&error_); }
+  const history::HistoryError* history_error() const { return std::get_if<history::HistoryError>(&error_); }
+
+  // The store's or the history's own text, "no project is open in this window", or the message.
+  std::string text() const;
+  Error to_error() const { return Error{text()}; }
+
+  friend bool operator==(const WorkspaceError&, const WorkspaceError&) = default;
+
+ private:
+  struct NoProjectOpenTag {
+    friend bool operator==(const NoProjectOpenTag&, const NoProjectOpenTag&) = default;
+  };
+  explicit WorkspaceError(NoProjectOpenTag tag) : error_(tag) {}
+  explicit WorkspaceError(std::string text) : error_(std::move(text)) {}
+
+  std::variant<store::ProjectStoreError, history::HistoryError, NoProjectOpenTag, std::string> error_;
+};
+
+inline std::string error_text(const WorkspaceError& error) { return error.text(); }
+
+// A value or a WorkspaceError. Store and history errors, and the model's Error (as a Message
+// error), convert to a failed result directly.
+template <typename T>
+class [[nodiscard]] WorkspaceResult : public Result<T, WorkspaceError> {
+  using Base = Result<T, WorkspaceError>;
+
+ public:
+  using Base::Base;
+  WorkspaceResult(store::ProjectStoreError error) : Base(WorkspaceError(std::move(error))) {}
+  WorkspaceResult(history::HistoryError error) : Base(WorkspaceError(std::move(error))) {}
+  WorkspaceResult(Error error) : Base(WorkspaceError::from(error)) {}
+};
+
+template <>
+class [[nodiscard]] WorkspaceResult<void> : public Result<void, WorkspaceError> {
+  using Base = Result<void, WorkspaceError>;
+
+ public:
+  WorkspaceResult() = default;
+  using Base::Base;
+  WorkspaceResult(store::ProjectStoreError error) : Base(WorkspaceError(std::move(error))) {}
+  WorkspaceResult(history::HistoryError error) : Base(WorkspaceError(std::move(error))) {}
+  WorkspaceResult(Error error) : Base(WorkspaceError::from(error)) {}
+};
+
+using WorkspaceStatus = WorkspaceResult<void>;
+
+// A model rule's status as a workspace status (its failure as a Message error).
+WorkspaceStatus from_status(const Status& status);
+
+// The display text of a store error, exactly as the store renders it.
+std::string store_error_text(const store::ProjectStoreError& error);
+
+}  // namespace norvi::workspace
