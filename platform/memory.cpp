@@ -10,14 +10,11 @@ namespace norvi::platform {
 
 namespace {
 constexpr int kLargeBlockBytes = 1 << 20;
-// Free memory at the heap's top kept for the next allocations rather than given back at once.
-constexpr int kKeptHeapTopBytes = 16 << 20;
 }
 
 void keep_large_blocks_apart() {
 #if defined(__GLIBC__)
   (void)::mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
-  (void)::mallopt(M_TRIM_THRESHOLD, kKeptHeapTopBytes);
 #endif
 }
 

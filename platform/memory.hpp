@@ -8,10 +8,6 @@ namespace norvi::platform {
 // state as text, a whole file read, a large answer to a window) are mapped apart and go back to
 // the system when freed. The allocator would otherwise raise its threshold past the largest
 // block freed so far and take the next ones from its heap, whose pages it keeps after they go.
-// Below that size the heap keeps up to 16 MiB of free pages at its top for the next blocks
-// instead of giving them back after every free of more than 128 KiB (a compressor's state made
-// and dropped for each history object would otherwise be faulted in and cleared anew each time);
-// give_back_free_memory still returns them all.
 void keep_large_blocks_apart();
 
 // Gives the pages of the heap that hold nothing back to the system (after a project is closed,
