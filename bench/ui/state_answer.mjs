@@ -226,7 +226,6 @@ for (const count of counts) {
     const parse = await parseTime(page);
     for (const row of rows) {
       const took = middle(row.rounds.slice(1).map((r) => r.ms));
-      if (process.env.NORVI_BENCH_ROUNDS) console.log(row.name, JSON.stringify(row.rounds.map((r) => [Math.round(r.ms), Object.keys(r.phases).join(",")])));
       console.log(
         `${String(count).padStart(6)} cards  ${row.name.padEnd(6)}  answer ${(parse.bytes / 1e6).toFixed(2)} MB  ` +
           `call to board redrawn ${took.toFixed(1)} ms (median of ${rounds - 1})  page JSON.parse ${parse.ms.toFixed(1)} ms  ratio ${(took / parse.ms).toFixed(2)}x` +
