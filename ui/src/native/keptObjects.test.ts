@@ -29,6 +29,8 @@ describe('keepUnchanged', () => {
     { name: 'a card removed', next: state([card('a'), card('c', 'c', { mood: 'grim' })]), kept: [a, c] },
     { name: 'a card added in front', next: state([card('z'), card('a'), card('b'), card('c', 'c', { mood: 'grim' })]), kept: [null, a, b, c] },
     { name: 'cards reordered', next: state([card('c', 'c', { mood: 'grim' }), card('a'), card('b')]), kept: [c, a, b] },
+    { name: 'one card replaced by another in its place', next: state([card('a'), card('z'), card('c', 'c', { mood: 'grim' })]), kept: [a, null, c] },
+    { name: 'the last two cards swapped', next: state([card('a'), card('c', 'c', { mood: 'grim' }), card('b')]), kept: [a, c, b] },
   ];
   for (const { name, next, kept } of cases) {
     it(`keeps the unchanged cards' objects when ${name}`, () => {

@@ -54,16 +54,30 @@ function keyCount(record: { [key: string]: Plain }): number {
   return count;
 }
 
+/** Whether both lists hold records with ids, the same ids in the same places. */
+function sameIdsInPlace(previous: Plain[], next: Plain[]): boolean {
+  if (previous.length !== next.length) return false;
+  for (let at = 0; at < next.length; at += 1) {
+    const id = idOf(next[at]);
+    if (id === null || id !== idOf(previous[at])) return false;
+  }
+  return true;
+}
+
 function keepList(previous: Plain[], next: Plain[]): Plain[] {
   // By id when every element of both lists has one (and each id is found once), else by place.
-  let byId: Map<string, Plain> | null = new Map();
-  for (const item of previous) {
-    const id = idOf(item);
-    if (id === null || byId.has(id)) {
-      byId = null;
-      break;
+  // Where both hold the same ids in the same places the two ways pair the same elements, so
+  // no map of the ids is made (a change of a few records leaves the lists so).
+  let byId: Map<string, Plain> | null = sameIdsInPlace(previous, next) ? null : new Map();
+  if (byId !== null) {
+    for (const item of previous) {
+      const id = idOf(item);
+      if (id === null || byId.has(id)) {
+        byId = null;
+        break;
+      }
+      byId.set(id, item);
     }
-    byId.set(id, item);
   }
   let same = previous.length === next.length;
   for (let at = 0; at < next.length; at += 1) {
