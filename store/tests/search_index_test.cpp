@@ -1,4 +1,5 @@
 #include "store/search_index.hpp"
+#include "store/store_caches.hpp"
 
 #include "store/tests/store_test_support.hpp"
 
@@ -570,6 +571,46 @@ TEST_P(IndexOutsideWriteTest, SaveLeavesOneRowPerCard) {
             cards - (GetParam().name == std::string("card_purged")));
   EXPECT_EQ(count(root, "SELECT COUNT(*) FROM cards_fts WHERE card = 'ch2' AND body = 'Second save.'"), 1);
   EXPECT_THAT(hit_cards(search_cards(root, "second").value()), ElementsAre("ch2"));
+}
+
+// The rows read when a project is opened serve the first save only for the file as they read
+// it: after any write from outside, the save still leaves one row per card.
+TEST_P(IndexOutsideWriteTest, RowsKeptAtOpeningServeOnlyTheFileTheyWereReadFrom) {
+  TempFolder folder;
+  const fs::path root = folder.path();
+  const model::Project start = mentions_project();
+  ASSERT_TRUE(rebuild_index(root, start).ok());
+  StoreCaches caches(testing::test_caching());
+  keep_index_rows(root, &caches);
+
+  GetParam().write(root, start);
+
+  model::Project edited = start;
+  edited.card_by_id("ch2")->set_body("Second save.");
+  ASSERT_TRUE(update_index_for_changes(root, edited, start, {}, &caches).ok());
+  const auto cards = static_cast<std::int64_t>(edited.cards.size());
+  const std::int64_t purged = GetParam().name == std::string("card_purged");
+  EXPECT_EQ(count(root, "SELECT COUNT(*) FROM cards_fts"), cards - purged);
+  EXPECT_EQ(count(root, "SELECT COUNT(DISTINCT card) FROM cards_fts"), cards - purged);
+  EXPECT_EQ(count(root, "SELECT COUNT(*) FROM cards_fts WHERE card = 'ch2' AND body = 'Second save.'"), 1);
+  EXPECT_THAT(hit_cards(search_cards(root, "second").value()), ElementsAre("ch2"));
+}
+
+// Without any write between the opening and the save, the rows read then are the ones removed.
+TEST(IndexRowsKeptAtOpening, SaveAfterOpeningReplacesTheEditedCardsRows) {
+  TempFolder folder;
+  const fs::path root = folder.path();
+  const model::Project start = mentions_project();
+  ASSERT_TRUE(rebuild_index(root, start).ok());
+  StoreCaches caches(testing::test_caching());
+  keep_index_rows(root, &caches);
+  model::Project edited = start;
+  edited.card_by_id("ch1")->set_body("Replaced wholly.");
+  edited.cards.erase(edited.cards.begin() + 1);
+  ASSERT_TRUE(update_index_for_changes(root, edited, start, {}, &caches).ok());
+  EXPECT_EQ(count(root, "SELECT COUNT(*) FROM cards_fts"), static_cast<std::int64_t>(edited.cards.size()));
+  EXPECT_THAT(hit_cards(search_cards(root, "wholly").value()), ElementsAre("ch1"));
+  EXPECT_EQ(count(root, "SELECT COUNT(*) FROM cards_fts WHERE card = '" + start.cards[1].id.str() + "'"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, IndexOutsideWriteTest, ::testing::ValuesIn(kOutsideWrites),
