@@ -107,6 +107,12 @@ Status check_mentions_built(const std::filesystem::path& root, const model::Proj
 // rebuild the postings, set a damaged file aside or fail); never fails itself.
 bool load_check_done(const std::filesystem::path& root);
 
+// With `caches` switched on, reads where each card's full-text rows are and keeps that for the
+// index file's state (the index rows cache of store_caches.hpp), unless a map for that state is
+// kept already, so that the first save after an opening finds the rows of its cards without
+// reading every row then. Never fails: an index that cannot be read now is the save's to tell.
+void keep_index_rows(const std::filesystem::path& root, StoreCaches* caches);
+
 // Run by a save after its files are written, one transaction: the full-text rows of the cards
 // that are new, changed or gone, and the postings of the cards whose bodies changed (all
 // postings when the trackable terms changed). The meta key and dismissals are not touched.

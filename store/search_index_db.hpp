@@ -207,6 +207,9 @@ class CardRows {
   // The table was emptied.
   void cleared();
 
+  // Reads the map now when it is not known yet.
+  Outcome know() { return know_rows(); }
+
   // After the transaction committed: keeps the map for the file as the transaction left it. A
   // transaction that changed no row may or may not have raised the counter; the map is kept
   // for the unraised one, which a later write by anyone can only move away from.

@@ -4,6 +4,7 @@
 #include "store/search_index_db.hpp"
 
 #include "store/search_index_sql.hpp"
+#include "store/store_caches.hpp"
 
 namespace norvi::store::search_index_db {
 
@@ -182,6 +183,13 @@ Status update_index_for_changes(const fs::path& root, const model::Project& afte
   return recovering(
       root, log, [&] { return update_once(root, after, before, changes, caches); },
       [&] { return rebuild_tables_once(root, after, caches); });
+}
+
+void keep_index_rows(const fs::path& root, StoreCaches* caches) {
+  if (caches == nullptr || !caches->on()) return;
+  (void)with_index(root, [&](SearchIndexConnection& index) {
+    return in_rows_transaction(index, caches, [](CardRows& rows) { return rows.know(); });
+  });
 }
 
 Status purge_card_from_index(const fs::path& root, std::string_view card_id, StoreCaches* caches) {

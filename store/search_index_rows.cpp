@@ -122,7 +122,8 @@ std::string CardRows::file_name(SearchIndexConnection& index) {
 
 Outcome CardRows::know_rows() {
   if (rows_) return std::nullopt;
-  auto all = prepare_statement(*index_, kAllCardRows, 0);
+  auto all = prepare_statement(*index_, kAllCardRowsStored, 0);
+  if (!all) all = prepare_statement(*index_, kAllCardRows, 0);
   if (!all) return failure_with(*index_, all.error());
   RowIds rows;
   for (;;) {

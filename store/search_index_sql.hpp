@@ -44,6 +44,10 @@ constexpr std::string_view kInsertCardRow = "INSERT INTO cards_fts (card, title,
 constexpr std::string_view kDeleteRowById = "DELETE FROM cards_fts WHERE rowid = ?1";
 constexpr std::string_view kCardOfRow = "SELECT card FROM cards_fts WHERE rowid = ?1";
 constexpr std::string_view kAllCardRows = "SELECT rowid, card FROM cards_fts";
+// The same rows read from the table where the full-text table keeps its columns' values
+// ("id" is the row id, "c0" the card column), without the full-text table reading every
+// column of every row.
+constexpr std::string_view kAllCardRowsStored = "SELECT id, c0 FROM cards_fts_content";
 constexpr std::string_view kDeleteSourcePostings = "DELETE FROM mention_postings WHERE source_card = ?1";
 constexpr std::string_view kInsertPosting =
     "INSERT OR REPLACE INTO mention_postings\n"

@@ -14,8 +14,8 @@
 // - stems: the file stems last assigned in each entity folder and the ids and titles (or names)
 //   they were assigned for: taken for the same ids and titles in the same order.
 // - index rows: where each card's full-text row is in each search index file, as the write
-//   transaction that kept it left the file: taken while the file's identity and change counter
-//   are the ones it left.
+//   transaction that kept it left the file (or as a load read it): taken while the file's
+//   identity and change counter are the ones it left.
 // - unique ids: per project root and kind, the ids of the list last found to hold each id once:
 //   taken for a list of the same ids in the same places.
 //

@@ -70,7 +70,7 @@ std::optional<std::string> timeline_problem(const model::Board& board) {
 }
 
 StoreResult<model::Project> decode_project_documents(const fs::path& root, ProjectDocuments documents,
-                                                     bool* fields_unreadable) {
+                                                     bool* fields_unreadable, const KeptBodies* kept) {
   Result<records::ManifestDto> manifest = records::manifest_from_value(documents.manifest);
   if (!manifest) return ProjectStoreError::invalid("a Norvi manifest", manifest_path(root), manifest.message());
   model::Project project = model::Project::create(manifest->name);
@@ -111,7 +111,18 @@ StoreResult<model::Project> decode_project_documents(const fs::path& root, Proje
     if (!frontmatter) {
       return ProjectStoreError::invalid("card frontmatter", card_file_path(root, stem), frontmatter.message());
     }
-    model::Card card = records::card_from_file(std::move(frontmatter).value(), std::move(document.body));
+    const KeptBody* known = nullptr;
+    if (kept != nullptr) {
+      const auto found = kept->find(stem);
+      if (found != kept->end() && found->second.body == std::string_view(document.body)) known = &found->second;
+    }
+    model::Card card =
+        records::card_from_file(std::move(frontmatter).value(), known != nullptr ? std::string() : std::move(document.body));
+    if (known != nullptr) {
+      card.body = known->body;
+      card.body_excerpt = known->excerpt;
+      card.body_word_count = known->word_count;
+    }
     normalize_card_fields(project.fields, card.fields);
     project.cards.push_back(std::move(card));
   }
@@ -122,8 +133,10 @@ namespace {
 
 // The folder's documents, the card files read through the kept files (a file read whole is
 // taken as kept; any other is read as without them), or read directly when the cards folder
-// cannot be listed so.
-StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, KeptFolders& kept) {
+// cannot be listed so. `bodies` receives the kept body and summary of each card document taken
+// from the kept files; the summary is made there once, so that putting the bodies back later
+// needs no recount.
+StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, KeptFolders& kept, KeptBodies& bodies) {
   std::optional<StoreResult<ProjectDocuments>> documents;
   if (StoreResult<fs::path> cards = project_folder(root, kCardsFolder)) {
     (void)with_kept_card_files(kept, *cards, [&](const KeptCardFiles& files) -> StoreStatus {
@@ -134,7 +147,10 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, KeptF
             !found->second.content.readable) {
           return std::nullopt;
         }
-        return CardDocument{found->second.content.frontmatter, found->second.content.body.str()};
+        const CardFileContent& content = found->second.content;
+        const CardFileContent::Summary& summary = content.summary();
+        bodies.insert_or_assign(std::string(stem), KeptBody{content.body, summary.excerpt, summary.word_count});
+        return CardDocument{content.frontmatter, content.body.str()};
       };
       documents = read_project_documents(root, known);
       return {};
@@ -147,7 +163,8 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, KeptF
 }  // namespace
 
 StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& log, KeptFolders* kept) {
-  StoreResult<ProjectDocuments> documents = kept != nullptr ? read_documents_keeping(root, *kept)
+  KeptBodies kept_bodies;
+  StoreResult<ProjectDocuments> documents = kept != nullptr ? read_documents_keeping(root, *kept, kept_bodies)
                                                             : read_project_documents(root);
   if (!documents) return documents.error();
   MigrationRun run = run_migrations(*documents);
@@ -169,7 +186,7 @@ StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& l
 
   bool fields_unreadable = false;
   StoreResult<model::Project> project =
-      decode_project_documents(root, std::move(documents).value(), &fields_unreadable);
+      decode_project_documents(root, std::move(documents).value(), &fields_unreadable, migrated ? nullptr : &kept_bodies);
   if (!project) return project;
   if (fields_unreadable && !migrated) keep_unreadable_fields(root, log);
 

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "core/base/shared_text.hpp"
 #include "core/model/project.hpp"
 #include "store/project_store.hpp"
 #include "store/store_documents.hpp"
@@ -24,11 +26,22 @@ class KeptFolders;
 StoreResult<model::Project> load_project(const std::filesystem::path& root, const StoreLog& log = {},
                                          KeptFolders* kept = nullptr);
 
+// A card body as the kept files hold it, with its summary, by the stem of its file.
+struct KeptBody {
+  base::SharedText body;
+  base::SharedText excerpt;
+  std::int64_t word_count = 0;
+};
+using KeptBodies = std::unordered_map<std::string, KeptBody>;
+
 // The project of the documents; `root` only names files in errors. `fields_unreadable`, when
-// given, tells whether the catalogue could not be read (the project then has no fields).
+// given, tells whether the catalogue could not be read (the project then has no fields). A card
+// whose document's body is the one `kept` holds for its stem takes the kept text and summary
+// instead of summarising its body anew.
 StoreResult<model::Project> decode_project_documents(const std::filesystem::path& root,
                                                      ProjectDocuments documents,
-                                                     bool* fields_unreadable = nullptr);
+                                                     bool* fields_unreadable = nullptr,
+                                                     const KeptBodies* kept = nullptr);
 
 // The board's timeline items checked in order: the first problem's text, or none.
 std::optional<std::string> timeline_problem(const model::Board& board);

@@ -31,7 +31,12 @@ class FolderProjectStore final : public ProjectStore {
       : trash_(std::move(trash)), log_(std::move(log)), caches_(caching, std::move(watcher)) {}
 
   StoreResult<model::Project> load_project(const fs::path& root) const override {
-    return store::load_project(root, log_, caches_.on() ? &caches_.files() : nullptr);
+    StoreResult<model::Project> loaded = store::load_project(root, log_, caches_.on() ? &caches_.files() : nullptr);
+    if (loaded) {
+      keep_index_rows(root, &caches_);
+      keep_card_stems(root, *loaded, caches_);
+    }
+    return loaded;
   }
   StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_id) const override {
     return store::read_card(root, card_id, caches_.files());

@@ -551,6 +551,15 @@ StoreStatus save_changes(const fs::path& root, const model::Project& before, con
   return {};
 }
 
+void keep_card_stems(const fs::path& root, const model::Project& project, StoreCaches& caches) {
+  if (!caches.on()) return;
+  StoreResult<fs::path> folder = project_folder(root, EntityKind<model::Card>::folder);
+  if (!folder) return;
+  LazyStemEntries<model::Card> entries(project.cards);
+  const SharedStems kept = caches.stems().take(folder->string()).value_or(nullptr);
+  caches.stems().keep(folder->string(), stems_for(project.cards, entries, kept));
+}
+
 StoreResult<IdPaths> write_cards_files(const fs::path& root, const std::vector<model::Card>& cards,
                                        const ProgressSink& progress) {
   AfterEach<model::Card> report;

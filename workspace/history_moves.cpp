@@ -107,9 +107,8 @@ WorkspaceResult<WorkspaceState> Workspace::move_through_history(std::string_view
     }
 
     // The cards the step left alone keep the summaries hydration gave them.
-    session->project = records::summarized_copy(restored, current);
-    WorkspaceState state = open_state(*session);
-    const model::Project shown = session->project;
+    const model::Project shown = records::summarized_copy(restored, current);
+    WorkspaceState state = open_state(*session, shown);
     update_sessions_for_root(root, shown);
     return state;
   });

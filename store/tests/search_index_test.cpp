@@ -1,4 +1,5 @@
 #include "store/search_index.hpp"
+#include "store/store_caches.hpp"
 
 #include "store/tests/store_test_support.hpp"
 
@@ -550,26 +551,54 @@ const OutsideWrite kOutsideWrites[] = {
 
 class IndexOutsideWriteTest : public ::testing::TestWithParam<OutsideWrite> {};
 
+// Whether the rows the second save starts from were kept by a first save or read when the
+// project was opened, they serve it only for the file as it was then: after any write from
+// outside, the save still leaves one row per card.
 TEST_P(IndexOutsideWriteTest, SaveLeavesOneRowPerCard) {
+  for (const bool read_at_opening : {false, true}) {
+    SCOPED_TRACE(read_at_opening ? "rows read at opening" : "rows kept by the first save");
+    TempFolder folder;
+    const fs::path root = folder.path();
+    const model::Project start = mentions_project();
+    ASSERT_TRUE(rebuild_index(root, start).ok());
+    StoreCaches caches(testing::test_caching());
+    model::Project first = start;
+    if (read_at_opening) {
+      keep_index_rows(root, &caches);
+    } else {
+      first.card_by_id("ch2")->set_body("First save.");
+      ASSERT_TRUE(update_index_for_changes(root, first, start, {}, &caches).ok());
+    }
+
+    GetParam().write(root, first);
+
+    model::Project second = first;
+    second.card_by_id("ch2")->set_body("Second save.");
+    ASSERT_TRUE(update_index_for_changes(root, second, first, {}, &caches).ok());
+    const auto cards = static_cast<std::int64_t>(second.cards.size());
+    const std::int64_t purged = GetParam().name == std::string("card_purged");
+    EXPECT_EQ(count(root, "SELECT COUNT(*) FROM cards_fts"), cards - purged);
+    EXPECT_EQ(count(root, "SELECT COUNT(DISTINCT card) FROM cards_fts"), cards - purged);
+    EXPECT_EQ(count(root, "SELECT COUNT(*) FROM cards_fts WHERE card = 'ch2' AND body = 'Second save.'"), 1);
+    EXPECT_THAT(hit_cards(search_cards(root, "second").value()), ElementsAre("ch2"));
+  }
+}
+
+// Without any write between the opening and the save, the rows read then are the ones removed.
+TEST(IndexRowsKeptAtOpening, SaveAfterOpeningReplacesTheEditedCardsRows) {
   TempFolder folder;
   const fs::path root = folder.path();
   const model::Project start = mentions_project();
   ASSERT_TRUE(rebuild_index(root, start).ok());
-  model::Project first = start;
-  first.card_by_id("ch2")->set_body("First save.");
-  ASSERT_TRUE(update_index_for_changes(root, first, start).ok());
-
-  GetParam().write(root, first);
-
-  model::Project second = first;
-  second.card_by_id("ch2")->set_body("Second save.");
-  ASSERT_TRUE(update_index_for_changes(root, second, first).ok());
-  const auto cards = static_cast<std::int64_t>(second.cards.size());
-  EXPECT_EQ(count(root, "SELECT COUNT(*) FROM cards_fts"), cards - (GetParam().name == std::string("card_purged")));
-  EXPECT_EQ(count(root, "SELECT COUNT(DISTINCT card) FROM cards_fts"),
-            cards - (GetParam().name == std::string("card_purged")));
-  EXPECT_EQ(count(root, "SELECT COUNT(*) FROM cards_fts WHERE card = 'ch2' AND body = 'Second save.'"), 1);
-  EXPECT_THAT(hit_cards(search_cards(root, "second").value()), ElementsAre("ch2"));
+  StoreCaches caches(testing::test_caching());
+  keep_index_rows(root, &caches);
+  model::Project edited = start;
+  edited.card_by_id("ch1")->set_body("Replaced wholly.");
+  edited.cards.erase(edited.cards.begin() + 1);
+  ASSERT_TRUE(update_index_for_changes(root, edited, start, {}, &caches).ok());
+  EXPECT_EQ(count(root, "SELECT COUNT(*) FROM cards_fts"), static_cast<std::int64_t>(edited.cards.size()));
+  EXPECT_THAT(hit_cards(search_cards(root, "wholly").value()), ElementsAre("ch1"));
+  EXPECT_EQ(count(root, "SELECT COUNT(*) FROM cards_fts WHERE card = '" + start.cards[1].id.str() + "'"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, IndexOutsideWriteTest, ::testing::ValuesIn(kOutsideWrites),

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <tuple>
 
 #include "store/card_file.hpp"
 #include "store/search_index.hpp"
@@ -215,6 +217,34 @@ TEST_F(LoadProject, ReadCardAndHydrateFindCardsByTheIdInside) {
   project.cards[0].body.clear();
   EXPECT_FALSE(store_->hydrate_card_bodies(root_, project));
   EXPECT_EQ(project.cards[0].body, "");
+}
+
+// What a card's summary is made of, as summarising its body anew makes it.
+std::tuple<std::string, std::string, std::int64_t> fresh_summary(const model::Card& card) {
+  model::Card fresh;
+  fresh.set_body(card.body.str());
+  return {fresh.body.str(), fresh.body_excerpt.str(), fresh.body_word_count};
+}
+
+TEST_F(LoadProject, LoadedAndHydratedSummariesAreThoseOfTheBodiesOnDisk) {
+  const std::string long_body = std::string(4100, 'w') + " and two more";
+  put("cards/ghost.md", kGhostCard);
+  put("cards/long.md", "---\nid: long\ntitle: Long\n---\n\n" + long_body + "\n");
+  for (const std::string& ghost_body : {std::string("The keeper saw a light."), std::string("Now three words")}) {
+    SCOPED_TRACE(ghost_body);
+    if (ghost_body != "The keeper saw a light.") put("cards/ghost.md", "---\nid: ghost\ntitle: Ghost\n---\n\n" + ghost_body + "\n");
+    model::Project project = load();
+    ASSERT_EQ(project.cards.size(), 2u);
+    EXPECT_EQ(project.card_by_id("ghost")->body, ghost_body);
+    EXPECT_EQ(project.card_by_id("long")->body, long_body);
+    for (const model::Card& card : project.cards) {
+      EXPECT_EQ((std::tuple{card.body.str(), card.body_excerpt.str(), card.body_word_count}), fresh_summary(card));
+    }
+    model::Project summarized = project;
+    for (model::Card& card : summarized.cards) card.refresh_body_summary();
+    ASSERT_TRUE(store_->hydrate_card_bodies(root_, summarized));
+    for (std::size_t i = 0; i < project.cards.size(); ++i) EXPECT_EQ(summarized.cards[i], project.cards[i]);
+  }
 }
 
 TEST_F(LoadProject, OlderFormatIsRewrittenUnderTitleStemsAndIndexed) {
