@@ -129,15 +129,16 @@ void forget(BlobMemo& memo) {
   memo.recent_full.clear();
   memo.last_change.reset();
   memo.seen.reset();
-  ++memo.generation;
 }
 
 }  // namespace
 
-void BlobMemo::check(const fs::path& root) {
+bool BlobMemo::check(const fs::path& root) {
   std::error_code ec;
   const auto now = fs::last_write_time(history_blobs_dir(root), ec);
-  if (ec || seen != now) forget(*this);
+  if (!ec && seen == now) return true;
+  forget(*this);
+  return false;
 }
 
 void BlobMemo::note(const fs::path& root) {

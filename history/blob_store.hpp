@@ -143,10 +143,10 @@ struct BlobMemo {
   FullManifestText full_text;
   // How the map named last was made from the one named before, when only blobs changed.
   std::optional<ObjectMapChange> last_change;
-  // Counts the times the memo was emptied: what is kept beside it is valid only for one count.
-  std::uint64_t generation = 0;
 
-  void check(const std::filesystem::path& root);
+  // Empties the memo unless the folder is as `note` last saw it; answers whether it kept it, so
+  // that what is kept beside it goes too when it did not.
+  bool check(const std::filesystem::path& root);
   void note(const std::filesystem::path& root);
   // Whether the folder is as `note` last saw it, so that every blob the memo names is there.
   bool folder_as_noted(const std::filesystem::path& root) const;

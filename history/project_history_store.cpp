@@ -162,12 +162,12 @@ HistoryResult<SideFileKeys> side_file_keys_of(const fs::path& root, const std::s
 // leaves) that the target lacks, and answers the target's project with the current settings.
 // When the left state cannot be read, nothing is deleted. The files the current settings name
 // stay as they are, since those settings stay. With a memo, only the objects that differ from
-// what it holds of the current state are unpacked.
+// what it holds of the state named last are unpacked, and the memo is left naming the target.
 HistoryResult<model::Project> restore_state(const fs::path& root, const model::Project& current,
                                             const std::string& target, const std::string& left,
                                             FolderCache* memo) {
   auto restored = memo == nullptr ? materialize_snapshot(root, target)
-                                  : materialize_snapshot_from(root, target, current, memo->cards, memo->blobs, left);
+                                  : materialize_snapshot_from(root, target, memo->cards, memo->blobs);
   if (!restored) return restored.error();
   SideFileKeys replaced;
   if (auto left_keys = memo == nullptr ? snapshot_side_file_keys(root, left) : side_file_keys_of(root, left, *memo)) {
