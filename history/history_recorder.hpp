@@ -76,7 +76,7 @@ class HistoryRecorder {
   virtual HistoryStatus write_checkpoint(const std::filesystem::path& root, const model::Project& project) = 0;
   // Records, without an undo step, that the saved project is the history's current state.
   virtual HistoryStatus align_cursor(const std::filesystem::path& root, const model::Project& project) = 0;
-  // Gives up what the recorder memorises of the folder between calls, once no window has its
+  // Gives up what the recorder keeps of the folder between calls, once no window has its
   // project open; the next call reads the folder afresh.
   virtual void forget_project(const std::filesystem::path& root) = 0;
 };

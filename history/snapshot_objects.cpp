@@ -101,20 +101,20 @@ bool holds_negative_zero(const model::Board& board) {
 }
 
 // The bytes of a record: those written last when it equals the record written last (under
-// `written`), else written out and memorised there.
+// `written`), else written out and kept there.
 template <class Record, class Write>
-std::string record_bytes(const Record& record, std::optional<CardMemo::Written<Record>>& written, Write write) {
+std::string record_bytes(const Record& record, std::optional<CardCache::Written<Record>>& written, Write write) {
   if (written && written->record == record) return written->bytes;
   std::string bytes = write(record);
-  written = CardMemo::Written<Record>{record, bytes};
+  written = CardCache::Written<Record>{record, bytes};
   return bytes;
 }
 
 // Every object but the cards: boards, filters, the field catalogue, the shell, side files. With
-// a memo, the shell and boards equal to those written last are not written out again.
+// a cache, the shell and boards equal to those written last are not written out again.
 void add_objects_beside_cards(SnapshotObjects& objects, const model::Project& project, const SideFiles& side_files,
-                              CardMemo* memo = nullptr) {
-  if (memo == nullptr) {
+                              CardCache* cache = nullptr) {
+  if (cache == nullptr) {
     add_record_objects(objects, kBoardObjectPrefix, project.boards);
   } else {
     const auto write_board = [](const model::Board& board) { return json::to_compact(board); };
@@ -122,18 +122,18 @@ void add_objects_beside_cards(SnapshotObjects& objects, const model::Project& pr
       objects.insert_or_assign(std::string(kBoardObjectPrefix) + board.id,
                                holds_negative_zero(board)
                                    ? write_board(board)
-                                   : record_bytes(board, memo->boards_written[board.id], write_board));
+                                   : record_bytes(board, cache->boards_written[board.id], write_board));
     }
   }
   add_record_objects(objects, kFilterObjectPrefix, project.filters);
   objects.insert_or_assign(std::string(kFieldsObjectName), json::to_compact(project.fields));
-  if (memo != nullptr && memo->shell_written && records::history_shell_describes(memo->shell_written->record, project)) {
-    objects.insert_or_assign(std::string(kShellObjectName), memo->shell_written->bytes);
+  if (cache != nullptr && cache->shell_written && records::history_shell_describes(cache->shell_written->record, project)) {
+    objects.insert_or_assign(std::string(kShellObjectName), cache->shell_written->bytes);
   } else {
     records::HistoryShell shell = records::history_shell_from_project(project);
     objects.insert_or_assign(std::string(kShellObjectName),
-                             memo == nullptr ? records::write_history_shell_compact(shell)
-                                             : record_bytes(shell, memo->shell_written, [](const auto& record) {
+                             cache == nullptr ? records::write_history_shell_compact(shell)
+                                             : record_bytes(shell, cache->shell_written, [](const auto& record) {
                                                  return records::write_history_shell_compact(record);
                                                }));
   }
@@ -154,7 +154,7 @@ SnapshotObjects snapshot_objects(const model::Project& project, const SideFiles&
 namespace {
 
 // A number field holding -0 equals one holding 0 but is written apart: such a card is never
-// taken for the one memorised.
+// taken for the one kept.
 bool holds_negative_zero(const model::Card& card) {
   for (const auto& [key, value] : card.fields) {
     if (const double* number = std::get_if<double>(&value); number != nullptr && *number == 0 && std::signbit(*number)) {
@@ -166,7 +166,7 @@ bool holds_negative_zero(const model::Card& card) {
 
 }  // namespace
 
-void CardMemo::clear() {
+void CardCache::clear() {
   cards.clear();
   listed_at.clear();
   objects.reset();
@@ -176,7 +176,7 @@ void CardMemo::clear() {
   boards_written.clear();
 }
 
-bool CardMemo::lists_as_named(const std::vector<model::Card>& list) const {
+bool CardCache::lists_as_named(const std::vector<model::Card>& list) const {
   // listed_at is filled only for a list that held each id once, so the ids stand alike.
   if (listed_at.size() != list.size() || cards.size() != list.size()) return false;
   for (std::size_t place = 0; place < list.size(); ++place) {
@@ -187,22 +187,22 @@ bool CardMemo::lists_as_named(const std::vector<model::Card>& list) const {
 
 namespace {
 
-// Whether the memorised card equals the card; when it does, it holds the card's texts from then on.
-bool same_card_sharing_texts(model::Card& memorised, const model::Card& card) {
-  if (holds_negative_zero(card) || !(memorised == card)) return false;
-  memorised.id = card.id;
-  memorised.title = card.title;
-  memorised.body = card.body;
-  memorised.body_excerpt = card.body_excerpt;
+// Whether the kept card equals the card; when it does, it holds the card's texts from then on.
+bool same_card_sharing_texts(model::Card& kept, const model::Card& card) {
+  if (holds_negative_zero(card) || !(kept == card)) return false;
+  kept.id = card.id;
+  kept.title = card.title;
+  kept.body = card.body;
+  kept.body_excerpt = card.body_excerpt;
   return true;
 }
 
 // The card written out and stored.
-HistoryResult<CardMemo::Named> store_card(const fs::path& root, const model::Card& card) {
+HistoryResult<CardCache::Named> store_card(const fs::path& root, const model::Card& card) {
   std::string bytes = json::to_compact(card);
   auto blob = write_object_blob(root, bytes);
   if (!blob) return blob.error();
-  return CardMemo::Named{card, std::move(blob).value(), bytes.size()};
+  return CardCache::Named{card, std::move(blob).value(), bytes.size()};
 }
 
 // The place of the first card entry in the map's order.
@@ -224,7 +224,7 @@ std::vector<std::pair<std::string, std::string>> entries_beside_cards(const Obje
   return others;
 }
 
-// The memo's places of the list's cards when each id stands in the list once; none otherwise.
+// The cache's places of the list's cards when each id stands in the list once; none otherwise.
 // `order` are the list's places ascending by id, the later of equal ids only.
 std::vector<std::size_t> places_of(const std::vector<std::size_t>& order, std::size_t list_size) {
   if (order.size() != list_size) return {};
@@ -233,11 +233,11 @@ std::vector<std::size_t> places_of(const std::vector<std::size_t>& order, std::s
   return listed_at;
 }
 
-// Names the cards of a list whose ids do not stand as the memo's did: the list's cards sorted by
-// id (the later of equal ids, as in snapshot_objects) and each compared with the memo's card of
-// its id. Answers the cards' entries, and leaves the memo naming these cards.
+// Names the cards of a list whose ids do not stand as the cache's did: the list's cards sorted by
+// id (the later of equal ids, as in snapshot_objects) and each compared with the cache's card of
+// its id. Answers the cards' entries, and leaves the cache naming these cards.
 HistoryResult<ObjectMap> name_cards_afresh(const fs::path& root, const std::vector<model::Card>& list,
-                                           CardMemo& memo) {
+                                           CardCache& cache) {
   std::vector<std::size_t> sorted(list.size());
   for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
   std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) { return list[a].id < list[b].id; });
@@ -247,22 +247,22 @@ HistoryResult<ObjectMap> name_cards_afresh(const fs::path& root, const std::vect
     if (i + 1 < sorted.size() && list[sorted[i + 1]].id == list[sorted[i]].id) continue;
     order.push_back(sorted[i]);
   }
-  std::vector<CardMemo::Named> named;
+  std::vector<CardCache::Named> named;
   named.reserve(order.size());
   ObjectMap objects;
   std::size_t known = 0;
   for (const std::size_t place : order) {
     const model::Card& card = list[place];
-    while (known < memo.cards.size() && memo.cards[known].card.id < card.id) ++known;
-    if (known < memo.cards.size() && same_card_sharing_texts(memo.cards[known].card, card)) {
-      named.push_back(std::move(memo.cards[known]));
+    while (known < cache.cards.size() && cache.cards[known].card.id < card.id) ++known;
+    if (known < cache.cards.size() && same_card_sharing_texts(cache.cards[known].card, card)) {
+      named.push_back(std::move(cache.cards[known]));
       ++known;
     } else {
       auto stored = store_card(root, card);
       if (!stored) {
-        memo.cards.clear();
-        memo.listed_at.clear();
-        memo.objects.reset();
+        cache.cards.clear();
+        cache.listed_at.clear();
+        cache.objects.reset();
         return stored.error();
       }
       named.push_back(std::move(stored).value());
@@ -270,17 +270,17 @@ HistoryResult<ObjectMap> name_cards_afresh(const fs::path& root, const std::vect
     objects.emplace_hint(objects.end(), std::string(kCardObjectPrefix) + named.back().card.id.str(),
                          named.back().blob);
   }
-  memo.cards = std::move(named);
-  memo.listed_at = places_of(order, list.size());
+  cache.cards = std::move(named);
+  cache.listed_at = places_of(order, list.size());
   return objects;
 }
 
 }  // namespace
 
 HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const model::Project& project,
-                                                 const SideFiles& side_files, CardMemo& cards, BlobMemo& blobs,
+                                                 const SideFiles& side_files, CardCache& cards, BlobCache& blobs,
                                                  const model::RecordChanges* cards_since_last) {
-  // A memo emptied because the folder changed behind the store's back empties the cards too:
+  // A cache emptied because the folder changed behind the store's back empties the cards too:
   // the blobs they name may be gone.
   if (!blobs.check(root)) cards.clear();
   const std::vector<model::Card>& list = project.cards;
@@ -289,16 +289,16 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
   // that differ from it change, each found at its place.
   const SharedObjectMap last = cards.objects;
   const bool as_named = last != nullptr && cards.lists_as_named(list);
-  std::vector<std::size_t> changed;  // places in the memo's cards whose blobs changed
+  std::vector<std::size_t> changed;  // places in the cache's cards whose blobs changed
   std::optional<ObjectMap> afresh;
   if (as_named) {
     // The places to compare: every card, or those the change names when it adds and removes none
     // (the ids then stand as they did, if maybe in other places).
-    std::vector<std::pair<std::size_t, std::size_t>> looked_at;  // place in the list, in the memo
+    std::vector<std::pair<std::size_t, std::size_t>> looked_at;  // place in the list, in the cache
     if (cards_since_last != nullptr && cards_since_last->added.empty() && cards_since_last->removed.empty()) {
       for (const std::string& id : cards_since_last->changed) {
         const auto found = std::lower_bound(cards.cards.begin(), cards.cards.end(), id,
-                                            [](const CardMemo::Named& known, const std::string& wanted) {
+                                            [](const CardCache::Named& known, const std::string& wanted) {
                                               return known.card.id < std::string_view(wanted);
                                             });
         if (found == cards.cards.end() || !(found->card.id == id)) continue;
@@ -312,7 +312,7 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
       for (std::size_t place = 0; place < list.size(); ++place) looked_at.emplace_back(place, cards.listed_at[place]);
     }
     for (const auto& [place, at] : looked_at) {
-      CardMemo::Named& known = cards.cards[at];
+      CardCache::Named& known = cards.cards[at];
       if (same_card_sharing_texts(known.card, list[place])) continue;
       auto stored = store_card(root, list[place]);
       if (!stored) {
@@ -327,8 +327,8 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
     if (!entries) return entries.error();
     afresh = std::move(entries).value();
   }
-  for (const CardMemo::Named& card : cards.cards) named.size += card.size;
-  // The other objects are few or small: written out and compared with the bytes memorised.
+  for (const CardCache::Named& card : cards.cards) named.size += card.size;
+  // The other objects are few or small: written out and compared with the bytes kept.
   SnapshotObjects others;
   add_objects_beside_cards(others, project, side_files, &cards);
   std::vector<std::pair<std::string, std::string>> other_blobs;  // ascending by name
@@ -582,8 +582,8 @@ HistoryResult<std::string> write_snapshot(const fs::path& root, ProjectSnapshot 
 }
 
 HistoryResult<ProjectSnapshot> materialize_snapshot(const fs::path& root, std::string_view manifest_id,
-                                                    const BlobMemo* memo) {
-  auto objects = materialize_snapshot_objects(root, manifest_id, memo);
+                                                    const BlobCache* cache) {
+  auto objects = materialize_snapshot_objects(root, manifest_id, cache);
   if (!objects) return objects.error();
   auto snapshot = project_from_snapshot(std::move(objects).value());
   if (!snapshot) return HistoryError::Malformed(snapshot.message());
@@ -591,11 +591,11 @@ HistoryResult<ProjectSnapshot> materialize_snapshot(const fs::path& root, std::s
 }
 
 HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, std::string_view manifest_id,
-                                                         CardMemo& cards, BlobMemo& blobs) {
+                                                         CardCache& cards, BlobCache& blobs) {
   auto folded = blobs.chains.load(root, manifest_id);
   if (!folded) return folded.error();
   const FoldedManifest& state = **folded;
-  // What the memo knows stays true of the blobs' contents; only whether a blob is still there
+  // What the cache knows stays true of the blobs' contents; only whether a blob is still there
   // is in doubt once the folder changed behind the store's back.
   const bool folder_as_noted = blobs.folder_as_noted(root);
   auto still_there = [&](const std::string& blob) {
@@ -633,7 +633,7 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
     if (const auto known = kept.find(*blob); known != kept.end() && still_there(*blob)) return &known->second;
     typename std::remove_reference_t<decltype(kept)>::mapped_type record;
     if (auto read = read_record(name, record); !read) return read.error();
-    if (kept.size() >= CardMemo::kReadRecordsKept) kept.clear();
+    if (kept.size() >= CardCache::kReadRecordsKept) kept.clear();
     return &kept.insert_or_assign(*blob, std::move(record)).first->second;
   };
 
@@ -645,20 +645,20 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
   if (const std::string name(kFieldsObjectName); state.find(name) != nullptr) {
     if (auto read = read_record(name, project.fields); !read) return read.error();
   }
-  // The state's cards ascending by id, beside the memo's ones: a card the memo names with the
+  // The state's cards ascending by id, beside the cache's ones: a card the cache names with the
   // same blob is the blob's content and is taken from it, any other is read when the shell lists
-  // it. The memo gives up its cards here and is left naming this state's.
+  // it. The cache gives up its cards here and is left naming this state's.
   const ObjectMap& objects = state.objects();
   struct StateCard {
     std::string_view id;
     const std::string* blob;
-    std::size_t known_at;                 // the memo's card of that blob, or npos
-    std::optional<CardMemo::Named> read;  // else the card read from its blob
-    const CardMemo::Named* named() const { return read ? &*read : nullptr; }
+    std::size_t known_at;                 // the cache's card of that blob, or npos
+    std::optional<CardCache::Named> read;  // else the card read from its blob
+    const CardCache::Named* named() const { return read ? &*read : nullptr; }
   };
   constexpr std::size_t npos = static_cast<std::size_t>(-1);
   std::vector<StateCard> by_id;
-  std::vector<CardMemo::Named> known = std::move(cards.cards);
+  std::vector<CardCache::Named> known = std::move(cards.cards);
   std::vector<std::size_t> known_places = std::move(cards.listed_at);
   cards.cards.clear();
   cards.listed_at.clear();
@@ -676,10 +676,10 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
       by_id.push_back(std::move(card));
     }
   }
-  auto named_of = [&](const StateCard& card) -> const CardMemo::Named* {
+  auto named_of = [&](const StateCard& card) -> const CardCache::Named* {
     return card.known_at != npos ? &known[card.known_at] : card.named();
   };
-  // The place among them of each card the shell lists: where the memo's list had it, when the
+  // The place among them of each card the shell lists: where the cache's list had it, when the
   // ids stand as they did, else looked up.
   auto place_of = [&](std::size_t place, const std::string& id) -> std::optional<std::size_t> {
     if (place < known_places.size() && known_places.size() == by_id.size()) {
@@ -706,14 +706,14 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
       if (!bytes) return bytes.error();
       auto read = json::from_text<model::Card>(*bytes);
       if (!read) return HistoryError::Malformed(read.message());
-      card.read = CardMemo::Named{std::move(read).value(), *card.blob, bytes->size()};
+      card.read = CardCache::Named{std::move(read).value(), *card.blob, bytes->size()};
     }
     project.cards.push_back(named_of(card)->card);
     listed_at.push_back(*at);
     if (listed[*at] == 0) ++listed_count;
     listed[*at] = 1;
   }
-  // The memo names this state when the shell lists every card of it; the places of its list
+  // The cache names this state when the shell lists every card of it; the places of its list
   // when it lists each once.
   if (listed_count == by_id.size()) {
     cards.cards.reserve(by_id.size());

@@ -55,8 +55,8 @@ SnapshotObjects snapshot_objects(const model::Project& project, const SideFiles&
 // the card beside the blob its entry names and its byte count, so that a card equal to it is
 // named again without being written out and hashed; the state's objects; and where each card of
 // its list stands among the ids, so that a project whose card ids stand as they did is neither
-// looked up nor sorted again. Kept beside a BlobMemo and emptied with it.
-struct CardMemo {
+// looked up nor sorted again. Kept beside a BlobCache and emptied with it.
+struct CardCache {
   struct Named {
     model::Card card;
     std::string blob;
@@ -101,11 +101,11 @@ struct NamedSnapshot {
 // blobs), without writing out or hashing again the cards `cards` knows and the other objects
 // whose bytes `blobs` holds; answers their names and leaves `cards` naming this state. `blobs`
 // is checked against the folder first (`cards` is emptied with it). `cards_since_last`, when
-// given, are the changes of the cards from the state these memos named last: when they add and
+// given, are the changes of the cards from the state these caches named last: when they add and
 // remove none, the state is named as that one with the entries of the cards they name replaced,
 // its other cards not compared again.
 HistoryResult<NamedSnapshot> store_named_objects(const std::filesystem::path& root, const model::Project& project,
-                                                 const SideFiles& side_files, CardMemo& cards, BlobMemo& blobs,
+                                                 const SideFiles& side_files, CardCache& cards, BlobCache& blobs,
                                                  const model::RecordChanges* cards_since_last = nullptr);
 
 // The byte count of every object content (names not counted): what the recorder compares to
@@ -167,15 +167,15 @@ HistoryResult<std::string> write_snapshot(const std::filesystem::path& root, Pro
 
 // The state a manifest records; a snapshot that does not rebuild is HistoryError::Malformed.
 HistoryResult<ProjectSnapshot> materialize_snapshot(const std::filesystem::path& root, std::string_view manifest_id,
-                                                    const BlobMemo* memo = nullptr);
+                                                    const BlobCache* cache = nullptr);
 
 // The same state, with the cards that `cards` names with the manifest's blobs taken from it and
 // the other objects whose bytes `blobs` holds taken from it: only the objects that differ are
-// unpacked. Once the folder changed since the memo last noted it, an object is taken so only
+// unpacked. Once the folder changed since the cache last noted it, an object is taken so only
 // while its blob's file is there. `cards` is left naming the state read.
 HistoryResult<ProjectSnapshot> materialize_snapshot_from(const std::filesystem::path& root,
-                                                         std::string_view manifest_id, CardMemo& cards,
-                                                         BlobMemo& blobs);
+                                                         std::string_view manifest_id, CardCache& cards,
+                                                         BlobCache& blobs);
 
 // The side-file keys a manifest records (from its object names; no blob is read).
 HistoryResult<SideFileKeys> snapshot_side_file_keys(const std::filesystem::path& root, std::string_view manifest_id);
