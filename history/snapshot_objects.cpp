@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <unordered_set>
@@ -652,32 +653,38 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
   struct StateCard {
     std::string_view id;
     const std::string* blob;
-    std::size_t known_at;                 // the cache's card of that blob, or npos
-    std::optional<CardCache::Named> read;  // else the card read from its blob
-    const CardCache::Named* named() const { return read ? &*read : nullptr; }
+    std::size_t known_at;                     // the cache's card of that blob, or npos
+    std::unique_ptr<CardCache::Named> read;  // else the card read from its blob
   };
   constexpr std::size_t npos = static_cast<std::size_t>(-1);
   std::vector<StateCard> by_id;
+  by_id.reserve(objects.size());
   std::vector<CardCache::Named> known = std::move(cards.cards);
   std::vector<std::size_t> known_places = std::move(cards.listed_at);
   cards.cards.clear();
   cards.listed_at.clear();
   cards.objects.reset();
+  // Whether the state holds the cache's card ids, so that its cards take their places there.
+  bool aligned = true;
   {
     auto [object, cards_end] = card_objects(objects);
     std::size_t next = 0;
     for (; object != cards_end; ++object) {
       StateCard card{std::string_view(object->first).substr(kCardObjectPrefix.size()), &object->second, npos, {}};
       while (next < known.size() && known[next].card.id < card.id) ++next;
-      if (next < known.size() && known[next].card.id == card.id && known[next].blob == object->second &&
-          still_there(object->second)) {
-        card.known_at = next++;
+      if (next < known.size() && known[next].card.id == card.id) {
+        aligned = aligned && next == by_id.size();
+        if (known[next].blob == object->second && still_there(object->second)) card.known_at = next;
+        ++next;
+      } else {
+        aligned = false;
       }
       by_id.push_back(std::move(card));
     }
+    aligned = aligned && by_id.size() == known.size();
   }
   auto named_of = [&](const StateCard& card) -> const CardCache::Named* {
-    return card.known_at != npos ? &known[card.known_at] : card.named();
+    return card.known_at != npos ? &known[card.known_at] : card.read.get();
   };
   // The place among them of each card the shell lists: where the cache's list had it, when the
   // ids stand as they did, else looked up.
@@ -706,7 +713,7 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
       if (!bytes) return bytes.error();
       auto read = json::from_text<model::Card>(*bytes);
       if (!read) return HistoryError::Malformed(read.message());
-      card.read = CardCache::Named{std::move(read).value(), *card.blob, bytes->size()};
+      card.read = std::make_unique<CardCache::Named>(CardCache::Named{std::move(read).value(), *card.blob, bytes->size()});
     }
     project.cards.push_back(named_of(card)->card);
     listed_at.push_back(*at);
@@ -716,9 +723,16 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
   // The cache names this state when the shell lists every card of it; the places of its list
   // when it lists each once.
   if (listed_count == by_id.size()) {
-    cards.cards.reserve(by_id.size());
-    for (StateCard& card : by_id) {
-      cards.cards.push_back(card.known_at != npos ? std::move(known[card.known_at]) : std::move(*card.read));
+    if (aligned) {
+      for (std::size_t at = 0; at < by_id.size(); ++at) {
+        if (by_id[at].read) known[at] = std::move(*by_id[at].read);
+      }
+      cards.cards = std::move(known);
+    } else {
+      cards.cards.reserve(by_id.size());
+      for (StateCard& card : by_id) {
+        cards.cards.push_back(card.known_at != npos ? std::move(known[card.known_at]) : std::move(*card.read));
+      }
     }
     if (listed_at.size() == by_id.size()) cards.listed_at = std::move(listed_at);
     cards.objects = state.shared_objects();
