@@ -28,10 +28,10 @@
 #include "core/model/ids.hpp"
 #include "core/model/project_change.hpp"
 #include "core/records/project_wire_card.hpp"
-#include "history/blob_store.hpp"
-#include "history/history_files.hpp"
-#include "history/project_history_store.hpp"
-#include "history/snapshot_objects.hpp"
+#include "history/blobs/blob_store.hpp"
+#include "history/files/history_files.hpp"
+#include "history/recorder/project_history_store.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 
 namespace {
 
@@ -122,17 +122,17 @@ void lay_down_history(Fixture& f, std::size_t operations) {
 Fixture& fixture(const benchmark::State& state) {
   const auto cards = static_cast<std::size_t>(state.range(0));
   const auto operations = static_cast<std::size_t>(state.range(1));
-  const bool cache = state.range(2) != 0;
+  const bool caching = state.range(2) != 0;
   static std::map<std::tuple<std::size_t, std::size_t, bool>, Fixture> fixtures;
   static bench::TempFolder cache("norvi-history-bench-cache");
   ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
-  const auto key = std::make_tuple(cards, operations, cache);
+  const auto key = std::make_tuple(cards, operations, caching);
   if (auto it = fixtures.find(key); it != fixtures.end()) return it->second;
   Fixture f;
   f.folder = std::make_unique<bench::TempFolder>("norvi-history-bench");
   f.root = f.folder->path();
   f.store = std::make_unique<history::ProjectHistoryStore>(
-      kOrigin, cache ? history::HistoryCaching::on : history::HistoryCaching::none);
+      kOrigin, caching ? history::HistoryCaching::on : history::HistoryCaching::none);
   f.project = bench::synthetic_project(cards, kWordsPerCard);
   check("preparing the history", f.store->ensure_history(f.root, f.project));
   lay_down_history(f, operations);

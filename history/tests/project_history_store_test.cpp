@@ -1,4 +1,4 @@
-#include "history/project_history_store.hpp"
+#include "history/recorder/project_history_store.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,11 +15,11 @@
 
 #include "core/model/tests/support.hpp"
 #include "core/records/project_wire_card.hpp"
-#include "history/blob_archive.hpp"
-#include "history/blob_store.hpp"
-#include "history/history_files.hpp"
-#include "history/history_index.hpp"
-#include "history/snapshot_objects.hpp"
+#include "history/blobs/blob_archive.hpp"
+#include "history/blobs/blob_store.hpp"
+#include "history/files/history_files.hpp"
+#include "history/files/history_index.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 #include "history/tests/history_test_support.hpp"
 #include "history/tests/project_test_support.hpp"
 

@@ -1,4 +1,4 @@
-#include "history/snapshot_objects.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 
 #include <sys/stat.h>
 
@@ -24,7 +24,7 @@
 #include "core/records/project_wire_card.hpp"
 #include "core/records/project_wire_fields.hpp"
 #include "core/records/project_wire_filter.hpp"
-#include "history/history_files.hpp"
+#include "history/files/history_files.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::history {

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "core/records/history_records.hpp"
-#include "history/blob_archive.hpp"
-#include "history/history_error.hpp"
-#include "history/object_map.hpp"
+#include "history/blobs/blob_archive.hpp"
+#include "history/files/history_error.hpp"
+#include "history/blobs/object_map.hpp"
 
 namespace norvi::history {
 

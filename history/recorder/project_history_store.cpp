@@ -1,4 +1,4 @@
-#include "history/project_history_store.hpp"
+#include "history/recorder/project_history_store.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -10,24 +10,17 @@
 #include <fmt/format.h>
 
 #include "core/model/ids.hpp"
-#include "history/blob_store.hpp"
-#include "history/history_files.hpp"
-#include "history/history_index.hpp"
-#include "history/snapshot_objects.hpp"
+#include "history/blobs/blob_store.hpp"
+#include "history/browse/history_browse.hpp"
+#include "history/files/history_files.hpp"
+#include "history/files/history_index.hpp"
+#include "history/recorder/history_caches.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::history {
 
 namespace fs = std::filesystem;
-
-// What the store knows of one project folder between calls: the blobs it stored, the cards it
-// named and the operation files the index holds rows for, as last listed (none when unknown).
-// Without caching there is none, and every call writes out and reads everything.
-struct FolderCache {
-  BlobCache blobs;
-  CardCache cards;
-  std::optional<OperationsSeen> indexed;
-};
 
 namespace {
 
@@ -690,6 +683,33 @@ HistoryStatus ProjectHistoryStore::record_difference(const fs::path& root, const
   auto recorded_step = record_operation(root, kExternalChangesLabel, std::move(recorded), std::move(current));
   if (!recorded_step) return recorded_step.error();
   return {};
+}
+
+HistoryResult<std::vector<HistoryEntry>> ProjectHistoryStore::list_timeline(const fs::path& root) {
+  return read_history_timeline(root);
+}
+
+HistoryResult<ProjectSnapshot> ProjectHistoryStore::project_at_history_point(const fs::path& root,
+                                                                             std::string_view entry) {
+  return read_history_point(root, entry);
+}
+
+HistoryResult<HistoryEntry> ProjectHistoryStore::create_snapshot_tag(const fs::path& root, std::string_view name,
+                                                                     const model::Project& project) {
+  auto tag_name = snapshot_tag_name(name);
+  if (!tag_name) return tag_name.error();
+  if (auto ensured = ensure_history(root, project); !ensured) return ensured.error();
+  return tag_history_state(root, origin_id_, *tag_name, [&] { return snapshot_project(root, project); });
+}
+
+HistoryResult<std::vector<HistorySearchHit>> ProjectHistoryStore::search_history(const fs::path& root,
+                                                                                 std::string_view phrase) {
+  return search_history_texts(root, phrase);
+}
+
+HistoryStatus ProjectHistoryStore::copy_history_to_project(const fs::path& root, std::string_view entry,
+                                                           const fs::path& target) {
+  return copy_history_into(root, origin_id_, entry, target);
 }
 
 }  // namespace norvi::history

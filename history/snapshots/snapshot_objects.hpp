@@ -27,9 +27,9 @@
 #include "core/model/project_change.hpp"
 #include "core/model/project_layout.hpp"
 #include "core/records/history_records.hpp"
-#include "history/blob_store.hpp"
-#include "history/history_error.hpp"
-#include "history/history_recorder.hpp"
+#include "history/blobs/blob_store.hpp"
+#include "history/files/history_error.hpp"
+#include "history/snapshots/project_snapshot.hpp"
 
 namespace norvi::history {
 

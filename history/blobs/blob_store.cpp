@@ -1,4 +1,4 @@
-#include "history/blob_store.hpp"
+#include "history/blobs/blob_store.hpp"
 
 #include <zip.h>
 
@@ -13,9 +13,9 @@
 #include <fmt/format.h>
 
 #include "core/records/history_views.hpp"
-#include "history/blob_archive.hpp"
-#include "history/history_files.hpp"
-#include "history/history_index.hpp"
+#include "history/blobs/blob_archive.hpp"
+#include "history/files/history_files.hpp"
+#include "history/files/history_index.hpp"
 #include "platform/files.hpp"
 #include "platform/file_sync.hpp"
 

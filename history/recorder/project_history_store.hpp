@@ -23,13 +23,13 @@
 #include <string_view>
 
 #include "core/model/project.hpp"
-#include "history/blob_store.hpp"
-#include "history/history_browser.hpp"
-#include "history/history_recorder.hpp"
+#include "history/browse/history_browser.hpp"
+#include "history/recorder/history_recorder.hpp"
 
 namespace norvi::history {
 
 struct NamedSnapshot;
+// What the store keeps of one project folder: history_caches.hpp, the recorder's own.
 struct FolderCache;
 
 enum class HistoryCaching { none, on };
