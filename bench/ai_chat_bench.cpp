@@ -23,7 +23,7 @@
 #include "ai/testing/sse_scripts.hpp"
 #include "ai/tools/dispatch.hpp"
 #include "bench/ai_bench_support.hpp"
-#include "history/project_history_store.hpp"
+#include "history/recorder/project_history_store.hpp"
 #include "ipc/dispatcher.hpp"
 #include "ipc/services.hpp"
 #include "ipc/task_pool.hpp"

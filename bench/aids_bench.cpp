@@ -15,7 +15,7 @@
 #include "aids/grammar/grammar_tagger.hpp"
 #include "bench/bench_checks.hpp"
 #include "bench/synthetic_project.hpp"
-#include "history/project_history_store.hpp"
+#include "history/recorder/project_history_store.hpp"
 #include "store/project_store.hpp"
 #include "workspace/workspace.hpp"
 

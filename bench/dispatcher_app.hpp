@@ -13,7 +13,7 @@
 
 #include "bench/bench_checks.hpp"
 #include "core/json/writer.hpp"
-#include "history/project_history_store.hpp"
+#include "history/recorder/project_history_store.hpp"
 #include "ipc/dispatcher.hpp"
 #include "ipc/services.hpp"
 #include "ipc/tests/fake_app_handle.hpp"

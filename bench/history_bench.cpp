@@ -9,8 +9,8 @@
 // operation file each, the cursor on the last), through the blob store directly, so that the setup does not take
 // the thousand full recordings' time.
 //
-// Every figure is taken twice, "memo:1" with the store memorising what it last stored and
-// indexed, "memo:0" with a store that reads and stores everything on every call.
+// Every figure is taken twice, "cache:1" with the store keeping what it last stored and
+// indexed, "cache:0" with a store that reads and stores everything on every call.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,10 +28,10 @@
 #include "core/model/ids.hpp"
 #include "core/model/project_change.hpp"
 #include "core/records/project_wire_card.hpp"
-#include "history/blob_store.hpp"
-#include "history/history_files.hpp"
-#include "history/project_history_store.hpp"
-#include "history/snapshot_objects.hpp"
+#include "history/blobs/blob_store.hpp"
+#include "history/files/history_files.hpp"
+#include "history/recorder/project_history_store.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 
 namespace {
 
@@ -118,21 +118,21 @@ void lay_down_history(Fixture& f, std::size_t operations) {
   check("re-indexing", f.store->ensure_history(f.root, f.project));
 }
 
-// One project and history per (cards, operations, memo), kept for the whole run.
+// One project and history per (cards, operations, cache), kept for the whole run.
 Fixture& fixture(const benchmark::State& state) {
   const auto cards = static_cast<std::size_t>(state.range(0));
   const auto operations = static_cast<std::size_t>(state.range(1));
-  const bool memo = state.range(2) != 0;
+  const bool caching = state.range(2) != 0;
   static std::map<std::tuple<std::size_t, std::size_t, bool>, Fixture> fixtures;
   static bench::TempFolder cache("norvi-history-bench-cache");
   ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
-  const auto key = std::make_tuple(cards, operations, memo);
+  const auto key = std::make_tuple(cards, operations, caching);
   if (auto it = fixtures.find(key); it != fixtures.end()) return it->second;
   Fixture f;
   f.folder = std::make_unique<bench::TempFolder>("norvi-history-bench");
   f.root = f.folder->path();
   f.store = std::make_unique<history::ProjectHistoryStore>(
-      kOrigin, memo ? history::HistoryCaching::memo : history::HistoryCaching::none);
+      kOrigin, caching ? history::HistoryCaching::on : history::HistoryCaching::none);
   f.project = bench::synthetic_project(cards, kWordsPerCard);
   check("preparing the history", f.store->ensure_history(f.root, f.project));
   lay_down_history(f, operations);
@@ -195,16 +195,16 @@ void EnsureHistory(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(EnsureHistory)->ArgNames({"cards", "ops", "memo"})->ArgsProduct({{50, 5000}, {0, 1000}, {0, 1}})
+BENCHMARK(EnsureHistory)->ArgNames({"cards", "ops", "cache"})->ArgsProduct({{50, 5000}, {0, 1000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(RecordCardEdit)->ArgNames({"cards", "ops", "memo"})->ArgsProduct({{50, 5000}, {0, 1000}, {0, 1}})
+BENCHMARK(RecordCardEdit)->ArgNames({"cards", "ops", "cache"})->ArgsProduct({{50, 5000}, {0, 1000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(RecordDescribedCardEdit)->ArgNames({"cards", "ops", "memo"})->ArgsProduct({{50, 5000}, {0, 1000}, {1}})
+BENCHMARK(RecordDescribedCardEdit)->ArgNames({"cards", "ops", "cache"})->ArgsProduct({{50, 5000}, {0, 1000}, {1}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(RecordCardEditAt)->ArgNames({"cards", "ops", "memo", "at"})
+BENCHMARK(RecordCardEditAt)->ArgNames({"cards", "ops", "cache", "at"})
     ->ArgsProduct({{50, 5000}, {0}, {1}, {0, 50, 100}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(UndoOneStep)->ArgNames({"cards", "ops", "memo"})->ArgsProduct({{50, 5000}, {1000}, {0, 1}})
+BENCHMARK(UndoOneStep)->ArgNames({"cards", "ops", "cache"})->ArgsProduct({{50, 5000}, {1000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -18,12 +18,12 @@
 #include "core/json/read.hpp"
 #include "core/model/ids.hpp"
 #include "core/records/project_wire_card.hpp"
-#include "history/blob_store.hpp"
-#include "history/history_compare.hpp"
-#include "history/history_files.hpp"
-#include "history/history_index.hpp"
-#include "history/project_history_store.hpp"
-#include "history/snapshot_objects.hpp"
+#include "history/blobs/blob_store.hpp"
+#include "history/snapshots/history_compare.hpp"
+#include "history/files/history_files.hpp"
+#include "history/files/history_index.hpp"
+#include "history/recorder/project_history_store.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 
 namespace {
 

@@ -35,7 +35,7 @@
 
 #include "bench/bench_checks.hpp"
 #include "bench/book_parts.hpp"
-#include "history/project_history_store.hpp"
+#include "history/recorder/project_history_store.hpp"
 #include "import/import_ops.hpp"
 #include "import/importer.hpp"
 #include "import/epub_import.hpp"

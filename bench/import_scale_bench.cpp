@@ -29,7 +29,7 @@
 
 #include "bench/bench_checks.hpp"
 #include "bench/book_parts.hpp"
-#include "history/project_history_store.hpp"
+#include "history/recorder/project_history_store.hpp"
 #include "ipc/dispatcher.hpp"
 #include "ipc/invoke.hpp"
 #include "ipc/services.hpp"

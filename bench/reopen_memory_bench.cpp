@@ -35,7 +35,7 @@
 #include "bench/dispatcher_app.hpp"
 #include "bench/synthetic_project.hpp"
 #include "core/json/writer.hpp"
-#include "history/project_history_store.hpp"
+#include "history/recorder/project_history_store.hpp"
 #include "ipc/dispatcher.hpp"
 #include "ipc/services.hpp"
 #include "ipc/tests/fake_app_handle.hpp"

@@ -19,7 +19,7 @@
 
 #include "bench/bench_checks.hpp"
 #include "bench/synthetic_project.hpp"
-#include "history/project_history_store.hpp"
+#include "history/recorder/project_history_store.hpp"
 #include "store/project_store.hpp"
 #include "store/store_files.hpp"  // kStampSettleNs
 #include "workspace/workspace.hpp"

@@ -8,9 +8,9 @@
 
 #include "core/model/ids.hpp"
 #include "core/model/text_rules.hpp"
-#include "history/history_compare.hpp"
-#include "history/project_history_store.hpp"
-#include "history/snapshot_objects.hpp"
+#include "history/snapshots/history_compare.hpp"
+#include "history/recorder/project_history_store.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
 #include "platform/files.hpp"

@@ -5,8 +5,8 @@
 #include <set>
 #include <utility>
 
-#include "history/blob_store.hpp"
-#include "history/snapshot_objects.hpp"
+#include "history/blobs/blob_store.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
 #include "publish/attachments.hpp"

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/base/utf8.hpp"
-#include "history/history_files.hpp"
+#include "history/files/history_files.hpp"
 #include "publish/attachments.hpp"
 #include "publish/html.hpp"
 #include "publish/images.hpp"

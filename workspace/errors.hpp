@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "core/base/result.hpp"
-#include "history/history_error.hpp"
+#include "history/files/history_error.hpp"
 #include "store/project_store.hpp"
 
 namespace norvi::workspace {

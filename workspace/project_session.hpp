@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/model/project.hpp"
-#include "history/history_recorder.hpp"
+#include "history/recorder/history_recorder.hpp"
 
 namespace norvi::workspace {
 

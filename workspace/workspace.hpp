@@ -50,7 +50,7 @@
 #include "core/records/side_mentions.hpp"
 #include "core/records/side_spelling.hpp"
 #include "core/records/side_word_count.hpp"
-#include "history/history_recorder.hpp"
+#include "history/recorder/history_recorder.hpp"
 #include "platform/diagnostic_log.hpp"
 #include "platform/file_opener.hpp"
 #include "platform/folders.hpp"

@@ -1,4 +1,4 @@
-#include "history/blob_store.hpp"
+#include "history/blobs/blob_store.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 
 #include <fmt/format.h>
 
-#include "history/blob_archive.hpp"
-#include "history/history_files.hpp"
-#include "history/history_index.hpp"
+#include "history/blobs/blob_archive.hpp"
+#include "history/files/history_files.hpp"
+#include "history/files/history_index.hpp"
 #include "history/tests/history_test_support.hpp"
 
 namespace norvi::history {

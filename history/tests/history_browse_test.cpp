@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "history/blob_store.hpp"
-#include "history/history_files.hpp"
-#include "history/history_index.hpp"
-#include "history/project_history_store.hpp"
-#include "history/snapshot_objects.hpp"
+#include "history/blobs/blob_store.hpp"
+#include "history/files/history_files.hpp"
+#include "history/files/history_index.hpp"
+#include "history/recorder/project_history_store.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 #include "history/tests/history_test_support.hpp"
 #include "history/tests/project_test_support.hpp"
 

@@ -1,4 +1,4 @@
-#include "history/history_compare.hpp"
+#include "history/snapshots/history_compare.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

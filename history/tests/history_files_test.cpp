@@ -1,4 +1,4 @@
-#include "history/history_files.hpp"
+#include "history/files/history_files.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

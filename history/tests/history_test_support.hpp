@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "history/history_error.hpp"
-#include "history/history_files.hpp"
+#include "history/files/history_error.hpp"
+#include "history/files/history_files.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::history::testing {

@@ -1,4 +1,4 @@
-#include "history/project_history_store.hpp"
+#include "history/recorder/project_history_store.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,11 +15,11 @@
 
 #include "core/model/tests/support.hpp"
 #include "core/records/project_wire_card.hpp"
-#include "history/blob_archive.hpp"
-#include "history/blob_store.hpp"
-#include "history/history_files.hpp"
-#include "history/history_index.hpp"
-#include "history/snapshot_objects.hpp"
+#include "history/blobs/blob_archive.hpp"
+#include "history/blobs/blob_store.hpp"
+#include "history/files/history_files.hpp"
+#include "history/files/history_index.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 #include "history/tests/history_test_support.hpp"
 #include "history/tests/project_test_support.hpp"
 
@@ -373,8 +373,8 @@ TEST_F(ProjectHistoryStoreTest, MergedEditsKeepManifestChainsWithinThirtyTwo) {
 
 // Steps of alternating cards, none merged, each standing on the state the step before left.
 TEST_F(ProjectHistoryStoreTest, AStepNamesItsStateBeforeByTheStepBeforeIt) {
-  for (const HistoryCaching caching : {HistoryCaching::memo, HistoryCaching::none}) {
-    SCOPED_TRACE(caching == HistoryCaching::memo ? "memo" : "none");
+  for (const HistoryCaching caching : {HistoryCaching::on, HistoryCaching::none}) {
+    SCOPED_TRACE(caching == HistoryCaching::on ? "cache" : "none");
     fs::remove_all(root() / ".norvi");
     ProjectHistoryStore store(kOrigin, caching);
     std::vector<model::Project> states{sample_project()};
@@ -789,7 +789,7 @@ TEST_F(ProjectHistoryStoreTest, StatesThatCompressFarAreRestoredByUndoAfterARest
 }
 
 // A project large enough that its full manifests are compressed in runs, recorded through the
-// memo with edits far apart, a card added and one removed, undo and redo: every archive the
+// cache with edits far apart, a card added and one removed, undo and redo: every archive the
 // history writes reads through the ZIP library and through Python's own ZIP reader as the
 // content its id names, and a store reading the files afresh undoes to the same states.
 TEST_F(ProjectHistoryStoreTest, EveryArchiveTheHistoryWritesReadsInTwoZipReaders) {
@@ -809,7 +809,7 @@ TEST_F(ProjectHistoryStoreTest, EveryArchiveTheHistoryWritesReadsInTwoZipReaders
   model::Project p4 = p3;
   model::remove_card_by_id(p4.cards, "card-0500");
   {
-    ProjectHistoryStore writer(kOrigin, HistoryCaching::memo);
+    ProjectHistoryStore writer(kOrigin, HistoryCaching::on);
     ASSERT_EQ(outcome_text(writer.ensure_history(root(), p0)), "ok");
     ASSERT_EQ(outcome_text(writer.write_checkpoint(root(), p0)), "ok");
     const std::vector<model::Project> states = {p0, p1, p2, p3, p4};
@@ -1022,17 +1022,17 @@ void run_scripted_session(const fs::path& root, HistoryCaching caching, std::vec
   answer(store->redo(root, p10));
 }
 
-TEST_F(ProjectHistoryStoreTest, MemorisingStoresWriteTheSameFilesAsReadingAfresh) {
+TEST_F(ProjectHistoryStoreTest, CachingStoresWriteTheSameFilesAsReadingAfresh) {
   const fs::path afresh = base() / "afresh";
-  const fs::path memo = base() / "memo";
+  const fs::path cache = base() / "cache";
   std::vector<model::Project> afresh_answers;
-  std::vector<model::Project> memo_answers;
+  std::vector<model::Project> cache_answers;
   ASSERT_NO_FATAL_FAILURE(run_scripted_session(afresh, HistoryCaching::none, afresh_answers));
-  ASSERT_NO_FATAL_FAILURE(run_scripted_session(memo, HistoryCaching::memo, memo_answers));
+  ASSERT_NO_FATAL_FAILURE(run_scripted_session(cache, HistoryCaching::on, cache_answers));
   const auto expected = history_files(afresh);
   EXPECT_GT(expected.size(), 20u);
-  EXPECT_EQ(history_files(memo), expected);
-  EXPECT_EQ(memo_answers, afresh_answers);
+  EXPECT_EQ(history_files(cache), expected);
+  EXPECT_EQ(cache_answers, afresh_answers);
 }
 
 // Records each state as a change from the one before, the first ensured, by a store of the
@@ -1051,8 +1051,8 @@ void record_states_in(const fs::path& folder, HistoryCaching caching, const std:
 }
 
 // Steps whose card lists are reordered, hold two cards of one id (the later one counts), lose
-// a card and get it back write the same files through the memo as read afresh.
-TEST_F(ProjectHistoryStoreTest, MemorisedCardOrderFollowsReorderedAndRepeatedIds) {
+// a card and get it back write the same files through the cache as read afresh.
+TEST_F(ProjectHistoryStoreTest, CachedCardOrderFollowsReorderedAndRepeatedIds) {
   const model::Project p0 = sample_project();
   model::Project reordered = with_body(p0, "card-a", "Moved.\n");
   std::reverse(reordered.cards.begin(), reordered.cards.end());
@@ -1064,14 +1064,14 @@ TEST_F(ProjectHistoryStoreTest, MemorisedCardOrderFollowsReorderedAndRepeatedIds
   fewer.cards.pop_back();
   const std::vector<model::Project> states = {p0, reordered, repeated, fewer, p0, repeated};
   ASSERT_NO_FATAL_FAILURE(record_states_in(base() / "afresh", HistoryCaching::none, states, "Move card"));
-  ASSERT_NO_FATAL_FAILURE(record_states_in(base() / "memo", HistoryCaching::memo, states, "Move card"));
-  EXPECT_EQ(history_files(base() / "memo"), history_files(base() / "afresh"));
+  ASSERT_NO_FATAL_FAILURE(record_states_in(base() / "cache", HistoryCaching::on, states, "Move card"));
+  EXPECT_EQ(history_files(base() / "cache"), history_files(base() / "afresh"));
 }
 
 // Edits put back to a state two or more steps old, steps whose state before is not the one
 // recorded last (another card changed in between, unrecorded), and a run of edits longer than a
-// manifest chain write the same files through the memo as read afresh.
-TEST_F(ProjectHistoryStoreTest, MemorisedStatesFollowEditsPutBackAndUnrecordedChanges) {
+// manifest chain write the same files through the cache as read afresh.
+TEST_F(ProjectHistoryStoreTest, CachedStatesFollowEditsPutBackAndUnrecordedChanges) {
   const model::Project p0 = sample_project();
   const model::Project a1 = with_body(p0, "card-a", "One.\n");
   const model::Project a2 = with_body(a1, "card-a", "Two.\n");
@@ -1125,8 +1125,8 @@ TEST_F(ProjectHistoryStoreTest, MemorisedStatesFollowEditsPutBackAndUnrecordedCh
     EXPECT_EQ(**undone, steps.back().before);
   };
   ASSERT_NO_FATAL_FAILURE(record_in(base() / "afresh", HistoryCaching::none));
-  ASSERT_NO_FATAL_FAILURE(record_in(base() / "memo", HistoryCaching::memo));
-  EXPECT_EQ(history_files(base() / "memo"), history_files(base() / "afresh"));
+  ASSERT_NO_FATAL_FAILURE(record_in(base() / "cache", HistoryCaching::on));
+  EXPECT_EQ(history_files(base() / "cache"), history_files(base() / "afresh"));
 }
 
 // Undo from a project whose card went back, unrecorded, to a version the store named before
@@ -1137,8 +1137,8 @@ TEST_F(ProjectHistoryStoreTest, UndoFromAnUnrecordedRevertTakesTheRecordedCard) 
   const model::Project ab = with_body(a1, "card-b", "Other.\n");
   model::Project reverted = ab;
   *reverted.card_by_id("card-a") = *p0.card_by_id("card-a");
-  for (const HistoryCaching caching : {HistoryCaching::none, HistoryCaching::memo}) {
-    const fs::path folder = base() / (caching == HistoryCaching::memo ? "memo" : "afresh");
+  for (const HistoryCaching caching : {HistoryCaching::none, HistoryCaching::on}) {
+    const fs::path folder = base() / (caching == HistoryCaching::on ? "cache" : "afresh");
     ProjectHistoryStore store(kOrigin, caching);
     ASSERT_EQ(outcome_text(store.ensure_history(folder, p0)), "ok");
     ASSERT_EQ(outcome_text(store.record_change(folder, "Edit card · First", p0, a1)), "ok");
@@ -1150,8 +1150,8 @@ TEST_F(ProjectHistoryStoreTest, UndoFromAnUnrecordedRevertTakesTheRecordedCard) 
 }
 
 // Steps that change, put back and remove boards and the shell, and boards holding -0 where an
-// equal board held 0 (written apart), write the same files through the memo as read afresh.
-TEST_F(ProjectHistoryStoreTest, MemorisedBoardsAndShellFollowEveryChange) {
+// equal board held 0 (written apart), write the same files through the cache as read afresh.
+TEST_F(ProjectHistoryStoreTest, CachedBoardsAndShellFollowEveryChange) {
   const model::Project p0 = sample_project();
   ASSERT_FALSE(p0.boards.empty());
   auto with_board = [](const model::Project& from, auto change) {
@@ -1178,12 +1178,12 @@ TEST_F(ProjectHistoryStoreTest, MemorisedBoardsAndShellFollowEveryChange) {
       p0,           renamed,       p0, zoom_zero, zoom_negative_zero, zoom_zero, spacing_zero, spacing_negative_zero,
       spacing_zero, without_board, p0, screenplay, p0,                renamed};
   ASSERT_NO_FATAL_FAILURE(record_states_in(base() / "afresh", HistoryCaching::none, states, "Change board"));
-  ASSERT_NO_FATAL_FAILURE(record_states_in(base() / "memo", HistoryCaching::memo, states, "Change board"));
-  EXPECT_EQ(history_files(base() / "memo"), history_files(base() / "afresh"));
+  ASSERT_NO_FATAL_FAILURE(record_states_in(base() / "cache", HistoryCaching::on, states, "Change board"));
+  EXPECT_EQ(history_files(base() / "cache"), history_files(base() / "afresh"));
 }
 
 // Undo and redo unpack only the objects the store does not hold from its own writes: a blob of
-// an unchanged card damaged in place after the step is never opened by the memorising store,
+// an unchanged card damaged in place after the step is never opened by the caching store,
 // while a store reading afresh fails on it. Either way a missing blob is an error.
 TEST_F(ProjectHistoryStoreTest, UndoUnpacksOnlyWhatTheStoreDidNotWriteItself) {
   const model::Project p0 = sample_project();
@@ -1202,12 +1202,12 @@ TEST_F(ProjectHistoryStoreTest, UndoUnpacksOnlyWhatTheStoreDidNotWriteItself) {
   ASSERT_TRUE(redone.ok()) << outcome_text(redone);
   EXPECT_EQ(**redone, p1);
 
-  // A blob that is gone is not taken from the memo.
+  // A blob that is gone is not taken from the cache.
   ASSERT_TRUE(fs::remove(unchanged));
   EXPECT_FALSE(store_.undo(root(), p1).ok());
 }
 
-// Records that undo and redo took from the memo (an unchanged card, a board, the shell) are not
+// Records that undo and redo took from the cache (an unchanged card, a board, the shell) are not
 // taken from it once their blob is gone: the next undo fails as a store reading afresh does.
 TEST_F(ProjectHistoryStoreTest, RecordsReadBeforeAreNotTakenOnceTheirBlobIsGone) {
   const model::Project p0 = sample_project();

@@ -1,4 +1,4 @@
-#include "history/snapshot_objects.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "core/json/read.hpp"
-#include "history/project_history_store.hpp"
+#include "history/recorder/project_history_store.hpp"
 #include "ipc/dispatcher.hpp"
 #include "ipc/services.hpp"
 #include "ipc/tests/fake_app_handle.hpp"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "history/history_files.hpp"
+#include "history/files/history_files.hpp"
 #include "ipc/tests/command_harness.hpp"
 
 namespace norvi::ipc::testing {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/model/card.hpp"
-#include "history/project_history_store.hpp"
+#include "history/recorder/project_history_store.hpp"
 #include "ipc/app_services.hpp"
 #include "ipc/tests/fake_app_handle.hpp"
 #include "platform/files.hpp"

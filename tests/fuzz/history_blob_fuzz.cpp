@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "history/blob_store.hpp"
-#include "history/snapshot_objects.hpp"
+#include "history/blobs/blob_store.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <set>
 #include <tuple>
 
-#include "history/history_files.hpp"
-#include "history/snapshot_objects.hpp"
+#include "history/files/history_files.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::workspace {

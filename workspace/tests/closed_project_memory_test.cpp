@@ -1,7 +1,7 @@
 // What a closed project leaves behind in this process: nothing the store or the history
 // recorder kept of its folder once no window has it open.
 
-#include "history/project_history_store.hpp"
+#include "history/recorder/project_history_store.hpp"
 #include "platform/testing/fakes.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 

@@ -4,9 +4,9 @@
 
 #include <map>
 
-#include "history/blob_store.hpp"
-#include "history/history_files.hpp"
-#include "history/history_index.hpp"
+#include "history/blobs/blob_store.hpp"
+#include "history/files/history_files.hpp"
+#include "history/files/history_index.hpp"
 #include "workspace/board_ops.hpp"
 #include "workspace/filter_ops.hpp"
 #include "workspace/tests/workspace_test_support.hpp"

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "core/model/text_rules.hpp"
-#include "history/project_history_store.hpp"
+#include "history/recorder/project_history_store.hpp"
 #include "platform/testing/fakes.hpp"
 #include "store/project_store.hpp"
 #include "workspace/workspace.hpp"

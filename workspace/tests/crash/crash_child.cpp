@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "history/blob_store.hpp"
-#include "history/history_files.hpp"
-#include "history/project_history_store.hpp"
+#include "history/blobs/blob_store.hpp"
+#include "history/files/history_files.hpp"
+#include "history/recorder/project_history_store.hpp"
 #include "platform/files.hpp"
 #include "store/project_store.hpp"
 #include "workspace/workspace.hpp"

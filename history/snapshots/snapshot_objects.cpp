@@ -1,10 +1,11 @@
-#include "history/snapshot_objects.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <unordered_set>
@@ -23,7 +24,7 @@
 #include "core/records/project_wire_card.hpp"
 #include "core/records/project_wire_fields.hpp"
 #include "core/records/project_wire_filter.hpp"
-#include "history/history_files.hpp"
+#include "history/files/history_files.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::history {
@@ -101,20 +102,20 @@ bool holds_negative_zero(const model::Board& board) {
 }
 
 // The bytes of a record: those written last when it equals the record written last (under
-// `written`), else written out and memorised there.
+// `written`), else written out and kept there.
 template <class Record, class Write>
-std::string record_bytes(const Record& record, std::optional<CardMemo::Written<Record>>& written, Write write) {
+std::string record_bytes(const Record& record, std::optional<CardCache::Written<Record>>& written, Write write) {
   if (written && written->record == record) return written->bytes;
   std::string bytes = write(record);
-  written = CardMemo::Written<Record>{record, bytes};
+  written = CardCache::Written<Record>{record, bytes};
   return bytes;
 }
 
 // Every object but the cards: boards, filters, the field catalogue, the shell, side files. With
-// a memo, the shell and boards equal to those written last are not written out again.
+// a cache, the shell and boards equal to those written last are not written out again.
 void add_objects_beside_cards(SnapshotObjects& objects, const model::Project& project, const SideFiles& side_files,
-                              CardMemo* memo = nullptr) {
-  if (memo == nullptr) {
+                              CardCache* cache = nullptr) {
+  if (cache == nullptr) {
     add_record_objects(objects, kBoardObjectPrefix, project.boards);
   } else {
     const auto write_board = [](const model::Board& board) { return json::to_compact(board); };
@@ -122,18 +123,18 @@ void add_objects_beside_cards(SnapshotObjects& objects, const model::Project& pr
       objects.insert_or_assign(std::string(kBoardObjectPrefix) + board.id,
                                holds_negative_zero(board)
                                    ? write_board(board)
-                                   : record_bytes(board, memo->boards_written[board.id], write_board));
+                                   : record_bytes(board, cache->boards_written[board.id], write_board));
     }
   }
   add_record_objects(objects, kFilterObjectPrefix, project.filters);
   objects.insert_or_assign(std::string(kFieldsObjectName), json::to_compact(project.fields));
-  if (memo != nullptr && memo->shell_written && records::history_shell_describes(memo->shell_written->record, project)) {
-    objects.insert_or_assign(std::string(kShellObjectName), memo->shell_written->bytes);
+  if (cache != nullptr && cache->shell_written && records::history_shell_describes(cache->shell_written->record, project)) {
+    objects.insert_or_assign(std::string(kShellObjectName), cache->shell_written->bytes);
   } else {
     records::HistoryShell shell = records::history_shell_from_project(project);
     objects.insert_or_assign(std::string(kShellObjectName),
-                             memo == nullptr ? records::write_history_shell_compact(shell)
-                                             : record_bytes(shell, memo->shell_written, [](const auto& record) {
+                             cache == nullptr ? records::write_history_shell_compact(shell)
+                                             : record_bytes(shell, cache->shell_written, [](const auto& record) {
                                                  return records::write_history_shell_compact(record);
                                                }));
   }
@@ -154,7 +155,7 @@ SnapshotObjects snapshot_objects(const model::Project& project, const SideFiles&
 namespace {
 
 // A number field holding -0 equals one holding 0 but is written apart: such a card is never
-// taken for the one memorised.
+// taken for the one kept.
 bool holds_negative_zero(const model::Card& card) {
   for (const auto& [key, value] : card.fields) {
     if (const double* number = std::get_if<double>(&value); number != nullptr && *number == 0 && std::signbit(*number)) {
@@ -166,210 +167,169 @@ bool holds_negative_zero(const model::Card& card) {
 
 }  // namespace
 
-void CardMemo::follow(const BlobMemo& blobs) {
-  if (generation == blobs.generation) return;
+void CardCache::clear() {
   cards.clear();
-  order.clear();
-  ordered_ids.clear();
-  ordered_versions.clear();
-  listed_ids.clear();
-  listed.clear();
+  listed_at.clear();
+  objects.reset();
   shells_read.clear();
   boards_read.clear();
   shell_written.reset();
   boards_written.clear();
-  last_named.reset();
-  generation = blobs.generation;
 }
 
-namespace {
-
-// Whether the memorised card equals the card; when it does, it holds the card's texts from then on.
-bool same_card_sharing_texts(model::Card& memorised, const model::Card& card) {
-  if (!(memorised == card)) return false;
-  memorised.id = card.id;
-  memorised.title = card.title;
-  memorised.body = card.body;
-  memorised.body_excerpt = card.body_excerpt;
+bool CardCache::lists_as_named(const std::vector<model::Card>& list) const {
+  // listed_at is filled only for a list that held each id once, so the ids stand alike.
+  if (listed_at.size() != list.size() || cards.size() != list.size()) return false;
+  for (std::size_t place = 0; place < list.size(); ++place) {
+    if (!(cards[listed_at[place]].card.id == list[place].id)) return false;
+  }
   return true;
 }
 
-// The memorised version of its id that equals the card, if any.
-const CardMemo::Named* find_version(CardMemo::Versions& versions, const model::Card& card) {
-  if (holds_negative_zero(card)) return nullptr;
-  if (same_card_sharing_texts(versions.latest.card, card)) return &versions.latest;
-  if (auto& earlier = versions.earlier; earlier && same_card_sharing_texts(earlier->card, card)) return &*earlier;
-  return nullptr;
-}
-
-}  // namespace
-
-const CardMemo::Named* CardMemo::find(const model::Card& card) {
-  const auto known = cards.find(card.id);
-  return known == cards.end() ? nullptr : find_version(known->second, card);
-}
-
-const CardMemo::Named* CardMemo::find_at(std::size_t at, const model::Card& card) {
-  Versions*& versions = ordered_versions[at];
-  if (versions == nullptr) {
-    const auto known = cards.find(card.id);
-    if (known == cards.end()) return nullptr;
-    versions = &known->second;
-  }
-  return find_version(*versions, card);
-}
-
-std::vector<const CardMemo::Named*> CardMemo::find_all_listed(const std::vector<model::Card>& list,
-                                                              const std::vector<std::size_t>& order_in_list,
-                                                              const std::vector<char>* skipped) {
-  // Walked in the order of the list, where both the cards and the versions found last at their
-  // places lie one after another.
-  std::vector<std::size_t> at_of(list.size(), order_in_list.size());
-  for (std::size_t at = 0; at < order_in_list.size(); ++at) at_of[order_in_list[at]] = at;
-  std::vector<const Named*> found(order_in_list.size(), nullptr);
-  for (std::size_t place = 0; place < list.size(); ++place) {
-    const std::size_t at = at_of[place];
-    if (at == order_in_list.size() || (skipped != nullptr && (*skipped)[at] != 0)) continue;
-    found[at] = find_listed(place, at, list);
-  }
-  return found;
-}
-
-const CardMemo::Named* CardMemo::find_listed(std::size_t place, std::size_t at, const std::vector<model::Card>& list) {
-  const model::Card& card = list[place];
-  if (listed.size() != list.size()) listed.resize(list.size());
-  Named& last = listed[place];
-  if (last.serial != 0 && !holds_negative_zero(card) && same_card_sharing_texts(last.card, card)) return &last;
-  const Named* found = find_at(at, card);
-  if (found == nullptr) return nullptr;
-  last = *found;
-  return &last;
-}
-
-void CardMemo::remember(const model::Card& card, std::string blob, std::uint64_t size) {
-  Named named{card, std::move(blob), size, ++named_serial};
-  const auto known = cards.find(card.id);
-  if (known == cards.end()) {
-    cards.emplace(card.id, Versions{std::move(named), std::nullopt});
-    return;
-  }
-  known->second.earlier = std::move(known->second.latest);
-  known->second.latest = std::move(named);
-}
-
-const std::vector<std::size_t>& CardMemo::order_of(const std::vector<model::Card>& cards_in_list) {
-  // A list whose ids stand where they stood sorts the same way. Compared in the order of the
-  // list, where the cards lie one after another.
-  if (listed_ids.size() == cards_in_list.size() &&
-      std::equal(listed_ids.begin(), listed_ids.end(), cards_in_list.begin(),
-                 [](const base::SharedText& id, const model::Card& card) { return card.id == id; })) {
-    return order;
-  }
-  std::vector<std::size_t> sorted(cards_in_list.size());
-  for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
-  std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) {
-    return cards_in_list[a].id < cards_in_list[b].id;
-  });
-  // Of equal ids the later in the list is kept, as in snapshot_objects.
-  order.clear();
-  ordered_ids.clear();
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    if (i + 1 < sorted.size() && cards_in_list[sorted[i + 1]].id == cards_in_list[sorted[i]].id) continue;
-    order.push_back(sorted[i]);
-    ordered_ids.push_back(cards_in_list[sorted[i]].id);
-  }
-  ordered_versions.assign(order.size(), nullptr);
-  listed_ids.clear();
-  listed_ids.reserve(cards_in_list.size());
-  for (const model::Card& card : cards_in_list) listed_ids.push_back(card.id);
-  ++order_serial;
-  return order;
-}
-
 namespace {
 
-// The memo of the state named: the map, its card entries in the order's places (the card names
-// ascend as the ids do, so they follow one another in that order) and the other entries.
-CardMemo::LastNamed last_named_of(SharedObjectMap objects, std::uint64_t order_serial) {
-  CardMemo::LastNamed last{std::move(objects), order_serial, {}, 0, {}, {}};
-  const ObjectMap& map = *last.objects;
+// Whether the kept card equals the card; when it does, it holds the card's texts from then on.
+bool same_card_sharing_texts(model::Card& kept, const model::Card& card) {
+  if (holds_negative_zero(card) || !(kept == card)) return false;
+  kept.id = card.id;
+  kept.title = card.title;
+  kept.body = card.body;
+  kept.body_excerpt = card.body_excerpt;
+  return true;
+}
+
+// The card written out and stored.
+HistoryResult<CardCache::Named> store_card(const fs::path& root, const model::Card& card) {
+  std::string bytes = json::to_compact(card);
+  auto blob = write_object_blob(root, bytes);
+  if (!blob) return blob.error();
+  return CardCache::Named{card, std::move(blob).value(), bytes.size()};
+}
+
+// The place of the first card entry in the map's order.
+std::size_t cards_from(const ObjectMap& map) {
+  return static_cast<std::size_t>(std::distance(map.begin(), card_objects(map).first));
+}
+
+// The entries of the map beside its cards, in its order.
+std::vector<std::pair<std::string, std::string>> entries_beside_cards(const ObjectMap& map) {
+  std::vector<std::pair<std::string, std::string>> others;
   const auto [cards_begin, cards_end] = card_objects(map);
   for (auto it = map.begin(); it != map.end(); ++it) {
     if (it == cards_begin) {
-      last.cards_from = last.others.size();
-      for (; it != cards_end; ++it) last.cards.push_back(it);
+      it = cards_end;
       if (it == map.end()) break;
     }
-    last.others.push_back(it);
+    others.emplace_back(it->first, it->second);
   }
-  return last;
+  return others;
+}
+
+// The cache's places of the list's cards when each id stands in the list once; none otherwise.
+// `order` are the list's places ascending by id, the later of equal ids only.
+std::vector<std::size_t> places_of(const std::vector<std::size_t>& order, std::size_t list_size) {
+  if (order.size() != list_size) return {};
+  std::vector<std::size_t> listed_at(list_size);
+  for (std::size_t at = 0; at < order.size(); ++at) listed_at[order[at]] = at;
+  return listed_at;
+}
+
+// Names the cards of a list whose ids do not stand as the cache's did: the list's cards sorted by
+// id (the later of equal ids, as in snapshot_objects) and each compared with the cache's card of
+// its id. Answers the cards' entries, and leaves the cache naming these cards.
+HistoryResult<ObjectMap> name_cards_afresh(const fs::path& root, const std::vector<model::Card>& list,
+                                           CardCache& cache) {
+  std::vector<std::size_t> sorted(list.size());
+  for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
+  std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) { return list[a].id < list[b].id; });
+  std::vector<std::size_t> order;
+  order.reserve(sorted.size());
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (i + 1 < sorted.size() && list[sorted[i + 1]].id == list[sorted[i]].id) continue;
+    order.push_back(sorted[i]);
+  }
+  std::vector<CardCache::Named> named;
+  named.reserve(order.size());
+  ObjectMap objects;
+  std::size_t known = 0;
+  for (const std::size_t place : order) {
+    const model::Card& card = list[place];
+    while (known < cache.cards.size() && cache.cards[known].card.id < card.id) ++known;
+    if (known < cache.cards.size() && same_card_sharing_texts(cache.cards[known].card, card)) {
+      named.push_back(std::move(cache.cards[known]));
+      ++known;
+    } else {
+      auto stored = store_card(root, card);
+      if (!stored) {
+        cache.cards.clear();
+        cache.listed_at.clear();
+        cache.objects.reset();
+        return stored.error();
+      }
+      named.push_back(std::move(stored).value());
+    }
+    objects.emplace_hint(objects.end(), std::string(kCardObjectPrefix) + named.back().card.id.str(),
+                         named.back().blob);
+  }
+  cache.cards = std::move(named);
+  cache.listed_at = places_of(order, list.size());
+  return objects;
 }
 
 }  // namespace
 
 HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const model::Project& project,
-                                                 const SideFiles& side_files, CardMemo& cards, BlobMemo& blobs,
+                                                 const SideFiles& side_files, CardCache& cards, BlobCache& blobs,
                                                  const model::RecordChanges* cards_since_last) {
-  blobs.check(root);
-  const std::uint64_t generation = cards.generation;
-  cards.follow(blobs);
+  // A cache emptied because the folder changed behind the store's back empties the cards too:
+  // the blobs they name may be gone.
+  if (!blobs.check(root)) cards.clear();
+  const std::vector<model::Card>& list = project.cards;
   NamedSnapshot named;
-  // The cards in ascending order of their names.
-  const std::uint64_t sorted = cards.order_serial;
-  const std::vector<std::size_t>& order = cards.order_of(project.cards);
-  // The cards the change leaves alone, by place in the order, when their versions found last at
-  // their places are those of the project named last: its ids stood where these stand, each
-  // once, and nothing was emptied since.
-  std::vector<char> unchanged;
-  if (cards_since_last != nullptr && cards.generation == generation && cards.order_serial == sorted &&
-      order.size() == project.cards.size() && cards.listed.size() == project.cards.size() &&
-      cards_since_last->added.empty() && cards_since_last->removed.empty()) {
-    const std::unordered_set<std::string_view> written = cards_since_last->written();
-    unchanged.assign(order.size(), 0);
-    for (std::size_t at = 0; at < order.size(); ++at) {
-      const std::size_t place = order[at];
-      unchanged[at] = written.count(std::string_view(project.cards[place].id)) == 0 &&
-                      cards.listed[place].serial != 0 && !holds_negative_zero(project.cards[place]);
-    }
-  }
-  // The state named last, when its cards stand in the same order: the entries that differ from
-  // it are all that is looked at beyond the comparison of each card with its memorised versions.
-  const CardMemo::LastNamed* last =
-      cards.last_named && cards.last_named->order_serial == cards.order_serial &&
-              cards.last_named->cards.size() == order.size()
-          ? &*cards.last_named
-          : nullptr;
-  std::vector<std::pair<std::size_t, std::string>> card_blobs;  // place in the order, blob
-  if (last == nullptr) card_blobs.reserve(order.size());
-  // The memorised version named at each place: one of the same serial names the same blob.
-  std::vector<std::uint64_t> serials(order.size(), 0);
-  std::vector<const CardMemo::Named*> found =
-      cards.find_all_listed(project.cards, order, unchanged.empty() ? nullptr : &unchanged);
-  for (std::size_t at = 0; at < unchanged.size(); ++at) {
-    if (unchanged[at] != 0) found[at] = &cards.listed[order[at]];
-  }
-  for (std::size_t at = 0; at < order.size(); ++at) {
-    const model::Card& card = project.cards[order[at]];
-    if (const CardMemo::Named* known = found[at]) {
-      named.size += known->size;
-      serials[at] = known->serial;
-      if (last == nullptr ||
-          (last->serials[at] != known->serial && last->cards[at]->second != known->blob)) {
-        card_blobs.emplace_back(at, known->blob);
+  // The state named last, when its card ids stand as the list's: only the entries of the cards
+  // that differ from it change, each found at its place.
+  const SharedObjectMap last = cards.objects;
+  const bool as_named = last != nullptr && cards.lists_as_named(list);
+  std::vector<std::size_t> changed;  // places in the cache's cards whose blobs changed
+  std::optional<ObjectMap> afresh;
+  if (as_named) {
+    // The places to compare: every card, or those the change names when it adds and removes none
+    // (the ids then stand as they did, if maybe in other places).
+    std::vector<std::pair<std::size_t, std::size_t>> looked_at;  // place in the list, in the cache
+    if (cards_since_last != nullptr && cards_since_last->added.empty() && cards_since_last->removed.empty()) {
+      for (const std::string& id : cards_since_last->changed) {
+        const auto found = std::lower_bound(cards.cards.begin(), cards.cards.end(), id,
+                                            [](const CardCache::Named& known, const std::string& wanted) {
+                                              return known.card.id < std::string_view(wanted);
+                                            });
+        if (found == cards.cards.end() || !(found->card.id == id)) continue;
+        const std::size_t at = static_cast<std::size_t>(found - cards.cards.begin());
+        looked_at.emplace_back(std::find(cards.listed_at.begin(), cards.listed_at.end(), at) -
+                                   cards.listed_at.begin(),
+                               at);
       }
-      continue;
+    } else {
+      looked_at.reserve(list.size());
+      for (std::size_t place = 0; place < list.size(); ++place) looked_at.emplace_back(place, cards.listed_at[place]);
     }
-    const std::string bytes = json::to_compact(card);
-    auto blob = write_object_blob(root, bytes);
-    if (!blob) return blob.error();
-    named.size += bytes.size();
-    cards.remember(card, *blob, bytes.size());
-    cards.listed[order[at]] = cards.cards.at(card.id).latest;
-    serials[at] = cards.named_serial;
-    // A card never taken for a memorised one (see holds_negative_zero) may name the same blob.
-    if (last == nullptr || last->cards[at]->second != *blob) card_blobs.emplace_back(at, std::move(blob).value());
+    for (const auto& [place, at] : looked_at) {
+      CardCache::Named& known = cards.cards[at];
+      if (same_card_sharing_texts(known.card, list[place])) continue;
+      auto stored = store_card(root, list[place]);
+      if (!stored) {
+        cards.clear();
+        return stored.error();
+      }
+      if (stored->blob != known.blob) changed.push_back(at);
+      known = std::move(stored).value();
+    }
+  } else {
+    auto entries = name_cards_afresh(root, list, cards);
+    if (!entries) return entries.error();
+    afresh = std::move(entries).value();
   }
-  // The other objects are few or small: written out and compared with the bytes memorised.
+  for (const CardCache::Named& card : cards.cards) named.size += card.size;
+  // The other objects are few or small: written out and compared with the bytes kept.
   SnapshotObjects others;
   add_objects_beside_cards(others, project, side_files, &cards);
   std::vector<std::pair<std::string, std::string>> other_blobs;  // ascending by name
@@ -380,45 +340,39 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
     if (!blob) return blob.error();
     other_blobs.emplace_back(name, std::move(blob).value());
   }
-  const bool others_as_last =
-      last != nullptr && last->others.size() == other_blobs.size() &&
-      std::equal(other_blobs.begin(), other_blobs.end(), last->others.begin(),
-                 [](const auto& other, const ObjectMap::const_iterator& entry) {
-                   return other.first == entry->first && other.second == entry->second;
-                 });
-  if (others_as_last && card_blobs.empty()) {
-    named.objects = last->objects;
-    cards.last_named->serials = std::move(serials);
+  std::vector<std::pair<std::string, std::string>> last_others;
+  if (as_named) last_others = entries_beside_cards(*last);
+  const bool others_as_last = as_named && last_others == other_blobs;
+  if (others_as_last && changed.empty()) {
+    // A state that differs in nothing is that very map.
+    named.objects = last;
   } else {
-    ObjectMap objects;
-    if (last != nullptr) {
-      objects = *last->objects;
-      for (const auto& [at, blob] : card_blobs) objects.insert_or_assign(last->cards[at]->first, blob);
-      if (!others_as_last) {
-        for (const auto& entry : last->others) objects.erase(entry->first);
-        for (auto& [name, blob] : other_blobs) objects.insert_or_assign(std::move(name), std::move(blob));
-      }
-    } else {
-      // Every card in ascending order of the names, so that each goes in at the end of the map.
-      for (auto& [at, blob] : card_blobs) {
-        objects.emplace_hint(objects.end(), std::string(kCardObjectPrefix) + project.cards[order[at]].id,
-                             std::move(blob));
-      }
+    ObjectMap objects = as_named ? *last : std::move(*afresh);
+    std::sort(changed.begin(), changed.end());
+    for (const std::size_t at : changed) {
+      objects.insert_or_assign(std::string(kCardObjectPrefix) + cards.cards[at].card.id.str(), cards.cards[at].blob);
+    }
+    if (!others_as_last) {
+      for (const auto& [name, blob] : last_others) objects.erase(name);
       for (auto& [name, blob] : other_blobs) objects.insert_or_assign(std::move(name), std::move(blob));
     }
     named.objects = std::make_shared<const ObjectMap>(std::move(objects));
-    CardMemo::LastNamed next = last_named_of(named.objects, cards.order_serial);
-    next.serials = std::move(serials);
     if (others_as_last) {
       // Only card blobs changed: the manifests of this state are written from the changes.
-      ObjectMapChange change{last->objects, named.objects, {}};
-      change.changed.reserve(card_blobs.size());
-      for (const auto& [at, blob] : card_blobs) change.changed.emplace_back(next.cards_from + at, next.cards[at]);
+      ObjectMapChange change{last, named.objects, {}};
+      change.changed.reserve(changed.size());
+      const std::size_t from = cards_from(*named.objects);
+      auto entry = card_objects(*named.objects).first;
+      std::size_t place = 0;
+      for (const std::size_t at : changed) {
+        for (; place < at; ++place) ++entry;
+        change.changed.emplace_back(from + at, entry);
+      }
       blobs.last_change = std::move(change);
     } else {
       blobs.last_change.reset();
     }
-    cards.last_named = std::move(next);
+    cards.objects = named.objects;
   }
   // What was written here is this store's own: the next check is to find the folder as it is now.
   blobs.note(root);
@@ -629,8 +583,8 @@ HistoryResult<std::string> write_snapshot(const fs::path& root, ProjectSnapshot 
 }
 
 HistoryResult<ProjectSnapshot> materialize_snapshot(const fs::path& root, std::string_view manifest_id,
-                                                    const BlobMemo* memo) {
-  auto objects = materialize_snapshot_objects(root, manifest_id, memo);
+                                                    const BlobCache* cache) {
+  auto objects = materialize_snapshot_objects(root, manifest_id, cache);
   if (!objects) return objects.error();
   auto snapshot = project_from_snapshot(std::move(objects).value());
   if (!snapshot) return HistoryError::Malformed(snapshot.message());
@@ -638,13 +592,11 @@ HistoryResult<ProjectSnapshot> materialize_snapshot(const fs::path& root, std::s
 }
 
 HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, std::string_view manifest_id,
-                                                         const model::Project& current, CardMemo& cards,
-                                                         BlobMemo& blobs, std::string_view left_id) {
-  cards.follow(blobs);
+                                                         CardCache& cards, BlobCache& blobs) {
   auto folded = blobs.chains.load(root, manifest_id);
   if (!folded) return folded.error();
   const FoldedManifest& state = **folded;
-  // What the memo knows stays true of the blobs' contents; only whether a blob is still there
+  // What the cache knows stays true of the blobs' contents; only whether a blob is still there
   // is in doubt once the folder changed behind the store's back.
   const bool folder_as_noted = blobs.folder_as_noted(root);
   auto still_there = [&](const std::string& blob) {
@@ -682,7 +634,7 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
     if (const auto known = kept.find(*blob); known != kept.end() && still_there(*blob)) return &known->second;
     typename std::remove_reference_t<decltype(kept)>::mapped_type record;
     if (auto read = read_record(name, record); !read) return read.error();
-    if (kept.size() >= CardMemo::kReadRecordsKept) kept.clear();
+    if (kept.size() >= CardCache::kReadRecordsKept) kept.clear();
     return &kept.insert_or_assign(*blob, std::move(record)).first->second;
   };
 
@@ -694,117 +646,96 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
   if (const std::string name(kFieldsObjectName); state.find(name) != nullptr) {
     if (auto read = read_record(name, project.fields); !read) return read.error();
   }
-  // The current card of an id (the later of two with one id): the one at the same place when
-  // the current ids are distinct, else found among them in id order.
-  const std::vector<std::size_t>& current_order = cards.order_of(current.cards);
-  const bool distinct = current_order.size() == current.cards.size();
-  auto current_card = [&](std::size_t place, const std::string& id) -> const model::Card* {
-    if (distinct && place < current.cards.size() && current.cards[place].id == id) return &current.cards[place];
-    const auto found = std::lower_bound(cards.ordered_ids.begin(), cards.ordered_ids.end(), id);
-    if (found == cards.ordered_ids.end() || *found != id) return nullptr;
-    return &current.cards[current_order[static_cast<std::size_t>(found - cards.ordered_ids.begin())]];
-  };
+  // The state's cards ascending by id, beside the cache's ones: a card the cache names with the
+  // same blob is the blob's content and is taken from it, any other is read when the shell lists
+  // it. The cache gives up its cards here and is left naming this state's.
   const ObjectMap& objects = state.objects();
-  // Per place in the current id order, the state's blob of the current card there when the
-  // state holds that card alike, beside the memorised version it was found as; and the place
-  // of each current card.
-  std::vector<const std::string*> alike_blob(current_order.size(), nullptr);
-  std::vector<const CardMemo::Named*> found(current_order.size(), nullptr);
-  std::vector<std::size_t> current_at(current.cards.size(), 0);
-  for (std::size_t at = 0; at < current_order.size(); ++at) current_at[current_order[at]] = at;
-  // When the current cards are those of the left state as named last, and the names that differ
-  // between the two states are known (from a delta between them or the last change), every
-  // other card stands alike.
-  auto alike_from_left = [&]() -> bool {
-    if (left_id.empty() || !cards.last_named) return false;
-    const CardMemo::LastNamed& last = *cards.last_named;
-    if (last.order_serial != cards.order_serial || last.cards.size() != current_order.size()) return false;
-    const auto left = blobs.chains.find(left_id);
-    if (left == nullptr || last.objects.get() != &left->objects()) return false;
-    std::vector<std::string_view> differing;
-    const SnapshotManifest* delta = nullptr;
-    if (left->manifest().base && *left->manifest().base == manifest_id) {
-      delta = &left->manifest();
-    } else if (state.manifest().base && *state.manifest().base == left_id) {
-      delta = &state.manifest();
-    }
-    if (delta != nullptr) {
-      for (const auto& [name, blob] : delta->objects) differing.push_back(name);
-      for (const std::string& name : delta->removed) differing.push_back(name);
-    } else if (const auto& change = blobs.last_change;
-               change && (change->leads(objects, left->objects()) || change->leads(left->objects(), objects))) {
-      for (const auto& [index, entry] : change->changed) differing.push_back(entry->first);
-    } else {
-      return false;
-    }
-    std::vector<char> differs(current_order.size(), 0);
-    for (std::string_view name : differing) {
-      if (!name.starts_with(kCardObjectPrefix)) continue;
-      const std::string_view id = name.substr(kCardObjectPrefix.size());
-      const auto place = std::lower_bound(cards.ordered_ids.begin(), cards.ordered_ids.end(), id);
-      if (place != cards.ordered_ids.end() && *place == id) differs[static_cast<std::size_t>(place - cards.ordered_ids.begin())] = 1;
-    }
-    const std::vector<const CardMemo::Named*> listed = cards.find_all_listed(current.cards, current_order, &differs);
-    for (std::size_t at = 0; at < current_order.size(); ++at) {
-      if (differs[at] != 0) continue;
-      const CardMemo::Named* named = listed[at];
-      if (named == nullptr || (named->serial != last.serials[at] && named->blob != last.cards[at]->second)) continue;
-      alike_blob[at] = &last.cards[at]->second;
-      found[at] = named;
-    }
-    return true;
+  struct StateCard {
+    std::string_view id;
+    const std::string* blob;
+    std::size_t known_at;                     // the cache's card of that blob, or npos
+    std::unique_ptr<CardCache::Named> read;  // else the card read from its blob
   };
-  if (!alike_from_left()) {
-    // The state's blob of each current card, found in one walk of the state's card objects
-    // beside the current ids in ascending order (the names ascend as the ids do).
+  constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::vector<StateCard> by_id;
+  by_id.reserve(objects.size());
+  std::vector<CardCache::Named> known = std::move(cards.cards);
+  std::vector<std::size_t> known_places = std::move(cards.listed_at);
+  cards.cards.clear();
+  cards.listed_at.clear();
+  cards.objects.reset();
+  // Whether the state holds the cache's card ids, so that its cards take their places there.
+  bool aligned = true;
+  {
     auto [object, cards_end] = card_objects(objects);
-    for (std::size_t at = 0; at < current_order.size() && object != cards_end;) {
-      const std::string_view object_id = std::string_view(object->first).substr(kCardObjectPrefix.size());
-      const std::string& current_id = cards.ordered_ids[at].str();
-      if (object_id < current_id) {
-        ++object;
-      } else if (current_id < object_id) {
-        ++at;
+    std::size_t next = 0;
+    for (; object != cards_end; ++object) {
+      StateCard card{std::string_view(object->first).substr(kCardObjectPrefix.size()), &object->second, npos, {}};
+      while (next < known.size() && known[next].card.id < card.id) ++next;
+      if (next < known.size() && known[next].card.id == card.id) {
+        aligned = aligned && next == by_id.size();
+        if (known[next].blob == object->second && still_there(object->second)) card.known_at = next;
+        ++next;
       } else {
-        const CardMemo::Named* named = cards.find_listed(current_order[at], at, current.cards);
-        if (named != nullptr && named->blob == object->second) {
-          alike_blob[at] = &object->second;
-          found[at] = named;
-        }
-        ++object;
-        ++at;
+        aligned = false;
       }
+      by_id.push_back(std::move(card));
     }
+    aligned = aligned && by_id.size() == known.size();
   }
+  auto named_of = [&](const StateCard& card) -> const CardCache::Named* {
+    return card.known_at != npos ? &known[card.known_at] : card.read.get();
+  };
+  // The place among them of each card the shell lists: where the cache's list had it, when the
+  // ids stand as they did, else looked up.
+  auto place_of = [&](std::size_t place, const std::string& id) -> std::optional<std::size_t> {
+    if (place < known_places.size() && known_places.size() == by_id.size()) {
+      const std::size_t at = known_places[place];
+      if (at < by_id.size() && by_id[at].id == id) return at;
+    }
+    const auto found = std::lower_bound(by_id.begin(), by_id.end(), std::string_view(id),
+                                        [](const StateCard& card, std::string_view wanted) { return card.id < wanted; });
+    if (found == by_id.end() || found->id != id) return std::nullopt;
+    return static_cast<std::size_t>(found - by_id.begin());
+  };
   project.cards.reserve(shell.card_ids.size());
-  bool same_list = distinct && shell.card_ids.size() == current.cards.size();
+  std::vector<std::size_t> listed_at;
+  listed_at.reserve(shell.card_ids.size());
+  std::vector<char> listed(by_id.size(), 0);
+  std::size_t listed_count = 0;
   for (std::size_t place = 0; place < shell.card_ids.size(); ++place) {
     const std::string& id = shell.card_ids[place];
-    const model::Card* same = current_card(place, id);
-    same_list = same_list && same == &current.cards[place];
-    if (same != nullptr) {
-      const std::size_t at = current_at[static_cast<std::size_t>(same - current.cards.data())];
-      if (const std::string* blob = alike_blob[at]; blob != nullptr && still_there(*blob)) {
-        project.cards.push_back(*same);
-        continue;
-      }
-      found[at] = nullptr;
+    const auto at = place_of(place, id);
+    if (!at) return missing(std::string(kCardObjectPrefix) + id);
+    StateCard& card = by_id[*at];
+    if (named_of(card) == nullptr) {
+      auto bytes = read_blob(root, *card.blob);
+      if (!bytes) return bytes.error();
+      auto read = json::from_text<model::Card>(*bytes);
+      if (!read) return HistoryError::Malformed(read.message());
+      card.read = std::make_unique<CardCache::Named>(CardCache::Named{std::move(read).value(), *card.blob, bytes->size()});
     }
-    const std::string name = std::string(kCardObjectPrefix) + id;
-    if (state.find(name) == nullptr) return missing(name);
-    if (auto read = read_record(name, project.cards.emplace_back()); !read) return read.error();
+    project.cards.push_back(named_of(card)->card);
+    listed_at.push_back(*at);
+    if (listed[*at] == 0) ++listed_count;
+    listed[*at] = 1;
   }
-  // The state stands as named last when its card list is the current one, id by id: the next
-  // step starts from it.
-  if (same_list) {
-    CardMemo::LastNamed named = last_named_of(state.shared_objects(), cards.order_serial);
-    if (named.cards.size() == current_order.size()) {
-      named.serials.resize(current_order.size(), 0);
-      for (std::size_t at = 0; at < current_order.size(); ++at) {
-        if (found[at] != nullptr) named.serials[at] = found[at]->serial;
+  // The cache names this state when the shell lists every card of it; the places of its list
+  // when it lists each once.
+  if (listed_count == by_id.size()) {
+    if (aligned) {
+      for (std::size_t at = 0; at < by_id.size(); ++at) {
+        if (by_id[at].read) known[at] = std::move(*by_id[at].read);
       }
-      cards.last_named = std::move(named);
+      cards.cards = std::move(known);
+    } else {
+      cards.cards.reserve(by_id.size());
+      for (StateCard& card : by_id) {
+        cards.cards.push_back(card.known_at != npos ? std::move(known[card.known_at]) : std::move(*card.read));
+      }
     }
+    if (listed_at.size() == by_id.size()) cards.listed_at = std::move(listed_at);
+    cards.objects = state.shared_objects();
   }
   project.boards.reserve(shell.board_ids.size());
   for (const std::string& id : shell.board_ids) {

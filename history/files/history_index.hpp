@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "history/history_error.hpp"
-#include "history/history_files.hpp"
+#include "history/files/history_error.hpp"
+#include "history/files/history_files.hpp"
 #include "store/sqlite/sqlite.hpp"
 
 namespace norvi::history {

@@ -1,9 +1,10 @@
-// The history browser side of ProjectHistoryStore: timeline, search, points, tags and copying a
-// history into another project folder.
+// The reading side of a history folder: timeline, search, points, tags and copying a history
+// into another project folder.
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <system_error>
 #include <unordered_map>
@@ -15,12 +16,12 @@
 #include "core/records/project_wire_card.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/text_rules.hpp"
-#include "history/blob_store.hpp"
-#include "history/history_compare.hpp"
-#include "history/history_files.hpp"
-#include "history/history_index.hpp"
-#include "history/project_history_store.hpp"
-#include "history/snapshot_objects.hpp"
+#include "history/blobs/blob_store.hpp"
+#include "history/snapshots/history_compare.hpp"
+#include "history/files/history_files.hpp"
+#include "history/files/history_index.hpp"
+#include "history/browse/history_browse.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::history {
@@ -162,7 +163,7 @@ HistoryStatus create_folder(const fs::path& folder) {
 
 }  // namespace
 
-HistoryResult<std::vector<HistoryEntry>> ProjectHistoryStore::list_timeline(const fs::path& root) {
+HistoryResult<std::vector<HistoryEntry>> read_history_timeline(const fs::path& root) {
   auto operations = list_operations(root);
   if (!operations) return operations.error();
   std::vector<HistoryEntry> entries;
@@ -208,23 +209,25 @@ HistoryResult<std::vector<HistoryEntry>> ProjectHistoryStore::list_timeline(cons
   return entries;
 }
 
-HistoryResult<ProjectSnapshot> ProjectHistoryStore::project_at_history_point(const fs::path& root,
-                                                                             std::string_view entry) {
+HistoryResult<ProjectSnapshot> read_history_point(const fs::path& root, std::string_view entry) {
   auto manifest = resolve_history_point(root, entry);
   if (!manifest) return manifest.error();
   return materialize_snapshot(root, *manifest);
 }
 
-HistoryResult<HistoryEntry> ProjectHistoryStore::create_snapshot_tag(const fs::path& root, std::string_view name,
-                                                                     const model::Project& project) {
-  const std::string trimmed(model::trim_white_space(name));
+HistoryResult<std::string> snapshot_tag_name(std::string_view name) {
+  std::string trimmed(model::trim_white_space(name));
   if (trimmed.empty()) return HistoryError::Write("a snapshot needs a name");
   if (Status bounded = model::check_typed_name_length(trimmed, "a snapshot name"); !bounded) {
     return HistoryError::Write(bounded.message());
   }
-  if (auto ensured = ensure_history(root, project); !ensured) return ensured.error();
+  return trimmed;
+}
 
-  auto cursor = read_current_cursor(origin_id_, root);
+HistoryResult<HistoryEntry> tag_history_state(const fs::path& root, std::string_view origin_id,
+                                              const std::string& name,
+                                              const std::function<HistoryResult<ProjectSnapshot>()>& current) {
+  auto cursor = read_current_cursor(origin_id, root);
   if (!cursor) return cursor.error();
   auto head = cursor_head_blob(root, *cursor);
   if (!head) return head.error();
@@ -232,22 +235,22 @@ HistoryResult<HistoryEntry> ProjectHistoryStore::create_snapshot_tag(const fs::p
   if (*head) {
     target = **head;
   } else {
-    auto snapshot = snapshot_project(root, project);
+    auto snapshot = current();
     if (!snapshot) return snapshot.error();
     auto written = write_snapshot(root, std::move(snapshot).value(), std::nullopt);
     if (!written) return written.error();
     target = std::move(written).value();
   }
 
-  HistorySnapshotTag tag{model::new_record_id(), trimmed, history_timestamp_now(), origin_id_, target, std::nullopt};
+  HistorySnapshotTag tag{model::new_record_id(), name, history_timestamp_now(), std::string(origin_id), target,
+                         std::nullopt};
   auto path = snapshot_tag_file_path(root, tag.id);
   if (!path) return path.error();
   if (auto stored = store_snapshot_tag(*path, tag); !stored) return stored.error();
   return tag_entry(tag);
 }
 
-HistoryResult<std::vector<HistorySearchHit>> ProjectHistoryStore::search_history(const fs::path& root,
-                                                                                 std::string_view phrase) {
+HistoryResult<std::vector<HistorySearchHit>> search_history_texts(const fs::path& root, std::string_view phrase) {
   std::vector<HistorySearchHit> hits;
   if (model::trim_white_space(phrase).empty()) return hits;
   auto operations = list_operations(root);
@@ -277,8 +280,8 @@ HistoryResult<std::vector<HistorySearchHit>> ProjectHistoryStore::search_history
   return hits;
 }
 
-HistoryStatus ProjectHistoryStore::copy_history_to_project(const fs::path& root, std::string_view entry,
-                                                           const fs::path& target) {
+HistoryStatus copy_history_into(const fs::path& root, std::string_view origin_id, std::string_view entry,
+                                const fs::path& target) {
   auto point = resolve_history_point(root, entry);
   if (!point) return point.error();
   auto operations = list_operations(root);
@@ -351,7 +354,7 @@ HistoryStatus ProjectHistoryStore::copy_history_to_project(const fs::path& root,
 
   std::optional<std::string> head;
   if (!chain.empty()) head = chain.front()->id;
-  auto cursor = write_cursor(origin_id_, target, 0, head, {}, std::nullopt);
+  auto cursor = write_cursor(origin_id, target, 0, head, {}, std::nullopt);
   if (!cursor) return cursor.error();
   return {};
 }

@@ -4,7 +4,7 @@
 //
 // A blob is "blobs"/<sha256 of the content>.zip: a ZIP archive with one Deflate entry "o"
 // (level 6, dated 1980-01-01 00:00, Unix mode 0644) holding the content. The id names the
-// content, not the archive's bytes: a large full manifest written through the memo is
+// content, not the archive's bytes: a large full manifest written through the cache is
 // compressed in runs (RunBlobEncoder), any other blob by the ZIP writer in one go. A snapshot is a
 // manifest blob (compact SnapshotManifest JSON) that maps object names to blob ids, in full or
 // as a delta against a base manifest; chains hold at most 32 manifests when written and are
@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "core/records/history_records.hpp"
-#include "history/blob_archive.hpp"
-#include "history/history_error.hpp"
-#include "history/object_map.hpp"
+#include "history/blobs/blob_archive.hpp"
+#include "history/files/history_error.hpp"
+#include "history/blobs/object_map.hpp"
 
 namespace norvi::history {
 
@@ -89,7 +89,7 @@ class FoldedManifests {
   std::deque<std::string> order_;  // kept ids, oldest first
 };
 
-// How one map named by the memo was made from the one named before it: the same names, with
+// How one map named by the cache was made from the one named before it: the same names, with
 // the blobs of these entries changed (in the order of the names, each beside its place in that
 // order), every other entry alike. Both maps are held, so that neither address is taken again.
 struct ObjectMapChange {
@@ -122,7 +122,7 @@ std::string compose_full_manifest_text(const ObjectMap& objects, const FullManif
 // of each name, and the folded map and chain length of the manifests it wrote or read. Only a
 // cache: `check` empties it whenever the folder's modification time is not the one `note` saw
 // after this process's own writes, that is when blobs were added or removed behind its back.
-struct BlobMemo {
+struct BlobCache {
   struct Object {
     std::string bytes;
     std::string blob;
@@ -139,16 +139,16 @@ struct BlobMemo {
   // differ from the manifest before and digesting from where it begins to differ.
   std::unique_ptr<RunBlobEncoder> encoder = std::make_unique<RunBlobEncoder>();
   // The text of the full manifest written last (none before the first); it depends on the
-  // objects alone, so it stays when the memo is emptied.
+  // objects alone, so it stays when the cache is emptied.
   FullManifestText full_text;
   // How the map named last was made from the one named before, when only blobs changed.
   std::optional<ObjectMapChange> last_change;
-  // Counts the times the memo was emptied: what is kept beside it is valid only for one count.
-  std::uint64_t generation = 0;
 
-  void check(const std::filesystem::path& root);
+  // Empties the cache unless the folder is as `note` last saw it; answers whether it kept it, so
+  // that what is kept beside it goes too when it did not.
+  bool check(const std::filesystem::path& root);
   void note(const std::filesystem::path& root);
-  // Whether the folder is as `note` last saw it, so that every blob the memo names is there.
+  // Whether the folder is as `note` last saw it, so that every blob the cache names is there.
   bool folder_as_noted(const std::filesystem::path& root) const;
 };
 
@@ -195,36 +195,36 @@ void merge_manifest_objects(ObjectMap& objects, const SnapshotManifest& manifest
 SnapshotManifest snapshot_manifest_delta(std::string_view base_id, const ObjectMap& base_objects,
                                          const ObjectMap& objects);
 
-// The blob id of one object, stored unless the memo holds these bytes under the name (then
-// neither hashed nor looked up); the bytes stored are memorised.
+// The blob id of one object, stored unless the cache holds these bytes under the name (then
+// neither hashed nor looked up); the bytes stored are kept.
 HistoryResult<std::string> store_object(const std::filesystem::path& root, const std::string& name,
-                                        std::string bytes, BlobMemo* memo);
+                                        std::string bytes, BlobCache* cache);
 
 // Stores every object and a manifest, as a delta against `base` when the base's chain can be
 // read and holds fewer than 32 manifests, else in full; answers the manifest's blob id. With a
-// memo, objects whose bytes it holds under their name are named from it without being hashed
-// again, and a memorised base is not read; the files written are the same.
+// cache, objects whose bytes it holds under their name are named from it without being hashed
+// again, and a kept base is not read; the files written are the same.
 HistoryResult<std::string> write_snapshot_objects(const std::filesystem::path& root, SnapshotObjects objects,
                                                   const std::optional<std::string>& base,
-                                                  BlobMemo* memo = nullptr);
+                                                  BlobCache* cache = nullptr);
 
 // The manifest half of write_snapshot_objects, for objects already stored (name -> blob id):
-// the same manifest, written the same way. The caller has checked the memo against the folder
-// (BlobMemo::check) before storing the objects; a full manifest equal to the memo's last one
+// the same manifest, written the same way. The caller has checked the cache against the folder
+// (BlobCache::check) before storing the objects; a full manifest equal to the cache's last one
 // is not written out again.
 HistoryResult<std::string> store_snapshot_manifest(const std::filesystem::path& root, ObjectMap stored,
-                                                   const std::optional<std::string>& base, BlobMemo* memo);
+                                                   const std::optional<std::string>& base, BlobCache* cache);
 // The same for a map that may be shared with other states: the folded manifest kept for the
 // manifest shares it instead of copying it.
 HistoryResult<std::string> store_snapshot_manifest(const std::filesystem::path& root, SharedObjectMap stored,
-                                                   const std::optional<std::string>& base, BlobMemo* memo);
+                                                   const std::optional<std::string>& base, BlobCache* cache);
 
-// The objects a manifest records: the folded map with every blob read. With a memo, an object
+// The objects a manifest records: the folded map with every blob read. With a cache, an object
 // whose blob it holds the bytes of (under the object's name) is taken from it instead of being
 // unpacked, as long as the blob's file is there.
 HistoryResult<SnapshotObjects> materialize_snapshot_objects(const std::filesystem::path& root,
                                                             std::string_view manifest_id,
-                                                            const BlobMemo* memo = nullptr);
+                                                            const BlobCache* cache = nullptr);
 
 // Adds every blob the manifest's chain needs (manifests and objects) to `blobs`. A manifest
 // already in the set ends the walk.

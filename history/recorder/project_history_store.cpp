@@ -1,4 +1,4 @@
-#include "history/project_history_store.hpp"
+#include "history/recorder/project_history_store.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -10,10 +10,12 @@
 #include <fmt/format.h>
 
 #include "core/model/ids.hpp"
-#include "history/blob_store.hpp"
-#include "history/history_files.hpp"
-#include "history/history_index.hpp"
-#include "history/snapshot_objects.hpp"
+#include "history/blobs/blob_store.hpp"
+#include "history/browse/history_browse.hpp"
+#include "history/files/history_files.hpp"
+#include "history/files/history_index.hpp"
+#include "history/recorder/history_caches.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::history {
@@ -55,10 +57,10 @@ bool size_jump(std::uint64_t before, std::uint64_t after) {
   return (after > before ? after - before : before - after) > kSizeJumpBytes;
 }
 
-// The objects of a state stored, named: through the memo, which writes out and hashes only
+// The objects of a state stored, named: through the cache, which writes out and hashes only
 // what it does not know, or (without one) every object written out and stored.
 HistoryResult<NamedSnapshot> store_state_objects(const fs::path& root, const model::Project& project,
-                                                 const SideFiles& side_files, CardMemo* cards, BlobMemo* blobs,
+                                                 const SideFiles& side_files, CardCache* cards, BlobCache* blobs,
                                                  const model::RecordChanges* cards_since_last = nullptr) {
   if (blobs != nullptr) return store_named_objects(root, project, side_files, *cards, *blobs, cards_since_last);
   SnapshotObjects objects = snapshot_objects(project, side_files);
@@ -75,7 +77,7 @@ HistoryResult<NamedSnapshot> store_state_objects(const fs::path& root, const mod
 // Stores a state in full (no base); answers its manifest's blob, and gives `kept` (when asked
 // for) the names of the state's objects.
 HistoryResult<std::string> store_full_state(const fs::path& root, const model::Project& project,
-                                            const SideFiles& side_files, CardMemo* cards, BlobMemo* blobs,
+                                            const SideFiles& side_files, CardCache* cards, BlobCache* blobs,
                                             NamedSnapshot* kept = nullptr,
                                             const model::RecordChanges* cards_since_last = nullptr) {
   auto named = store_state_objects(root, project, side_files, cards, blobs, cards_since_last);
@@ -121,17 +123,8 @@ HistoryResult<std::optional<HistoryOperation>> readable_cursor_operation(const f
   return std::optional<HistoryOperation>();
 }
 
-// What the store knows of one project folder between calls: the blobs it stored, the cards it
-// named and the operation files the index holds rows for, as last listed (none when unknown).
-// Without caching there is none, and every call writes out and reads everything.
-struct FolderCache {
-  BlobMemo blobs;
-  CardMemo cards;
-  std::optional<OperationsSeen> indexed;
-};
-
-BlobMemo* blobs_of(FolderCache* memo) { return memo == nullptr ? nullptr : &memo->blobs; }
-CardMemo* cards_of(FolderCache* memo) { return memo == nullptr ? nullptr : &memo->cards; }
+BlobCache* blobs_of(FolderCache* cache) { return cache == nullptr ? nullptr : &cache->blobs; }
+CardCache* cards_of(FolderCache* cache) { return cache == nullptr ? nullptr : &cache->cards; }
 
 // The side files of the project as they are on disk.
 HistoryResult<SideFiles> read_side_files(const fs::path& root) {
@@ -144,10 +137,10 @@ HistoryResult<SideFiles> read_side_files(const fs::path& root) {
   return files;
 }
 
-// The side-file keys of a state, from the folded manifests the memo keeps.
+// The side-file keys of a state, from the folded manifests the cache keeps.
 HistoryResult<SideFileKeys> side_file_keys_of(const fs::path& root, const std::string& manifest_id,
-                                              FolderCache& memo) {
-  auto folded = memo.blobs.chains.load(root, manifest_id);
+                                              FolderCache& cache) {
+  auto folded = cache.blobs.chains.load(root, manifest_id);
   if (!folded) return folded.error();
   SideFileKeys keys;
   const ObjectMap& objects = (*folded)->objects();
@@ -161,16 +154,16 @@ HistoryResult<SideFileKeys> side_file_keys_of(const fs::path& root, const std::s
 // Puts the side files of `target` back, deleting only those of `left` (the state the project
 // leaves) that the target lacks, and answers the target's project with the current settings.
 // When the left state cannot be read, nothing is deleted. The files the current settings name
-// stay as they are, since those settings stay. With a memo, only the objects that differ from
-// what it holds of the current state are unpacked.
+// stay as they are, since those settings stay. With a cache, only the objects that differ from
+// what it holds of the state named last are unpacked, and the cache is left naming the target.
 HistoryResult<model::Project> restore_state(const fs::path& root, const model::Project& current,
                                             const std::string& target, const std::string& left,
-                                            FolderCache* memo) {
-  auto restored = memo == nullptr ? materialize_snapshot(root, target)
-                                  : materialize_snapshot_from(root, target, current, memo->cards, memo->blobs, left);
+                                            FolderCache* cache) {
+  auto restored = cache == nullptr ? materialize_snapshot(root, target)
+                                  : materialize_snapshot_from(root, target, cache->cards, cache->blobs);
   if (!restored) return restored.error();
   SideFileKeys replaced;
-  if (auto left_keys = memo == nullptr ? snapshot_side_file_keys(root, left) : side_file_keys_of(root, left, *memo)) {
+  if (auto left_keys = cache == nullptr ? snapshot_side_file_keys(root, left) : side_file_keys_of(root, left, *cache)) {
     replaced = std::move(left_keys).value();
   } else {
     report_history_notice("restoring side files without deleting any: " + left_keys.error().message());
@@ -202,9 +195,9 @@ HistoryResult<std::optional<ProjectSnapshot>> align_when_settings_only(std::stri
 }
 
 // Whether the manifest names exactly these objects; a manifest that cannot be read does not.
-bool names_state(const fs::path& root, const std::string& manifest_id, const ObjectMap& objects, BlobMemo* memo) {
-  if (memo != nullptr) {
-    auto folded = memo->chains.load(root, manifest_id);
+bool names_state(const fs::path& root, const std::string& manifest_id, const ObjectMap& objects, BlobCache* cache) {
+  if (cache != nullptr) {
+    auto folded = cache->chains.load(root, manifest_id);
     return folded && (&(*folded)->objects() == &objects || (*folded)->objects() == objects);
   }
   auto folded = load_manifest_chain(root, manifest_id);
@@ -224,7 +217,7 @@ enum class Step { undo, redo };
 // moved; none when there is nothing to step across.
 HistoryResult<std::optional<model::Project>> step_across(std::string_view origin_id, const fs::path& root,
                                                          const model::Project& current, Step step,
-                                                         FolderCache* memo) {
+                                                         FolderCache* cache) {
   auto cursor = read_current_cursor(origin_id, root);
   if (!cursor) return cursor.error();
   std::vector<std::string>& redo = cursor->redo_operation_ids;
@@ -238,7 +231,7 @@ HistoryResult<std::optional<model::Project>> step_across(std::string_view origin
   // moved it on, else the side of the operation the cursor stands at.
   const std::string& left = cursor->aligned_blob ? *cursor->aligned_blob
                                                  : (back ? operation->after_blob : operation->before_blob);
-  auto restored = restore_state(root, current, back ? operation->before_blob : operation->after_blob, left, memo);
+  auto restored = restore_state(root, current, back ? operation->before_blob : operation->after_blob, left, cache);
   if (!restored) return restored.error();
 
   if (back) {
@@ -255,8 +248,6 @@ HistoryResult<std::optional<model::Project>> step_across(std::string_view origin
 }
 
 }  // namespace
-
-struct ProjectHistoryStore::FolderMemo : FolderCache {};
 
 // The "standing" of a project: where its history stands (the current cursor, read after the
 // folder was prepared) beside the side files of the project as it is now, the whole state
@@ -276,26 +267,26 @@ ProjectHistoryStore::ProjectHistoryStore(std::string origin_id, HistoryCaching c
 
 ProjectHistoryStore::~ProjectHistoryStore() = default;
 
-ProjectHistoryStore::FolderMemo* ProjectHistoryStore::memo_for(const fs::path& root) {
+FolderCache* ProjectHistoryStore::cache_for(const fs::path& root) {
   if (caching_ == HistoryCaching::none) return nullptr;
-  const std::lock_guard lock(memos_mutex_);
-  auto& memo = memos_[root];
-  if (!memo) memo = std::make_unique<FolderMemo>();
-  return memo.get();
+  const std::lock_guard lock(caches_mutex_);
+  auto& cache = caches_[root];
+  if (!cache) cache = std::make_unique<FolderCache>();
+  return cache.get();
 }
 
 void ProjectHistoryStore::forget_project(const fs::path& root) {
-  std::unique_ptr<FolderMemo> forgotten;
-  const std::lock_guard lock(memos_mutex_);
-  if (auto found = memos_.find(root); found != memos_.end()) {
+  std::unique_ptr<FolderCache> forgotten;
+  const std::lock_guard lock(caches_mutex_);
+  if (auto found = caches_.find(root); found != caches_.end()) {
     forgotten = std::move(found->second);
-    memos_.erase(found);
+    caches_.erase(found);
   }
 }
 
 bool ProjectHistoryStore::remembers(const fs::path& root) {
-  const std::lock_guard lock(memos_mutex_);
-  return memos_.count(root) != 0;
+  const std::lock_guard lock(caches_mutex_);
+  return caches_.count(root) != 0;
 }
 
 HistoryStatus ProjectHistoryStore::ensure_history(const fs::path& root, const model::Project& project) {
@@ -333,16 +324,16 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
   } else {
     cards_since_first = nullptr;
   }
-  FolderMemo* memo = memo_for(root);
+  FolderCache* cache = cache_for(root);
   auto checkpoints = list_dir_entries(history_checkpoints_dir(root));
   if (!checkpoints) return checkpoints.error();
   HistoryResult<std::string> stored = std::string();
   if (in_full == Manifest::full || checkpoints->empty()) {
-    stored = store_full_state(root, project, side_files, cards_of(memo), blobs_of(memo), named, cards_since_first);
+    stored = store_full_state(root, project, side_files, cards_of(cache), blobs_of(cache), named, cards_since_first);
   } else {
     // Only the objects: the manifest that names them is the step's own.
     auto objects =
-        store_state_objects(root, project, side_files, cards_of(memo), blobs_of(memo), cards_since_first);
+        store_state_objects(root, project, side_files, cards_of(cache), blobs_of(cache), cards_since_first);
     if (!objects) return objects.error();
     if (named != nullptr) *named = std::move(objects).value();
   }
@@ -350,22 +341,22 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
   if (checkpoints->empty()) {
     if (auto written = store_checkpoint(root, origin_id_, std::nullopt, *stored); !written) return written.error();
   }
-  if (memo == nullptr) {
+  if (cache == nullptr) {
     if (auto rebuilt = rebuild_history_index(root); !rebuilt) return rebuilt.error();
     return stored;
   }
   // The index is rebuilt only when the operation files are not the ones it last took in: the
   // folder is listed unless its time shows it unchanged, and the names are compared.
-  if (memo->indexed && memo->indexed->still_current(root)) return stored;
+  if (cache->indexed && cache->indexed->still_current(root)) return stored;
   auto listing = list_operation_names(root);
   if (!listing) return listing.error();
-  if (memo->indexed && memo->indexed->names == listing->names) {
-    memo->indexed = std::move(listing).value();
+  if (cache->indexed && cache->indexed->names == listing->names) {
+    cache->indexed = std::move(listing).value();
     return stored;
   }
-  memo->indexed.reset();
+  cache->indexed.reset();
   if (auto rebuilt = rebuild_history_index(root); !rebuilt) return rebuilt.error();
-  memo->indexed = std::move(listing).value();
+  cache->indexed = std::move(listing).value();
   return stored;
 }
 
@@ -400,21 +391,21 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
                                                                       const SideFiles& after_files,
                                                                       const model::ProjectChange* change) {
   // The folder is prepared for the state after, whose side files are those on disk now. With a
-  // memo, the objects of the state before are stored while the folder is prepared, just before
+  // cache, the objects of the state before are stored while the folder is prepared, just before
   // the full snapshot of the state after, whose object names are kept from it: each state's
-  // objects are named once, and the memo is left holding the state after, as the next step
+  // objects are named once, and the cache is left holding the state after, as the next step
   // starts from it. With the change given, the state after is named as the state before with the
   // entries of the cards it names replaced.
-  FolderMemo* memo = memo_for(root);
-  BlobMemo* blobs = blobs_of(memo);
+  FolderCache* cache = cache_for(root);
+  BlobCache* blobs = blobs_of(cache);
   std::optional<HistoryResult<NamedSnapshot>> before_named_early;
   NamedSnapshot prepared_after;
   auto store_before = [&]() -> HistoryStatus {
-    before_named_early = store_state_objects(root, before, before_files, cards_of(memo), blobs);
+    before_named_early = store_state_objects(root, before, before_files, cards_of(cache), blobs);
     if (!*before_named_early) return before_named_early->error();
     return {};
   };
-  if (auto prepared = memo != nullptr
+  if (auto prepared = cache != nullptr
                           ? prepare(root, after, after_files, &prepared_after, store_before, Manifest::step,
                                     change != nullptr ? &change->cards : nullptr)
                           : prepare(root, after, after_files, nullptr, {}, Manifest::step);
@@ -435,10 +426,10 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
   }
   const bool time_gap = previous && time_gap_since(*previous);
 
-  auto before_named = memo != nullptr ? std::move(*before_named_early)
+  auto before_named = cache != nullptr ? std::move(*before_named_early)
                                       : store_state_objects(root, before, before_files, nullptr, nullptr);
   if (!before_named) return before_named.error();
-  auto after_named = memo != nullptr ? HistoryResult<NamedSnapshot>(std::move(prepared_after))
+  auto after_named = cache != nullptr ? HistoryResult<NamedSnapshot>(std::move(prepared_after))
                                      : store_state_objects(root, after, after_files, nullptr, nullptr);
   if (!after_named) return after_named.error();
   if (time_gap || size_jump(before_named->size, after_named->size)) {
@@ -478,12 +469,12 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
   auto path = operation_file_path(root, origin_id_, operation.id);
   if (!path) return path.error();
   if (auto stored = store_history_operation(*path, operation); !stored) return stored.error();
-  // With a memo that knows the folder, the file just written joins the names it knows (its row
+  // With a cache that knows the folder, the file just written joins the names it knows (its row
   // is added below): the count and the file's row come from them, as from a listing taken now.
   // A file another process adds at this moment counts as having come just after; the next
   // preparation lists the folder again and finds it.
   const std::string file_name = path->filename().string();
-  OperationsSeen* known = memo != nullptr && memo->indexed ? &*memo->indexed : nullptr;
+  OperationsSeen* known = cache != nullptr && cache->indexed ? &*cache->indexed : nullptr;
   if (known != nullptr) known->add_own(root, file_name);
   if (auto moved = write_cursor(origin_id_, root, cursor->sequence, operation.id, {}, std::nullopt); !moved) {
     return moved.error();
@@ -501,9 +492,9 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
     if (auto written = checkpoint(root, after, after_files); !written) return written.error();
   }
   // The row names this file unless another one ends in the same "-<id>.json", when the folder
-  // decides as it does without a memo.
+  // decides as it does without a cache.
   const std::string suffix = "-" + operation.id + ".json";
-  known = memo != nullptr && memo->indexed ? &*memo->indexed : nullptr;
+  known = cache != nullptr && cache->indexed ? &*cache->indexed : nullptr;
   const bool only_file = known != nullptr && std::none_of(known->names.begin(), known->names.end(),
                                                           [&](const std::string& name) {
                                                             return name != file_name && name.ends_with(suffix);
@@ -511,7 +502,7 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
   auto indexed = only_file ? insert_operation_row(root, operation, *path) : index_written_operation(root, operation);
   if (!indexed) {
     // The next preparation rebuilds the index, which then takes in this step.
-    if (memo != nullptr) memo->indexed.reset();
+    if (cache != nullptr) cache->indexed.reset();
     return indexed.error();
   }
   return HistoryAvailability{true, false};
@@ -558,12 +549,12 @@ HistoryStatus ProjectHistoryStore::write_checkpoint(const fs::path& root, const 
 
 HistoryResult<std::optional<model::Project>> ProjectHistoryStore::undo(const fs::path& root,
                                                                        const model::Project& current) {
-  return step_across(origin_id_, root, current, Step::undo, memo_for(root));
+  return step_across(origin_id_, root, current, Step::undo, cache_for(root));
 }
 
 HistoryResult<std::optional<model::Project>> ProjectHistoryStore::redo(const fs::path& root,
                                                                        const model::Project& current) {
-  return step_across(origin_id_, root, current, Step::redo, memo_for(root));
+  return step_across(origin_id_, root, current, Step::redo, cache_for(root));
 }
 
 HistoryStatus ProjectHistoryStore::align_cursor(const fs::path& root, const model::Project& project) {
@@ -692,6 +683,33 @@ HistoryStatus ProjectHistoryStore::record_difference(const fs::path& root, const
   auto recorded_step = record_operation(root, kExternalChangesLabel, std::move(recorded), std::move(current));
   if (!recorded_step) return recorded_step.error();
   return {};
+}
+
+HistoryResult<std::vector<HistoryEntry>> ProjectHistoryStore::list_timeline(const fs::path& root) {
+  return read_history_timeline(root);
+}
+
+HistoryResult<ProjectSnapshot> ProjectHistoryStore::project_at_history_point(const fs::path& root,
+                                                                             std::string_view entry) {
+  return read_history_point(root, entry);
+}
+
+HistoryResult<HistoryEntry> ProjectHistoryStore::create_snapshot_tag(const fs::path& root, std::string_view name,
+                                                                     const model::Project& project) {
+  auto tag_name = snapshot_tag_name(name);
+  if (!tag_name) return tag_name.error();
+  if (auto ensured = ensure_history(root, project); !ensured) return ensured.error();
+  return tag_history_state(root, origin_id_, *tag_name, [&] { return snapshot_project(root, project); });
+}
+
+HistoryResult<std::vector<HistorySearchHit>> ProjectHistoryStore::search_history(const fs::path& root,
+                                                                                 std::string_view phrase) {
+  return search_history_texts(root, phrase);
+}
+
+HistoryStatus ProjectHistoryStore::copy_history_to_project(const fs::path& root, std::string_view entry,
+                                                           const fs::path& target) {
+  return copy_history_into(root, origin_id_, entry, target);
 }
 
 }  // namespace norvi::history

@@ -15,7 +15,7 @@
 
 #include "core/model/project.hpp"
 #include "core/records/history_views.hpp"
-#include "history/blob_store.hpp"
+#include "history/blobs/blob_store.hpp"
 
 namespace norvi::history {
 

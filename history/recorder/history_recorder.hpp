@@ -2,7 +2,7 @@
 
 // The write side of a project's history, as the workspace sees it: every change is recorded as
 // one labelled operation between two snapshots, and this installation's cursor moves with undo
-// and redo. The one implementation is ProjectHistoryStore (history/project_history_store.hpp),
+// and redo. The one implementation is ProjectHistoryStore (history/recorder/project_history_store.hpp),
 // whose answers are those of a recorder reading the folder afresh on every call.
 //
 // Calls for one project must not overlap: the workspace makes them under its history write lock.
@@ -16,23 +16,12 @@
 #include "core/model/project.hpp"
 #include "core/model/project_change.hpp"
 #include "core/records/history_records.hpp"
-#include "history/history_error.hpp"
+#include "history/files/history_error.hpp"
+#include "history/snapshots/project_snapshot.hpp"
 
 namespace norvi::history {
 
 using records::HistoryAvailability;
-
-// Project-relative path with "/" separators -> file bytes, ascending byte order of the paths.
-using SideFiles = std::map<std::string, std::string>;
-
-// One recorded state: the whole project (cards with the bodies they hold) and the bytes of
-// every file below "attachments" and ".norvi/comments".
-struct ProjectSnapshot {
-  model::Project project;
-  SideFiles side_files;
-
-  friend bool operator==(const ProjectSnapshot&, const ProjectSnapshot&) = default;
-};
 
 class HistoryRecorder {
  public:
@@ -76,7 +65,7 @@ class HistoryRecorder {
   virtual HistoryStatus write_checkpoint(const std::filesystem::path& root, const model::Project& project) = 0;
   // Records, without an undo step, that the saved project is the history's current state.
   virtual HistoryStatus align_cursor(const std::filesystem::path& root, const model::Project& project) = 0;
-  // Gives up what the recorder memorises of the folder between calls, once no window has its
+  // Gives up what the recorder keeps of the folder between calls, once no window has its
   // project open; the next call reads the folder afresh.
   virtual void forget_project(const std::filesystem::path& root) = 0;
 };

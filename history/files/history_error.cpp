@@ -1,4 +1,4 @@
-#include "history/history_error.hpp"
+#include "history/files/history_error.hpp"
 
 #include <mutex>
 

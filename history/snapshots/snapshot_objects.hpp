@@ -27,9 +27,9 @@
 #include "core/model/project_change.hpp"
 #include "core/model/project_layout.hpp"
 #include "core/records/history_records.hpp"
-#include "history/blob_store.hpp"
-#include "history/history_error.hpp"
-#include "history/history_recorder.hpp"
+#include "history/blobs/blob_store.hpp"
+#include "history/files/history_error.hpp"
+#include "history/snapshots/project_snapshot.hpp"
 
 namespace norvi::history {
 
@@ -51,36 +51,24 @@ SnapshotObjects snapshot_objects(const ProjectSnapshot& snapshot);
 // The same for a project and side files held apart.
 SnapshotObjects snapshot_objects(const model::Project& project, const SideFiles& side_files);
 
-// What a store knows of the cards it last named in one history folder: per card id the two
-// versions named last (a step names the state before and the state after), each with its blob
-// id and byte count, so that a card equal to one named before is named again without being
-// written out and hashed; and the order in which the last project's cards were named, so that a
-// project whose card ids stand as they did is not sorted again. Kept beside a BlobMemo and valid
-// only for the memo's generation (emptied when the memo forgets the folder).
-struct CardMemo {
+// What a store knows of the state it named last in one history folder: per card id (ascending)
+// the card beside the blob its entry names and its byte count, so that a card equal to it is
+// named again without being written out and hashed; the state's objects; and where each card of
+// its list stands among the ids, so that a project whose card ids stand as they did is neither
+// looked up nor sorted again. Kept beside a BlobCache and emptied with it.
+struct CardCache {
   struct Named {
     model::Card card;
     std::string blob;
     std::uint64_t size = 0;
-    std::uint64_t serial = 0;  // told apart from every other version memorised
   };
-  struct Versions {
-    Named latest;
-    std::optional<Named> earlier;
-  };
-  std::unordered_map<std::string, Versions> cards;
-  // Positions in the last project's card list, ascending by id, the later of equal ids only,
-  // beside those ids and the versions memorised under each (none where not looked up yet; the
-  // versions of an id stay where they are until the memo is emptied).
-  std::vector<std::size_t> order;
-  std::vector<base::SharedText> ordered_ids;
-  std::vector<Versions*> ordered_versions;
-  // The ids of that list, in its order.
-  std::vector<base::SharedText> listed_ids;
-  // Per place in the list of the project looked up last, the version its card was found to be
-  // (serial 0 where none): a project whose cards stand where they stood is compared with these,
-  // which lie one after another as its cards do, before its cards are looked up by id.
-  std::vector<Named> listed;
+  // The cards of the state named last, ascending by id (the later of equal ids in its list).
+  std::vector<Named> cards;
+  // Per place in that state's card list, the card's place in `cards`; empty when the list held
+  // an id twice.
+  std::vector<std::size_t> listed_at;
+  // The objects of that state; none when unknown.
+  SharedObjectMap objects;
   // The shells and boards read back from blobs lately, by blob id (a blob id names one content,
   // so each stays what the blob holds), so that undo and redo do not read them again; a few of
   // each are kept.
@@ -97,49 +85,10 @@ struct CardMemo {
   };
   std::optional<Written<records::HistoryShell>> shell_written;
   std::unordered_map<std::string, std::optional<Written<model::Board>>> boards_written;
-  std::uint64_t generation = 0;
-  // The serial of the version memorised last.
-  std::uint64_t named_serial = 0;
-  // Counts the times `order_of` sorted the ids afresh.
-  std::uint64_t order_serial = 0;
-  // The state named last: its objects (shared with the manifests that name the same state) and,
-  // per place in the order, its card's entry there, beside the entries of the other objects; so
-  // that a state whose cards stand in the same order is named as that one with the entries that
-  // differ set, and one that differs in nothing is that very map.
-  struct LastNamed {
-    SharedObjectMap objects;
-    std::uint64_t order_serial = 0;
-    std::vector<ObjectMap::const_iterator> cards;
-    std::size_t cards_from = 0;  // the place of the first card entry in the map's order
-    std::vector<ObjectMap::const_iterator> others;
-    // Per place, the serial of the memorised version whose blob the card's entry names.
-    std::vector<std::uint64_t> serials;
-  };
-  std::optional<LastNamed> last_named;
 
-  // Empties the memo when `blobs` was emptied since it was filled.
-  void follow(const BlobMemo& blobs);
-  // The blob of the card when it equals one of the versions memorised under its id; none
-  // otherwise. A version equal to the card takes the card's texts, so that the next comparison
-  // with a card holding them needs no reading of their bytes.
-  const Named* find(const model::Card& card);
-  // The same for the card standing at `at` in the order `order_of` answered last, without
-  // looking its id up again once it was found.
-  const Named* find_at(std::size_t at, const model::Card& card);
-  // The same for the card at `place` in the list (at `at` in the order), compared first with
-  // the version found last at that place.
-  const Named* find_listed(std::size_t place, std::size_t at, const std::vector<model::Card>& list);
-  // The same for every card of the list that stands in `order_in_list` (the answer of
-  // order_of), per place in that order; the places `skipped` marks are not looked up.
-  std::vector<const Named*> find_all_listed(const std::vector<model::Card>& list,
-                                            const std::vector<std::size_t>& order_in_list,
-                                            const std::vector<char>* skipped = nullptr);
-  // Memorises the card as the latest version under its id.
-  void remember(const model::Card& card, std::string blob, std::uint64_t size);
-  // The positions of the project's cards in ascending order of their ids, of equal ids the
-  // later one only: the order memorised when the ids still stand so, else sorted afresh (and
-  // memorised).
-  const std::vector<std::size_t>& order_of(const std::vector<model::Card>& cards_in_list);
+  void clear();
+  // Whether the card ids of the list stand where those of the state named last stood, each once.
+  bool lists_as_named(const std::vector<model::Card>& list) const;
 };
 
 // A snapshot as the names of its stored objects, and the byte count of their contents.
@@ -150,12 +99,13 @@ struct NamedSnapshot {
 
 // Stores the objects of a project and its side files as write_snapshot_objects does (the same
 // blobs), without writing out or hashing again the cards `cards` knows and the other objects
-// whose bytes `blobs` holds; answers their names. `blobs` is checked against the folder first.
-// `cards_since_last`, when given, are the changes of the cards from the project these memos
-// named last: while the card ids stand where they stood then, every card they do not name is
-// taken as named then, without being compared again.
+// whose bytes `blobs` holds; answers their names and leaves `cards` naming this state. `blobs`
+// is checked against the folder first (`cards` is emptied with it). `cards_since_last`, when
+// given, are the changes of the cards from the state these caches named last: when they add and
+// remove none, the state is named as that one with the entries of the cards they name replaced,
+// its other cards not compared again.
 HistoryResult<NamedSnapshot> store_named_objects(const std::filesystem::path& root, const model::Project& project,
-                                                 const SideFiles& side_files, CardMemo& cards, BlobMemo& blobs,
+                                                 const SideFiles& side_files, CardCache& cards, BlobCache& blobs,
                                                  const model::RecordChanges* cards_since_last = nullptr);
 
 // The byte count of every object content (names not counted): what the recorder compares to
@@ -217,18 +167,15 @@ HistoryResult<std::string> write_snapshot(const std::filesystem::path& root, Pro
 
 // The state a manifest records; a snapshot that does not rebuild is HistoryError::Malformed.
 HistoryResult<ProjectSnapshot> materialize_snapshot(const std::filesystem::path& root, std::string_view manifest_id,
-                                                    const BlobMemo* memo = nullptr);
+                                                    const BlobCache* cache = nullptr);
 
-// The same state, with the cards that `cards` names with the manifest's blobs taken from
-// `current` and the other objects whose bytes `blobs` holds taken from it: only the objects
-// that differ are unpacked. Once the folder changed since the memo last noted it, an object is
-// taken so only while its blob's file is there. When `current` is the state of manifest
-// `left_id` as named last, and a delta or the memo's last change links the two states, the
-// cards that differ are found from it instead of from every card's blob.
+// The same state, with the cards that `cards` names with the manifest's blobs taken from it and
+// the other objects whose bytes `blobs` holds taken from it: only the objects that differ are
+// unpacked. Once the folder changed since the cache last noted it, an object is taken so only
+// while its blob's file is there. `cards` is left naming the state read.
 HistoryResult<ProjectSnapshot> materialize_snapshot_from(const std::filesystem::path& root,
-                                                         std::string_view manifest_id, const model::Project& current,
-                                                         CardMemo& cards, BlobMemo& blobs,
-                                                         std::string_view left_id = {});
+                                                         std::string_view manifest_id, CardCache& cards,
+                                                         BlobCache& blobs);
 
 // The side-file keys a manifest records (from its object names; no blob is read).
 HistoryResult<SideFileKeys> snapshot_side_file_keys(const std::filesystem::path& root, std::string_view manifest_id);

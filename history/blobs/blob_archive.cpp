@@ -1,4 +1,4 @@
-#include "history/blob_archive.hpp"
+#include "history/blobs/blob_archive.hpp"
 
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 
 #include <fmt/format.h>
 
-#include "history/history_files.hpp"
+#include "history/files/history_files.hpp"
 
 namespace norvi::history {
 

@@ -1,4 +1,4 @@
-#include "history/object_map.hpp"
+#include "history/blobs/object_map.hpp"
 
 #include <algorithm>
 #include <atomic>

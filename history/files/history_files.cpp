@@ -1,4 +1,4 @@
-#include "history/history_files.hpp"
+#include "history/files/history_files.hpp"
 
 #include <dirent.h>
 

@@ -26,7 +26,7 @@
 
 #include "core/json/value.hpp"
 #include "core/records/history_records.hpp"
-#include "history/history_error.hpp"
+#include "history/files/history_error.hpp"
 
 namespace norvi::history {
 

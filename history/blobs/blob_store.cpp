@@ -1,4 +1,4 @@
-#include "history/blob_store.hpp"
+#include "history/blobs/blob_store.hpp"
 
 #include <zip.h>
 
@@ -13,9 +13,9 @@
 #include <fmt/format.h>
 
 #include "core/records/history_views.hpp"
-#include "history/blob_archive.hpp"
-#include "history/history_files.hpp"
-#include "history/history_index.hpp"
+#include "history/blobs/blob_archive.hpp"
+#include "history/files/history_files.hpp"
+#include "history/files/history_index.hpp"
 #include "platform/files.hpp"
 #include "platform/file_sync.hpp"
 
@@ -123,24 +123,25 @@ std::string full_manifest_entry(const std::string& name, const std::string& blob
   return text.substr(frame.before.size(), text.size() - frame.before.size() - frame.after.size());
 }
 
-void forget(BlobMemo& memo) {
-  memo.objects.clear();
-  memo.chains.clear();
-  memo.recent_full.clear();
-  memo.last_change.reset();
-  memo.seen.reset();
-  ++memo.generation;
+void forget(BlobCache& cache) {
+  cache.objects.clear();
+  cache.chains.clear();
+  cache.recent_full.clear();
+  cache.last_change.reset();
+  cache.seen.reset();
 }
 
 }  // namespace
 
-void BlobMemo::check(const fs::path& root) {
+bool BlobCache::check(const fs::path& root) {
   std::error_code ec;
   const auto now = fs::last_write_time(history_blobs_dir(root), ec);
-  if (ec || seen != now) forget(*this);
+  if (!ec && seen == now) return true;
+  forget(*this);
+  return false;
 }
 
-void BlobMemo::note(const fs::path& root) {
+void BlobCache::note(const fs::path& root) {
   std::error_code ec;
   const auto now = fs::last_write_time(history_blobs_dir(root), ec);
   if (ec) {
@@ -151,17 +152,17 @@ void BlobMemo::note(const fs::path& root) {
 }
 
 HistoryResult<std::string> store_object(const fs::path& root, const std::string& name, std::string bytes,
-                                        BlobMemo* memo) {
-  if (memo == nullptr) return write_object_blob(root, bytes);
-  const auto known = memo->objects.find(name);
-  if (known != memo->objects.end() && known->second.bytes == bytes) return known->second.blob;
+                                        BlobCache* cache) {
+  if (cache == nullptr) return write_object_blob(root, bytes);
+  const auto known = cache->objects.find(name);
+  if (known != cache->objects.end() && known->second.bytes == bytes) return known->second.blob;
   auto blob = write_object_blob(root, bytes);
   if (!blob) return blob;
-  memo->objects.insert_or_assign(name, BlobMemo::Object{std::move(bytes), *blob});
+  cache->objects.insert_or_assign(name, BlobCache::Object{std::move(bytes), *blob});
   return blob;
 }
 
-bool BlobMemo::folder_as_noted(const fs::path& root) const {
+bool BlobCache::folder_as_noted(const fs::path& root) const {
   std::error_code ec;
   const auto now = fs::last_write_time(history_blobs_dir(root), ec);
   return !ec && seen == now;
@@ -488,30 +489,30 @@ std::string compose_full_manifest_text(const ObjectMap& objects, const FullManif
 }
 
 HistoryResult<std::string> write_snapshot_objects(const fs::path& root, SnapshotObjects objects,
-                                                  const std::optional<std::string>& base, BlobMemo* memo) {
-  if (memo != nullptr) memo->check(root);
+                                                  const std::optional<std::string>& base, BlobCache* cache) {
+  if (cache != nullptr) cache->check(root);
   ObjectMap stored;
   for (auto& [name, bytes] : objects) {
-    auto blob = store_object(root, name, std::move(bytes), memo);
+    auto blob = store_object(root, name, std::move(bytes), cache);
     if (!blob) return blob.error();
     stored.emplace(name, std::move(blob).value());
   }
   objects.clear();
-  return store_snapshot_manifest(root, std::move(stored), base, memo);
+  return store_snapshot_manifest(root, std::move(stored), base, cache);
 }
 
 HistoryResult<std::string> store_snapshot_manifest(const fs::path& root, ObjectMap stored,
-                                                   const std::optional<std::string>& base, BlobMemo* memo) {
-  return store_snapshot_manifest(root, std::make_shared<const ObjectMap>(std::move(stored)), base, memo);
+                                                   const std::optional<std::string>& base, BlobCache* cache) {
+  return store_snapshot_manifest(root, std::make_shared<const ObjectMap>(std::move(stored)), base, cache);
 }
 
 HistoryResult<std::string> store_snapshot_manifest(const fs::path& root, SharedObjectMap stored,
-                                                   const std::optional<std::string>& base, BlobMemo* memo) {
-  // The base's folded map and chain length, from the memo when it has them.
+                                                   const std::optional<std::string>& base, BlobCache* cache) {
+  // The base's folded map and chain length, from the cache when it has them.
   std::shared_ptr<const FoldedManifest> base_objects;
   std::optional<std::size_t> base_length;
   if (base) {
-    if (auto known = memo != nullptr ? memo->chains.find(*base) : nullptr) {
+    if (auto known = cache != nullptr ? cache->chains.find(*base) : nullptr) {
       base_length = known->length();
       base_objects = std::move(known);
     } else if (base_length = chain_length(root, *base); delta_fits(base_length)) {
@@ -521,36 +522,36 @@ HistoryResult<std::string> store_snapshot_manifest(const fs::path& root, SharedO
     }
   }
   const bool delta = base && delta_fits(base_length);
-  if (!delta && memo != nullptr) {
+  if (!delta && cache != nullptr) {
     // The very map of a full manifest kept is found without comparing its entries.
-    auto known = std::find_if(memo->recent_full.begin(), memo->recent_full.end(), [&](const auto& full) {
+    auto known = std::find_if(cache->recent_full.begin(), cache->recent_full.end(), [&](const auto& full) {
       return &full.second->objects() == stored.get();
     });
     // A map made from the one named before with some blobs changed is new, unless it went back
     // to an older state: that rare case costs only a manifest written out and hashed again.
-    const bool changed_lately = memo->last_change && memo->last_change->to == stored;
-    if (known == memo->recent_full.end() && !changed_lately) {
-      known = std::find_if(memo->recent_full.begin(), memo->recent_full.end(),
+    const bool changed_lately = cache->last_change && cache->last_change->to == stored;
+    if (known == cache->recent_full.end() && !changed_lately) {
+      known = std::find_if(cache->recent_full.begin(), cache->recent_full.end(),
                            [&](const auto& full) { return full.second->objects() == *stored; });
     }
-    if (known != memo->recent_full.end()) {
+    if (known != cache->recent_full.end()) {
       // A full manifest stored lately: its blob is there, unless the folder changed, which the
       // check before the objects were stored would have seen. The order stays that of storing:
       // a step stores the state after in full and then finds the state before, and the next
       // step finds this step's state after.
-      memo->chains.keep(known->first, known->second);
-      memo->note(root);
+      cache->chains.keep(known->first, known->second);
+      cache->note(root);
       return known->first;
     }
   }
   SnapshotManifest manifest;
   std::size_t length = 1;
   if (delta) {
-    if (memo != nullptr && memo->last_change && memo->last_change->leads(base_objects->objects(), *stored)) {
+    if (cache != nullptr && cache->last_change && cache->last_change->leads(base_objects->objects(), *stored)) {
       // The entries changed are the delta.
       manifest.version = records::kSnapshotManifestVersion;
       manifest.base = *base;
-      for (const auto& [index, entry] : memo->last_change->changed) {
+      for (const auto& [index, entry] : cache->last_change->changed) {
         manifest.objects.emplace_hint(manifest.objects.end(), entry->first, entry->second);
       }
     } else {
@@ -563,37 +564,37 @@ HistoryResult<std::string> store_snapshot_manifest(const fs::path& root, SharedO
   std::string text;
   if (delta) {
     text = records::write_snapshot_manifest_compact(manifest);
-  } else if (memo != nullptr) {
-    text = compose_full_manifest_text(*stored, &memo->full_text, starts,
-                                      memo->last_change ? &*memo->last_change : nullptr);
+  } else if (cache != nullptr) {
+    text = compose_full_manifest_text(*stored, &cache->full_text, starts,
+                                      cache->last_change ? &*cache->last_change : nullptr);
   } else {
     manifest.objects = stored->to_std_map();
     text = records::write_snapshot_manifest_compact(manifest);
   }
-  auto written = memo != nullptr ? write_blob(root, text, *memo->encoder, starts) : write_blob(root, text);
-  if (!written || memo == nullptr) return written;
+  auto written = cache != nullptr ? write_blob(root, text, *cache->encoder, starts) : write_blob(root, text);
+  if (!written || cache == nullptr) return written;
   auto folded = delta ? std::make_shared<const FoldedManifest>(std::move(manifest), std::move(stored), length)
                       : std::make_shared<const FoldedManifest>(std::move(stored), length);
   if (!delta) {
-    memo->recent_full.emplace_front(*written, folded);
-    if (memo->recent_full.size() > BlobMemo::kRecentFullManifests) memo->recent_full.pop_back();
-    memo->full_text = FullManifestText{folded, std::move(text), std::move(starts)};
+    cache->recent_full.emplace_front(*written, folded);
+    if (cache->recent_full.size() > BlobCache::kRecentFullManifests) cache->recent_full.pop_back();
+    cache->full_text = FullManifestText{folded, std::move(text), std::move(starts)};
   }
-  memo->chains.keep(*written, std::move(folded));
-  memo->note(root);
+  cache->chains.keep(*written, std::move(folded));
+  cache->note(root);
   return written;
 }
 
 HistoryResult<SnapshotObjects> materialize_snapshot_objects(const fs::path& root, std::string_view manifest_id,
-                                                            const BlobMemo* memo) {
+                                                            const BlobCache* cache) {
   auto map = load_manifest_chain(root, manifest_id);
   if (!map) return map.error();
   SnapshotObjects objects;
   for (const auto& [name, blob] : *map) {
-    if (memo != nullptr) {
-      const auto known = memo->objects.find(name);
+    if (cache != nullptr) {
+      const auto known = cache->objects.find(name);
       std::error_code ec;
-      if (known != memo->objects.end() && known->second.blob == blob &&
+      if (known != cache->objects.end() && known->second.blob == blob &&
           fs::is_regular_file(blob_file_path(root, blob), ec)) {
         objects.emplace(name, known->second.bytes);
         continue;

@@ -13,8 +13,8 @@
 
 #include "core/model/project.hpp"
 #include "core/records/history_views.hpp"
-#include "history/history_error.hpp"
-#include "history/history_recorder.hpp"
+#include "history/files/history_error.hpp"
+#include "history/snapshots/project_snapshot.hpp"
 
 namespace norvi::history {
 

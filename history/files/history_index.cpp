@@ -1,4 +1,4 @@
-#include "history/history_index.hpp"
+#include "history/files/history_index.hpp"
 
 #include <sqlite3.h>
 

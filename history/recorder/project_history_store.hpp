@@ -4,7 +4,7 @@
 // operations, cursors, checkpoints and content addressed blobs below ".norvi/history", with the
 // operations index in the per-user cache.
 // Every call reads the cursor and operations from the folder, so a new object of the same
-// origin continues where an earlier one stopped. Per project folder the object memorises what
+// origin continues where an earlier one stopped. Per project folder the object keeps what
 // it last stored and read (object blobs, the cards and records behind them, folded manifests,
 // the compressed runs and digest states of the last full manifest) and the operation files the index
 // last took in; both are checked against the folder (the blobs folder's modification time, the
@@ -23,19 +23,20 @@
 #include <string_view>
 
 #include "core/model/project.hpp"
-#include "history/blob_store.hpp"
-#include "history/history_browser.hpp"
-#include "history/history_recorder.hpp"
+#include "history/browse/history_browser.hpp"
+#include "history/recorder/history_recorder.hpp"
 
 namespace norvi::history {
 
 struct NamedSnapshot;
+// What the store keeps of one project folder: history_caches.hpp, the recorder's own.
+struct FolderCache;
 
-enum class HistoryCaching { none, memo };
+enum class HistoryCaching { none, on };
 
 class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser {
  public:
-  explicit ProjectHistoryStore(std::string origin_id, HistoryCaching caching = HistoryCaching::memo);
+  explicit ProjectHistoryStore(std::string origin_id, HistoryCaching caching = HistoryCaching::on);
   ~ProjectHistoryStore() override;
 
   const std::string& origin_id() const { return origin_id_; }
@@ -57,7 +58,7 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
   HistoryStatus write_checkpoint(const std::filesystem::path& root, const model::Project& project) override;
   HistoryStatus align_cursor(const std::filesystem::path& root, const model::Project& project) override;
   void forget_project(const std::filesystem::path& root) override;
-  // Whether the object memorises anything of the folder.
+  // Whether the object keeps anything of the folder.
   bool remembers(const std::filesystem::path& root);
 
   HistoryResult<std::vector<HistoryEntry>> list_timeline(const std::filesystem::path& root) override;
@@ -71,10 +72,9 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
                                         const std::filesystem::path& target) override;
 
  private:
-  struct FolderMemo;
   struct Standing;
-  // The memo of the project folder; none without caching.
-  FolderMemo* memo_for(const std::filesystem::path& root);
+  // The cache of the project folder; none without caching.
+  FolderCache* cache_for(const std::filesystem::path& root);
 
   // Whether a preparation stores the state's manifest in full, or (for a step, which names the
   // state in a manifest of its own) only its objects, unless the first checkpoint needs it.
@@ -114,8 +114,8 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
 
   std::string origin_id_;
   HistoryCaching caching_;
-  std::mutex memos_mutex_;
-  std::map<std::filesystem::path, std::unique_ptr<FolderMemo>> memos_;
+  std::mutex caches_mutex_;
+  std::map<std::filesystem::path, std::unique_ptr<FolderCache>> caches_;
 };
 
 }  // namespace norvi::history

@@ -1,0 +1,23 @@
+#pragma once
+
+// What ProjectHistoryStore keeps of one project folder between calls; the recorder's own, not
+// part of its interface.
+
+#include <optional>
+
+#include "history/blobs/blob_store.hpp"
+#include "history/files/history_index.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
+
+namespace norvi::history {
+
+// What the store knows of one project folder between calls: the blobs it stored, the cards it
+// named and the operation files the index holds rows for, as last listed (none when unknown).
+// Without caching there is none, and every call writes out and reads everything.
+struct FolderCache {
+  BlobCache blobs;
+  CardCache cards;
+  std::optional<OperationsSeen> indexed;
+};
+
+}  // namespace norvi::history
