@@ -162,7 +162,24 @@ function TableGridPicker({ disabled, onInsert }: { disabled?: boolean; onInsert:
   );
 }
 
-function MenuSubmenu({ entry, checkColumn, onDone }: { entry: Extract<AppMenuEntry, { type: 'submenu' }>; checkColumn: boolean; onDone: () => void }) {
+/** An entry's icon; in a list where some entries have one, an empty slot of its size keeps the labels in line. */
+function EntryIcon({ name, column }: { name: string | undefined; column: boolean }) {
+  const Icon = name ? ICONS[name] : undefined;
+  if (Icon) return <Icon className="size-3.5 shrink-0 text-ink-muted" />;
+  return column ? <span className="size-3.5 shrink-0" aria-hidden="true" /> : null;
+}
+
+function MenuSubmenu({
+  entry,
+  checkColumn,
+  iconColumn,
+  onDone,
+}: {
+  entry: Extract<AppMenuEntry, { type: 'submenu' }>;
+  checkColumn: boolean;
+  iconColumn: boolean;
+  onDone: () => void;
+}) {
   const [open, setOpen] = useState(false);
   const row = useRef<HTMLButtonElement | null>(null);
   const closing = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -175,7 +192,6 @@ function MenuSubmenu({ entry, checkColumn, onDone }: { entry: Extract<AppMenuEnt
     closing.current = setTimeout(() => setOpen(false), 150);
   };
   useEffect(() => stay, []);
-  const Icon = entry.icon ? ICONS[entry.icon] : undefined;
   return (
     <>
       <button
@@ -195,7 +211,7 @@ function MenuSubmenu({ entry, checkColumn, onDone }: { entry: Extract<AppMenuEnt
         onPointerLeave={leave}
       >
         {checkColumn && <span className="w-3" />}
-        {Icon && <Icon className="size-3.5 text-ink-muted" />}
+        <EntryIcon name={entry.icon} column={iconColumn} />
         <span className="flex-1">{entry.label}</span>
         <span className="text-ink-faint">›</span>
       </button>
@@ -210,6 +226,7 @@ function MenuSubmenu({ entry, checkColumn, onDone }: { entry: Extract<AppMenuEnt
 
 export function MenuEntryList({ entries, onDone }: { entries: AppMenuEntry[]; onDone: () => void }) {
   const checkColumn = entries.some((e) => e.type === 'item' && e.checked !== undefined);
+  const iconColumn = entries.some((e) => (e.type === 'item' || e.type === 'submenu') && !!e.icon && !!ICONS[e.icon]);
   return (
     <>
       {entries.map((entry) => {
@@ -226,7 +243,7 @@ export function MenuEntryList({ entries, onDone }: { entries: AppMenuEntry[]; on
               </div>
             );
           case 'submenu':
-            return <MenuSubmenu key={entry.id} entry={entry} checkColumn={checkColumn} onDone={onDone} />;
+            return <MenuSubmenu key={entry.id} entry={entry} checkColumn={checkColumn} iconColumn={iconColumn} onDone={onDone} />;
           case 'table-grid':
             return (
               <TableGridPicker
@@ -239,7 +256,6 @@ export function MenuEntryList({ entries, onDone }: { entries: AppMenuEntry[]; on
               />
             );
           default: {
-            const Icon = entry.icon ? ICONS[entry.icon] : undefined;
             return (
               <button
                 key={entry.id}
@@ -255,7 +271,7 @@ export function MenuEntryList({ entries, onDone }: { entries: AppMenuEntry[]; on
                 }}
               >
                 {checkColumn && <span className="w-3 text-[12px]">{entry.checked ? '✓' : ''}</span>}
-                {Icon && <Icon className="size-3.5 text-ink-muted" />}
+                <EntryIcon name={entry.icon} column={iconColumn} />
                 <span className="flex-1 truncate">{entry.label}</span>
                 {entry.accelerator && <span className="pl-4 text-[11px] text-ink-faint">{entry.accelerator}</span>}
               </button>
