@@ -15,6 +15,13 @@
 // - BM_OneCardChange: `update_card` of one card's title, answered with the whole workspace
 //   state as the window receives it (the change saved and recorded, the answer written);
 // - BM_StateAnswer: `workspace_state` of an unchanged project, the answer alone.
+// - BM_FirstChangeAfterOpening: the first `update_card` of one card's title right after
+//   `open_project` in a fresh application, answered as BM_OneCardChange is; "history" 0 opens
+//   a folder without ".norvi/history" (and without the history's cache), 1 one reopened with
+//   its history.
+// - BM_ChangesAfterGeneratedBoard: a new project whose board `apply_generated_board` filled with
+//   the cards (a step of more than a megabyte, so a checkpoint of the state before comes first),
+//   then the first three `update_card` calls of one card, each timed (change0_ms .. change2_ms).
 // The answers' card form cache is on unless NORVI_ANSWER_CARD_FORMS=off.
 //
 // The files are dropped from the page cache with posix_fadvise, file by file; every file of the
@@ -33,6 +40,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -290,8 +298,124 @@ void BM_OneCardChange(benchmark::State& state) {
   });
 }
 
+void BM_FirstChangeAfterOpening(benchmark::State& state) {
+  const bool with_history = state.range(1) != 0;
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), with_history);
+  set_cache(f);
+  static std::size_t round = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      if (!with_history) {
+        // Moved aside rather than deleted, as in BM_FirstOpenWithoutHistory.
+        std::error_code ec;
+        if (fs::exists(f.root / ".norvi" / "history")) {
+          fs::rename(f.root / ".norvi" / "history", f.folder->path() / ("history-change-" + std::to_string(round)));
+        }
+        fs::remove_all(f.cache / "norvi-history", ec);
+      }
+      auto app = std::make_unique<App>();
+      app->open(f.root);
+      json::Object args;
+      args.set("card", f.card);
+      args.set("title", f.title + " first " + std::to_string(round++ % 2));
+      args.set("body", bench::synthetic_body(kWordsPerCard, 7));
+      args.set("fields", json::Object());
+      const std::string text = json::to_compact_text(json::Value(std::move(args)));
+      state.ResumeTiming();
+      bytes = app->call("update_card", text).size();
+      state.PauseTiming();
+      app->workspace->close_project_session(kWindow);
+    }
+    state.ResumeTiming();
+  }
+  state.counters["cards"] = static_cast<double>(state.range(0));
+  state.counters["answer_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
 void BM_StateAnswer(benchmark::State& state) {
   in_open_project(state, [](App& app, const Fixture&) { return app.call("workspace_state"); });
+}
+
+// The value of `key` in the JSON object `value`; a missing key ends the run.
+const json::Value& member(const json::Value& value, std::string_view key) {
+  const json::Value* found = value.find(key);
+  if (found == nullptr) fail("answer", std::string(key));
+  return *found;
+}
+
+// A new project whose board "Big" `apply_generated_board` filled with the cards, as the page
+// benchmarks make theirs; then the first three `update_card` calls of its first card.
+void BM_ChangesAfterGeneratedBoard(benchmark::State& state) {
+  const auto cards = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench::TempFolder folder("norvi-long-project-bench-generated-");
+    ::setenv("XDG_CACHE_HOME", (folder.path() / "cache").c_str(), 1);
+    App app;
+    auto call = [&](const std::string& command, json::Object args) {
+      return app.call(command, json::to_compact_text(json::Value(std::move(args))));
+    };
+    json::Object project_args;
+    project_args.set("parent", folder.path().string());
+    project_args.set("name", "Bench");
+    project_args.set("template", json::Value());
+    call("create_project", std::move(project_args));
+    json::Object board_args;
+    board_args.set("name", "Big");
+    board_args.set("role", "story");
+    auto made = json::parse_json_value(call("create_board", std::move(board_args)));
+    if (!made) fail("create_board", "answer");
+    std::string board_id;
+    std::string column_id;
+    for (const json::Value& board : member(member(*made, "project"), "boards").as_array()) {
+      if (member(board, "name").as_string() != "Big") continue;
+      board_id = member(board, "id").as_string();
+      column_id = member(member(board, "columns").as_array().front(), "id").as_string();
+    }
+    json::Array wanted;
+    for (std::size_t i = 0; i < cards; ++i) {
+      json::Object card;
+      card.set("title", "Scene " + std::to_string(i + 1));
+      card.set("column", column_id);
+      card.set("bodyMarkdown", bench::synthetic_body(kWordsPerCard, i + 1));
+      card.set("fieldValues", json::Object());
+      wanted.push_back(json::Value(std::move(card)));
+    }
+    json::Object generated;
+    generated.set("board", board_id);
+    generated.set("cards", json::Value(std::move(wanted)));
+    generated.set("gapsMarkdown", json::Value());
+    call("apply_generated_board", std::move(generated));
+    auto filled = json::parse_json_value(app.call("workspace_state"));
+    if (!filled) fail("workspace_state", "answer");
+    std::string first;
+    for (const json::Value& board : member(member(*filled, "project"), "boards").as_array()) {
+      if (member(board, "id").as_string() != board_id) continue;
+      const json::Value& column = member(board, "columns").as_array().front();
+      first = member(member(column, "placements").as_array().front(), "card").as_string();
+    }
+    state.ResumeTiming();
+    for (int round = 0; round < 3; ++round) {
+      state.PauseTiming();
+      json::Object args;
+      args.set("card", first);
+      args.set("title", "Scene 1 edited " + std::to_string(round));
+      args.set("body", bench::synthetic_body(kWordsPerCard, 1));
+      args.set("fields", json::Object());
+      const std::string text = json::to_compact_text(json::Value(std::move(args)));
+      state.ResumeTiming();
+      const auto started = std::chrono::steady_clock::now();
+      app.call("update_card", text);
+      state.counters["change" + std::to_string(round) + "_ms"] =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    }
+    state.PauseTiming();
+    app.workspace->close_project_session(kWindow);
+    state.ResumeTiming();
+  }
+  state.counters["cards"] = static_cast<double>(cards);
 }
 
 // The rows of one cards count; the larger projects take fewer rounds of the slow rows.
@@ -307,6 +431,10 @@ void rows(std::size_t cards) {
       ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(rounds);
   benchmark::RegisterBenchmark("BM_FirstOpenWithoutHistory", BM_FirstOpenWithoutHistory)
       ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(rounds);
+  benchmark::RegisterBenchmark("BM_ChangesAfterGeneratedBoard", BM_ChangesAfterGeneratedBoard)
+      ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::RegisterBenchmark("BM_FirstChangeAfterOpening", BM_FirstChangeAfterOpening)
+      ->Args({n, 0})->Args({n, 1})->ArgNames({"cards", "history"})->Unit(benchmark::kMillisecond)->Iterations(rounds);
   benchmark::RegisterBenchmark("BM_HistoryBytesPerEdit", BM_HistoryBytesPerEdit)
       ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
 }

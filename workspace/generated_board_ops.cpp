@@ -18,7 +18,7 @@ namespace {
 model::Card new_generated_card(const model::Project& project, std::string title, std::string body,
                                model::CardFields fields) {
   model::Card card = model::Card::create(std::move(title));
-  card.body = std::move(body);
+  card.set_body(std::move(body));
   card.fields = std::move(fields);
   if (project.screenplay_mode) card.formatting = model::CardFormatting::Screenplay;
   return card;

@@ -433,7 +433,15 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
                                      : store_state_objects(root, after, after_files, nullptr, nullptr);
   if (!after_named) return after_named.error();
   if (time_gap || size_jump(before_named->size, after_named->size)) {
+    // The checkpoint names the state before through the cache; the cards it knew of the state
+    // after are put back, so that the next step, which starts from that state, compares its
+    // cards with them instead of writing out and hashing every card again. They still name
+    // blobs that are there unless the folder changed behind the store's back, when the
+    // checkpoint's own check empties the cache and nothing is put back.
+    std::optional<CardCache> after_cards;
+    if (cache != nullptr && blobs->folder_as_noted(root)) after_cards = cache->cards;
     if (auto written = checkpoint(root, before, after_files); !written) return written.error();
+    if (after_cards && blobs->folder_as_noted(root)) cache->cards = std::move(*after_cards);
   }
 
   HistoryOperation operation;

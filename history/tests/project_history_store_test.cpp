@@ -1071,6 +1071,29 @@ TEST_F(ProjectHistoryStoreTest, CachedCardOrderFollowsReorderedAndRepeatedIds) {
 // Edits put back to a state two or more steps old, steps whose state before is not the one
 // recorded last (another card changed in between, unrecorded), and a run of edits longer than a
 // manifest chain write the same files through the cache as read afresh.
+// Steps around a change of more than a megabyte (a checkpoint of the state before comes first)
+// write the same files through the cache as read afresh, and the step after it starts from its
+// state after, as without the jump.
+TEST_F(ProjectHistoryStoreTest, CachedStatesFollowASizeJumpsCheckpoint) {
+  const model::Project p0 = sample_project();
+  const model::Project large = with_body(p0, "card-a", std::string(1'100'000, 'x') + "\n");
+  const model::Project edited = with_body(large, "card-b", "Other.\n");
+  const model::Project again = with_body(edited, "card-b", "Other again.\n");
+  const std::vector<model::Project> states = {p0, large, edited, again, p0};
+  ASSERT_NO_FATAL_FAILURE(record_states_in(base() / "afresh", HistoryCaching::none, states, "Paste"));
+  ASSERT_NO_FATAL_FAILURE(record_states_in(base() / "cache", HistoryCaching::on, states, "Paste"));
+  EXPECT_EQ(history_files(base() / "cache"), history_files(base() / "afresh"));
+  auto operations = list_operations(base() / "cache");
+  ASSERT_TRUE(operations);
+  for (const HistoryOperation& operation : *operations) {
+    if (!operation.parent_id) continue;
+    const auto parent = std::find_if(operations->begin(), operations->end(),
+                                     [&](const HistoryOperation& other) { return other.id == *operation.parent_id; });
+    ASSERT_NE(parent, operations->end());
+    EXPECT_EQ(operation.before_blob, parent->after_blob);
+  }
+}
+
 TEST_F(ProjectHistoryStoreTest, CachedStatesFollowEditsPutBackAndUnrecordedChanges) {
   const model::Project p0 = sample_project();
   const model::Project a1 = with_body(p0, "card-a", "One.\n");

@@ -1,5 +1,6 @@
 // Filling an empty board from a proposal of cards through the real workspace, store and history.
 
+#include "history/files/history_files.hpp"
 #include "workspace/board_ops.hpp"
 #include "workspace/generated_board_ops.hpp"
 #include "workspace/side_files.hpp"
@@ -143,6 +144,37 @@ TEST_F(GeneratedBoardTest, OneUndoStepAndScreenplayCards) {
       EXPECT_EQ(after_undo.at(path), text) << path;
     }
   }
+}
+
+// The step's state after holds the new cards as the project does (their excerpts and word
+// counts included), also when a checkpoint of the state before comes first (the states differ
+// by more than a megabyte): the next step starts from it and stores only what it changed.
+TEST_F(GeneratedBoardTest, TheStepAfterStartsFromTheGeneratedState) {
+  constexpr std::size_t kCards = 40;
+  std::string body;
+  for (std::size_t i = 0; i < 6000; ++i) body += "word ";
+  std::vector<Proposed> proposed;
+  for (std::size_t i = 0; i < kCards; ++i) proposed.push_back(Proposed{"Scene " + std::to_string(i), body, {}, {}});
+  ASSERT_EQ(outcome(generate(proposed)), "ok");
+  const fs::path blobs = root_ / ".norvi" / "history" / "blobs";
+  const auto blob_count = [&] {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(blobs), fs::directory_iterator()));
+  };
+  const std::size_t before_edit = blob_count();
+  const model::Card one = project_of("main").cards.front();
+  ASSERT_EQ(outcome(workspace_->update_card("main", one.id, "Scene edited", body, one.fields)), "ok");
+  EXPECT_LT(blob_count() - before_edit, kCards / 4);
+
+  auto operations = history::list_operations(root_);
+  ASSERT_TRUE(operations) << operations.error().message();
+  const auto generate_step = std::find_if(operations->begin(), operations->end(), [](const auto& operation) {
+    return operation.label == "Generate board from Story";
+  });
+  ASSERT_NE(generate_step, operations->end());
+  const auto next = std::find_if(operations->begin(), operations->end(),
+                                 [&](const auto& operation) { return operation.parent_id == generate_step->id; });
+  ASSERT_NE(next, operations->end());
+  EXPECT_EQ(next->before_blob, generate_step->after_blob);
 }
 
 TEST_F(GeneratedBoardTest, AWordCountFileThatCannotBeWrittenIsLoggedAndTheChangeAnswered) {
