@@ -3,6 +3,8 @@
 
 #include "store/search_index_db.hpp"
 
+#include <system_error>
+
 #include "store/search_index_sql.hpp"
 #include "store/store_caches.hpp"
 
@@ -187,6 +189,10 @@ Status update_index_for_changes(const fs::path& root, const model::Project& afte
 
 void keep_index_rows(const fs::path& root, StoreCaches* caches) {
   if (caches == nullptr || !caches->on()) return;
+  // Only an index that is there already: loading a folder (a template listed, a project not yet
+  // indexed) never creates one.
+  std::error_code ec;
+  if (!fs::is_regular_file(search_index_path(absolute_root(root)), ec)) return;
   (void)with_index(root, [&](SearchIndexConnection& index) {
     return in_rows_transaction(index, caches, [](CardRows& rows) { return rows.know(); });
   });

@@ -601,6 +601,15 @@ TEST(IndexRowsKeptAtOpening, SaveAfterOpeningReplacesTheEditedCardsRows) {
   EXPECT_EQ(count(root, "SELECT COUNT(*) FROM cards_fts WHERE card = '" + start.cards[1].id.str() + "'"), 0);
 }
 
+// Loading a folder that has no index (a template listed, a project not yet indexed) creates none.
+TEST(IndexRowsKeptAtOpening, AFolderWithoutAnIndexIsLeftWithout) {
+  TempFolder folder;
+  StoreCaches caches(testing::test_caching());
+  keep_index_rows(folder.path(), &caches);
+  EXPECT_FALSE(fs::exists(search_index_path(folder.path())));
+  EXPECT_FALSE(fs::exists(folder.path() / ".norvi"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Writes, IndexOutsideWriteTest, ::testing::ValuesIn(kOutsideWrites),
                          [](const ::testing::TestParamInfo<OutsideWrite>& info) { return std::string(info.param.name); });
 
