@@ -530,7 +530,9 @@ TEST_P(KeptStoreAnswers, ALoadThroughKeptFilesKeepsWhatItReadAndFollowsChanges) 
   StoreResult<model::Project> plain = load_project(root_);
   through = load_project(root_, {}, &kept);
   ASSERT_EQ(through.ok(), plain.ok());
-  if (!plain) EXPECT_EQ(through.error(), plain.error());
+  if (!plain) {
+    EXPECT_EQ(through.error(), plain.error());
+  }
 }
 
 TEST_P(KeptStoreAnswers, AChangeMadeRightAfterTheStoreSavedACardIsSeen) {
