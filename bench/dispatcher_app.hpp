@@ -2,9 +2,14 @@
 
 // One application as the host builds it, for the benchmarks that go through the dispatcher as a
 // window calls it: a workspace, its store and history, the dispatcher's context and a stand-in
-// for the windows.
+// for the windows. Its window calls as the web page does, naming the cards of the last state it
+// was answered (so a state answer writes only the cards the page does not hold);
+// NORVI_BENCH_WHOLE_ANSWERS=1 has every answer written whole instead.
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -34,18 +39,34 @@ struct DispatcherApp {
   ipc::TaskPool tasks{2};
   ipc::CommandContext context{services, host, tasks, &host};
 
+  bool keeping_cards = [] {
+    const char* whole = std::getenv("NORVI_BENCH_WHOLE_ANSWERS");
+    return whole == nullptr || std::string(whole) != "1";
+  }();
+  // The answer whose cards the window holds (0: none yet).
+  std::uint64_t held_cards = 0;
+
   // One call from the window, waited for until answered; a refused call ends the run.
   std::string call(const std::string& command, const std::string& args = "{}") {
-    auto promise = std::make_shared<std::promise<std::pair<bool, std::string>>>();
+    struct Answered {
+      bool ok;
+      std::string text;
+      std::uint64_t kept;
+    };
+    auto promise = std::make_shared<std::promise<Answered>>();
     auto answers = std::make_shared<std::atomic<int>>(0);
-    ipc::Responder responder([promise, answers](bool ok, std::string text) {
-      if (answers->fetch_add(1) == 0) promise->set_value({ok, std::move(text)});
-    });
+    ipc::Responder responder(
+        ipc::Responder::CardsSink([promise, answers](bool ok, std::string text, const ipc::AnswerCards& cards) {
+          if (answers->fetch_add(1) == 0) promise->set_value({ok, std::move(text), cards.answer});
+        }));
     auto answered = promise->get_future();
-    if (!ipc::invoke_handler(ipc::Invoke{{command, kBenchWindow, args}, responder}, context)) fail(command.c_str(), "unknown");
-    auto [ok, text] = answered.get();
-    if (!ok) fail(command.c_str(), text);
-    return text;
+    ipc::Request request{command, kBenchWindow, args};
+    if (keeping_cards) request.held_cards = held_cards;
+    if (!ipc::invoke_handler(ipc::Invoke{std::move(request), responder}, context)) fail(command.c_str(), "unknown");
+    Answered answer = answered.get();
+    if (!answer.ok) fail(command.c_str(), answer.text);
+    if (answer.kept != 0) held_cards = std::max(held_cards, answer.kept);
+    return std::move(answer.text);
   }
 
   void open_project(const std::filesystem::path& root) {

@@ -32,4 +32,34 @@ records::CardFormCache& answer_card_form_cache() {
   return forms;
 }
 
+records::AnsweredCardLists& answered_card_lists() {
+  static records::AnsweredCardLists lists;
+  return lists;
+}
+
+namespace detail {
+
+std::optional<std::string> state_text_against(const AnswerTarget& target, std::string_view member,
+                                              const records::WorkspaceState& state,
+                                              const std::function<std::string(const records::CardFormCache::List*,
+                                                                              records::CardFormCache::List&)>& write,
+                                              AnswerCards& cards) {
+  const records::workspace_state::ProjectOpen* open = state.open();
+  if (open == nullptr || !answer_card_form_cache().on() || target.window.empty()) return std::nullopt;
+  records::AnsweredCardLists& lists = answered_card_lists();
+  std::shared_ptr<const records::CardFormCache::List> earlier;
+  if (*target.held_cards != 0) earlier = lists.find(target.window, *target.held_cards);
+  records::CardFormCache::List sent;
+  sent.reserve(open->project.cards.size());
+  std::string text = write(earlier.get(), sent);
+  // Every card the value wrote must be one of the state's: a number stands for a card only there.
+  if (sent.size() != open->project.cards.size()) return std::nullopt;
+  cards.base = earlier ? *target.held_cards : 0;
+  cards.answer = lists.keep(target.window, std::move(sent));
+  cards.at = member;
+  return text;
+}
+
+}  // namespace detail
+
 }  // namespace norvi::ipc

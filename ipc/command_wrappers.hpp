@@ -20,7 +20,9 @@
 //       &command<begin_project_history_group, kWindow, Arg<"label", std::string>>;
 
 #include <cstddef>
+#include <concepts>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +37,7 @@
 #include "core/base/result.hpp"
 #include "core/json/value.hpp"
 #include "core/records/card_form_cache.hpp"
+#include "core/records/project_wire_project.hpp"
 #include "ipc/command_args.hpp"
 #include "ipc/dispatcher.hpp"
 
@@ -127,7 +130,57 @@ ArgumentKeyProbe*& argument_key_probe();
 // the cards that changed since (switched off by NORVI_ANSWER_CARD_FORMS=off).
 records::CardFormCache& answer_card_form_cache();
 
+// The card lists last answered to each window, which the next answer to a page that holds one
+// names instead of writing its cards again. The host forgets a window's lists when it closes.
+records::AnsweredCardLists& answered_card_lists();
+
 namespace detail {
+
+// Where a command's answer value holds the workspace state: the value itself (""), or its member
+// "state" or "workspace"; none for a value without it.
+template <class T>
+constexpr std::optional<std::string_view> state_member() {
+  if constexpr (std::is_same_v<T, records::WorkspaceState>) {
+    return std::string_view();
+  } else if constexpr (requires(const T& v) {
+                         { v.state } -> std::convertible_to<const records::WorkspaceState&>;
+                       }) {
+    return std::string_view("state");
+  } else if constexpr (requires(const T& v) {
+                         { v.workspace } -> std::convertible_to<const records::WorkspaceState&>;
+                       }) {
+    return std::string_view("workspace");
+  } else {
+    return std::nullopt;
+  }
+}
+
+template <class T>
+const records::WorkspaceState& state_of(const T& value) {
+  if constexpr (std::is_same_v<T, records::WorkspaceState>) {
+    return value;
+  } else if constexpr (*state_member<T>() == "state") {
+    return value.state;
+  } else {
+    return value.workspace;
+  }
+}
+
+// The calling window and the answer whose cards its page holds, if it keeps them.
+struct AnswerTarget {
+  std::string_view window;
+  std::optional<std::uint64_t> held_cards;
+};
+
+// The text of a value holding the workspace state, for a page that keeps the cards of its
+// answers: the cards it holds are named by place, and the cards written are kept for the next
+// answer. Null when the value is answered whole (no open project, the cache off, or cards in the
+// value beside the state's, which places alone could not tell apart).
+std::optional<std::string> state_text_against(const AnswerTarget& target, std::string_view member,
+                                              const records::WorkspaceState& state,
+                                              const std::function<std::string(const records::CardFormCache::List*,
+                                                                              records::CardFormCache::List&)>& write,
+                                              AnswerCards& cards);
 
 // The compact JSON text of a success value; a JSON text given up is handed on, not copied.
 template <class V>
@@ -147,8 +200,30 @@ struct IsResult : std::false_type {};
 template <class T, class E>
 struct IsResult<Result<T, E>> : std::true_type {};
 
+// Answers the value, naming the cards the target's page holds where the value holds the state.
+template <class V>
+void resolve_value(Responder& responder, V&& value, const AnswerTarget& target) {
+  using T = std::decay_t<V>;
+  if constexpr (state_member<T>().has_value()) {
+    if (target.held_cards) {
+      AnswerCards cards;
+      std::optional<std::string> text = state_text_against(
+          target, *state_member<T>(), state_of(value),
+          [&](const records::CardFormCache::List* earlier, records::CardFormCache::List& sent) {
+            return answer_card_form_cache().to_compact_against(value, earlier, sent);
+          },
+          cards);
+      if (text) {
+        responder.resolve(std::move(*text), cards);
+        return;
+      }
+    }
+  }
+  responder.resolve(answer_text(std::forward<V>(value)));
+}
+
 template <class R>
-void answer(Responder& responder, R&& result) {
+void answer(Responder& responder, R&& result, const AnswerTarget& target = {}) {
   using Plain = std::decay_t<R>;
   if constexpr (IsResult<Plain>::value) {
     if (!result.ok()) {
@@ -158,11 +233,10 @@ void answer(Responder& responder, R&& result) {
     } else {
       // The value is given up as it is written: a large one (an import plan) is not held
       // beside its text while the answer goes out.
-      std::string text = answer_text(std::move(result).value());
-      responder.resolve(std::move(text));
+      resolve_value(responder, std::move(result).value(), target);
     }
   } else {
-    responder.resolve(answer_text(std::forward<R>(result)));
+    resolve_value(responder, std::forward<R>(result), target);
   }
 }
 
@@ -241,7 +315,8 @@ void command(Invoke&& invoke, const CommandContext& context) {
   auto call = [&]<std::size_t... I>(std::index_sequence<I...>) {
     return Body(context, std::move(*std::get<I>(values))...);
   };
-  detail::answer(responder, call(std::index_sequence_for<Params...>{}));
+  detail::answer(responder, call(std::index_sequence_for<Params...>{}),
+                 detail::AnswerTarget{context.window_label, invoke.request.held_cards});
 }
 
 }  // namespace norvi::ipc

@@ -19,7 +19,7 @@ namespace norvi::ai::testing {
 
 struct ScriptedAnswer {
   int status = 200;
-  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::pair<std::string, std::string>> headers{};
   std::string body;
   std::string content_type = "application/json";
   // The body is announced whole but only its first half is sent before the connection closes.
@@ -29,7 +29,7 @@ struct ScriptedAnswer {
   // When not empty, the body is these pieces sent one after another in chunked transfer
   // encoding (the body above is then not used), with this pause before each piece after the
   // first.
-  std::vector<std::string> chunks;
+  std::vector<std::string> chunks{};
   std::chrono::milliseconds chunk_gap{0};
   // After its pieces the answer neither ends nor sends more until release_held() or stop().
   bool hold_open = false;

@@ -20,6 +20,7 @@
 #include "ai/chat/chat_runs.hpp"
 #include "app/host/qt_text.hpp"
 #include "core/model/window_labels.hpp"
+#include "ipc/command_wrappers.hpp"
 #include "ipc/window_commands.hpp"
 #include "platform/qt/qt_services.hpp"
 
@@ -267,6 +268,7 @@ void Host::window_gone(const std::string& label, const HostView* view) {
   views_.erase(it);
   bridges_.erase(label);
   handed_answers_.forget_window(label);
+  ipc::answered_card_lists().forget_window(label);
   ipc::on_window_destroyed(services_, label);
 }
 
@@ -493,13 +495,15 @@ void Host::send_event(Recipients recipients, const std::string& label, const std
 }
 
 ipc::Responder page_responder(std::function<void(QString)> answer, ipc::HandedAnswers* handed, std::string label) {
-  return ipc::Responder([answer = std::move(answer), handed, label = std::move(label)](bool ok, std::string text) {
+  return ipc::Responder([answer = std::move(answer), handed, label = std::move(label)](bool ok, std::string text,
+                                                                                          const ipc::AnswerCards& cards) {
     QString wire;
     if (handed != nullptr && ok && text.size() >= ipc::kHandedAnswerBytes) {
       const std::string token = handed->hold(label, std::move(text));
-      wire = QStringLiteral(R"({"ok":true,"fetch":"%1"})").arg(handed_answer_address(label, token));
+      wire = QStringLiteral(R"({"ok":true,"fetch":"%1"%2})")
+                 .arg(handed_answer_address(label, token), to_qt(ipc::cards_member(cards)));
     } else {
-      wire = to_qt(ipc::bridge_answer(ok, std::move(text)));
+      wire = to_qt(ipc::bridge_answer(ok, std::move(text), cards));
     }
     if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
       answer(std::move(wire));
@@ -511,10 +515,10 @@ ipc::Responder page_responder(std::function<void(QString)> answer, ipc::HandedAn
 }
 
 void Host::invoke(const QString& label, const QString& command, const QString& args_json,
-                  std::function<void(QString)> answer, bool hand_large) {
+                  std::function<void(QString)> answer, bool hand_large, std::optional<std::uint64_t> held_cards) {
   ipc::Responder responder =
       hand_large ? page_responder(std::move(answer), &handed_answers_, label.toStdString()) : page_responder(std::move(answer));
-  ipc::Invoke call{{command.toStdString(), label.toStdString(), args_json.toStdString()}, responder};
+  ipc::Invoke call{{command.toStdString(), label.toStdString(), args_json.toStdString(), held_cards}, responder};
   if (!ipc::invoke_handler(std::move(call), command_context_)) {
     responder.reject(ipc::command_not_found(command.toStdString()));
   }

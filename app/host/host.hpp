@@ -39,7 +39,8 @@ ipc::WindowDescription description_from_entry(const WindowEntry& entry);
 // The answer of a page's call: the bridge's JSON text, handed to `answer` on the main thread
 // whichever thread the work finished on. With `handed`, a successful answer of
 // ipc::kHandedAnswerBytes or more is held there for the window `label` and the page gets
-// {"ok":true,"fetch":"<address>"} instead, where it reads the answer's UTF-8 bytes once.
+// {"ok":true,"fetch":"<address>"} instead, where it reads the answer's UTF-8 bytes once. A state
+// answer that kept its cards for the page says so in the envelope (ipc::bridge_answer).
 ipc::Responder page_responder(std::function<void(QString)> answer, ipc::HandedAnswers* handed = nullptr,
                               std::string label = {});
 
@@ -90,9 +91,11 @@ class Host : public QObject, public ipc::EventEmitter, public ipc::AppHandle, pu
 
   // Runs one call from the page of the window `label`; `answer` gets the bridge's answer text
   // on the main thread.
-  // With `hand_large`, a large answer goes by token (see page_responder).
+  // With `hand_large`, a large answer goes by token (see page_responder); with `held_cards`, the
+  // page keeps the cards of its answers (ipc::Request::held_cards).
   void invoke(const QString& label, const QString& command, const QString& args_json,
-              std::function<void(QString)> answer, bool hand_large = false);
+              std::function<void(QString)> answer, bool hand_large = false,
+              std::optional<std::uint64_t> held_cards = std::nullopt);
   // Runs one host operation for the page of the window `label` (app/host/shell_ops.cpp).
   void shell(const QString& label, const QString& operation, const QString& args_json,
              std::function<void(QString)> answer);

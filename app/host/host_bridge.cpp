@@ -35,9 +35,12 @@ QFuture<QString> HostBridge::invoke(const QString& command, const QString& argsJ
   });
 }
 
-QFuture<QString> HostBridge::call(const QString& command, const QString& argsJson) {
+QFuture<QString> HostBridge::call(const QString& command, const QString& argsJson, const QString& heldCards) {
+  bool number = false;
+  const qulonglong held = heldCards.toULongLong(&number);
   return answer_page([&](std::function<void(QString)> settle) {
-    host_.invoke(label_, command, argsJson, std::move(settle), true);
+    host_.invoke(label_, command, argsJson, std::move(settle), true,
+                 number ? std::optional<std::uint64_t>(held) : std::nullopt);
   });
 }
 

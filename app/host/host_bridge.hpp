@@ -23,7 +23,10 @@ class HostBridge : public QObject {
   // As invoke, except that an answer of ipc::kHandedAnswerBytes or more comes as
   // {"ok":true,"fetch":"<address>"}: the page reads the answer's bytes from that address of the
   // app scheme, once (the web channel would copy it as text on the main thread).
-  Q_INVOKABLE QFuture<QString> call(const QString& command, const QString& argsJson);
+  // `heldCards` is the number of the answer whose cards the page holds ("0" for none yet): an
+  // answer holding the workspace state then names those cards by place (ipc::AnswerCards);
+  // anything else than a decimal number asks for whole answers.
+  Q_INVOKABLE QFuture<QString> call(const QString& command, const QString& argsJson, const QString& heldCards);
   // One of the host's own operations ("plugin:window|minimize"), when the access list grants it
   // to this window; answers as invoke does.
   Q_INVOKABLE QFuture<QString> shell(const QString& operation, const QString& argsJson);

@@ -54,9 +54,11 @@ const notePhases = (page) =>
   page.evaluate(async (timed) => {
     const host = await window.__norviHost;
     const note = (name) => window.__phases && (window.__phases[name] ??= performance.now());
-    const wrap = (send) => (command, args, answer) => {
+    // The answer callback comes last (call also passes the number of the cards the page holds).
+    const wrap = (send) => (command, ...rest) => {
+      const answer = rest.pop();
       if (timed.includes(command)) note('sent');
-      send.call(host, command, args, (text) => {
+      send.call(host, command, ...rest, (text) => {
         if (timed.includes(command)) note('answered');
         answer(text);
       });

@@ -19,34 +19,111 @@ std::size_t CardFormCache::cached_count() const {
   return cache_.size();
 }
 
-void CardFormCache::write_card(json::Writer& out, const model::Card& card, std::uint64_t writing) {
-  if (!card.body.empty()) {
-    json::write(out, card);
-    return;
-  }
+bool shares_texts(const CardFormCache::Entry& entry, const model::Card& card) {
+  return entry.card.body_excerpt.shares_with(card.body_excerpt) && entry.card.title.shares_with(card.title) &&
+         entry.card.id.shares_with(card.id);
+}
+
+namespace {
+CardFormCache::Form fresh_entry(const model::Card& card) {
+  return std::make_shared<const CardFormCache::Entry>(
+      CardFormCache::Entry{card, std::make_shared<const std::string>(json::to_compact(card))});
+}
+}  // namespace
+
+CardFormCache::Form CardFormCache::form_of(const model::Card& card, std::uint64_t writing) {
+  if (!on_ || !card.body.empty()) return fresh_entry(card);
   {
     std::lock_guard lock(mutex_);
     auto found = cache_.find(card.id.str());
-    if (found != cache_.end() && found->second.card == card) {
+    if (found != cache_.end() && found->second.entry->card == card) {
       found->second.used = writing;
-      out.raw(found->second.form);
-      return;
+      // A card read again holds equal texts of its own: the entry takes them up, so that the
+      // next comparison reads none.
+      if (!shares_texts(*found->second.entry, card)) {
+        found->second.entry = std::make_shared<const Entry>(Entry{card, found->second.entry->form});
+      }
+      return found->second.entry;
     }
   }
-  std::string form = json::to_compact(card);
-  out.raw(form);
+  Form entry = fresh_entry(card);
   ++fresh_;
   std::lock_guard lock(mutex_);
-  Cached& cached = cache_[card.id.str()];
-  cached.card = card;
-  cached.form = std::move(form);
-  cached.used = writing;
+  cache_[card.id.str()] = Cached{entry, writing};
+  return entry;
 }
 
 void CardFormCache::forget_unused(std::uint64_t writing, std::size_t written) {
   std::lock_guard lock(mutex_);
   if (cache_.size() <= written + kSlack) return;
   std::erase_if(cache_, [&](const auto& entry) { return entry.second.used + kUnusedWritings < writing; });
+}
+
+void CardFormCache::Writer::cached_card(const model::Card& card) {
+  if (written_ == 0) writing_ = forms_.begin_writing();
+  const std::size_t at = written_++;
+  // A card equal to the earlier list's card at its own place is named without looking it up;
+  // the list keeps an entry sharing this card's texts.
+  if (earlier_ != nullptr && at < earlier_->size() && (*earlier_)[at]->card == card) {
+    unsigned_int(at);
+    const Form& earlier = (*earlier_)[at];
+    if (sent_ != nullptr) {
+      sent_->push_back(shares_texts(*earlier, card) ? earlier : std::make_shared<const Entry>(Entry{card, earlier->form}));
+    }
+    return;
+  }
+  Form entry = forms_.form_of(card, writing_);
+  if (std::optional<std::size_t> place = earlier_ != nullptr ? earlier_place(entry->form.get()) : std::nullopt) {
+    unsigned_int(*place);
+  } else {
+    raw(*entry->form);
+  }
+  if (sent_ != nullptr) sent_->push_back(std::move(entry));
+}
+
+std::optional<std::size_t> CardFormCache::Writer::earlier_place(const std::string* form) {
+  // The earlier list holds forms the cache gave out, so a card unchanged since has the very
+  // same form object.
+  if (!placed_) {
+    placed_ = true;
+    places_.reserve(earlier_->size());
+    for (std::size_t i = 0; i < earlier_->size(); ++i) places_.emplace((*earlier_)[i]->form.get(), i);
+  }
+  auto found = places_.find(form);
+  if (found == places_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::shared_ptr<const AnsweredCardLists::List> AnsweredCardLists::find(std::string_view window,
+                                                                       std::uint64_t number) const {
+  std::lock_guard lock(mutex_);
+  auto lists = lists_.find(window);
+  if (lists == lists_.end()) return nullptr;
+  for (const auto& [kept, list] : lists->second) {
+    if (kept == number) return list;
+  }
+  return nullptr;
+}
+
+std::uint64_t AnsweredCardLists::keep(std::string_view window, List list) {
+  auto kept = std::make_shared<const List>(std::move(list));
+  std::lock_guard lock(mutex_);
+  auto lists = lists_.find(window);
+  if (lists == lists_.end()) lists = lists_.emplace(std::string(window), decltype(lists->second){}).first;
+  lists->second.emplace_back(++last_, std::move(kept));
+  while (lists->second.size() > kListsPerWindow) lists->second.pop_front();
+  return last_;
+}
+
+void AnsweredCardLists::forget_window(std::string_view window) {
+  std::lock_guard lock(mutex_);
+  if (auto lists = lists_.find(window); lists != lists_.end()) lists_.erase(lists);
+}
+
+std::size_t AnsweredCardLists::kept_count(std::string_view window) const {
+  std::lock_guard lock(mutex_);
+  auto lists = lists_.find(window);
+  return lists == lists_.end() ? 0 : lists->second.size();
 }
 
 }  // namespace norvi::records

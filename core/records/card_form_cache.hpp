@@ -8,13 +8,28 @@
 //
 //   records::CardFormCache forms;
 //   std::string text = forms.to_compact(state);   // == json::to_compact(state)
+//
+// A writing can also name the cards a reader already holds from an earlier writing (a window's
+// page keeps the cards of the last states it was answered): each card equal to the one at some
+// place of that earlier list is written as that place's number instead of its object.
+//
+//   CardFormCache::List sent;
+//   std::string text = forms.to_compact_against(state, earlier.get(), sent);
+//   // the cards of `state` are in `sent`, in order; the ones of `earlier` are written as numbers
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/json/writer.hpp"
 #include "core/model/card.hpp"
@@ -23,12 +38,30 @@ namespace norvi::records {
 
 class CardFormCache {
  public:
+  // One card as written: the card (its texts shared with the card it was written from) and its
+  // compact form. A form the cache still holds is the same object for every writing that takes
+  // it up, also when its entry is made anew to share the texts of a card read again.
+  struct Entry {
+    model::Card card;
+    std::shared_ptr<const std::string> form;
+  };
+  using Form = std::shared_ptr<const Entry>;
+  // The entries of one writing's cards, in the order they were written.
+  using List = std::vector<Form>;
+
   // Whether cached forms are taken up; a switched-off cache keeps nothing and writes afresh.
   explicit CardFormCache(bool on = true) : on_(on) {}
+
+  bool on() const { return on_; }
 
   // The compact text of `value`, cards written through this cache.
   template <class T>
   std::string to_compact(const T& value);
+
+  // As `to_compact`, where a card equal to one of `earlier` (when given) is written as the
+  // number of its place there; the entries of the cards written are appended to `sent`.
+  template <class T>
+  std::string to_compact_against(const T& value, const List* earlier, List& sent);
 
   // How many forms are cached, and how many card forms were written afresh so far (for tests
   // and benchmarks).
@@ -39,13 +72,12 @@ class CardFormCache {
 
  private:
   struct Cached {
-    model::Card card;
-    std::string form;
+    Form entry;
     std::uint64_t used = 0;  // the writing that last took it up
   };
 
-  // Appends the card's compact form to `out`, cached or written now.
-  void write_card(json::Writer& out, const model::Card& card, std::uint64_t writing);
+  // The card's entry, cached or written now.
+  Form form_of(const model::Card& card, std::uint64_t writing);
   std::uint64_t begin_writing() { return ++writings_; }
   // Drops the forms no writing took up in the last few writings, once there are many of them.
   void forget_unused(std::uint64_t writing, std::size_t written);
@@ -57,27 +89,60 @@ class CardFormCache {
   std::unordered_map<std::string, Cached> cache_;
 };
 
+// Whether the entry's card holds the very texts of `card` (so comparing them reads none).
+bool shares_texts(const CardFormCache::Entry& entry, const model::Card& card);
+
 // The writer `CardFormCache::to_compact` writes through; `Codec<model::Card>` hands it its cards.
 class CardFormCache::Writer : public json::Writer {
  public:
   // Only a writing that writes cards counts as one: answers without cards (the many small ones)
   // neither age the cached forms nor look through them.
-  explicit Writer(CardFormCache& forms) : forms_(forms) {}
+  explicit Writer(CardFormCache& forms, const List* earlier = nullptr, List* sent = nullptr)
+      : forms_(forms), earlier_(earlier), sent_(sent) {}
   ~Writer() {
     if (written_ != 0) forms_.forget_unused(writing_, written_);
   }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  void cached_card(const model::Card& card) {
-    if (written_++ == 0) writing_ = forms_.begin_writing();
-    forms_.write_card(*this, card, writing_);
-  }
+  void cached_card(const model::Card& card);
 
  private:
+  // The place of the form in the earlier list, if it is there.
+  std::optional<std::size_t> earlier_place(const std::string* form);
+
   CardFormCache& forms_;
+  const List* earlier_;
+  List* sent_;
+  // The earlier list's places by form, made when a card is not at its own place there.
+  std::unordered_map<const std::string*, std::size_t> places_;
+  bool placed_ = false;
   std::uint64_t writing_ = 0;
   std::size_t written_ = 0;
+};
+
+// The card lists last answered to each window, so that the next answer can name the cards the
+// window's page still holds. A list is found by the number it was kept under; each window keeps
+// its last few lists, and a window that is gone keeps none.
+class AnsweredCardLists {
+ public:
+  using List = CardFormCache::List;
+  static constexpr std::size_t kListsPerWindow = 4;
+
+  // The list kept for the window under `number`, or null when it is not (or no longer) kept.
+  std::shared_ptr<const List> find(std::string_view window, std::uint64_t number) const;
+
+  // Keeps the list for the window and answers its number (never 0).
+  std::uint64_t keep(std::string_view window, List list);
+
+  void forget_window(std::string_view window);
+
+  std::size_t kept_count(std::string_view window) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::uint64_t last_ = 0;
+  std::map<std::string, std::deque<std::pair<std::uint64_t, std::shared_ptr<const List>>>, std::less<>> lists_;
 };
 
 }  // namespace norvi::records
@@ -90,6 +155,13 @@ template <class T>
 std::string CardFormCache::to_compact(const T& value) {
   if (!on_) return json::to_compact(value);
   Writer writer(*this);
+  json::Codec<T>::write(writer, value);
+  return writer.take();
+}
+
+template <class T>
+std::string CardFormCache::to_compact_against(const T& value, const List* earlier, List& sent) {
+  Writer writer(*this, on_ ? earlier : nullptr, &sent);
   json::Codec<T>::write(writer, value);
   return writer.take();
 }

@@ -33,8 +33,10 @@ TEST(HandedAnswersTest, AHeldAnswerIsReadOnceByItsWindowBeforeItExpires) {
     EXPECT_EQ(handed.held_for(c.reader, token, now + c.later), c.read);
     HandedAnswers::Bytes bytes = handed.take(c.reader, token, now + c.later);
     ASSERT_EQ(bytes != nullptr, c.read);
-    if (c.read) EXPECT_EQ(*bytes, R"({"kind":"no-project-open"})");
-    if (c.read) EXPECT_EQ(handed.take("main", token, now + c.later), nullptr) << "a second reading";
+    if (c.read) {
+      EXPECT_EQ(*bytes, R"({"kind":"no-project-open"})");
+      EXPECT_EQ(handed.take("main", token, now + c.later), nullptr) << "a second reading";
+    }
   }
 }
 

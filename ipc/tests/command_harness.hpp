@@ -104,6 +104,26 @@ class CommandTest : public ::testing::Test {
     return answered.get();
   }
 
+  // One call from a window whose page keeps the cards of its answers and holds those of the
+  // answer numbered `held` (0: none): the answer's text and what it says of its cards.
+  std::pair<Answer, AnswerCards> call_holding(const std::string& command, const std::string& args,
+                                              std::uint64_t held, const std::string& window = "main") {
+    auto answers = std::make_shared<std::atomic<int>>(0);
+    auto promise = std::make_shared<std::promise<std::pair<Answer, AnswerCards>>>();
+    Responder responder(Responder::CardsSink([answers, promise](bool ok, std::string text, const AnswerCards& cards) {
+      if (answers->fetch_add(1) == 0) promise->set_value({Answer{ok, std::move(text)}, cards});
+    }));
+    auto answered = promise->get_future();
+    Invoke invoke{{command, window, args, held}, responder};
+    if (!invoke_handler(std::move(invoke), *context_)) responder.reject(command_not_found(command));
+    // A guard against a call that never answers, not a measure of speed.
+    if (answered.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+      ADD_FAILURE() << command << " was never answered";
+      return {};
+    }
+    return answered.get();
+  }
+
   // Waits until the condition holds (the work of a detached thread or task).
   static bool eventually(const std::function<bool()>& condition) {
     for (int i = 0; i < 12000; ++i) {

@@ -1,11 +1,14 @@
 // The workspace state answered through the card form cache: over a run of edits, undo, redo,
 // changes made to the files outside the program, deletions and renames, every answer has the
-// bytes a fresh writing of the window's state gives, and a change of one card writes only that
-// card afresh.
+// bytes a fresh writing of the window's state gives (for a page that keeps the cards of its
+// answers: once the cards it holds are put in place of their numbers), and a change of one card
+// writes only that card afresh.
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "core/records/card_form_cache.hpp"
@@ -14,6 +17,37 @@
 
 namespace norvi::ipc::testing {
 namespace {
+
+// A page that keeps the cards of its answers, as the web page's bridge does: a number in a
+// state's cards is the card at that place of the answer the call named.
+struct KeepingPage {
+  std::map<std::uint64_t, json::Array> lists;
+  std::uint64_t newest = 0;
+
+  json::Value take(const std::string& text, const AnswerCards& cards) {
+    json::Value value = json::parse_json_value(text).value();
+    if (cards.answer == 0) return value;
+    json::Value* state = cards.at.empty() ? &value : value.as_object().find(cards.at);
+    json::Array& list = state->as_object().find("project")->as_object().find("cards")->as_array();
+    if (cards.base != 0) {
+      const json::Array& base = lists.at(cards.base);
+      for (json::Value& card : list) {
+        if (card.is_number()) card = base.at(card.as_unsigned());
+      }
+    }
+    lists[cards.answer] = list;
+    newest = std::max(newest, cards.answer);
+    return value;
+  }
+};
+
+// How many of the state's cards an answer names by number.
+std::size_t named_cards(const std::string& text) {
+  const json::Value value = json::parse_json_value(text).value();
+  std::size_t named = 0;
+  for (const json::Value& card : value.find("project")->find("cards")->as_array()) named += card.is_number() ? 1 : 0;
+  return named;
+}
 
 class StateAnswerTest : public CommandTest {
  protected:
@@ -33,11 +67,27 @@ class StateAnswerTest : public CommandTest {
 
   // Calls the command and checks that its answer, when it is the state, and the state asked for
   // right after are both the fresh writing's bytes.
+  // With `keeping_`, as a page that keeps its cards asks and takes them up.
   void step(const std::string& command, const std::string& args) {
     SCOPED_TRACE(command + " " + args);
+    if (keeping_) {
+      auto [answer, cards] = call_holding(command, args, page_.newest);
+      ASSERT_TRUE(answer.ok) << answer;
+      const json::Value taken = page_.take(answer.text, cards);
+      if (answer.text.starts_with(R"({"kind":)")) {
+        EXPECT_EQ(taken, json::parse_json_value(fresh_state()).value());
+      }
+      auto [state, state_cards] = call_holding("workspace_state", "{}", page_.newest);
+      ASSERT_TRUE(state.ok) << state;
+      EXPECT_NE(state_cards.answer, 0u);
+      EXPECT_EQ(page_.take(state.text, state_cards), json::parse_json_value(fresh_state()).value());
+      return;
+    }
     const Answer answer = call(command, args);
     ASSERT_TRUE(answer.ok) << answer;
-    if (answer.text.starts_with(R"({"kind":)")) EXPECT_EQ(answer.text, fresh_state());
+    if (answer.text.starts_with(R"({"kind":)")) {
+      EXPECT_EQ(answer.text, fresh_state());
+    }
     const Answer state = call("workspace_state");
     ASSERT_TRUE(state.ok) << state;
     EXPECT_EQ(state.text, fresh_state());
@@ -75,9 +125,22 @@ class StateAnswerTest : public CommandTest {
   fs::path root_;
   std::string board_;
   std::string column_;
+  bool keeping_ = false;
+  KeepingPage page_;
 };
 
-TEST_F(StateAnswerTest, EveryAnswerHasTheFreshBytesOverEditsUndoRedoOutsideChangesDeletionsAndRenames) {
+class StateAnswerRun : public StateAnswerTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    StateAnswerTest::SetUp();
+    keeping_ = GetParam();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Pages, StateAnswerRun, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "KeepingCards" : "Whole"; });
+
+TEST_P(StateAnswerRun, EveryAnswerHasTheFreshBytesOverEditsUndoRedoOutsideChangesDeletionsAndRenames) {
   for (const char* title : {"One", "Two", "Three", "Four"}) {
     step("create_card", args_of({{"board", board_}, {"column", column_}, {"title", title}}));
   }
@@ -118,6 +181,54 @@ TEST_F(StateAnswerTest, AChangeOfOneCardWritesOnlyThatCardAfresh) {
   ASSERT_TRUE(changed.ok) << changed;
   EXPECT_EQ(changed.text, fresh_state());
   EXPECT_EQ(forms.fresh_count(), before + 1);
+}
+
+TEST_F(StateAnswerTest, AKeepingPageIsWrittenOnlyTheCardsItDoesNotHold) {
+  for (const char* title : {"One", "Two", "Three", "Four", "Five"}) {
+    ASSERT_TRUE(call("create_card", args_of({{"board", board_}, {"column", column_}, {"title", title}})).ok);
+  }
+  auto [first, first_cards] = call_holding("workspace_state", "{}", 0);
+  ASSERT_TRUE(first.ok) << first;
+  EXPECT_EQ(first.text, fresh_state());  // nothing held: every card whole
+  EXPECT_EQ(first_cards.base, 0u);
+  page_.take(first.text, first_cards);
+
+  auto [changed, changed_cards] = call_holding("update_card", update(card_titled("Three"), "Three", "Words."), page_.newest);
+  ASSERT_TRUE(changed.ok) << changed;
+  EXPECT_EQ(changed_cards.base, first_cards.answer);
+  EXPECT_EQ(named_cards(changed.text), current().cards.size() - 1);
+  EXPECT_LT(changed.text.size(), fresh_state().size());
+  EXPECT_EQ(page_.take(changed.text, changed_cards), json::parse_json_value(fresh_state()).value());
+
+  // Another window cannot name this window's cards, and a window that is gone keeps none.
+  ASSERT_TRUE(workspace_->open_project_session("board-other", root_).ok());
+  auto [other, other_cards] = call_holding("workspace_state", "{}", changed_cards.answer, "board-other");
+  EXPECT_NE(other_cards.answer, 0u);
+  EXPECT_EQ(other_cards.base, 0u);
+  EXPECT_EQ(named_cards(other.text), 0u);
+  answered_card_lists().forget_window("main");
+  auto [again, again_cards] = call_holding("workspace_state", "{}", changed_cards.answer);
+  EXPECT_EQ(again_cards.base, 0u);
+  EXPECT_EQ(again.text, fresh_state());
+}
+
+TEST_F(StateAnswerTest, APageNamingAListNoLongerKeptIsAnsweredWhole) {
+  auto [first, first_cards] = call_holding("workspace_state", "{}", 0);
+  ASSERT_NE(first_cards.answer, 0u);
+  for (std::size_t i = 0; i < records::AnsweredCardLists::kListsPerWindow; ++i) {
+    ASSERT_TRUE(call_holding("workspace_state", "{}", 0).first.ok);
+  }
+  auto [late, late_cards] = call_holding("workspace_state", "{}", first_cards.answer);
+  ASSERT_TRUE(late.ok) << late;
+  EXPECT_EQ(late_cards.base, 0u);
+  EXPECT_EQ(late.text, fresh_state());
+  // Answers that carry no state say nothing of cards, and a window whose project is closed
+  // keeps none.
+  auto [status, status_cards] = call_holding("search_index_status", "{}", late_cards.answer);
+  EXPECT_EQ(status_cards.answer, 0u);
+  auto [closed, closed_cards] = call_holding("close_project", "{}", late_cards.answer);
+  ASSERT_TRUE(closed.ok) << closed;
+  EXPECT_EQ(closed_cards.answer, 0u);
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ export function register(test, { binary }) {
       // The host's answer itself, as the channel carries it, and the readings of its address.
       const envelope = await page.evaluate(async (id) => {
         const host = await window.__norviHost;
-        return new Promise((resolve) => host.call('load_card_bodies', JSON.stringify({ cards: [id] }), resolve));
+        return new Promise((resolve) => host.call('load_card_bodies', JSON.stringify({ cards: [id] }), '0', resolve));
       }, card);
       assert.ok(envelope.length < 300, envelope);
       const address = JSON.parse(envelope).fetch;
@@ -152,7 +152,7 @@ export function register(test, { binary }) {
       // Small answers still come whole.
       const small = await page.evaluate(async () => {
         const host = await window.__norviHost;
-        return new Promise((resolve) => host.call('search_index_status', '{}', resolve));
+        return new Promise((resolve) => host.call('search_index_status', '{}', '0', resolve));
       });
       assert.match(small, /^\{"ok":true,"value":/);
       await ok(page, 'close_project_window', { label: 'docs' });

@@ -103,7 +103,9 @@ TEST(TimelineJob, AnUnreadableAnswerIsRetriedOnceWithTheReadersMessage) {
                                                "validation:\n" + c.quoted))
         << retry;
     EXPECT_TRUE(retry.ends_with("\n\nFix the response. Respond with JSON only.")) << retry;
-    if (c.first.size() > 10) EXPECT_EQ(retry.find(c.first), std::string::npos) << "the rejected answer is not resent";
+    if (c.first.size() > 10) {
+      EXPECT_EQ(retry.find(c.first), std::string::npos) << "the rejected answer is not resent";
+    }
   }
 }
 

@@ -95,5 +95,22 @@ TEST_F(PageAnswers, AnswersMadeOnWorkersArriveOnTheMainThreadInTheirOrderAndWhol
   }
 }
 
+TEST_F(PageAnswers, AStateAnswerThatKeptItsCardsSaysSoInTheEnvelopeWholeOrHanded) {
+  const ipc::AnswerCards cards{7, 5, "state"};
+  const std::string cards_member = R"(,"cards":{"answer":7,"base":5,"at":"state"})";
+  page_responder(sink("whole"))
+      .resolve(R"({"state":{"kind":"no-project-open"}})", cards);
+  ipc::HandedAnswers handed;
+  const std::string large = "[" + std::string(ipc::kHandedAnswerBytes, ' ') + "]";
+  page_responder(sink("handed"), &handed, "main").resolve(large, cards);
+  page_responder(sink("plain"), &handed, "main").resolve(large);
+  ASSERT_EQ(arrivals_.size(), 3u);
+  EXPECT_EQ(arrivals_[0].text, R"({"ok":true,"value":{"state":{"kind":"no-project-open"}})" + cards_member + "}");
+  EXPECT_TRUE(arrivals_[1].text.starts_with(R"({"ok":true,"fetch":"norvi-app://app/__answer/main/)")) << arrivals_[1].text;
+  EXPECT_TRUE(arrivals_[1].text.ends_with(R"(")" + cards_member + "}")) << arrivals_[1].text;
+  EXPECT_EQ(arrivals_[2].text.find("cards"), std::string::npos);
+  EXPECT_EQ(handed.held_count(), 2u);
+}
+
 }  // namespace
 }  // namespace norvi::app

@@ -1,18 +1,23 @@
 // The page's one way to the native side: commands by name, events in both directions and
 // app files by XHR. The host injects a QWebChannel whose object "host" carries:
 //   invoke(command, argsJson) -> one JSON text {"ok":true,"value":...} | {"ok":false,"error":"..."}
-//   call(command, argsJson) -> the same, or {"ok":true,"fetch":"<address>"} for a large answer
+//   call(command, argsJson, heldCards) -> the same, or {"ok":true,"fetch":"<address>"} for a large
+//     answer; a state answer names the cards of the answer `heldCards` the page holds (heldCards.ts)
 //   shell(operation, argsJson) -> the same envelope, for the host's own operations
 //     ("plugin:window|minimize", "plugin:dialog|open", ...) that it grants this window
 //   emit(name, payloadJson) / emitTo(label, name, payloadJson)
 //   signal event(name, payloadJson)   ("null" when the event has no payload)
 
-import { handedAnswerAddress, readHandedAnswer } from './handedAnswer';
+import { handedAnswerOf, readHandedAnswer } from './handedAnswer';
+import { answerCardsOf, callAnswered, forgetHeldCards, heldCardsForCall, takeUpCards } from './heldCards';
 
 export interface HostObject {
   invoke(command: string, argsJson: string, answer: (text: string) => void): void;
-  /** As invoke; a large answer comes as {"ok":true,"fetch":"<address>"} (handedAnswer.ts). */
-  call?(command: string, argsJson: string, answer: (text: string) => void): void;
+  /**
+   * As invoke; a large answer comes as {"ok":true,"fetch":"<address>"} (handedAnswer.ts), and a
+   * state answer names the cards of the answer numbered `heldCards` that the page holds.
+   */
+  call?(command: string, argsJson: string, heldCards: string, answer: (text: string) => void): void;
   shell(operation: string, argsJson: string, answer: (text: string) => void): void;
   emit(name: string, payloadJson: string): void;
   emitTo(label: string, name: string, payloadJson: string): void;
@@ -57,18 +62,39 @@ interface Answer {
   ok: boolean;
   value?: unknown;
   error?: unknown;
+  cards?: unknown;
 }
 
-function settle(text: string): unknown {
-  let answer: Answer;
+function parseAnswer(text: string): Answer {
   try {
-    answer = JSON.parse(text) as Answer;
+    return JSON.parse(text) as Answer;
   } catch {
     throw `Malformed answer from the native side: ${text}`;
   }
+}
+
+function settle(text: string): unknown {
+  return settleAnswer(parseAnswer(text));
+}
+
+function settleAnswer(answer: Answer): unknown {
   if (answer.ok) return answer.value ?? null;
   // The native message is what the user sees: pass it on unchanged.
   throw typeof answer.error === 'string' ? answer.error : JSON.stringify(answer.error);
+}
+
+/** The answer's value, its state's cards taken up when it kept them for this page. */
+async function answerValue(text: string, command: string): Promise<unknown> {
+  const handed = handedAnswerOf(text);
+  if (handed !== null) {
+    const value = await readHandedAnswer(handed.address, command);
+    const cards = answerCardsOf(handed.envelope);
+    return cards === null ? value : takeUpCards(value, cards);
+  }
+  const answer = parseAnswer(text);
+  const value = settleAnswer(answer);
+  const cards = answerCardsOf(answer);
+  return cards === null ? value : takeUpCards(value, cards);
 }
 
 // When each command in flight was sent, in the order they were sent.
@@ -92,20 +118,26 @@ export async function invokeText<T = unknown>(command: string, argsJson: string)
   const h = await host();
   const call = (lastCall += 1);
   waiting.set(call, performance.now());
-  const text = await new Promise<string>((resolve) => {
-    try {
-      const send = h.call ? h.call.bind(h) : h.invoke.bind(h);
-      send(command, argsJson, (reply) => {
+  const held = h.call ? heldCardsForCall() : 0;
+  try {
+    const text = await new Promise<string>((resolve) => {
+      try {
+        const answered = (reply: string) => {
+          waiting.delete(call);
+          resolve(reply);
+        };
+        if (h.call) h.call(command, argsJson, String(held), answered);
+        else h.invoke(command, argsJson, answered);
+      } catch (failure) {
         waiting.delete(call);
-        resolve(reply);
-      });
-    } catch (failure) {
-      waiting.delete(call);
-      throw failure;
-    }
-  });
-  const handed = handedAnswerAddress(text);
-  return (handed === null ? settle(text) : await readHandedAnswer(handed, command)) as T;
+        throw failure;
+      }
+    });
+    return (await answerValue(text, command)) as T;
+  } finally {
+    // The list the call named is held until its answer has taken up its cards.
+    callAnswered(held);
+  }
 }
 
 /** Invokes a native command with an object of camelCase arguments. */
@@ -209,4 +241,5 @@ export function exposeForTests(): void {
 export function resetBridgeForTests(): void {
   listeners.clear();
   connected = undefined;
+  forgetHeldCards();
 }

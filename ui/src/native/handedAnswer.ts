@@ -1,18 +1,29 @@
-// Large answers come from the host as {"ok":true,"fetch":"<address>"}: the page reads the
-// answer's bytes from that address of the app scheme, once, instead of receiving them through
-// the web channel's text.
+// Large answers come from the host as {"ok":true,"fetch":"<address>"} (with the "cards" member
+// of a state answer that kept its cards, heldCards.ts): the page reads the answer's bytes from
+// that address of the app scheme, once, instead of receiving them through the web channel's text.
 
 const HANDED = '{"ok":true,"fetch":"';
 
-/** The address of a handed answer, or null for an answer that came whole. */
-export function handedAnswerAddress(text: string): string | null {
+export interface HandedAnswer {
+  address: string;
+  /** The envelope, for its other members. */
+  envelope: { cards?: unknown };
+}
+
+/** A handed answer's address and envelope, or null for an answer that came whole. */
+export function handedAnswerOf(text: string): HandedAnswer | null {
   if (!text.startsWith(HANDED) || text.length > 4096) return null;
   try {
-    const envelope = JSON.parse(text) as { fetch?: unknown };
-    return typeof envelope.fetch === 'string' ? envelope.fetch : null;
+    const envelope = JSON.parse(text) as { fetch?: unknown; cards?: unknown };
+    return typeof envelope.fetch === 'string' ? { address: envelope.fetch, envelope } : null;
   } catch {
     return null;
   }
+}
+
+/** The address of a handed answer, or null for an answer that came whole. */
+export function handedAnswerAddress(text: string): string | null {
+  return handedAnswerOf(text)?.address ?? null;
 }
 
 /** Reads the answer's JSON text at the address (XHR: fetch() does not reach the app scheme). */
