@@ -596,10 +596,13 @@ function registerMore(test, { binary, artifacts }) {
             // The page sends through `call` where the host has it, else through `invoke`.
             for (const name of ['invoke', 'call']) {
               if (typeof host[name] !== 'function') continue;
-              paced[name] = (command, args, answer) =>
-                host[name](command, args, command !== 'load_card_bodies' ? answer : (text) => {
+              // The answer comes last (`call` also passes the number of the cards the page holds).
+              paced[name] = (command, ...rest) => {
+                const answer = rest.pop();
+                host[name](command, ...rest, command !== 'load_card_bodies' ? answer : (text) => {
                   delivered = delivered.then(() => new Promise((r) => setTimeout(r, 12))).then(() => answer(text));
                 });
+              };
             }
             return paced;
           });
