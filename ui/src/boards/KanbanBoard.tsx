@@ -12,7 +12,7 @@ import { useBoardController, type BoardController, type KanbanBoardProps } from 
 import { CARD_TYPE, cardMiddles, rawInsertIndex, writeCardPayload } from './dragDrop';
 import { keyGridOf, moveInGrid, newCardCell, type ArrowKey } from './keyGrid';
 import { ListView } from './ListView';
-import { alignedMiddles, useTileWindow, type TileSlotAttributes } from './tileWindow';
+import { alignedMiddles, useSameIds, useTileWindow, type TileSlotAttributes } from './tileWindow';
 import { readingOrder } from './readingOrder';
 import { SectionRail } from './SectionRail';
 import { hasRealSectionTree, mayTakeChild, sectionDisplayName, topLevelSections } from './sections';
@@ -126,7 +126,7 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
     () => (column.placements ?? []).map((p) => ctx.cardsById.get(p.card)).filter((c): c is CardRecord => !!c),
     [column.placements, ctx.cardsById],
   );
-  const ids = useMemo(() => cards.map((c) => c.id), [cards]);
+  const ids = useSameIds(useMemo(() => cards.map((c) => c.id), [cards]));
   const highlighted = controller.highlight && ids.includes(controller.highlight) ? controller.highlight : null;
   const tiles = useTileWindow(listRef, ids, ctx.draggingCard, highlighted);
   const settings = board.settings;

@@ -1,7 +1,7 @@
 // The window of a long column: only the tiles near the visible part of the column's list are in
 // the page; spacers of the measured (or, until then, the average) heights stand for the others,
 // so that the scroll bar and the positions stay what they would be with every tile drawn.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 
 /** Columns up to this many cards draw every tile. */
 export const WINDOW_THRESHOLD = 60;
@@ -65,6 +65,14 @@ export function alignedMiddles(cardIds: readonly string[], drawnIds: readonly st
   return cardIds.map((id, i) => middleOf.get(id) ?? (firstDrawn >= 0 && i < firstDrawn ? -Infinity : Infinity));
 }
 
+/** `ids`, or the list given the time before when it holds the same ids in the same order. */
+export function useSameIds(ids: readonly string[]): readonly string[] {
+  const kept = useRef(ids);
+  const before = kept.current;
+  if (before !== ids && (before.length !== ids.length || ids.some((id, at) => id !== before[at]))) kept.current = ids;
+  return kept.current;
+}
+
 const SLOT_ATTRIBUTE = 'data-tile-slot';
 
 /** The attributes of the element that wraps a drawn tile: its card id and its measuring ref. */
@@ -93,9 +101,15 @@ export function useTileWindow(list: RefObject<HTMLElement | null>, ids: readonly
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [ids, version]);
 
-  const keep = keepId ? [ids.indexOf(keepId)] : [];
-  const heights = windowed ? heightsOf() : [];
-  const range = windowed ? tileRange(heights, view.scrollTop, view.height || 2000, keep) : { start: 0, end: ids.length, before: 0, after: 0 };
+  // A state that changed some card but not the column's cards leaves the heights and the range
+  // as they were: a long column is not measured out again on every change.
+  const keepAt = keepId ? ids.indexOf(keepId) : -1;
+  const keep = useMemo(() => (keepId ? [keepAt] : []), [keepAt, keepId]);
+  const heights = useMemo(() => (windowed ? heightsOf() : []), [windowed, heightsOf]);
+  const range = useMemo(
+    () => (windowed ? tileRange(heights, view.scrollTop, view.height || 2000, keep) : { start: 0, end: ids.length, before: 0, after: 0 }),
+    [windowed, heights, view.scrollTop, view.height, keep, ids.length],
+  );
   const live = useRef({ range, heights, keep });
   live.current = { range, heights, keep };
 

@@ -58,6 +58,8 @@ function keyCount(record: { [key: string]: Plain }): number {
 function sameIdsInPlace(previous: Plain[], next: Plain[]): boolean {
   if (previous.length !== next.length) return false;
   for (let at = 0; at < next.length; at += 1) {
+    // The very same element (a card the page held) pairs with itself whichever way is taken.
+    if (next[at] === previous[at]) continue;
     const id = idOf(next[at]);
     if (id === null || id !== idOf(previous[at])) return false;
   }

@@ -18,7 +18,7 @@ import {
 import { type DragEvent, type ReactNode, useRef, useState } from 'react';
 import { ContextMenuPanel, ContextMenuRow, openContextMenuAtButton } from '../kit/ContextMenu';
 import { mergeClassNames } from '../kit/classNames';
-import { ALL_CARDS, CARDS_WITHOUT_BOARDS, cardsWithoutBoards, moveBoardBefore } from './selection';
+import { ALL_CARDS, CARDS_WITHOUT_BOARDS, hasCardsWithoutBoards, moveBoardBefore } from './selection';
 import { announceDropAccepted, CARD_TYPE, readCardPayload, type CardPayload } from '../boards/dragDrop';
 import type { Board, Project, ShellSelection } from '../native/types';
 
@@ -303,7 +303,7 @@ export function ProjectNavigation({
                   actions={[...popOut({ kind: 'filter', id: filter.id }), ...(savedFilterActions?.(filter.id) ?? [])]}
                 />
               ))}
-              {cardsWithoutBoards(project).length > 0 && (
+              {hasCardsWithoutBoards(project) && (
                 <Entry
                   href={`#filter-${CARDS_WITHOUT_BOARDS}`}
                   icon={Inbox}

@@ -157,7 +157,10 @@ function ListTools({ fields, onToggleField, onCollapseAll, onExpandAll }: NonNul
 
 export function TabStrip(props: TabStripProps) {
   const { boardSession: session, cards } = props;
-  const byId = new Map(cards.map((card) => [card.id, card]));
+  // Only the open tabs' cards are looked up: a long project's cards are not mapped on every state.
+  const open = new Set(session.openCardIds);
+  const byId = new Map<string, Card>();
+  if (open.size > 0) for (const card of cards) if (open.has(card.id)) byId.set(card.id, card);
   const openCards = session.openCardIds.map((id) => byId.get(id)).filter((card): card is Card => !!card);
   const scroller = useRef<HTMLDivElement>(null);
   const windowLabel = props.filterView ? 'Open in New Window' : 'Open Board in New Window';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cardsWithoutBoards, defaultBoard, moveBoardBefore, restoredSelection, validSelection } from './selection';
+import { cardsWithoutBoards, defaultBoard, hasCardsWithoutBoards, moveBoardBefore, restoredSelection, validSelection } from './selection';
 import { orderBoardsForDisplay } from '../native/types';
 import type { Board, Project } from '../native/types';
 
@@ -64,6 +64,18 @@ describe('selection rules', () => {
 
   it('counts a card on a timeline as on a board, and only the timeline items of a timeline board', () => {
     expect(cardsWithoutBoards(project([kanban('a', 'A', ['c1']), timeline('t', ['c2'])]))).toEqual(['loose']);
+  });
+
+  it('a state that keeps the boards list but not the cards, or the other way round, is answered for itself', () => {
+    const boards = [kanban('a', 'A', ['c1', 'c2'])];
+    const first = project(boards);
+    expect(hasCardsWithoutBoards(first)).toBe(true);
+    // The next state kept the boards list (no board changed) and lost the loose card.
+    const placed = { ...first, cards: first.cards.filter((card) => card.id !== 'loose') };
+    expect(hasCardsWithoutBoards(placed)).toBe(false);
+    expect(cardsWithoutBoards(placed)).toEqual([]);
+    // A new boards list that places fewer cards.
+    expect(cardsWithoutBoards({ ...placed, boards: [kanban('a', 'A', ['c1'])] })).toEqual(['c2']);
   });
 
   it('orders boards by the explicit order, then the rest by name', () => {

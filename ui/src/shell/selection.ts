@@ -5,13 +5,21 @@ import { type BoardSession, boardSessionKey, defaultBoardSession } from '../nati
 export const ALL_CARDS = 'allCards';
 export const CARDS_WITHOUT_BOARDS = 'cardsWithoutBoards';
 
+// The states a window takes keep the boards list of the state before while no board changed
+// (keptObjects.ts), and no list of a state is changed in place, so the ids a list holds are
+// gathered once per list.
+const heldByBoards = new WeakMap<readonly Board[], ReadonlySet<string>>();
+
 /** The ids of every card that some board holds, gathered in one pass over the boards. */
-export function cardIdsOnBoards(boards: readonly Board[]): Set<string> {
+export function cardIdsOnBoards(boards: readonly Board[]): ReadonlySet<string> {
+  const known = heldByBoards.get(boards);
+  if (known !== undefined) return known;
   const held = new Set<string>();
   for (const board of boards) {
     if (board.kind === 'timeline') for (const id of timelineCardIds(board)) held.add(id);
     else for (const column of board.columns ?? []) for (const placement of column.placements ?? []) held.add(placement.card);
   }
+  heldByBoards.set(boards, held);
   return held;
 }
 
@@ -20,9 +28,15 @@ export function cardsWithoutBoards(project: Project): string[] {
   return project.cards.map((card) => card.id).filter((id) => !held.has(id));
 }
 
+/** Whether some card of the project is on no board. */
+export function hasCardsWithoutBoards(project: Project): boolean {
+  const held = cardIdsOnBoards(project.boards);
+  return project.cards.some((card) => !held.has(card.id));
+}
+
 export function filterExists(project: Project, id: string): boolean {
   if (id === ALL_CARDS) return true;
-  if (id === CARDS_WITHOUT_BOARDS) return cardsWithoutBoards(project).length > 0;
+  if (id === CARDS_WITHOUT_BOARDS) return hasCardsWithoutBoards(project);
   return (project.filters ?? []).some((filter) => filter.id === id);
 }
 
