@@ -10,9 +10,10 @@
 //   - "undo": the undo of a one-card title edit, asked with Ctrl+Z on the board, timed from the
 //     key's arrival to the frame after the tile shows the title again.
 //
-// The earlier paths, for comparison: NORVI_ANSWER_CARD_FORMS=off writes every card of every
-// answer afresh, and "--whole" has the page ask for every answer through the web channel's text
-// (the host's invoke) instead of reading large ones by token.
+// The page keeps the cards of its answers, so a state answer names the cards it already holds
+// instead of carrying them. The earlier paths, for comparison: NORVI_ANSWER_CARD_FORMS=off writes
+// every card of every answer afresh, and "--whole" has the page ask for every answer whole through
+// the web channel's text (the host's invoke), neither naming kept cards nor reading by token.
 //
 // With "--phases" the rounds are also cut into their parts, as medians: the press to the call
 // sent, the native side's answer (the call to its reply reaching the page), the reading of a
