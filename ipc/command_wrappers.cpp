@@ -45,8 +45,13 @@ std::optional<std::string> state_text_against(const AnswerTarget& target, std::s
                                                                               records::CardFormCache::List&)>& write,
                                               AnswerCards& cards) {
   const records::workspace_state::ProjectOpen* open = state.open();
-  if (open == nullptr || !answer_card_form_cache().on() || target.window.empty()) return std::nullopt;
+  if (!answer_card_form_cache().on() || target.window.empty()) return std::nullopt;
   records::AnsweredCardLists& lists = answered_card_lists();
+  // A window whose project closed holds none of its cards any more.
+  if (open == nullptr) {
+    lists.forget_window(target.window);
+    return std::nullopt;
+  }
   std::shared_ptr<const records::CardFormCache::List> earlier;
   if (*target.held_cards != 0) earlier = lists.find(target.window, *target.held_cards);
   records::CardFormCache::List sent;

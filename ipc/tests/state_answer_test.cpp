@@ -229,6 +229,7 @@ TEST_F(StateAnswerTest, APageNamingAListNoLongerKeptIsAnsweredWhole) {
   auto [closed, closed_cards] = call_holding("close_project", "{}", late_cards.answer);
   ASSERT_TRUE(closed.ok) << closed;
   EXPECT_EQ(closed_cards.answer, 0u);
+  EXPECT_EQ(answered_card_lists().kept_count("main"), 0u);
 }
 
 }  // namespace
