@@ -212,6 +212,30 @@ TEST_F(StateAnswerTest, AKeepingPageIsWrittenOnlyTheCardsItDoesNotHold) {
   EXPECT_EQ(again.text, fresh_state());
 }
 
+TEST_F(StateAnswerTest, AnUndoAndARedoNameEveryCardThePageHoldsUnchanged) {
+  for (const char* title : {"One", "Two", "Three", "Four", "Five"}) {
+    ASSERT_TRUE(call("create_card", args_of({{"board", board_}, {"column", column_}, {"title", title}})).ok);
+  }
+  auto [edited, edited_cards] = call_holding("update_card", update(card_titled("Two"), "Two edited", "Words."), 0);
+  ASSERT_TRUE(edited.ok) << edited;
+  page_.take(edited.text, edited_cards);
+  for (const char* command : {"undo_project", "redo_project"}) {
+    SCOPED_TRACE(command);
+    const json::Array held = page_.lists.at(page_.newest);
+    auto [moved, moved_cards] = call_holding(command, "{}", page_.newest);
+    ASSERT_TRUE(moved.ok) << moved;
+    // Every card the page holds unchanged is named, whatever else the step changed.
+    const json::Value fresh = json::parse_json_value(fresh_state()).value();
+    std::size_t unchanged = 0;
+    for (const json::Value& card : fresh.find("project")->find("cards")->as_array()) {
+      unchanged += std::find(held.begin(), held.end(), card) != held.end() ? 1 : 0;
+    }
+    EXPECT_GE(unchanged, 3u);
+    EXPECT_EQ(named_cards(moved.text), unchanged);
+    EXPECT_EQ(page_.take(moved.text, moved_cards), fresh);
+  }
+}
+
 TEST_F(StateAnswerTest, APageNamingAListNoLongerKeptIsAnsweredWhole) {
   auto [first, first_cards] = call_holding("workspace_state", "{}", 0);
   ASSERT_NE(first_cards.answer, 0u);
