@@ -297,9 +297,11 @@ using KeptCardFiles = KeptFolder<CardFileContent>;
 using KeptCardFile = KeptFile<CardFileContent>;
 
 // A board file that reads as a board record with a sound timeline: one that a whole load takes
-// without failing (read in store_load.cpp).
+// without failing (read in store_load.cpp). The document as read is kept for the load that read
+// the folder through the kept files, which takes it over once; a later load reads the file.
 struct BoardFileContent {
   bool sound = false;
+  mutable std::optional<json::Value> document;
   bool read(const std::filesystem::path& path);
 };
 using KeptBoardFiles = KeptFolder<BoardFileContent>;

@@ -87,7 +87,26 @@ std::string with_line_feed(std::string text) {
   return text;
 }
 
-StoreResult<ReadFolder> read_folder(const fs::path& root, const KnownCardDocument& known = {}) {
+// Each listed file's document into `into` by stem: the one `known` answers, else `read`'s.
+template <class Document, class Read>
+StoreStatus read_each(const StemPaths& files, const KnownDocument<Document>& known, Read&& read,
+                      std::map<std::string, Document>& into) {
+  for (const auto& [stem, path] : files) {
+    if (known) {
+      if (std::optional<Document> taken = known(stem, path)) {
+        into.emplace(stem, std::move(*taken));
+        continue;
+      }
+    }
+    StoreResult<Document> document = read(path);
+    if (!document) return document.error();
+    into.emplace(stem, std::move(*document));
+  }
+  return {};
+}
+
+StoreResult<ReadFolder> read_folder(const fs::path& root, const KnownCardDocument& known = {},
+                                    const KnownBoardDocument& known_board = {}) {
   std::error_code ec;
   const fs::path manifest_file = manifest_path(root);
   if (!fs::is_regular_file(manifest_file, ec)) return ProjectStoreError::not_a_project(root);
@@ -121,10 +140,9 @@ StoreResult<ReadFolder> read_folder(const fs::path& root, const KnownCardDocumen
     read.*listing.files = std::move(*files);
   }
 
-  for (const auto& [stem, path] : read.board_files) {
-    StoreResult<json::Value> board = read_json_document(path);
-    if (!board) return board.error();
-    read.documents.boards.emplace(stem, std::move(*board));
+  if (StoreStatus boards = read_each(read.board_files, known_board, read_json_document, read.documents.boards);
+      !boards) {
+    return boards.error();
   }
   for (auto it = read.filter_files.begin(); it != read.filter_files.end();) {
     StoreResult<json::Value> filter = read_json_document(it->second);
@@ -137,16 +155,8 @@ StoreResult<ReadFolder> read_folder(const fs::path& root, const KnownCardDocumen
     read.documents.filters.emplace(it->first, std::move(*filter));
     ++it;
   }
-  for (const auto& [stem, path] : read.card_files) {
-    if (known) {
-      if (std::optional<CardDocument> taken = known(stem, path)) {
-        read.documents.cards.emplace(stem, std::move(*taken));
-        continue;
-      }
-    }
-    StoreResult<CardDocument> card = read_card_file(path);
-    if (!card) return card.error();
-    read.documents.cards.emplace(stem, std::move(*card));
+  if (StoreStatus cards = read_each(read.card_files, known, read_card_file, read.documents.cards); !cards) {
+    return cards.error();
   }
   return read;
 }
@@ -363,8 +373,9 @@ StoreStatus rewrite_folder(const fs::path& root, RenderedFolder& folder, const M
 
 }  // namespace
 
-StoreResult<ProjectDocuments> read_project_documents(const fs::path& root, const KnownCardDocument& known) {
-  StoreResult<ReadFolder> read = read_folder(root, known);
+StoreResult<ProjectDocuments> read_project_documents(const fs::path& root, const KnownCardDocument& known,
+                                                     const KnownBoardDocument& known_board) {
+  StoreResult<ReadFolder> read = read_folder(root, known, known_board);
   if (!read) return read.error();
   return std::move(read->documents);
 }

@@ -124,11 +124,16 @@ std::string unique_item_id(const std::string& base, std::set<std::string>& used)
 // field catalogue when present, every board, filter (only those whose "id" is a text; others
 // are skipped) and card file directly inside "boards", "filters" and "cards". Nothing is
 // written. `known`, when given, is asked first for each card file (its stem and path) and
-// answers the document already read from it, or none to have the file read.
-using KnownCardDocument =
-    std::function<std::optional<CardDocument>(std::string_view stem, const std::filesystem::path& path)>;
+// answers the document already read from it, or none to have the file read; `known_board` the
+// same for each board file.
+template <class Document>
+using KnownDocument =
+    std::function<std::optional<Document>(std::string_view stem, const std::filesystem::path& path)>;
+using KnownCardDocument = KnownDocument<CardDocument>;
+using KnownBoardDocument = KnownDocument<json::Value>;
 StoreResult<ProjectDocuments> read_project_documents(const std::filesystem::path& root,
-                                                     const KnownCardDocument& known = {});
+                                                     const KnownCardDocument& known = {},
+                                                     const KnownBoardDocument& known_board = {});
 
 // Called with each file's path just before the folder migration replaces it (boards, filters,
 // cards, ".norvi/fields.json" and last ".norvi/project.json"); a failure stops the migration

@@ -131,14 +131,32 @@ StoreResult<model::Project> decode_project_documents(const fs::path& root, Proje
 
 namespace {
 
-// The folder's documents, the card files read through the kept files (a file read whole is
-// taken as kept; any other is read as without them), or read directly when the cards folder
-// cannot be listed so. `bodies` receives the kept body and summary of each card document taken
+// The folder's documents, the card and board files read through the kept files (a file read
+// whole is taken as kept; any other is read as without them), or read directly when the
+// folders cannot be listed so. `bodies` receives the kept body and summary of each card document taken
 // from the kept files; the summary is made there once, so that putting the bodies back later
 // needs no recount.
 StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, KeptFolders& kept, KeptBodies& bodies) {
   std::optional<StoreResult<ProjectDocuments>> documents;
-  if (StoreResult<fs::path> cards = project_folder(root, kCardsFolder)) {
+  StoreResult<fs::path> cards = project_folder(root, kCardsFolder);
+  StoreResult<fs::path> boards = project_folder(root, kBoardsFolder);
+  if (!cards || !boards) return read_project_documents(root);
+  // The board files read through their kept files too, so that the first hydration after this
+  // load reads none of them again; a board whose document was handed over already is read.
+  const KeptBoardFiles* board_files = nullptr;
+  const KnownBoardDocument known_board = [&](std::string_view stem,
+                                             const fs::path& path) -> std::optional<json::Value> {
+    if (board_files == nullptr) return std::nullopt;
+    const auto found = board_files->by_stem().find(stem);
+    if (found == board_files->by_stem().end() || found->second.path != path || !found->second.whole ||
+        !found->second.content.sound || !found->second.content.document) {
+      return std::nullopt;
+    }
+    std::optional<json::Value> taken = std::move(found->second.content.document);
+    found->second.content.document.reset();
+    return taken;
+  };
+  const auto read_keeping_cards = [&] {
     (void)with_kept_card_files(kept, *cards, [&](const KeptCardFiles& files) -> StoreStatus {
       const KnownCardDocument known = [&](std::string_view stem,
                                           const fs::path& path) -> std::optional<CardDocument> {
@@ -152,9 +170,18 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, KeptF
         bodies.insert_or_assign(std::string(stem), KeptBody{content.body, summary.excerpt, summary.word_count});
         return CardDocument{content.frontmatter, content.body.str()};
       };
-      documents = read_project_documents(root, known);
+      documents = read_project_documents(root, known, known_board);
       return {};
     });
+  };
+  const StoreStatus boards_kept = kept.with<BoardFileContent>(*boards, kJsonExtension, [&](const KeptBoardFiles& files) {
+    board_files = &files;
+    read_keeping_cards();
+    return StoreStatus();
+  });
+  if (!boards_kept && !documents) {
+    board_files = nullptr;
+    read_keeping_cards();
   }
   if (!documents) return read_project_documents(root);
   return std::move(*documents);
@@ -232,10 +259,12 @@ StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_
 }
 
 bool BoardFileContent::read(const fs::path& path) {
+  document.reset();
   StoreResult<json::Value> value = read_json_document(path);
   if (!value) return false;
   Result<records::BoardDto> dto = records::board_dto_from_value(*value);
   sound = dto && !timeline_problem(records::board_from_dto(std::move(dto).value()));
+  if (sound) document = std::move(value).value();
   return sound;
 }
 

@@ -1,5 +1,6 @@
 // Undo, redo and history groups.
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -22,6 +23,9 @@ namespace {
 template <class Entity, class Remove>
 bool remove_missing(const std::vector<Entity>& before, const std::vector<Entity>& after, bool strict,
                     WorkspaceStatus& first, Remove&& remove) {
+  // The same ids in the same places, as after most steps: none is missing.
+  const auto same_id = [](const Entity& a, const Entity& b) { return a.id == b.id; };
+  if (std::equal(before.begin(), before.end(), after.begin(), after.end(), same_id)) return true;
   std::unordered_set<std::string_view> kept;
   for (const Entity& entity : after) kept.insert(entity.id);
   for (const Entity& entity : before) {
@@ -107,10 +111,10 @@ WorkspaceResult<WorkspaceState> Workspace::move_through_history(std::string_view
     }
 
     // The cards the step left alone keep the summaries hydration gave them.
-    const model::Project shown = records::summarized_copy(restored, current);
-    WorkspaceState state = open_state(*session, shown);
+    model::Project shown = std::move(restored);
+    records::summarize_cards(shown, current);
     update_sessions_for_root(root, shown);
-    return state;
+    return open_state(*session, std::move(shown));
   });
 }
 

@@ -13,6 +13,11 @@ void summarize_cards(model::Project& project) {
 
 namespace {
 
+// Whether the card at place `i` keeps the summary it has: `unchanged` has the same card there.
+bool keeps_summary(const model::Project* unchanged, std::size_t i, const model::Card& card) {
+  return unchanged != nullptr && i < unchanged->cards.size() && unchanged->cards[i] == card;
+}
+
 // The copy with each card summarized, or kept as summarized already where `unchanged` has the
 // same card at its place.
 model::Project summarized_copy_of(model::Project& project, const model::Project* unchanged) {
@@ -26,13 +31,23 @@ model::Project summarized_copy_of(model::Project& project, const model::Project*
   copy.cards.reserve(aside.cards.size());
   for (std::size_t i = 0; i < aside.cards.size(); ++i) {
     const model::Card& card = aside.cards[i];
-    const bool kept = unchanged != nullptr && i < unchanged->cards.size() && unchanged->cards[i] == card;
-    copy.cards.push_back(kept ? card.without_body() : card.summarized());
+    copy.cards.push_back(keeps_summary(unchanged, i, card) ? card.without_body() : card.summarized());
   }
   return copy;
 }
 
 }  // namespace
+
+void summarize_cards(model::Project& project, const model::Project& unchanged) {
+  for (std::size_t i = 0; i < project.cards.size(); ++i) {
+    model::Card& card = project.cards[i];
+    if (keeps_summary(&unchanged, i, card)) {
+      card.body.clear();
+    } else {
+      card.refresh_body_summary();
+    }
+  }
+}
 
 model::Project summarized_copy(model::Project& project) { return summarized_copy_of(project, nullptr); }
 

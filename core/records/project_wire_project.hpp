@@ -69,6 +69,10 @@ model::Project summarized_copy(model::Project& project);
 // card of `unchanged` that holds a body holds that body's summary (as hydration leaves them).
 model::Project summarized_copy(model::Project& project, const model::Project& unchanged);
 
+// As `summarize_cards`, where a card equal to the card at its place in `unchanged` keeps the
+// summary it has and only drops its body; the same condition on `unchanged` as above.
+void summarize_cards(model::Project& project, const model::Project& unchanged);
+
 // The state of an open project as the windows receive it: the project's cards summarized.
 WorkspaceState project_open_state(std::string root, model::Project project, HistoryAvailability history);
 

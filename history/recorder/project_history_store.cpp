@@ -126,6 +126,14 @@ HistoryResult<std::optional<HistoryOperation>> readable_cursor_operation(const f
 BlobCache* blobs_of(FolderCache* cache) { return cache == nullptr ? nullptr : &cache->blobs; }
 CardCache* cards_of(FolderCache* cache) { return cache == nullptr ? nullptr : &cache->cards; }
 
+// A recorded state read back: with a cache, only the objects that differ from what it holds of
+// the state named last are unpacked, the manifests read are kept, and the cache is left naming
+// this state.
+HistoryResult<ProjectSnapshot> read_state(const fs::path& root, std::string_view manifest_id, FolderCache* cache) {
+  return cache == nullptr ? materialize_snapshot(root, manifest_id)
+                          : materialize_snapshot_from(root, manifest_id, cache->cards, cache->blobs);
+}
+
 // The side files of the project as they are on disk.
 HistoryResult<SideFiles> read_side_files(const fs::path& root) {
   SideFiles files;
@@ -154,13 +162,11 @@ HistoryResult<SideFileKeys> side_file_keys_of(const fs::path& root, const std::s
 // Puts the side files of `target` back, deleting only those of `left` (the state the project
 // leaves) that the target lacks, and answers the target's project with the current settings.
 // When the left state cannot be read, nothing is deleted. The files the current settings name
-// stay as they are, since those settings stay. With a cache, only the objects that differ from
-// what it holds of the state named last are unpacked, and the cache is left naming the target.
+// stay as they are, since those settings stay. The target is read as read_state reads it.
 HistoryResult<model::Project> restore_state(const fs::path& root, const model::Project& current,
                                             const std::string& target, const std::string& left,
                                             FolderCache* cache) {
-  auto restored = cache == nullptr ? materialize_snapshot(root, target)
-                                  : materialize_snapshot_from(root, target, cache->cards, cache->blobs);
+  auto restored = read_state(root, target, cache);
   if (!restored) return restored.error();
   SideFileKeys replaced;
   if (auto left_keys = cache == nullptr ? snapshot_side_file_keys(root, left) : side_file_keys_of(root, left, *cache)) {
@@ -184,8 +190,9 @@ HistoryResult<std::optional<ProjectSnapshot>> align_when_settings_only(std::stri
                                                                        const HistoryCursor& cursor,
                                                                        const std::string& recorded_blob,
                                                                        const ProjectSnapshot& current,
-                                                                       const std::string& current_blob) {
-  auto recorded = materialize_snapshot(root, recorded_blob);
+                                                                       const std::string& current_blob,
+                                                                       FolderCache* cache) {
+  auto recorded = read_state(root, recorded_blob, cache);
   if (!recorded) return recorded.error();
   if (!history_shell_matches(*recorded, current)) return std::optional(std::move(recorded).value());
   auto moved = write_cursor(origin_id, root, cursor.sequence, cursor.operation_id, cursor.redo_operation_ids,
@@ -579,7 +586,7 @@ HistoryStatus ProjectHistoryStore::align_cursor(const fs::path& root, const mode
 
   // A difference beyond settings is left for the check on opening.
   auto aligned = align_when_settings_only(origin_id_, root, cursor, (*operation)->after_blob,
-                                          standing->snapshot(project), standing->blob);
+                                          standing->snapshot(project), standing->blob, cache_for(root));
   if (!aligned) return aligned.error();
   return {};
 }
@@ -634,7 +641,7 @@ HistoryStatus ProjectHistoryStore::record_external_changes(const fs::path& root,
 
   // A recorded state whose files are damaged is left as it is: the project opens as found, and
   // whatever needs that state later says which file it lacks.
-  auto recorded = materialize_snapshot(root, base);
+  auto recorded = read_state(root, base, cache_for(root));
   if (!recorded) {
     report_history_notice("left the project's changes unrecorded: " + recorded.error().message());
     return {};
@@ -658,7 +665,7 @@ HistoryStatus ProjectHistoryStore::continue_from_newest_step(const fs::path& roo
     return parse_unix_millis(a.created_at).value_or(0) > parse_unix_millis(b.created_at).value_or(0);
   });
   for (const HistoryOperation& newest : *operations) {
-    auto recorded = materialize_snapshot(root, newest.after_blob);
+    auto recorded = read_state(root, newest.after_blob, cache_for(root));
     if (!recorded) {
       report_history_notice("passed over a history step that cannot be read: " + recorded.error().message());
       continue;

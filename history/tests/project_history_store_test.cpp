@@ -981,6 +981,13 @@ void run_scripted_session(const fs::path& root, HistoryCaching caching, std::vec
   answer(store->undo(root, p6));
   answer(store->redo(root, outside));
 
+  // A restart on the state a step left, and that step undone and redone from there.
+  store = std::make_unique<ProjectHistoryStore>(kOrigin, caching);
+  ok(store->ensure_history(root, p6));
+  ok(store->record_external_changes(root, p6));
+  answer(store->undo(root, p6));
+  answer(store->redo(root, outside));
+
   // After a time gap an edit is not merged and a checkpoint comes first; a change of more than
   // a megabyte gets one too.
   clock.set(kStart + 2 * 3'600'000);

@@ -535,6 +535,66 @@ TEST_P(KeptStoreAnswers, ALoadThroughKeptFilesKeepsWhatItReadAndFollowsChanges) 
   }
 }
 
+// The board files a load read through the kept files: the next hydration reads none of them
+// again, and a load takes a kept board only as its file still is.
+TEST_P(KeptStoreAnswers, ALoadThroughKeptFilesTakesABoardOnlyAsItsFileStillIs) {
+  // Each with its sections, which a board without them is given afresh on every load.
+  constexpr std::string_view sections = R"("sections": {"id": "s", "name": "", "children": {"type": "columns", "columnIds": []}})";
+  const auto board = [&](std::string_view name) {
+    return R"({"id": "b-plot", "name": ")" + std::string(name) + R"(", "columns": [], )" + std::string(sections) + "}";
+  };
+  put("boards/Plot.json", board("Plot"));
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}},
+      {"a board renamed in place with the same size", [&] { put("boards/Plot.json", board("Lost")); }},
+      {"the same and the modification time set back",
+       [&] {
+         const std::int64_t before = file_stamp(at("boards/Plot.json"))->modified_ns;
+         put("boards/Plot.json", board("Hold"));
+         set_modified(at("boards/Plot.json"), before);
+       }},
+      {"a file replaced by a rename",
+       [&] {
+         put("boards/next.tmp", board("Renamed"));
+         fs::rename(at("boards/next.tmp"), at("boards/Plot.json"));
+       }},
+      {"another board added", [&] { put("boards/Acts.json", R"({"id": "b-acts", "name": "Acts", "columns": [], )" + std::string(sections) + "}"); }},
+      {"a board removed", [&] { fs::remove(at("boards/Acts.json")); }},
+      {"a board that is no board record", [&] { put("boards/Plot.json", "[1]"); }},
+      {"the board written back", [&] { put("boards/Plot.json", board("Back")); }},
+  };
+  KeptFolders kept(GetParam().watcher());
+  const auto boards_read = [&] {
+    std::size_t read = 99;
+    EXPECT_TRUE(kept.with<BoardFileContent>(at("boards"), kJsonExtension, [&](const KeptBoardFiles& files) -> StoreStatus {
+      read = files.files_read();
+      return {};
+    }));
+    return read;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    later(c.make);
+    const StoreResult<model::Project> plain = load_project(root_);
+    // Twice: the second load finds the kept document handed over and reads the file.
+    for (int round = 0; round < 2; ++round) {
+      const StoreResult<model::Project> through = load_project(root_, {}, &kept);
+      ASSERT_EQ(through.ok(), plain.ok()) << round;
+      if (plain) {
+        EXPECT_EQ(*through, load()) << round;
+        EXPECT_EQ(through->boards, plain->boards) << round;
+        EXPECT_EQ(boards_read(), 0u) << round;
+      } else {
+        EXPECT_EQ(through.error(), plain.error()) << round;
+      }
+    }
+  }
+}
+
 TEST_P(KeptStoreAnswers, AChangeMadeRightAfterTheStoreSavedACardIsSeen) {
   EXPECT_EQ(body_of("harbor"), "The harbor at dawn.");
   const model::Project before = load();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/json/read.hpp"
@@ -107,6 +108,48 @@ TEST(ProjectWireWorkspaceState, OpenStateCarriesCardSummaries) {
   EXPECT_EQ(cards[2].body_excerpt, std::string(4000, 'x'));
   EXPECT_EQ(cards[2].body_word_count, 2);
   for (const Card& c : cards) EXPECT_EQ(c.body, "") << c.id;
+}
+
+// A card the unchanged project holds alike at its place keeps its summary (here a stale one,
+// which tells it was not made again); any other is summarized from its body.
+TEST(ProjectWireWorkspaceState, SummarizingInPlaceAgainstAnUnchangedProjectLeavesWhatTheCopyHas) {
+  Card held;
+  held.id = "c2";
+  held.set_body("Two words");
+  held.body_excerpt = "kept summary";
+  held.body_word_count = 7;
+  Card edited = held;
+  edited.set_body("Three short words");
+  Card moved = held;
+  moved.id = "c3";
+  struct Case {
+    const char* name;
+    std::vector<Card> unchanged;
+    std::vector<Card> cards;
+    std::vector<std::pair<std::string, std::int64_t>> summaries;  // excerpt, word count
+  };
+  const std::vector<Case> cases = {
+      {"the same card at its place", {held}, {held}, {{"kept summary", 7}}},
+      {"an edited card", {held}, {edited}, {{"Three short words", 3}}},
+      {"a card at another place", {moved, held}, {held, moved}, {{"Two words", 2}, {"Two words", 2}}},
+      {"more cards than the unchanged project", {}, {held}, {{"Two words", 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project unchanged = sample_project();
+    unchanged.cards = c.unchanged;
+    Project project = sample_project();
+    project.cards = c.cards;
+    const Project copy = summarized_copy(project, unchanged);
+    summarize_cards(project, unchanged);
+    EXPECT_EQ(project, copy);
+    ASSERT_EQ(project.cards.size(), c.summaries.size());
+    for (std::size_t i = 0; i < c.summaries.size(); ++i) {
+      EXPECT_EQ(project.cards[i].body, "");
+      EXPECT_EQ(project.cards[i].body_excerpt, c.summaries[i].first);
+      EXPECT_EQ(project.cards[i].body_word_count, c.summaries[i].second);
+    }
+  }
 }
 
 TEST(ProjectWireWorkspaceState, EqualityOfStates) {
