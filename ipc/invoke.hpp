@@ -43,7 +43,10 @@ class Responder {
   // A sink that also hears what a state answer says of its cards.
   using CardsSink = std::function<void(bool ok, std::string text, const AnswerCards& cards)>;
 
-  explicit Responder(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
+  explicit Responder(Sink sink)
+      : Responder(CardsSink([sink = std::move(sink)](bool ok, std::string text, const AnswerCards&) {
+          if (sink) sink(ok, std::move(text));
+        })) {}
   explicit Responder(CardsSink sink) : state_(std::make_shared<State>(std::move(sink))) {}
 
   void resolve(std::string json) { answer(true, std::move(json), {}); }
@@ -54,21 +57,15 @@ class Responder {
 
  private:
   struct State {
-    explicit State(Sink s) : sink(std::move(s)) {}
-    explicit State(CardsSink s) : cards_sink(std::move(s)) {}
-    Sink sink;
-    CardsSink cards_sink;
+    explicit State(CardsSink s) : sink(std::move(s)) {}
+    CardsSink sink;
     std::atomic<bool> answered{false};
   };
 
   void answer(bool ok, std::string text, const AnswerCards& cards) {
     if (state_->answered.exchange(true)) return;
-    if (CardsSink sink = std::move(state_->cards_sink)) {
-      sink(ok, std::move(text), cards);
-      return;
-    }
-    Sink sink = std::move(state_->sink);
-    if (sink) sink(ok, std::move(text));
+    CardsSink sink = std::move(state_->sink);
+    if (sink) sink(ok, std::move(text), cards);
   }
 
   std::shared_ptr<State> state_;

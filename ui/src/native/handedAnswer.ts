@@ -21,10 +21,6 @@ export function handedAnswerOf(text: string): HandedAnswer | null {
   }
 }
 
-/** The address of a handed answer, or null for an answer that came whole. */
-export function handedAnswerAddress(text: string): string | null {
-  return handedAnswerOf(text)?.address ?? null;
-}
 
 /** Reads the answer's JSON text at the address (XHR: fetch() does not reach the app scheme). */
 export function readHandedAnswer(address: string, command: string): Promise<unknown> {
