@@ -28,7 +28,7 @@ StoreStatus KeptFolder<Content>::refresh(const std::filesystem::path& folder, st
     // file system, judging it takes a call to the server).
     if (!watch_) unwatchable_for_ = kAskAgainAfter;
   }
-  if (!vouched_ || !look_at_unwatched(now_ns)) {
+  if (!vouched_ || !look_at_unwatched(extension, now_ns)) {
     const bool watched = watch_ != nullptr;
     StoreStatus listed = list(folder, extension, now_ns, watched);
     vouched_ = listed && watched;
@@ -126,10 +126,19 @@ bool KeptFolder<Content>::take_new_file(std::string_view stem, std::string_view 
 }
 
 template <class Content>
-bool KeptFolder<Content>::look_at_unwatched(std::int64_t now_ns) {
+bool KeptFolder<Content>::look_at_unwatched(std::string_view extension, std::int64_t now_ns) {
   std::vector<KeptFile<Content>*> still;
+  std::vector<std::string_view> gone;
   for (KeptFile<Content>* file : unwatched_) {
     std::optional<FileStamp> stamp = file_stamp(file->path);
+    // A name the watch saw go, with nothing at it now (not even a link to a missing file), is
+    // what a listing would no longer find: a card file renamed or removed.
+    if (!stamp && !file->linked && !stems_shared_ && name_is_gone(file->path)) {
+      const std::optional<std::string_view> stem = entity_file_stem(file->name, extension);
+      if (!stem) return false;
+      gone.push_back(*stem);
+      continue;
+    }
     if (!stamp || !stamp->regular) return false;
     if (!(file->stamp == stamp)) {
       file->trusted = false;
@@ -139,6 +148,13 @@ bool KeptFolder<Content>::look_at_unwatched(std::int64_t now_ns) {
     if (!file->watched) still.push_back(file);
   }
   unwatched_ = std::move(still);
+  if (!gone.empty()) {
+    // The stems are views of the names about to go.
+    std::vector<std::string> stems(gone.begin(), gone.end());
+    for (const std::string& stem : stems) files_.erase(stem);
+    ++names_version_;
+    ++keys_version_;
+  }
   return true;
 }
 
@@ -146,6 +162,7 @@ template <class Content>
 StoreStatus KeptFolder<Content>::list(const std::filesystem::path& folder, std::string_view extension, std::int64_t now_ns,
                      bool watched) {
   listed_ = true;
+  stems_shared_ = false;
   const std::uint64_t listing = ++listing_;
   bool names_changed = false;
   StoreStatus listed = each_entity_file_at(folder, extension, [&](int folder_fd, std::string_view stem,
@@ -156,6 +173,7 @@ StoreStatus KeptFolder<Content>::list(const std::filesystem::path& folder, std::
       names_changed = true;
     }
     KeptFile<Content>& file = found->second;
+    if (file.listing == listing) stems_shared_ = true;
     if (file.listing == listing || file.name != name || file.linked != linked) {
       file.watched = false;
       file.trusted = false;

@@ -141,8 +141,9 @@ class KeptFolder {
   bool take_new_file(std::string_view stem, std::string_view name, std::string_view text);
 
   // Without listing: looks at the files the watch does not vouch for and reads them again where
-  // they changed. False when one of them is gone or no longer a file, which the listing tells.
-  bool look_at_unwatched(std::int64_t now_ns);
+  // they changed, and drops the entries whose names are gone. False when one of them is no
+  // longer a file (or cannot be looked at), which the listing tells.
+  bool look_at_unwatched(std::string_view extension, std::int64_t now_ns);
 
   // Lists `folder`: the entry of every stem found is marked with the name and stamp of the file
   // listed under it (of two files with one stem, the later one), and untrusted when the file is
@@ -178,6 +179,9 @@ class KeptFolder {
   std::uint64_t listing_ = 0;
   std::size_t files_read_ = 0;
   bool listed_ = false;
+  // The last listing found two names of one stem (say "a.md" and "a.MD"): a name gone from such
+  // a folder may leave the other, so only a listing tells.
+  bool stems_shared_ = false;
   std::uint64_t keys_version_ = 0;   // moves whenever the stems, names or keys may have changed
   std::uint64_t names_version_ = 0;  // moves whenever the stems or names may have changed
   mutable std::vector<DerivedSlot> derived_;

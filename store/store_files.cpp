@@ -275,6 +275,11 @@ std::optional<FileStamp> file_stamp(const fs::path& path) {
   return stamp_of(info);
 }
 
+bool name_is_gone(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 std::optional<FileStamp> file_stamp_at(int folder_fd, const char* name) {
   struct stat info {};
   if (::fstatat(folder_fd, name, &info, 0) != 0) return std::nullopt;

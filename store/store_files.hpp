@@ -140,6 +140,8 @@ struct FileStamp {
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
 // The stamp of `name` inside the open folder `folder_fd`.
 std::optional<FileStamp> file_stamp_at(int folder_fd, const char* name);
+// Whether nothing at all is at `path` now (no file, folder or link, not even a dangling one).
+bool name_is_gone(const std::filesystem::path& path);
 
 // How far before the moment a stamp was taken the file's times must lie for the stamp to be
 // trusted: a file system keeps times only to its own granularity (2 s on FAT volumes) and the

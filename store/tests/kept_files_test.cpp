@@ -276,6 +276,58 @@ TEST_P(KeptFilesByMode, AnUnchangedFolderIsNotListedWhileTheWatchVouchesForIt) {
   expect_fresh();
 }
 
+TEST_P(KeptFilesByMode, AFileGoneWhileTheWatchVouchesIsDroppedWithoutAListing) {
+  struct Case {
+    const char* change;
+    std::function<void(const fs::path&)> make;
+    bool listed_with_watch;  // whether the refresh after the change lists the folder under a watch
+  };
+  const std::vector<Case> cases = {
+      {"removed", [](const fs::path& folder) { fs::remove(folder / "b.md"); }, false},
+      {"two removed", [](const fs::path& folder) { fs::remove(folder / "a.md"), fs::remove(folder / "c.md"); }, false},
+      {"renamed", [](const fs::path& folder) { fs::rename(folder / "b.md", folder / "e.md"); }, true},
+      {"replaced by a link to nothing",
+       [](const fs::path& folder) {
+         fs::remove(folder / "b.md");
+         fs::create_symlink(folder / "missing.md", folder / "b.md");
+       },
+       true},
+      {"replaced by a folder",
+       [](const fs::path& folder) {
+         fs::remove(folder / "b.md");
+         fs::create_directory(folder / "b.md");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    SetUp();
+    for (const char* name : {"d.md", "e.md", "missing.md"}) fs::remove_all(folder_ / name);
+    kept_ = KeptCardFiles(GetParam().watcher());
+    EXPECT_EQ(refresh(), 3u);
+    EXPECT_EQ(refresh(), 0u);
+    c.make(folder_);
+    refresh();
+    EXPECT_EQ(kept_.listed(), !GetParam().watch || c.listed_with_watch);
+    expect_fresh();
+    fs::remove_all(folder_ / "b.md");
+  }
+}
+
+TEST_P(KeptFilesByMode, ANameGoneFromAStemWithTwoNamesListsTheFolder) {
+  // "b.MD" has the stem of "b.md": the listing keeps one of them, and when that one goes the
+  // other is what a fresh listing finds.
+  put_file(folder_ / "b.MD", card_text("card-x", "Other body"));
+  EXPECT_EQ(refresh(), 3u);
+  const std::string kept_name = kept_.by_stem().at("b").name;
+  refresh();
+  fs::remove(folder_ / kept_name);
+  refresh();
+  EXPECT_TRUE(kept_.listed());
+  EXPECT_NE(kept_.by_stem().at("b").name, kept_name);
+  expect_fresh();
+}
+
 TEST_P(KeptFilesByMode, FilesWithOtherNamesAreLookedAtEveryTime) {
   // A change made through another name of a file (a hard link elsewhere, a link's target)
   // reaches the file without the folder seeing it.
