@@ -34,6 +34,7 @@
 
 #include "core/json/read.hpp"
 #include "core/json/typescript.hpp"
+#include "core/base/dispose_later.hpp"
 #include "core/base/result.hpp"
 #include "core/json/value.hpp"
 #include "core/records/card_form_cache.hpp"
@@ -215,6 +216,8 @@ void resolve_value(Responder& responder, V&& value, const AnswerTarget& target) 
           cards);
       if (text) {
         responder.resolve(std::move(*text), cards);
+        // The project of a state answered is let go of on the disposing thread.
+        if constexpr (!std::is_lvalue_reference_v<V>) base::dispose_later(std::move(value));
         return;
       }
     }

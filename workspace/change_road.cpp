@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "core/base/dispose_later.hpp"
 #include "workspace/workspace_internal.hpp"
 
 namespace norvi::workspace {
@@ -104,8 +105,11 @@ WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, s
     if (session == nullptr) return WorkspaceError::no_project_open();
     // A session that still holds what this change handed it is answered with that project,
     // which is not needed any more, instead of a copy.
-    if (session->handed == change.handing) return open_state(*session, std::move(change.shown));
-    return open_state(*session);
+    WorkspaceState state =
+        session->handed == change.handing ? open_state(*session, std::move(change.shown)) : open_state(*session);
+    // The project before and after, bodies and all, are let go of while the answer goes out.
+    base::dispose_later(std::move(change));
+    return state;
   });
 }
 

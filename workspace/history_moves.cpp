@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "workspace/workspace.hpp"
+
+#include "core/base/dispose_later.hpp"
 #include "workspace/workspace_internal.hpp"
 
 namespace norvi::workspace {
@@ -114,6 +116,7 @@ WorkspaceResult<WorkspaceState> Workspace::move_through_history(std::string_view
     model::Project shown = std::move(restored);
     records::summarize_cards(shown, current);
     update_sessions_for_root(root, shown);
+    base::dispose_later(std::move(current));
     return open_state(*session, std::move(shown));
   });
 }
