@@ -133,7 +133,8 @@ constexpr std::array kCommands{
     Command{"flag_import_day", sync, flag_import_day_command},
     Command{"get_project_expansions_state", sync, get_project_expansions_state_command},
     Command{"get_spelling_state", sync, get_spelling_state_command},
-    Command{"get_word_count_snapshot", sync, get_word_count_snapshot_command},
+    // Polled by the status bar every few hundred milliseconds; a long board takes a while.
+    Command{"get_word_count_snapshot", async, get_word_count_snapshot_command},
     Command{"get_word_count_state", sync, get_word_count_state_command},
     Command{"ignore_spelling_word", sync, ignore_spelling_word_command},
     Command{"import_writing_history", sync, import_writing_history_command},
