@@ -14,6 +14,8 @@
 //   compressed blob ("card_blob_bytes"); the time is that of the edits.
 // - BM_OneCardChange: `update_card` of one card's title, answered with the whole workspace
 //   state as the window receives it (the change saved and recorded, the answer written);
+// - BM_FaceColourChange: `update_card_face_style` of one card, the colours taken in turn, as
+//   the board's context menu asks it (the card file written, its name kept);
 // - BM_StateAnswer: `workspace_state` of an unchanged project, the answer alone.
 // - BM_FirstChangeAfterOpening: the first `update_card` of one card's title right after
 //   `open_project` in a fresh application, answered as BM_OneCardChange is; "history" 0 opens
@@ -298,6 +300,16 @@ void BM_OneCardChange(benchmark::State& state) {
   });
 }
 
+void BM_FaceColourChange(benchmark::State& state) {
+  std::size_t round = 0;
+  in_open_project(state, [&](App& app, const Fixture& f) {
+    json::Object args;
+    args.set("card", f.card);
+    args.set("faceColorId", round++ % 2 == 0 ? "rose" : "teal");
+    return app.call("update_card_face_style", json::to_compact_text(json::Value(std::move(args))));
+  });
+}
+
 void BM_FirstChangeAfterOpening(benchmark::State& state) {
   const bool with_history = state.range(1) != 0;
   Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), with_history);
@@ -424,6 +436,7 @@ void rows(std::size_t cards) {
   const auto n = static_cast<std::int64_t>(cards);
   benchmark::RegisterBenchmark("BM_Undo", BM_Undo)->Arg(n)->Unit(benchmark::kMillisecond)->MinTime(1.0);
   benchmark::RegisterBenchmark("BM_OneCardChange", BM_OneCardChange)->Arg(n)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+  benchmark::RegisterBenchmark("BM_FaceColourChange", BM_FaceColourChange)->Arg(n)->Unit(benchmark::kMillisecond)->MinTime(1.0);
   benchmark::RegisterBenchmark("BM_StateAnswer", BM_StateAnswer)->Arg(n)->Unit(benchmark::kMillisecond)->MinTime(1.0);
   benchmark::RegisterBenchmark("BM_FirstUndoAfterOpening", BM_FirstUndoAfterOpening)
       ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(rounds);
