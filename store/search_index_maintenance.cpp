@@ -88,8 +88,29 @@ bool same_terms(const model::Project& before, const model::Project& after, const
   return aids::collect_trackable_terms(before) == aids::collect_trackable_terms(after);
 }
 
+// Whether the card's row and postings are those of the card it was: the same id, title and body
+// (a change of its face, fields or formatting only).
+bool same_row(const model::Card* earlier, const model::Card& card) {
+  return earlier != nullptr && earlier->id == card.id && earlier->title == card.title && earlier->body == card.body;
+}
+
+// Whether the change leaves every row and posting of the index as it is. Only where each id
+// stands once on both sides: an id held twice has a row of each.
+bool leaves_index(const model::Project& after, const model::Project& before, const EntityChanges<model::Card>& changes) {
+  if (!changes.aligned || !changes.gone.empty()) return false;
+  for (std::size_t i = 0; i < after.cards.size(); ++i) {
+    if (changes.changed[i] && !same_row(changes.earlier[i], after.cards[i])) return false;
+  }
+  return same_terms(before, after, changes);
+}
+
 Outcome update_once(const fs::path& root, const model::Project& after, const model::Project& before,
                     const EntityChanges<model::Card>& changes, StoreCaches* caches) {
+  // A missing index is made by the update below, which writes the changed cards' rows into it.
+  std::error_code ec;
+  if (leaves_index(after, before, changes) && fs::is_regular_file(search_index_path(absolute_root(root)), ec)) {
+    return std::nullopt;
+  }
   return with_index(root, [&](SearchIndexConnection& index) {
     return in_rows_transaction(index, caches, [&](CardRows& rows) -> Outcome {
       std::vector<const model::Card*> new_bodies;  // new cards and cards whose body changed

@@ -324,6 +324,37 @@ TEST_F(SearchIndexTest, SaveWithTheSameTermsReplacesOnlyTheEditedCardsPostings) 
   EXPECT_THAT(mentions_for_source(root(), "ch1").value(), IsEmpty());
 }
 
+TEST_F(SearchIndexTest, SaveOfACardsFaceOnlyLeavesTheIndexAsItIs) {
+  const model::Project before = story_project();
+  build(before);
+  // A second row under ch1 shows whether ch1's rows were written again.
+  {
+    auto index = open_search_index(root());
+    ASSERT_EQ(sqlite3_exec(index->handle(), "INSERT INTO cards_fts (card, title, body) VALUES ('ch1','marker','m')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  const auto markers = [&] { return count(root(), "SELECT COUNT(*) FROM cards_fts WHERE title = 'marker'"); };
+  model::Project faced = before;
+  faced.card_by_id("ch1")->face_color_id = "rose";
+  faced.card_by_id("ch1")->formatting = model::CardFormatting::Screenplay;
+  ASSERT_TRUE(update_index_for_changes(root(), faced, before).ok());
+  EXPECT_EQ(markers(), 1);
+
+  model::Project titled = faced;
+  titled.card_by_id("ch1")->title = "Opening";
+  ASSERT_TRUE(update_index_for_changes(root(), titled, faced).ok());
+  EXPECT_EQ(markers(), 0);
+  EXPECT_THAT(hit_cards(search_cards(root(), "opening").value()), ElementsAre("ch1"));
+
+  // Without an index file the save makes one with the changed cards' rows, whatever changed.
+  fs::remove(root() / ".norvi" / "search.sqlite");
+  model::Project refaced = titled;
+  refaced.card_by_id("ch1")->face_color_id = "teal";
+  ASSERT_TRUE(update_index_for_changes(root(), refaced, titled).ok());
+  EXPECT_THAT(hit_cards(search_cards(root(), "opening").value()), ElementsAre("ch1"));
+}
+
 TEST_F(SearchIndexTest, PurgeRemovesTheCardsRowsPostingsAndDismissals) {
   build(story_project());
   auto appears = appears_in(root(), "mina").value();
@@ -424,6 +455,12 @@ const IndexEdit kIndexEdits[] = {
     {"placed_on_notes", [](model::Project& p) { p.boards[0].columns[0].placements.push_back(model::Placement{"ch1"}); }},
     {"chapters_reordered", [](model::Project& p) { std::swap(p.cards[3], p.cards[4]); }},
     {"twins_reordered", [](model::Project& p) { std::swap(p.cards[0], p.cards[2]); }},
+    {"face_colour", [](model::Project& p) { p.card_by_id("ch1")->face_color_id = "rose"; }},
+    {"face_colour_and_body",
+     [](model::Project& p) {
+       p.card_by_id("mina")->face_color_id = "teal";
+       p.card_by_id("ch2")->set_body("Mina came back.");
+     }},
     {"title_and_body", [](model::Project& p) {
        p.card_by_id("ch1")->title = "Opening";
        p.card_by_id("twin")->set_body("Miss Mina, again.");
