@@ -2,7 +2,7 @@
 // tree, with the section rail, zoom, the key grid, inline card creation and drag and drop. The
 // list view takes its place when the board's session asks for it.
 import { ArrowLeft, ArrowRight, ChevronDown, ChevronRight, Pencil, Plus, Trash2, ZoomIn, ZoomOut, RotateCcw } from 'lucide-react';
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type ReactNode } from 'react';
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type ReactNode } from 'react';
 import { Button } from '../kit/Button';
 import { mergeClassNames } from '../kit/classNames';
 import { CardMenu, type CardMenuActions } from './CardMenu';
@@ -19,6 +19,7 @@ import { hasRealSectionTree, mayTakeChild, sectionDisplayName, topLevelSections 
 import { faceFieldLines, shownImage } from './tileText';
 import type { BoardRecord, CardRecord, ProjectRecord, SectionNode } from '../native/records';
 import { clampZoom, stepZoom, wheelZoomStep, zoomReadout } from './zoom';
+import { useLatestCallback } from '../kit/latest';
 
 /** The padding around the board's columns (p-4) and the least height of a column, in pixels. */
 const BOARD_PADDING = 16;
@@ -50,6 +51,7 @@ interface ViewContext {
   setNewCardColumn: (column: string | null) => void;
   cardsById: ReadonlyMap<string, CardRecord>;
   tileActions: TileActions;
+  columnActions: ColumnActions;
 }
 
 function NewCardSlot({ ctx, columnId }: { ctx: ViewContext; columnId: string }) {
@@ -159,30 +161,7 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
         controller.dropOnColumn(e, column.id, listRef.current!);
       }}
     >
-      <header className="flex items-center gap-1 px-3 pb-1 pt-2.5">
-        <h3 className="min-w-0 flex-1 truncate text-[13px] font-semibold uppercase tracking-wide text-ink-muted" title={column.name}>
-          {column.name}
-          <span className="ml-1.5 font-normal normal-case text-ink-faint">{cards.length}</span>
-        </h3>
-        <div className="flex shrink-0 items-center opacity-60 transition-opacity hover:opacity-100 focus-within:opacity-100">
-          <Button size="icon" className="size-7" aria-label={`Move ${column.name} left`} title="Move left" disabled={position === 0}
-            onClick={() => void controller.run(() => props.backend.reorderColumn(board.id, column.id, position - 1))}>
-            <ArrowLeft />
-          </Button>
-          <Button size="icon" className="size-7" aria-label={`Move ${column.name} right`} title="Move right" disabled={position === rowLength - 1}
-            onClick={() => void controller.run(() => props.backend.reorderColumn(board.id, column.id, position + 1))}>
-            <ArrowRight />
-          </Button>
-          <Button size="icon" className="size-7" aria-label={`Rename ${column.name}`} title="Rename column"
-            onClick={() => controller.setDialog({ kind: 'rename-column', column: column.id, name: column.name })}>
-            <Pencil />
-          </Button>
-          <Button size="icon" className="size-7" aria-label={`Delete ${column.name}`} title="Delete column"
-            onClick={() => controller.setDialog({ kind: 'delete-column', column: column.id, name: column.name })}>
-            <Trash2 />
-          </Button>
-        </div>
-      </header>
+      <ColumnHeader column={column.id} name={column.name} count={cards.length} position={position} rowLength={rowLength} actions={ctx.columnActions} />
       <div ref={listRef} className="flex min-h-12 flex-col gap-2 overflow-y-auto px-2 pb-1 pt-1">
         {tiles.range.before > 0 && <div aria-hidden className="shrink-0" style={{ height: tiles.range.before }} />}
         {shown.map((card, at) => {
@@ -214,6 +193,57 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
     </section>
   );
 }
+
+/** What a column's header does: the same functions for every draw of the board, reading its latest state. */
+interface ColumnActions {
+  move: (column: string, to: number) => void;
+  rename: (column: string, name: string) => void;
+  remove: (column: string, name: string) => void;
+}
+
+/** A column's name, its count of cards and its buttons; drawn again only when one of them changed. */
+const ColumnHeader = memo(function ColumnHeader({
+  column,
+  name,
+  count,
+  position,
+  rowLength,
+  actions,
+}: {
+  column: string;
+  name: string;
+  count: number;
+  position: number;
+  rowLength: number;
+  actions: ColumnActions;
+}) {
+  return (
+    <header className="flex items-center gap-1 px-3 pb-1 pt-2.5">
+      <h3 className="min-w-0 flex-1 truncate text-[13px] font-semibold uppercase tracking-wide text-ink-muted" title={name}>
+        {name}
+        <span className="ml-1.5 font-normal normal-case text-ink-faint">{count}</span>
+      </h3>
+      <div className="flex shrink-0 items-center opacity-60 transition-opacity hover:opacity-100 focus-within:opacity-100">
+        <Button size="icon" className="size-7" aria-label={`Move ${name} left`} title="Move left" disabled={position === 0}
+          onClick={() => actions.move(column, position - 1)}>
+          <ArrowLeft />
+        </Button>
+        <Button size="icon" className="size-7" aria-label={`Move ${name} right`} title="Move right" disabled={position === rowLength - 1}
+          onClick={() => actions.move(column, position + 1)}>
+          <ArrowRight />
+        </Button>
+        <Button size="icon" className="size-7" aria-label={`Rename ${name}`} title="Rename column"
+          onClick={() => actions.rename(column, name)}>
+          <Pencil />
+        </Button>
+        <Button size="icon" className="size-7" aria-label={`Delete ${name}`} title="Delete column"
+          onClick={() => actions.remove(column, name)}>
+          <Trash2 />
+        </Button>
+      </div>
+    </header>
+  );
+});
 
 /** What a tile does: the same functions for every draw of the board, reading its latest state. */
 interface TileActions {
@@ -365,7 +395,7 @@ function SectionFrame({ ctx, node, depth }: { ctx: ViewContext; node: SectionNod
   );
 }
 
-function ZoomControls({ zoom, onZoom }: { zoom: number; onZoom: (zoom: number) => void }) {
+const ZoomControls = memo(function ZoomControls({ zoom, onZoom }: { zoom: number; onZoom: (zoom: number) => void }) {
   return (
     <div role="group" aria-label="Zoom" className="absolute bottom-3 right-4 z-10 flex items-center gap-0.5 rounded-lg border border-line bg-raised/95 p-0.5 shadow-md">
       <Button size="icon" className="size-7" aria-label="Zoom out" title="Zoom out" onClick={() => onZoom(stepZoom(zoom, -1))}>
@@ -380,7 +410,7 @@ function ZoomControls({ zoom, onZoom }: { zoom: number; onZoom: (zoom: number) =
       </Button>
     </div>
   );
-}
+});
 
 export function KanbanBoard(props: KanbanBoardProps) {
   const { project, session } = props;
@@ -393,11 +423,11 @@ export function KanbanBoard(props: KanbanBoardProps) {
   const scaled = useRef<HTMLDivElement>(null);
   const zoom = clampZoom(session.boardZoom);
   const listMode = session.boardDisplayMode === 'list';
-  const setZoom = useCallback((value: number) => props.onUpdateSession((s) => ({ ...s, boardZoom: clampZoom(value) })), [props]);
+  const setZoom = useLatestCallback((value: number) => props.onUpdateSession((s) => ({ ...s, boardZoom: clampZoom(value) })));
 
   const grid = useMemo(() => keyGridOf(readingOrder(board)), [board]);
-  const live = useRef({ grid, controller, newCardColumn, listMode, board });
-  live.current = { grid, controller, newCardColumn, listMode, board };
+  const live = useRef({ grid, controller, newCardColumn, listMode, board, backend: props.backend });
+  live.current = { grid, controller, newCardColumn, listMode, board, backend: props.backend };
   const tileActions = useMemo<TileActions>(
     () => ({
       menu: (card, column) => live.current.controller.menuActions(card, column, { face: true }),
@@ -415,6 +445,17 @@ export function KanbanBoard(props: KanbanBoardProps) {
         live.current.controller.setHighlight(card);
         live.current.controller.openCard(card);
       },
+    }),
+    [],
+  );
+  const columnActions = useMemo<ColumnActions>(
+    () => ({
+      move: (column, to) => {
+        const { controller, backend, board } = live.current;
+        void controller.run(() => backend.reorderColumn(board.id, column, to));
+      },
+      rename: (column, name) => live.current.controller.setDialog({ kind: 'rename-column', column, name }),
+      remove: (column, name) => live.current.controller.setDialog({ kind: 'delete-column', column, name }),
     }),
     [],
   );
@@ -494,7 +535,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
   }, [zoom, listMode]);
 
   const cardsById = useMemo(() => new Map(project.cards.map((c) => [c.id, c])), [project.cards]);
-  const ctx: ViewContext = { props, controller, board, draggingCard, setDraggingCard, justDragged, newCardColumn, setNewCardColumn, cardsById, tileActions };
+  const ctx: ViewContext = { props, controller, board, draggingCard, setDraggingCard, justDragged, newCardColumn, setNewCardColumn, cardsById, tileActions, columnActions };
   const real = hasRealSectionTree(board);
   const canvas = canvasStyle(board.settings.background, (path) => cardImageUrl(props.projectRoot, path));
 

@@ -1,4 +1,6 @@
-import { expansionQuery, filterExpansions } from './textExpansions';
+import { createElement } from 'react';
+import { act, cleanup, render } from '@testing-library/react';
+import { expansionQuery, filterExpansions, setWindowExpansions, useWindowExpansions } from './textExpansions';
 
 describe('the expansion query before the caret', () => {
   it.each([
@@ -40,5 +42,31 @@ describe('the expansions a query lists', () => {
   it('reaches a trigger with a space only by the part before it, as a query ends at white space', () => {
     expect(expansionQuery('so /two words')).toBeNull();
     expect(filterExpansions(list, expansionQuery('so /two')!.query).map((e) => e.trigger)).toEqual(['two words']);
+  });
+});
+
+describe("the window's copy of the expansions", () => {
+  const sign = { trigger: 'sig', replacement: 'Yours, M.' };
+  const place = { trigger: 'hb', replacement: 'the harbour' };
+  it.each([
+    ['an equal list keeps the copy and draws no reader again', [{ ...sign }], false],
+    ['a changed expansion is taken', [{ ...sign, replacement: 'Yours ever, M.' }], true],
+    ['an added expansion is taken', [{ ...sign }, { ...place }], true],
+    ['the empty list is taken', [], true],
+  ])('%s', (_name, next, taken) => {
+    setWindowExpansions([sign]);
+    const seen: (readonly unknown[])[] = [];
+    function Reader() {
+      seen.push(useWindowExpansions());
+      return null;
+    }
+    render(createElement(Reader));
+    const held = seen[0];
+    act(() => setWindowExpansions(next));
+    expect(seen.length).toBe(taken ? 2 : 1);
+    expect(seen[seen.length - 1]).toEqual(taken ? next : [sign]);
+    if (!taken) expect(seen[seen.length - 1]).toBe(held);
+    cleanup();
+    setWindowExpansions([]);
   });
 });

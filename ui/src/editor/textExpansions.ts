@@ -25,12 +25,14 @@ export function filterExpansions(expansions: readonly TextExpansion[], query: st
   return expansions.filter((expansion) => expansion.trigger.toLowerCase().startsWith(wanted));
 }
 
-// The window's copy of the project's expansions: replaced by every answer of the native side.
+// The window's copy of the project's expansions: replaced by every answer of the native side
+// that differs from it. An equal list keeps the copy, so that the readers (the whole window body
+// among them) are not drawn again for each state of the project the window takes.
 let windowExpansions: readonly TextExpansion[] = [];
 const listeners = new Set<() => void>();
 
 export function setWindowExpansions(list: readonly TextExpansion[]) {
-  if (list === windowExpansions) return;
+  if (list === windowExpansions || JSON.stringify(list) === JSON.stringify(windowExpansions)) return;
   windowExpansions = list;
   listeners.forEach((listener) => listener());
 }

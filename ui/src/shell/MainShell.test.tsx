@@ -1,9 +1,11 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { AppRoot } from './AppRoot';
 import { resetBridgeForTests } from '../native/bridge';
 import { installFakeHost } from '../test/fakeHost';
 import { fillPreferenceDefaults } from './settings/preferences';
+import { setWorkspace } from '../workspace/workspaceStore';
+import type { WorkspaceState } from '../native/types';
 
 // The machine the tests run on is shared: answers may take a while.
 configure({ asyncUtilTimeout: 10000 });
@@ -276,5 +278,123 @@ describe('the main shell', () => {
     await screen.findByRole('tablist', { name: 'Start Here tabs' });
     expect(fake.argsOf('create_tutorial_project')).toEqual([{ parent: '/home/me/Writing', name: 'Getting Started Tutorial 2' }]);
     expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
+
+interface Shape {
+  boardName: string;
+  columnName: string;
+  placed: string[];
+  cards: { id: string; title: string }[];
+  filters: { id: string; name: string }[];
+}
+
+const base: Shape = {
+  boardName: 'Story',
+  columnName: 'Ideas',
+  placed: ['c1', 'c2'],
+  cards: [
+    { id: 'c1', title: 'Opening' },
+    { id: 'c2', title: 'Harbour' },
+  ],
+  filters: [{ id: 'f1', name: 'Drafts' }],
+};
+
+// Every state made afresh, as every answer of the native side arrives.
+const stateOf = (shape: Shape): WorkspaceState =>
+  JSON.parse(
+    JSON.stringify({
+      kind: 'project-open',
+      root: '/home/me/Novel',
+      project: {
+        name: 'Novel',
+        boards: [
+          {
+            id: 's',
+            name: shape.boardName,
+            kind: 'kanban',
+            role: 'story',
+            columns: [{ id: 's-c', name: shape.columnName, placements: shape.placed.map((card) => ({ card })) }],
+          },
+          {
+            id: 'n',
+            name: 'Notes',
+            kind: 'kanban',
+            role: 'notes',
+            columns: [
+              { id: 'n-c', name: 'People', placements: [] },
+              { id: 'n-d', name: 'Places', placements: [] },
+            ],
+          },
+        ],
+        cards: shape.cards.map((card) => ({ ...card, body: '', fields: {} })),
+        filters: shape.filters.map((filter) => ({ ...filter, rules: [] })),
+      },
+      history: { canUndo: false, canRedo: false },
+    }),
+  );
+
+// The board "Story" shows with the tab of its first card open.
+const openParts = () =>
+  host({
+    workspace_state: () => stateOf(base),
+    get_board_sessions: () => ({ sessions: { s: { openCardIds: ['c1'], activeTab: 'board' } }, lastSelection: { kind: 'board', id: 's' }, recentOpenedCardIds: [] }),
+    reorder_column: () => stateOf(base),
+  });
+
+const navigation = () => screen.getByRole('navigation', { name: 'Project navigation' });
+const column = () => screen.getByRole('region', { name: /Ideas column|Drafts column/ });
+
+// The parts of the window that skip its draws when what they show is unchanged (the navigation,
+// a column's header) still show every change of their part of a new state, and their buttons act
+// on the latest state.
+describe('a project window taking a new state', () => {
+  it.each<[string, Partial<Shape>, () => void]>([
+    ['a renamed board in the navigation', { boardName: 'Saga' }, () => expect(within(navigation()).getByRole('link', { name: 'Saga' })).toBeTruthy()],
+    ['a renamed saved filter in the navigation', { filters: [{ id: 'f1', name: 'Revisions' }] }, () => expect(within(navigation()).getByRole('link', { name: 'Revisions' })).toBeTruthy()],
+    [
+      'a card that no board holds lists its filter in the navigation',
+      { cards: [...base.cards, { id: 'c3', title: 'Loose' }] },
+      () => expect(within(navigation()).getByRole('link', { name: 'Cards without boards' })).toBeTruthy(),
+    ],
+    [
+      'a card taken off every board lists that filter',
+      { placed: ['c1'] },
+      () => expect(within(navigation()).getByRole('link', { name: 'Cards without boards' })).toBeTruthy(),
+    ],
+    ['a changed card title in its tab', { cards: [{ id: 'c1', title: 'Prologue' }, base.cards[1]] }, () => expect(screen.getByRole('tab', { name: /Prologue/ })).toBeTruthy()],
+    ['a renamed column in its header', { columnName: 'Drafts' }, () => expect(within(column()).getByRole('heading', { name: /Drafts/ })).toBeTruthy()],
+    ['the count of a column that lost a card', { placed: ['c2'] }, () => expect(within(column()).getByRole('heading').textContent).toBe('Ideas1')],
+  ])('shows %s', async (_name, change, shows) => {
+    openParts();
+    render(<AppRoot />);
+    await screen.findByRole('tab', { name: /Opening/ });
+    expect(within(navigation()).queryByRole('link', { name: 'Cards without boards' })).toBeNull();
+    act(() => setWorkspace(stateOf({ ...base, ...change })));
+    await waitFor(shows);
+  });
+
+  it('leaves out the filter of cards without boards once every card is on a board again', async () => {
+    openParts();
+    render(<AppRoot />);
+    await screen.findByRole('tab', { name: /Opening/ });
+    act(() => setWorkspace(stateOf({ ...base, placed: ['c1'] })));
+    await within(navigation()).findByRole('link', { name: 'Cards without boards' });
+    act(() => setWorkspace(stateOf(base)));
+    await waitFor(() => expect(within(navigation()).queryByRole('link', { name: 'Cards without boards' })).toBeNull());
+  });
+
+  it('acts on the latest state from the parts it did not draw again', async () => {
+    const fake = openParts();
+    render(<AppRoot />);
+    await screen.findByRole('tab', { name: /Opening/ });
+    // A card's content changed: the navigation and the column's header are as they were.
+    act(() => setWorkspace(stateOf({ ...base, cards: [{ id: 'c1', title: 'Prologue' }, base.cards[1]] })));
+    await screen.findByRole('tab', { name: /Prologue/ });
+    fireEvent.click(within(navigation()).getByRole('link', { name: 'Notes' }));
+    await screen.findByRole('tablist', { name: 'Notes tabs' });
+    expect(within(navigation()).getByRole('link', { name: 'Notes' }).getAttribute('aria-current')).toBe('page');
+    fireEvent.click(screen.getByRole('button', { name: 'Move People right' }));
+    await waitFor(() => expect(fake.argsOf('reorder_column').slice(-1)[0]).toEqual({ board: 'n', column: 'n-c', index: 1 }));
   });
 });

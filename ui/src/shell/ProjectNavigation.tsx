@@ -18,7 +18,7 @@ import {
 import { type DragEvent, type ReactNode, useRef, useState } from 'react';
 import { ContextMenuPanel, ContextMenuRow, openContextMenuAtButton } from '../kit/ContextMenu';
 import { mergeClassNames } from '../kit/classNames';
-import { ALL_CARDS, CARDS_WITHOUT_BOARDS, hasCardsWithoutBoards, moveBoardBefore } from './selection';
+import { ALL_CARDS, CARDS_WITHOUT_BOARDS, moveBoardBefore } from './selection';
 import { announceDropAccepted, CARD_TYPE, readCardPayload, type CardPayload } from '../boards/dragDrop';
 import type { Board, Project, ShellSelection } from '../native/types';
 
@@ -199,8 +199,13 @@ function BoardEntry({
   );
 }
 
+/** What the navigation shows of the project. */
+export type NavigationProject = Pick<Project, 'name' | 'boards' | 'filters'>;
+
 export interface ProjectNavigationProps {
-  project: Project | null;
+  project: NavigationProject | null;
+  /** Whether some card of the project is on no board (its filter is listed then). */
+  cardsWithoutBoards: boolean;
   selection: ShellSelection | null;
   distractionFree?: boolean;
   onSelect: (selection: ShellSelection) => void;
@@ -220,6 +225,7 @@ export interface ProjectNavigationProps {
 
 export function ProjectNavigation({
   project,
+  cardsWithoutBoards,
   selection,
   distractionFree,
   onSelect,
@@ -303,7 +309,7 @@ export function ProjectNavigation({
                   actions={[...popOut({ kind: 'filter', id: filter.id }), ...(savedFilterActions?.(filter.id) ?? [])]}
                 />
               ))}
-              {hasCardsWithoutBoards(project) && (
+              {cardsWithoutBoards && (
                 <Entry
                   href={`#filter-${CARDS_WITHOUT_BOARDS}`}
                   icon={Inbox}

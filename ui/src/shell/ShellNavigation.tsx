@@ -1,26 +1,57 @@
 // A main window's project navigation, with the board and filter dialogs of the window behind
-// its New, Rename, Edit and Delete entries.
+// its New, Rename, Edit and Delete entries. The navigation is drawn again only when what it
+// shows changed (the project's name, boards and filters, whether some card is on no board, the
+// selection): a change of a card's content leaves it as it was.
+import { memo, useCallback, useMemo, useRef } from 'react';
+import { useLatestCallback } from '../kit/latest';
 import { ProjectNavigation, type ProjectNavigationProps } from './ProjectNavigation';
 import type { useShellDialogs } from './ShellDialogs';
+import { hasCardsWithoutBoards } from './selection';
+import type { Project } from '../native/types';
 
-type Wired = 'onNewBoard' | 'onNewTimeline' | 'onNewFilter' | 'savedFilterActions' | 'boardActions';
+type Wired = 'onNewBoard' | 'onNewTimeline' | 'onNewFilter' | 'savedFilterActions' | 'boardActions' | 'project' | 'cardsWithoutBoards';
 
-export function ShellNavigation({ shellDialogs, ...props }: Omit<ProjectNavigationProps, Wired> & { shellDialogs: ReturnType<typeof useShellDialogs> }) {
+const MemoNavigation = memo(ProjectNavigation);
+
+export function ShellNavigation({
+  shellDialogs,
+  project,
+  ...props
+}: Omit<ProjectNavigationProps, Wired> & { project: Project | null; shellDialogs: ReturnType<typeof useShellDialogs> }) {
+  // The menus' entries run the dialogs of the latest draw, however long ago the navigation was drawn.
+  const dialogs = useRef(shellDialogs);
+  dialogs.current = shellDialogs;
+  const cardsWithoutBoards = project ? hasCardsWithoutBoards(project) : false;
+  const { name, boards, filters } = project ?? {};
+  const shown = useMemo(() => (name === undefined ? null : { name, boards: boards!, filters }), [name, boards, filters]);
   return (
-    <ProjectNavigation
+    <MemoNavigation
       {...props}
-      onNewBoard={shellDialogs.newBoard}
-      onNewTimeline={shellDialogs.newTimeline}
-      onNewFilter={shellDialogs.newFilter}
-      savedFilterActions={(id) => [
-        { label: 'Rename', run: () => shellDialogs.renameFilter(id) },
-        { label: 'Edit', run: () => shellDialogs.editFilter(id) },
-        { label: 'Delete', run: () => shellDialogs.deleteFilter(id) },
-      ]}
-      boardActions={(id) => [
-        { label: 'Rename', run: () => shellDialogs.renameBoard(id) },
-        { label: 'Delete', run: () => shellDialogs.deleteBoard(id) },
-      ]}
+      project={shown}
+      cardsWithoutBoards={cardsWithoutBoards}
+      onSelect={useLatestCallback(props.onSelect)}
+      onOpenInNewWindow={useLatestCallback(props.onOpenInNewWindow)}
+      onOpenSettings={useLatestCallback(props.onOpenSettings)}
+      onReorderBoards={useLatestCallback(props.onReorderBoards)}
+      onDropCard={useLatestCallback(props.onDropCard)}
+      onNewBoard={useLatestCallback(shellDialogs.newBoard)}
+      onNewTimeline={useLatestCallback(shellDialogs.newTimeline)}
+      onNewFilter={useLatestCallback(shellDialogs.newFilter)}
+      savedFilterActions={useCallback(
+        (id: string) => [
+          { label: 'Rename', run: () => dialogs.current.renameFilter(id) },
+          { label: 'Edit', run: () => dialogs.current.editFilter(id) },
+          { label: 'Delete', run: () => dialogs.current.deleteFilter(id) },
+        ],
+        [],
+      )}
+      boardActions={useCallback(
+        (id: string) => [
+          { label: 'Rename', run: () => dialogs.current.renameBoard(id) },
+          { label: 'Delete', run: () => dialogs.current.deleteBoard(id) },
+        ],
+        [],
+      )}
     />
   );
 }

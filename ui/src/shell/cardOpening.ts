@@ -23,6 +23,8 @@ export function replaceVanishedCards(
   project: Project,
   sources: Map<string, string>,
 ): Record<string, BoardSession> {
+  // Without a split remembered there is nothing to look for among the cards.
+  if (sources.size === 0) return sessions;
   const existing = new Set(project.cards.map((card) => card.id));
   let changed = false;
   const next: Record<string, BoardSession> = {};

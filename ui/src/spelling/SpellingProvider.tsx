@@ -73,6 +73,7 @@ export function trackedTerms(project: Project | null): string[] {
     for (const item of items) if (typeof item.cardId === 'string') tracked.add(item.cardId);
   }
   const terms: string[] = [];
+  if (tracked.size === 0) return terms;
   for (const card of project.cards) {
     if (!tracked.has(card.id)) continue;
     terms.push(card.title);

@@ -1,0 +1,15 @@
+// Handlers of constant identity for memoised children: the function handed out stays the same
+// from one draw to the next and calls the one given in the latest draw, so a child that is
+// handed it and nothing else new can skip the draws of its parent.
+import { useCallback, useRef } from 'react';
+
+/** A function of constant identity that calls the latest `fn`. */
+export function useLatestCallback<A extends unknown[], R>(fn: (...args: A) => R): (...args: A) => R;
+/** The same for an optional handler: undefined while none is given. */
+export function useLatestCallback<A extends unknown[], R>(fn: ((...args: A) => R) | undefined): ((...args: A) => R) | undefined;
+export function useLatestCallback<A extends unknown[], R>(fn: ((...args: A) => R) | undefined): ((...args: A) => R) | undefined {
+  const latest = useRef(fn);
+  latest.current = fn;
+  const stable = useCallback((...args: A) => latest.current!(...args), []);
+  return fn ? stable : undefined;
+}
