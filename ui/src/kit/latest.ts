@@ -13,3 +13,16 @@ export function useLatestCallback<A extends unknown[], R>(fn: ((...args: A) => R
   const stable = useCallback((...args: A) => latest.current!(...args), []);
   return fn ? stable : undefined;
 }
+
+/** The value of an earlier draw while `equal` finds the latest one the same: memoised children
+ * handed it skip the draws in which only its object is new. */
+export function useKeptWhileEqual<T>(value: T, equal: (a: T, b: T) => boolean): T {
+  const kept = useRef(value);
+  if (kept.current !== value && !equal(kept.current, value)) kept.current = value;
+  return kept.current;
+}
+
+/** Whether two lists hold the same items in the same order (`sameItem` telling, else identity). */
+export function sameItems<T>(a: readonly T[], b: readonly T[], sameItem: (x: T, y: T) => boolean = Object.is): boolean {
+  return a.length === b.length && a.every((item, i) => sameItem(item, b[i]));
+}

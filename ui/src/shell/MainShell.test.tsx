@@ -1,10 +1,10 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { AppRoot } from './AppRoot';
 import { resetBridgeForTests } from '../native/bridge';
 import { installFakeHost } from '../test/fakeHost';
 import { fillPreferenceDefaults } from './settings/preferences';
-import { setWorkspace } from '../workspace/workspaceStore';
+import { setWorkspace, workspaceState } from '../workspace/workspaceStore';
 import type { WorkspaceState } from '../native/types';
 
 // The machine the tests run on is shared: answers may take a while.
@@ -287,6 +287,10 @@ interface Shape {
   placed: string[];
   cards: { id: string; title: string }[];
   filters: { id: string; name: string }[];
+  /** Columns of the story board after its first, each empty. */
+  moreColumns?: string[];
+  /** Cards opened from the board open as tabs. */
+  asTabs?: boolean;
 }
 
 const base: Shape = {
@@ -308,13 +312,17 @@ const stateOf = (shape: Shape): WorkspaceState =>
       root: '/home/me/Novel',
       project: {
         name: 'Novel',
+        alwaysOpenCardsAsTabs: shape.asTabs,
         boards: [
           {
             id: 's',
             name: shape.boardName,
             kind: 'kanban',
             role: 'story',
-            columns: [{ id: 's-c', name: shape.columnName, placements: shape.placed.map((card) => ({ card })) }],
+            columns: [
+              { id: 's-c', name: shape.columnName, placements: shape.placed.map((card) => ({ card })) },
+              ...(shape.moreColumns ?? []).map((name) => ({ id: `s-${name}`, name, placements: [] })),
+            ],
           },
           {
             id: 'n',
@@ -396,5 +404,72 @@ describe('a project window taking a new state', () => {
     expect(within(navigation()).getByRole('link', { name: 'Notes' }).getAttribute('aria-current')).toBe('page');
     fireEvent.click(screen.getByRole('button', { name: 'Move People right' }));
     await waitFor(() => expect(fake.argsOf('reorder_column').slice(-1)[0]).toEqual({ board: 'n', column: 'n-c', index: 1 }));
+  });
+});
+
+// A state as the page takes it after an answer: the cards that did not change keep the objects
+// of the state before.
+const keepingCards = (before: WorkspaceState, next: WorkspaceState): WorkspaceState => {
+  if (before.kind !== 'project-open' || next.kind !== 'project-open') return next;
+  const kept = new Map(before.project.cards.map((card) => [card.id, card]));
+  const cards = next.project.cards.map((card) => {
+    const old = kept.get(card.id);
+    return old && JSON.stringify(old) === JSON.stringify(card) ? old : card;
+  });
+  return { ...next, project: { ...next.project, cards } };
+};
+
+const tabs = () => within(screen.getByRole('tablist', { name: 'Story tabs' }));
+
+// The tab strip skips the draws in which neither its tabs' cards nor the session changed: what
+// the tabs show follows every change of theirs, and its buttons act on the latest state.
+describe('the tab strip of a project window taking a new state', () => {
+  // The strip brings an active card tab into view; the test document has no layout to scroll.
+  beforeAll(() => {
+    Element.prototype.scrollIntoView = () => {};
+  });
+  const withTabs = async (openCardIds: string[]) => {
+    const fake = host({
+      workspace_state: () => stateOf(base),
+      get_board_sessions: () => ({ sessions: { s: { openCardIds, activeTab: 'board' } }, lastSelection: { kind: 'board', id: 's' }, recentOpenedCardIds: [] }),
+    });
+    render(<AppRoot />);
+    await screen.findByRole('tab', { name: /Opening/ });
+    return fake;
+  };
+  const take = (shape: Shape) => {
+    act(() => setWorkspace(keepingCards(workspaceState()!, stateOf(shape))));
+  };
+
+  it.each<[string, string[], Partial<Shape>, string[]]>([
+    ['the changed title of an open card', ['c1', 'c2'], { cards: [{ id: 'c1', title: 'Prologue' }, base.cards[1]] }, ['Prologue', 'Harbour']],
+    ['the open cards when a card without a tab changed', ['c1'], { cards: [base.cards[0], { id: 'c2', title: 'Quay' }] }, ['Opening']],
+    ['no tab of a card gone from the project', ['c1', 'c2'], { cards: [base.cards[0]], placed: ['c1'] }, ['Opening']],
+  ])('shows %s', async (_name, open, change, shown) => {
+    await withTabs(open);
+    take({ ...base, ...change });
+    await waitFor(() => expect(tabs().getAllByRole('tab').slice(1).map((tab) => tab.textContent)).toEqual(shown));
+  });
+
+  it('shows a tab closed and a tab opened after a new state', async () => {
+    await withTabs(['c1']);
+    take({ ...base, asTabs: true, cards: [base.cards[0], { id: 'c2', title: 'Quay' }] });
+    fireEvent.click(tabs().getByRole('button', { name: 'Close Opening' }));
+    await waitFor(() => expect(tabs().queryByRole('tab', { name: /Opening/ })).toBeNull());
+    fireEvent.click(await screen.findByText('Quay'));
+    await tabs().findByRole('tab', { name: /Quay/ });
+  });
+
+  it('collapses every column of the latest state from a strip not drawn again', async () => {
+    await withTabs(['c1']);
+    fireEvent.click(screen.getByRole('button', { name: 'List' }));
+    await screen.findByRole('button', { name: 'Ideas section' });
+    // A new column and a changed card without a tab: the strip is as it was.
+    take({ ...base, moreColumns: ['Drafts'], cards: [base.cards[0], { id: 'c2', title: 'Quay' }] });
+    await screen.findByRole('button', { name: 'Drafts section' });
+    fireEvent.click(screen.getByRole('button', { name: 'Collapse all' }));
+    await waitFor(() =>
+      expect(['Ideas section', 'Drafts section'].map((name) => screen.getByRole('button', { name }).getAttribute('aria-expanded'))).toEqual(['false', 'false']),
+    );
   });
 });

@@ -1,12 +1,15 @@
 // The tab strip of a board or filter workspace: the workspace tab, then its card tabs or the
-// continuous-document tab, and the workspace's toolbar.
+// continuous-document tab, and the workspace's toolbar. The strip is drawn again only when what it
+// shows changed (the open tabs' cards, the session, the list's fields, its labels): a change of
+// another card leaves it as it was, and its buttons call the workspace's latest handlers.
 import * as Menu from '@radix-ui/react-context-menu';
 import { Check, ChevronsDownUp, ChevronsUpDown, Columns3, CopyX, List, ListChecks, ListFilter, type LucideIcon, PanelRightOpen, PenLine, X, ScrollText, Settings2 } from 'lucide-react';
-import { type ReactNode, useEffect, useRef } from 'react';
+import { memo, type ReactNode, useEffect, useMemo, useRef } from 'react';
 import { ContextMenuCheckMark, ContextMenuCheckRow, ContextMenuDivider, ContextMenuPanel, ContextMenuRow, openContextMenuAtButton } from '../kit/ContextMenu';
 import { Button } from '../kit/Button';
 import { WithTooltip } from '../kit/Tooltip';
 import { mergeClassNames } from '../kit/classNames';
+import { sameItems, useKeptWhileEqual, useLatestCallback } from '../kit/latest';
 import type { BoardSession } from '../native/uiSession';
 import { listenForAcceptedDrops, tabDragEnd, tabDragStart } from './tabDrag';
 import { boardDropHandlers, type CardPayload } from '../boards/dragDrop';
@@ -155,13 +158,55 @@ function ListTools({ fields, onToggleField, onCollapseAll, onExpandAll }: NonNul
   );
 }
 
-export function TabStrip(props: TabStripProps) {
-  const { boardSession: session, cards } = props;
+type ListField = NonNullable<TabStripProps['listTools']>['fields'][number];
+const sameField = (a: ListField, b: ListField) => a.key === b.key && a.label === b.label && a.shown === b.shown;
+
+export function TabStrip({ cards, listTools, ...props }: TabStripProps) {
+  const session = props.boardSession;
   // Only the open tabs' cards are looked up: a long project's cards are not mapped on every state.
   const open = new Set(session.openCardIds);
   const byId = new Map<string, Card>();
   if (open.size > 0) for (const card of cards) if (open.has(card.id)) byId.set(card.id, card);
-  const openCards = session.openCardIds.map((id) => byId.get(id)).filter((card): card is Card => !!card);
+  // An unchanged card keeps its object from one state to the next, and so the list keeps its own.
+  const openCards = useKeptWhileEqual(
+    session.openCardIds.map((id) => byId.get(id)).filter((card): card is Card => !!card),
+    sameItems,
+  );
+  const fields = useKeptWhileEqual(listTools?.fields ?? [], (a, b) => sameItems(a, b, sameField));
+  const onToggleField = useLatestCallback(listTools?.onToggleField);
+  const onCollapseAll = useLatestCallback(listTools?.onCollapseAll);
+  const onExpandAll = useLatestCallback(listTools?.onExpandAll);
+  const tools = useMemo(
+    () => (onToggleField && onCollapseAll && onExpandAll ? { fields, onToggleField, onCollapseAll, onExpandAll } : undefined),
+    [fields, onToggleField, onCollapseAll, onExpandAll],
+  );
+  return (
+    <MemoStrip
+      {...props}
+      openCards={openCards}
+      listTools={tools}
+      onToggleContinuous={useLatestCallback(props.onToggleContinuous)}
+      onOpenBoardSettings={useLatestCallback(props.onOpenBoardSettings)}
+      onEditFilter={useLatestCallback(props.onEditFilter)}
+      onActivateTab={useLatestCallback(props.onActivateTab)}
+      onCloseTab={useLatestCallback(props.onCloseTab)}
+      onCloseContinuous={useLatestCallback(props.onCloseContinuous)}
+      onCloseOtherTabs={useLatestCallback(props.onCloseOtherTabs)}
+      onCloseAllEditorTabs={useLatestCallback(props.onCloseAllEditorTabs)}
+      onPopOutWorkspace={useLatestCallback(props.onPopOutWorkspace)}
+      onOpenInPopup={useLatestCallback(props.onOpenInPopup)}
+      onCopyCardPath={useLatestCallback(props.onCopyCardPath)}
+      onBoardDisplayModeChange={useLatestCallback(props.onBoardDisplayModeChange)}
+      onCloseAllCardWindows={useLatestCallback(props.onCloseAllCardWindows)}
+      onTearContinuous={useLatestCallback(props.onTearContinuous)}
+      onCardDropOnBoard={useLatestCallback(props.onCardDropOnBoard)}
+    />
+  );
+}
+
+/** The strip itself, given the open tabs' cards rather than the project's. */
+const MemoStrip = memo(function TabStripView(props: Omit<TabStripProps, 'cards'> & { openCards: Card[] }) {
+  const { boardSession: session, openCards } = props;
   const scroller = useRef<HTMLDivElement>(null);
   const windowLabel = props.filterView ? 'Open in New Window' : 'Open Board in New Window';
 
@@ -280,4 +325,4 @@ export function TabStrip(props: TabStripProps) {
       </div>
     </div>
   );
-}
+});
