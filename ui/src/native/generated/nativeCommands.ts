@@ -526,7 +526,7 @@ export interface NativeCommands {
     answer: SpellingProjectState;
   };
   get_word_count_snapshot: {
-    kind: 'sync';
+    kind: 'async';
     keys: ['context'];
     args: { context?: WordCountContextInput | null };
     answer: WordCountSnapshot;
