@@ -128,7 +128,7 @@ bool KeptFolder<Content>::take_new_file(std::string_view stem, std::string_view 
 template <class Content>
 bool KeptFolder<Content>::look_at_unwatched(std::string_view extension, std::int64_t now_ns) {
   std::vector<KeptFile<Content>*> still;
-  std::vector<std::string_view> gone;
+  std::vector<std::string> gone;  // their stems
   for (KeptFile<Content>* file : unwatched_) {
     std::optional<FileStamp> stamp = file_stamp(file->path);
     // A name the watch saw go, with nothing at it now (not even a link to a missing file), is
@@ -136,7 +136,7 @@ bool KeptFolder<Content>::look_at_unwatched(std::string_view extension, std::int
     if (!stamp && !file->linked && !stems_shared_ && name_is_gone(file->path)) {
       const std::optional<std::string_view> stem = entity_file_stem(file->name, extension);
       if (!stem) return false;
-      gone.push_back(*stem);
+      gone.emplace_back(*stem);
       continue;
     }
     if (!stamp || !stamp->regular) return false;
@@ -149,9 +149,7 @@ bool KeptFolder<Content>::look_at_unwatched(std::string_view extension, std::int
   }
   unwatched_ = std::move(still);
   if (!gone.empty()) {
-    // The stems are views of the names about to go.
-    std::vector<std::string> stems(gone.begin(), gone.end());
-    for (const std::string& stem : stems) files_.erase(stem);
+    for (const std::string& stem : gone) files_.erase(stem);
     ++names_version_;
     ++keys_version_;
   }

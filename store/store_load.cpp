@@ -292,17 +292,24 @@ StoreStatus not_sound(const fs::path& path) { return io_error_at_path(path, "not
 struct BodiesByCard {
   ById<const CardFileContent*> by_card;
   const fs::path* unsound = nullptr;
-  // The cards of the last hydration through this table by place, each with what its id found:
-  // the next hydration of the same cards (their ids the very same texts) finds each by place
-  // instead of by id. Used by one hydration at a time, as the kept folder is.
+  // The cards of the last hydration through this table by place, each with what its id found.
+  // Used by one hydration at a time, as the kept folder is.
   mutable std::vector<std::pair<base::SharedText, const CardFileContent*>> last;
 
-  const CardFileContent* find(std::size_t place, const base::SharedText& id, bool record) const {
-    if (place < last.size() && last[place].first.shares_with(id)) return last[place].second;
-    const auto found = by_card.find(std::string_view(id));
-    const CardFileContent* content = found == by_card.end() ? nullptr : found->second;
-    if (record) last.emplace_back(id, content);
-    return content;
+  // What each of `cards` finds by place (null where no file carries its id): those of the last
+  // hydration when these are its cards (their ids the very same texts in the same places),
+  // else found by id now and kept for the next one.
+  const std::vector<std::pair<base::SharedText, const CardFileContent*>>& by_place(
+      const std::vector<model::Card>& cards) const {
+    const auto same_id = [](const auto& kept, const model::Card& card) { return kept.first.shares_with(card.id); };
+    if (std::equal(last.begin(), last.end(), cards.begin(), cards.end(), same_id)) return last;
+    last.clear();
+    last.reserve(cards.size());
+    for (const model::Card& card : cards) {
+      const auto found = by_card.find(std::string_view(card.id));
+      last.emplace_back(card.id, found == by_card.end() ? nullptr : found->second);
+    }
+    return last;
   }
 };
 
@@ -349,21 +356,10 @@ bool hydrate_from_kept_files(const fs::path& root, model::Project& project, Kept
   return with_kept_card_files(kept, *cards, [&](const KeptCardFiles& files) -> StoreStatus {
            const BodiesByCard& bodies = files.derived<BodiesByCard>(bodies_by_card);
            if (bodies.unsound != nullptr) return not_sound(*bodies.unsound);
-           // The places are those of these cards from here on, unless these are the cards of
-           // the last hydration.
-           const std::size_t count = project.cards.size();
-           const bool same_cards = bodies.last.size() == count &&
-                                   std::equal(bodies.last.begin(), bodies.last.end(), project.cards.begin(),
-                                              [](const auto& kept, const model::Card& card) {
-                                                return kept.first.shares_with(card.id);
-                                              });
-           if (!same_cards) {
-             bodies.last.clear();
-             bodies.last.reserve(count);
-           }
-           for (std::size_t place = 0; place < count; ++place) {
+           const auto& found = bodies.by_place(project.cards);
+           for (std::size_t place = 0; place < found.size(); ++place) {
              model::Card& card = project.cards[place];
-             const CardFileContent* content = bodies.find(place, card.id, !same_cards);
+             const CardFileContent* content = found[place].second;
              if (content == nullptr || !card.body.empty()) continue;
              fill_body(card, content->body, content->summary().excerpt, content->summary().word_count);
            }

@@ -12,14 +12,14 @@ import { useBoardController, type BoardController, type KanbanBoardProps } from 
 import { CARD_TYPE, cardMiddles, rawInsertIndex, writeCardPayload } from './dragDrop';
 import { keyGridOf, moveInGrid, newCardCell, type ArrowKey } from './keyGrid';
 import { ListView } from './ListView';
-import { alignedMiddles, useSameIds, useTileWindow, type TileSlotAttributes } from './tileWindow';
+import { alignedMiddles, useTileWindow, type TileSlotAttributes } from './tileWindow';
 import { readingOrder } from './readingOrder';
 import { SectionRail } from './SectionRail';
 import { hasRealSectionTree, mayTakeChild, sectionDisplayName, topLevelSections } from './sections';
 import { faceFieldLines, shownImage } from './tileText';
 import type { BoardRecord, CardRecord, ProjectRecord, SectionNode } from '../native/records';
 import { clampZoom, stepZoom, wheelZoomStep, zoomReadout } from './zoom';
-import { useLatestCallback } from '../kit/latest';
+import { sameItems, useKeptWhileEqual, useLatestCallback } from '../kit/latest';
 
 /** The padding around the board's columns (p-4) and the least height of a column, in pixels. */
 const BOARD_PADDING = 16;
@@ -128,7 +128,8 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
     () => (column.placements ?? []).map((p) => ctx.cardsById.get(p.card)).filter((c): c is CardRecord => !!c),
     [column.placements, ctx.cardsById],
   );
-  const ids = useSameIds(useMemo(() => cards.map((c) => c.id), [cards]));
+  // The same ids in the same order keep the list of the draw before.
+  const ids = useKeptWhileEqual(useMemo(() => cards.map((c) => c.id), [cards]), sameItems);
   const highlighted = controller.highlight && ids.includes(controller.highlight) ? controller.highlight : null;
   const tiles = useTileWindow(listRef, ids, ctx.draggingCard, highlighted);
   const settings = board.settings;

@@ -65,14 +65,6 @@ export function alignedMiddles(cardIds: readonly string[], drawnIds: readonly st
   return cardIds.map((id, i) => middleOf.get(id) ?? (firstDrawn >= 0 && i < firstDrawn ? -Infinity : Infinity));
 }
 
-/** `ids`, or the list given the time before when it holds the same ids in the same order. */
-export function useSameIds(ids: readonly string[]): readonly string[] {
-  const kept = useRef(ids);
-  const before = kept.current;
-  if (before !== ids && (before.length !== ids.length || ids.some((id, at) => id !== before[at]))) kept.current = ids;
-  return kept.current;
-}
-
 const SLOT_ATTRIBUTE = 'data-tile-slot';
 
 /** The attributes of the element that wraps a drawn tile: its card id and its measuring ref. */

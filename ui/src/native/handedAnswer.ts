@@ -21,7 +21,6 @@ export function handedAnswerOf(text: string): HandedAnswer | null {
   }
 }
 
-
 /** Reads the answer's JSON text at the address (XHR: fetch() does not reach the app scheme). */
 export function readHandedAnswer(address: string, command: string): Promise<unknown> {
   return new Promise((resolve, reject) => {
