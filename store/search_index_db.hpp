@@ -130,13 +130,24 @@ Result<SearchIndexConnection> open_index(const fs::path& root, bool* damaged);
 // starts a new file.
 Outcome set_aside_damaged_index(const fs::path& root);
 
-// Opens the index and runs `work` on it; the connection closes when it ends.
+// Runs `work` on the index: on the connection kept from its last use while the file is still
+// the one it opened (sqlite::KeptConnections), else on one opened now. A connection whose work
+// succeeded is kept for the next use; any other closes.
 template <class Work>
 Outcome with_index(const fs::path& root, Work&& work) {
-  bool damaged = false;
-  auto index = open_index(root, &damaged);
-  if (!index) return Failure{index.error(), damaged};
-  return work(*index);
+  const fs::path open_path = search_index_path(absolute_root(root));
+  std::optional<SearchIndexConnection> index;
+  if (std::optional<sqlite::Database> kept = sqlite::kept_connections().take(open_path)) {
+    index.emplace(std::move(*kept), search_index_path(root));
+  } else {
+    bool damaged = false;
+    auto opened = open_index(root, &damaged);
+    if (!opened) return Failure{opened.error(), damaged};
+    index.emplace(std::move(opened).value());
+  }
+  Outcome outcome = work(*index);
+  if (!outcome) sqlite::kept_connections().give_back(open_path, std::move(index->database()));
+  return outcome;
 }
 
 // Runs `attempt`; when it failed on a damaged file, sets the file aside, runs `recover` and

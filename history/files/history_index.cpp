@@ -61,16 +61,27 @@ std::optional<SqlFailure> insert_row(sqlite::Database& db, sqlite::Statement& in
   return std::nullopt;
 }
 
-// Runs `work` on a fresh connection. When the database file turns out to be damaged (not a
-// database, corrupt), the file is replaced by an empty one and `work` runs once more: the
-// index is only a cache of the operation files.
+// The index's connection kept from its last use (see sqlite::KeptConnections), else a fresh one.
+HistoryResult<sqlite::Database> take_connection(const fs::path& root, const fs::path& path) {
+  if (std::optional<sqlite::Database> kept = sqlite::kept_connections().take(path)) return std::move(*kept);
+  auto connection = open_history_index(root);
+  if (!connection) return connection.error();
+  return std::move(connection->database());
+}
+
+// Runs `work` on the index's connection, which is kept for the next use when `work` succeeded.
+// When the database file turns out to be damaged (not a database, corrupt), the file is
+// replaced by an empty one and `work` runs once more: the index is only a cache of the
+// operation files.
 HistoryStatus with_index(const fs::path& root, const std::function<std::optional<SqlFailure>(sqlite::Database&)>& work) {
   for (int attempt = 0;; ++attempt) {
     std::optional<SqlFailure> failure;
     {
-      auto connection = open_history_index(root);
-      if (!connection) return connection.error();
-      failure = work(connection->database());
+      const fs::path path = history_index_path(root);
+      auto db = take_connection(root, path);
+      if (!db) return db.error();
+      failure = work(*db);
+      if (!failure) sqlite::kept_connections().give_back(path, std::move(db).value());
     }
     if (!failure) return {};
     if (!failure->damaged || attempt > 0) return HistoryError::Write(failure->text);
@@ -110,13 +121,25 @@ HistoryResult<std::optional<std::pair<fs::path, HistoryOperation>>> find_operati
 // The path the index holds for the id, when it names a regular file in this project's
 // "operations" folder; a row that points anywhere else is not followed.
 std::optional<fs::path> indexed_operation_path(const fs::path& root, std::string_view id) {
-  auto connection = open_history_index(root);
-  if (!connection) return std::nullopt;
-  auto lookup = sqlite::Statement::prepare(connection->database(), kLookup, 1);
-  if (!lookup || !lookup->bind(1, id) || lookup->step() != SQLITE_ROW) return std::nullopt;
-  const std::optional<std::string_view> text = sqlite::column_text(lookup->get(), 0);
+  std::optional<std::string> text;
+  {
+    const fs::path index = history_index_path(root);
+    auto db = take_connection(root, index);
+    if (!db) return std::nullopt;
+    bool answered = false;
+    {
+      auto lookup = sqlite::Statement::prepare(*db, kLookup, 1);
+      if (!lookup || !lookup->bind(1, id)) return std::nullopt;
+      const int rc = lookup->step();
+      answered = rc == SQLITE_ROW || rc == SQLITE_DONE;
+      if (rc == SQLITE_ROW) {
+        if (const std::optional<std::string_view> column = sqlite::column_text(lookup->get(), 0)) text.emplace(*column);
+      }
+    }
+    if (answered) sqlite::kept_connections().give_back(index, std::move(db).value());
+  }
   if (!text) return std::nullopt;
-  fs::path path{std::string(*text)};
+  fs::path path{std::move(*text)};
   if (path.parent_path() != history_operations_dir(root)) return std::nullopt;
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <utility>
 
 namespace norvi::sqlite {
@@ -13,14 +15,22 @@ bool is_damage_code(int code) {
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-Database::Database(Database&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Database::Database(Database&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), opened_file_(std::exchange(other.opened_file_, std::nullopt)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
   if (this != &other) {
     sqlite3_close_v2(db_);
     db_ = std::exchange(other.db_, nullptr);
+    opened_file_ = std::exchange(other.opened_file_, std::nullopt);
   }
   return *this;
+}
+
+std::optional<Database::FileIdentity> file_identity(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return Database::FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 Database::~Database() { sqlite3_close_v2(db_); }
@@ -39,7 +49,70 @@ Result<Database, OpenFailure> open(const std::filesystem::path& path, OpenMode m
   Database db(handle);
   if (rc != SQLITE_OK) return OpenFailure{rc, handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)};
   sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+  // The engine has the file open by now (a new one is created empty).
+  db.set_opened_file(file_identity(path));
   return db;
+}
+
+std::optional<Database> KeptConnections::take(const std::filesystem::path& path) {
+  std::optional<Database> taken;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto kept = kept_.begin(); kept != kept_.end(); ++kept) {
+      if (kept->path != path) continue;
+      taken = std::move(kept->db);
+      kept_.erase(kept);
+      break;
+    }
+  }
+  // A file replaced or gone since is not the one the connection reads and writes.
+  if (taken && (!taken->opened_file() || file_identity(path) != taken->opened_file())) taken.reset();
+  return taken;
+}
+
+namespace {
+
+// A connection in write-ahead-log mode (set by some other program) holds the log open even
+// while idle, so that no one could switch the file back; such a connection closes after use.
+bool in_write_ahead_log_mode(Database& db) {
+  Result<Statement> mode = Statement::prepare(db, "PRAGMA journal_mode", 0);
+  return !mode || mode->step() != SQLITE_ROW || column_text(mode->get(), 0) == std::string_view("wal");
+}
+
+}  // namespace
+
+void KeptConnections::give_back(const std::filesystem::path& path, Database db) {
+  if (db.handle() == nullptr || !db.opened_file() || sqlite3_get_autocommit(db.handle()) == 0) return;
+  if (in_write_ahead_log_mode(db)) return;
+  std::list<Kept> closing;  // closed outside the lock
+  std::lock_guard lock(mutex_);
+  move_out(path, closing);
+  kept_.push_front(Kept{path, std::move(db)});
+  while (kept_.size() > most_) closing.splice(closing.end(), kept_, std::prev(kept_.end()));
+}
+
+void KeptConnections::forget(const std::filesystem::path& path) {
+  std::list<Kept> closing;
+  std::lock_guard lock(mutex_);
+  move_out(path, closing);
+}
+
+void KeptConnections::move_out(const std::filesystem::path& path, std::list<Kept>& into) {
+  for (auto kept = kept_.begin(); kept != kept_.end();) {
+    auto next = std::next(kept);
+    if (kept->path == path) into.splice(into.end(), kept_, kept);
+    kept = next;
+  }
+}
+
+KeptConnections& kept_connections() {
+  static KeptConnections connections;
+  return connections;
+}
+
+std::size_t KeptConnections::kept_count() const {
+  std::lock_guard lock(mutex_);
+  return kept_.size();
 }
 
 bool execute_script(Database& db, std::string_view sql) {

@@ -4,8 +4,11 @@
 // file with the flags and busy timeout every connection uses, prepared statements with bound
 // parameters, steps, write transactions that take the lock first, and closing.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <list>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,9 +45,22 @@ class Database {
   // SQLITE_BUSY (or a code extending it) was the last result.
   bool busy() const;
 
+  // The file the connection opened (its device and inode), when it could be told.
+  struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+  };
+  const std::optional<FileIdentity>& opened_file() const { return opened_file_; }
+  void set_opened_file(std::optional<FileIdentity> file) { opened_file_ = file; }
+
  private:
   sqlite3* db_ = nullptr;
+  std::optional<FileIdentity> opened_file_;
 };
+
+// The device and inode of the file at `path`; none when nothing is there.
+std::optional<Database::FileIdentity> file_identity(const std::filesystem::path& path);
 
 // Why a file could not be opened: the engine's code and text.
 struct OpenFailure {
@@ -110,6 +126,44 @@ class Statement {
  private:
   sqlite3_stmt* stmt_ = nullptr;
 };
+
+// Connections kept open from one use to the next, so that a file used at every change (an
+// index) is not opened again each time, its schema read and its journal mode set. A connection
+// serves one use at a time: it is taken, used and given back. It is only given out again while
+// the file at its path is still the one it opened (a file replaced, set aside or deleted since
+// gets a fresh connection), and only given back outside any transaction. The connections used
+// least lately go beyond `most`.
+//
+//   std::optional<Database> db = kept.take(path);
+//   if (!db) db = open(path, ...);          // and whatever a fresh connection needs
+//   if (used well) kept.give_back(path, std::move(*db));
+class KeptConnections {
+ public:
+  explicit KeptConnections(std::size_t most = 8) : most_(most) {}
+  KeptConnections(const KeptConnections&) = delete;
+  KeptConnections& operator=(const KeptConnections&) = delete;
+
+  std::optional<Database> take(const std::filesystem::path& path);
+  void give_back(const std::filesystem::path& path, Database db);
+  // Closes the connection kept for the path, if any.
+  void forget(const std::filesystem::path& path);
+  std::size_t kept_count() const;
+
+ private:
+  struct Kept {
+    std::filesystem::path path;
+    Database db;
+  };
+  // Moves the connections kept for the path into `into`; the lock is held.
+  void move_out(const std::filesystem::path& path, std::list<Kept>& into);
+  std::size_t most_;
+  mutable std::mutex mutex_;
+  std::list<Kept> kept_;  // the one given back last first
+};
+
+// The connections this process keeps open to its indexes (the search index of each project and
+// the history index).
+KeptConnections& kept_connections();
 
 // Binds `values` to parameters 1, 2, ... in order.
 template <class... Values>

@@ -9,6 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <vector>
 #include <string>
 
 namespace norvi::sqlite {
@@ -153,6 +157,91 @@ TEST_F(SqliteTest, AFileThatIsNotADatabaseIsReportedDamaged) {
   EXPECT_FALSE(execute_script(*db, "SELECT * FROM sqlite_master"));
   EXPECT_TRUE(db->damaged());
   EXPECT_EQ(db->last_error(), "file is not a database");
+}
+
+// What happens to the file between a connection's uses decides whether it is given out again.
+struct KeptCase {
+  const char* name;
+  // Done after the first use, before the connection is given back.
+  std::function<void(Database& db)> before_giving_back;
+  // Done to the file after the connection was given back.
+  std::function<void(const fs::path& file)> meanwhile;
+  bool taken_again;
+};
+
+void PrintTo(const KeptCase& c, std::ostream* out) { *out << c.name; }
+
+const KeptCase kKeptCases[] = {
+    {"left_alone", {}, {}, true},
+    {"written_in_place_by_another_connection",
+     {},
+     [](const fs::path& file) {
+       auto other = open(file, OpenMode::ReadWrite);
+       ASSERT_TRUE(other.ok());
+       ASSERT_TRUE(execute_script(*other, "INSERT INTO t (k, n) VALUES ('other', 2)"));
+     },
+     true},
+    {"replaced_by_a_rename",
+     {},
+     [](const fs::path& file) {
+       const fs::path beside = file.string() + ".new";
+       auto other = open(beside, OpenMode::ReadWriteCreate);
+       ASSERT_TRUE(other.ok());
+       ASSERT_TRUE(execute_script(*other, "CREATE TABLE t (k TEXT, n INTEGER)"));
+       fs::rename(beside, file);
+     },
+     false},
+    {"deleted", {}, [](const fs::path& file) { fs::remove(file); }, false},
+    {"given_back_inside_a_transaction", [](Database& db) { ASSERT_TRUE(begin_immediate(db)); }, {}, false},
+    {"given_back_in_write_ahead_log_mode",
+     [](Database& db) { ASSERT_TRUE(execute_script(db, "PRAGMA journal_mode = WAL")); },
+     {},
+     false},
+};
+
+class KeptConnectionTest : public SqliteTest, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(KeptConnectionTest, IsGivenOutAgainOnlyForTheFileItOpened) {
+  KeptConnections kept;
+  Database db = created();
+  ASSERT_TRUE(execute_script(db, "INSERT INTO t (k, n) VALUES ('mine', 1)"));
+  if (GetParam().before_giving_back) GetParam().before_giving_back(db);
+  sqlite3* const handle = db.handle();
+  kept.give_back(file_, std::move(db));
+  if (GetParam().meanwhile) GetParam().meanwhile(file_);
+
+  EXPECT_FALSE(kept.take(folder_ / "other.sqlite").has_value());
+  std::optional<Database> again = kept.take(file_);
+  ASSERT_EQ(again.has_value(), GetParam().taken_again);
+  EXPECT_EQ(kept.kept_count(), 0U);
+  if (!again) return;
+  EXPECT_EQ(again->handle(), handle);
+  // The kept connection reads the file as it is now, other connections' rows included.
+  auto query = Statement::prepare(*again, "SELECT COUNT(*) FROM t", 0);
+  ASSERT_TRUE(query.ok());
+  ASSERT_EQ(query->step(), SQLITE_ROW);
+  auto fresh = open(file_, OpenMode::ReadWrite);
+  ASSERT_TRUE(fresh.ok());
+  EXPECT_EQ(column_integer(query->get(), 0), count(*fresh));
+}
+
+INSTANTIATE_TEST_SUITE_P(Uses, KeptConnectionTest, ::testing::ValuesIn(kKeptCases),
+                         [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SqliteTest, KeptConnectionsBeyondTheLimitCloseTheOneGivenBackLongestAgo) {
+  KeptConnections kept(2);
+  std::vector<fs::path> files;
+  for (const char* name : {"a.sqlite", "b.sqlite", "c.sqlite"}) {
+    files.push_back(folder_ / name);
+    auto db = open(files.back(), OpenMode::ReadWriteCreate);
+    ASSERT_TRUE(db.ok());
+    kept.give_back(files.back(), std::move(db).value());
+  }
+  EXPECT_EQ(kept.kept_count(), 2U);
+  EXPECT_FALSE(kept.take(files[0]).has_value());
+  EXPECT_TRUE(kept.take(files[2]).has_value());
+  kept.forget(files[1]);
+  EXPECT_EQ(kept.kept_count(), 0U);
 }
 
 }  // namespace
