@@ -41,8 +41,8 @@ namespace detail {
 
 std::optional<std::string> state_text_against(const AnswerTarget& target, std::string_view member,
                                               const records::WorkspaceState& state,
-                                              const std::function<std::string(const records::CardFormCache::List*,
-                                                                              records::CardFormCache::List&)>& write,
+                                              const std::function<std::string(const records::CardFormCache::Written*,
+                                                                              records::CardFormCache::Written&)>& write,
                                               AnswerCards& cards) {
   const records::workspace_state::ProjectOpen* open = state.open();
   if (!answer_card_form_cache().on() || target.window.empty()) return std::nullopt;
@@ -52,13 +52,16 @@ std::optional<std::string> state_text_against(const AnswerTarget& target, std::s
     lists.forget_window(target.window);
     return std::nullopt;
   }
-  std::shared_ptr<const records::CardFormCache::List> earlier;
+  std::shared_ptr<const records::CardFormCache::Written> earlier;
   if (*target.held_cards != 0) earlier = lists.find(target.window, *target.held_cards);
-  records::CardFormCache::List sent;
-  sent.reserve(open->project.cards.size());
+  records::CardFormCache::Written sent;
+  sent.cards.reserve(open->project.cards.size());
   std::string text = write(earlier.get(), sent);
-  // Every card the value wrote must be one of the state's: a number stands for a card only there.
-  if (sent.size() != open->project.cards.size()) return std::nullopt;
+  // Every card and board the value wrote must be one of the state's: a number stands for one
+  // only there.
+  if (sent.cards.size() != open->project.cards.size() || sent.boards.size() != open->project.boards.size()) {
+    return std::nullopt;
+  }
   cards.base = earlier ? *target.held_cards : 0;
   cards.answer = lists.keep(target.window, std::move(sent));
   cards.at = member;

@@ -173,14 +173,14 @@ struct AnswerTarget {
   std::optional<std::uint64_t> held_cards;
 };
 
-// The text of a value holding the workspace state, for a page that keeps the cards of its
-// answers: the cards it holds are named by place, and the cards written are kept for the next
-// answer. Null when the value is answered whole (no open project, the cache off, or cards in the
-// value beside the state's, which places alone could not tell apart).
+// The text of a value holding the workspace state, for a page that keeps the cards and boards
+// of its answers: the ones it holds are named by place, and the ones written are kept for the
+// next answer. Null when the value is answered whole (no open project, the cache off, or cards
+// or boards in the value beside the state's, which places alone could not tell apart).
 std::optional<std::string> state_text_against(const AnswerTarget& target, std::string_view member,
                                               const records::WorkspaceState& state,
-                                              const std::function<std::string(const records::CardFormCache::List*,
-                                                                              records::CardFormCache::List&)>& write,
+                                              const std::function<std::string(const records::CardFormCache::Written*,
+                                                                              records::CardFormCache::Written&)>& write,
                                               AnswerCards& cards);
 
 // The compact JSON text of a success value; a JSON text given up is handed on, not copied.
@@ -210,7 +210,7 @@ void resolve_value(Responder& responder, V&& value, const AnswerTarget& target) 
       AnswerCards cards;
       std::optional<std::string> text = state_text_against(
           target, *state_member<T>(), state_of(value),
-          [&](const records::CardFormCache::List* earlier, records::CardFormCache::List& sent) {
+          [&](const records::CardFormCache::Written* earlier, records::CardFormCache::Written& sent) {
             return answer_card_form_cache().to_compact_against(value, earlier, sent);
           },
           cards);

@@ -24,10 +24,10 @@ struct Request {
   std::optional<std::uint64_t> held_cards = std::nullopt;
 };
 
-// What an answer holding the workspace state says of its cards, for a page that keeps them:
-// `answer` is the number its cards are kept under for the next call, `base` the number of the
-// answer whose cards it names by place (a number in place of a card: that answer's card at that
-// place; 0: every card written whole), and `at` where the state is in the value ("" the value
+// What an answer holding the workspace state says of its cards and boards, for a page that
+// keeps them: `answer` is the number they are kept under for the next call, `base` the number of
+// the answer whose cards and boards it names by place (a number in place of a card: that
+// answer's card at that place, and so for a board; 0: every one written whole), and `at` where the state is in the value ("" the value
 // itself, else the name of the value's member holding it). `answer` 0: nothing kept.
 struct AnswerCards {
   std::uint64_t answer = 0;

@@ -73,8 +73,13 @@ const notePhases = (page) =>
       return open.apply(this, args);
     };
     const parse = JSON.parse;
+    // The first parse after the answer arrived, or after its bytes were read when it was handed
+    // by token (the token's own small envelope is not the answer), is the answer's own.
     JSON.parse = (text, ...rest) => {
-      if (typeof text !== 'string' || text.length < 100000) return parse(text, ...rest);
+      const phases = window.__phases;
+      const handing = typeof text === 'string' && text.startsWith('{"ok":true,"fetch":');
+      const awaited = phases && phases.parsing === undefined && (phases.fetching === undefined ? phases.answered : phases.fetched);
+      if (typeof text !== 'string' || handing || awaited === undefined) return parse(text, ...rest);
       note('parsing');
       const value = parse(text, ...rest);
       note('parsed');

@@ -452,6 +452,19 @@ struct UntaggedTable {
   }
 };
 
+// A record as an object of its fields; a writer may write some records itself
+// (records::CardFormCache names the ones its reader already holds).
+template <class Sink, class T>
+void write_record(Sink& sink, const T& v) {
+  if constexpr (requires { sink.cached_record(v); }) {
+    sink.cached_record(v);
+  } else {
+    sink.begin_object();
+    write_fields(sink, v);
+    sink.end_object();
+  }
+}
+
 }  // namespace detail
 
 template <class T>
@@ -463,9 +476,7 @@ struct Codec<T, void> {
   }
   template <class Sink>
   static void write(Sink& sink, const T& v) {
-    sink.begin_object();
-    detail::write_fields(sink, v);
-    sink.end_object();
+    detail::write_record(sink, v);
   }
 };
 

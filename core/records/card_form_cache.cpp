@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/records/project_wire_board.hpp"
 #include "core/records/project_wire_card.hpp"
 
 namespace norvi::records {
@@ -59,35 +60,63 @@ void CardFormCache::forget_unused(std::uint64_t writing, std::size_t written) {
   std::erase_if(cache_, [&](const auto& entry) { return entry.second.used + kUnusedWritings < writing; });
 }
 
-void CardFormCache::Writer::cached_card(const model::Card& card) {
+void CardFormCache::Writer::cached_record(const model::Card& card) {
   if (written_ == 0) writing_ = forms_.begin_writing();
   const std::size_t at = written_++;
+  const List* earlier_cards = earlier_ != nullptr ? &earlier_->cards : nullptr;
   // A card equal to the earlier list's card at its own place is named without looking it up;
   // the list keeps an entry sharing this card's texts.
-  if (earlier_ != nullptr && at < earlier_->size() && (*earlier_)[at]->card == card) {
+  if (earlier_cards != nullptr && at < earlier_cards->size() && (*earlier_cards)[at]->card == card) {
     unsigned_int(at);
-    const Form& earlier = (*earlier_)[at];
+    const Form& earlier = (*earlier_cards)[at];
     if (sent_ != nullptr) {
-      sent_->push_back(shares_texts(*earlier, card) ? earlier : std::make_shared<const Entry>(Entry{card, earlier->form}));
+      sent_->cards.push_back(shares_texts(*earlier, card) ? earlier
+                                                          : std::make_shared<const Entry>(Entry{card, earlier->form}));
     }
     return;
   }
   Form entry = forms_.form_of(card, writing_);
-  if (std::optional<std::size_t> place = earlier_ != nullptr ? earlier_place(entry->form.get()) : std::nullopt) {
+  if (std::optional<std::size_t> place = earlier_cards != nullptr ? earlier_place(entry->form.get()) : std::nullopt) {
     unsigned_int(*place);
   } else {
     raw(*entry->form);
   }
-  if (sent_ != nullptr) sent_->push_back(std::move(entry));
+  if (sent_ != nullptr) sent_->cards.push_back(std::move(entry));
+}
+
+void CardFormCache::Writer::cached_record(const model::Board& board) {
+  const std::size_t at = boards_written_++;
+  // The earlier board at the same place, else the earlier one of the same id (boards are few).
+  std::optional<std::size_t> place;
+  if (earlier_ != nullptr) {
+    const auto& boards = earlier_->boards;
+    if (at < boards.size() && *boards[at] == board) {
+      place = at;
+    } else {
+      for (std::size_t i = 0; i < boards.size() && !place; ++i) {
+        if (boards[i]->id == board.id && *boards[i] == board) place = i;
+      }
+    }
+  }
+  if (place) {
+    unsigned_int(*place);
+    if (sent_ != nullptr) sent_->boards.push_back(earlier_->boards[*place]);
+    return;
+  }
+  begin_object();
+  json::detail::write_fields(*this, board);
+  end_object();
+  if (sent_ != nullptr) sent_->boards.push_back(std::make_shared<const model::Board>(board));
 }
 
 std::optional<std::size_t> CardFormCache::Writer::earlier_place(const std::string* form) {
   // The earlier list holds forms the cache gave out, so a card unchanged since has the very
   // same form object.
+  const List& cards = earlier_->cards;
   if (!placed_) {
     placed_ = true;
-    places_.reserve(earlier_->size());
-    for (std::size_t i = 0; i < earlier_->size(); ++i) places_.emplace((*earlier_)[i]->form.get(), i);
+    places_.reserve(cards.size());
+    for (std::size_t i = 0; i < cards.size(); ++i) places_.emplace(cards[i]->form.get(), i);
   }
   auto found = places_.find(form);
   if (found == places_.end()) return std::nullopt;

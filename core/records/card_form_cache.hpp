@@ -9,13 +9,15 @@
 //   records::CardFormCache forms;
 //   std::string text = forms.to_compact(state);   // == json::to_compact(state)
 //
-// A writing can also name the cards a reader already holds from an earlier writing (a window's
-// page keeps the cards of the last states it was answered): each card equal to the one at some
-// place of that earlier list is written as that place's number instead of its object.
+// A writing can also name the cards and boards a reader already holds from an earlier writing
+// (a window's page keeps those of the last states it was answered): each card equal to the one
+// at some place of that earlier writing's cards is written as that place's number instead of
+// its object, and so is each board equal to one of its boards.
 //
-//   CardFormCache::List sent;
+//   CardFormCache::Written sent;
 //   std::string text = forms.to_compact_against(state, earlier.get(), sent);
-//   // the cards of `state` are in `sent`, in order; the ones of `earlier` are written as numbers
+//   // the cards and boards of `state` are in `sent`, in order; the ones of `earlier` are
+//   // written as numbers
 
 #include <atomic>
 #include <cstddef>
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include "core/json/writer.hpp"
+#include "core/model/board.hpp"
 #include "core/model/card.hpp"
 
 namespace norvi::records {
@@ -48,6 +51,12 @@ class CardFormCache {
   using Form = std::shared_ptr<const Entry>;
   // The entries of one writing's cards, in the order they were written.
   using List = std::vector<Form>;
+  // What one writing wrote of the boards and cards it named: both in the order written (a
+  // board that equals one the reader held shares that one).
+  struct Written {
+    List cards;
+    std::vector<std::shared_ptr<const model::Board>> boards;
+  };
 
   // Whether cached forms are taken up; a switched-off cache keeps nothing and writes afresh.
   explicit CardFormCache(bool on = true) : on_(on) {}
@@ -58,10 +67,10 @@ class CardFormCache {
   template <class T>
   std::string to_compact(const T& value);
 
-  // As `to_compact`, where a card equal to one of `earlier` (when given) is written as the
-  // number of its place there; the entries of the cards written are appended to `sent`.
+  // As `to_compact`, where a card or a board equal to one of `earlier` (when given) is written
+  // as the number of its place there; what was written is appended to `sent`.
   template <class T>
-  std::string to_compact_against(const T& value, const List* earlier, List& sent);
+  std::string to_compact_against(const T& value, const Written* earlier, Written& sent);
 
   // How many forms are cached, and how many card forms were written afresh so far (for tests
   // and benchmarks).
@@ -97,7 +106,7 @@ class CardFormCache::Writer : public json::Writer {
  public:
   // Only a writing that writes cards counts as one: answers without cards (the many small ones)
   // neither age the cached forms nor look through them.
-  explicit Writer(CardFormCache& forms, const List* earlier = nullptr, List* sent = nullptr)
+  explicit Writer(CardFormCache& forms, const Written* earlier = nullptr, Written* sent = nullptr)
       : forms_(forms), earlier_(earlier), sent_(sent) {}
   ~Writer() {
     if (written_ != 0) forms_.forget_unused(writing_, written_);
@@ -105,28 +114,30 @@ class CardFormCache::Writer : public json::Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  void cached_card(const model::Card& card);
+  void cached_record(const model::Card& card);
+  void cached_record(const model::Board& board);
 
  private:
   // The place of the form in the earlier list, if it is there.
   std::optional<std::size_t> earlier_place(const std::string* form);
 
   CardFormCache& forms_;
-  const List* earlier_;
-  List* sent_;
+  const Written* earlier_;
+  Written* sent_;
   // The earlier list's places by form, made when a card is not at its own place there.
   std::unordered_map<const std::string*, std::size_t> places_;
   bool placed_ = false;
   std::uint64_t writing_ = 0;
   std::size_t written_ = 0;
+  std::size_t boards_written_ = 0;
 };
 
-// The card lists last answered to each window, so that the next answer can name the cards the
-// window's page still holds. A list is found by the number it was kept under; each window keeps
-// its last few lists, and a window that is gone keeps none.
+// The cards and boards last answered to each window, so that the next answer can name the ones
+// the window's page still holds. A writing is found by the number it was kept under; each window
+// keeps its last few, and a window that is gone keeps none.
 class AnsweredCardLists {
  public:
-  using List = CardFormCache::List;
+  using List = CardFormCache::Written;
   static constexpr std::size_t kListsPerWindow = 4;
 
   // The list kept for the window under `number`, or null when it is not (or no longer) kept.
@@ -160,7 +171,7 @@ std::string CardFormCache::to_compact(const T& value) {
 }
 
 template <class T>
-std::string CardFormCache::to_compact_against(const T& value, const List* earlier, List& sent) {
+std::string CardFormCache::to_compact_against(const T& value, const Written* earlier, Written& sent) {
   Writer writer(*this, on_ ? earlier : nullptr, &sent);
   json::Codec<T>::write(writer, value);
   return writer.take();

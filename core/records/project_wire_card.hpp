@@ -64,14 +64,7 @@ struct Codec<model::Card> {
   }
   template <class Sink>
   static void write(Sink& sink, const model::Card& v) {
-    // A writer that caches card forms (records::CardFormCache) writes the card itself.
-    if constexpr (requires { sink.cached_card(v); }) {
-      sink.cached_card(v);
-    } else {
-      sink.begin_object();
-      detail::write_fields(sink, v);
-      sink.end_object();
-    }
+    detail::write_record(sink, v);
   }
 };
 

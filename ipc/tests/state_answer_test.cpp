@@ -18,36 +18,40 @@
 namespace norvi::ipc::testing {
 namespace {
 
-// A page that keeps the cards of its answers, as the web page's bridge does: a number in a
-// state's cards is the card at that place of the answer the call named.
+// A page that keeps the cards and boards of its answers, as the web page's bridge does: a
+// number in a state's cards is the card at that place of the answer the call named, and so for
+// its boards.
 struct KeepingPage {
-  std::map<std::uint64_t, json::Array> lists;
+  std::map<std::uint64_t, std::map<std::string, json::Array>> lists;  // by answer, then "cards" or "boards"
   std::uint64_t newest = 0;
 
   json::Value take(const std::string& text, const AnswerCards& cards) {
     json::Value value = json::parse_json_value(text).value();
     if (cards.answer == 0) return value;
     json::Value* state = cards.at.empty() ? &value : value.as_object().find(cards.at);
-    json::Array& list = state->as_object().find("project")->as_object().find("cards")->as_array();
-    if (cards.base != 0) {
-      const json::Array& base = lists.at(cards.base);
-      for (json::Value& card : list) {
-        if (card.is_number()) card = base.at(card.as_unsigned());
+    for (const char* kind : {"cards", "boards"}) {
+      json::Array& list = state->as_object().find("project")->as_object().find(kind)->as_array();
+      if (cards.base != 0) {
+        const json::Array& base = lists.at(cards.base).at(kind);
+        for (json::Value& item : list) {
+          if (item.is_number()) item = base.at(item.as_unsigned());
+        }
       }
+      lists[cards.answer][kind] = list;
     }
-    lists[cards.answer] = list;
     newest = std::max(newest, cards.answer);
     return value;
   }
 };
 
-// How many of the state's cards an answer names by number.
-std::size_t named_cards(const std::string& text) {
+// How many of the state's cards (or boards) an answer names by number.
+std::size_t named_items(const std::string& text, const char* kind) {
   const json::Value value = json::parse_json_value(text).value();
   std::size_t named = 0;
-  for (const json::Value& card : value.find("project")->find("cards")->as_array()) named += card.is_number() ? 1 : 0;
+  for (const json::Value& item : value.find("project")->find(kind)->as_array()) named += item.is_number() ? 1 : 0;
   return named;
 }
+std::size_t named_cards(const std::string& text) { return named_items(text, "cards"); }
 
 class StateAnswerTest : public CommandTest {
  protected:
@@ -197,8 +201,21 @@ TEST_F(StateAnswerTest, AKeepingPageIsWrittenOnlyTheCardsItDoesNotHold) {
   ASSERT_TRUE(changed.ok) << changed;
   EXPECT_EQ(changed_cards.base, first_cards.answer);
   EXPECT_EQ(named_cards(changed.text), current().cards.size() - 1);
+  EXPECT_EQ(named_items(changed.text, "boards"), current().boards.size());  // a card's text moves no board
   EXPECT_LT(changed.text.size(), fresh_state().size());
   EXPECT_EQ(page_.take(changed.text, changed_cards), json::parse_json_value(fresh_state()).value());
+
+  // A card moved to the top of its column changes that board alone, which is written whole.
+  ASSERT_TRUE(call("create_board", args_of({{"name", "Second"}})).ok);
+  auto [listed, listed_cards] = call_holding("workspace_state", "{}", page_.newest);
+  page_.take(listed.text, listed_cards);
+  auto [moved, moved_cards] = call_holding(
+      "move_card",
+      R"({"board":")" + board_ + R"(","card":")" + card_titled("Three") + R"(","column":")" + column_ + R"(","index":0})",
+      page_.newest);
+  ASSERT_TRUE(moved.ok) << moved;
+  EXPECT_EQ(named_items(moved.text, "boards"), current().boards.size() - 1);
+  EXPECT_EQ(page_.take(moved.text, moved_cards), json::parse_json_value(fresh_state()).value());
 
   // Another window cannot name this window's cards, and a window that is gone keeps none.
   ASSERT_TRUE(workspace_->open_project_session("board-other", root_).ok());
@@ -221,7 +238,7 @@ TEST_F(StateAnswerTest, AnUndoAndARedoNameEveryCardThePageHoldsUnchanged) {
   page_.take(edited.text, edited_cards);
   for (const char* command : {"undo_project", "redo_project"}) {
     SCOPED_TRACE(command);
-    const json::Array held = page_.lists.at(page_.newest);
+    const json::Array held = page_.lists.at(page_.newest).at("cards");
     auto [moved, moved_cards] = call_holding(command, "{}", page_.newest);
     ASSERT_TRUE(moved.ok) << moved;
     // Every card the page holds unchanged is named, whatever else the step changed.

@@ -2,11 +2,11 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { invoke, resetBridgeForTests } from './bridge';
 import type { HostObject } from './bridge';
 
-// A host that answers as the native side does for a page that keeps its cards: every state
-// answer is numbered, and a card whose form is in the list of the answer the call names is
-// written as its place there.
+// A host that answers as the native side does for a page that keeps its cards and boards:
+// every state answer is numbered, and a card (or board) whose form is in the list of the answer
+// the call names is written as its place there.
 function installKeepingHost(answers: Record<string, () => { value: unknown; at?: string }>) {
-  const lists = new Map<number, string[]>();
+  const lists = new Map<number, Record<'cards' | 'boards', string[]>>();
   let last = 0;
   const held: string[] = [];
   const pending: (() => void)[] = [];
@@ -18,16 +18,21 @@ function installKeepingHost(answers: Record<string, () => { value: unknown; at?:
     call(command: string, _args: string, heldCards: string, answer: (t: string) => void) {
       held.push(heldCards);
       const { value, at = '' } = answers[command]();
-      const state = (at === '' ? value : (value as Record<string, unknown>)[at]) as { project: { cards: unknown[] } };
+      const state = (at === '' ? value : (value as Record<string, unknown>)[at]) as {
+        project: Record<'cards' | 'boards', unknown[]>;
+      };
       const base = lists.get(Number(heldCards));
-      const forms = state.project.cards.map((card) => JSON.stringify(card));
-      const cards = forms.map((form, place) => {
-        const found = base?.indexOf(form) ?? -1;
-        return found >= 0 ? found : state.project.cards[place];
-      });
       const written = JSON.parse(JSON.stringify(value));
-      (at === '' ? written : written[at]).project.cards = cards;
-      lists.set((last += 1), forms);
+      const kept = { cards: [] as string[], boards: [] as string[] };
+      for (const kind of ['cards', 'boards'] as const) {
+        const forms = state.project[kind].map((item) => JSON.stringify(item));
+        (at === '' ? written : written[at]).project[kind] = forms.map((form, place) => {
+          const found = base?.[kind].indexOf(form) ?? -1;
+          return found >= 0 ? found : state.project[kind][place];
+        });
+        kept[kind] = forms;
+      }
+      lists.set((last += 1), kept);
       const envelope = JSON.stringify({ ok: true, value: written, cards: { answer: last, base: base ? Number(heldCards) : 0, at } });
       const send = () => answer(envelope);
       if (holdBack) pending.push(send);
@@ -53,9 +58,10 @@ function installKeepingHost(answers: Record<string, () => { value: unknown; at?:
 }
 
 const card = (id: string, title: string) => ({ id, title, fields: {}, body: '', bodyExcerpt: `${title} text`, bodyWordCount: 2 });
-const stateOf = (cards: unknown[]) => ({ kind: 'project-open', root: '/p', project: { id: 'p', name: 'P', boards: [], cards, filters: [], fields: [] }, history: { canUndo: true, canRedo: false } });
+const board = (id: string, cards: string[]) => ({ id, name: id, columns: [{ id: `${id}-c`, name: 'To do', placements: cards.map((c) => ({ card: c })) }] });
+const stateOf = (cards: unknown[], boards: unknown[] = []) => ({ kind: 'project-open', root: '/p', project: { id: 'p', name: 'P', boards, cards, filters: [], fields: [] }, history: { canUndo: true, canRedo: false } });
 
-type State = { project: { cards: { id: string }[] } };
+type State = { project: { cards: { id: string }[]; boards: { id: string }[] } };
 
 afterEach(() => {
   delete window.__norviHost;
@@ -78,6 +84,18 @@ describe('cards kept between state answers', () => {
     const third = await invoke<State>('workspace_state');
     expect(third.project.cards[0]).toBe(second.project.cards[0]);
     expect(host.held).toEqual(['0', '1', '2']);
+  });
+
+  it('an unchanged board is the object taken up before, a changed one arrives whole', async () => {
+    const cards = [card('a', 'One'), card('b', 'Two')];
+    let boards = [board('plot', ['a', 'b']), board('notes', [])];
+    installKeepingHost({ workspace_state: () => ({ value: stateOf(cards, boards) }) });
+    const first = await invoke<State>('workspace_state');
+    boards = [board('notes', []), board('plot', ['b', 'a'])];
+    const second = await invoke<State>('workspace_state');
+    expect(second).toEqual(stateOf(cards, boards));
+    expect(second.project.boards[0]).toBe(first.project.boards[1]);
+    expect(second.project.boards[1]).not.toBe(first.project.boards[0]);
   });
 
   it('takes up a state held under a member of the value', async () => {

@@ -1,10 +1,11 @@
-// The cards of the workspace states this page was answered, kept so that the native side can
-// answer the next state naming them instead of writing them again. Every call says which
-// answer's cards the page holds (the newest one it took up); an answer that kept its cards says,
-// beside its value, the number they are kept under, the number of the answer it names cards of
-// ("base", 0 for none) and where the state is in the value ("at": "" the value, else a member).
-// In the state's list of cards, a number stands for the base answer's card at that place: the
-// very object the page took up then, so unchanged cards keep their objects.
+// The cards and boards of the workspace states this page was answered, kept so that the native
+// side can answer the next state naming them instead of writing them again. Every call says
+// which answer's cards the page holds (the newest one it took up); an answer that kept its cards
+// says, beside its value, the number they are kept under, the number of the answer it names
+// cards of ("base", 0 for none) and where the state is in the value ("at": "" the value, else a
+// member). In the state's list of cards, a number stands for the base answer's card at that
+// place: the very object the page took up then, so unchanged cards keep their objects; and so
+// for a number in its list of boards.
 
 export interface AnswerCards {
   answer: number;
@@ -15,7 +16,12 @@ export interface AnswerCards {
 // Lists kept besides the ones calls in flight name: a few, for answers arriving out of order.
 const KEPT_LISTS = 3;
 
-const lists = new Map<number, unknown[]>();
+interface HeldLists {
+  cards: unknown[];
+  boards: unknown[];
+}
+
+const lists = new Map<number, HeldLists>();
 // How many calls in flight name each list; a list named by one is not dropped before it answers.
 const naming = new Map<number, number>();
 let newest = 0;
@@ -42,30 +48,41 @@ function dropOldLists(): void {
 
 const MALFORMED = 'Malformed workspace state from the native side';
 
-function stateIn(value: unknown, at: string): { kind?: unknown; project?: { cards?: unknown } } | null {
+type StateLists = { kind?: unknown; project?: { cards?: unknown; boards?: unknown } };
+
+function stateIn(value: unknown, at: string): StateLists | null {
   const state = at === '' ? value : (value as Record<string, unknown> | null)?.[at];
-  return typeof state === 'object' && state !== null ? (state as { kind?: unknown; project?: { cards?: unknown } }) : null;
+  return typeof state === 'object' && state !== null ? (state as StateLists) : null;
+}
+
+/** Replaces every number of `list` by the item at that place of `base`. */
+function takeUp(list: unknown[], base: unknown[]): void {
+  for (let at = 0; at < list.length; at += 1) {
+    const item = list[at];
+    if (typeof item !== 'number') continue;
+    if (!Number.isInteger(item) || item < 0 || item >= base.length) throw MALFORMED;
+    list[at] = base[item];
+  }
 }
 
 /**
- * The value with every card number of its state replaced by the base answer's card, its cards
- * then kept under the answer's number. Throws when the value names cards the page does not hold.
+ * The value with every card number of its state replaced by the base answer's card, and every
+ * board number by its board; its cards and boards then kept under the answer's number. Throws
+ * when the value names cards or boards the page does not hold.
  */
 export function takeUpCards(value: unknown, cards: AnswerCards): unknown {
   const state = stateIn(value, cards.at);
-  const list = state?.kind === 'project-open' ? state.project?.cards : undefined;
-  if (!Array.isArray(list)) throw MALFORMED;
+  const project = state?.kind === 'project-open' ? state.project : undefined;
+  const held = { cards: project?.cards, boards: project?.boards };
+  if (!Array.isArray(held.cards) || !Array.isArray(held.boards)) throw MALFORMED;
+  const taken: HeldLists = { cards: held.cards, boards: held.boards };
   if (cards.base !== 0) {
     const base = lists.get(cards.base);
     if (base === undefined) throw MALFORMED;
-    for (let at = 0; at < list.length; at += 1) {
-      const item = list[at];
-      if (typeof item !== 'number') continue;
-      if (!Number.isInteger(item) || item < 0 || item >= base.length) throw MALFORMED;
-      list[at] = base[item];
-    }
+    takeUp(taken.cards, base.cards);
+    takeUp(taken.boards, base.boards);
   }
-  lists.set(cards.answer, list);
+  lists.set(cards.answer, taken);
   if (cards.answer > newest) newest = cards.answer;
   dropOldLists();
   return value;
