@@ -169,6 +169,10 @@ HistoryResult<HistoryIndexConnection> open_history_index(const fs::path& root) {
   auto db = sqlite::open(path, sqlite::OpenMode::ReadWriteCreate);
   if (!db) return HistoryError::Write(db.message());
   sqlite::keep_journal_file(*db);
+  // The index is a cache of the operation files: a row lost to a crash of the system is found in
+  // the folder again (and put back), and a file left damaged is replaced, so its writes are not
+  // flushed to the disk.
+  (void)sqlite::execute_script(*db, "PRAGMA synchronous = OFF");
   return HistoryIndexConnection(std::move(db).value());
 }
 
