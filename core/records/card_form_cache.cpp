@@ -123,7 +123,7 @@ std::optional<std::size_t> CardFormCache::Writer::earlier_place(const std::strin
   return found->second;
 }
 
-std::shared_ptr<const AnsweredCardLists::List> AnsweredCardLists::find(std::string_view window,
+std::shared_ptr<const AnsweredCardLists::Written> AnsweredCardLists::find(std::string_view window,
                                                                        std::uint64_t number) const {
   std::lock_guard lock(mutex_);
   auto lists = lists_.find(window);
@@ -134,8 +134,8 @@ std::shared_ptr<const AnsweredCardLists::List> AnsweredCardLists::find(std::stri
   return nullptr;
 }
 
-std::uint64_t AnsweredCardLists::keep(std::string_view window, List list) {
-  auto kept = std::make_shared<const List>(std::move(list));
+std::uint64_t AnsweredCardLists::keep(std::string_view window, Written list) {
+  auto kept = std::make_shared<const Written>(std::move(list));
   std::lock_guard lock(mutex_);
   auto lists = lists_.find(window);
   if (lists == lists_.end()) lists = lists_.emplace(std::string(window), decltype(lists->second){}).first;

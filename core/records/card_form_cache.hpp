@@ -137,14 +137,14 @@ class CardFormCache::Writer : public json::Writer {
 // keeps its last few, and a window that is gone keeps none.
 class AnsweredCardLists {
  public:
-  using List = CardFormCache::Written;
+  using Written = CardFormCache::Written;
   static constexpr std::size_t kListsPerWindow = 4;
 
   // The list kept for the window under `number`, or null when it is not (or no longer) kept.
-  std::shared_ptr<const List> find(std::string_view window, std::uint64_t number) const;
+  std::shared_ptr<const Written> find(std::string_view window, std::uint64_t number) const;
 
   // Keeps the list for the window and answers its number (never 0).
-  std::uint64_t keep(std::string_view window, List list);
+  std::uint64_t keep(std::string_view window, Written list);
 
   void forget_window(std::string_view window);
 
@@ -153,7 +153,7 @@ class AnsweredCardLists {
  private:
   mutable std::mutex mutex_;
   std::uint64_t last_ = 0;
-  std::map<std::string, std::deque<std::pair<std::uint64_t, std::shared_ptr<const List>>>, std::less<>> lists_;
+  std::map<std::string, std::deque<std::pair<std::uint64_t, std::shared_ptr<const Written>>>, std::less<>> lists_;
 };
 
 }  // namespace norvi::records

@@ -73,9 +73,9 @@ function takeUp(list: unknown[], base: unknown[]): void {
 export function takeUpCards(value: unknown, cards: AnswerCards): unknown {
   const state = stateIn(value, cards.at);
   const project = state?.kind === 'project-open' ? state.project : undefined;
-  const held = { cards: project?.cards, boards: project?.boards };
-  if (!Array.isArray(held.cards) || !Array.isArray(held.boards)) throw MALFORMED;
-  const taken: HeldLists = { cards: held.cards, boards: held.boards };
+  const { cards: heldCards, boards: heldBoards } = project ?? {};
+  if (!Array.isArray(heldCards) || !Array.isArray(heldBoards)) throw MALFORMED;
+  const taken: HeldLists = { cards: heldCards, boards: heldBoards };
   if (cards.base !== 0) {
     const base = lists.get(cards.base);
     if (base === undefined) throw MALFORMED;
