@@ -110,7 +110,8 @@ function registerKanban(test, { binary, artifacts }) {
       assert.deepEqual(boardOnDisk(root, 'Story', titles), { Story: ['Alpha', 'Beta', 'Gamma'], Revised: [] });
 
       // The key grid: from the last card made, across to the empty column's slot and back.
-      assert.equal(await focusedCell(page), idOf.Gamma);
+      // The new card takes the focus once its tile is drawn.
+      await waitFor(async () => (await focusedCell(page)) === idOf.Gamma, 'Gamma focused');
       await page.keyboard.press('ArrowUp');
       await waitFor(async () => (await focusedCell(page)) === idOf.Beta, 'Beta focused');
       await page.keyboard.press('ArrowRight');
