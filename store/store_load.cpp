@@ -370,6 +370,16 @@ bool hydrate_from_kept_files(const fs::path& root, model::Project& project, Kept
 
 }  // namespace
 
+void keep_card_bodies_by_place(const fs::path& root, const model::Project& project, KeptFolders& kept) {
+  StoreResult<fs::path> cards = project_folder(root, kCardsFolder);
+  if (!cards) return;
+  (void)with_kept_card_files(kept, *cards, [&](const KeptCardFiles& files) -> StoreStatus {
+    const BodiesByCard& bodies = files.derived<BodiesByCard>(bodies_by_card);
+    if (bodies.unsound == nullptr) (void)bodies.by_place(project.cards);
+    return {};
+  });
+}
+
 StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project, KeptFolders& kept,
                                 const StoreLog& log) {
   if (hydrate_from_kept_files(root, project, kept)) return {};

@@ -3,6 +3,7 @@
 #include "store/project_store.hpp"
 #include "store/kept_files.hpp"
 #include "store/store_caches.hpp"
+#include "store/store_changes.hpp"
 #include "store/search_index.hpp"
 #include "store/store_load.hpp"
 #include "store/store_writes.hpp"
@@ -33,8 +34,13 @@ class FolderProjectStore final : public ProjectStore {
   StoreResult<model::Project> load_project(const fs::path& root) const override {
     StoreResult<model::Project> loaded = store::load_project(root, log_, caches_.on() ? &caches_.files() : nullptr);
     if (loaded) {
+      // What the first hydration and the first save after an opening would otherwise make.
       keep_index_rows(root, &caches_);
       keep_card_stems(root, *loaded, caches_);
+      if (caches_.on()) {
+        keep_card_bodies_by_place(root, *loaded, caches_.files());
+        (void)same_ids_in_place(loaded->cards, loaded->cards, &caches_, root);
+      }
     }
     return loaded;
   }

@@ -558,6 +558,11 @@ void keep_card_stems(const fs::path& root, const model::Project& project, StoreC
   LazyStemEntries<model::Card> entries(project.cards);
   const SharedStems kept = caches.stems().take(folder->string()).value_or(nullptr);
   caches.stems().keep(folder->string(), stems_for(project.cards, entries, kept));
+  // The first save's plan looks the written stems' keys up among the kept files' stems.
+  (void)with_watched_card_files(caches.files(), *folder, [](const KeptCardFiles& files) -> StoreStatus {
+    (void)files.derived_from_names<StemsByKey>(stems_by_key);
+    return {};
+  });
 }
 
 StoreResult<IdPaths> write_cards_files(const fs::path& root, const std::vector<model::Card>& cards,

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/base/dispose_later.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/workspace_internal.hpp"
 
@@ -59,7 +60,8 @@ std::uint64_t Workspace::update_sessions_for_root(const fs::path& root, const mo
   const std::uint64_t handing = ++handings_;
   for (auto& [label, session] : sessions_) {
     if (!same_path(session.root, root)) continue;
-    session.project = project;
+    // The project the session held goes on the disposing thread.
+    base::dispose_later(std::exchange(session.project, project));
     session.handed = handing;
   }
   return handing;

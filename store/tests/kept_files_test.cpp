@@ -766,40 +766,44 @@ class KeptHydration : public KeptStoreAnswers {
     }
     return {hydrated_summaries, loaded_summaries};
   }
+  struct OutsideChange {
+    const char* change;
+    std::function<void()> make;
+  };
+  // Changes another program makes to the folder, one after the other.
+  std::vector<OutsideChange> outside_changes() {
+    return {
+        {"a body rewritten in place with the same size",
+         [&] { put("cards/Ghost.md", card_text("ghost", "The keeper saw a ghost.")); }},
+        {"the same and the modification time set back",
+         [&] {
+           const std::int64_t before = file_stamp(at("cards/Ghost.md"))->modified_ns;
+           put("cards/Ghost.md", card_text("ghost", "The keeper saw a night."));
+           set_modified(at("cards/Ghost.md"), before);
+         }},
+        {"a body rewritten longer than its excerpt",
+         [&] { put("cards/Harbor.md", card_text("harbor", std::string(2500, 'w') + " \u00e9" + std::string(3000, 'v'))); }},
+        {"a file replaced by a rename",
+         [&] {
+           put("cards/next.tmp", card_text("harbor", "The harbor at dusk."));
+           fs::rename(at("cards/next.tmp"), at("cards/Harbor.md"));
+         }},
+        {"a copy under a greater stem", [&] { put("cards/Harbor copy.md", card_text("harbor", "A copy.")); }},
+        {"a file renamed", [&] { fs::rename(at("cards/Ghost.md"), at("cards/Lamp.md")); }},
+        {"a card deleted", [&] { fs::remove(at("cards/Harbor.md")); }},
+        {"the search index removed", [&] { fs::remove(at(".norvi/search.sqlite")); }},
+        // The file that gave the harbor's body carries the ghost's id from now on, under its name.
+        {"a file given another card's id in place",
+         [&] { put("cards/Harbor copy.md", card_text("ghost", "The ghost again.")); }},
+    };
+  }
   model::Project project_;
 };
 INSTANTIATE_TEST_SUITE_P(Modes, KeptHydration, ::testing::Values(kStamps, kWatch, kWatchSettled), mode_name);
 
 TEST_P(KeptHydration, FollowsOutsideChangesAsAWholeLoadDoes) {
-  struct Case {
-    const char* change;
-    std::function<void()> make;
-  };
-  const std::vector<Case> cases = {
-      {"a body rewritten in place with the same size",
-       [&] { put("cards/Ghost.md", card_text("ghost", "The keeper saw a ghost.")); }},
-      {"the same and the modification time set back",
-       [&] {
-         const std::int64_t before = file_stamp(at("cards/Ghost.md"))->modified_ns;
-         put("cards/Ghost.md", card_text("ghost", "The keeper saw a night."));
-         set_modified(at("cards/Ghost.md"), before);
-       }},
-      {"a body rewritten longer than its excerpt",
-       [&] { put("cards/Harbor.md", card_text("harbor", std::string(2500, 'w') + " \u00e9" + std::string(3000, 'v'))); }},
-      {"a file replaced by a rename",
-       [&] {
-         put("cards/next.tmp", card_text("harbor", "The harbor at dusk."));
-         fs::rename(at("cards/next.tmp"), at("cards/Harbor.md"));
-       }},
-      {"a copy under a greater stem", [&] { put("cards/Harbor copy.md", card_text("harbor", "A copy.")); }},
-      {"a file renamed", [&] { fs::rename(at("cards/Ghost.md"), at("cards/Lamp.md")); }},
-      {"a card deleted", [&] { fs::remove(at("cards/Harbor.md")); }},
-      {"the search index removed", [&] { fs::remove(at(".norvi/search.sqlite")); }},
-      // The file that gave the harbor's body carries the ghost's id from now on, under its name.
-      {"a file given another card's id in place",
-       [&] { put("cards/Harbor copy.md", card_text("ghost", "The ghost again.")); }},
-  };
-  for (const Case& c : cases) {
+  const std::vector<OutsideChange> cases = outside_changes();
+  for (const OutsideChange& c : cases) {
     SCOPED_TRACE(c.change);
     const std::map<std::string, std::string> before = hydrated();
     EXPECT_EQ(before, loaded());
@@ -812,6 +816,29 @@ TEST_P(KeptHydration, FollowsOutsideChangesAsAWholeLoadDoes) {
     EXPECT_FALSE(hydrated_summaries.empty());
   }
   EXPECT_EQ(hydrated(), (std::map<std::string, std::string>{{"ghost", "The keeper saw a night."}, {"harbor", ""}}));
+}
+
+// A load leaves its cards found in the kept files for the first hydration; a folder changed
+// in between is read as it is then.
+TEST_P(KeptHydration, TheLoadedProjectHydratedAfterOutsideChangesHasTheFolderBodies) {
+  for (const OutsideChange& c : outside_changes()) {
+    SCOPED_TRACE(c.change);
+    model::Project opened = load();
+    for (model::Card& card : opened.cards) card.refresh_body_summary();
+    later(c.make);
+    StoreStatus filled = store_->hydrate_card_bodies(root_, opened);
+    ASSERT_TRUE(filled) << filled.message();
+    std::map<std::string, std::string> bodies;
+    std::map<std::string, std::string> expected;
+    for (const model::Card& card : opened.cards) {
+      bodies[card.id] = card.body;
+      expected[card.id] = "";
+    }
+    for (const model::Card& card : load().cards) {
+      if (expected.count(card.id) != 0) expected[card.id] = card.body;
+    }
+    EXPECT_EQ(bodies, expected);
+  }
 }
 
 TEST_P(KeptHydration, FailsAsAWholeLoadFails) {
