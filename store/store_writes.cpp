@@ -37,6 +37,8 @@ namespace fs = std::filesystem;
 struct AssignedStems {
   std::vector<std::pair<base::SharedText, base::SharedText>> sources;
   std::vector<std::string> stems;
+  // Every stem is its entry's sanitised base: no two bases have one key, and none was taken.
+  bool plain = false;
 };
 
 namespace {
@@ -168,16 +170,70 @@ bool assigned_for(const SharedStems& assigned, const std::vector<Entity>& entiti
   return true;
 }
 
+// `assign_file_stems` of `entities` without assigning them all again, where that is sure to
+// give what `kept` gives with the bases of a few entities replaced: `kept` is plain and was
+// assigned for the same ids in the same places, and the key of each new base is the key of no
+// other stem and of no other new base. Every stem then stays its entry's base, as assigning
+// afresh makes it. None where that does not hold.
+template <class Entity>
+SharedStems reassigned_plainly(const SharedStems& kept, const std::vector<Entity>& entities) {
+  using Kind = EntityKind<Entity>;
+  constexpr std::size_t kFew = 8;
+  if (!kept || !kept->plain || kept->sources.size() != entities.size()) return nullptr;
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    const auto& [id, source] = kept->sources[i];
+    if (id != entities[i].id) return nullptr;
+    if (source == Kind::base(entities[i])) continue;
+    if (changed.size() == kFew) return nullptr;
+    changed.push_back(i);
+  }
+  std::vector<std::string> bases;
+  std::vector<std::string> keys;
+  for (const std::size_t at : changed) {
+    bases.push_back(aids::sanitize_file_stem(Kind::base(entities[at])));
+    keys.push_back(stem_key(bases.back()));
+  }
+  for (std::size_t a = 0; a < keys.size(); ++a) {
+    for (std::size_t b = a + 1; b < keys.size(); ++b) {
+      if (keys[a] == keys[b]) return nullptr;
+    }
+  }
+  std::size_t next_changed = 0;
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    if (next_changed < changed.size() && changed[next_changed] == i) {
+      ++next_changed;
+      continue;
+    }
+    for (const std::string& key : keys) {
+      if (stem_has_key(kept->stems[i], key)) return nullptr;
+    }
+  }
+  auto assigned = std::make_shared<AssignedStems>(*kept);
+  for (std::size_t n = 0; n < changed.size(); ++n) {
+    const std::size_t at = changed[n];
+    assigned->sources[at] = {entities[at].id, Kind::base(entities[at])};
+    assigned->stems[at] = std::move(bases[n]);
+  }
+  return assigned;
+}
+
 // The stems of `entities`: the ones kept when they were assigned for these entities, else
 // assigned now.
 template <class Entity>
 SharedStems stems_for(const std::vector<Entity>& entities, LazyStemEntries<Entity>& entries,
                       const SharedStems& kept) {
   if (assigned_for(kept, entities)) return kept;
+  if (SharedStems reassigned = reassigned_plainly(kept, entities)) return reassigned;
   auto assigned = std::make_shared<AssignedStems>();
   assigned->sources.reserve(entities.size());
   for (const Entity& entity : entities) assigned->sources.emplace_back(entity.id, EntityKind<Entity>::base(entity));
-  assigned->stems = assign_file_stems(entries.get());
+  const std::vector<StemEntry>& stem_entries = entries.get();
+  assigned->stems = assign_file_stems(stem_entries);
+  assigned->plain = std::equal(assigned->stems.begin(), assigned->stems.end(), stem_entries.begin(),
+                               stem_entries.end(), [](const std::string& stem, const StemEntry& entry) {
+                                 return stem == entry.base;
+                               });
   return assigned;
 }
 
@@ -383,6 +439,10 @@ std::optional<PassPlan> plan_from_kept_files(const fs::path& folder, const std::
                                              const std::unordered_map<std::string, std::string>& earlier_stems,
                                              const KeptCardFiles& files) {
   const KeptCardFiles::ByStem& by_stem = files.by_stem();
+  // A pass that writes a few files looks their keys up among the stems one by one; a table of
+  // every stem by key (kept until the names change) pays off for more.
+  constexpr std::size_t kLookedUpOneByOne = 16;
+  const bool one_by_one = static_cast<std::size_t>(std::count(changed.begin(), changed.end(), true)) <= kLookedUpOneByOne;
   const FolderNames names{
       [&](std::string_view stem) -> std::optional<std::string_view> {
         const auto found = by_stem.find(stem);
@@ -390,6 +450,12 @@ std::optional<PassPlan> plan_from_kept_files(const fs::path& folder, const std::
         return found->second.name;
       },
       [&](const std::string& key, const std::function<void(std::string_view)>& take) {
+        if (one_by_one) {
+          for (const auto& [stem, file] : by_stem) {
+            if (stem_has_key(stem, key)) take(file.name);
+          }
+          return;
+        }
         const StemsByKey& by_key = files.derived_from_names<StemsByKey>(stems_by_key);
         const auto found = by_key.find(key);
         if (found == by_key.end()) return;
@@ -558,11 +624,6 @@ void keep_card_stems(const fs::path& root, const model::Project& project, StoreC
   LazyStemEntries<model::Card> entries(project.cards);
   const SharedStems kept = caches.stems().take(folder->string()).value_or(nullptr);
   caches.stems().keep(folder->string(), stems_for(project.cards, entries, kept));
-  // The first save's plan looks the written stems' keys up among the kept files' stems.
-  (void)with_watched_card_files(caches.files(), *folder, [](const KeptCardFiles& files) -> StoreStatus {
-    (void)files.derived_from_names<StemsByKey>(stems_by_key);
-    return {};
-  });
 }
 
 StoreResult<IdPaths> write_cards_files(const fs::path& root, const std::vector<model::Card>& cards,

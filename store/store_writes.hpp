@@ -33,8 +33,7 @@ StoreStatus save_changes(const std::filesystem::path& root, const model::Project
 
 // With `caches` switched on, assigns the file stems of the project's cards now and keeps them
 // (the stems cache of store_caches.hpp), unless the stems kept are those of these cards
-// already, and makes the kept card files' table of stems by key, so that the first save after
-// an opening does neither then.
+// already, so that the first save after an opening does not assign them all then.
 void keep_card_stems(const std::filesystem::path& root, const model::Project& project, StoreCaches& caches);
 
 // The files a whole-project write put down, per kind: entity id -> path.

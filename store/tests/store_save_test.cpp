@@ -162,6 +162,59 @@ TEST_F(SaveChanges, StemsThatDifferOnlyInCaseGetFilesOfTheirOwn) {
   EXPECT_EQ(names_in(at("cards")).count("Harbor.md"), 0u);
 }
 
+// Title edits saved one after the other name the files as a store that keeps nothing names
+// them, saving the same edits in a twin folder: the stems kept from the save before and
+// updated for the renamed cards alone are the ones assigned afresh.
+TEST_F(SaveChanges, RenamesOneAfterAnotherNameTheFilesAsAStoreKeepingNothing) {
+  const fs::path twin = temp_.path() / "Twin";
+  std::shared_ptr<ProjectStore> fresh =
+      make_project_store(trash_, {}, platform::system_folder_watcher(), StoreCaching::off);
+  model::Project current = base_;
+  current.cards.push_back(make_card(kMinaId, "Mina", "She rowed out."));
+  current.cards.push_back(make_card("Zz9zz9ddddddddddddddd", "Lamp", "A lamp."));
+  ASSERT_TRUE(store_->save_changes(root_, base_, current));
+  ASSERT_TRUE(fresh->write_project(twin, current));
+  const auto titled = [](std::map<std::string, std::string> titles) {
+    return [titles](model::Project& project) {
+      for (const auto& [id, title] : titles) project.card_by_id(id)->title = title;
+    };
+  };
+  const auto edited = [](std::string id) {
+    return [id](model::Project& project) { project.card_by_id(id)->set_body("Edited again."); };
+  };
+  const std::vector<std::pair<const char*, std::function<void(model::Project&)>>> edits = {
+      {"a title no other card has", titled({{kGhostId, "Lantern"}})},
+      {"one taken by another card in another case", titled({{kHarborId, "lantern"}})},
+      {"the body of the card whose title was taken", edited(kGhostId)},
+      {"back, so that no title is shared", titled({{kHarborId, "Harbor"}})},
+      {"the body of the card that had to take another name", edited(kGhostId)},
+      {"two cards to titles differing in case only",
+       titled({{kMinaId, "Caf\u00e9"}, {"Zz9zz9ddddddddddddddd", "CAF\u00c9"}})},
+      {"one of them away again", titled({{"Zz9zz9ddddddddddddddd", "Lamp"}})},
+      {"the body of the other", edited(kMinaId)},
+      {"two titles traded", titled({{kGhostId, "Harbor"}, {kHarborId, "Lantern"}})},
+      {"another card's suffixed name", titled({{kMinaId, "Harbor-Ab3dE9"}})},
+      {"the body of the card it was the suffixed name of", edited(kGhostId)},
+      {"a title of no usable characters", titled({{kMinaId, "???"}})},
+      {"every body", [&](model::Project& project) {
+         for (model::Card& each : project.cards) each.set_body("All of them.");
+       }},
+  };
+  for (const auto& [change, edit] : edits) {
+    SCOPED_TRACE(change);
+    model::Project next = current;
+    edit(next);
+    ASSERT_TRUE(store_->save_changes(root_, current, next));
+    ASSERT_TRUE(fresh->save_changes(twin, current, next));
+    const std::set<std::string> names = names_in(at("cards"));
+    EXPECT_EQ(names, names_in(twin / "cards"));
+    for (const std::string& name : names) {
+      EXPECT_EQ(read_card_file_id(at("cards") / name), read_card_file_id(twin / "cards" / name)) << name;
+    }
+    current = next;
+  }
+}
+
 TEST_F(SaveChanges, ACardInTheSamePlaceWithTheSameTitleTakesItsOwnSuffix) {
   model::Project first = base_;
   first.cards.push_back(make_card(kMinaId, "Ghost", "one"));
