@@ -12,7 +12,9 @@
 //   taken from it while the folder's watch names no change of it, or, without a watch, while
 //   its stamp is the one it had when it was read whole and settled.
 // - stems: the file stems last assigned in each entity folder and the ids and titles (or names)
-//   they were assigned for: taken for the same ids and titles in the same order.
+//   they were assigned for: taken for the same ids and titles in the same order, and, where
+//   each stem was its title as sanitised, for the same ids with a few titles changed to ones
+//   whose keys no other stem has (the changed ones then take their titles as stems).
 // - index rows: where each card's full-text row is in each search index file, as the write
 //   transaction that kept it left the file (or as a load read it): taken while the file's
 //   identity and change counter are the ones it left.
