@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -61,6 +62,14 @@ std::string system_error_text(int error_number);
 
 // Whether anything (a file, a folder, a link, even a dangling one) is at the path.
 bool path_taken(const std::filesystem::path& path);
+
+// The identity of a file on its volume (links followed), or none when it cannot be resolved.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
 
 // Moves `from` to `to` unless something already exists at `to` (never replaces it).
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);

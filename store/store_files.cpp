@@ -250,12 +250,6 @@ std::string free_suffixed_stem(const StemEntry& entry, const std::set<std::strin
   return first_free(suffixed, taken);
 }
 
-std::optional<FileIdentity> file_identity(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
 namespace {
 
 std::optional<FileStamp> stamp_of(const struct stat& info) {

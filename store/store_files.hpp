@@ -17,6 +17,7 @@
 
 #include "core/json/value.hpp"
 #include "core/model/project_layout.hpp"
+#include "platform/files.hpp"
 #include "store/project_store.hpp"
 
 namespace norvi::store {
@@ -113,13 +114,8 @@ std::string stem_key(std::string_view stem);
 // Whether `stem_key(stem)` is `key`, without making the key of an ASCII stem.
 bool stem_has_key(std::string_view stem, std::string_view key);
 
-// The identity of a file on its volume (links followed), or none when it cannot be resolved.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  auto operator<=>(const FileIdentity&) const = default;
-};
-std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
+using platform::FileIdentity;
+using platform::file_identity;
 
 // What tells one state of a file from another without reading it (links followed): its
 // identity, its size, and its modification and change times in nanoseconds since the epoch;

@@ -159,7 +159,9 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, KeptF
     return taken;
   };
   const auto read_keeping_cards = [&] {
-    (void)with_kept_card_files(kept, *cards, [&](const KeptCardFiles& files) -> StoreStatus {
+    // Only where a watch tells what changed since the load: otherwise bringing the kept files up
+  // to date would look at every file again, which the first hydration does anyway.
+  (void)with_watched_card_files(kept, *cards, [&](const KeptCardFiles& files) -> StoreStatus {
       const KnownCardDocument known = [&](std::string_view stem,
                                           const fs::path& path) -> std::optional<CardDocument> {
         const auto found = files.by_stem().find(stem);
@@ -373,7 +375,9 @@ bool hydrate_from_kept_files(const fs::path& root, model::Project& project, Kept
 void keep_card_bodies_by_place(const fs::path& root, const model::Project& project, KeptFolders& kept) {
   StoreResult<fs::path> cards = project_folder(root, kCardsFolder);
   if (!cards) return;
-  (void)with_kept_card_files(kept, *cards, [&](const KeptCardFiles& files) -> StoreStatus {
+  // Only where a watch tells what changed since the load: otherwise bringing the kept files up
+  // to date would look at every file again, which the first hydration does anyway.
+  (void)with_watched_card_files(kept, *cards, [&](const KeptCardFiles& files) -> StoreStatus {
     const BodiesByCard& bodies = files.derived<BodiesByCard>(bodies_by_card);
     if (bodies.unsound == nullptr) (void)bodies.by_place(project.cards);
     return {};

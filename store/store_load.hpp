@@ -56,8 +56,9 @@ StoreResult<CardDocument> read_card(const std::filesystem::path& root, std::stri
 std::vector<StoreResult<CardDocument>> read_cards(const std::filesystem::path& root,
                                                   const std::vector<std::string>& card_ids, KeptFolders& kept);
 
-// After a load through `kept`: makes the kept card files' table of cards by id and finds the
-// project's cards in it, so that the first hydration of these cards looks none of them up.
+// After a load through `kept`, where a watch keeps the card files: makes the kept card files'
+// table of cards by id and finds the project's cards in it, so that the first hydration of
+// these cards looks none of them up.
 void keep_card_bodies_by_place(const std::filesystem::path& root, const model::Project& project, KeptFolders& kept);
 
 // Fills every empty body of `project` as a fresh load of the folder would; a filled body that is

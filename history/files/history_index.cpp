@@ -61,12 +61,18 @@ std::optional<SqlFailure> insert_row(sqlite::Database& db, sqlite::Statement& in
   return std::nullopt;
 }
 
-// The index's connection kept from its last use (see sqlite::KeptConnections), else a fresh one.
-HistoryResult<sqlite::Database> take_connection(const fs::path& root, const fs::path& path) {
-  if (std::optional<sqlite::Database> kept = sqlite::kept_connections().take(path)) return std::move(*kept);
-  auto connection = open_history_index(root);
-  if (!connection) return connection.error();
-  return std::move(connection->database());
+// Runs `use` on the index's connection kept from its last use (see sqlite::KeptConnections),
+// else on a fresh one; the connection is kept for the next use when `use` answers true.
+HistoryStatus on_connection(const fs::path& root, const std::function<bool(sqlite::Database&)>& use) {
+  const fs::path path = history_index_path(root);
+  std::optional<sqlite::Database> db = sqlite::kept_connections().take(path);
+  if (!db) {
+    auto connection = open_history_index(root);
+    if (!connection) return connection.error();
+    db.emplace(std::move(connection->database()));
+  }
+  if (use(*db)) sqlite::kept_connections().give_back(path, std::move(*db));
+  return {};
 }
 
 // Runs `work` on the index's connection, which is kept for the next use when `work` succeeded.
@@ -76,12 +82,12 @@ HistoryResult<sqlite::Database> take_connection(const fs::path& root, const fs::
 HistoryStatus with_index(const fs::path& root, const std::function<std::optional<SqlFailure>(sqlite::Database&)>& work) {
   for (int attempt = 0;; ++attempt) {
     std::optional<SqlFailure> failure;
-    {
-      const fs::path path = history_index_path(root);
-      auto db = take_connection(root, path);
-      if (!db) return db.error();
-      failure = work(*db);
-      if (!failure) sqlite::kept_connections().give_back(path, std::move(db).value());
+    if (HistoryStatus used = on_connection(root, [&](sqlite::Database& db) {
+          failure = work(db);
+          return !failure;
+        });
+        !used) {
+      return used;
     }
     if (!failure) return {};
     if (!failure->damaged || attempt > 0) return HistoryError::Write(failure->text);
@@ -122,22 +128,16 @@ HistoryResult<std::optional<std::pair<fs::path, HistoryOperation>>> find_operati
 // "operations" folder; a row that points anywhere else is not followed.
 std::optional<fs::path> indexed_operation_path(const fs::path& root, std::string_view id) {
   std::optional<std::string> text;
-  {
-    const fs::path index = history_index_path(root);
-    auto db = take_connection(root, index);
-    if (!db) return std::nullopt;
-    bool answered = false;
-    {
-      auto lookup = sqlite::Statement::prepare(*db, kLookup, 1);
-      if (!lookup || !lookup->bind(1, id)) return std::nullopt;
-      const int rc = lookup->step();
-      answered = rc == SQLITE_ROW || rc == SQLITE_DONE;
-      if (rc == SQLITE_ROW) {
-        if (const std::optional<std::string_view> column = sqlite::column_text(lookup->get(), 0)) text.emplace(*column);
-      }
+  const HistoryStatus looked_up = on_connection(root, [&](sqlite::Database& db) {
+    auto lookup = sqlite::Statement::prepare(db, kLookup, 1);
+    if (!lookup || !lookup->bind(1, id)) return false;
+    const int rc = lookup->step();
+    if (rc == SQLITE_ROW) {
+      if (const std::optional<std::string_view> column = sqlite::column_text(lookup->get(), 0)) text.emplace(*column);
     }
-    if (answered) sqlite::kept_connections().give_back(index, std::move(db).value());
-  }
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+  });
+  if (!looked_up) return std::nullopt;
   if (!text) return std::nullopt;
   fs::path path{std::move(*text)};
   if (path.parent_path() != history_operations_dir(root)) return std::nullopt;

@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <sys/stat.h>
-
 #include <utility>
 
 namespace norvi::sqlite {
@@ -27,12 +25,6 @@ Database& Database::operator=(Database&& other) noexcept {
   return *this;
 }
 
-std::optional<Database::FileIdentity> file_identity(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return Database::FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
 Database::~Database() { sqlite3_close_v2(db_); }
 
 std::string Database::last_error() const { return db_ != nullptr ? sqlite3_errmsg(db_) : "no database connection"; }
@@ -50,7 +42,7 @@ Result<Database, OpenFailure> open(const std::filesystem::path& path, OpenMode m
   if (rc != SQLITE_OK) return OpenFailure{rc, handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)};
   sqlite3_busy_timeout(handle, kBusyTimeoutMs);
   // The engine has the file open by now (a new one is created empty).
-  db.set_opened_file(file_identity(path));
+  db.set_opened_file(platform::file_identity(path));
   return db;
 }
 
@@ -66,7 +58,7 @@ std::optional<Database> KeptConnections::take(const std::filesystem::path& path)
     }
   }
   // A file replaced or gone since is not the one the connection reads and writes.
-  if (taken && (!taken->opened_file() || file_identity(path) != taken->opened_file())) taken.reset();
+  if (taken && (!taken->opened_file() || platform::file_identity(path) != taken->opened_file())) taken.reset();
   return taken;
 }
 

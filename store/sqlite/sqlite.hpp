@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/base/result.hpp"
+#include "platform/files.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -46,21 +47,13 @@ class Database {
   bool busy() const;
 
   // The file the connection opened (its device and inode), when it could be told.
-  struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-  };
-  const std::optional<FileIdentity>& opened_file() const { return opened_file_; }
-  void set_opened_file(std::optional<FileIdentity> file) { opened_file_ = file; }
+  const std::optional<platform::FileIdentity>& opened_file() const { return opened_file_; }
+  void set_opened_file(std::optional<platform::FileIdentity> file) { opened_file_ = file; }
 
  private:
   sqlite3* db_ = nullptr;
-  std::optional<FileIdentity> opened_file_;
+  std::optional<platform::FileIdentity> opened_file_;
 };
-
-// The device and inode of the file at `path`; none when nothing is there.
-std::optional<Database::FileIdentity> file_identity(const std::filesystem::path& path);
 
 // Why a file could not be opened: the engine's code and text.
 struct OpenFailure {
