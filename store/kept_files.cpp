@@ -288,6 +288,13 @@ std::vector<const KeptCardFile*> card_files_of(const KeptCardFiles& files, const
   return picked;
 }
 
+StemsByKey stems_by_key(const KeptCardFiles::ByStem& files) {
+  StemsByKey by_key;
+  by_key.reserve(files.size());
+  for (const auto& [stem, file] : files) by_key[stem_key(stem)].push_back(stem);
+  return by_key;
+}
+
 std::optional<fs::path> card_file_of(const KeptCardFiles& files, std::string_view card_id) {
   const KeptCardFile* file = card_files_of(files, {std::string(card_id)}).front();
   if (file == nullptr) return std::nullopt;

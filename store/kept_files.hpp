@@ -91,6 +91,20 @@ class KeptFolder {
     return derived_at(derived_from_names_, names_version_, make);
   }
 
+  // The same while it is kept, or made now when the stems and names are the ones an earlier
+  // call found it missing for (a second use of the same names); else none, and nothing is made.
+  // For a caller with a cheaper way than making it once, as long as the names keep changing.
+  template <class Derived>
+  const Derived* derived_from_names_when_steady(const std::function<Derived(const ByStem&)>& make) const {
+    DerivedSlot& slot = slot_for<Derived>(derived_from_names_);
+    if (slot.value && slot.version == names_version_) return std::static_pointer_cast<const Derived>(slot.value).get();
+    if (slot.missed_at != names_version_) {
+      slot.missed_at = names_version_;
+      return nullptr;
+    }
+    return &derived_at(derived_from_names_, names_version_, make);
+  }
+
   // Whether a refresh now is told by a watch what changed, or first asks for one.
   bool watching() const { return watch_ != nullptr || (watcher_ != nullptr && unwatchable_for_ == 0); }
 
@@ -106,24 +120,31 @@ class KeptFolder {
 
  private:
   struct DerivedSlot {
-    const std::type_info* type;
-    std::uint64_t version;
+    const std::type_info* type = nullptr;
+    std::uint64_t version = 0;
     std::shared_ptr<const void> value;
+    std::uint64_t missed_at = ~std::uint64_t{0};  // the version a "when steady" call found it missing for
   };
+
+  template <class Derived>
+  static DerivedSlot& slot_for(std::vector<DerivedSlot>& slots) {
+    for (DerivedSlot& kept : slots) {
+      if (*kept.type == typeid(Derived)) return kept;
+    }
+    DerivedSlot& slot = slots.emplace_back();
+    slot.type = &typeid(Derived);
+    return slot;
+  }
 
   template <class Derived>
   const Derived& derived_at(std::vector<DerivedSlot>& slots, std::uint64_t version,
                             const std::function<Derived(const ByStem&)>& make) const {
-    DerivedSlot* slot = nullptr;
-    for (DerivedSlot& kept : slots) {
-      if (*kept.type == typeid(Derived)) slot = &kept;
+    DerivedSlot& slot = slot_for<Derived>(slots);
+    if (!slot.value || slot.version != version) {
+      slot.value = std::make_shared<const Derived>(make(files_));
+      slot.version = version;
     }
-    if (slot == nullptr) slot = &slots.emplace_back(DerivedSlot{&typeid(Derived), 0, nullptr});
-    if (!slot->value || slot->version != version) {
-      slot->value = std::make_shared<const Derived>(make(files_));
-      slot->version = version;
-    }
-    return *std::static_pointer_cast<const Derived>(slot->value);
+    return *std::static_pointer_cast<const Derived>(slot.value);
   }
 
   // Marks what the watch saw: a named file is looked at again, a name new to the listing or
@@ -325,6 +346,11 @@ using ById = std::unordered_map<std::string, Value, IdHash, std::equal_to<>>;
 std::vector<const KeptCardFile*> card_files_of(const KeptCardFiles& files, const std::vector<std::string>& card_ids);
 // The same for one card, as a path.
 std::optional<std::filesystem::path> card_file_of(const KeptCardFiles& files, std::string_view card_id);
+
+// The stems of a folder's kept card files by their keys (`stem_key`), for
+// `derived_from_names`: what a pass writing files checks their names against.
+using StemsByKey = std::unordered_map<std::string, std::vector<std::string_view>>;
+StemsByKey stems_by_key(const KeptCardFiles::ByStem& files);
 
 StoreStatus with_kept_card_files(KeptFolders& kept, const std::filesystem::path& folder,
                                  const std::function<StoreStatus(const KeptCardFiles&)>& use);

@@ -380,6 +380,8 @@ void keep_card_bodies_by_place(const fs::path& root, const model::Project& proje
   (void)with_watched_card_files(kept, *cards, [&](const KeptCardFiles& files) -> StoreStatus {
     const BodiesByCard& bodies = files.derived<BodiesByCard>(bodies_by_card);
     if (bodies.unsound == nullptr) (void)bodies.by_place(project.cards);
+    // What the first save checks the names it writes against.
+    (void)files.derived_from_names<StemsByKey>(stems_by_key);
     return {};
   });
 }

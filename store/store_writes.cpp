@@ -421,16 +421,6 @@ StoreResult<std::optional<PassPlan>> plan_from_known_stems(
   return plan_from_names(folder, all, changed, assigned, earlier_stems, names);
 }
 
-// The stems of a folder's kept card files by their keys (`stem_key`).
-using StemsByKey = std::unordered_map<std::string, std::vector<std::string_view>>;
-
-StemsByKey stems_by_key(const KeptCardFiles::ByStem& files) {
-  StemsByKey by_key;
-  by_key.reserve(files.size());
-  for (const auto& [stem, file] : files) by_key[stem_key(stem)].push_back(stem);
-  return by_key;
-}
-
 // `plan_from_names` from the kept files of the folder, which a watch keeps to the folder's
 // listing, instead of a listing.
 template <class Entity>
@@ -439,10 +429,14 @@ std::optional<PassPlan> plan_from_kept_files(const fs::path& folder, const std::
                                              const std::unordered_map<std::string, std::string>& earlier_stems,
                                              const KeptCardFiles& files) {
   const KeptCardFiles::ByStem& by_stem = files.by_stem();
-  // A pass that writes a few files looks their keys up among the stems one by one; a table of
-  // every stem by key (kept until the names change) pays off for more.
+  // The table of every stem by key is kept until the names change. A pass that writes a few
+  // files, while the names keep changing (a run of renames), looks their keys up among the
+  // stems one by one instead of making it; a second pass on the same names makes it.
   constexpr std::size_t kLookedUpOneByOne = 16;
-  const bool one_by_one = static_cast<std::size_t>(std::count(changed.begin(), changed.end(), true)) <= kLookedUpOneByOne;
+  const StemsByKey* by_key =
+      static_cast<std::size_t>(std::count(changed.begin(), changed.end(), true)) <= kLookedUpOneByOne
+          ? files.derived_from_names_when_steady<StemsByKey>(stems_by_key)
+          : &files.derived_from_names<StemsByKey>(stems_by_key);
   const FolderNames names{
       [&](std::string_view stem) -> std::optional<std::string_view> {
         const auto found = by_stem.find(stem);
@@ -450,15 +444,14 @@ std::optional<PassPlan> plan_from_kept_files(const fs::path& folder, const std::
         return found->second.name;
       },
       [&](const std::string& key, const std::function<void(std::string_view)>& take) {
-        if (one_by_one) {
+        if (by_key == nullptr) {
           for (const auto& [stem, file] : by_stem) {
             if (stem_has_key(stem, key)) take(file.name);
           }
           return;
         }
-        const StemsByKey& by_key = files.derived_from_names<StemsByKey>(stems_by_key);
-        const auto found = by_key.find(key);
-        if (found == by_key.end()) return;
+        const auto found = by_key->find(key);
+        if (found == by_key->end()) return;
         for (const std::string_view stem : found->second) take(by_stem.find(stem)->second.name);
       }};
   return plan_from_names(folder, all, changed, assigned, earlier_stems, names);

@@ -446,6 +446,39 @@ TEST_F(KeptFiles, TheGreatestStemCarryingAnIdIsItsFile) {
   EXPECT_EQ(file->content.body, "Rewritten at length");
 }
 
+TEST_F(KeptFiles, ATableOfTheNamesIsMadeWhenSteadyOnlyForTheSecondUseOfTheSameNames) {
+  const SettledClock settled;
+  std::size_t made = 0;
+  const std::function<StemsByKey(const KeptCardFiles::ByStem&)> make = [&](const KeptCardFiles::ByStem& files) {
+    ++made;
+    return stems_by_key(files);
+  };
+  refresh();
+  EXPECT_EQ(kept_.derived_from_names_when_steady<StemsByKey>(make), nullptr);
+  const StemsByKey* table = kept_.derived_from_names_when_steady<StemsByKey>(make);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->at("a").size(), 1u);
+  // Kept while the names stand, a body rewritten in place included.
+  later([&] { put_file(folder_ / "b.md", card_text("card-b", "Rewritten")); });
+  refresh();
+  EXPECT_NE(kept_.derived_from_names_when_steady<StemsByKey>(make), nullptr);
+  EXPECT_EQ(made, 1u);
+  // A new name: missing once, then made for the new names, with the new stem.
+  put_file(folder_ / "A.md", card_text("card-x", "Another case"));
+  refresh();
+  EXPECT_EQ(kept_.derived_from_names_when_steady<StemsByKey>(make), nullptr);
+  table = kept_.derived_from_names_when_steady<StemsByKey>(make);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(made, 2u);
+  EXPECT_EQ(table->at("a").size(), 2u);
+  // The table made outright is the same one, and a later name change needs two asks again.
+  EXPECT_EQ(&kept_.derived_from_names<StemsByKey>(make), table);
+  fs::remove(folder_ / "c.md");
+  refresh();
+  EXPECT_EQ(kept_.derived_from_names_when_steady<StemsByKey>(make), nullptr);
+  EXPECT_EQ(made, 2u);
+}
+
 bool same_answer(const StoreResult<CardDocument>& a, const StoreResult<CardDocument>& b) {
   if (a.ok() != b.ok()) return false;
   return a.ok() ? *a == *b : a.error() == b.error();
