@@ -70,10 +70,14 @@ function BoardPicker({ label, boards, onPick }: { label: string; boards: BoardRe
   );
 }
 
-/** A card's context menu; its actions may be given as a function, then built only when it opens. */
+/**
+ * A card's context menu; its actions may be given as a function, then built only when it opens.
+ * Not modal: a modal menu locks the page's scrolling and pointer on the document body, and
+ * closing it restyles the whole board before the picked action's answer can be drawn.
+ */
 export function CardMenu({ actions, children }: { actions: CardMenuActions | (() => CardMenuActions); children: ReactNode }) {
   return (
-    <ContextMenuRoot>
+    <ContextMenuRoot modal={false}>
       <ContextMenuTrigger asChild>{children}</ContextMenuTrigger>
       <ContextMenuPanel className="text-sm" onCloseAutoFocus={(e) => e.preventDefault()}>
         <CardMenuEntries actions={typeof actions === 'function' ? actions : () => actions} />
