@@ -98,6 +98,16 @@ export function register(test, { binary, artifacts }) {
       const preview = await page.$eval(`[data-card-id="${storm}"] p`, (p) => p.textContent);
       assert.equal(preview, 'The storm broke the lantern at dawn.\ngulls');
 
+      // A press beside an open menu only closes it: the tile under the pointer does not open.
+      const tabs = () => page.$$eval('[role="tab"]', (found) => found.map((t) => t.textContent.trim()));
+      const tabsBefore = await tabs();
+      await page.mouse.click(...Object.values(await centerOf(await tile(page, tide))), { button: 'right' });
+      await page.waitForSelector('[role="menu"]');
+      await page.mouse.click(...Object.values(await centerOf(await tile(page, quay))));
+      await page.waitForFunction(() => !document.querySelector('[role="menu"]'));
+      await new Promise((r) => setTimeout(r, 300));
+      assert.deepEqual(await tabs(), tabsBefore);
+
       // Right-click opens the card's menu; Delete Card asks, and the card goes to the trash.
       const before = cardFileCount(root);
       await page.mouse.click(...Object.values(await centerOf(await tile(page, tide))), { button: 'right' });

@@ -9,6 +9,7 @@ import {
   ContextMenuSubmenuPanel,
   ContextMenuSubmenuRow,
   ContextMenuTrigger,
+  closeOnlyOnPressOutside,
 } from '../kit/ContextMenu';
 import { pickerGroups, pickerIsEmpty, type PickerGroup } from './sections';
 import { faceColors, faceGradients } from './tileText';
@@ -73,13 +74,14 @@ function BoardPicker({ label, boards, onPick }: { label: string; boards: BoardRe
 /**
  * A card's context menu; its actions may be given as a function, then built only when it opens.
  * Not modal: a modal menu locks the page's scrolling and pointer on the document body, and
- * closing it restyles the whole board before the picked action's answer can be drawn.
+ * closing it restyles the whole board before the picked action's answer can be drawn. A press
+ * outside still only closes it.
  */
 export function CardMenu({ actions, children }: { actions: CardMenuActions | (() => CardMenuActions); children: ReactNode }) {
   return (
     <ContextMenuRoot modal={false}>
       <ContextMenuTrigger asChild>{children}</ContextMenuTrigger>
-      <ContextMenuPanel className="text-sm" onCloseAutoFocus={(e) => e.preventDefault()}>
+      <ContextMenuPanel className="text-sm" onCloseAutoFocus={(e) => e.preventDefault()} onPointerDownOutside={closeOnlyOnPressOutside}>
         <CardMenuEntries actions={typeof actions === 'function' ? actions : () => actions} />
       </ContextMenuPanel>
     </ContextMenuRoot>

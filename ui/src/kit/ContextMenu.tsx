@@ -47,6 +47,24 @@ export function ContextMenuDivider({ className, ...props }: ComponentProps<typeo
   return <Menu.Separator className={mergeClassNames('-mx-1 my-1 h-px bg-line', className)} {...props} />;
 }
 
+/**
+ * For a menu that is not modal, given the press outside it that closes it: as with a modal
+ * menu, that press only closes the menu; the click it makes does not reach what lies under the
+ * pointer (a card tile would open). A press that makes no click leaves later clicks alone.
+ */
+export function closeOnlyOnPressOutside() {
+  const swallow = (event: Event) => {
+    event.preventDefault();
+    event.stopPropagation();
+  };
+  window.addEventListener('click', swallow, { capture: true, once: true });
+  // The click, when there is one, follows the release in the same task.
+  window.addEventListener('pointerup', () => setTimeout(() => window.removeEventListener('click', swallow, true)), {
+    capture: true,
+    once: true,
+  });
+}
+
 /** Opens the context menu around an element at the element's lower-left corner. */
 export function openContextMenuAt(element: Element) {
   const box = element.getBoundingClientRect();
