@@ -57,12 +57,17 @@ export function closeOnlyOnPressOutside() {
     event.preventDefault();
     event.stopPropagation();
   };
+  const stop = () => {
+    window.removeEventListener('click', swallow, true);
+    window.removeEventListener('pointercancel', stop, true);
+    window.removeEventListener('pointerdown', stop, true);
+  };
   window.addEventListener('click', swallow, { capture: true, once: true });
-  // The click, when there is one, follows the release in the same task.
-  window.addEventListener('pointerup', () => setTimeout(() => window.removeEventListener('click', swallow, true)), {
-    capture: true,
-    once: true,
-  });
+  // The click, when there is one, follows the release in the same task; a press given up (a
+  // drag began) or a new press ends the wait.
+  window.addEventListener('pointerup', () => setTimeout(stop), { capture: true, once: true });
+  window.addEventListener('pointercancel', stop, true);
+  window.addEventListener('pointerdown', stop, true);
 }
 
 /** Opens the context menu around an element at the element's lower-left corner. */
