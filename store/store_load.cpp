@@ -159,9 +159,7 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, KeptF
     return taken;
   };
   const auto read_keeping_cards = [&] {
-    // Only where a watch tells what changed since the load: otherwise bringing the kept files up
-  // to date would look at every file again, which the first hydration does anyway.
-  (void)with_watched_card_files(kept, *cards, [&](const KeptCardFiles& files) -> StoreStatus {
+    (void)with_kept_card_files(kept, *cards, [&](const KeptCardFiles& files) -> StoreStatus {
       const KnownCardDocument known = [&](std::string_view stem,
                                           const fs::path& path) -> std::optional<CardDocument> {
         const auto found = files.by_stem().find(stem);
@@ -372,7 +370,7 @@ bool hydrate_from_kept_files(const fs::path& root, model::Project& project, Kept
 
 }  // namespace
 
-void keep_card_bodies_by_place(const fs::path& root, const model::Project& project, KeptFolders& kept) {
+void keep_card_file_tables(const fs::path& root, const model::Project& project, KeptFolders& kept) {
   StoreResult<fs::path> cards = project_folder(root, kCardsFolder);
   if (!cards) return;
   // Only where a watch tells what changed since the load: otherwise bringing the kept files up

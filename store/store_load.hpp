@@ -58,8 +58,9 @@ std::vector<StoreResult<CardDocument>> read_cards(const std::filesystem::path& r
 
 // After a load through `kept`, where a watch keeps the card files: makes the kept card files'
 // table of cards by id and finds the project's cards in it, so that the first hydration of
-// these cards looks none of them up.
-void keep_card_bodies_by_place(const std::filesystem::path& root, const model::Project& project, KeptFolders& kept);
+// these cards looks none of them up, and their table of stems by key, which the first save
+// checks the names it writes against.
+void keep_card_file_tables(const std::filesystem::path& root, const model::Project& project, KeptFolders& kept);
 
 // Fills every empty body of `project` as a fresh load of the folder would; a filled body that is
 // not empty comes with its summary (excerpt and word count, as `refresh_body_summary` makes

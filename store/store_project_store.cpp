@@ -38,7 +38,7 @@ class FolderProjectStore final : public ProjectStore {
       keep_index_rows(root, &caches_);
       keep_card_stems(root, *loaded, caches_);
       if (caches_.on()) {
-        keep_card_bodies_by_place(root, *loaded, caches_.files());
+        keep_card_file_tables(root, *loaded, caches_.files());
         (void)same_ids_in_place(loaded->cards, loaded->cards, &caches_, root);
       }
     }

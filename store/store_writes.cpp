@@ -433,10 +433,15 @@ std::optional<PassPlan> plan_from_kept_files(const fs::path& folder, const std::
   // files, while the names keep changing (a run of renames), looks their keys up among the
   // stems one by one instead of making it; a second pass on the same names makes it.
   constexpr std::size_t kLookedUpOneByOne = 16;
-  const StemsByKey* by_key =
-      static_cast<std::size_t>(std::count(changed.begin(), changed.end(), true)) <= kLookedUpOneByOne
-          ? files.derived_from_names_when_steady<StemsByKey>(stems_by_key)
-          : &files.derived_from_names<StemsByKey>(stems_by_key);
+  const bool few = static_cast<std::size_t>(std::count(changed.begin(), changed.end(), true)) <= kLookedUpOneByOne;
+  std::optional<const StemsByKey*> table;  // asked for on the first look-up by key
+  const auto stems_of_keys = [&] {
+    if (!table) {
+      table = few ? files.derived_from_names_when_steady<StemsByKey>(stems_by_key)
+                  : &files.derived_from_names<StemsByKey>(stems_by_key);
+    }
+    return *table;
+  };
   const FolderNames names{
       [&](std::string_view stem) -> std::optional<std::string_view> {
         const auto found = by_stem.find(stem);
@@ -444,6 +449,7 @@ std::optional<PassPlan> plan_from_kept_files(const fs::path& folder, const std::
         return found->second.name;
       },
       [&](const std::string& key, const std::function<void(std::string_view)>& take) {
+        const StemsByKey* by_key = stems_of_keys();
         if (by_key == nullptr) {
           for (const auto& [stem, file] : by_stem) {
             if (stem_has_key(stem, key)) take(file.name);
