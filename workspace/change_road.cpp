@@ -37,22 +37,26 @@ WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_vi
   Guard lock = workspace_lock_.lock();
   ProjectSession* session = find_session(window);
   if (session == nullptr) return WorkspaceError::no_project_open();
-  model::Project working = session->project;
-  if (store::StoreStatus hydrated = store_->hydrate_card_bodies(session->root, working); !hydrated) {
+  // The session's project is the state before; the rule runs on a copy of it.
+  TakenSessionProject before(*session);
+  if (store::StoreStatus hydrated = store_->hydrate_card_bodies(session->root, before.project()); !hydrated) {
     return hydrated.error();
   }
-  model::Project before = working;
+  model::Project working = before.project();
   if (WorkspaceStatus applied = rule(ChangeSite{session->root, *store_}, working); !applied) return applied.error();
-  model::ProjectChange described = model::describe_change(before, working);
-  if (described.empty()) return RoadOutcome(open_state(*session));
-  if (WorkspaceStatus saved = save_project_changes(session->root, before, working, &described); !saved) {
-    (void)restore_files(session->root, working, before, /*strict=*/false);
+  model::ProjectChange described = model::describe_change(before.project(), working);
+  if (described.empty()) {
+    before.give_back();
+    return RoadOutcome(open_state(*session));
+  }
+  if (WorkspaceStatus saved = save_project_changes(session->root, before.project(), working, &described); !saved) {
+    (void)restore_files(session->root, working, before.project(), /*strict=*/false);
     return saved.error();
   }
   // Hydration gave every card the summary of its body, so only the cards the rule changed are
   // summarized again.
-  model::Project shown = records::summarized_copy(working, before);
-  SavedChange change{session->root, std::move(before), std::move(working), std::move(shown), std::move(described),
+  model::Project shown = records::summarized_copy(working, before.project());
+  SavedChange change{session->root, before.keep(), std::move(working), std::move(shown), std::move(described),
                      0, {}, false};
   change.handing = update_sessions_for_root(session->root, change.shown);
   if (aligned) {

@@ -77,13 +77,19 @@ WorkspaceResult<WorkspaceState> Workspace::move_through_history(std::string_view
     ProjectSession* session = find_session(window);
     if (session == nullptr) return WorkspaceError::no_project_open();
     const fs::path root = session->root;
-    model::Project current = session->project;
+    // The session's project is the state the step leaves; the session is handed the restored
+    // one when the step lands.
+    TakenSessionProject taken(*session);
+    model::Project& current = taken.project();
     if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, current); !hydrated) return hydrated.error();
 
     history::HistoryResult<std::optional<model::Project>> moved =
         forward ? recorder_->redo(root, current) : recorder_->undo(root, current);
     if (!moved) return moved.error();
-    if (!moved->has_value()) return open_state(*session);
+    if (!moved->has_value()) {
+      taken.give_back();
+      return open_state(*session);
+    }
     model::Project restored = std::move(**moved);
     note_folder_written(root);
 
@@ -106,7 +112,7 @@ WorkspaceResult<WorkspaceState> Workspace::move_through_history(std::string_view
       put_back();
       return written.error();
     }
-    if (WorkspaceStatus removed = detail::reconcile_files_after_history_move(*store_, root, session->project, restored);
+    if (WorkspaceStatus removed = detail::reconcile_files_after_history_move(*store_, root, current, restored);
         !removed) {
       put_back();
       return removed.error();
@@ -115,8 +121,9 @@ WorkspaceResult<WorkspaceState> Workspace::move_through_history(std::string_view
     // The cards the step left alone keep the summaries hydration gave them.
     model::Project shown = std::move(restored);
     records::summarize_cards(shown, current);
+    model::Project left = taken.keep();
     update_sessions_for_root(root, shown);
-    base::dispose_later(std::move(current));
+    base::dispose_later(std::move(left));
     return open_state(*session, std::move(shown));
   });
 }

@@ -26,6 +26,34 @@ struct HistoryGroup {
 // A session whose cards hold summaries only.
 ProjectSession new_project_session(std::filesystem::path root, model::Project project);
 
+// A session's project taken out, under the workspace lock, by a step that hands the session a
+// new one when it lands, so that the step does not copy it (each copy of a long project is a
+// pass over every card). A step that ends otherwise gives it back; the bodies it was given
+// meanwhile are let go then, since hydration leaves each card with its body's summary and a
+// session's cards hold summaries only.
+class TakenSessionProject {
+ public:
+  explicit TakenSessionProject(ProjectSession& session)
+      : session_(&session), project_(std::move(session.project)) {}
+  TakenSessionProject(const TakenSessionProject&) = delete;
+  TakenSessionProject& operator=(const TakenSessionProject&) = delete;
+  ~TakenSessionProject() { give_back(); }
+
+  model::Project& project() { return project_; }
+
+  // Puts the project back into the session (once).
+  void give_back();
+  // The project, for a step about to hand the session a new one: nothing is given back.
+  model::Project keep() {
+    session_ = nullptr;
+    return std::move(project_);
+  }
+
+ private:
+  ProjectSession* session_;
+  model::Project project_;
+};
+
 // Field-by-field equality of two projects; lists compare in order.
 inline bool project_equals(const model::Project& a, const model::Project& b) { return a == b; }
 

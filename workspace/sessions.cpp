@@ -23,6 +23,13 @@ ProjectSession new_project_session(fs::path root, model::Project project) {
   return ProjectSession{std::move(root), std::move(project)};
 }
 
+void TakenSessionProject::give_back() {
+  if (session_ == nullptr) return;
+  for (model::Card& card : project_.cards) card.body.clear();
+  session_->project = std::move(project_);
+  session_ = nullptr;
+}
+
 WorkspaceState Workspace::session_for_window(std::string_view window) {
   Guard lock = workspace_lock_.lock();
   const ProjectSession* session = find_session(window);

@@ -93,6 +93,67 @@ TEST_F(WorkspaceTest, ARefusingRuleLeavesTheSessionAsItWas) {
   EXPECT_FALSE(history_of("main").can_undo);
 }
 
+// A step that takes the window's project and ends without handing it a new one gives it back
+// as a session holds it: summaries only. A body left in it would stand for the card's file from
+// then on, and hide a change made to that file outside (here read back by a find).
+TEST_F(WorkspaceTest, AStepThatEndsWithoutANewProjectLeavesNoBodyInTheSession) {
+  struct Case {
+    const char* name;
+    bool answers_ok;
+    std::function<std::string(Workspace&, HookedStore&)> step;
+  };
+  const std::vector<Case> cases = {
+      {"a refusing rule", false,
+       [](Workspace& workspace, HookedStore&) {
+         return outcome(workspace.run_change("main", "Rename", [](model::Project& project) -> WorkspaceStatus {
+           project.cards.front().title = "Half done";
+           return Error{"card not found"};
+         }));
+       }},
+      {"an unchanged result", true,
+       [](Workspace& workspace, HookedStore&) {
+         return outcome(workspace.run_change("main", "Rename", [](model::Project&) { return WorkspaceStatus{}; }));
+       }},
+      {"a failed save", false,
+       [](Workspace& workspace, HookedStore& store) {
+         store.fail_saves = true;
+         std::string said = outcome(workspace.run_change("main", "Rename", [](model::Project& project) {
+           project.cards.front().set_body("Lost words.");
+           return WorkspaceStatus{};
+         }));
+         store.fail_saves = false;
+         return said;
+       }},
+      {"a failed undo", false,
+       [](Workspace& workspace, HookedStore& store) {
+         store.fail_saves = true;
+         std::string said = outcome(workspace.undo_project("main"));
+         store.fail_saves = false;
+         return said;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = create(std::string("Novel ") + c.name);
+    ASSERT_EQ(outcome(add_card("main", "Harbour", "The lamp of the lighthouse.")), "ok");
+    const std::string said = c.step(*workspace_, *store_);
+    EXPECT_EQ(said == "ok", c.answers_ok) << said;
+
+    const fs::path file = root / "cards" / "Harbour.md";
+    std::string text = read_text(file);
+    ASSERT_NE(text.find("The lamp of the lighthouse."), std::string::npos);
+    text.replace(text.find("The lamp of the lighthouse."), 27, "A candle in the window.");
+    write_text(file, text);
+    records::FindRequest request;
+    request.query = "candle";
+    request.scope.whole_project = true;
+    request.fields.all = true;
+    WorkspaceResult<std::vector<records::FindMatch>> found = workspace_->find_in_project("main", request);
+    ASSERT_EQ(outcome(found), "ok");
+    EXPECT_EQ(found->size(), 1u);
+  }
+}
+
 // A failed save puts the files written so far back and keeps the previous project everywhere.
 TEST_F(WorkspaceTest, AFailedSavePutsTheFilesBack) {
   const fs::path root = create("Novel");
