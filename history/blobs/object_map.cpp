@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace norvi::history {
 
@@ -137,6 +138,25 @@ std::map<std::string, std::string> ObjectMap::to_std_map() const {
   std::map<std::string, std::string> map;
   for (const auto& [name, blob] : *this) map.emplace_hint(map.end(), name, blob);
   return map;
+}
+
+std::vector<ObjectMap::SharedRow> ObjectMap::shared_rows(const ObjectMap& other) const {
+  std::unordered_map<const Run*, std::size_t> there;
+  there.reserve(other.runs_.size());
+  std::size_t at = 0;
+  for (const std::shared_ptr<Run>& run : other.runs_) {
+    there.emplace(run.get(), at);
+    at += run->entries.size();
+  }
+  std::vector<SharedRow> rows;
+  at = 0;
+  for (const std::shared_ptr<Run>& run : runs_) {
+    if (const auto found = there.find(run.get()); found != there.end()) {
+      rows.push_back(SharedRow{at, found->second, run->entries.size()});
+    }
+    at += run->entries.size();
+  }
+  return rows;
 }
 
 bool operator==(const ObjectMap& a, const ObjectMap& b) {

@@ -99,6 +99,17 @@ class ObjectMap {
   // The same entries as a std::map.
   std::map<std::string, std::string> to_std_map() const;
 
+  // A row of entries that this map and another hold as one shared run: the same entries, known
+  // without a look at them.
+  struct SharedRow {
+    std::size_t here;   // the place of its first entry in this map's order
+    std::size_t there;  // and in the other map's
+    std::size_t count;
+  };
+  // The rows this map shares with `other`, in this map's order (a map made from a copy of the
+  // other shares every run that neither changed).
+  std::vector<SharedRow> shared_rows(const ObjectMap& other) const;
+
   friend bool operator==(const ObjectMap& a, const ObjectMap& b);
 
  private:

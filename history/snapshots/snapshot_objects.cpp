@@ -661,6 +661,7 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
   by_id.reserve(objects.size());
   std::vector<CardCache::Named> known = std::move(cards.cards);
   std::vector<std::size_t> known_places = std::move(cards.listed_at);
+  const SharedObjectMap known_objects = std::move(cards.objects);
   cards.cards.clear();
   cards.listed_at.clear();
   cards.objects.reset();
@@ -668,9 +669,36 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
   bool aligned = true;
   {
     auto [object, cards_end] = card_objects(objects);
+    // The rows of entries the state's map shares with the map of the state the cache names
+    // (the cache's cards are that map's card objects, in its order): a card there is the
+    // cache's card at the same place among them, found without comparing ids or blobs. After
+    // an undo or a redo the maps share all but the runs of the entries that changed.
+    std::vector<ObjectMap::SharedRow> shared;
+    std::size_t known_from = 0;
+    if (known_objects != nullptr) {
+      const auto [known_begin, known_end] = card_objects(*known_objects);
+      if (static_cast<std::size_t>(std::distance(known_begin, known_end)) == known.size()) {
+        shared = objects.shared_rows(*known_objects);
+        known_from = cards_from(*known_objects);
+      }
+    }
+    std::size_t entry = cards_from(objects);  // the place of `object` in the map's order
+    std::size_t row = 0;
     std::size_t next = 0;
-    for (; object != cards_end; ++object) {
+    for (; object != cards_end; ++object, ++entry) {
       StateCard card{std::string_view(object->first).substr(kCardObjectPrefix.size()), &object->second, npos, {}};
+      while (row < shared.size() && shared[row].here + shared[row].count <= entry) ++row;
+      if (row < shared.size() && shared[row].here <= entry) {
+        const std::size_t there = shared[row].there + (entry - shared[row].here);
+        if (there >= known_from && there - known_from < known.size()) {
+          const std::size_t at = there - known_from;
+          aligned = aligned && at == by_id.size();
+          if (still_there(object->second)) card.known_at = at;
+          next = at + 1;
+          by_id.push_back(std::move(card));
+          continue;
+        }
+      }
       while (next < known.size() && known[next].card.id < card.id) ++next;
       if (next < known.size() && known[next].card.id == card.id) {
         aligned = aligned && next == by_id.size();

@@ -142,6 +142,54 @@ TEST(ObjectMapTest, EqualityFollowsTheEntriesNotHowTheyWerePutIn) {
   expect_same(converted, entries);
 }
 
+// The rows a map shares with another hold the same entries at the places given in both (what
+// a reader takes from them without comparing), and a copy changed in a few places shares all
+// but the runs of those places.
+TEST(ObjectMapTest, SharedRowsHoldTheSameEntriesInBothMaps) {
+  Reference entries;
+  for (std::uint32_t n = 0; n < 700; ++n) entries.emplace(card_name(n), fmt::format("{:064}", n));
+  ObjectMap base;
+  for (const auto& [name, blob] : entries) base.emplace_hint(base.end(), name, blob);
+
+  struct Case {
+    const char* what;
+    ObjectMap map;
+    std::size_t at_least_shared;  // entries in the rows, at the fewest
+    std::size_t at_most_shared;
+  };
+  ObjectMap one_blob = base;
+  one_blob.insert_or_assign(card_name(350), "x");
+  ObjectMap added = base;
+  for (std::uint32_t n = 0; n < 140; ++n) added.emplace(card_name(100) + fmt::format("-{:03}", n), "new");
+  ObjectMap removed = base;
+  removed.erase(card_name(0));
+  removed.erase(card_name(699));
+  const std::vector<Case> cases = {
+      {"a copy", base, 700, 700},
+      {"one blob changed", one_blob, 700 - 64, 699},
+      {"a run split by what was added", added, 700 - 128, 699},
+      {"the first and the last removed", removed, 700 - 128, 698},
+      {"built apart", ObjectMap(entries), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<ObjectMap::value_type> here(c.map.begin(), c.map.end());
+    const std::vector<ObjectMap::value_type> there(base.begin(), base.end());
+    std::size_t shared = 0;
+    std::size_t after = 0;
+    for (const ObjectMap::SharedRow& row : c.map.shared_rows(base)) {
+      EXPECT_GE(row.here, after) << "rows come in the map's order";
+      after = row.here + row.count;
+      ASSERT_LE(row.here + row.count, here.size());
+      ASSERT_LE(row.there + row.count, there.size());
+      for (std::size_t i = 0; i < row.count; ++i) EXPECT_EQ(here[row.here + i], there[row.there + i]);
+      shared += row.count;
+    }
+    EXPECT_GE(shared, c.at_least_shared);
+    EXPECT_LE(shared, c.at_most_shared);
+  }
+}
+
 TEST(ObjectMapTest, AnEmptyMapHoldsNothing) {
   const ObjectMap map;
   EXPECT_TRUE(map.begin() == map.end());

@@ -1042,6 +1042,76 @@ TEST_F(ProjectHistoryStoreTest, CachingStoresWriteTheSameFilesAsReadingAfresh) {
   EXPECT_EQ(cache_answers, afresh_answers);
 }
 
+// A project long enough that its objects lie in many runs: cards edited at its start, in its
+// middle and at its end, one added and one removed, then every step undone and redone, and an
+// undo after a restart. Through the cache, where a state read back shares all but a few runs
+// with the one read before, every answer is the one read afresh.
+void run_long_project_session(const fs::path& root, HistoryCaching caching, std::vector<model::Project>& answers) {
+  model::testing::ScriptedIds ids;
+  model::ScopedIdSource scoped_ids(ids);
+  FixedClock clock(kStart);
+  ScopedHistoryClock scoped_clock(clock);
+  model::Project p0 = sample_project();
+  for (int n = 0; n < 300; ++n) {
+    model::Card card = model::Card::create(fmt::format("Scene {}", n));
+    card.id = fmt::format("card-{:03}", n);
+    card.set_body(fmt::format("Scene {} as first written.\n", n));
+    p0.push_card(std::move(card));
+  }
+  std::vector<model::Project> states = {p0};
+  for (const char* id : {"card-000", "card-150", "card-299", "card-151"}) {
+    states.push_back(with_body(states.back(), id, fmt::format("{} rewritten.\n", id)));
+  }
+  model::Project added = states.back();
+  model::Card extra = model::Card::create("Scene extra");
+  extra.id = "card-150a";
+  extra.set_body("Between two scenes.\n");
+  added.push_card(std::move(extra));
+  states.push_back(std::move(added));
+  model::Project removed = states.back();
+  model::remove_card_by_id(removed.cards, "card-010");
+  states.push_back(std::move(removed));
+
+  auto store = std::make_unique<ProjectHistoryStore>(kOrigin, caching);
+  ASSERT_EQ(outcome_text(store->ensure_history(root, states.front())), "ok");
+  for (std::size_t i = 1; i < states.size(); ++i) {
+    // An hour between steps: none merges into the one before.
+    clock.set(kStart + static_cast<std::int64_t>(i) * 3'600'000);
+    ASSERT_EQ(outcome_text(store->record_change(root, "Edit card", states[i - 1], states[i])), "ok");
+  }
+  model::Project current = states.back();
+  auto step = [&](bool back) {
+    auto moved = back ? store->undo(root, current) : store->redo(root, current);
+    ASSERT_EQ(outcome_text(moved), "ok");
+    ASSERT_TRUE(moved->has_value());
+    current = **moved;
+    answers.push_back(current);
+  };
+  for (std::size_t i = 1; i < states.size(); ++i) ASSERT_NO_FATAL_FAILURE(step(true));
+  for (std::size_t i = 1; i < states.size(); ++i) ASSERT_NO_FATAL_FAILURE(step(false));
+  store = std::make_unique<ProjectHistoryStore>(kOrigin, caching);
+  ASSERT_EQ(outcome_text(store->ensure_history(root, current)), "ok");
+  ASSERT_EQ(outcome_text(store->record_external_changes(root, current)), "ok");
+  ASSERT_NO_FATAL_FAILURE(step(true));
+  ASSERT_NO_FATAL_FAILURE(step(true));
+}
+
+TEST_F(ProjectHistoryStoreTest, UndoAndRedoOfALongProjectThroughTheCacheAnswerWhatIsReadAfresh) {
+  std::vector<model::Project> afresh;
+  std::vector<model::Project> cached;
+  ASSERT_NO_FATAL_FAILURE(run_long_project_session(base() / "afresh", HistoryCaching::none, afresh));
+  ASSERT_NO_FATAL_FAILURE(run_long_project_session(base() / "cache", HistoryCaching::on, cached));
+  ASSERT_EQ(cached.size(), afresh.size());
+  for (std::size_t i = 0; i < afresh.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(cached[i] == afresh[i]);
+  }
+  // The undos went back to the first state, the redos forward to the last.
+  EXPECT_EQ(afresh[5].card_by_id("card-000")->body, "Scene 0 as first written.\n");
+  EXPECT_EQ(afresh[11].card_by_id("card-151")->body, "card-151 rewritten.\n");
+  EXPECT_EQ(afresh[11].card_by_id("card-010"), nullptr);
+}
+
 // Records each state as a change from the one before, the first ensured, by a store of the
 // given caching on scripted ids and a fixed clock.
 void record_states_in(const fs::path& folder, HistoryCaching caching, const std::vector<model::Project>& states,
