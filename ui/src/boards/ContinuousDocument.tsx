@@ -23,6 +23,7 @@ import { faceStyle } from './tileText';
 import type { BoardRecord, CardRecord, ProjectRecord } from '../native/records';
 import { messageOf } from '../native/errors';
 import { setWorkspace } from '../workspace/workspaceStore';
+import { useCardLookup, type CardLookup } from './cardLookup';
 
 export { pageHtml } from './pagePreview';
 
@@ -207,7 +208,7 @@ const OverviewBars = memo(function OverviewBars({
   onJump,
 }: {
   entries: DocumentEntry[];
-  cardsById: ReadonlyMap<string, CardRecord>;
+  cardsById: CardLookup<CardRecord>;
   weights: number[];
   current: number;
   onJump: (at: number) => void;
@@ -299,7 +300,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const entries = useMemo(() => documentEntries(board), [board]);
   const ids = useMemo(() => entries.map((e) => e.cardId), [entries]);
   const idsKey = ids.join(',');
-  const cardsById = useMemo(() => new Map(project.cards.map((c) => [c.id, c])), [project.cards]);
+  const cardsById = useCardLookup(project.cards);
   const [navigating, setNavigating] = useState(false);
   const scroller = useRef<HTMLDivElement>(null);
   const list = useRef<HTMLDivElement>(null);

@@ -20,6 +20,7 @@ import { faceFieldLines, shownImage } from './tileText';
 import type { BoardRecord, CardRecord, ProjectRecord, SectionNode } from '../native/records';
 import { clampZoom, stepZoom, wheelZoomStep, zoomReadout } from './zoom';
 import { sameItems, useKeptWhileEqual, useLatestCallback } from '../kit/latest';
+import { useCardLookup, type CardLookup } from './cardLookup';
 
 /** The padding around the board's columns (p-4) and the least height of a column, in pixels. */
 const BOARD_PADDING = 16;
@@ -49,7 +50,7 @@ interface ViewContext {
   justDragged: React.MutableRefObject<number>;
   newCardColumn: string | null;
   setNewCardColumn: (column: string | null) => void;
-  cardsById: ReadonlyMap<string, CardRecord>;
+  cardsById: CardLookup<CardRecord>;
   tileActions: TileActions;
   columnActions: ColumnActions;
 }
@@ -535,7 +536,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
     return () => observer.disconnect();
   }, [zoom, listMode]);
 
-  const cardsById = useMemo(() => new Map(project.cards.map((c) => [c.id, c])), [project.cards]);
+  const cardsById = useCardLookup(project.cards);
   const ctx: ViewContext = { props, controller, board, draggingCard, setDraggingCard, justDragged, newCardColumn, setNewCardColumn, cardsById, tileActions, columnActions };
   const real = hasRealSectionTree(board);
   const canvas = canvasStyle(board.settings.background, (path) => cardImageUrl(props.projectRoot, path));

@@ -26,3 +26,8 @@ export function useKeptWhileEqual<T>(value: T, equal: (a: T, b: T) => boolean): 
 export function sameItems<T>(a: readonly T[], b: readonly T[], sameItem: (x: T, y: T) => boolean = Object.is): boolean {
   return a.length === b.length && a.every((item, i) => sameItem(item, b[i]));
 }
+
+/** Whether two lists of records hold the same ids in the same places. */
+export function sameIdsInPlace<T extends { id: string }>(a: readonly T[], b: readonly T[]): boolean {
+  return sameItems(a, b, (x, y) => x === y || x.id === y.id);
+}

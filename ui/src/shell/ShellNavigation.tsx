@@ -3,7 +3,7 @@
 // shows changed (the project's name, boards and filters, whether some card is on no board, the
 // selection): a change of a card's content leaves it as it was.
 import { memo, useCallback, useMemo, useRef } from 'react';
-import { useLatestCallback } from '../kit/latest';
+import { sameIdsInPlace, useKeptWhileEqual, useLatestCallback } from '../kit/latest';
 import { ProjectNavigation, type ProjectNavigationProps } from './ProjectNavigation';
 import type { useShellDialogs } from './ShellDialogs';
 import { hasCardsWithoutBoards } from './selection';
@@ -13,6 +13,10 @@ type Wired = 'onNewBoard' | 'onNewTimeline' | 'onNewFilter' | 'savedFilterAction
 
 const MemoNavigation = memo(ProjectNavigation);
 
+/** Whether both projects (or neither) hold the same boards and the same card ids in the same places. */
+const samePlacing = (a: Project | null, b: Project | null) =>
+  a === b || (a !== null && b !== null && a.boards === b.boards && sameIdsInPlace(a.cards, b.cards));
+
 export function ShellNavigation({
   shellDialogs,
   project,
@@ -21,7 +25,9 @@ export function ShellNavigation({
   // The menus' entries run the dialogs of the latest draw, however long ago the navigation was drawn.
   const dialogs = useRef(shellDialogs);
   dialogs.current = shellDialogs;
-  const cardsWithoutBoards = project ? hasCardsWithoutBoards(project) : false;
+  // Asked again only when the boards or the cards' ids changed, not a card's content.
+  const placing = useKeptWhileEqual(project, samePlacing);
+  const cardsWithoutBoards = useMemo(() => (placing ? hasCardsWithoutBoards(placing) : false), [placing]);
   const { name, boards, filters } = project ?? {};
   const shown = useMemo(() => (name === undefined ? null : { name, boards: boards!, filters }), [name, boards, filters]);
   return (

@@ -1,0 +1,41 @@
+// The board views' lookup of cards by id, drawn after drawn: each lookup answers the latest
+// list's objects, whether the places of the ids were kept from the list before or made again.
+import { renderHook } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import { useCardLookup } from './cardLookup';
+
+type Card = { id: string; title: string };
+const card = (id: string, title = id): Card => ({ id, title });
+
+describe('useCardLookup', () => {
+  const a = card('a');
+  const b = card('b');
+  const c = card('c');
+  const cases: { name: string; after: Card[]; present: Record<string, string>; absent: string[] }[] = [
+    { name: 'one card changed in its place', after: [a, card('b', 'b at night'), c], present: { a: 'a', b: 'b at night', c: 'c' }, absent: [] },
+    { name: 'the same objects', after: [a, b, c], present: { a: 'a', b: 'b', c: 'c' }, absent: [] },
+    { name: 'the ids moved', after: [c, card('a', 'a moved'), b], present: { a: 'a moved', b: 'b', c: 'c' }, absent: [] },
+    { name: 'a card removed', after: [a, c], present: { a: 'a', c: 'c' }, absent: ['b'] },
+    { name: 'a card added', after: [a, b, c, card('d')], present: { a: 'a', d: 'd' }, absent: ['e'] },
+    { name: 'an id repeated: the later one', after: [a, card('a', 'a again'), c], present: { a: 'a again', c: 'c' }, absent: ['b'] },
+  ];
+  for (const c2 of cases) {
+    it(`answers the latest list after ${c2.name}`, () => {
+      const { result, rerender } = renderHook(({ cards }) => useCardLookup(cards), { initialProps: { cards: [a, b, c] } });
+      expect(result.current.get('b')).toBe(b);
+      rerender({ cards: c2.after });
+      for (const [id, title] of Object.entries(c2.present)) {
+        expect(result.current.has(id)).toBe(true);
+        expect(result.current.get(id)?.title).toBe(title);
+      }
+      for (const id of c2.absent) {
+        expect(result.current.has(id)).toBe(false);
+        expect(result.current.get(id)).toBeUndefined();
+      }
+      // And again from the second list on, where the places may be the ones kept.
+      const changedAgain = c2.after.map((x, at) => (at === 0 ? { ...x, title: 'first again' } : x));
+      rerender({ cards: changedAgain });
+      expect(result.current.get(changedAgain[0].id)?.title).toBe(changedAgain.filter((x) => x.id === changedAgain[0].id).pop()!.title);
+    });
+  }
+});

@@ -1,0 +1,35 @@
+// The cards of a project by id, as the board views look them up on every draw. A long project's
+// answers hold the same ids in the same places after most changes (one card's content changed):
+// the places of the ids are then kept from the draw before, and only the lookup, which reads the
+// latest list, is new.
+import { useMemo, useRef } from 'react';
+import { sameIdsInPlace } from '../kit/latest';
+
+export interface CardLookup<T> {
+  get(id: string): T | undefined;
+  has(id: string): boolean;
+}
+
+/** The place of each id in the list (a later one of an id repeated). */
+export function placesOfIds(cards: readonly { id: string }[]): Map<string, number> {
+  const places = new Map<string, number>();
+  cards.forEach((card, at) => places.set(card.id, at));
+  return places;
+}
+
+/** A lookup of `cards` by id, new with each list; the places are those of the list before while the ids stand where they stood. */
+export function useCardLookup<T extends { id: string }>(cards: readonly T[]): CardLookup<T> {
+  const before = useRef<{ cards: readonly T[]; places: Map<string, number> } | null>(null);
+  return useMemo(() => {
+    const kept = before.current;
+    const places = kept && sameIdsInPlace(kept.cards, cards) ? kept.places : placesOfIds(cards);
+    before.current = { cards, places };
+    return {
+      get: (id: string) => {
+        const at = places.get(id);
+        return at === undefined ? undefined : cards[at];
+      },
+      has: (id: string) => places.has(id),
+    };
+  }, [cards]);
+}
