@@ -260,6 +260,15 @@ function registerKanban(test, { binary, artifacts }) {
       // Scene 90 dragged to Done, then back in front of Scene 95 deep down the long column.
       await drag(page, await center(page, `[data-card-id="${idOf['Scene 90']}"]`), await center(page, `section[id="column-${done.id}"]`));
       await waitFor(() => boardOnDisk(root, 'Long', titles).Done.includes('Scene 90'), 'Scene 90 in Done on disk');
+      // A tile is as wide in the long column, which scrolls, as in Done, which does not: the
+      // scroll bar's room is kept either way, so no tile is laid out again when a column begins
+      // (or stops) to scroll.
+      const widths = await page.evaluate(
+        (longId, doneId) => [longId, doneId].map((id) => document.querySelector(`section[id="column-${id}"] [data-card-id]`)?.getBoundingClientRect().width),
+        column.id,
+        done.id,
+      );
+      assert.ok(widths[0] > 0 && widths[0] === widths[1], `tile widths ${widths.join(', ')}`);
       const middle = await center(page, list);
       await page.mouse.move(middle.x, middle.y);
       await page.mouse.wheel({ deltaY: 400 });

@@ -164,7 +164,11 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
       }}
     >
       <ColumnHeader column={column.id} name={column.name} count={cards.length} position={position} rowLength={rowLength} actions={ctx.columnActions} />
-      <div ref={listRef} className="flex min-h-12 flex-col gap-2 overflow-y-auto px-2 pb-1 pt-1">
+      {/* The scroll bar's room is kept whether or not the list scrolls: the tiles are laid out
+          at one width when the column measures its list and when it shrinks it to fit, instead of
+          every tile being laid out again without the room (and a change of one tile costing a
+          layout of all), and they keep their width when the column begins to scroll. */}
+      <div ref={listRef} className="flex min-h-12 flex-col gap-2 overflow-y-auto pb-1 pl-2 pr-0.5 pt-1 [scrollbar-gutter:stable]">
         {tiles.range.before > 0 && <div aria-hidden className="shrink-0" style={{ height: tiles.range.before }} />}
         {shown.map((card, at) => {
           const i = tiles.range.start + at;
