@@ -33,7 +33,7 @@ beforeAll(() => {
 const backend = { getShortcutOverrides: () => Promise.resolve({}) } as unknown as Backend;
 
 // A project made afresh, as the page's JSON.parse makes every arriving state.
-const project = (titleOfB: string): ProjectRecord =>
+const project = (titleOfB: string, without: string[] = []): ProjectRecord =>
   JSON.parse(
     JSON.stringify({
       name: 'Novel',
@@ -50,7 +50,7 @@ const project = (titleOfB: string): ProjectRecord =>
         { id: 'a', title: 'Harbour', body: '', bodyExcerpt: 'The tide is out.', bodyWordCount: 4, fields: {} },
         { id: 'b', title: titleOfB, body: '', bodyExcerpt: 'Lamps along the quay.', bodyWordCount: 4, fields: {} },
         { id: 'c', title: 'Market', body: '', bodyExcerpt: 'Fish and rope.', bodyWordCount: 3, fields: {} },
-      ],
+      ].filter((card) => !without.includes(card.id)),
       fields: [],
     }),
   ) as ProjectRecord;
@@ -79,6 +79,21 @@ describe('KanbanBoard tiles', () => {
     drawn.length = 0;
     rerender(view(keepEqual(first, project('Quay at night'))));
     expect(drawn).toEqual(['b']);
+  });
+
+  it('drops the tile of a card that left the project while the column still places it, and shows it again when it comes back', () => {
+    const first = project('Quay');
+    const { container, rerender } = render(view(first));
+    const shown = () => [...container.querySelectorAll('[data-card-id]')].map((tile) => tile.getAttribute('data-card-id'));
+    const count = () => container.querySelector('section h3 span')?.textContent;
+    const gone = keepEqual(first, project('Quay', ['b']));
+    rerender(view(gone));
+    expect(shown()).toEqual(['a', 'c']);
+    expect(count()).toBe('2');
+    rerender(view(keepEqual(gone, project('Quay at night'))));
+    expect(shown()).toEqual(['a', 'b', 'c']);
+    expect(count()).toBe('3');
+    expect(container.querySelector('[data-card-id="b"]')?.textContent).toContain('Quay at night');
   });
 
   it('draws every tile again for a state whose cards are all new objects', () => {

@@ -125,17 +125,20 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
   const column = board.columns.find((c) => c.id === columnId)!;
   const listRef = useRef<HTMLDivElement>(null);
   const [dropAt, setDropAt] = useState<number | null>(null);
-  const cards = useMemo(
-    () => (column.placements ?? []).map((p) => ctx.cardsById.get(p.card)).filter((c): c is CardRecord => !!c),
-    [column.placements, ctx.cardsById],
+  // The ids of the column's cards, made again only when its placements or the project's card ids
+  // change (not for a change of some card's content); the same ids in the same order keep the
+  // list of the draw before. Only the tiles drawn look their cards up.
+  const { cardsById } = ctx;
+  const ids = useKeptWhileEqual(
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `cardsById.ids` stands for what `has` answers
+    useMemo(() => (column.placements ?? []).map((p) => p.card).filter((id) => cardsById.has(id)), [column.placements, cardsById.ids]),
+    sameItems,
   );
-  // The same ids in the same order keep the list of the draw before.
-  const ids = useKeptWhileEqual(useMemo(() => cards.map((c) => c.id), [cards]), sameItems);
   const highlighted = controller.highlight && ids.includes(controller.highlight) ? controller.highlight : null;
   const tiles = useTileWindow(listRef, ids, ctx.draggingCard, highlighted);
   const settings = board.settings;
   const acceptsDrag = (e: DragEvent) => e.dataTransfer.types.includes(CARD_TYPE) || e.dataTransfer.types.includes('text/plain');
-  const shown = cards.slice(tiles.range.start, tiles.range.end);
+  const shown = ids.slice(tiles.range.start, tiles.range.end).map((id) => cardsById.get(id)!);
   return (
     <section
       id={`column-${column.id}`}
@@ -163,7 +166,7 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
         controller.dropOnColumn(e, column.id, listRef.current!);
       }}
     >
-      <ColumnHeader column={column.id} name={column.name} count={cards.length} position={position} rowLength={rowLength} actions={ctx.columnActions} />
+      <ColumnHeader column={column.id} name={column.name} count={ids.length} position={position} rowLength={rowLength} actions={ctx.columnActions} />
       {/* The scroll bar's room is kept whether or not the list scrolls: the tiles are laid out
           at one width when the column measures its list and when it shrinks it to fit, instead of
           every tile being laid out again without the room (and a change of one tile costing a
@@ -191,7 +194,7 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
           );
         })}
         {tiles.range.after > 0 && <div aria-hidden className="shrink-0" style={{ height: tiles.range.after }} />}
-        {dropAt !== null && dropAt >= cards.length && <DropBar last />}
+        {dropAt !== null && dropAt >= ids.length && <DropBar last />}
       </div>
       <div className="px-2 pb-2 pt-1">
         <NewCardSlot ctx={ctx} columnId={column.id} />

@@ -11,19 +11,23 @@ describe('useCardLookup', () => {
   const a = card('a');
   const b = card('b');
   const c = card('c');
-  const cases: { name: string; after: Card[]; present: Record<string, string>; absent: string[] }[] = [
-    { name: 'one card changed in its place', after: [a, card('b', 'b at night'), c], present: { a: 'a', b: 'b at night', c: 'c' }, absent: [] },
-    { name: 'the same objects', after: [a, b, c], present: { a: 'a', b: 'b', c: 'c' }, absent: [] },
-    { name: 'the ids moved', after: [c, card('a', 'a moved'), b], present: { a: 'a moved', b: 'b', c: 'c' }, absent: [] },
-    { name: 'a card removed', after: [a, c], present: { a: 'a', c: 'c' }, absent: ['b'] },
-    { name: 'a card added', after: [a, b, c, card('d')], present: { a: 'a', d: 'd' }, absent: ['e'] },
-    { name: 'an id repeated: the later one', after: [a, card('a', 'a again'), c], present: { a: 'a again', c: 'c' }, absent: ['b'] },
+  // `idsKept`: whether the lookup's `ids` stays the object it was (the board's columns then keep
+  // the ids they found), which it may only where `has` answers as before for every id.
+  const cases: { name: string; after: Card[]; present: Record<string, string>; absent: string[]; idsKept: boolean }[] = [
+    { name: 'one card changed in its place', after: [a, card('b', 'b at night'), c], present: { a: 'a', b: 'b at night', c: 'c' }, absent: [], idsKept: true },
+    { name: 'the same objects', after: [a, b, c], present: { a: 'a', b: 'b', c: 'c' }, absent: [], idsKept: true },
+    { name: 'the ids moved', after: [c, card('a', 'a moved'), b], present: { a: 'a moved', b: 'b', c: 'c' }, absent: [], idsKept: false },
+    { name: 'a card removed', after: [a, c], present: { a: 'a', c: 'c' }, absent: ['b'], idsKept: false },
+    { name: 'a card added', after: [a, b, c, card('d')], present: { a: 'a', d: 'd' }, absent: ['e'], idsKept: false },
+    { name: 'an id repeated: the later one', after: [a, card('a', 'a again'), c], present: { a: 'a again', c: 'c' }, absent: ['b'], idsKept: false },
   ];
   for (const c2 of cases) {
     it(`answers the latest list after ${c2.name}`, () => {
       const { result, rerender } = renderHook(({ cards }) => useCardLookup(cards), { initialProps: { cards: [a, b, c] } });
       expect(result.current.get('b')).toBe(b);
+      const idsBefore = result.current.ids;
       rerender({ cards: c2.after });
+      expect(result.current.ids === idsBefore).toBe(c2.idsKept);
       for (const [id, title] of Object.entries(c2.present)) {
         expect(result.current.has(id)).toBe(true);
         expect(result.current.get(id)?.title).toBe(title);

@@ -8,6 +8,8 @@ import { sameIdsInPlace } from '../kit/latest';
 export interface CardLookup<T> {
   get(id: string): T | undefined;
   has(id: string): boolean;
+  /** The same object while the ids stand where they stood (what `has` answers is then the same). */
+  readonly ids: object;
 }
 
 /** The place of each id in the list (a later one of an id repeated). */
@@ -30,6 +32,7 @@ export function useCardLookup<T extends { id: string }>(cards: readonly T[]): Ca
         return at === undefined ? undefined : cards[at];
       },
       has: (id: string) => places.has(id),
+      ids: places,
     };
   }, [cards]);
 }
