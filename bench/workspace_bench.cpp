@@ -95,7 +95,7 @@ void BM_HydrateBodies(benchmark::State& state) {
   Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
   const records::WorkspaceState shown = f.workspace->session_for_window("main");
   for (auto _ : state) {
-    model::Project project = shown.open()->project;
+    model::Project project = shown.open()->project();
     if (auto hydrated = f.store->hydrate_card_bodies(f.root, project); !hydrated) {
       fail("hydrate_card_bodies", hydrated.error().text());
     }

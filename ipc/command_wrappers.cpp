@@ -55,11 +55,11 @@ std::optional<std::string> state_text_against(const AnswerTarget& target, std::s
   std::shared_ptr<const records::CardFormCache::Written> earlier;
   if (*target.held_cards != 0) earlier = lists.find(target.window, *target.held_cards);
   records::CardFormCache::Written sent;
-  sent.cards.reserve(open->project.cards.size());
+  sent.cards.reserve(open->project().cards.size());
   std::string text = write(earlier.get(), sent);
   // Every card and board the value wrote must be one of the state's: a number stands for one
   // only there.
-  if (sent.cards.size() != open->project.cards.size() || sent.boards.size() != open->project.boards.size()) {
+  if (sent.cards.size() != open->project().cards.size() || sent.boards.size() != open->project().boards.size()) {
     return std::nullopt;
   }
   cards.base = earlier ? *target.held_cards : 0;

@@ -57,7 +57,7 @@ Result<CurrentProject> current_project(const CommandContext& context) {
   const records::WorkspaceState state = workspace.session_for_window(context.window_label);
   const auto* open = state.open();
   if (open == nullptr) return make_error(std::string(kNoHistoryProjectText));
-  model::Project project = open->project;
+  model::Project project = open->project();
   std::vector<std::string> ids;
   ids.reserve(project.cards.size());
   for (const auto& card : project.cards) ids.push_back(card.id);

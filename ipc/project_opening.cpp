@@ -112,7 +112,7 @@ Result<bool> focus_existing_project_window(const CommandContext& context, const 
 void record_recent_project(const CommandContext& context, const WorkspaceState& state) {
   const auto* open = state.open();
   if (open == nullptr || !context.services.recents) return;
-  (void)context.services.recents->record_opened(open->root, open->project.name);
+  (void)context.services.recents->record_opened(open->root, open->project().name);
 }
 
 Status remember_tutorial_project(const CommandContext& context, const WorkspaceState& state,

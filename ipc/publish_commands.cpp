@@ -50,7 +50,7 @@ Result<PublishSource> load_publish_source(const CommandContext& context, const s
     if (!project) return project.error();
     return PublishSource{std::move(*project), *root};
   }
-  PublishSource source{open->project, *root};
+  PublishSource source{open->project(), *root};
   const model::Board* board = source.project.board_by_id(board_id);
   if (board == nullptr) return source;
   std::set<std::string> placed;

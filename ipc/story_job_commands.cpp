@@ -58,7 +58,7 @@ Result<OpenProject> window_project(const CommandContext& context, workspace::Wor
   records::WorkspaceState state = workspace.session_for_window(context.window_label);
   const auto* open = state.open();
   if (open == nullptr) return make_error(std::string(missing));
-  return OpenProject{open->root, open->project};
+  return OpenProject{open->root, open->project()};
 }
 
 ai::CardBodies card_bodies(const CommandContext& context, workspace::Workspace& workspace) {

@@ -91,7 +91,7 @@ Result<records::WorkspaceState> open_session(const CommandContext& context, cons
 
 const model::Project* project_of(const records::WorkspaceState& state) {
   const auto* open = state.open();
-  return open == nullptr ? nullptr : &open->project;
+  return open == nullptr ? nullptr : &open->project();
 }
 
 // The card, board or saved filter of the state's project with the id, or null.

@@ -8,7 +8,7 @@
 namespace norvi::ipc {
 
 std::string project_window_title(const records::WorkspaceState& state) {
-  if (const auto* open = state.open()) return open->project.name + " \u2014 Norvi";
+  if (const auto* open = state.open()) return open->project().name + " \u2014 Norvi";
   return "Norvi";
 }
 

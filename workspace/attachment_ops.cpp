@@ -72,7 +72,7 @@ WorkspaceResult<WorkspaceState> Workspace::set_card_image(std::string_view windo
       Guard lock = workspace_lock_.lock();
       const ProjectSession* session = find_session(window);
       if (session == nullptr) return WorkspaceError::no_project_open();
-      if (session->project.card_by_id(card) == nullptr) return WorkspaceError::message("card not found");
+      if (session->project->card_by_id(card) == nullptr) return WorkspaceError::message("card not found");
       root = session->root;
     }
     // The card's id becomes part of a file name.

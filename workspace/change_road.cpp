@@ -21,9 +21,8 @@ struct Workspace::SavedChange {
   fs::path root;
   model::Project before;  // card bodies loaded
   model::Project after;   // card bodies loaded
-  model::Project shown;   // `after` with summaries only, as the sessions now hold it
+  std::shared_ptr<const model::Project> shown;  // `after` with summaries only: the sessions' own
   model::ProjectChange change;  // what differs between `before` and `after`
-  std::uint64_t handing = 0;  // the handing of `shown` to the sessions
   WorkspaceState state;   // aligning form: the window's state right after the save
   bool grouped = false;   // recording form: the window has an open history group
 };
@@ -56,9 +55,9 @@ WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_vi
   // Hydration gave every card the summary of its body, so only the cards the rule changed are
   // summarized again.
   model::Project shown = records::summarized_copy(working, before.project());
-  SavedChange change{session->root, before.keep(), std::move(working), std::move(shown), std::move(described),
-                     0, {}, false};
-  change.handing = update_sessions_for_root(session->root, change.shown);
+  SavedChange change{session->root, before.keep(), std::move(working), nullptr, std::move(described), {}, false};
+  update_sessions_for_root(session->root, std::move(shown));
+  change.shown = session->project;
   if (aligned) {
     change.state = open_state(*session);
   } else {
@@ -93,10 +92,10 @@ WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, s
         if (session == nullptr) return WorkspaceError::no_project_open();
         // Another change reached the project meanwhile: it stands on this one, so nothing is
         // rolled back.
-        if (!project_equals(session->project, change.shown)) return recorded.error();
+        if (!project_equals(*session->project, *change.shown)) return recorded.error();
         model::Project previous = change.before;
         records::summarize_cards(previous);
-        update_sessions_for_root(change.root, previous);
+        update_sessions_for_root(change.root, std::move(previous));
         if (WorkspaceStatus back = restore_files(change.root, change.after, change.before, /*strict=*/true); !back) {
           return back.error();
         }
@@ -107,10 +106,7 @@ WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, s
     Guard lock = workspace_lock_.lock();
     const ProjectSession* session = find_session(window);
     if (session == nullptr) return WorkspaceError::no_project_open();
-    // A session that still holds what this change handed it is answered with that project,
-    // which is not needed any more, instead of a copy.
-    WorkspaceState state =
-        session->handed == change.handing ? open_state(*session, std::move(change.shown)) : open_state(*session);
+    WorkspaceState state = open_state(*session);
     // The project before and after, bodies and all, are let go of while the answer goes out.
     base::dispose_later(std::move(change));
     return state;
@@ -159,10 +155,10 @@ WorkspaceResult<WorkspaceState> Workspace::run_change_with_files(std::string_vie
     Guard lock = workspace_lock_.lock();
     const ProjectSession* session = find_session(window);
     if (!recorded) {
-      if (change != nullptr && session != nullptr && project_equals(session->project, change->shown)) {
+      if (change != nullptr && session != nullptr && project_equals(*session->project, *change->shown)) {
         model::Project previous = change->before;
         records::summarize_cards(previous);
-        update_sessions_for_root(change->root, previous);
+        update_sessions_for_root(change->root, std::move(previous));
         (void)restore_files(change->root, change->after, change->before, /*strict=*/false);
       }
       discard();
@@ -188,7 +184,7 @@ WorkspaceStatus Workspace::with_file_history(std::string_view window, std::strin
         grouped = history_groups_.find(window) != history_groups_.end();
       }
       root = session->root;
-      copy = session->project;
+      copy = *session->project;
       if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, copy); !hydrated) return hydrated.error();
     }
     Guard history_write = history_write_lock_.lock();

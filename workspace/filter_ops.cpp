@@ -65,7 +65,7 @@ WorkspaceResult<WorkspaceState> delete_filter(Workspace& workspace, std::string_
   const WorkspaceState shown = workspace.session_for_window(window);
   const auto* open = shown.open();
   if (open == nullptr) return WorkspaceError::no_project_open();
-  if (find_filter(open->project, filter_id) == nullptr) {
+  if (find_filter(open->project(), filter_id) == nullptr) {
     return WorkspaceError::message("filter not found");
   }
   using Site = Workspace::ChangeSite;

@@ -28,7 +28,7 @@ WorkspaceResult<std::vector<records::FindMatch>> Workspace::find_in_project(std:
       const ProjectSession* session = find_session(window);
       if (session == nullptr) return WorkspaceError::no_project_open();
       root = session->root;
-      copy = session->project;
+      copy = *session->project;
     }
     if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, copy); !hydrated) return hydrated.error();
     return aids::find_in_cards(copy, request, first);

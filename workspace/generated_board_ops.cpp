@@ -81,7 +81,7 @@ WorkspaceResult<records::GeneratedBoardResult> generate_board_from_story(
   if (!state) return state.error();
 
   if (const auto* open = state->open()) {
-    const std::int64_t words_after = detail::sum_card_words(open->project, settings);
+    const std::int64_t words_after = detail::sum_card_words(open->project(), settings);
     if (words_after != words_before) {
       const std::string board(board_id);
       update_word_count_after_change(

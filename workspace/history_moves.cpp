@@ -122,9 +122,9 @@ WorkspaceResult<WorkspaceState> Workspace::move_through_history(std::string_view
     model::Project shown = std::move(restored);
     records::summarize_cards(shown, current);
     model::Project left = taken.keep();
-    update_sessions_for_root(root, shown);
+    update_sessions_for_root(root, std::move(shown));
     base::dispose_later(std::move(left));
-    return open_state(*session, std::move(shown));
+    return open_state(*session);
   });
 }
 
@@ -134,7 +134,7 @@ WorkspaceStatus Workspace::begin_project_history_group(std::string_view window, 
     Guard lock = workspace_lock_.lock();
     const ProjectSession* session = find_session(window);
     if (session == nullptr) return WorkspaceError::no_project_open();
-    model::Project copy = session->project;
+    model::Project copy = *session->project;
     if (store::StoreStatus hydrated = store_->hydrate_card_bodies(session->root, copy); !hydrated) {
       return hydrated.error();
     }
@@ -162,7 +162,7 @@ WorkspaceResult<WorkspaceState> Workspace::end_project_history_group(std::string
     const ProjectSession* session = find_session(window);
     if (session == nullptr) return WorkspaceError::no_project_open();
     if (!group) return open_state(*session);
-    model::Project copy = session->project;
+    model::Project copy = *session->project;
     if (store::StoreStatus hydrated = store_->hydrate_card_bodies(session->root, copy); !hydrated) {
       return hydrated.error();
     }

@@ -324,7 +324,7 @@ WorkspaceStatus Workspace::save_as_template(std::string_view window, std::string
     const fs::path target = *templates / *trimmed;
     if (path_taken(target)) return WorkspaceError::message(fmt::format("template {} already exists", *trimmed));
 
-    model::Project copy = session->project;
+    model::Project copy = *session->project;
     if (store::StoreStatus hydrated = store_->hydrate_card_bodies(session->root, copy); !hydrated) {
       return hydrated.error();
     }

@@ -3,8 +3,8 @@
 // What the workspace keeps per window: the project session, and the history group a window has
 // open.
 
-#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/model/project.hpp"
@@ -14,8 +14,9 @@ namespace norvi::workspace {
 
 struct ProjectSession {
   std::filesystem::path root;  // normalised when the project was opened
-  model::Project project;      // cards hold summaries only between operations
-  std::uint64_t handed = 0;    // which change handed `project` to the folder's sessions (0: none)
+  // Cards hold summaries only between operations. Never changed in place: the sessions of a
+  // folder and the states answered hold the very project a step handed them.
+  std::shared_ptr<const model::Project> project;
 };
 
 struct HistoryGroup {
@@ -28,13 +29,13 @@ ProjectSession new_project_session(std::filesystem::path root, model::Project pr
 
 // A session's project taken out, under the workspace lock, by a step that hands the session a
 // new one when it lands, so that the step does not copy it (each copy of a long project is a
-// pass over every card). A step that ends otherwise gives it back; the bodies it was given
+// pass over every card) unless another holds it too (another window's session, a state still
+// being answered). A step that ends otherwise gives it back; the bodies it was given
 // meanwhile are let go then, since hydration leaves each card with its body's summary and a
 // session's cards hold summaries only.
 class TakenSessionProject {
  public:
-  explicit TakenSessionProject(ProjectSession& session)
-      : session_(&session), project_(std::move(session.project)) {}
+  explicit TakenSessionProject(ProjectSession& session);
   TakenSessionProject(const TakenSessionProject&) = delete;
   TakenSessionProject& operator=(const TakenSessionProject&) = delete;
   ~TakenSessionProject() { give_back(); }

@@ -128,7 +128,7 @@ WorkspaceResult<Workspace::CoverOfWindow> Workspace::cover_of_window(std::string
   Guard lock = workspace_lock_.lock();
   const ProjectSession* session = find_session(window);
   if (session == nullptr) return WorkspaceError::no_project_open();
-  return CoverOfWindow{session->root, session->project.cover_image};
+  return CoverOfWindow{session->root, session->project->cover_image};
 }
 
 WorkspaceResult<WorkspaceState> Workspace::update_project_settings(

@@ -62,7 +62,7 @@ WorkspaceStatus Workspace::rebuild_search_index(std::string_view window) {
       const ProjectSession* session = find_session(window);
       if (session == nullptr) return WorkspaceError::no_project_open();
       root = session->root;
-      copy = session->project;
+      copy = *session->project;
       writes_seen = folder_writes(root);
     }
     if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, copy); !hydrated) return hydrated.error();
@@ -82,7 +82,7 @@ WorkspaceStatus Workspace::rebuild_search_index(std::string_view window) {
         }
       }
       store::StoreResult<model::Project> current =
-          session != nullptr ? store::StoreResult<model::Project>(session->project) : store_->load_project(root);
+          session != nullptr ? store::StoreResult<model::Project>(*session->project) : store_->load_project(root);
       if (!current) return current.error();
       if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, *current); !hydrated) return hydrated.error();
       if (store::StoreStatus rebuilt = store_->rebuild_index(root, *current); !rebuilt) return rebuilt.error();
@@ -158,7 +158,7 @@ WorkspaceResult<std::vector<CardBodyEntry>> read_card_bodies(const store::Projec
   known.reserve(cards.size());
   std::vector<std::string> from_disk;
   for (const std::string& id : cards) {
-    const model::Card* card = session.project.card_by_id(id);
+    const model::Card* card = session.project->card_by_id(id);
     if (card == nullptr) break;
     known.push_back(card);
     if (card->body.empty()) from_disk.push_back(id);

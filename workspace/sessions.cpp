@@ -20,13 +20,29 @@ using detail::guarded;
 
 ProjectSession new_project_session(fs::path root, model::Project project) {
   records::summarize_cards(project);
-  return ProjectSession{std::move(root), std::move(project)};
+  return ProjectSession{std::move(root), records::share_project(std::move(project))};
 }
+
+namespace {
+
+// The project itself when `shared` is its only holder (the object is not constant, see
+// records::share_project), else a copy. Under the workspace lock no holder can be added
+// meanwhile: only sessions hand theirs on.
+model::Project take_project(std::shared_ptr<const model::Project> shared) {
+  if (!shared) return {};
+  if (shared.use_count() == 1) return std::move(const_cast<model::Project&>(*shared));
+  return *shared;
+}
+
+}  // namespace
+
+TakenSessionProject::TakenSessionProject(ProjectSession& session)
+    : session_(&session), project_(take_project(std::move(session.project))) {}
 
 void TakenSessionProject::give_back() {
   if (session_ == nullptr) return;
   for (model::Card& card : project_.cards) card.body.clear();
-  session_->project = std::move(project_);
+  session_->project = records::share_project(std::move(project_));
   session_ = nullptr;
 }
 
@@ -102,7 +118,7 @@ void Workspace::close_project_session(std::string_view window) {
     const ProjectSession removed = std::move(found->second);
     sessions_.erase(found);
 
-    model::Project current = removed.project;
+    model::Project current = *removed.project;
     const bool hydrated = store_->hydrate_card_bodies(removed.root, current).ok();
     {
       Guard groups = history_group_lock_.lock();
@@ -140,7 +156,7 @@ WorkspaceResult<WorkspaceState> Workspace::auxiliary_session(
     const ProjectSession* opener = find_session(window);
     if (opener == nullptr) return WorkspaceError::no_project_open();
     ProjectSession copy{opener->root, opener->project};
-    if (WorkspaceStatus found = check(copy.project); !found) return found.error();
+    if (WorkspaceStatus found = check(*copy.project); !found) return found.error();
     WorkspaceState state = open_state(copy);
     sessions_.insert_or_assign(std::string(new_window), std::move(copy));
     return state;

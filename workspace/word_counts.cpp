@@ -103,7 +103,7 @@ WorkspaceResult<records::WordCountSnapshot> Workspace::get_word_count_snapshot(
       if (session == nullptr) return WorkspaceError::no_project_open();
       root = session->root;
       if (context.card_id) {
-        if (const model::Card* found = session->project.card_by_id(*context.card_id)) card = *found;
+        if (const model::Card* found = session->project->card_by_id(*context.card_id)) card = *found;
       }
     }
     const WordCountState state = read_word_count_state(root);
@@ -119,9 +119,9 @@ WorkspaceResult<records::WordCountSnapshot> Workspace::get_word_count_snapshot(
       Guard lock = workspace_lock_.lock();
       const ProjectSession* session = find_session(window);
       if (session == nullptr) return WorkspaceError::no_project_open();
-      for (const model::Board& board : session->project.boards) {
+      for (const model::Board& board : session->project->boards) {
         if (board.id == *context.board_id) {
-          total = aids::count_board_words(board, session->project.cards, state.settings);
+          total = aids::count_board_words(board, session->project->cards, state.settings);
           break;
         }
       }

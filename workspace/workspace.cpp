@@ -38,16 +38,12 @@ void Workspace::log_line(std::string_view line) const {
 }
 
 WorkspaceState Workspace::open_state(const ProjectSession& session) const {
-  return open_state(session, session.project);
-}
-
-WorkspaceState Workspace::open_state(const ProjectSession& session, model::Project shown) const {
   // A read of the cursor, made without the history write lock (this runs under the workspace
   // lock, which comes after it). A cursor replaced between listing and reading fails the read
   // once; the second read finds the new one.
   history::HistoryResult<records::HistoryAvailability> history = recorder_->history_status(session.root);
   if (!history) history = recorder_->history_status(session.root);
-  return records::project_open_state(root_display_text(session.root), std::move(shown),
+  return records::project_open_state(root_display_text(session.root), session.project,
                                      history ? *history : records::HistoryAvailability{});
 }
 
@@ -56,15 +52,14 @@ ProjectSession* Workspace::find_session(std::string_view window) {
   return found == sessions_.end() ? nullptr : &found->second;
 }
 
-std::uint64_t Workspace::update_sessions_for_root(const fs::path& root, const model::Project& project) {
-  const std::uint64_t handing = ++handings_;
+void Workspace::update_sessions_for_root(const fs::path& root, model::Project project) {
+  const std::shared_ptr<const model::Project> shared = records::share_project(std::move(project));
   for (auto& [label, session] : sessions_) {
     if (!same_path(session.root, root)) continue;
-    // The project the session held goes on the disposing thread.
-    base::dispose_later(std::exchange(session.project, project));
-    session.handed = handing;
+    // The project the session held goes on the disposing thread (unless a state being answered
+    // still holds it).
+    base::dispose_later(std::exchange(session.project, shared));
   }
-  return handing;
 }
 
 void Workspace::store_session(std::string_view window, ProjectSession session) {

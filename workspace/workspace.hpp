@@ -339,15 +339,14 @@ class Workspace {
  private:
   using SessionMap = std::map<std::string, ProjectSession, std::less<>>;
 
-  // The state of a session; the caller holds the workspace lock.
+  // The state of a session, which holds the session's very project; the caller holds the
+  // workspace lock.
   WorkspaceState open_state(const ProjectSession& session) const;
-  // The same with `shown`, which equals the session's project, as the project.
-  WorkspaceState open_state(const ProjectSession& session, model::Project shown) const;
   // The session of a window, or nullptr; the caller holds the workspace lock.
   ProjectSession* find_session(std::string_view window);
-  // Gives every session of the folder a copy of the project and answers the number that tells
-  // this handing from every other; the caller holds the workspace lock.
-  std::uint64_t update_sessions_for_root(const std::filesystem::path& root, const model::Project& project);
+  // Gives every session of the folder the project (summaries only), which none changes from then
+  // on; the caller holds the workspace lock.
+  void update_sessions_for_root(const std::filesystem::path& root, model::Project project);
   // Stores a new session under the label.
   void store_session(std::string_view window, ProjectSession session);
   // The steps both forms of the road share, up to a saved change that every session of the
@@ -400,7 +399,6 @@ class Workspace {
   std::shared_ptr<history::HistoryRecorder> recorder_;
   std::map<std::string, HistoryGroup, std::less<>> history_groups_;
   SessionMap sessions_;
-  std::uint64_t handings_ = 0;  // projects handed to sessions so far, under the workspace lock
   std::shared_ptr<platform::DiagnosticLog> diagnostics_;
   std::shared_ptr<const platform::AppFolderProvider> app_folders_;
   std::shared_ptr<platform::FileOpener> file_opener_;

@@ -269,7 +269,7 @@ WorkspaceResult<workspace::WorkspaceState> apply_ai_action(workspace::Workspace&
   if (tool == tool::delete_board || tool == tool::trash_card) {
     const workspace::WorkspaceState state = workspace.session_for_window(window);
     if (!state.is_open()) return WorkspaceError::no_project_open();
-    const model::Project& project = state.open()->project;
+    const model::Project& project = state.open()->project();
     if (tool == tool::delete_board) {
       WorkspaceResult<std::string> board = find_board_arg(project.boards, arguments);
       if (!board) return board.error();

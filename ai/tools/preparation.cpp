@@ -307,7 +307,7 @@ json::Value tool_result_json(AiTool tool, const model::Project* before, const wo
   if (tool != tool::split_card || before == nullptr || !state.is_open()) return result;
   Result<const model::Card*> source = arg_card_ref(before->cards, arguments);
   if (!source) return result;
-  const model::Project& after = state.open()->project;
+  const model::Project& after = state.open()->project();
   const model::Card* now = after.card_by_id((*source)->id);
   if (now == nullptr) return result;
   const model::Card* created = nullptr;

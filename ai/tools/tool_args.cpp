@@ -130,7 +130,7 @@ WorkspaceResult<std::string> required_id_arg(const std::vector<model::Card>& car
 Result<model::Project> open_project_snapshot(workspace::Workspace& workspace, std::string_view window) {
   const workspace::WorkspaceState state = workspace.session_for_window(window);
   if (!state.is_open()) return make_error("No project is open.");
-  model::Project project = state.open()->project;
+  model::Project project = state.open()->project();
   std::vector<std::string> ids;
   ids.reserve(project.cards.size());
   for (const model::Card& card : project.cards) ids.emplace_back(card.id);

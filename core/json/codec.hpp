@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -221,6 +222,28 @@ struct Codec<std::optional<T>> {
   }
   template <class Sink>
   static void write(Sink& sink, const std::optional<T>& v) {
+    if (v) {
+      Codec<T>::write(sink, *v);
+    } else {
+      sink.null();
+    }
+  }
+};
+
+// A value held by a shared pointer to a constant: written as the value (null for none), read
+// into a value of its own.
+template <class T>
+struct Codec<std::shared_ptr<const T>> {
+  using Shape = T;
+  template <class Src>
+  static bool read(Src& src, std::shared_ptr<const T>& out) {
+    auto value = std::make_shared<T>();
+    if (!Codec<T>::read(src, *value)) return false;
+    out = std::move(value);
+    return true;
+  }
+  template <class Sink>
+  static void write(Sink& sink, const std::shared_ptr<const T>& v) {
     if (v) {
       Codec<T>::write(sink, *v);
     } else {

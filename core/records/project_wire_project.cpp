@@ -1,5 +1,6 @@
 #include "core/records/project_wire_project.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -55,8 +56,34 @@ model::Project summarized_copy(model::Project& project, const model::Project& un
   return summarized_copy_of(project, &unchanged);
 }
 
+namespace workspace_state {
+
+ProjectOpen::ProjectOpen() : shared_project(share_project({})) {}
+
+ProjectOpen::ProjectOpen(std::string root_in, model::Project project, HistoryAvailability history_in)
+    : root(std::move(root_in)), shared_project(share_project(std::move(project))), history(history_in) {}
+
+ProjectOpen::ProjectOpen(std::string root_in, std::shared_ptr<const model::Project> project,
+                         HistoryAvailability history_in)
+    : root(std::move(root_in)), shared_project(project ? std::move(project) : share_project({})), history(history_in) {}
+
+}  // namespace workspace_state
+
+std::shared_ptr<const model::Project> share_project(model::Project project) {
+  return std::make_shared<model::Project>(std::move(project));
+}
+
 WorkspaceState project_open_state(std::string root, model::Project project, HistoryAvailability history) {
   summarize_cards(project);
+  return workspace_state::ProjectOpen{std::move(root), std::move(project), history};
+}
+
+WorkspaceState project_open_state(std::string root, std::shared_ptr<const model::Project> project,
+                                  HistoryAvailability history) {
+  if (!project) return project_open_state(std::move(root), model::Project{}, history);
+  const bool summarized = std::all_of(project->cards.begin(), project->cards.end(),
+                                      [](const model::Card& card) { return card.body.empty(); });
+  if (!summarized) return project_open_state(std::move(root), model::Project(*project), history);
   return workspace_state::ProjectOpen{std::move(root), std::move(project), history};
 }
 

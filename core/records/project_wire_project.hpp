@@ -16,6 +16,7 @@
 // (`summarize_cards`).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,9 +42,20 @@ struct NoProjectOpen {
 };
 struct ProjectOpen {
   std::string root;  // the project folder as display text
-  model::Project project;
+  // Never changed once here: the sessions of the window's folder hold the very project, so an
+  // answer copies none of a long project's cards.
+  std::shared_ptr<const model::Project> shared_project;
   HistoryAvailability history;
-  bool operator==(const ProjectOpen&) const = default;
+
+  ProjectOpen();
+  ProjectOpen(std::string root, model::Project project, HistoryAvailability history);
+  ProjectOpen(std::string root, std::shared_ptr<const model::Project> project, HistoryAvailability history);
+
+  const model::Project& project() const { return *shared_project; }
+  bool operator==(const ProjectOpen& other) const {
+    return root == other.root && history == other.history &&
+           (shared_project == other.shared_project || project() == other.project());
+  }
 };
 }  // namespace workspace_state
 
@@ -75,6 +87,14 @@ void summarize_cards(model::Project& project, const model::Project& unchanged);
 
 // The state of an open project as the windows receive it: the project's cards summarized.
 WorkspaceState project_open_state(std::string root, model::Project project, HistoryAvailability history);
+// The same of a shared project, which is answered itself where no card holds a body (as a
+// session's project), else summarized in a copy.
+WorkspaceState project_open_state(std::string root, std::shared_ptr<const model::Project> project,
+                                  HistoryAvailability history);
+
+// A project to share, held as a constant by all that share it; the object itself is not made
+// constant, so that a holder that finds itself the only one may take it back.
+std::shared_ptr<const model::Project> share_project(model::Project project);
 
 // The answer text of every command that answers the workspace state.
 std::string workspace_state_response(WorkspaceState state);
@@ -185,7 +205,7 @@ struct RecordDecl<records::workspace_state::ProjectOpen> {
   static constexpr std::string_view name = "ProjectOpen";
   static constexpr auto fields = std::tuple{
       field("root", &records::workspace_state::ProjectOpen::root),
-      field("project", &records::workspace_state::ProjectOpen::project),
+      field("project", &records::workspace_state::ProjectOpen::shared_project),
       field("history", &records::workspace_state::ProjectOpen::history),
   };
 };

@@ -22,7 +22,7 @@ class BoardCommandsTest : public CommandTest {
     }
   }
   model::Project project_of(const std::string& window) {
-    return workspace_->session_for_window(window).open()->project;
+    return workspace_->session_for_window(window).open()->project();
   }
   fs::path root_;
 };

@@ -38,7 +38,7 @@ class CardCommandsTest : public CommandTest {
     preferences_->set_telemetry(true);
   }
 
-  model::Project current() { return workspace_->session_for_window("main").open()->project; }
+  model::Project current() { return workspace_->session_for_window("main").open()->project(); }
 
   std::string new_card(const std::string& title) {
     const std::size_t before = current().cards.size();

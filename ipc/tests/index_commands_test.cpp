@@ -21,8 +21,8 @@ class IndexCommandsTest : public CommandTest {
     fs::copy(source_resources() / "tutorial", root_, fs::copy_options::recursive);
     EXPECT_TRUE(workspace_->open_project_session("main", root_).ok());
     const auto state = workspace_->session_for_window("main");
-    EXPECT_TRUE(state.is_open() && !state.open()->project.cards.empty());
-    return state.is_open() && !state.open()->project.cards.empty() ? state.open()->project.cards[0].id : "";
+    EXPECT_TRUE(state.is_open() && !state.open()->project().cards.empty());
+    return state.is_open() && !state.open()->project().cards.empty() ? state.open()->project().cards[0].id : "";
   }
   fs::path root_;
 };

@@ -55,7 +55,7 @@ class OutsideWritesTest : public CommandTest {
     CommandTest::SetUp();
     root_ = make_project("Novel");
     ASSERT_TRUE(open(root_).ok);
-    const model::Project project = workspace_->session_for_window("main").open()->project;
+    const model::Project project = workspace_->session_for_window("main").open()->project();
     board_ = project.boards.front().id;
     column_ = project.boards.front().columns.front().id;
     elsewhere_ = base_ / "Elsewhere";

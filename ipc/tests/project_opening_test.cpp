@@ -98,7 +98,7 @@ TEST_F(OpeningTest, OpenFromAWindowWithAProjectOpensANewWindow) {
   EXPECT_FALSE(window.decorations);
   const auto state = workspace_->session_for_window(window.label);
   ASSERT_TRUE(state.is_open());
-  EXPECT_EQ(state.open()->project.name, "Beta");
+  EXPECT_EQ(state.open()->project().name, "Beta");
   EXPECT_TRUE(workspace::same_path(recents_->value().recent_projects.at(0).path, beta.string()));
 }
 
@@ -183,7 +183,7 @@ TEST_F(OpeningTest, CreateProjectRecordsItsTemplate) {
   ASSERT_TRUE(answer.ok) << answer;
   EXPECT_EQ(project_name_of(answer), "Novel") << "the answer is the project made, opened in a new window";
   ASSERT_TRUE(workspace_->session_for_window("main").is_open());
-  EXPECT_EQ(workspace_->session_for_window("main").open()->project.name, "Alpha");
+  EXPECT_EQ(workspace_->session_for_window("main").open()->project().name, "Alpha");
   EXPECT_EQ(app_.title_of("main"), "Alpha" + kDash);
   const auto queue = diagnostics_->queue();
   ASSERT_THAT(event_names(queue), ElementsAre("project_create", "project_create"));

@@ -64,7 +64,7 @@ class StateAnswerTest : public CommandTest {
     column_ = project.boards.front().columns.front().id;
   }
 
-  model::Project current() { return workspace_->session_for_window("main").open()->project; }
+  model::Project current() { return workspace_->session_for_window("main").open()->project(); }
 
   // The state the window holds, written afresh (no cached forms).
   std::string fresh_state() { return json::to_compact(workspace_->session_for_window("main")); }

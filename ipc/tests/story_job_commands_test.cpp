@@ -73,7 +73,7 @@ class StoryJobCommands : public CommandTest {
     diagnostics_->discard_telemetry_queue();
   }
 
-  model::Project project() { return workspace_->session_for_window("main").open()->project; }
+  model::Project project() { return workspace_->session_for_window("main").open()->project(); }
 
   // The job's events as the main window received them.
   std::vector<json::Value> events(const std::string& name) {

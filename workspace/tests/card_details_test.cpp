@@ -47,9 +47,9 @@ class CardDetailsTest : public WorkspaceTest {
     const WorkspaceState now = workspace_->session_for_window("main");
     if (!history_of("main").can_undo) return false;
     EXPECT_EQ(outcome(workspace_->undo_project("main")), "ok");
-    const bool back = open_state(workspace_->session_for_window("main")).project == open_state(earlier).project;
+    const bool back = open_state(workspace_->session_for_window("main")).project() == open_state(earlier).project();
     EXPECT_EQ(outcome(workspace_->redo_project("main")), "ok");
-    return back && open_state(now).project != open_state(earlier).project;
+    return back && open_state(now).project() != open_state(earlier).project();
   }
 
   fs::path root_;

@@ -33,7 +33,7 @@ class CardOpsTest : public WorkspaceTest {
     const model::Project before = project_of(window);
     WorkspaceResult<WorkspaceState> created = workspace_->create_card(window, board_, column_, title);
     EXPECT_EQ(outcome(created), "ok");
-    const model::Project after = open_state(*created).project;
+    const model::Project after = open_state(*created).project();
     for (const model::Card& card : after.cards) {
       if (before.card_by_id(card.id) == nullptr) return card.id;
     }
@@ -235,7 +235,7 @@ TEST_F(CardOpsTest, AnEditCountsAndShowsTheOtherCardsAsTheirFilesAreNow) {
   WorkspaceResult<WorkspaceState> edited = edit(alpha, "Alpha", "x y");
   ASSERT_EQ(outcome(edited), "ok");
   EXPECT_EQ(word_counts().days.at(0).end_words, 1 + 1 + 2 + 5);
-  const model::Card* shown = open_state(*edited).project.card_by_id(beta);
+  const model::Card* shown = open_state(*edited).project().card_by_id(beta);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->body_word_count, 5);
   EXPECT_EQ(shown->body_excerpt, "one two three four five");

@@ -154,6 +154,39 @@ TEST_F(WorkspaceTest, AStepThatEndsWithoutANewProjectLeavesNoBodyInTheSession) {
   }
 }
 
+// An answered state holds the very project its window's session holds: the steps after it (a
+// change, an undo, a redo, each taking the session's project) leave what it answered as it was.
+TEST_F(WorkspaceTest, AnAnsweredStateKeepsItsProjectThroughTheStepsAfterIt) {
+  create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "Harbour", "The lamp of the lighthouse.")), "ok");
+  const auto retitle = [&](std::string title) {
+    return workspace_->run_change("main", "Edit card \u00b7 " + title, [title](model::Project& project) {
+      project.cards.front().title = title;
+      return WorkspaceStatus{};
+    });
+  };
+  const std::vector<std::pair<std::string, std::function<WorkspaceResult<WorkspaceState>()>>> steps = {
+      {"Quay", [&] { return retitle("Quay"); }},
+      {"Market", [&] { return retitle("Market"); }},
+      {"Quay", [&] { return workspace_->undo_project("main"); }},
+      {"Market", [&] { return workspace_->redo_project("main"); }},
+      {"Market", [&] { return WorkspaceResult<WorkspaceState>(workspace_->session_for_window("main")); }},
+      {"Lamps", [&] { return retitle("Lamps"); }},
+  };
+  std::vector<std::pair<std::string, WorkspaceState>> answered = {{"Harbour", workspace_->session_for_window("main")}};
+  for (const auto& [title, step] : steps) {
+    WorkspaceResult<WorkspaceState> state = step();
+    ASSERT_EQ(outcome(state), "ok") << title;
+    answered.emplace_back(title, std::move(state).value());
+    for (const auto& [held_title, held] : answered) {
+      ASSERT_EQ(open_state(held).project().cards.size(), 1u) << held_title << " after " << title;
+      EXPECT_EQ(open_state(held).project().cards.front().title, held_title) << "after " << title;
+      EXPECT_TRUE(open_state(held).project().cards.front().body.empty());
+    }
+  }
+  EXPECT_EQ(project_of("main").cards.front().title, "Lamps");
+}
+
 // A failed save puts the files written so far back and keeps the previous project everywhere.
 TEST_F(WorkspaceTest, AFailedSavePutsTheFilesBack) {
   const fs::path root = create("Novel");
@@ -254,7 +287,7 @@ TEST_F(WorkspaceTest, ASettingsChangeMovesTheCursorWithoutAnUndoStep) {
   WorkspaceResult<WorkspaceState> changed = workspace_->set_screenplay_mode("main", false);
   recorder_->fail_align = false;
   ASSERT_EQ(outcome(changed), "ok");
-  EXPECT_FALSE(open_state(*changed).project.screenplay_mode);
+  EXPECT_FALSE(open_state(*changed).project().screenplay_mode);
   EXPECT_FALSE(on_disk(root).screenplay_mode);
 }
 

@@ -53,7 +53,7 @@ TEST_F(ClosedProjectMemory, TheFoldersLastWindowClosedTakesWhatWasKeptOfItAndUnd
   ASSERT_EQ(outcome(workspace_->open_project_session("main", root)), "ok");
   WorkspaceResult<WorkspaceState> undone = workspace_->undo_project("main");
   ASSERT_EQ(outcome(undone), "ok");
-  EXPECT_TRUE(card_titles(open_state(*undone).project).empty());
+  EXPECT_TRUE(card_titles(open_state(*undone).project()).empty());
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(GeneratedBoardTest, CardsGoToTheirColumnsWithTheirBodiesAndGapsComeLast) 
   EXPECT_EQ(made->applied_cards[3].title, "Gaps");
   EXPECT_EQ(made->applied_cards[3].column, "Act 1");
   EXPECT_NE(made->applied_cards[0].card_id, made->applied_cards[1].card_id);
-  EXPECT_EQ(open_state(made->workspace).project, project_of("main"));
+  EXPECT_EQ(open_state(made->workspace).project(), project_of("main"));
 
   model::Project saved = on_disk(root_);
   ASSERT_EQ(saved.cards.size(), 4u);

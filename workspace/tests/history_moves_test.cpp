@@ -36,7 +36,7 @@ TEST_F(WorkspaceTest, UndoAndRedoWorkAfterReopening) {
 
   WorkspaceResult<WorkspaceState> undone = workspace_->undo_project("main");
   ASSERT_EQ(outcome(undone), "ok");
-  EXPECT_THAT(open_state(*undone).project.cards, IsEmpty());
+  EXPECT_THAT(open_state(*undone).project().cards, IsEmpty());
   EXPECT_EQ(open_state(*undone).history, (records::HistoryAvailability{false, true}));
   EXPECT_THAT(project_of("board-x").cards, IsEmpty());
   // The card's file is gone for good, not to the recycle bin.
@@ -158,7 +158,7 @@ TEST_F(WorkspaceTest, ACoverSetAfterAStepIsPartOfTheAlignedStateAndSurvivesUndo)
 
   WorkspaceResult<WorkspaceState> undone = workspace_->undo_project("main");
   ASSERT_EQ(outcome(undone), "ok");
-  EXPECT_THAT(open_state(*undone).project.cards, IsEmpty()) << "the card step was undone";
+  EXPECT_THAT(open_state(*undone).project().cards, IsEmpty()) << "the card step was undone";
   EXPECT_EQ(read_text(root / "attachments/cover.png"), "cover bytes");
   EXPECT_EQ(on_disk(root).cover_image, "attachments/cover.png");
 
@@ -259,7 +259,7 @@ TEST_F(WorkspaceTest, EndingAGroupThatWasNeverBegunAnswersTheState) {
   create("Novel");
   WorkspaceResult<WorkspaceState> ended = workspace_->end_project_history_group("main");
   ASSERT_EQ(outcome(ended), "ok");
-  EXPECT_EQ(open_state(*ended).project.name, "Novel");
+  EXPECT_EQ(open_state(*ended).project().name, "Novel");
 }
 
 TEST_F(WorkspaceTest, ClosingAWindowRecordsItsOpenGroup) {

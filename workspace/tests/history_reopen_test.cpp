@@ -181,7 +181,7 @@ TEST_F(HistoryReopenTest, AHistoryWithoutThisInstallationsCursorContinuesFromIts
     // The first undo takes back the newest step, the edit, and nothing else.
     WorkspaceResult<WorkspaceState> undone = workspace_->undo_project("main");
     ASSERT_EQ(outcome(undone), "ok");
-    EXPECT_THAT(card_titles(open_state(*undone).project), ::testing::UnorderedElementsAre("Harbour", "Lighthouse", "Anchor"));
+    EXPECT_THAT(card_titles(open_state(*undone).project()), ::testing::UnorderedElementsAre("Harbour", "Lighthouse", "Anchor"));
     EXPECT_EQ(body_on_disk(root, "Harbour"), "The gulls cried.");
     EXPECT_EQ(body_on_disk(root, "Anchor"), "The chain ran out.");
     ASSERT_EQ(outcome(workspace_->redo_project("main")), "ok");
@@ -330,7 +330,7 @@ TEST_F(HistoryReopenTest, ADamagedHistoryFileOpensTheCardsAndNamesItselfWhenASte
 
     restart();
     const WorkspaceState opened = open(root);
-    EXPECT_THAT(card_titles(open_state(opened).project), ::testing::UnorderedElementsAre("Harbour", "Lighthouse", "Anchor"));
+    EXPECT_THAT(card_titles(open_state(opened).project()), ::testing::UnorderedElementsAre("Harbour", "Lighthouse", "Anchor"));
     EXPECT_EQ(folder_digest(root), files);
 
     WorkspaceResult<WorkspaceState> refused = WorkspaceError::message("not run");

@@ -189,7 +189,7 @@ TEST_F(WorkspaceTest, TheTutorialIsACleanCopyOfTheSeed) {
       workspace_->create_tutorial_project("main", projects(), "Getting Started Tutorial", seed);
   ASSERT_EQ(outcome(made), "ok");
   const fs::path root = projects() / "Getting Started Tutorial";
-  const model::Project project = open_state(*made).project;
+  const model::Project project = open_state(*made).project();
   EXPECT_EQ(project.name, "Getting Started Tutorial");
   EXPECT_EQ(project.id, seed_project.id);
   EXPECT_EQ(card_titles(project), card_titles(seed_project));

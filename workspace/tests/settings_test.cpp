@@ -32,7 +32,7 @@ TEST_F(SettingsTest, SettingsAreNormalisedAndSavedWithoutAnUndoStep) {
   WorkspaceResult<WorkspaceState> changed =
       settings("  Renamed  ", characters, "Markdown", "", std::string("  dusk  "), true);
   ASSERT_EQ(outcome(changed), "ok");
-  const model::Project& shown = open_state(*changed).project;
+  const model::Project& shown = open_state(*changed).project();
   EXPECT_EQ(shown.name, "Renamed");
   EXPECT_EQ(shown.default_board_id, characters);
   EXPECT_TRUE(shown.always_open_cards_as_tabs);
@@ -102,7 +102,7 @@ TEST_F(SettingsTest, ScreenplayModeChangesOnlyItself) {
   ASSERT_EQ(outcome(on), "ok");
   model::Project expected = before;
   expected.screenplay_mode = true;
-  EXPECT_EQ(open_state(*on).project, expected);
+  EXPECT_EQ(open_state(*on).project(), expected);
   EXPECT_TRUE(on_disk(root_).screenplay_mode);
 }
 
@@ -123,7 +123,7 @@ TEST_F(SettingsTest, CoverPathsComeFromTheFilesExtension) {
   for (const Case& c : cases) {
     WorkspaceResult<WorkspaceState> set = workspace_->set_project_cover("main", c.file_name, bytes_of(c.file_name));
     ASSERT_EQ(outcome(set), "ok") << c.file_name;
-    EXPECT_EQ(open_state(*set).project.cover_image, c.cover) << c.file_name;
+    EXPECT_EQ(open_state(*set).project().cover_image, c.cover) << c.file_name;
     EXPECT_EQ(read_text(root_ / c.cover), c.file_name);
     // The previous cover of another extension is gone.
     EXPECT_THAT(names_in(root_ / "attachments"), ElementsAre(fs::path(c.cover).filename().string()));
@@ -180,7 +180,7 @@ TEST_F(SettingsTest, ClearingACover) {
   fs::remove(root_ / "attachments/cover.png");
   WorkspaceResult<WorkspaceState> cleared = workspace_->clear_project_cover("main");
   ASSERT_EQ(outcome(cleared), "ok");
-  EXPECT_EQ(open_state(*cleared).project.cover_image, std::nullopt);
+  EXPECT_EQ(open_state(*cleared).project().cover_image, std::nullopt);
   EXPECT_EQ(on_disk(root_).cover_image, std::nullopt);
   const int saves = log_->saves();
   ASSERT_EQ(outcome(workspace_->clear_project_cover("main")), "ok");

@@ -252,7 +252,7 @@ TEST_F(TimelineOpsTest, ADraftBecomesANewTimeline) {
   WorkspaceResult<records::TimelineApplyResult> first = apply_generated_timeline(*workspace_, "main", story_, draft);
   ASSERT_EQ(outcome(first), "ok");
   EXPECT_EQ(first->board_id, id_of_board("Timeline"));
-  EXPECT_EQ(open_state(first->state).project.board_by_id(first->board_id)->name, "Timeline");
+  EXPECT_EQ(open_state(first->state).project().board_by_id(first->board_id)->name, "Timeline");
   EXPECT_THAT(items_of(first->board_id), ElementsAre("L:Spring", "a", "b"));
   ASSERT_EQ(first->issues.size(), 2u);
   EXPECT_THAT(first->issues[0].card_ids, ElementsAre(a));

@@ -315,7 +315,7 @@ class WorkspaceTest : public ::testing::Test {
     return state.is_open() ? *state.open() : none;
   }
 
-  model::Project project_of(std::string_view window) { return open_state(workspace_->session_for_window(window)).project; }
+  model::Project project_of(std::string_view window) { return open_state(workspace_->session_for_window(window)).project(); }
   records::HistoryAvailability history_of(std::string_view window) {
     return open_state(workspace_->session_for_window(window)).history;
   }

@@ -99,7 +99,7 @@ TEST(ProjectWireWorkspaceState, OpenStateCarriesCardSummaries) {
   const WorkspaceState state = project_open_state("/r", p, {});
   const auto* open = state.open();
   ASSERT_NE(open, nullptr);
-  const auto& cards = open->project.cards;
+  const auto& cards = open->project().cards;
   EXPECT_EQ(cards[0], p.cards[0]);  // no body held: the summary stays
   EXPECT_EQ(cards[1].body, "");
   EXPECT_EQ(cards[1].body_excerpt, loaded.body);
