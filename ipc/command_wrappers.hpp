@@ -157,8 +157,8 @@ constexpr std::optional<std::string_view> state_member() {
 }
 
 template <class T>
-const records::WorkspaceState& state_of(const T& value) {
-  if constexpr (std::is_same_v<T, records::WorkspaceState>) {
+auto& state_of(T& value) {
+  if constexpr (std::is_same_v<std::remove_const_t<T>, records::WorkspaceState>) {
     return value;
   } else if constexpr (*state_member<T>() == "state") {
     return value.state;
@@ -209,15 +209,22 @@ void resolve_value(Responder& responder, V&& value, const AnswerTarget& target) 
     if (target.held_cards) {
       AnswerCards cards;
       std::optional<std::string> text = state_text_against(
-          target, *state_member<T>(), state_of(value),
+          target, *state_member<T>(), std::as_const(state_of(value)),
           [&](const records::CardFormCache::Written* earlier, records::CardFormCache::Written& sent) {
             return answer_card_form_cache().to_compact_against(value, earlier, sent);
           },
           cards);
       if (text) {
         responder.resolve(std::move(*text), cards);
-        // The project of a state answered is let go of on the disposing thread.
-        if constexpr (!std::is_lvalue_reference_v<V>) base::dispose_later(std::move(value));
+        // The project of a state answered is let go of on the disposing thread, unless a session
+        // still holds it: only its count is lowered then, here, so that the next step finds the
+        // session's project held by the session alone and takes it instead of copying it.
+        if constexpr (!std::is_lvalue_reference_v<V>) {
+          if (auto* open = std::get_if<records::workspace_state::ProjectOpen>(&state_of(value))) {
+            records::let_go_if_shared(open->shared_project);
+          }
+          base::dispose_later(std::move(value));
+        }
         return;
       }
     }

@@ -107,7 +107,9 @@ WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, s
     const ProjectSession* session = find_session(window);
     if (session == nullptr) return WorkspaceError::no_project_open();
     WorkspaceState state = open_state(*session);
-    // The project before and after, bodies and all, are let go of while the answer goes out.
+    // The project before and after, bodies and all, are let go of while the answer goes out;
+    // the one handed to the sessions here, which they hold still as a rule.
+    records::let_go_if_shared(change.shown);
     base::dispose_later(std::move(change));
     return state;
   });

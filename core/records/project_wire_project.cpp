@@ -73,6 +73,10 @@ std::shared_ptr<const model::Project> share_project(model::Project project) {
   return std::make_shared<model::Project>(std::move(project));
 }
 
+void let_go_if_shared(std::shared_ptr<const model::Project>& project) {
+  if (project.use_count() > 1) project.reset();
+}
+
 WorkspaceState project_open_state(std::string root, model::Project project, HistoryAvailability history) {
   summarize_cards(project);
   return workspace_state::ProjectOpen{std::move(root), std::move(project), history};

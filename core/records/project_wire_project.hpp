@@ -96,6 +96,10 @@ WorkspaceState project_open_state(std::string root, std::shared_ptr<const model:
 // constant, so that a holder that finds itself the only one may take it back.
 std::shared_ptr<const model::Project> share_project(model::Project project);
 
+// Lets go of `project` here when another holds it too (a count lowered, nothing destroyed);
+// else leaves it, for a caller that hands it to the disposing thread.
+void let_go_if_shared(std::shared_ptr<const model::Project>& project);
+
 // The answer text of every command that answers the workspace state.
 std::string workspace_state_response(WorkspaceState state);
 
