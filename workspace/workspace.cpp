@@ -57,8 +57,10 @@ void Workspace::update_sessions_for_root(const fs::path& root, model::Project pr
   for (auto& [label, session] : sessions_) {
     if (!same_path(session.root, root)) continue;
     // The project the session held goes on the disposing thread (unless a state being answered
-    // still holds it).
-    base::dispose_later(std::exchange(session.project, shared));
+    // still holds it); a step that took it out left none.
+    if (std::shared_ptr<const model::Project> held = std::exchange(session.project, shared)) {
+      base::dispose_later(std::move(held));
+    }
   }
 }
 

@@ -84,9 +84,9 @@ WorkspaceState project_open_state(std::string root, model::Project project, Hist
 
 WorkspaceState project_open_state(std::string root, std::shared_ptr<const model::Project> project,
                                   HistoryAvailability history) {
-  if (!project) return project_open_state(std::move(root), model::Project{}, history);
-  const bool summarized = std::all_of(project->cards.begin(), project->cards.end(),
-                                      [](const model::Card& card) { return card.body.empty(); });
+  // (No project is an empty one: ProjectOpen makes it.)
+  const bool summarized = !project || std::all_of(project->cards.begin(), project->cards.end(),
+                                                  [](const model::Card& card) { return card.body.empty(); });
   if (!summarized) return project_open_state(std::move(root), model::Project(*project), history);
   return workspace_state::ProjectOpen{std::move(root), std::move(project), history};
 }
