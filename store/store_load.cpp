@@ -278,8 +278,9 @@ void fill_body(model::Card& card, const base::SharedText& body, const base::Shar
                std::int64_t word_count) {
   card.body = body;
   if (body.empty()) return;
-  // Taking the text is cheaper than comparing it, and leaves the card holding the kept one.
-  card.body_excerpt = excerpt;
+  // Taking the text is cheaper than comparing it, and leaves the card holding the kept one; a
+  // card that holds it already (as a load leaves it) is not touched, which would fetch its count.
+  if (!card.body_excerpt.shares_with(excerpt)) card.body_excerpt = excerpt;
   card.body_word_count = word_count;
 }
 

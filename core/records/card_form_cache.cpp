@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/dispose_later.hpp"
 #include "core/records/project_wire_board.hpp"
 #include "core/records/project_wire_card.hpp"
 
@@ -32,7 +33,8 @@ CardFormCache::Form fresh_entry(const model::Card& card) {
 }
 }  // namespace
 
-CardFormCache::Form CardFormCache::form_of(const model::Card& card, std::uint64_t writing) {
+CardFormCache::Form CardFormCache::form_of(const model::Card& card, std::uint64_t writing, bool& fresh) {
+  fresh = true;
   if (!on_ || !card.body.empty()) return fresh_entry(card);
   {
     std::lock_guard lock(mutex_);
@@ -44,6 +46,7 @@ CardFormCache::Form CardFormCache::form_of(const model::Card& card, std::uint64_
       if (!shares_texts(*found->second.entry, card)) {
         found->second.entry = std::make_shared<const Entry>(Entry{card, found->second.entry->form});
       }
+      fresh = false;
       return found->second.entry;
     }
   }
@@ -75,8 +78,11 @@ void CardFormCache::Writer::cached_record(const model::Card& card) {
     }
     return;
   }
-  Form entry = forms_.form_of(card, writing_);
-  if (std::optional<std::size_t> place = earlier_cards != nullptr ? earlier_place(entry->form.get()) : std::nullopt) {
+  bool fresh = true;
+  Form entry = forms_.form_of(card, writing_, fresh);
+  // A form written just now is in no earlier list: only a cached one is looked for there.
+  if (std::optional<std::size_t> place =
+          earlier_cards != nullptr && !fresh ? earlier_place(entry->form.get()) : std::nullopt) {
     unsigned_int(*place);
   } else {
     raw(*entry->form);
@@ -140,7 +146,11 @@ std::uint64_t AnsweredCardLists::keep(std::string_view window, Written list) {
   auto lists = lists_.find(window);
   if (lists == lists_.end()) lists = lists_.emplace(std::string(window), decltype(lists->second){}).first;
   lists->second.emplace_back(++last_, std::move(kept));
-  while (lists->second.size() > kListsPerWindow) lists->second.pop_front();
+  while (lists->second.size() > kListsPerWindow) {
+    // A long list is let go of on the disposing thread, not by the answer that outlived it.
+    base::dispose_later(std::move(lists->second.front().second));
+    lists->second.pop_front();
+  }
   return last_;
 }
 

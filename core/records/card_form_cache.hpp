@@ -85,8 +85,8 @@ class CardFormCache {
     std::uint64_t used = 0;  // the writing that last took it up
   };
 
-  // The card's entry, cached or written now.
-  Form form_of(const model::Card& card, std::uint64_t writing);
+  // The card's entry, cached or written now (`fresh` tells which).
+  Form form_of(const model::Card& card, std::uint64_t writing, bool& fresh);
   std::uint64_t begin_writing() { return ++writings_; }
   // Drops the forms no writing took up in the last few writings, once there are many of them.
   void forget_unused(std::uint64_t writing, std::size_t written);

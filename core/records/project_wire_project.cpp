@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/dispose_later.hpp"
 #include "core/json/read.hpp"
 
 namespace norvi::records {
@@ -40,14 +41,29 @@ model::Project summarized_copy_of(model::Project& project, const model::Project*
 }  // namespace
 
 void summarize_cards(model::Project& project, const model::Project& unchanged) {
+  // The bodies dropped go to the disposing thread: letting go of thousands of texts far apart in
+  // memory one by one is most of what this pass would cost.
+  std::vector<base::SharedText> dropped;
+  dropped.reserve(project.cards.size());
   for (std::size_t i = 0; i < project.cards.size(); ++i) {
     model::Card& card = project.cards[i];
     if (keeps_summary(&unchanged, i, card)) {
-      card.body.clear();
+      // The equal card's own texts are taken up: what was answered from them compares with
+      // this card without reading them again.
+      const model::Card& same = unchanged.cards[i];
+      const auto take_up = [&](base::SharedText& text, const base::SharedText& theirs) {
+        if (text.shares_with(theirs)) return;
+        dropped.push_back(std::exchange(text, theirs));
+      };
+      take_up(card.id, same.id);
+      take_up(card.title, same.title);
+      take_up(card.body_excerpt, same.body_excerpt);
+      if (!card.body.empty()) dropped.push_back(std::exchange(card.body, {}));
     } else {
       card.refresh_body_summary();
     }
   }
+  base::dispose_later(std::move(dropped));
 }
 
 model::Project summarized_copy(model::Project& project) { return summarized_copy_of(project, nullptr); }

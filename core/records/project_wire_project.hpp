@@ -82,7 +82,8 @@ model::Project summarized_copy(model::Project& project);
 model::Project summarized_copy(model::Project& project, const model::Project& unchanged);
 
 // As `summarize_cards`, where a card equal to the card at its place in `unchanged` keeps the
-// summary it has and only drops its body; the same condition on `unchanged` as above.
+// summary it has, takes up the id, title and excerpt texts of that card and only drops its
+// body; the same condition on `unchanged` as above.
 void summarize_cards(model::Project& project, const model::Project& unchanged);
 
 // The state of an open project as the windows receive it: the project's cards summarized.

@@ -107,7 +107,7 @@ template <class Record, class Write>
 std::string record_bytes(const Record& record, std::optional<CardCache::Written<Record>>& written, Write write) {
   if (written && written->record == record) return written->bytes;
   std::string bytes = write(record);
-  written = CardCache::Written<Record>{record, bytes};
+  written = CardCache::Written<Record>{record, bytes, {}};
   return bytes;
 }
 
@@ -336,8 +336,17 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
   other_blobs.reserve(others.size());
   for (auto& [name, bytes] : others) {
     named.size += bytes.size();
+    // The board written out for these very bytes learns the blob they are stored as.
+    CardCache::Written<model::Board>* board_written = nullptr;
+    if (std::string_view(name).starts_with(kBoardObjectPrefix)) {
+      const auto found = cards.boards_written.find(name.substr(kBoardObjectPrefix.size()));
+      if (found != cards.boards_written.end() && found->second && found->second->bytes == bytes) {
+        board_written = &*found->second;
+      }
+    }
     auto blob = store_object(root, name, std::move(bytes), &blobs);
     if (!blob) return blob.error();
+    if (board_written != nullptr) board_written->blob = *blob;
     other_blobs.emplace_back(name, std::move(blob).value());
   }
   std::vector<std::pair<std::string, std::string>> last_others;
@@ -765,9 +774,23 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
     if (listed_at.size() == by_id.size()) cards.listed_at = std::move(listed_at);
     cards.objects = state.shared_objects();
   }
+  // A board the state names by the blob of the board written out last under its id is that
+  // board; any other is read back (or taken as read lately).
+  auto written_board = [&](const std::string& name, const std::string& id) -> const model::Board* {
+    const std::string* blob = state.find(name);
+    const auto found = cards.boards_written.find(id);
+    if (blob == nullptr || found == cards.boards_written.end() || !found->second) return nullptr;
+    const CardCache::Written<model::Board>& written = *found->second;
+    return !written.blob.empty() && written.blob == *blob && still_there(*blob) ? &written.record : nullptr;
+  };
   project.boards.reserve(shell.board_ids.size());
   for (const std::string& id : shell.board_ids) {
-    auto board = read_kept(std::string(kBoardObjectPrefix) + id, cards.boards_read);
+    const std::string name = std::string(kBoardObjectPrefix) + id;
+    if (const model::Board* written = written_board(name, id)) {
+      project.boards.push_back(*written);
+      continue;
+    }
+    auto board = read_kept(name, cards.boards_read);
     if (!board) return board.error();
     project.boards.push_back(**board);
   }

@@ -77,11 +77,14 @@ struct CardCache {
   std::map<std::string, model::Board, std::less<>> boards_read;
   // The shell and the boards written out last (the latest of each board id) beside their
   // bytes, so that a state whose shell or board equals the one written before is not written
-  // out again.
+  // out again; a board also beside the blob its bytes were stored as, so that reading back a
+  // state that names that blob takes the board written (its texts shared with the project's)
+  // instead of reading it.
   template <class Record>
   struct Written {
     Record record;
     std::string bytes;
+    std::string blob;  // empty until the bytes are stored
   };
   std::optional<Written<records::HistoryShell>> shell_written;
   std::unordered_map<std::string, std::optional<Written<model::Board>>> boards_written;

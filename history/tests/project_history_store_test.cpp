@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 
@@ -97,6 +98,16 @@ class ProjectHistoryStoreTest : public testing::HistoryFolderTest {
     auto snapshot = materialize_snapshot(root(), blob);
     EXPECT_EQ(outcome_text(snapshot), "ok");
     return snapshot.ok() ? snapshot->project : model::Project{};
+  }
+
+  // A sample project, the same with one card's body edited, and that with the board's first two
+  // cards swapped.
+  static std::array<model::Project, 3> edit_then_move_states() {
+    const model::Project p0 = sample_project();
+    const model::Project p1 = with_body(p0, "card-a", "Edited once.\n");
+    model::Project p2 = p1;
+    std::swap(p2.boards[0].columns[0].placements[0], p2.boards[0].columns[0].placements[1]);
+    return {p0, p1, p2};
   }
 
   std::optional<model::Project> undo(const model::Project& current) {
@@ -203,10 +214,7 @@ TEST_F(ProjectHistoryStoreTest, EnsureUpgradesFormatTwoAndAdoptsAFolderWithoutMa
 }
 
 TEST_F(ProjectHistoryStoreTest, UndoAndRedoSurviveARestart) {
-  const model::Project p0 = sample_project();
-  const model::Project p1 = with_body(p0, "card-a", "Edited once.\n");
-  model::Project p2 = p1;
-  std::swap(p2.boards[0].columns[0].placements[0], p2.boards[0].columns[0].placements[1]);
+  const auto [p0, p1, p2] = edit_then_move_states();
   ensure(p0);
   record("Edit card · First", p0, p1);
   EXPECT_FALSE(current_operation().parent_id);
@@ -251,6 +259,36 @@ TEST_F(ProjectHistoryStoreTest, UndoAndRedoSurviveARestart) {
   auto no_redo = restarted.redo(root(), p3);
   ASSERT_EQ(outcome_text(no_redo), "ok");
   EXPECT_FALSE(*no_redo);
+}
+
+// A board that a restored state names by the blob it was last written as comes back as the
+// board written, its card ids shared with the project's; a board read back from an older blob
+// holds what that state held.
+TEST_F(ProjectHistoryStoreTest, UndoAndRedoTakeTheBoardWrittenForItsBlob) {
+  const auto [p0, p1, p2] = edit_then_move_states();
+  ensure(p0);
+  record("Edit card · First", p0, p1);
+  record("Move card", p1, p2);
+  const auto first_card = [](const model::Project& project) -> const base::SharedText& {
+    return project.boards.at(0).columns.at(0).placements.at(0).card;
+  };
+
+  // Back across the move: the board p1 held, read from its blob (p2's was written last).
+  const std::optional<model::Project> back = undo(p2);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, p1);
+  // Forward again: p2's board as it was written.
+  const std::optional<model::Project> forward = redo(*back);
+  ASSERT_TRUE(forward);
+  EXPECT_EQ(*forward, p2);
+  EXPECT_TRUE(first_card(*forward).shares_with(first_card(p2)));
+
+  // A restarted store has written nothing: every board is read back, and still holds the same.
+  ProjectHistoryStore restarted(kOrigin);
+  auto again = restarted.undo(root(), p2);
+  ASSERT_EQ(outcome_text(again), "ok");
+  ASSERT_TRUE(*again);
+  EXPECT_EQ(**again, p1);
 }
 
 TEST_F(ProjectHistoryStoreTest, StepsMergeWithinTheTimeWindow) {

@@ -115,6 +115,7 @@ TEST(ProjectWireWorkspaceState, OpenStateCarriesCardSummaries) {
 TEST(ProjectWireWorkspaceState, SummarizingInPlaceAgainstAnUnchangedProjectLeavesWhatTheCopyHas) {
   Card held;
   held.id = "c2";
+  held.title = "Scene";
   held.set_body("Two words");
   held.body_excerpt = "kept summary";
   held.body_word_count = 7;
@@ -122,6 +123,12 @@ TEST(ProjectWireWorkspaceState, SummarizingInPlaceAgainstAnUnchangedProjectLeave
   edited.set_body("Three short words");
   Card moved = held;
   moved.id = "c3";
+  // The same card read again: equal, its texts its own.
+  Card read_again = held;
+  read_again.id = std::string(held.id.str());
+  read_again.title = std::string(held.title.str());
+  read_again.body = std::string(held.body.str());
+  read_again.body_excerpt = std::string(held.body_excerpt.str());
   struct Case {
     const char* name;
     std::vector<Card> unchanged;
@@ -130,6 +137,7 @@ TEST(ProjectWireWorkspaceState, SummarizingInPlaceAgainstAnUnchangedProjectLeave
   };
   const std::vector<Case> cases = {
       {"the same card at its place", {held}, {held}, {{"kept summary", 7}}},
+      {"the same card read again", {held}, {read_again}, {{"kept summary", 7}}},
       {"an edited card", {held}, {edited}, {{"Three short words", 3}}},
       {"a card at another place", {moved, held}, {held, moved}, {{"Two words", 2}, {"Two words", 2}}},
       {"more cards than the unchanged project", {}, {held}, {{"Two words", 2}}},
@@ -145,9 +153,16 @@ TEST(ProjectWireWorkspaceState, SummarizingInPlaceAgainstAnUnchangedProjectLeave
     EXPECT_EQ(project, copy);
     ASSERT_EQ(project.cards.size(), c.summaries.size());
     for (std::size_t i = 0; i < c.summaries.size(); ++i) {
-      EXPECT_EQ(project.cards[i].body, "");
-      EXPECT_EQ(project.cards[i].body_excerpt, c.summaries[i].first);
-      EXPECT_EQ(project.cards[i].body_word_count, c.summaries[i].second);
+      const Card& card = project.cards[i];
+      EXPECT_EQ(card.body, "");
+      EXPECT_EQ(card.body_excerpt, c.summaries[i].first);
+      EXPECT_EQ(card.body_word_count, c.summaries[i].second);
+      // A card that kept its summary holds the texts of the unchanged card.
+      if (i < unchanged.cards.size() && card.body_excerpt == unchanged.cards[i].body_excerpt) {
+        const Card& same = unchanged.cards[i];
+        EXPECT_TRUE(card.id.shares_with(same.id) && card.title.shares_with(same.title) &&
+                    card.body_excerpt.shares_with(same.body_excerpt));
+      }
     }
   }
 }
