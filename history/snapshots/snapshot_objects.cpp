@@ -336,11 +336,13 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
   other_blobs.reserve(others.size());
   for (auto& [name, bytes] : others) {
     named.size += bytes.size();
-    // The board written out for these very bytes learns the blob they are stored as.
+    // The board written out for these very bytes learns the blob they are stored as, once: a
+    // board written before keeps the blob its bytes were stored as.
     CardCache::Written<model::Board>* board_written = nullptr;
     if (std::string_view(name).starts_with(kBoardObjectPrefix)) {
       const auto found = cards.boards_written.find(name.substr(kBoardObjectPrefix.size()));
-      if (found != cards.boards_written.end() && found->second && found->second->bytes == bytes) {
+      if (found != cards.boards_written.end() && found->second && found->second->blob.empty() &&
+          found->second->bytes == bytes) {
         board_written = &*found->second;
       }
     }
