@@ -170,6 +170,7 @@ bool holds_negative_zero(const model::Card& card) {
 void CardCache::clear() {
   cards.clear();
   listed_at.clear();
+  listed_shell.clear();
   objects.reset();
   shells_read.clear();
   boards_read.clear();
@@ -284,6 +285,8 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
   // A cache emptied because the folder changed behind the store's back empties the cards too:
   // the blobs they name may be gone.
   if (!blobs.check(root)) cards.clear();
+  // Known again below, once the shell of this state is stored.
+  cards.listed_shell.clear();
   const std::vector<model::Card>& list = project.cards;
   NamedSnapshot named;
   // The state named last, when its card ids stand as the list's: only the entries of the cards
@@ -349,6 +352,8 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
     auto blob = store_object(root, name, std::move(bytes), &blobs);
     if (!blob) return blob.error();
     if (board_written != nullptr) board_written->blob = *blob;
+    // The shell lists the project's cards, whose places `listed_at` holds when it is filled.
+    if (name == kShellObjectName && !cards.listed_at.empty()) cards.listed_shell = *blob;
     other_blobs.emplace_back(name, std::move(blob).value());
   }
   std::vector<std::pair<std::string, std::string>> last_others;
@@ -672,9 +677,11 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
   by_id.reserve(objects.size());
   std::vector<CardCache::Named> known = std::move(cards.cards);
   std::vector<std::size_t> known_places = std::move(cards.listed_at);
+  const std::string known_shell = std::move(cards.listed_shell);
   const SharedObjectMap known_objects = std::move(cards.objects);
   cards.cards.clear();
   cards.listed_at.clear();
+  cards.listed_shell.clear();
   cards.objects.reset();
   // Whether the state holds the cache's card ids, so that its cards take their places there.
   bool aligned = true;
@@ -726,11 +733,16 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
     return card.known_at != npos ? &known[card.known_at] : card.read.get();
   };
   // The place among them of each card the shell lists: where the cache's list had it, when the
-  // ids stand as they did, else looked up.
+  // ids stand as they did, else looked up. The state's cards being the cache's ones (`aligned`),
+  // a shell of the blob that listed them lists them alike: its ids need no comparing, which
+  // would read thousands of texts far apart in memory.
+  const std::string* shell_blob = state.find(std::string(kShellObjectName));
+  const bool listed_alike = aligned && shell_blob != nullptr && !known_shell.empty() && *shell_blob == known_shell &&
+                            known_places.size() == by_id.size();
   auto place_of = [&](std::size_t place, const std::string& id) -> std::optional<std::size_t> {
     if (place < known_places.size() && known_places.size() == by_id.size()) {
       const std::size_t at = known_places[place];
-      if (at < by_id.size() && by_id[at].id == id) return at;
+      if (at < by_id.size() && (listed_alike || by_id[at].id == id)) return at;
     }
     const auto found = std::lower_bound(by_id.begin(), by_id.end(), std::string_view(id),
                                         [](const StateCard& card, std::string_view wanted) { return card.id < wanted; });
@@ -773,7 +785,10 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
         cards.cards.push_back(card.known_at != npos ? std::move(known[card.known_at]) : std::move(*card.read));
       }
     }
-    if (listed_at.size() == by_id.size()) cards.listed_at = std::move(listed_at);
+    if (listed_at.size() == by_id.size()) {
+      cards.listed_at = std::move(listed_at);
+      if (shell_blob != nullptr) cards.listed_shell = *shell_blob;
+    }
     cards.objects = state.shared_objects();
   }
   // A board the state names by the blob of the board written out last under its id is that

@@ -67,6 +67,9 @@ struct CardCache {
   // Per place in that state's card list, the card's place in `cards`; empty when the list held
   // an id twice.
   std::vector<std::size_t> listed_at;
+  // The blob of the shell that lists that state's cards, when known: a state read back whose
+  // shell is that blob lists its cards as `listed_at` has them, without their ids being compared.
+  std::string listed_shell;
   // The objects of that state; none when unknown.
   SharedObjectMap objects;
   // The shells and boards read back from blobs lately, by blob id (a blob id names one content,

@@ -291,6 +291,43 @@ TEST_F(ProjectHistoryStoreTest, UndoAndRedoTakeTheBoardWrittenForItsBlob) {
   EXPECT_EQ(**again, p1);
 }
 
+// Undo and redo through the cache across steps that keep the card order (a shell of the same
+// blob) and steps that change it answer every state in its own order, as a store reading
+// afresh does: the places the cache keeps are taken without comparing ids only for a shell of
+// the blob they were made for.
+TEST_F(ProjectHistoryStoreTest, UndoAndRedoAnswerEachStateInItsOwnCardOrder) {
+  model::Project p0 = sample_project();
+  model::Card third = model::Card::create("Third");
+  third.id = "card-c";
+  third.set_body("The third card.\n");
+  p0.push_card(std::move(third));
+  model::Project reversed = with_body(p0, "card-a", "Moved.\n");
+  std::reverse(reversed.cards.begin(), reversed.cards.end());
+  const model::Project edited = with_body(reversed, "card-b", "Edited in the reversed order.\n");
+  model::Project restored_order = with_body(edited, "card-c", "Back in the first order.\n");
+  std::reverse(restored_order.cards.begin(), restored_order.cards.end());
+  const std::vector<model::Project> states = {p0, reversed, edited, restored_order};
+  ensure(states.front());
+  for (std::size_t i = 1; i < states.size(); ++i) record("Move card", states[i - 1], states[i]);
+
+  const auto ids_of = [](const model::Project& project) {
+    std::vector<std::string> ids;
+    for (const model::Card& card : project.cards) ids.push_back(card.id);
+    return ids;
+  };
+  model::Project current = states.back();
+  const auto step_to = [&](std::size_t i, bool forward) {
+    SCOPED_TRACE(std::string(forward ? "redo" : "undo") + " to state " + std::to_string(i));
+    const std::optional<model::Project> moved = forward ? redo(current) : undo(current);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(ids_of(*moved), ids_of(states[i]));
+    EXPECT_EQ(*moved, states[i]);
+    current = *moved;
+  };
+  for (std::size_t i = states.size() - 1; i-- > 0;) step_to(i, /*forward=*/false);
+  for (std::size_t i = 1; i < states.size(); ++i) step_to(i, /*forward=*/true);
+}
+
 TEST_F(ProjectHistoryStoreTest, StepsMergeWithinTheTimeWindow) {
   struct Case {
     std::string first;
