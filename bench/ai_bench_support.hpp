@@ -1,15 +1,13 @@
 #pragma once
 
 // What the AI benchmarks share: the provider "bench" of the OpenAI kind on the fake server with
-// its key in an in-memory credential store, the curl command line that replays the program's
-// own request, and the median of the samples.
+// its key in an in-memory credential store and the curl command line that replays the program's
+// own request.
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "ai/providers/provider_store.hpp"
 #include "ai/testing/fake_provider_server.hpp"
@@ -46,11 +44,6 @@ inline std::string replaying_curl(const ai::testing::FakeProviderServer& server,
   std::ofstream(body_file, std::ios::binary) << server.received().front().body;
   return "curl -s " + extra + " -o /dev/null -X POST -H 'Content-Type: application/json' -H 'Authorization: Bearer " +
          kBenchKey + "' --data-binary @" + body_file.string() + " " + server.base_url("/v1/chat/completions");
-}
-
-inline double median_ms(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
 }
 
 }  // namespace norvi::bench

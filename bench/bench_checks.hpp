@@ -1,11 +1,14 @@
 #pragma once
 
 // Stopping a benchmark run whose setup or measured call failed: the step and the reason go to
-// the error stream and the run ends, so that no figure is taken on a broken fixture.
+// the error stream and the run ends, so that no figure is taken on a broken fixture. And the
+// median of a row's own samples.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace norvi::bench {
 
@@ -18,6 +21,13 @@ namespace norvi::bench {
 template <class R>
 void check(const char* what, const R& result) {
   if (!result) fail(what, result.error().display_text());
+}
+
+// The median of the samples (the upper one of an even count); 0 for none.
+inline double median_ms(std::vector<double> samples) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
 }
 
 }  // namespace norvi::bench

@@ -3,6 +3,8 @@
 //
 // - BM_FirstUndoAfterOpening: `undo_project` right after `open_project`, in a fresh workspace
 //   (nothing cached yet), of a step that edited one card;
+// - BM_FirstUndoSideBySide: BM_FirstUndoAfterOpening of the small project and of the large one
+//   in turn, round after round, with the medians of each and their ratio as counters;
 // - BM_Undo: `undo_project` again and again in the same session (each undo followed by an
 //   untimed redo);
 // - BM_FirstOpenWithoutHistory: `open_project` of a folder without ".norvi/history" (and without
@@ -50,6 +52,7 @@
 #include "bench/bench_checks.hpp"
 #include "bench/dispatcher_app.hpp"
 #include "bench/synthetic_project.hpp"
+#include "core/base/dispose_later.hpp"
 #include "core/json/writer.hpp"
 #include "history/blobs/blob_store.hpp"
 #include "history/recorder/project_history_store.hpp"
@@ -150,6 +153,45 @@ void BM_FirstUndoAfterOpening(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["cards"] = static_cast<double>(state.range(0));
+}
+
+// The first undo after opening of the small project and of the large one, taken in turn in each
+// round, so that both meet the machine as it is at that moment: the counters are the medians of
+// each and their ratio; the row's time is the large project's undo.
+void BM_FirstUndoSideBySide(benchmark::State& state) {
+  const std::size_t sizes[] = {static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1))};
+  for (const std::size_t cards : sizes) (void)fixture(cards, true);
+  std::vector<double> laps[2];
+  std::size_t round = 0;
+  for (auto _ : state) {
+    double large = 0;
+    // The order of the two sizes changes from round to round.
+    for (std::size_t turn = 0; turn < 2; ++turn) {
+      const std::size_t which = (turn + round) % 2;
+      Fixture& f = fixture(sizes[which], true);
+      set_cache(f);
+      auto app = std::make_unique<App>();
+      app->open(f.root);
+      // What the round before wrote reaches the disk and what it let go of is freed first, so
+      // that no undo waits on the other project's writes or shares the machine with its freeing.
+      ::sync();
+      base::wait_for_disposals();
+      const auto started = std::chrono::steady_clock::now();
+      app->call("undo_project");
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+      laps[which].push_back(ms);
+      if (which == 1) large = ms;
+      app->call("redo_project");
+      app->workspace->close_project_session(kWindow);
+    }
+    ++round;
+    state.SetIterationTime(large / 1e3);
+  }
+  const double small_ms = bench::median_ms(laps[0]);
+  const double large_ms = bench::median_ms(laps[1]);
+  state.counters["small_ms"] = small_ms;
+  state.counters["large_ms"] = large_ms;
+  state.counters["ratio"] = small_ms > 0 ? large_ms / small_ms : 0;
 }
 
 void BM_Undo(benchmark::State& state) {
@@ -456,6 +498,8 @@ void rows(std::size_t cards) {
 
 int main(int argc, char** argv) {
   for (const std::size_t cards : {50, 5000, 20000}) rows(cards);
+  benchmark::RegisterBenchmark("BM_FirstUndoSideBySide", BM_FirstUndoSideBySide)
+      ->Args({50, 5000})->ArgNames({"small", "large"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
