@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <unordered_set>
 #include <variant>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -207,6 +209,45 @@ HistoryResult<CardCache::Named> store_card(const fs::path& root, const model::Ca
   return CardCache::Named{card, std::move(blob).value(), bytes.size()};
 }
 
+// Fewer cards than this to store are stored one after the other on the caller's thread.
+constexpr std::size_t kCardsStoredAlone = 64;
+// The threads storing many cards at once, the caller's one included.
+constexpr unsigned kCardStoringThreads = 4;
+
+// Each of the cards stored, in their order. Many are stored on a few threads at once (a first
+// opening stores every card): each card's bytes, blob and file are its own, and the blobs written
+// so go to the disk together with the manifest as any others.
+std::vector<HistoryResult<CardCache::Named>> store_cards(const fs::path& root,
+                                                         const std::vector<const model::Card*>& cards) {
+  std::vector<std::optional<HistoryResult<CardCache::Named>>> results(cards.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next.fetch_add(1); i < cards.size(); i = next.fetch_add(1)) {
+      try {
+        results[i] = store_card(root, *cards[i]);
+      } catch (const std::exception& failure) {
+        results[i] = HistoryResult<CardCache::Named>(HistoryError::Write(failure.what()));
+      }
+    }
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned helpers = cards.size() < kCardsStoredAlone ? 0 : std::min(kCardStoringThreads, cores) - 1;
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(helpers);
+    try {
+      for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No thread to spare: the ones started and this one store them all.
+    }
+    work();
+  }
+  std::vector<HistoryResult<CardCache::Named>> stored;
+  stored.reserve(results.size());
+  for (auto& result : results) stored.push_back(std::move(*result));
+  return stored;
+}
+
 // The place of the first card entry in the map's order.
 std::size_t cards_from(const ObjectMap& map) {
   return static_cast<std::size_t>(std::distance(map.begin(), card_objects(map).first));
@@ -249,26 +290,38 @@ HistoryResult<ObjectMap> name_cards_afresh(const fs::path& root, const std::vect
     if (i + 1 < sorted.size() && list[sorted[i + 1]].id == list[sorted[i]].id) continue;
     order.push_back(sorted[i]);
   }
+  // The cards the cache holds alike are taken from it; the others are stored, the first failure
+  // in the list's order being the answer.
+  std::vector<std::optional<CardCache::Named>> slots(order.size());
+  std::vector<std::size_t> to_store;  // places in `order`
+  std::vector<const model::Card*> cards_to_store;
+  std::size_t known = 0;
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    const model::Card& card = list[order[at]];
+    while (known < cache.cards.size() && cache.cards[known].card.id < card.id) ++known;
+    if (known < cache.cards.size() && same_card_sharing_texts(cache.cards[known].card, card)) {
+      slots[at] = std::move(cache.cards[known]);
+      ++known;
+    } else {
+      to_store.push_back(at);
+      cards_to_store.push_back(&card);
+    }
+  }
+  std::vector<HistoryResult<CardCache::Named>> stored = store_cards(root, cards_to_store);
+  for (std::size_t i = 0; i < to_store.size(); ++i) {
+    if (!stored[i]) {
+      cache.cards.clear();
+      cache.listed_at.clear();
+      cache.objects.reset();
+      return stored[i].error();
+    }
+    slots[to_store[i]] = std::move(stored[i]).value();
+  }
   std::vector<CardCache::Named> named;
   named.reserve(order.size());
   ObjectMap objects;
-  std::size_t known = 0;
-  for (const std::size_t place : order) {
-    const model::Card& card = list[place];
-    while (known < cache.cards.size() && cache.cards[known].card.id < card.id) ++known;
-    if (known < cache.cards.size() && same_card_sharing_texts(cache.cards[known].card, card)) {
-      named.push_back(std::move(cache.cards[known]));
-      ++known;
-    } else {
-      auto stored = store_card(root, card);
-      if (!stored) {
-        cache.cards.clear();
-        cache.listed_at.clear();
-        cache.objects.reset();
-        return stored.error();
-      }
-      named.push_back(std::move(stored).value());
-    }
+  for (std::optional<CardCache::Named>& slot : slots) {
+    named.push_back(std::move(*slot));
     objects.emplace_hint(objects.end(), std::string(kCardObjectPrefix) + named.back().card.id.str(),
                          named.back().blob);
   }

@@ -863,18 +863,31 @@ TEST_F(ProjectHistoryStoreTest, StatesThatCompressFarAreRestoredByUndoAfterARest
   }
 }
 
+// Scripted ids and a fixed clock at kStart, for as long as it lives.
+struct ScriptedRun {
+  model::testing::ScriptedIds ids;
+  model::ScopedIdSource scoped_ids{ids};
+  FixedClock clock{kStart};
+  ScopedHistoryClock scoped_clock{clock};
+};
+
+// The project with `count` more cards, "card-0000" on, each titled and written with its number.
+model::Project with_numbered_cards(model::Project project, int count) {
+  for (int i = 0; i < count; ++i) {
+    model::Card card = model::Card::create(fmt::format("Card {}", i));
+    card.id = fmt::format("card-{:04d}", i);
+    card.set_body(fmt::format("Body {}.\n", i));
+    project.push_card(std::move(card));
+  }
+  return project;
+}
+
 // A project large enough that its full manifests are compressed in runs, recorded through the
 // cache with edits far apart, a card added and one removed, undo and redo: every archive the
 // history writes reads through the ZIP library and through Python's own ZIP reader as the
 // content its id names, and a store reading the files afresh undoes to the same states.
 TEST_F(ProjectHistoryStoreTest, EveryArchiveTheHistoryWritesReadsInTwoZipReaders) {
-  model::Project p0 = sample_project();
-  for (int i = 0; i < 600; ++i) {
-    model::Card card = model::Card::create(fmt::format("Card {}", i));
-    card.id = fmt::format("card-{:04d}", i);
-    card.set_body(fmt::format("Body {}.\n", i));
-    p0.push_card(std::move(card));
-  }
+  const model::Project p0 = with_numbered_cards(sample_project(), 600);
   const model::Project p1 = with_body(p0, "card-0300", "Changed.\n");
   const model::Project p2 = with_body(with_body(p1, "card-0010", "Early.\n"), "card-0590", "Late.\n");
   model::Project p3 = p2;
@@ -1187,6 +1200,55 @@ TEST_F(ProjectHistoryStoreTest, UndoAndRedoOfALongProjectThroughTheCacheAnswerWh
   EXPECT_EQ(afresh[11].card_by_id("card-010"), nullptr);
 }
 
+// A first history of a project of many cards, which the cache's store writes several cards at a
+// time, holds the files of one written card after card; a card whose blob cannot be written makes
+// it fail, with no manifest written, and the next try writes it whole.
+TEST_F(ProjectHistoryStoreTest, AFirstHistoryOfManyCardsHoldsEveryCardOrFailsOnTheOneNotWritten) {
+  const model::Project project = with_numbered_cards(sample_project(), 200);
+  const model::Project edited = with_body(project, "card-0100", "Body 100 rewritten.\n");
+  // The first history, then (when it was written) an edit of one card recorded and undone by the
+  // same store: its cache then names the cards stored at first.
+  model::Project undone;
+  auto first_history = [&](const fs::path& folder, HistoryCaching caching) {
+    ScriptedRun run;
+    ProjectHistoryStore store(kOrigin, caching);
+    const std::string ensured = outcome_text(store.ensure_history(folder, project));
+    if (ensured != "ok") return ensured;
+    run.clock.set(kStart + 3'600'000);
+    if (std::string recorded = outcome_text(store.record_change(folder, "Edit card", project, edited));
+        recorded != "ok") {
+      return recorded;
+    }
+    auto moved = store.undo(folder, edited);
+    if (!moved || !moved->has_value()) return std::string("no undo");
+    undone = **moved;
+    return ensured;
+  };
+  const fs::path one_by_one = base() / "one-by-one";
+  const fs::path cached = base() / "cached";
+  ASSERT_EQ(first_history(one_by_one, HistoryCaching::none), "ok");
+  const model::Project undone_afresh = undone;
+  ASSERT_EQ(first_history(cached, HistoryCaching::on), "ok");
+  const auto expected = history_files(one_by_one);
+  EXPECT_GT(expected.size(), 200u);
+  EXPECT_EQ(history_files(cached), expected);
+  EXPECT_TRUE(undone == undone_afresh);
+  EXPECT_TRUE(undone == project);
+
+  // A folder where one card's blob would go stands in its way.
+  const fs::path blocked = base() / "blocked";
+  const fs::path in_the_way =
+      blob_file_path(blocked, sha256_hex(json::to_compact(*project.card_by_id("card-0137"))));
+  fs::create_directories(in_the_way / "inside");
+  EXPECT_NE(first_history(blocked, HistoryCaching::on), "ok");
+  for (const auto& [name, bytes] : history_files(blocked)) {
+    EXPECT_FALSE(bytes.starts_with("manifest ")) << name;
+  }
+  fs::remove_all(in_the_way);
+  ASSERT_EQ(first_history(blocked, HistoryCaching::on), "ok");
+  EXPECT_EQ(history_files(blocked), expected);
+}
+
 // Records each state as a change from the one before, the first ensured, by a store of the
 // given caching on scripted ids and a fixed clock.
 void record_states_in(const fs::path& folder, HistoryCaching caching, const std::vector<model::Project>& states,
@@ -1286,10 +1348,7 @@ TEST_F(ProjectHistoryStoreTest, CachedStatesFollowEditsPutBackAndUnrecordedChang
   }
   steps.push_back({"Edit card · Last", run, with_body(run, "card-a", "Last.\n")});
   auto record_in = [&](const fs::path& folder, HistoryCaching caching) {
-    model::testing::ScriptedIds ids;
-    model::ScopedIdSource scoped_ids(ids);
-    FixedClock clock(kStart);
-    ScopedHistoryClock scoped_clock(clock);
+    ScriptedRun scripted;
     ProjectHistoryStore store(kOrigin, caching);
     ASSERT_EQ(outcome_text(store.ensure_history(folder, p0)), "ok");
     for (const Step& step : steps) {
