@@ -66,12 +66,23 @@ std::string_view trim_start_white_space(std::string_view text) {
 }
 
 std::string_view trim_end_white_space(std::string_view text) {
-  std::size_t at = 0;
-  std::size_t end = 0;
-  while (at < text.size()) {
-    DecodedChar c = decode_at(text, at);
-    at += c.length;
-    if (!is_white_space_at(c)) end = at;
+  // Walks back from the end, one character at a time. Read from the start, every byte that is
+  // not a continuation byte begins a character (a byte that does not decode is one of its own),
+  // so the last character is the one that begins at the last such byte, when it decodes right
+  // up to the end; anything else there does not decode and is no white space.
+  std::size_t end = text.size();
+  while (end > 0) {
+    const auto last = static_cast<unsigned char>(text[end - 1]);
+    if (last < 0x80) {
+      if (!is_white_space(last)) break;
+      --end;
+      continue;
+    }
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0u) == 0x80u) --start;
+    const DecodedChar c = decode_at(text.substr(0, end), start);
+    if (start + c.length != end || !is_white_space_at(c)) break;
+    end = start;
   }
   return text.substr(0, end);
 }

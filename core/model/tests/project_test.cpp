@@ -302,6 +302,29 @@ TEST(TextTrim, UsesUnicodeWhiteSpace) {
   EXPECT_EQ(trim_white_space("   "), "");
 }
 
+// Bytes that do not decode at the end are kept, with everything before them; white space
+// after them goes.
+TEST(TextTrim, KeepsWhatDoesNotDecodeAtTheEnd) {
+  struct Case {
+    std::string text;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"a\x85", "a\x85"},                          // a lone continuation byte
+      {"a\xC2", "a\xC2"},                          // a lead byte cut short
+      {"a\xE2\x80", "a\xE2\x80"},                  // three bytes cut short
+      {"a\xE2\x80\x80\x80", "a\xE2\x80\x80\x80"},  // U+2000 and one continuation too many
+      {"a\x80\x80\x80\x80\x80 ", "a\x80\x80\x80\x80\x80"},
+      {"a\xE2\xC2\xA0 ", "a\xE2"},                // no-break space after a broken lead
+      {"a\xF0\x9F\x80\xA0 \t", "a\xF0\x9F\x80\xA0"},  // four bytes, no white space
+      {"\xC0\xA0", "\xC0\xA0"},                    // an overlong space is no space
+      {"a\xE2\x80\xAF\xE3\x80\x80\xC2\xA0\r\n", "a"},
+      {"\xE1\x9A\x80\xE2\x81\x9F", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(trim_end_white_space(c.text), c.kept) << ::testing::PrintToString(c.text);
+}
+
 TEST(TypedNameLength, CountsCharactersNotBytes) {
   std::string thousand_e_acute;
   for (int i = 0; i < 1000; ++i) thousand_e_acute += "\u00E9";
