@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "core/base/at_once.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
 #include "core/records/project_file_card.hpp"
@@ -197,15 +199,26 @@ StoreStatus KeptFolder<Content>::list(const std::filesystem::path& folder, std::
     return listed;
   }
   for (auto it = files_.begin(); it != files_.end();) {
-    KeptFile<Content>& file = it->second;
-    if (file.listing != listing) {
+    if (it->second.listing != listing) {
       it = files_.erase(it);
       names_changed = true;
       continue;
     }
-    bring_up_to_date(file, now_ns, watched);
-    if (!file.watched) unwatched_.push_back(&file);
     ++it;
+  }
+  // The files to read again are read first, many of them on a few threads at once (each read
+  // is its file's own), and taken in the entries' order.
+  std::vector<KeptFile<Content>*> stale;
+  for (auto& [stem, file] : files_) {
+    if (!file.watched && !file.trusted) stale.push_back(&file);
+  }
+  std::vector<Content> read(stale.size());
+  std::vector<char> whole(stale.size(), 0);
+  base::for_each_at_once(stale.size(), [&](std::size_t i) { whole[i] = read[i].read(stale[i]->path) ? 1 : 0; });
+  for (std::size_t i = 0; i < stale.size(); ++i) take_read(*stale[i], std::move(read[i]), whole[i] != 0, now_ns);
+  for (auto& [stem, file] : files_) {
+    if (!file.watched) file.watched = vouched_for(file, watched);
+    if (!file.watched) unwatched_.push_back(&file);
   }
   if (names_changed) {
     ++names_version_;
@@ -219,13 +232,19 @@ void KeptFolder<Content>::bring_up_to_date(KeptFile<Content>& file, std::int64_t
   if (file.watched) return;
   if (!file.trusted) {
     Content read{};
-    file.whole = read.read(file.path);
-    if (!same_keys(file.content, read)) ++keys_version_;
-    file.content = std::move(read);
-    file.trusted = file.whole && file.stamp && stamp_settled(*file.stamp, now_ns);
-    ++files_read_;
+    const bool whole = read.read(file.path);
+    take_read(file, std::move(read), whole, now_ns);
   }
-  file.watched = watched && file.whole && !file.linked && file.stamp && file.stamp->links == 1;
+  file.watched = vouched_for(file, watched);
+}
+
+template <class Content>
+void KeptFolder<Content>::take_read(KeptFile<Content>& file, Content read, bool whole, std::int64_t now_ns) {
+  file.whole = whole;
+  if (!same_keys(file.content, read)) ++keys_version_;
+  file.content = std::move(read);
+  file.trusted = file.whole && file.stamp && stamp_settled(*file.stamp, now_ns);
+  ++files_read_;
 }
 
 // Every use of the kept folders: card files whole, board files for their soundness on load.
@@ -252,6 +271,8 @@ bool CardFileContent::take(StoreResult<CardDocument> document) {
   }
   frontmatter = std::move(document->frontmatter);
   body = std::move(document->body);
+  // Made with the read, which may run beside others, rather than by the load that asks for it.
+  (void)summary();
   return true;
 }
 

@@ -178,6 +178,14 @@ class KeptFolder {
   // runs shows in the next stamp and in the watch.
   void bring_up_to_date(KeptFile<Content>& file, std::int64_t now_ns, bool watched);
 
+  // Makes `file` hold what reading it just gave (`whole`: the read read it whole).
+  void take_read(KeptFile<Content>& file, Content read, bool whole, std::int64_t now_ns);
+
+  // Whether the watch (when `watched`) vouches for `file` from now on: read whole, its only name.
+  static bool vouched_for(const KeptFile<Content>& file, bool watched) {
+    return watched && file.whole && !file.linked && file.stamp && file.stamp->links == 1;
+  }
+
   // Whether what was derived from the entries' keys holds for `read` as it did for `kept`;
   // contents that tell no keys count as always changed.
   static bool same_keys(const Content& kept, const Content& read) {
@@ -305,8 +313,8 @@ struct CardFileContent {
     return readable == other.readable && file_id == other.file_id && card_id == other.card_id;
   }
 
-  // The body's excerpt and word count as a card summarising it makes them; made when first
-  // asked for and kept with the content.
+  // The body's excerpt and word count as a card summarising it makes them; made with a read
+  // (else when first asked for) and kept with the content.
   struct Summary {
     base::SharedText excerpt;
     std::int64_t word_count = 0;

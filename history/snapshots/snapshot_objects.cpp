@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -12,12 +11,12 @@
 #include <unordered_set>
 #include <variant>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "core/base/at_once.hpp"
 #include "core/json/read.hpp"
 #include "core/model/text_rules.hpp"
 #include "core/records/history_records.hpp"
@@ -209,39 +208,19 @@ HistoryResult<CardCache::Named> store_card(const fs::path& root, const model::Ca
   return CardCache::Named{card, std::move(blob).value(), bytes.size()};
 }
 
-// Fewer cards than this to store are stored one after the other on the caller's thread.
-constexpr std::size_t kCardsStoredAlone = 64;
-// The threads storing many cards at once, the caller's one included.
-constexpr unsigned kCardStoringThreads = 4;
-
 // Each of the cards stored, in their order. Many are stored on a few threads at once (a first
 // opening stores every card): each card's bytes, blob and file are its own, and the blobs written
 // so go to the disk together with the manifest as any others.
 std::vector<HistoryResult<CardCache::Named>> store_cards(const fs::path& root,
                                                          const std::vector<const model::Card*>& cards) {
   std::vector<std::optional<HistoryResult<CardCache::Named>>> results(cards.size());
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next.fetch_add(1); i < cards.size(); i = next.fetch_add(1)) {
-      try {
-        results[i] = store_card(root, *cards[i]);
-      } catch (const std::exception& failure) {
-        results[i] = HistoryResult<CardCache::Named>(HistoryError::Write(failure.what()));
-      }
-    }
-  };
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned helpers = cards.size() < kCardsStoredAlone ? 0 : std::min(kCardStoringThreads, cores) - 1;
-  {
-    std::vector<std::jthread> threads;
-    threads.reserve(helpers);
+  base::for_each_at_once(cards.size(), [&](std::size_t i) {
     try {
-      for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      // No thread to spare: the ones started and this one store them all.
+      results[i] = store_card(root, *cards[i]);
+    } catch (const std::exception& failure) {
+      results[i] = HistoryResult<CardCache::Named>(HistoryError::Write(failure.what()));
     }
-    work();
-  }
+  });
   std::vector<HistoryResult<CardCache::Named>> stored;
   stored.reserve(results.size());
   for (auto& result : results) stored.push_back(std::move(*result));

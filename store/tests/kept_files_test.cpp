@@ -168,6 +168,35 @@ TEST_P(KeptFilesByMode, UnchangedFilesAreReadOnceAndOutsideChangesAreReadAgain) 
   }
 }
 
+// A folder of many files, which the kept files read several at a time: each file's content is
+// its own, and the changes among them are read again alone.
+TEST_P(KeptFilesByMode, ManyFilesReadAtOnceHoldTheirOwnContents) {
+  constexpr int kFiles = 300;
+  auto name = [](int i) { return "many-" + std::to_string(i) + ".md"; };
+  for (int i = 0; i < kFiles; ++i) {
+    put_file(folder_ / name(i), i % 50 == 7 ? std::string("no fences " + std::to_string(i))
+                                            : card_text("card-" + std::to_string(i), "Body " + std::to_string(i)));
+  }
+  EXPECT_EQ(refresh(), kFiles + 3u);
+  expect_fresh();
+  EXPECT_EQ(kept_.by_stem().at("many-123").content.body, "Body 123");
+  const std::size_t unreadable = kFiles / 50;  // read again every time until they read
+  EXPECT_EQ(refresh(), unreadable);
+  later([&] {
+    for (const int i : {0, 64, 150, 299}) put_file(folder_ / name(i), card_text("card-" + std::to_string(i), "Edited"));
+    put_file(folder_ / name(7), card_text("card-7", "Mended"));
+    put_file(folder_ / name(8), "no fences now");
+    fs::remove(folder_ / name(9));
+    put_file(folder_ / "added.md", card_text("card-added", "Added"));
+  });
+  // The four edited, the one mended, the one broken now, the one added, and the other
+  // unreadable ones.
+  EXPECT_EQ(refresh(), 4u + 1u + 1u + 1u + (unreadable - 1));
+  expect_fresh();
+  EXPECT_EQ(kept_.by_stem().at("many-7").content.body, "Mended");
+  EXPECT_FALSE(kept_.by_stem().at("many-8").content.readable);
+}
+
 TEST_P(KeptFilesByMode, AFileThisProcessWroteIsTakenAsWrittenOnlyWhileTheWatchTellsNothingElseChangedIt) {
   // Each outside change leaves the file as long as it was, so that only the watch can tell it.
   const std::string own = card_text("card-a", "Own  body");
@@ -506,7 +535,7 @@ class KeptStoreAnswers : public testing::ProjectFolderTest, public ::testing::Wi
     if (read.size() > 1) {
       EXPECT_TRUE(same_answer(read[1], card));
     }
-    return card ? card->body : card.message();
+    return card ? card->body.str() : card.message();
   }
   ModeClock clock_{GetParam()};
 };

@@ -1,0 +1,46 @@
+#include "core/base/at_once.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace norvi::base {
+
+void for_each_at_once(std::size_t count, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  std::mutex failure_mutex;
+  std::exception_ptr failure;
+  std::size_t failed_at = count;
+  auto take_items = [&] {
+    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+      try {
+        work(i);
+      } catch (...) {
+        const std::lock_guard lock(failure_mutex);
+        if (i < failed_at) {
+          failed_at = i;
+          failure = std::current_exception();
+        }
+      }
+    }
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned helpers = count < kItemsDoneAlone ? 0 : std::min(kThreadsAtOnce, cores) - 1;
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(helpers);
+    try {
+      for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(take_items);
+    } catch (const std::system_error&) {
+      // No thread to spare: the ones started and this one take every item.
+    }
+    take_items();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace norvi::base

@@ -1,0 +1,23 @@
+#pragma once
+
+// Doing the same work for many items on a few threads at once: reading a folder's many files,
+// storing a project's many blobs. Each item's work must be its own (it shares nothing that it
+// changes with another item's).
+
+#include <cstddef>
+#include <functional>
+
+namespace norvi::base {
+
+// Fewer items than this are done one after the other on the calling thread.
+inline constexpr std::size_t kItemsDoneAlone = 64;
+// The threads doing many items at once, the calling one included (no more than the machine's
+// cores).
+inline constexpr unsigned kThreadsAtOnce = 4;
+
+// Calls `work(i)` once for every i below `count`: on the calling thread alone for few items,
+// else on it and a few threads more (on fewer when no thread can be started). Returns when
+// every call has returned; when calls threw, the exception of the lowest item is thrown then.
+void for_each_at_once(std::size_t count, const std::function<void(std::size_t)>& work);
+
+}  // namespace norvi::base

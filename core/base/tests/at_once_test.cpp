@@ -1,0 +1,71 @@
+#include "core/base/at_once.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace norvi::base {
+namespace {
+
+TEST(ForEachAtOnce, DoesEveryItemOnce) {
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, kItemsDoneAlone - 1, kItemsDoneAlone,
+                                  std::size_t{5000}}) {
+    std::vector<std::atomic<int>> done(count);
+    for_each_at_once(count, [&](std::size_t i) { ++done[i]; });
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(done[i].load(), 1) << "item " << i << " of " << count;
+  }
+}
+
+TEST(ForEachAtOnce, FewItemsStayOnTheCallingThread) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> elsewhere{0};
+  for_each_at_once(kItemsDoneAlone - 1, [&](std::size_t) {
+    if (std::this_thread::get_id() != caller) ++elsewhere;
+  });
+  EXPECT_EQ(elsewhere.load(), 0);
+}
+
+// Each item waits until items are under way on two threads: with one thread only, the first
+// would wait out its time.
+TEST(ForEachAtOnce, ManyItemsAreDoneOnSeveralThreadsWhereThereAreCores) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core";
+  std::mutex mutex;
+  std::condition_variable seen_two;
+  std::set<std::thread::id> threads;
+  bool waited_out = false;
+  for_each_at_once(kItemsDoneAlone, [&](std::size_t) {
+    std::unique_lock lock(mutex);
+    threads.insert(std::this_thread::get_id());
+    seen_two.notify_all();
+    if (!seen_two.wait_for(lock, std::chrono::seconds(30), [&] { return threads.size() >= 2; })) waited_out = true;
+  });
+  EXPECT_FALSE(waited_out);
+  EXPECT_GE(threads.size(), 2u);
+}
+
+TEST(ForEachAtOnce, ThrowsTheLowestItemsExceptionAfterDoingTheRest) {
+  for (const std::size_t count : {std::size_t{10}, std::size_t{1000}}) {
+    std::vector<std::atomic<int>> done(count);
+    try {
+      for_each_at_once(count, [&](std::size_t i) {
+        ++done[i];
+        if (i % 7 == 3) throw std::runtime_error("item " + std::to_string(i));
+      });
+      ADD_FAILURE() << "nothing thrown";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_STREQ(failure.what(), "item 3");
+    }
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(done[i].load(), 1) << "item " << i;
+  }
+}
+
+}  // namespace
+}  // namespace norvi::base
