@@ -7,14 +7,16 @@
 #include <map>
 #include <string>
 
+#include "core/base/shared_text.hpp"
 #include "core/json/value.hpp"
 
 namespace norvi::store {
 
-// One card file as read: the front matter parsed from YAML, and the body cut out of the file.
+// One card file as read: the front matter parsed from YAML, and the body cut out of the file
+// (shared with what the store keeps of the file, when it kept it).
 struct CardDocument {
   json::Value frontmatter;
-  std::string body;
+  base::SharedText body;
   bool operator==(const CardDocument&) const = default;
 };
 

@@ -119,7 +119,7 @@ StoreResult<model::Project> decode_project_documents(const fs::path& root, Proje
       if (found != kept->end() && found->second.body == std::string_view(document.body)) known = &found->second;
     }
     model::Card card =
-        records::card_from_file(std::move(frontmatter).value(), known != nullptr ? std::string() : std::move(document.body));
+        records::card_from_file(std::move(frontmatter).value(), known != nullptr ? base::SharedText() : std::move(document.body));
     if (known != nullptr) {
       card.body = known->body;
       card.body_excerpt = known->excerpt;
@@ -170,7 +170,7 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, KeptF
         const CardFileContent& content = found->second.content;
         const CardFileContent::Summary& summary = content.summary();
         bodies.insert_or_assign(std::string(stem), KeptBody{content.body, summary.excerpt, summary.word_count});
-        return CardDocument{content.frontmatter, content.body.str()};
+        return CardDocument{content.frontmatter, content.body};
       };
       documents = read_project_documents(root, known, known_board);
       return {};

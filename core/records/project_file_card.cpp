@@ -51,7 +51,7 @@ CardFrontmatterDto frontmatter_from_card(const model::Card& card) {
   return dto;
 }
 
-model::Card card_from_file(CardFrontmatterDto frontmatter, std::string body) {
+model::Card card_from_file(CardFrontmatterDto frontmatter, base::SharedText body) {
   model::Card card;
   card.id = std::move(frontmatter.id);
   card.title = std::move(frontmatter.title);

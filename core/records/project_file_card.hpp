@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/base/shared_text.hpp"
 #include "core/json/read.hpp"
 #include "core/json/record.hpp"
 #include "core/json/value.hpp"
@@ -62,7 +63,7 @@ std::optional<std::size_t> card_frontmatter_field_key(std::string_view key);
 CardFrontmatterDto frontmatter_from_card(const model::Card& card);
 // The card of a card file: the front matter's members (its links dropped) and the body, whose
 // excerpt and word count are computed.
-model::Card card_from_file(CardFrontmatterDto frontmatter, std::string body);
+model::Card card_from_file(CardFrontmatterDto frontmatter, base::SharedText body);
 
 }  // namespace norvi::records
 

@@ -25,7 +25,7 @@ class WritingAidsTest : public WorkspaceTest {
   std::string body_on_disk(const fs::path& root, std::string_view id) {
     store::StoreResult<store::CardDocument> read = real_store_->read_card(root, id);
     EXPECT_EQ(outcome(read), "ok");
-    return read.ok() ? read->body : std::string();
+    return read.ok() ? read->body.str() : std::string();
   }
   std::vector<std::string> bodies_on_disk(const fs::path& root) {
     std::vector<std::string> bodies;
