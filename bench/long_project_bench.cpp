@@ -11,6 +11,8 @@
 //   the history's cache), the project's files out of the page cache;
 // - BM_ReadProjectFilesCold: reading every file of the project once, out of the page cache: the
 //   floor of any opening;
+// - BM_FirstOpenSideBySide: the two rows before taken in turn, round after round, with the
+//   medians of each and their ratio as counters;
 // - BM_HistoryBytesPerEdit: the bytes the history folder grows by per `update_card` of one card
 //   of 3,000 words, over 100 edits (the counter "bytes_per_edit"), beside the size of that card's
 //   compressed blob ("card_blob_bytes"); the time is that of the edits.
@@ -209,30 +211,51 @@ void BM_Undo(benchmark::State& state) {
   state.counters["cards"] = static_cast<double>(state.range(0));
 }
 
+// Moves the history of the round before aside, not deleting it: the file system would
+// otherwise hunt for free inodes past thousands of ones just freed, which no author's project
+// has on its first opening. The fixture's folder goes at the end of the run.
+void put_history_aside(Fixture& f) {
+  static std::size_t round = 0;
+  std::error_code ec;
+  if (fs::exists(f.root / ".norvi" / "history")) {
+    fs::rename(f.root / ".norvi" / "history", f.folder->path() / ("history-" + std::to_string(round++)));
+  }
+  fs::remove_all(f.cache / "norvi-history", ec);
+}
+
+// The milliseconds of `open_project` of the fixture's folder without its history, its files out
+// of the page cache, in a fresh application.
+double first_open_ms(Fixture& f) {
+  put_history_aside(f);
+  drop_from_page_cache(project_files(f.root));
+  auto app = std::make_unique<App>();
+  const auto started = std::chrono::steady_clock::now();
+  app->open(f.root);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  app->workspace->close_project_session(kWindow);
+  return ms;
+}
+
+// The milliseconds of reading each of `files` once, out of the page cache.
+double cold_read_ms(const std::vector<fs::path>& files) {
+  std::vector<char> buffer(1 << 16);
+  drop_from_page_cache(files);
+  const auto started = std::chrono::steady_clock::now();
+  std::size_t bytes = 0;
+  for (const fs::path& file : files) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail("reading", file.string());
+    for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) bytes += static_cast<std::size_t>(got);
+    ::close(fd);
+  }
+  benchmark::DoNotOptimize(bytes);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
 void BM_FirstOpenWithoutHistory(benchmark::State& state) {
   Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), false);
   set_cache(f);
-  for (auto _ : state) {
-    state.PauseTiming();
-    {
-      // The history of the round before is moved aside, not deleted: the file system would
-      // otherwise hunt for free inodes past thousands of ones just freed, which no author's
-      // project has on its first opening. The fixture's folder goes at the end of the run.
-      std::error_code ec;
-      static std::size_t round = 0;
-      if (fs::exists(f.root / ".norvi" / "history")) {
-        fs::rename(f.root / ".norvi" / "history", f.folder->path() / ("history-" + std::to_string(round++)));
-      }
-      fs::remove_all(f.cache / "norvi-history", ec);
-      drop_from_page_cache(project_files(f.root));
-      auto app = std::make_unique<App>();
-      state.ResumeTiming();
-      app->open(f.root);
-      state.PauseTiming();
-      app->workspace->close_project_session(kWindow);
-    }
-    state.ResumeTiming();
-  }
+  for (auto _ : state) state.SetIterationTime(first_open_ms(f) / 1e3);
   state.counters["cards"] = static_cast<double>(state.range(0));
 }
 
@@ -241,21 +264,41 @@ void BM_ReadProjectFilesCold(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(f.root / ".norvi" / "history", ec);
   const std::vector<fs::path> files = project_files(f.root);
-  std::vector<char> buffer(1 << 16);
-  for (auto _ : state) {
-    state.PauseTiming();
-    drop_from_page_cache(files);
-    state.ResumeTiming();
-    std::size_t bytes = 0;
-    for (const fs::path& file : files) {
-      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) fail("reading", file.string());
-      for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) bytes += static_cast<std::size_t>(got);
-      ::close(fd);
-    }
-    benchmark::DoNotOptimize(bytes);
-  }
+  for (auto _ : state) state.SetIterationTime(cold_read_ms(files) / 1e3);
   state.counters["cards"] = static_cast<double>(state.range(0));
+}
+
+// The first opening without history and the cold reading of the same files, taken in turn in
+// each round (their order changing from round to round), so that both meet the disk as it is
+// at that moment: the counters are the medians of each and their ratio; the row's time is the
+// opening's.
+void BM_FirstOpenSideBySide(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), false);
+  set_cache(f);
+  std::vector<double> opens;
+  std::vector<double> reads;
+  std::size_t round = 0;
+  for (auto _ : state) {
+    double open_ms = 0;
+    for (std::size_t turn = 0; turn < 2; ++turn) {
+      if ((turn + round) % 2 == 0) {
+        open_ms = first_open_ms(f);
+        opens.push_back(open_ms);
+      } else {
+        // The files as the opening reads them: the project's, without the history it writes.
+        put_history_aside(f);
+        reads.push_back(cold_read_ms(project_files(f.root)));
+      }
+    }
+    ++round;
+    state.SetIterationTime(open_ms / 1e3);
+  }
+  const double open_ms = bench::median_ms(opens);
+  const double read_ms = bench::median_ms(reads);
+  state.counters["cards"] = static_cast<double>(state.range(0));
+  state.counters["open_ms"] = open_ms;
+  state.counters["read_ms"] = read_ms;
+  state.counters["ratio"] = read_ms > 0 ? open_ms / read_ms : 0;
 }
 
 // The bytes of every regular file below `folder`.
@@ -483,9 +526,11 @@ void rows(std::size_t cards) {
   benchmark::RegisterBenchmark("BM_FirstUndoAfterOpening", BM_FirstUndoAfterOpening)
       ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(rounds);
   benchmark::RegisterBenchmark("BM_ReadProjectFilesCold", BM_ReadProjectFilesCold)
-      ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(rounds);
+      ->Arg(n)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(rounds);
   benchmark::RegisterBenchmark("BM_FirstOpenWithoutHistory", BM_FirstOpenWithoutHistory)
-      ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(rounds);
+      ->Arg(n)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(rounds);
+  benchmark::RegisterBenchmark("BM_FirstOpenSideBySide", BM_FirstOpenSideBySide)
+      ->Arg(n)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(cards > 5000 ? 3 : 9);
   benchmark::RegisterBenchmark("BM_ChangesAfterGeneratedBoard", BM_ChangesAfterGeneratedBoard)
       ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::RegisterBenchmark("BM_FirstChangeAfterOpening", BM_FirstChangeAfterOpening)
