@@ -116,7 +116,7 @@ StoreResult<model::Project> decode_project_documents(const fs::path& root, Proje
     const KeptBody* known = nullptr;
     if (kept != nullptr) {
       const auto found = kept->find(stem);
-      if (found != kept->end() && found->second.body == std::string_view(document.body)) known = &found->second;
+      if (found != kept->end() && found->second.body == document.body) known = &found->second;
     }
     model::Card card =
         records::card_from_file(std::move(frontmatter).value(), known != nullptr ? base::SharedText() : std::move(document.body));
