@@ -138,6 +138,11 @@ void drop_from_page_cache(const std::vector<fs::path>& files) {
   }
 }
 
+// The milliseconds since `started`.
+double ms_since(std::chrono::steady_clock::time_point started) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
 void BM_FirstUndoAfterOpening(benchmark::State& state) {
   Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), true);
   set_cache(f);
@@ -180,7 +185,7 @@ void BM_FirstUndoSideBySide(benchmark::State& state) {
       base::wait_for_disposals();
       const auto started = std::chrono::steady_clock::now();
       app->call("undo_project");
-      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+      const double ms = ms_since(started);
       laps[which].push_back(ms);
       if (which == 1) large = ms;
       app->call("redo_project");
@@ -231,7 +236,7 @@ double first_open_ms(Fixture& f) {
   auto app = std::make_unique<App>();
   const auto started = std::chrono::steady_clock::now();
   app->open(f.root);
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  const double ms = ms_since(started);
   app->workspace->close_project_session(kWindow);
   return ms;
 }
@@ -249,7 +254,7 @@ double cold_read_ms(const std::vector<fs::path>& files) {
     ::close(fd);
   }
   benchmark::DoNotOptimize(bytes);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  return ms_since(started);
 }
 
 void BM_FirstOpenWithoutHistory(benchmark::State& state) {
@@ -505,8 +510,7 @@ void BM_ChangesAfterGeneratedBoard(benchmark::State& state) {
       state.ResumeTiming();
       const auto started = std::chrono::steady_clock::now();
       app.call("update_card", text);
-      state.counters["change" + std::to_string(round) + "_ms"] =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+      state.counters["change" + std::to_string(round) + "_ms"] = ms_since(started);
     }
     state.PauseTiming();
     app.workspace->close_project_session(kWindow);

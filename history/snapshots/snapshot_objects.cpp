@@ -214,13 +214,7 @@ HistoryResult<CardCache::Named> store_card(const fs::path& root, const model::Ca
 std::vector<HistoryResult<CardCache::Named>> store_cards(const fs::path& root,
                                                          const std::vector<const model::Card*>& cards) {
   std::vector<std::optional<HistoryResult<CardCache::Named>>> results(cards.size());
-  base::for_each_at_once(cards.size(), [&](std::size_t i) {
-    try {
-      results[i] = store_card(root, *cards[i]);
-    } catch (const std::exception& failure) {
-      results[i] = HistoryResult<CardCache::Named>(HistoryError::Write(failure.what()));
-    }
-  });
+  base::for_each_at_once(cards.size(), [&](std::size_t i) { results[i] = store_card(root, *cards[i]); });
   std::vector<HistoryResult<CardCache::Named>> stored;
   stored.reserve(results.size());
   for (auto& result : results) stored.push_back(std::move(*result));
