@@ -40,6 +40,31 @@ async function waitFor(check, what, timeoutMs = 60000, intervalMs = 200) {
   throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ''}`);
 }
 
+// The promise, or a rejection with `message` once `ms` have passed; a connection made too late
+// is closed.
+function withinTime(promise, ms, message) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => {
+      promise.then((browser) => browser.disconnect()).catch(() => {});
+      reject(new Error(message));
+    }, ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// The error with what the start's processes were doing, for the log of a start that hung.
+function withProcesses(error, groupId) {
+  try {
+    const table = execFileSync('ps', ['-o', 'pid,stat,etime,time,wchan:24,args', '-g', String(groupId)], {
+      encoding: 'utf8',
+      timeout: 10000,
+    });
+    error.message += `\nthe start's processes:\n${table}`;
+  } catch {}
+  return error;
+}
+
 /**
  * Starts the program under Xvfb with a home of its own and connects to its web engine. A start
  * whose web engine does not listen in time is tried once more, the first one's words written to
@@ -109,12 +134,23 @@ async function launchOnce(binary, { args = [], env = {} } = {}) {
   try {
     const browserURL = `http://127.0.0.1:${port}`;
     // A start right after the machine's page cache was dropped reads the web engine from disk anew.
+    // Every step is bounded, so that a start that hangs is reported (and tried again) rather
+    // than waited on for ever: an engine that accepts the connection but never answers included.
     await waitFor(async () => {
-      if (exited !== null) throw new Error(`norvi exited (${JSON.stringify(exited)}):\n${output}`);
-      const response = await fetch(`${browserURL}/json/version`);
+      if (exited !== null) return true;
+      const response = await fetch(`${browserURL}/json/version`, { signal: AbortSignal.timeout(5000) });
       return response.ok;
-    }, 'the web engine to listen', 120000);
-    const browser = await puppeteer.connect({ browserURL, defaultViewport: null });
+    }, 'the web engine to listen', 120000).catch((error) => {
+      throw withProcesses(error, child.pid);
+    });
+    if (exited !== null) throw new Error(`norvi exited (${JSON.stringify(exited)}):\n${output}`);
+    const browser = await withinTime(
+      puppeteer.connect({ browserURL, defaultViewport: null, protocolTimeout: 180000 }),
+      60000,
+      'timed out waiting for the web engine to listen: it answered but took no connection',
+    ).catch((error) => {
+      throw withProcesses(error, child.pid);
+    });
     return {
       browser,
       home,
