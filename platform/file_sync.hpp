@@ -15,7 +15,16 @@ namespace norvi::platform {
 // written together, then made durable at once with `sync_written_files`.
 Status write_file_atomically_unsynced(const std::filesystem::path& target, std::string_view bytes);
 
-// Makes files written with write_file_atomically_unsynced into `folder` durable together: each
+// Writes a file that is not there yet, without flushing it, as an unnamed file of the folder that
+// is given `target`'s name once all its bytes are in: one change of the folder per file, and a
+// failure or a crash leaves no temporary file behind. Answers false, leaving the file alone,
+// when a file of that name is there already or was made meanwhile. Where the file system makes
+// no unnamed files, it is written as write_file_atomically_unsynced writes it (then a file made
+// meanwhile is replaced).
+Result<bool> write_new_file_unsynced(const std::filesystem::path& target, std::string_view bytes);
+
+// Makes files written with write_file_atomically_unsynced or write_new_file_unsynced into
+// `folder` durable together: each
 // flushed on its own when they are few, else the whole file system holding the folder at once
 // (syncfs), then the folder itself, once. Fails, with the system's text, when a file or the
 // folder is no longer there.

@@ -130,6 +130,22 @@ std::optional<std::string_view> unusable_path_reason(std::string_view text) {
 
 namespace {
 
+// Writes all of `bytes` to the descriptor.
+Status write_all(int fd, std::string_view bytes) {
+  const char* cursor = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, cursor, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    cursor += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return {};
+}
+
 Status write_atomically(const std::filesystem::path& target, std::string_view bytes, bool durable) {
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   struct stat existing {};
@@ -147,17 +163,7 @@ Status write_atomically(const std::filesystem::path& target, std::string_view by
   TempFile temp(temp_path, fd);
 
   if (exists && ::fchmod(temp.fd(), existing.st_mode & 07777) != 0) return last_error();
-  const char* cursor = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = ::write(temp.fd(), cursor, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    cursor += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  if (Status written = write_all(temp.fd(), bytes); !written) return written;
   if (durable && ::fsync(temp.fd()) != 0) return last_error();
   if (temp.close() != 0) return last_error();
   if (::rename(temp.path().c_str(), target.c_str()) != 0) return last_error();
@@ -197,6 +203,35 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
 
 Status write_file_atomically_unsynced(const std::filesystem::path& target, std::string_view bytes) {
   return write_atomically(target, bytes, false);
+}
+
+Result<bool> write_new_file_unsynced(const std::filesystem::path& target, std::string_view bytes) {
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  // Written under a temporary name and renamed into place, unless the file is there.
+  auto write_named = [&]() -> Result<bool> {
+    struct stat existing {};
+    if (::lstat(target.c_str(), &existing) == 0) return false;
+    if (Status written = write_atomically(target, bytes, false); !written) return written.error();
+    return true;
+  };
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    // Kernels and file systems without unnamed files refuse them with one of these.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return last_error();
+    return write_named();
+  }
+  // The descriptor's own link in /proc names the unnamed file for linkat.
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+  const Status written = write_all(fd, bytes);
+  const int linked = written ? ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) : -1;
+  const int link_error = errno;
+  ::close(fd);
+  if (!written) return written.error();
+  if (linked == 0) return true;
+  if (link_error == EEXIST) return false;
+  // Without /proc the unnamed file cannot be named.
+  if (link_error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) return write_named();
+  return make_error(system_error_text(link_error));
 }
 
 Status sync_written_files(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& files) {

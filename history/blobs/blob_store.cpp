@@ -221,7 +221,8 @@ HistoryResult<std::string> write_blob_with(const fs::path& root, std::string_vie
   std::string id = encoder != nullptr ? encoder->sha256_hex(content) : sha256_hex(content);
   const fs::path path = blob_file_path(root, id);
   std::error_code ec;
-  if (fs::exists(fs::status(path, ec))) {
+  const bool there = fs::exists(fs::status(path, ec));
+  if (there) {
     if (blob_file_usable(path)) {
       // Another writer may have left it unflushed.
       if (flush == BlobFlush::with_manifest) unflushed_blobs().add(folder, path);
@@ -239,8 +240,17 @@ HistoryResult<std::string> write_blob_with(const fs::path& root, std::string_vie
     if (auto written = write_atomic(path, *archive); !written) return written.error();
     return id;
   }
-  if (auto written = write_atomic_unsynced(path, *archive, unflushed_blobs().folder_ready(folder)); !written) {
-    return written.error();
+  const bool folder_ready = unflushed_blobs().folder_ready(folder);
+  // A new blob is named only once it is whole; one found damaged is replaced.
+  bool written_new = false;
+  if (!there) {
+    auto made = write_new_unsynced(path, *archive, folder_ready);
+    if (!made) return made.error();
+    // Another writer may have stored the same content meanwhile.
+    written_new = *made || blob_file_usable(path);
+  }
+  if (!written_new) {
+    if (auto written = write_atomic_unsynced(path, *archive, folder_ready); !written) return written.error();
   }
   unflushed_blobs().add(folder, path);
   return id;

@@ -363,6 +363,15 @@ HistoryStatus write_atomic_unsynced(const fs::path& path, std::string_view bytes
   return {};
 }
 
+HistoryResult<bool> write_new_unsynced(const fs::path& path, std::string_view bytes, bool folder_ready) {
+  if (!folder_ready) {
+    if (auto made = make_history_folder(path); !made) return made.error();
+  }
+  auto written = platform::write_new_file_unsynced(path, bytes);
+  if (!written) return HistoryError::Write(written.message());
+  return *written;
+}
+
 HistoryStatus store_history_operation(const fs::path& path, const HistoryOperation& operation) {
   return write_atomic(path, records::write_history_operation_pretty(operation));
 }

@@ -129,6 +129,9 @@ HistoryStatus write_atomic(const std::filesystem::path& path, std::string_view b
 // for files made durable together afterwards. `folder_ready`: an earlier call for a file of the
 // same folder made and checked it.
 HistoryStatus write_atomic_unsynced(const std::filesystem::path& path, std::string_view bytes, bool folder_ready);
+// A file not there yet, written as write_atomic_unsynced writes it but given its name at once
+// (platform::write_new_file_unsynced): false, writing nothing, when the path names a file already.
+HistoryResult<bool> write_new_unsynced(const std::filesystem::path& path, std::string_view bytes, bool folder_ready);
 
 HistoryStatus store_history_operation(const std::filesystem::path& path, const HistoryOperation& operation);
 HistoryStatus store_history_cursor(const std::filesystem::path& path, const HistoryCursor& cursor);

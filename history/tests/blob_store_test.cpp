@@ -196,13 +196,17 @@ TEST_F(BlobStoreTest, AManifestIsStoredOnlyOnceTheObjectsBeforeItAreThere) {
 
 TEST_F(BlobStoreTest, TornBlobIsWrittenAgain) {
   const std::string id = sha256_hex("content");
-  for (const std::string& torn : {std::string(), encode_blob_archive("content")->substr(0, 20)}) {
-    put(blob_file_path(root(), id), torn);
-    EXPECT_FALSE(read_blob(root(), id).ok());
-    ASSERT_EQ(*write_blob(root(), "content"), id);
-    EXPECT_EQ(*read_blob(root(), id), "content");
+  // Blobs flushed at once and objects flushed with the next manifest alike.
+  using Writer = HistoryResult<std::string> (*)(const fs::path&, std::string_view);
+  for (const Writer write : {static_cast<Writer>(&write_blob), static_cast<Writer>(&write_object_blob)}) {
+    for (const std::string& torn : {std::string(), encode_blob_archive("content")->substr(0, 20)}) {
+      put(blob_file_path(root(), id), torn);
+      EXPECT_FALSE(read_blob(root(), id).ok());
+      ASSERT_EQ(*write(root(), "content"), id);
+      EXPECT_EQ(*read_blob(root(), id), "content");
+    }
   }
-  EXPECT_EQ(notices().size(), 2U);
+  EXPECT_EQ(notices().size(), 4U);
 }
 
 TEST_F(BlobStoreTest, BlobReadFailures) {

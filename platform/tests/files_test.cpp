@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -45,15 +47,28 @@ TEST_F(AtomicWrite, CreatesAndReplacesWithExactBytesAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(AtomicWrite, UnsyncedWritesAreWholeAndAreMadeDurableTogether) {
+  // Files replaced through a temporary file and new files named once written.
+  const std::vector<std::pair<std::string, std::function<bool(const fs::path&, const std::string&)>>> writers = {
+      {"replacing",
+       [](const fs::path& file, const std::string& bytes) {
+         return norvi::platform::write_file_atomically_unsynced(file, bytes).ok();
+       }},
+      {"new",
+       [](const fs::path& file, const std::string& bytes) {
+         auto made = norvi::platform::write_new_file_unsynced(file, bytes);
+         return made.ok() && *made;
+       }},
+  };
   // Few files are flushed one by one, many through their file system: both ways alike.
+  for (const auto& [writer_name, write] : writers)
   for (const std::size_t count : {std::size_t{3}, std::size_t{40}}) {
-    SCOPED_TRACE(count);
-    const fs::path folder = dir_ / ("blobs-" + std::to_string(count));
+    SCOPED_TRACE(writer_name + " " + std::to_string(count));
+    const fs::path folder = dir_ / (writer_name + "-blobs-" + std::to_string(count));
     fs::create_directories(folder);
     std::vector<fs::path> files;
     for (std::size_t i = 0; i < count; ++i) {
       files.push_back(folder / ("blob-" + std::to_string(i) + ".zip"));
-      ASSERT_TRUE(norvi::platform::write_file_atomically_unsynced(files.back(), "bytes " + std::to_string(i)));
+      ASSERT_TRUE(write(files.back(), "bytes " + std::to_string(i)));
     }
     EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {})), count);
     EXPECT_EQ(*read_file(files.back()), "bytes " + std::to_string(count - 1));
@@ -66,6 +81,56 @@ TEST_F(AtomicWrite, UnsyncedWritesAreWholeAndAreMadeDurableTogether) {
     EXPECT_EQ(gone.message(), "No such file or directory");
   }
   EXPECT_FALSE(norvi::platform::sync_written_files(dir_ / "nowhere", {dir_ / "nowhere" / "a.zip"}));
+}
+
+TEST_F(AtomicWrite, ANewFileIsNamedOnlyWholeAndNeverReplacesWhatIsThere) {
+  using norvi::platform::write_new_file_unsynced;
+  const fs::path file = dir_ / "blob.zip";
+  auto made = write_new_file_unsynced(file, std::string("new\0bytes", 9));
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(*made);
+  EXPECT_EQ(*read_file(file), std::string("new\0bytes", 9));
+  // The permission bits a file made by the atomic write gets.
+  ASSERT_TRUE(write_file_atomically(dir_ / "other.zip", "x"));
+  EXPECT_EQ(fs::status(file).permissions(), fs::status(dir_ / "other.zip").permissions());
+
+  // A file, a folder or a link already under the name stays as it is.
+  fs::create_directory(dir_ / "folder.zip");
+  fs::create_symlink(dir_ / "nowhere", dir_ / "link.zip");
+  for (const fs::path& there : {file, dir_ / "folder.zip", dir_ / "link.zip"}) {
+    SCOPED_TRACE(there.string());
+    const fs::file_type type = fs::symlink_status(there).type();
+    made = write_new_file_unsynced(there, "other");
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(*made);
+    EXPECT_EQ(fs::symlink_status(there).type(), type);
+  }
+  EXPECT_EQ(*read_file(file), std::string("new\0bytes", 9));
+  EXPECT_EQ(entries(), 4u);
+
+  made = write_new_file_unsynced(dir_ / "nowhere" / "blob.zip", "x");
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.message(), "No such file or directory");
+}
+
+TEST_F(AtomicWrite, OfManyWritersOfOneNewFileOneNamesItAndNothingElseIsLeft) {
+  constexpr int kWriters = 8;
+  const fs::path file = dir_ / "blob.zip";
+  std::vector<int> named(kWriters, -1);
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      auto made = norvi::platform::write_new_file_unsynced(file, std::string(100000, static_cast<char>('a' + w)));
+      named[w] = made.ok() ? static_cast<int>(*made) : 2;
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(std::count(named.begin(), named.end(), 1), 1);
+  EXPECT_EQ(std::count(named.begin(), named.end(), 0), kWriters - 1);
+  const std::string content = *read_file(file);
+  const int winner = static_cast<int>(std::find(named.begin(), named.end(), 1) - named.begin());
+  EXPECT_EQ(content, std::string(100000, static_cast<char>('a' + winner)));
+  EXPECT_EQ(entries(), 1u);
 }
 
 TEST_F(AtomicWrite, KeepsThePermissionBitsOfTheFileItReplaces) {
