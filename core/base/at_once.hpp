@@ -13,7 +13,7 @@ namespace norvi::base {
 inline constexpr std::size_t kItemsDoneAlone = 64;
 // The threads doing many items at once, the calling one included (no more than the machine's
 // cores).
-inline constexpr unsigned kThreadsAtOnce = 4;
+inline constexpr unsigned kThreadsAtOnce = 8;
 
 // Calls `work(i)` once for every i below `count`: on the calling thread alone for few items,
 // else on it and a few threads more (on fewer when no thread can be started). Returns when
