@@ -53,14 +53,29 @@ function withinTime(promise, ms, message) {
   return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
-// The error with what the start's processes were doing, for the log of a start that hung.
+// The error with what the start's processes were doing, for the log of a start that hung: each
+// process, the threads of the program's own (name and what each waits in), and where gdb is
+// installed their stacks.
 function withProcesses(error, groupId) {
+  const run = (command, args, timeout) => execFileSync(command, args, { encoding: 'utf8', timeout, stdio: ['ignore', 'pipe', 'ignore'] });
   try {
-    const table = execFileSync('ps', ['-o', 'pid,stat,etime,time,wchan:24,args', '-g', String(groupId)], {
-      encoding: 'utf8',
-      timeout: 10000,
-    });
-    error.message += `\nthe start's processes:\n${table}`;
+    error.message += `\nthe start's processes:\n${run('ps', ['-o', 'pid,stat,etime,time,wchan:24,args', '-g', String(groupId)], 10000)}`;
+    const own = run('ps', ['-o', 'pid=,comm=', '-g', String(groupId)], 10000)
+      .split('\n')
+      .map((line) => line.trim().split(/\s+/))
+      .filter(([pid, comm]) => pid && comm === 'norvi')
+      .map(([pid]) => pid);
+    for (const pid of own) {
+      const threads = readdirSync(`/proc/${pid}/task`).map((tid) => {
+        const read = (name) => readFileSync(`/proc/${pid}/task/${tid}/${name}`, 'utf8').trim();
+        return `  ${tid} ${read('comm')} ${read('wchan')}`;
+      });
+      error.message += `\nthreads of ${pid}:\n${threads.join('\n')}`;
+      try {
+        const stacks = run('gdb', ['-batch', '-p', pid, '-ex', 'thread apply all bt 16'], 60000);
+        error.message += `\nstacks of ${pid}:\n${stacks.slice(0, 20000)}`;
+      } catch {}
+    }
   } catch {}
   return error;
 }
