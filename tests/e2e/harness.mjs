@@ -72,8 +72,9 @@ function withProcesses(error, groupId) {
       });
       error.message += `\nthreads of ${pid}:\n${threads.join('\n')}`;
       try {
-        const stacks = run('gdb', ['-batch', '-p', pid, '-ex', 'thread apply all bt 16'], 60000);
-        error.message += `\nstacks of ${pid}:\n${stacks.slice(0, 20000)}`;
+        // The first thread, then every thread's innermost frames.
+        const stacks = run('gdb', ['-batch', '-p', pid, '-ex', 'thread apply 1 bt 40', '-ex', 'thread apply all bt 6'], 60000);
+        error.message += `\nstacks of ${pid}:\n${stacks.slice(0, 40000)}`;
       } catch {}
     }
   } catch {}
@@ -117,6 +118,12 @@ async function launchOnce(binary, { args = [], env = {} } = {}) {
     NORVI_TEST_DIALOG_ANSWERS: join(home, 'dialog-answers.json'),
     // Files and folders to open in their desktop application are listed here instead (see openedFiles).
     NORVI_TEST_OPENED_FILES: join(home, 'opened-files.txt'),
+    // Without a session bus, the first use of D-Bus (Qt's accessibility bridge, as the window is
+    // first laid out) would have libdbus start one itself, forking the program while its threads
+    // run; under the sanitizer such a fork now and then never reaches exec, and the start hangs
+    // with the main thread waiting for the bus. An address that leads nowhere fails at once; tests
+    // that need a bus give their own.
+    ...(process.env.DBUS_SESSION_BUS_ADDRESS ? {} : { DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, 'no-session-bus')}` }),
     ...env,
   };
   if (process.getuid && process.getuid() === 0) childEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';
