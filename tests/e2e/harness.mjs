@@ -57,9 +57,11 @@ function withinTime(promise, ms, message) {
 // process, the threads of the program's own (name and what each waits in), and where gdb is
 // installed their stacks.
 function withProcesses(error, groupId) {
-  const run = (command, args, timeout) => execFileSync(command, args, { encoding: 'utf8', timeout, stdio: ['ignore', 'pipe', 'ignore'] });
+  const run = (command, args, timeout) =>
+    execFileSync(command, args, { encoding: 'utf8', timeout, stdio: ['ignore', 'pipe', 'ignore'] });
   try {
-    error.message += `\nthe start's processes:\n${run('ps', ['-o', 'pid,stat,etime,time,wchan:24,args', '-g', String(groupId)], 10000)}`;
+    const table = run('ps', ['-o', 'pid,stat,etime,time,wchan:24,args', '-g', String(groupId)], 10000);
+    error.message += `\nthe start's processes:\n${table}`;
     const own = run('ps', ['-o', 'pid=,comm=', '-g', String(groupId)], 10000)
       .split('\n')
       .map((line) => line.trim().split(/\s+/))
@@ -73,7 +75,11 @@ function withProcesses(error, groupId) {
       error.message += `\nthreads of ${pid}:\n${threads.join('\n')}`;
       try {
         // The first thread, then every thread's innermost frames.
-        const stacks = run('gdb', ['-batch', '-p', pid, '-ex', 'thread apply 1 bt 40', '-ex', 'thread apply all bt 6'], 60000);
+        const stacks = run(
+          'gdb',
+          ['-batch', '-p', pid, '-ex', 'thread apply 1 bt 40', '-ex', 'thread apply all bt 6'],
+          60000,
+        );
         error.message += `\nstacks of ${pid}:\n${stacks.slice(0, 40000)}`;
       } catch {}
     }
@@ -123,7 +129,9 @@ async function launchOnce(binary, { args = [], env = {} } = {}) {
     // run; under the sanitizer such a fork now and then never reaches exec, and the start hangs
     // with the main thread waiting for the bus. An address that leads nowhere fails at once; tests
     // that need a bus give their own.
-    ...(process.env.DBUS_SESSION_BUS_ADDRESS ? {} : { DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, 'no-session-bus')}` }),
+    ...(process.env.DBUS_SESSION_BUS_ADDRESS
+      ? {}
+      : { DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, 'no-session-bus')}` }),
     ...env,
   };
   if (process.getuid && process.getuid() === 0) childEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';
