@@ -1,6 +1,7 @@
 #include "platform/files.hpp"
 #include "platform/file_sync.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,22 +65,37 @@ std::string random_suffix() {
 void remove_stale_below(const std::filesystem::path& folder, std::filesystem::file_time_type older_than, int depth,
                         std::vector<std::filesystem::path>& removed) {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-    // symlink_status: a link is never followed, to a folder or to a file.
-    const fs::file_status status = it->symlink_status(ec);
-    if (ec) break;
-    if (fs::is_directory(status)) {
-      if (depth < kMaxCleanupDepth) remove_stale_below(it->path(), older_than, depth + 1, removed);
-      continue;
+  // The entries are read with their types as the folder gives them: a project's folders hold
+  // thousands of files, and a path made for each would cost more than the walk itself. A link
+  // is never followed, to a folder or to a file.
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> folders;
+  std::vector<std::string> temps;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat info {};
+      if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_LNK;
     }
-    if (!fs::is_regular_file(status) || !is_atomic_write_temp_name(it->path().filename().string())) continue;
-    std::error_code time_ec;
-    const fs::file_time_type written = fs::last_write_time(it->path(), time_ec);
-    if (time_ec || written >= older_than) continue;
-    if (::unlink(it->path().c_str()) == 0) removed.push_back(it->path());
+    if (type == DT_DIR) {
+      if (depth < kMaxCleanupDepth) folders.emplace_back(name);
+    } else if (type == DT_REG && is_atomic_write_temp_name(name)) {
+      temps.emplace_back(name);
+    }
   }
+  ::closedir(dir);
+  for (const std::string& name : temps) {
+    const fs::path path = folder / name;
+    std::error_code time_ec;
+    const fs::file_time_type written = fs::last_write_time(path, time_ec);
+    if (time_ec || written >= older_than) continue;
+    if (::unlink(path.c_str()) == 0) removed.push_back(path);
+  }
+  for (const std::string& name : folders) remove_stale_below(folder / name, older_than, depth + 1, removed);
 }
 
 Error last_error() { return make_error(system_error_text(errno)); }
