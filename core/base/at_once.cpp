@@ -43,4 +43,31 @@ void for_each_at_once(std::size_t count, const std::function<void(std::size_t)>&
   if (failure) std::rethrow_exception(failure);
 }
 
+void both_at_once(const std::function<void()>& first, const std::function<void()>& second) {
+  std::exception_ptr second_failure;
+  auto run_second = [&] {
+    try {
+      second();
+    } catch (...) {
+      second_failure = std::current_exception();
+    }
+  };
+  std::exception_ptr first_failure;
+  {
+    std::jthread other;
+    try {
+      other = std::jthread(run_second);
+    } catch (const std::system_error&) {
+      run_second();
+    }
+    try {
+      first();
+    } catch (...) {
+      first_failure = std::current_exception();
+    }
+  }
+  if (first_failure) std::rethrow_exception(first_failure);
+  if (second_failure) std::rethrow_exception(second_failure);
+}
+
 }  // namespace norvi::base

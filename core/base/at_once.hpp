@@ -1,7 +1,7 @@
 #pragma once
 
 // Doing the same work for many items on a few threads at once: reading a folder's many files,
-// storing a project's many blobs. Each item's work must be its own (it shares nothing that it
+// storing a project's many blobs; and two pieces of work that share nothing side by side. Each item's work must be its own (it shares nothing that it
 // changes with another item's).
 
 #include <cstddef>
@@ -19,5 +19,10 @@ inline constexpr unsigned kThreadsAtOnce = 8;
 // else on it and a few threads more (on fewer when no thread can be started). Returns when
 // every call has returned; when calls threw, the exception of the lowest item is thrown then.
 void for_each_at_once(std::size_t count, const std::function<void(std::size_t)>& work);
+
+// Calls `first` on the calling thread and `second` on another at the same time (one after the
+// other on the calling thread when no thread can be started). Returns when both have returned;
+// when they threw, the exception of `first` is thrown then, else that of `second`.
+void both_at_once(const std::function<void()>& first, const std::function<void()>& second);
 
 }  // namespace norvi::base

@@ -6,12 +6,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "core/base/at_once.hpp"
 #include "core/records/history_views.hpp"
 #include "history/blobs/blob_archive.hpp"
 #include "history/files/history_files.hpp"
@@ -183,6 +185,12 @@ class UnflushedBlobs {
     std::lock_guard lock(mutex_);
     return folders_.count(folder) != 0;
   }
+  // How many of the folder's blobs wait for a flush.
+  std::size_t waiting(const fs::path& folder) {
+    std::lock_guard lock(mutex_);
+    const auto found = folders_.find(folder);
+    return found == folders_.end() ? 0 : found->second.size();
+  }
   void add(const fs::path& folder, fs::path file) {
     std::lock_guard lock(mutex_);
     folders_[folder].push_back(std::move(file));
@@ -211,14 +219,36 @@ UnflushedBlobs& unflushed_blobs() {
 
 enum class BlobFlush { now, with_manifest };
 
+// From this many blobs waiting for the flush before a blob, that blob is made ready beside it.
+constexpr std::size_t kBlobsFlushedAside = 64;
+
 HistoryResult<std::string> write_blob_with(const fs::path& root, std::string_view content,
                                            RunBlobEncoder* encoder, std::span<const std::size_t> boundaries,
                                            BlobFlush flush) {
   const fs::path folder = history_blobs_dir(root);
+  const auto digest = [&] { return encoder != nullptr ? encoder->sha256_hex(content) : sha256_hex(content); };
+  const auto pack = [&] {
+    return encoder != nullptr ? encoder->archive(content, boundaries) : encode_blob_archive(content);
+  };
+  std::string id;
+  std::optional<Result<std::string>> packed;
   if (flush == BlobFlush::now) {
-    if (auto flushed = unflushed_blobs().flush(folder); !flushed) return flushed.error();
+    HistoryStatus flushed;
+    if (unflushed_blobs().waiting(folder) >= kBlobsFlushedAside) {
+      // Many blobs take a while to reach the disk: this one is hashed and packed meanwhile, and
+      // written only once they are there.
+      base::both_at_once(
+          [&] {
+            id = digest();
+            if (content.size() <= kMaxBlobContentBytes) packed = pack();
+          },
+          [&] { flushed = unflushed_blobs().flush(folder); });
+    } else {
+      flushed = unflushed_blobs().flush(folder);
+    }
+    if (!flushed) return flushed.error();
   }
-  std::string id = encoder != nullptr ? encoder->sha256_hex(content) : sha256_hex(content);
+  if (id.empty()) id = digest();
   const fs::path path = blob_file_path(root, id);
   std::error_code ec;
   const bool there = fs::exists(fs::status(path, ec));
@@ -234,7 +264,7 @@ HistoryResult<std::string> write_blob_with(const fs::path& root, std::string_vie
     return HistoryError::Write(
         fmt::format("content of {} bytes exceeds the limit of {} bytes", content.size(), kMaxBlobContentBytes));
   }
-  auto archive = encoder != nullptr ? encoder->archive(content, boundaries) : encode_blob_archive(content);
+  Result<std::string> archive = packed ? std::move(*packed) : pack();
   if (!archive) return HistoryError::Write(archive.message());
   if (flush == BlobFlush::now) {
     if (auto written = write_atomic(path, *archive); !written) return written.error();

@@ -321,6 +321,36 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
   const bool as_named = last != nullptr && cards.lists_as_named(list);
   std::vector<std::size_t> changed;  // places in the cache's cards whose blobs changed
   std::optional<ObjectMap> afresh;
+  // The other objects are few or small: written out and compared with the bytes kept. They share
+  // nothing with the cards' naming but the folder, so many cards named afresh are named meanwhile.
+  std::vector<std::pair<std::string, std::string>> other_blobs;  // ascending by name
+  std::uint64_t others_size = 0;
+  std::optional<std::string> shell_blob;
+  const auto store_others = [&]() -> HistoryStatus {
+    SnapshotObjects others;
+    add_objects_beside_cards(others, project, side_files, &cards);
+    other_blobs.reserve(others.size());
+    for (auto& [name, bytes] : others) {
+      others_size += bytes.size();
+      // The board written out for these very bytes learns the blob they are stored as, once: a
+      // board written before keeps the blob its bytes were stored as.
+      CardCache::Written<model::Board>* board_written = nullptr;
+      if (std::string_view(name).starts_with(kBoardObjectPrefix)) {
+        const auto found = cards.boards_written.find(name.substr(kBoardObjectPrefix.size()));
+        if (found != cards.boards_written.end() && found->second && found->second->blob.empty() &&
+            found->second->bytes == bytes) {
+          board_written = &*found->second;
+        }
+      }
+      auto blob = store_object(root, name, std::move(bytes), &blobs);
+      if (!blob) return blob.error();
+      if (board_written != nullptr) board_written->blob = *blob;
+      if (name == kShellObjectName) shell_blob = *blob;
+      other_blobs.emplace_back(name, std::move(blob).value());
+    }
+    return {};
+  };
+  HistoryStatus others_stored;
   if (as_named) {
     // The places to compare: every card, or those the change names when it adds and removes none
     // (the ids then stand as they did, if maybe in other places).
@@ -352,36 +382,25 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
       if (stored->blob != known.blob) changed.push_back(at);
       known = std::move(stored).value();
     }
+    others_stored = store_others();
   } else {
-    auto entries = name_cards_afresh(root, list, cards);
-    if (!entries) return entries.error();
-    afresh = std::move(entries).value();
-  }
-  for (const CardCache::Named& card : cards.cards) named.size += card.size;
-  // The other objects are few or small: written out and compared with the bytes kept.
-  SnapshotObjects others;
-  add_objects_beside_cards(others, project, side_files, &cards);
-  std::vector<std::pair<std::string, std::string>> other_blobs;  // ascending by name
-  other_blobs.reserve(others.size());
-  for (auto& [name, bytes] : others) {
-    named.size += bytes.size();
-    // The board written out for these very bytes learns the blob they are stored as, once: a
-    // board written before keeps the blob its bytes were stored as.
-    CardCache::Written<model::Board>* board_written = nullptr;
-    if (std::string_view(name).starts_with(kBoardObjectPrefix)) {
-      const auto found = cards.boards_written.find(name.substr(kBoardObjectPrefix.size()));
-      if (found != cards.boards_written.end() && found->second && found->second->blob.empty() &&
-          found->second->bytes == bytes) {
-        board_written = &*found->second;
-      }
+    std::optional<HistoryResult<ObjectMap>> entries;
+    const auto name_cards = [&] { entries = name_cards_afresh(root, list, cards); };
+    if (list.size() < base::kItemsDoneAlone) {
+      name_cards();
+      if (*entries) others_stored = store_others();
+    } else {
+      base::both_at_once(name_cards, [&] { others_stored = store_others(); });
     }
-    auto blob = store_object(root, name, std::move(bytes), &blobs);
-    if (!blob) return blob.error();
-    if (board_written != nullptr) board_written->blob = *blob;
-    // The shell lists the project's cards, whose places `listed_at` holds when it is filled.
-    if (name == kShellObjectName && !cards.listed_at.empty()) cards.listed_shell = *blob;
-    other_blobs.emplace_back(name, std::move(blob).value());
+    // A failure of the cards is the answer before one of the other objects.
+    if (!*entries) return entries->error();
+    afresh = std::move(*entries).value();
   }
+  if (!others_stored) return others_stored.error();
+  for (const CardCache::Named& card : cards.cards) named.size += card.size;
+  named.size += others_size;
+  // The shell lists the project's cards, whose places `listed_at` holds when it is filled.
+  if (shell_blob && !cards.listed_at.empty()) cards.listed_shell = *shell_blob;
   std::vector<std::pair<std::string, std::string>> last_others;
   if (as_named) last_others = entries_beside_cards(*last);
   const bool others_as_last = as_named && last_others == other_blobs;

@@ -67,5 +67,55 @@ TEST(ForEachAtOnce, ThrowsTheLowestItemsExceptionAfterDoingTheRest) {
   }
 }
 
+// Each side waits for the other to have begun: one after the other, the first would wait out
+// its time.
+TEST(BothAtOnce, RunsTheTwoSideBySide) {
+  std::mutex mutex;
+  std::condition_variable begun;
+  int started = 0;
+  bool waited_out = false;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::thread::id first_on;
+  auto side = [&](std::thread::id* on) {
+    std::unique_lock lock(mutex);
+    if (on != nullptr) *on = std::this_thread::get_id();
+    ++started;
+    begun.notify_all();
+    if (!begun.wait_for(lock, std::chrono::seconds(30), [&] { return started == 2; })) waited_out = true;
+  };
+  both_at_once([&] { side(&first_on); }, [&] { side(nullptr); });
+  EXPECT_FALSE(waited_out);
+  EXPECT_EQ(first_on, caller);
+}
+
+TEST(BothAtOnce, ThrowsTheFirstsExceptionBeforeTheSecondsAfterBothReturned) {
+  struct Case {
+    bool first_throws;
+    bool second_throws;
+    std::string thrown;
+  };
+  for (const Case& c : std::vector<Case>{{true, true, "first"}, {true, false, "first"}, {false, true, "second"},
+                                         {false, false, ""}}) {
+    std::atomic<int> done{0};
+    std::string thrown;
+    try {
+      both_at_once(
+          [&] {
+            ++done;
+            if (c.first_throws) throw std::runtime_error("first");
+          },
+          [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ++done;
+            if (c.second_throws) throw std::runtime_error("second");
+          });
+    } catch (const std::runtime_error& failure) {
+      thrown = failure.what();
+    }
+    EXPECT_EQ(thrown, c.thrown);
+    EXPECT_EQ(done.load(), 2) << "both return before anything is thrown";
+  }
+}
+
 }  // namespace
 }  // namespace norvi::base
