@@ -4,13 +4,20 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/at_once.hpp"
 #include "core/base/dispose_later.hpp"
 #include "core/json/read.hpp"
 
 namespace norvi::records {
 
 void summarize_cards(model::Project& project) {
-  for (model::Card& card : project.cards) card.refresh_body_summary();
+  // Only a card holding its body has a summary to make, each its own: a long project's are made
+  // on a few threads.
+  std::vector<model::Card*> holding;
+  for (model::Card& card : project.cards) {
+    if (!card.body.empty()) holding.push_back(&card);
+  }
+  base::for_each_at_once(holding.size(), [&](std::size_t i) { holding[i]->refresh_body_summary(); });
 }
 
 namespace {
