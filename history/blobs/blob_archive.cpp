@@ -51,9 +51,8 @@ struct EntryCloser {
 };
 using EntryPtr = std::unique_ptr<zip_file_t, EntryCloser>;
 
-}  // namespace
-
-Result<std::string> encode_blob_archive(std::string_view content) {
+// The archive as the ZIP writer makes it, for content this file's own container cannot hold.
+Result<std::string> archive_with_zip_writer(std::string_view content) {
   ErrorGuard error;
   SourcePtr buffer(zip_source_buffer_create(nullptr, 0, 0, &error.error));
   if (!buffer) return make_error(error.text());
@@ -93,8 +92,6 @@ Result<std::string> encode_blob_archive(std::string_view content) {
   if (bytes.empty()) return make_error(zip_error_strerror(zip_source_error(source)));
   return bytes;
 }
-
-namespace {
 
 // The container encode_blob_archive's ZIP writer puts around one Deflate entry "o": a local
 // header without extra fields, the data, one central directory record (made by Unix, version
@@ -175,12 +172,31 @@ std::size_t first_difference(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-struct RunBlobEncoder::Compressor {
+namespace {
+
+// A Deflate state with the ZIP writer's settings, made once and reset for each content.
+struct Deflater {
   z_stream stream{};
   bool live = false;
   std::string finish;  // the final empty block that ends a stream
-  ~Compressor() {
+  Deflater() = default;
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  ~Deflater() {
     if (live) deflateEnd(&stream);
+  }
+  // Whether the state is made (made now when it was not).
+  bool ready() {
+    if (live) return true;
+    if (deflateInit2(&stream, static_cast<int>(kDeflateLevel), Z_DEFLATED, kWindowBits, kMemLevel,
+                     Z_DEFAULT_STRATEGY) != Z_OK) {
+      return false;
+    }
+    live = true;
+    std::string ending;
+    if (!deflate_run({}, Z_FINISH, ending)) return false;
+    finish = std::move(ending);
+    return true;
   }
   // Deflates `input` from a fresh state into `out`, ending with `flush`.
   bool deflate_run(std::string_view input, int flush, std::string& out) {
@@ -203,6 +219,10 @@ struct RunBlobEncoder::Compressor {
   }
 };
 
+}  // namespace
+
+struct RunBlobEncoder::Compressor : Deflater {};
+
 struct RunBlobEncoder::DigestMark {
   std::size_t offset = 0;
   EVP_MD_CTX* context = EVP_MD_CTX_new();
@@ -217,6 +237,22 @@ std::uint32_t content_crc(std::string_view content) {
 }
 
 }  // namespace
+
+Result<std::string> encode_blob_archive(std::string_view content) {
+  // Each thread packs with a Deflate state of its own, made once: making and freeing one for
+  // every blob cost more than compressing a project's thousands of small ones.
+  if (content.size() <= UINT_MAX) {
+    thread_local Deflater deflater;
+    std::string deflated;
+    if (deflater.ready() && deflater.deflate_run(content, Z_FINISH, deflated)) {
+      const std::string_view piece = deflated;
+      if (auto wrapped = wrap_deflated(std::span(&piece, 1), content_crc(content), content.size())) {
+        return std::move(*wrapped);
+      }
+    }
+  }
+  return archive_with_zip_writer(content);
+}
 
 RunBlobEncoder::RunBlobEncoder() = default;
 RunBlobEncoder::~RunBlobEncoder() = default;
@@ -268,14 +304,7 @@ Result<std::string> RunBlobEncoder::archive(std::string_view content, std::span<
   }
   if (compressor_ == nullptr) {
     auto compressor = std::make_unique<Compressor>();
-    if (deflateInit2(&compressor->stream, static_cast<int>(kDeflateLevel), Z_DEFLATED, kWindowBits, kMemLevel,
-                     Z_DEFAULT_STRATEGY) != Z_OK) {
-      return make_error("cannot start Deflate");
-    }
-    compressor->live = true;
-    std::string finish;
-    if (!compressor->deflate_run({}, Z_FINISH, finish)) return make_error("Deflate failed");
-    compressor->finish = std::move(finish);
+    if (!compressor->ready()) return make_error("cannot start Deflate");
     compressor_ = std::move(compressor);
   }
   // The runs before, by their size and CRC; one whose bytes are those of a run now is taken again.
