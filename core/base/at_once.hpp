@@ -10,7 +10,7 @@
 namespace norvi::base {
 
 // Fewer items than this are done one after the other on the calling thread.
-inline constexpr std::size_t kItemsDoneAlone = 64;
+inline constexpr std::size_t kItemsDoneAlone = 16;
 // The threads doing many items at once, the calling one included (no more than the machine's
 // cores).
 inline constexpr unsigned kThreadsAtOnce = 8;
