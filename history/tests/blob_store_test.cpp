@@ -178,20 +178,37 @@ TEST_F(BlobStoreTest, StoredBlobIsNotRewritten) {
 }
 
 TEST_F(BlobStoreTest, AManifestIsStoredOnlyOnceTheObjectsBeforeItAreThere) {
-  const std::string object = *write_object_blob(root(), "card A");
-  EXPECT_EQ(*read_blob(root(), object), "card A");
-  // The object's file vanishes before it was flushed: the manifest that may name it is refused.
-  fs::remove(blob_file_path(root(), object));
-  const std::string manifest = "{\"version\":3,\"objects\":{\"card/a\":\"" + object + "\"}}";
-  auto refused = write_blob(root(), manifest);
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().kind(), HistoryErrorKind::write);
-  EXPECT_FALSE(fs::exists(blob_file_path(root(), sha256_hex(manifest))));
+  // One object flushed file by file, and enough for the manifest to be packed while they are
+  // flushed; the manifest written plain and through an encoder.
+  RunBlobEncoder encoder;
+  for (const std::size_t count : {std::size_t{1}, std::size_t{100}}) {
+    for (const bool encoded : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << count << " objects, encoded " << encoded);
+      const std::string tag = std::to_string(count) + (encoded ? "e" : "p");
+      std::string manifest = "{\"version\":3,\"objects\":{";
+      std::string object;
+      for (std::size_t i = 0; i < count; ++i) {
+        object = *write_object_blob(root(), "card " + tag + " " + std::to_string(i));
+        manifest += (i == 0 ? "\"card/" : ",\"card/") + std::to_string(i) + "\":\"" + object + "\"";
+      }
+      manifest += "}}";
+      const auto write_manifest = [&] {
+        return encoded ? write_blob(root(), manifest, encoder, {}) : write_blob(root(), manifest);
+      };
+      // The last object's file vanishes before it was flushed: the manifest that may name it is
+      // refused.
+      fs::remove(blob_file_path(root(), object));
+      auto refused = write_manifest();
+      ASSERT_FALSE(refused.ok());
+      EXPECT_EQ(refused.error().kind(), HistoryErrorKind::write);
+      EXPECT_FALSE(fs::exists(blob_file_path(root(), sha256_hex(manifest))));
 
-  // Written again, the object is flushed with the next manifest, which is then stored.
-  ASSERT_EQ(*write_object_blob(root(), "card A"), object);
-  ASSERT_TRUE(write_blob(root(), manifest).ok());
-  EXPECT_EQ(*read_blob(root(), sha256_hex(manifest)), manifest);
+      // Written again, the object is flushed with the next manifest, which is then stored.
+      ASSERT_EQ(*write_object_blob(root(), "card " + tag + " " + std::to_string(count - 1)), object);
+      ASSERT_TRUE(write_manifest().ok());
+      EXPECT_EQ(*read_blob(root(), sha256_hex(manifest)), manifest);
+    }
+  }
 }
 
 TEST_F(BlobStoreTest, TornBlobIsWrittenAgain) {
