@@ -1,8 +1,8 @@
 #pragma once
 
 // Doing the same work for many items on a few threads at once: reading a folder's many files,
-// storing a project's many blobs; and two pieces of work that share nothing side by side. Each item's work must be its own (it shares nothing that it
-// changes with another item's).
+// storing a project's many blobs; and two pieces of work that share nothing side by side. Each
+// item's work must be its own (it shares nothing that it changes with another item's).
 
 #include <cstddef>
 #include <functional>

@@ -93,7 +93,7 @@ Result<std::string> archive_with_zip_writer(std::string_view content) {
   return bytes;
 }
 
-// The container encode_blob_archive's ZIP writer puts around one Deflate entry "o": a local
+// The container the ZIP writer puts around one Deflate entry "o", written here alike: a local
 // header without extra fields, the data, one central directory record (made by Unix, version
 // 6.3) and the end record.
 constexpr std::uint16_t kVersionNeeded = 20;
@@ -194,7 +194,11 @@ struct Deflater {
     }
     live = true;
     std::string ending;
-    if (!deflate_run({}, Z_FINISH, ending)) return false;
+    if (!deflate_run({}, Z_FINISH, ending)) {
+      deflateEnd(&stream);
+      live = false;
+      return false;
+    }
     finish = std::move(ending);
     return true;
   }
