@@ -2,6 +2,7 @@
 
 // Writing many files and making them durable together, instead of one flush per file.
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -24,10 +25,15 @@ Status write_file_atomically_unsynced(const std::filesystem::path& target, std::
 Result<bool> write_new_file_unsynced(const std::filesystem::path& target, std::string_view bytes);
 
 // Makes files written with write_file_atomically_unsynced or write_new_file_unsynced into
-// `folder` durable together: each
-// flushed on its own when they are few, else the whole file system holding the folder at once
+// `folder` durable together: each flushed on its own when they are few or the file system's
+// syncfs does not make them durable, else the whole file system holding the folder at once
 // (syncfs), then the folder itself, once. Fails, with the system's text, when a file or the
 // folder is no longer there.
 Status sync_written_files(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& files);
+
+// Whether one syncfs makes the files of a file system of this type (statfs's f_type) durable:
+// only the local disk file systems known to flush every file with it, not FUSE mounts or
+// network shares, nor any type not known here.
+bool syncfs_makes_files_durable(std::uint64_t file_system_type);
 
 }  // namespace norvi::platform

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,6 +14,8 @@
 #include <random>
 #include <string_view>
 #include <vector>
+
+#include "core/base/at_once.hpp"
 
 namespace norvi::platform {
 
@@ -208,10 +211,40 @@ Status sync_path(const std::filesystem::path& path, int flags) {
   return {};
 }
 
-// Up to this many files are flushed one by one; more, and the file system is flushed at once.
+// Up to this many files are flushed one by one; more, and the file system is flushed at once
+// where that makes them durable.
 constexpr std::size_t kFilesSyncedOneByOne = 16;
 
+// Whether the file system holding `folder` makes every file durable with one syncfs.
+Result<bool> flushed_at_once(const std::filesystem::path& folder) {
+  struct statfs info {};
+  if (::statfs(folder.c_str(), &info) != 0) return last_error();
+  return syncfs_makes_files_durable(static_cast<std::uint64_t>(info.f_type));
+}
+
 }  // namespace
+
+bool syncfs_makes_files_durable(std::uint64_t file_system_type) {
+  // Local file systems whose syncfs writes back every dirty file and flushes the device, as an
+  // fsync of each would. A FUSE mount's or a network share's syncfs writes the files to the
+  // server without asking it to flush them (an fsync does ask), so there the blobs could still
+  // be lost while the manifest written after them, flushed on its own, is kept.
+  constexpr std::uint64_t kExt2To4 = 0xEF53;
+  constexpr std::uint64_t kXfs = 0x58465342;
+  constexpr std::uint64_t kBtrfs = 0x9123683E;
+  constexpr std::uint64_t kF2fs = 0xF2F52010;
+  constexpr std::uint64_t kBcachefs = 0xCA451A4E;
+  switch (file_system_type) {
+    case kExt2To4:
+    case kXfs:
+    case kBtrfs:
+    case kF2fs:
+    case kBcachefs:
+      return true;
+    default:
+      return false;
+  }
+}
 
 Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
   return write_atomically(target, bytes, true);
@@ -252,9 +285,14 @@ Result<bool> write_new_file_unsynced(const std::filesystem::path& target, std::s
 
 Status sync_written_files(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& files) {
   if (files.empty()) return {};
-  if (files.size() <= kFilesSyncedOneByOne) {
-    for (const std::filesystem::path& file : files) {
-      if (Status synced = sync_path(file, 0); !synced) return synced;
+  auto at_once = files.size() <= kFilesSyncedOneByOne ? Result<bool>(false) : flushed_at_once(folder);
+  if (!at_once) return at_once.error();
+  if (!*at_once) {
+    // Each file on its own, many on a few threads (on a share, each flush waits for the server).
+    std::vector<Status> synced(files.size());
+    base::for_each_at_once(files.size(), [&](std::size_t i) { synced[i] = sync_path(files[i], 0); });
+    for (const Status& each : synced) {
+      if (!each) return each;
     }
   } else {
     for (const std::filesystem::path& file : files) {

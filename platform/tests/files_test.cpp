@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -59,11 +60,29 @@ TEST_F(AtomicWrite, UnsyncedWritesAreWholeAndAreMadeDurableTogether) {
          return made.ok() && *made;
        }},
   };
-  // Few files are flushed one by one, many through their file system: both ways alike.
+  // Few files are flushed one by one, many through their file system where its syncfs makes
+  // them durable, else one by one too (a tmpfs, when the machine has one at /dev/shm, is such a
+  // file system): every way alike.
+  std::vector<fs::path> places{dir_};
+  const fs::path shared_memory = fs::path("/dev/shm") / dir_.filename();
+  struct statfs shm {};
+  std::error_code ec;
+  if (::statfs("/dev/shm", &shm) == 0 && !norvi::platform::syncfs_makes_files_durable(shm.f_type) &&
+      fs::create_directories(shared_memory, ec)) {
+    places.push_back(shared_memory);
+  }
+  struct RemovedAfter {
+    fs::path folder;
+    ~RemovedAfter() {
+      std::error_code ignored;
+      if (!folder.empty()) fs::remove_all(folder, ignored);
+    }
+  } removed_after{places.size() > 1 ? shared_memory : fs::path()};
+  for (const fs::path& place : places)
   for (const auto& [writer_name, write] : writers)
   for (const std::size_t count : {std::size_t{3}, std::size_t{40}}) {
-    SCOPED_TRACE(writer_name + " " + std::to_string(count));
-    const fs::path folder = dir_ / (writer_name + "-blobs-" + std::to_string(count));
+    SCOPED_TRACE(place.string() + " " + writer_name + " " + std::to_string(count));
+    const fs::path folder = place / (writer_name + "-blobs-" + std::to_string(count));
     fs::create_directories(folder);
     std::vector<fs::path> files;
     for (std::size_t i = 0; i < count; ++i) {
@@ -81,6 +100,27 @@ TEST_F(AtomicWrite, UnsyncedWritesAreWholeAndAreMadeDurableTogether) {
     EXPECT_EQ(gone.message(), "No such file or directory");
   }
   EXPECT_FALSE(norvi::platform::sync_written_files(dir_ / "nowhere", {dir_ / "nowhere" / "a.zip"}));
+}
+
+TEST(FileSync, OnlyLocalDiskFileSystemsAreFlushedWithOneSyncfs) {
+  // statfs's f_type of each file system.
+  const std::vector<std::pair<std::uint64_t, bool>> cases = {
+      {0xEF53, true},       // ext2, ext3, ext4
+      {0x58465342, true},   // XFS
+      {0x9123683E, true},   // Btrfs
+      {0xF2F52010, true},   // F2FS
+      {0xCA451A4E, true},   // bcachefs
+      {0x65735546, false},  // FUSE (sshfs, cloud drives): syncfs does not ask the server to flush
+      {0xFE534D42, false},  // SMB2 share
+      {0xFF534D42, false},  // CIFS share
+      {0x6969, false},      // NFS
+      {0x01021994, false},  // tmpfs
+      {0x794C7630, false},  // overlay
+      {0, false},
+  };
+  for (const auto& [type, at_once] : cases) {
+    EXPECT_EQ(norvi::platform::syncfs_makes_files_durable(type), at_once) << std::hex << type;
+  }
 }
 
 TEST_F(AtomicWrite, ANewFileIsNamedOnlyWholeAndNeverReplacesWhatIsThere) {
