@@ -226,9 +226,10 @@ Result<bool> flushed_at_once(const std::filesystem::path& folder) {
 
 bool syncfs_makes_files_durable(std::uint64_t file_system_type) {
   // Local file systems whose syncfs writes back every dirty file and flushes the device, as an
-  // fsync of each would. A FUSE mount's or a network share's syncfs writes the files to the
-  // server without asking it to flush them (an fsync does ask), so there the blobs could still
-  // be lost while the manifest written after them, flushed on its own, is kept.
+  // fsync of each would. A FUSE mount's syncfs hands the files to its server without asking it
+  // to flush them (an fsync does ask), so there the files could still be lost while one written
+  // after them and flushed on its own is kept; network shares and file systems not listed are
+  // not known to do better, and are flushed file by file.
   constexpr std::uint64_t kExt2To4 = 0xEF53;
   constexpr std::uint64_t kXfs = 0x58465342;
   constexpr std::uint64_t kBtrfs = 0x9123683E;

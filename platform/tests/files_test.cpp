@@ -110,7 +110,7 @@ TEST(FileSync, OnlyLocalDiskFileSystemsAreFlushedWithOneSyncfs) {
       {0x9123683E, true},   // Btrfs
       {0xF2F52010, true},   // F2FS
       {0xCA451A4E, true},   // bcachefs
-      {0x65735546, false},  // FUSE (sshfs, cloud drives): syncfs does not ask the server to flush
+      {0x65735546, false},  // FUSE (sshfs, cloud drives): its syncfs does not ask the server to flush
       {0xFE534D42, false},  // SMB2 share
       {0xFF534D42, false},  // CIFS share
       {0x6969, false},      // NFS
