@@ -472,7 +472,8 @@ void BM_ChangesAfterGeneratedBoard(benchmark::State& state) {
     std::string board_id;
     std::string column_id;
     for (const json::Value& board : member(member(*made, "project"), "boards").as_array()) {
-      if (member(board, "name").as_string() != "Big") continue;
+      // A board the answer before held already is named by its place, not written again.
+      if (!board.is_object() || member(board, "name").as_string() != "Big") continue;
       board_id = member(board, "id").as_string();
       column_id = member(member(board, "columns").as_array().front(), "id").as_string();
     }
@@ -489,12 +490,12 @@ void BM_ChangesAfterGeneratedBoard(benchmark::State& state) {
     generated.set("board", board_id);
     generated.set("cards", json::Value(std::move(wanted)));
     generated.set("gapsMarkdown", json::Value());
-    call("apply_generated_board", std::move(generated));
-    auto filled = json::parse_json_value(app.call("workspace_state"));
-    if (!filled) fail("workspace_state", "answer");
+    // The board is new in this answer, so written out in it.
+    auto filled = json::parse_json_value(call("apply_generated_board", std::move(generated)));
+    if (!filled) fail("apply_generated_board", "answer");
     std::string first;
-    for (const json::Value& board : member(member(*filled, "project"), "boards").as_array()) {
-      if (member(board, "id").as_string() != board_id) continue;
+    for (const json::Value& board : member(member(member(*filled, "workspace"), "project"), "boards").as_array()) {
+      if (!board.is_object() || member(board, "id").as_string() != board_id) continue;
       const json::Value& column = member(board, "columns").as_array().front();
       first = member(member(column, "placements").as_array().front(), "card").as_string();
     }
