@@ -490,7 +490,7 @@ void BM_ChangesAfterGeneratedBoard(benchmark::State& state) {
     generated.set("board", board_id);
     generated.set("cards", json::Value(std::move(wanted)));
     generated.set("gapsMarkdown", json::Value());
-    // The board is new in this answer, so written out in it.
+    // The board changed in this answer, so it is written out there.
     auto filled = json::parse_json_value(call("apply_generated_board", std::move(generated)));
     if (!filled) fail("apply_generated_board", "answer");
     std::string first;
@@ -499,6 +499,7 @@ void BM_ChangesAfterGeneratedBoard(benchmark::State& state) {
       const json::Value& column = member(board, "columns").as_array().front();
       first = member(member(column, "placements").as_array().front(), "card").as_string();
     }
+    if (first.empty()) fail("apply_generated_board", "no card placed on the board");
     state.ResumeTiming();
     for (int round = 0; round < 3; ++round) {
       state.PauseTiming();
