@@ -219,7 +219,9 @@ constexpr std::size_t kFilesSyncedOneByOne = 16;
 Result<bool> flushed_at_once(const std::filesystem::path& folder) {
   struct statfs info {};
   if (::statfs(folder.c_str(), &info) != 0) return last_error();
-  return syncfs_makes_files_durable(static_cast<std::uint64_t>(info.f_type));
+  // The types are 32-bit numbers; where f_type is a 32-bit signed word, the high ones read as
+  // negative.
+  return syncfs_makes_files_durable(static_cast<std::uint32_t>(info.f_type));
 }
 
 }  // namespace
