@@ -5,7 +5,7 @@ import { useEffect, useRef } from 'react';
 import { Editor, getHTMLFromFragment } from '@tiptap/core';
 import { EditorState, TextSelection } from '@tiptap/pm/state';
 import { readCardBody, readScreenplayBody, WARMING_BODY, WIKI_PREFIX, wikiTarget, writeCardBody, writeScreenplayBody } from './bodyFormat';
-import { proseExtensions, screenplayExtensions } from './extensions';
+import { CORE_EXTENSIONS_LEFT_OUT, proseExtensions, screenplayExtensions } from './extensions';
 import { FindHighlight } from './findHighlight';
 import { type BodyMode, type BodySync, createBodySync } from './saving';
 import { type IncomingFile, incomingFiles } from './attachments';
@@ -79,7 +79,7 @@ export const bodyEditorWarmUps: readonly (() => void)[] = [
   () => {
     if (editorMade) return;
     editorMade = true;
-    warming = new Editor({ element: null, extensions: proseExtensions([FindHighlight]), content: readCardBody(WARMING_BODY, true, null) });
+    warming = new Editor({ element: null, extensions: proseExtensions([FindHighlight]), enableCoreExtensions: CORE_EXTENSIONS_LEFT_OUT, content: readCardBody(WARMING_BODY, true, null) });
   },
   () => {
     const editor = warming;
@@ -158,6 +158,7 @@ export function BodyEditor(props: BodyEditorProps) {
     const editor = new Editor({
       element: host,
       extensions: screenplay ? screenplayExtensions([FindHighlight]) : proseExtensions([FindHighlight]),
+      enableCoreExtensions: CORE_EXTENSIONS_LEFT_OUT,
       content: bodyHtml(body, screenplay, display, projectRoot),
       autofocus: live.current.autofocus === 'end' ? 'end' : live.current.autofocus ? 'start' : false,
       editorProps: {

@@ -244,6 +244,13 @@ export const ScreenplayKeyboard = Extension.create({
 
 const link = Link.configure({ openOnClick: false, autolink: false, protocols: ['wiki'], HTMLAttributes: { target: null, rel: null } });
 
+/**
+ * The editor's own extensions the card editors leave out: "delete" reports every range a change
+ * removed, which nothing here listens to, and for a change of many steps (a replace-all of
+ * thousands) it maps each step through all the others, seconds of work after the change.
+ */
+export const CORE_EXTENSIONS_LEFT_OUT = { delete: false } as const;
+
 /** The extensions of a prose card's editor. */
 export function proseExtensions(extra: AnyExtension[] = []): AnyExtension[] {
   return [

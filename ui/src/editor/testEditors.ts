@@ -1,14 +1,18 @@
 // Real editors for the tests of this folder, destroyed after each test.
 import { afterEach } from 'vitest';
 import { Editor } from '@tiptap/core';
-import { proseExtensions, screenplayExtensions } from './extensions';
+import { CORE_EXTENSIONS_LEFT_OUT, proseExtensions, screenplayExtensions } from './extensions';
 
 const editors: Editor[] = [];
 afterEach(() => editors.splice(0).forEach((editor) => editor.destroy()));
 
 /** A headless editor of a prose (or screenplay) card holding the HTML. */
 export function editorWith(html: string, screenplay = false): Editor {
-  const editor = new Editor({ extensions: screenplay ? screenplayExtensions() : proseExtensions(), content: html });
+  const editor = new Editor({
+    extensions: screenplay ? screenplayExtensions() : proseExtensions(),
+    enableCoreExtensions: CORE_EXTENSIONS_LEFT_OUT,
+    content: html,
+  });
   editors.push(editor);
   return editor;
 }
