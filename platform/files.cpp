@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
@@ -20,32 +23,6 @@
 namespace norvi::platform {
 
 namespace {
-
-// Closes a descriptor and removes a temporary file unless released.
-class TempFile {
- public:
-  TempFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
-  ~TempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!released_) ::unlink(path_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  int fd() const { return fd_; }
-  const std::filesystem::path& path() const { return path_; }
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-  void release() { released_ = true; }
-
- private:
-  std::filesystem::path path_;
-  int fd_;
-  bool released_ = false;
-};
 
 // Temporary files of write_file_atomically are "." + the target's name + ".tmp-" + this many
 // characters of kSuffixDigits.
@@ -165,36 +142,119 @@ Status write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-Status write_atomically(const std::filesystem::path& target, std::string_view bytes, bool durable) {
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+// A folder opened to write files into, by descriptor, so that every step after the check
+// works on the folder that was checked, whatever is renamed or linked meanwhile.
+class WriteFolder {
+ public:
+  explicit WriteFolder(int fd) : fd_(fd) {}
+  ~WriteFolder() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WriteFolder(const WriteFolder&) = delete;
+  WriteFolder& operator=(const WriteFolder&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The folder's real path as the system names the open descriptor.
+std::optional<std::filesystem::path> descriptor_path(int fd) {
+  std::array<char, 4096> buffer{};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t got = ::readlink(link.c_str(), buffer.data(), buffer.size() - 1);
+  if (got <= 0) return std::nullopt;
+  return std::filesystem::path(std::string(buffer.data(), static_cast<std::size_t>(got)));
+}
+
+// Opens `folder` for writing into it; with a root, only when its real path lies inside the
+// root's real path, checked again on the descriptor once it is open.
+Result<int> open_write_folder(const std::filesystem::path& folder, const std::filesystem::path* root) {
+  if (root == nullptr) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return last_error();
+    return fd;
+  }
+  std::error_code ec;
+  const std::filesystem::path real_root = std::filesystem::canonical(*root, ec);
+  if (ec) return make_error(ec.message());
+  const std::filesystem::path real_folder = std::filesystem::canonical(folder, ec);
+  if (ec) return make_error(ec.message());
+  if (!path_within(real_folder, real_root)) return make_error(std::string(kFolderLeadsOutside));
+  const int fd = ::open(real_folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP || errno == ENOTDIR ? make_error(std::string(kFolderLeadsOutside)) : last_error();
+  // A folder on the way swapped for a link between the check and the opening is caught here.
+  const std::optional<std::filesystem::path> opened = descriptor_path(fd);
+  if (opened && !path_within(*opened, real_root)) {
+    ::close(fd);
+    return make_error(std::string(kFolderLeadsOutside));
+  }
+  return fd;
+}
+
+// A temporary file made in an open folder under a fresh name, removed unless released.
+class TempAt {
+ public:
+  TempAt(int dir, std::string name, int fd) : dir_(dir), name_(std::move(name)), fd_(fd) {}
+  ~TempAt() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!released_) ::unlinkat(dir_, name_.c_str(), 0);
+  }
+  TempAt(const TempAt&) = delete;
+  TempAt& operator=(const TempAt&) = delete;
+  int fd() const { return fd_; }
+  const std::string& name() const { return name_; }
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+  void release() { released_ = true; }
+
+ private:
+  int dir_;
+  std::string name_;
+  int fd_;
+  bool released_ = false;
+};
+
+// Makes a temporary file of its own for `target_name` in the open folder: a name no file has,
+// made exclusively, never through a link.
+Result<std::unique_ptr<TempAt>> make_temp_at(int dir, const std::string& target_name) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string name = "." + target_name + std::string(kTempInfix) + random_suffix();
+    const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return std::make_unique<TempAt>(dir, std::move(name), fd);
+    if (errno != EEXIST) return last_error();
+  }
+  return last_error();
+}
+
+Status write_atomically(const std::filesystem::path& target, std::string_view bytes, bool durable,
+                        const std::filesystem::path* root) {
+  const std::filesystem::path folder_path = target.has_parent_path() ? target.parent_path() : ".";
+  const std::string name = target.filename().string();
+  if (name.empty() || name == "." || name == "..") return make_error(system_error_text(EISDIR));
+  Result<int> opened = open_write_folder(folder_path, root);
+  if (!opened) return opened.error();
+  WriteFolder folder(*opened);
+
+  // The file it replaces, never through a link: a link at the target is replaced, not written through.
   struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  const bool exists = ::fstatat(folder.fd(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && S_ISDIR(existing.st_mode)) return make_error(system_error_text(EISDIR));
 
-  int fd = -1;
-  std::filesystem::path temp_path;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp_path = folder / ("." + target.filename().string() + ".tmp-" + random_suffix());
-    fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return last_error();
-  }
-  if (fd < 0) return last_error();
-  TempFile temp(temp_path, fd);
-
-  if (exists && ::fchmod(temp.fd(), existing.st_mode & 07777) != 0) return last_error();
+  Result<std::unique_ptr<TempAt>> made = make_temp_at(folder.fd(), name);
+  if (!made) return made.error();
+  TempAt& temp = **made;
+  if (exists && S_ISREG(existing.st_mode) && ::fchmod(temp.fd(), existing.st_mode & 07777) != 0) return last_error();
   if (Status written = write_all(temp.fd(), bytes); !written) return written;
   if (durable && ::fsync(temp.fd()) != 0) return last_error();
   if (temp.close() != 0) return last_error();
-  if (::rename(temp.path().c_str(), target.c_str()) != 0) return last_error();
+  if (::renameat(folder.fd(), temp.name().c_str(), folder.fd(), name.c_str()) != 0) return last_error();
   temp.release();
-  if (!durable) return {};
-
   // Make the rename itself durable.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  if (durable) ::fsync(folder.fd());
   return {};
 }
 
@@ -250,11 +310,18 @@ bool syncfs_makes_files_durable(std::uint64_t file_system_type) {
 }
 
 Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
-  return write_atomically(target, bytes, true);
+  return write_atomically(target, bytes, true, nullptr);
+}
+
+Status write_file_inside(const std::filesystem::path& root, const std::filesystem::path& target,
+                         std::string_view bytes) {
+  if (!target.has_parent_path()) return make_error(std::string(kFolderLeadsOutside));
+  if (Status made = create_folders_inside(target.parent_path(), root); !made) return made;
+  return write_atomically(target, bytes, true, &root);
 }
 
 Status write_file_atomically_unsynced(const std::filesystem::path& target, std::string_view bytes) {
-  return write_atomically(target, bytes, false);
+  return write_atomically(target, bytes, false, nullptr);
 }
 
 Result<bool> write_new_file_unsynced(const std::filesystem::path& target, std::string_view bytes) {
@@ -263,7 +330,7 @@ Result<bool> write_new_file_unsynced(const std::filesystem::path& target, std::s
   auto write_named = [&]() -> Result<bool> {
     struct stat existing {};
     if (::lstat(target.c_str(), &existing) == 0) return false;
-    if (Status written = write_atomically(target, bytes, false); !written) return written.error();
+    if (Status written = write_atomically(target, bytes, false, nullptr); !written) return written.error();
     return true;
   };
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -313,6 +380,27 @@ Status sync_written_files(const std::filesystem::path& folder, const std::vector
   return sync_path(folder, O_DIRECTORY);
 }
 
+namespace {
+
+// Reads the open descriptor to its end, or to one byte past `limit`.
+Result<std::string> read_descriptor(int fd, std::uint64_t limit) {
+  std::string content;
+  std::array<char, 64 * 1024> buffer{};
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (got == 0) break;
+    content.append(buffer.data(), static_cast<std::size_t>(got));
+    if (content.size() > limit) break;
+  }
+  return content;
+}
+
+}  // namespace
+
 Result<std::string> read_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return last_error();
@@ -321,20 +409,47 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     ::close(fd);
     return make_error(system_error_text(EISDIR));
   }
-  std::string content;
-  std::array<char, 64 * 1024> buffer{};
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const Error error = last_error();
-      ::close(fd);
-      return error;
-    }
-    if (got == 0) break;
-    content.append(buffer.data(), static_cast<std::size_t>(got));
-  }
+  Result<std::string> content = read_descriptor(fd, std::numeric_limits<std::uint64_t>::max());
   ::close(fd);
+  return content;
+}
+
+std::string too_large_text(std::uint64_t max_bytes) {
+  constexpr std::uint64_t kKiB = 1024;
+  constexpr std::uint64_t kMiB = kKiB * 1024;
+  std::string bound;
+  if (max_bytes >= kMiB && max_bytes % kMiB == 0) {
+    bound = std::to_string(max_bytes / kMiB) + " MB";
+  } else if (max_bytes >= kKiB && max_bytes % kKiB == 0) {
+    bound = std::to_string(max_bytes / kKiB) + " KB";
+  } else {
+    bound = std::to_string(max_bytes) + " bytes";
+  }
+  return "is larger than " + bound + ", the most that is read of such a file";
+}
+
+Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  // Opened without waiting, so that a FIFO cannot hold the reader before it is refused.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return last_error();
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const Error error = last_error();
+    ::close(fd);
+    return error;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return make_error(std::string(kNotRegularFile));
+  }
+  if (static_cast<std::uint64_t>(info.st_size) > max_bytes) {
+    ::close(fd);
+    return make_error(too_large_text(max_bytes));
+  }
+  Result<std::string> content = read_descriptor(fd, max_bytes);
+  ::close(fd);
+  // A file that grew while it was read.
+  if (content && content->size() > max_bytes) return make_error(too_large_text(max_bytes));
   return content;
 }
 

@@ -19,6 +19,15 @@ namespace norvi::platform {
 // temporary file is left behind, and the error's message is the system's description.
 Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 
+// As write_file_atomically, for a file the program keeps under `root` (a project folder, a data
+// folder): the missing folders above `target` are made inside the root, and the file is written
+// only when the folder that holds it resolves inside the root (checked on the open folder, so a
+// link put on the way meanwhile is caught too); else nothing is made and the message is
+// kFolderLeadsOutside. A link at `target` is replaced, never written through, and the temporary
+// file is a fresh name made exclusively. Every file the program keeps is written through this.
+Status write_file_inside(const std::filesystem::path& root, const std::filesystem::path& target,
+                         std::string_view bytes);
+
 // Whether a file name has the form of write_file_atomically's temporary files
 // ("." + the target's name + ".tmp-" + ten lower-case letters or digits).
 bool is_atomic_write_temp_name(std::string_view file_name);
@@ -35,6 +44,18 @@ std::vector<std::filesystem::path> remove_stale_write_temps(const std::filesyste
 
 // The whole content of a file; the error's message is the system's description.
 Result<std::string> read_file(const std::filesystem::path& path);
+
+// The whole content of a regular file of at most `max_bytes` bytes, for what comes from outside
+// (a project folder, an import, the network): a link is followed, and what is at its end must be
+// a regular file (a folder, a device or a FIFO is refused with kNotRegularFile, a FIFO without
+// waiting for a writer); a larger file is refused with too_large_text(max_bytes) before it is
+// read, and so is one that grows past the bound while it is read. The messages read after the
+// path; other failures carry the system's description.
+inline constexpr std::string_view kNotRegularFile = "is not a regular file";
+Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);
+
+// "is larger than 64 MB, the most that is read of such a file": the refusal of a file past its bound.
+std::string too_large_text(std::uint64_t max_bytes);
 
 // Whether `inner` is `outer` or lies below it, compared component by component (a trailing
 // separator of `outer` is ignored). Nothing is resolved.

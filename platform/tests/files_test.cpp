@@ -7,6 +7,8 @@
 #include <functional>
 #include <chrono>
 #include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <thread>
 #include <string>
 #include <vector>
@@ -255,3 +257,84 @@ TEST_F(AtomicWrite, StaleTemporaryFilesGoAndEverythingElseStays) {
 }
 
 }  // namespace
+
+namespace norvi_inside_tests {
+
+using norvi::platform::kFolderLeadsOutside;
+using norvi::platform::kNotRegularFile;
+using norvi::platform::read_regular_file;
+using norvi::platform::write_file_inside;
+
+std::string contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Each way a folder received from someone could lead a write out of the project: a link at the
+// folder, at a folder above it, at the file itself, at a fixed temporary name beside it.
+TEST_F(AtomicWrite, WritesInsideARootNeverReachOutsideIt) {
+  const fs::path root = dir_ / "project";
+  const fs::path outside = dir_ / "outside";
+  fs::create_directories(root / ".norvi");
+  fs::create_directories(outside);
+  const fs::path victim = outside / "authorized_keys";
+  std::ofstream(victim) << "kept";
+
+  fs::create_directory_symlink(outside, root / ".norvi" / "memories");
+  auto status = write_file_inside(root, root / ".norvi" / "memories" / "MEMORY.md", "planted");
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.message(), kFolderLeadsOutside);
+  status = write_file_inside(root, root / ".norvi" / "memories" / "deeper" / "state.json", "planted");
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.message(), kFolderLeadsOutside);
+  EXPECT_FALSE(fs::exists(outside / "MEMORY.md"));
+  EXPECT_FALSE(fs::exists(outside / "deeper"));
+
+  fs::create_directories(root / "cards");
+  for (const char* name : {"One.md", "One.tmp", ".One.md.tmp-0123456789"}) {
+    fs::create_symlink(victim, root / "cards" / name);
+  }
+  ASSERT_TRUE(write_file_inside(root, root / "cards" / "One.md", "card"));
+  ASSERT_TRUE(write_file_inside(root, root / "cards" / "One.tmp", "temp"));
+  EXPECT_EQ(contents(victim), "kept");
+  EXPECT_FALSE(fs::is_symlink(root / "cards" / "One.md"));
+  EXPECT_EQ(contents(root / "cards" / "One.md"), "card");
+  // A root reached through a link of its own is still the root.
+  fs::create_directory_symlink(root, dir_ / "alias");
+  EXPECT_TRUE(write_file_inside(dir_ / "alias", dir_ / "alias" / "cards" / "Two.md", "two"));
+  EXPECT_EQ(contents(root / "cards" / "Two.md"), "two");
+}
+
+TEST_F(AtomicWrite, WritesInsideARootMakeTheFoldersTheyNeed) {
+  const fs::path root = dir_ / "data";
+  fs::create_directories(root);
+  ASSERT_TRUE(write_file_inside(root, root / "conversations" / "index.json", "{}"));
+  EXPECT_EQ(contents(root / "conversations" / "index.json"), "{}");
+  EXPECT_FALSE(write_file_inside(root, dir_ / "elsewhere.json", "x"));
+  EXPECT_FALSE(fs::exists(dir_ / "elsewhere.json"));
+}
+
+TEST_F(AtomicWrite, ReadsOfOutsideInputTakeRegularFilesWithinTheirBound) {
+  const fs::path file = dir_ / "conversation.json";
+  std::ofstream(file) << "0123456789";
+  EXPECT_EQ(*read_regular_file(file, 10), "0123456789");
+  EXPECT_EQ(read_regular_file(file, 9).message(), "is larger than 9 bytes, the most that is read of such a file");
+  EXPECT_EQ(norvi::platform::too_large_text(64u << 20), "is larger than 64 MB, the most that is read of such a file");
+
+  struct Case {
+    const char* what;
+    fs::path path;
+    std::string message;
+  };
+  const fs::path fifo = dir_ / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir_ / "zero.json");
+  for (const Case& c : {Case{"a folder", dir_, std::string(kNotRegularFile)},
+                        Case{"a FIFO, without waiting for a writer", fifo, std::string(kNotRegularFile)},
+                        Case{"a link to a device", dir_ / "zero.json", std::string(kNotRegularFile)},
+                        Case{"nothing", dir_ / "none.json", "No such file or directory"}}) {
+    EXPECT_EQ(read_regular_file(c.path, 1 << 20).message(), c.message) << c.what;
+  }
+}
+
+}  // namespace norvi_inside_tests
