@@ -22,9 +22,19 @@ class GrammarParser {
   virtual Result<std::vector<ParsedWord>> parse(std::string_view text) = 0;
 };
 
+// The most a sentence handed to the parser holds. The link grammar is made for sentences of a
+// few dozen words: its work grows steeply with their length, and past about 32 KB in one
+// sentence it corrupts its own memory.
+inline constexpr std::size_t kMaxSentenceWords = 60;
+inline constexpr std::size_t kMaxSentenceBytes = 1000;
+
 // The sentences of a text as byte ranges [first, second), in order: a sentence ends after
 // ".", "!", "?" or "…" (with any closing quotation marks or brackets) followed by white space,
-// and at every line break.
+// and at every line break. A longer sentence than kMaxSentenceWords words (runs of characters
+// other than white space) or kMaxSentenceBytes bytes is cut into pieces within both bounds,
+// each after the last ",", ";" or ":" that ends a word within them, else before the word
+// that would pass them; only a single word longer than kMaxSentenceBytes is a piece beyond
+// the bound (the parser leaves it without words).
 std::vector<std::pair<std::size_t, std::size_t>> split_sentences(std::string_view text);
 
 // The English link grammar from the system's dictionary; each sentence gets at most

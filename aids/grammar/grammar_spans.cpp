@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -328,15 +329,10 @@ std::vector<GrammarSpan> classify_grammar_spans(std::string_view text, const std
   std::vector<GrammarSpan> spans;
   word_pass(spans, words);
 
-  std::set<std::uint32_t> numbers;
-  for (const AlignedWord& word : words) numbers.insert(word.sentence);
-  for (std::uint32_t n : numbers) {
-    Sentence sentence;
-    for (const AlignedWord& word : words) {
-      if (word.sentence == n) sentence.push_back(&word);
-    }
-    if (!sentence.empty()) sentence_rules(spans, sentence);
-  }
+  // Each sentence's words in one pass: a text of thousands of sentences is not read once per sentence.
+  std::map<std::uint32_t, Sentence> sentences;
+  for (const AlignedWord& word : words) sentences[word.sentence].push_back(&word);
+  for (const auto& [number, sentence] : sentences) sentence_rules(spans, sentence);
 
   std::vector<GrammarSpan> quotes = quoted_dialogue_spans(text);
   spans.insert(spans.end(), quotes.begin(), quotes.end());

@@ -450,6 +450,7 @@ class LinkGrammarParser final : public GrammarParser {
 
  private:
   std::vector<ParsedWord> parse_sentence(std::string_view piece, std::uint32_t number) {
+    if (piece.size() > kMaxSentenceBytes) return {};  // one overlong word: nothing to parse
     const std::string sentence_text(piece);
     Sentence sentence = sentence_create(sentence_text.c_str(), dictionary_);
     std::vector<ParsedWord> out;
@@ -530,17 +531,65 @@ bool is_closer(char32_t c) {
   return c == '"' || c == '\'' || c == ')' || c == ']' || c == U'\u201D' || c == U'\u2019';
 }
 
+bool is_cut_mark(char c) { return c == ',' || c == ';' || c == ':'; }
+
+using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// Adds the sentence [from, to) of the text (trimmed, none when blank) as pieces within the
+// bounds, in one pass over its words.
+void add_bounded(Ranges& out, std::string_view text, std::size_t from, std::size_t to) {
+  const auto add = [&](std::size_t begin, std::size_t end) {
+    const std::string_view piece = model::trim_white_space(text.substr(begin, end - begin));
+    if (piece.empty()) return;
+    const std::size_t at = static_cast<std::size_t>(piece.data() - text.data());
+    out.emplace_back(at, at + piece.size());
+  };
+  std::size_t start = from;        // where the piece being gathered begins
+  std::size_t words = 0;           // its words so far
+  std::size_t mark = SIZE_MAX;     // the end of its last word ending in a cut mark
+  std::size_t words_to_mark = 0;   // its words up to there
+  for (std::size_t at = from; at < to;) {
+    auto [c, length] = decode_char(text, at);
+    if (model::is_white_space(c)) {
+      at += length;
+      continue;
+    }
+    const std::size_t word_start = at;
+    while (at < to) {
+      auto [next, next_length] = decode_char(text, at);
+      if (model::is_white_space(next)) break;
+      at += next_length;
+    }
+    const std::size_t word_end = at;
+    while (words > 0 && (words + 1 > kMaxSentenceWords || word_end - start > kMaxSentenceBytes)) {
+      if (mark != SIZE_MAX) {
+        add(start, mark);
+        start = mark;
+        words -= words_to_mark;
+      } else {
+        add(start, word_start);
+        start = word_start;
+        words = 0;
+      }
+      mark = SIZE_MAX;
+    }
+    if (words == 0) start = word_start;
+    ++words;
+    if (is_cut_mark(text[word_end - 1])) {
+      mark = word_end;
+      words_to_mark = words;
+    }
+  }
+  add(start, to);
+}
+
 }  // namespace
 
 std::vector<std::pair<std::size_t, std::size_t>> split_sentences(std::string_view text) {
-  std::vector<std::pair<std::size_t, std::size_t>> out;
+  Ranges out;
   std::size_t begin = 0;
   const auto close = [&](std::size_t end) {
-    const std::string_view piece = model::trim_white_space(text.substr(begin, end - begin));
-    if (!piece.empty()) {
-      const std::size_t from = static_cast<std::size_t>(piece.data() - text.data());
-      out.emplace_back(from, from + piece.size());
-    }
+    add_bounded(out, text, begin, end);
     begin = end;
   };
   for (std::size_t at = 0; at < text.size();) {

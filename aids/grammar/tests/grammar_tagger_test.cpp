@@ -46,6 +46,64 @@ TEST(GrammarTagger, SentencesEndAtStopsAndLineBreaks) {
   }
 }
 
+std::string repeated(std::string_view unit, std::size_t bytes) {
+  std::string out;
+  while (out.size() < bytes) out += unit;
+  return out;
+}
+
+std::size_t word_count(std::string_view piece) {
+  std::size_t words = 0;
+  bool in_word = false;
+  for (char c : piece) {
+    const bool white = c == ' ' || c == '\n' || c == '\t';
+    if (!white && !in_word) ++words;
+    in_word = !white;
+  }
+  return words;
+}
+
+TEST(GrammarTagger, LongSentencesAreCutWithinTheBounds) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::vector<std::string> first_pieces;  // the pieces expected first, when they are known
+  };
+  const std::string sixty_one = repeated("word ", 61 * 5);
+  const std::string clause = "one two three four five six seven, ";  // seven words
+  const std::string clauses = repeated(clause, clause.size() * 20);
+  const std::vector<Case> cases = {
+      {"61 words", sixty_one, {repeated("word ", 60 * 5 - 1).substr(0, 60 * 5 - 1), "word"}},
+      {"cut after the last comma", clauses,
+       {repeated(clause, clause.size() * 8).substr(0, clause.size() * 8 - 1)}},
+      {"a semicolon", repeated("a b c d e f g h i j k l m n; ", 30 * 20), {}},
+      {"one letter", std::string(50 * 1024, 'a'), {std::string(50 * 1024, 'a')}},
+      {"word word", repeated("word ", 100 * 1024), {}},
+      {"long words", repeated(std::string(700, 'x') + " ", 1024 * 1024), {std::string(700, 'x')}},
+      {"many lines", repeated("short line\n", 4096), {"short line", "short line"}},
+  };
+  for (const Case& c : cases) {
+    const auto ranges = split_sentences(c.text);
+    ASSERT_FALSE(ranges.empty()) << c.name;
+    std::size_t words = 0;
+    std::size_t last_end = 0;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+      const auto [from, to] = ranges[i];
+      const std::string_view piece = std::string_view(c.text).substr(from, to - from);
+      ASSERT_LE(last_end, from) << c.name;
+      last_end = to;
+      const std::size_t n = word_count(piece);
+      words += n;
+      EXPECT_LE(n, kMaxSentenceWords) << c.name << " piece " << i;
+      EXPECT_TRUE(piece.size() <= kMaxSentenceBytes || n == 1) << c.name << " piece " << i;
+      if (i < c.first_pieces.size()) {
+        EXPECT_EQ(piece, c.first_pieces[i]) << c.name << " piece " << i;
+      }
+    }
+    EXPECT_EQ(words, word_count(c.text)) << c.name << ": every word is in a piece";
+  }
+}
+
 TEST(GrammarTagger, EmptyAndBlankTextsGiveNoSpans) {
   for (const std::string text : {"", " ", "\n\t \u00A0"}) {
     Result<std::vector<GrammarSpan>> tagged = tag_grammar_blocking(text, true);
