@@ -1,0 +1,43 @@
+#pragma once
+
+// A start never repeats a crash while reopening a project's tabs: the marker "reopening-tabs" in
+// the local data folder is written before the tabs are reopened and removed once they have been
+// open for a while. A run that finds it left by the run before (which crashed or was killed with
+// its tabs half reopened) reopens no tabs the first time it is asked, removes it, and says so.
+
+#include <filesystem>
+#include <mutex>
+
+#include "core/base/result.hpp"
+
+namespace norvi::app {
+
+inline constexpr const char* kTabReopeningMarker = "reopening-tabs";
+
+// The notice shown when the tabs were not reopened.
+inline constexpr const char* kTabsNotReopenedNotice =
+    "Norvi closed unexpectedly while reopening your tabs last time, so they were not reopened.";
+
+class TabReopening {
+ public:
+  // Notes whether the run before left the marker in the folder.
+  explicit TabReopening(std::filesystem::path data_folder);
+
+  // Whether the tabs may be reopened now. After a run that left the marker: false, once, and the
+  // marker is removed. Otherwise the marker is written (a failure to write it is the answer's
+  // message) and the answer is true; finish() is owed for it.
+  Result<bool> begin();
+
+  // One reopening begun is done: the marker goes once none is left.
+  void finish();
+
+  bool crashed_last_time() const;
+
+ private:
+  const std::filesystem::path folder_;
+  mutable std::mutex lock_;
+  bool crashed_last_time_ = false;
+  int open_ = 0;
+};
+
+}  // namespace norvi::app

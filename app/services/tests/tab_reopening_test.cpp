@@ -1,0 +1,86 @@
+// The marker of tabs being reopened, across real runs: a child process that dies by SIGKILL with
+// the marker set stands for the run that crashed.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "app/services/tab_reopening.hpp"
+
+namespace norvi::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TabReopeningTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("norvi-tab-reopening-" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // A run that begins reopening and is killed before it finishes.
+  void run_killed_while_reopening() {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      TabReopening reopening(folder_);
+      Result<bool> begun = reopening.begin();
+      if (!begun || !*begun) ::_exit(3);
+      ::raise(SIGKILL);
+      ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  }
+
+  bool marker_set() const { return fs::exists(folder_ / kTabReopeningMarker); }
+
+  fs::path folder_;
+};
+
+TEST_F(TabReopeningTest, AStartAfterACrashWhileReopeningSkipsTheTabsOnceAndTheNextReopensThem) {
+  run_killed_while_reopening();
+  ASSERT_TRUE(marker_set());
+  {
+    TabReopening after_crash(folder_);
+    EXPECT_TRUE(after_crash.crashed_last_time());
+    Result<bool> begun = after_crash.begin();
+    ASSERT_TRUE(begun.ok()) << begun.message();
+    EXPECT_FALSE(*begun);
+    EXPECT_FALSE(marker_set());
+    EXPECT_FALSE(after_crash.crashed_last_time());
+  }
+  TabReopening normal(folder_);
+  EXPECT_FALSE(normal.crashed_last_time());
+  Result<bool> begun = normal.begin();
+  ASSERT_TRUE(begun.ok()) << begun.message();
+  EXPECT_TRUE(*begun);
+  EXPECT_TRUE(marker_set());
+  normal.finish();
+  EXPECT_FALSE(marker_set());
+  EXPECT_FALSE(TabReopening(folder_).crashed_last_time());
+}
+
+TEST_F(TabReopeningTest, TheMarkerStaysUntilEveryReopeningHasFinished) {
+  TabReopening run(folder_);
+  ASSERT_TRUE(*run.begin());
+  ASSERT_TRUE(*run.begin());
+  run.finish();
+  EXPECT_TRUE(marker_set());
+  EXPECT_TRUE(TabReopening(folder_).crashed_last_time());
+  run.finish();
+  EXPECT_FALSE(marker_set());
+  run.finish();  // one too many changes nothing
+  EXPECT_FALSE(marker_set());
+}
+
+}  // namespace
+}  // namespace norvi::app
