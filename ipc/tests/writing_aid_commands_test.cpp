@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "core/json/value.hpp"
 #include "ipc/tests/command_harness.hpp"
 
 namespace norvi::ipc::testing {
@@ -157,6 +160,54 @@ TEST_F(CommandTest, TagGrammarTextAnswersSpansAndReadsItsFlag) {
   EXPECT_THAT(wrong.text, StartsWith("invalid args `screenplayDialogue` for command `tag_grammar_text`"));
   EXPECT_THAT(call("tag_grammar_text", "{}", "bare").text,
               StartsWith("invalid args `text` for command `tag_grammar_text`"));
+}
+
+using Span = std::tuple<std::uint64_t, std::uint64_t, std::string>;
+
+std::vector<Span> spans_of(const Answer& answer) {
+  std::vector<Span> out;
+  Result<json::Value> read = json::parse_json_value(answer.text);
+  if (!read) return out;
+  for (const json::Value& entry : read->as_array()) {
+    const json::Object& span = entry.as_object();
+    out.emplace_back(static_cast<std::uint64_t>(span.find("start")->as_unsigned()),
+                     static_cast<std::uint64_t>(span.find("end")->as_unsigned()), span.find("category")->as_string());
+  }
+  return out;
+}
+
+// A paragraph with no sentence end, of any length, between two plain sentences: the command
+// answers, and both sentences keep the spans they have alone.
+TEST_F(CommandTest, TagGrammarTextBoundsTheWorkOfAParagraphWithoutASentenceEnd) {
+  app_.add_window("bare");
+  const std::string sentence = "The old man opened the heavy door.";
+  const Answer alone = call("tag_grammar_text", R"({"text":")" + sentence + R"("})", "bare");
+  ASSERT_TRUE(alone.ok) << alone.text;
+  const std::vector<Span> expected = spans_of(alone);
+  ASSERT_FALSE(expected.empty());
+  const auto repeated = [](std::string_view unit, std::size_t bytes) {
+    std::string out;
+    while (out.size() < bytes) out += unit;
+    return out;
+  };
+  const std::vector<std::pair<std::string, std::string>> paragraphs = {
+      {"50 KB of one letter", std::string(50 * 1024, 'a')},
+      {"100 KB of word word", repeated("word ", 100 * 1024)},
+      {"1 MB of long words", repeated(std::string(3000, 'q') + " ", 1024 * 1024)},
+  };
+  for (const auto& [name, paragraph] : paragraphs) {
+    const std::string text = sentence + "\n" + paragraph + "\n" + sentence;
+    const std::string escaped = sentence + "\\n" + paragraph + "\\n" + sentence;  // as JSON writes it
+    const Answer tagged = call("tag_grammar_text", R"({"text":")" + escaped + R"("})", "bare");
+    ASSERT_TRUE(tagged.ok) << name << ": " << tagged.text.substr(0, 200);
+    const std::vector<Span> spans = spans_of(tagged);
+    const std::uint64_t second = sentence.size() + 1 + paragraph.size() + 1;
+    for (const auto& [start, end, category] : expected) {
+      EXPECT_THAT(spans, Contains(Span{start, end, category})) << name;
+      EXPECT_THAT(spans, Contains(Span{second + start, second + end, category})) << name;
+    }
+    for (const auto& [start, end, category] : spans) EXPECT_LE(end, text.size()) << name << " " << category;
+  }
 }
 
 }  // namespace
