@@ -49,24 +49,22 @@ class TabReopeningTest : public ::testing::Test {
 TEST_F(TabReopeningTest, AStartAfterACrashWhileReopeningSkipsTheTabsOnceAndTheNextReopensThem) {
   run_killed_while_reopening();
   ASSERT_TRUE(marker_set());
-  {
-    TabReopening after_crash(folder_);
-    EXPECT_TRUE(after_crash.crashed_last_time());
-    Result<bool> begun = after_crash.begin();
+  // Each start in turn: whether it finds the crash, whether it may reopen, the marker after.
+  struct Start {
+    bool crashed_last_time;
+    bool reopens;
+  };
+  for (const Start& start : {Start{true, false}, Start{false, true}, Start{false, true}}) {
+    TabReopening run(folder_);
+    EXPECT_EQ(run.crashed_last_time(), start.crashed_last_time);
+    Result<bool> begun = run.begin();
     ASSERT_TRUE(begun.ok()) << begun.message();
-    EXPECT_FALSE(*begun);
+    EXPECT_EQ(*begun, start.reopens);
+    EXPECT_EQ(marker_set(), start.reopens) << "the marker is set only while tabs are reopened";
+    EXPECT_FALSE(run.crashed_last_time());
+    if (*begun) run.finish();
     EXPECT_FALSE(marker_set());
-    EXPECT_FALSE(after_crash.crashed_last_time());
   }
-  TabReopening normal(folder_);
-  EXPECT_FALSE(normal.crashed_last_time());
-  Result<bool> begun = normal.begin();
-  ASSERT_TRUE(begun.ok()) << begun.message();
-  EXPECT_TRUE(*begun);
-  EXPECT_TRUE(marker_set());
-  normal.finish();
-  EXPECT_FALSE(marker_set());
-  EXPECT_FALSE(TabReopening(folder_).crashed_last_time());
 }
 
 TEST_F(TabReopeningTest, TheMarkerStaysUntilEveryReopeningHasFinished) {
