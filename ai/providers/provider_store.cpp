@@ -45,11 +45,6 @@ const KindDefaults& defaults_of(AiProviderKind kind) {
 AiConfigState::AiConfigState(AiStateOptions options, std::vector<AiProviderConfig> providers)
     : options_(std::move(options)), client_(options_.limits), providers_(std::move(providers)) {}
 
-std::vector<json::Value> AiConfigState::tool_catalogue() const {
-  if (!options_.tool_catalogue) return {};
-  return options_.tool_catalogue();
-}
-
 std::vector<AiProviderConfig> AiConfigState::snapshot() const {
   Guard lock(mutex_);
   return providers_;

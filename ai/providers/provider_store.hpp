@@ -47,9 +47,6 @@ struct AiStateOptions {
   std::shared_ptr<platform::DiagnosticLog> log;
   HttpLimits limits = {};
   TokenEndpoints token_endpoints = {};
-  // The tool definitions offered to a model ({"name", "description", "parameters"} each);
-  // none until the AI tools register their catalogue.
-  std::function<std::vector<json::Value>()> tool_catalogue;
 };
 
 class AiConfigState {
@@ -59,7 +56,6 @@ class AiConfigState {
   const HttpClient& client() const { return client_; }
   platform::CredentialStore& credentials() const { return *options_.credentials; }
   const TokenEndpoints& token_endpoints() const { return options_.token_endpoints; }
-  std::vector<json::Value> tool_catalogue() const;
 
   // A copy of the list, taken under the lock.
   std::vector<AiProviderConfig> snapshot() const;
