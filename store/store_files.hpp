@@ -17,6 +17,7 @@
 
 #include "core/json/value.hpp"
 #include "core/model/project_layout.hpp"
+#include "core/model/read_budgets.hpp"
 #include "platform/files.hpp"
 #include "store/project_store.hpp"
 
