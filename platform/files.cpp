@@ -528,10 +528,13 @@ std::optional<std::string> keep_unreadable_aside(const std::filesystem::path& fi
   if (!readable) return std::nullopt;
   Result<std::optional<std::string>> current = read_regular_file_if_present(file, max_bytes);
   if (current && (!current->has_value() || readable(**current))) return std::nullopt;
-  // Any other failure to read (no permission, say) leaves the file where it is.
+  // Any other failure to read (no permission, say) leaves the file where it is, and so does a
+  // folder in its place: the write fails on it and says so.
   if (!current && current.message() != kNotRegularFile && current.message() != too_large_text(max_bytes)) {
     return std::nullopt;
   }
+  std::error_code folder_error;
+  if (!current && std::filesystem::is_directory(file, folder_error)) return std::nullopt;
   std::filesystem::path corrupt = file;
   corrupt += ".corrupt";
   std::error_code ec;

@@ -103,7 +103,8 @@ std::error_code rename_no_replace(const std::filesystem::path& from, const std::
 bool is_file_name_part(std::string_view text);
 
 // Before a write replaces `file`: when it exists and `readable` refuses its content, or it is no
-// regular file or larger than `max_bytes` (read as by read_regular_file), moves it to
+// regular file (a FIFO, a device; a folder is left alone) or larger than `max_bytes` (read as by
+// read_regular_file), moves it to
 // "<name>.corrupt" (replacing an older one). Answers the line to log when it found such a file.
 std::optional<std::string> keep_unreadable_aside(const std::filesystem::path& file, std::uint64_t max_bytes,
                                                  const std::function<bool(std::string_view)>& readable);
