@@ -2,38 +2,28 @@
 // the decode and the upgrade of older versions) and listed; what a read gives is written and read
 // back.
 
-#include <fstream>
-
 #include "ai/conversations/conversation_store.hpp"
 #include "core/records/conversation.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
-
-namespace {
-
-void put(const std::filesystem::path& file, std::string_view text) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace fs = std::filesystem;
   using namespace norvi;
   const std::string_view text = fuzz::as_text(data, size);
+  fuzz::clear_scratch_dir();
   const fs::path& root = fuzz::scratch_dir();
   const fs::path folder = root / ".norvi" / "conversations";
   fs::create_directories(folder);
-  put(folder / "c.json", text);
-  put(folder / "index.json", text);
+  fuzz::put_file(folder / "c.json", text);
+  fuzz::put_file(folder / "index.json", text);
   (void)ai::read_conversation_index(root);
   Result<std::optional<records::StoredConversation>> read = ai::read_conversation(root, "c");
   if (read && read->has_value()) {
     // What was read is written in the current form, which reads again.
-    put(folder / "c.json", records::write_conversation(**read));
+    fuzz::put_file(folder / "c.json", records::write_conversation(**read));
     fuzz::check(ai::read_conversation(root, "c").ok());
   }
-  put(folder / "index.json", R"({"ids":["c"]})");
+  fuzz::put_file(folder / "index.json", R"({"ids":["c"]})");
   fuzz::check(ai::list_stored_conversations(root).ok());
   return 0;
 }

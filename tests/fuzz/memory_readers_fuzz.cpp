@@ -2,34 +2,24 @@
 // and the handbook ("MEMORY.md") read through their readers, the handbook's lines and bullets
 // taken as the summary takes them, and a state that reads written and read back.
 
-#include <fstream>
-
 #include "ai/memory/memory_facts.hpp"
 #include "ai/memory/memory_pass.hpp"
 #include "ai/memory/memory_store.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 
-namespace {
-
-void put(const std::filesystem::path& file, std::string_view text) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace fs = std::filesystem;
   using namespace norvi;
   const std::string_view text = fuzz::as_text(data, size);
+  fuzz::clear_scratch_dir();
   const fs::path& root = fuzz::scratch_dir();
   fs::create_directories(ai::memory_dir(root));
-  put(ai::memory_state_path(root), text);
-  put(ai::memory_facts_path(root), text);
-  put(ai::memory_summary_path(root), text);
+  fuzz::put_file(ai::memory_state_path(root), text);
+  fuzz::put_file(ai::memory_facts_path(root), text);
+  fuzz::put_file(ai::memory_summary_path(root), text);
   if (Result<ai::MemoryState> state = ai::read_memory_state(root)) {
     const std::string once = records::write_memory_state(*state);
-    put(ai::memory_state_path(root), once);
+    fuzz::put_file(ai::memory_state_path(root), once);
     Result<ai::MemoryState> again = ai::read_memory_state(root);
     fuzz::check(again.ok() && records::write_memory_state(*again) == once);
   }
