@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace fs = std::filesystem;
   using namespace norvi;
   const std::string_view text = fuzz::as_text(data, size);
-  fuzz::clear_scratch_dir();
-  const fs::path& root = fuzz::scratch_dir();
+  // A fresh project folder in the emptied scratch folder.
+  const fs::path root = fuzz::scratch_file("project/.norvi/.keep", "").parent_path().parent_path();
   fs::create_directories(ai::memory_dir(root));
   fuzz::put_file(ai::memory_state_path(root), text);
   fuzz::put_file(ai::memory_facts_path(root), text);
