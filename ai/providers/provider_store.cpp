@@ -13,6 +13,8 @@ namespace norvi::ai {
 namespace {
 
 constexpr std::size_t kNewProviderIdLength = 12;
+// The providers file lists a handful of providers; one past this is kept aside as unreadable.
+constexpr std::uint64_t kProvidersFileBytes = 16 * 1024 * 1024;
 
 // A poisoned lock is a programming error, as everywhere else: the holder failed while changing
 // the list, so nothing can be trusted to go on.
@@ -57,7 +59,7 @@ Status AiConfigState::write_locked() const {
   std::filesystem::create_directories(file.parent_path(), error);
   if (error) return make_error(error.message());
   const std::optional<std::string> kept = platform::keep_unreadable_aside(
-      file, [](std::string_view text) { return records::parse_ai_providers_json(text).ok(); });
+      file, kProvidersFileBytes, [](std::string_view text) { return records::parse_ai_providers_json(text).ok(); });
   if (kept && options_.log) (void)options_.log->append_log_line(*kept);
   return platform::write_file_atomically(file, records::write_ai_providers(providers_));
 }
