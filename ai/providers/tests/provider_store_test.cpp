@@ -159,7 +159,9 @@ TEST(ProviderStore, AFailedSaveKeepsTheProviderBeforeItWorking) {
     EXPECT_FALSE(saved.ok());
     EXPECT_EQ(state->snapshot(), before);
     EXPECT_EQ(fixture.secret("p1").value_or("none"), "old-key");
-    if (c.new_id != "p1") EXPECT_FALSE(fixture.secret(c.new_id).has_value());
+    if (c.new_id != "p1") {
+      EXPECT_FALSE(fixture.secret(c.new_id).has_value());
+    }
     EXPECT_EQ(file_text(fixture.file()), file_before);
     EXPECT_EQ(fixture.load()->snapshot(), before);
   }
