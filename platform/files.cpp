@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/base/at_once.hpp"
+#include "core/base/text.hpp"
 
 namespace norvi::platform {
 
@@ -122,6 +123,14 @@ std::optional<std::string_view> unusable_path_reason(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return "holds a NUL character";
   if (!std::filesystem::path(text).is_absolute()) return "is not an absolute path";
   return std::nullopt;
+}
+
+Status check_target_path(std::string_view text, std::string_view what) {
+  const std::optional<std::string_view> reason = unusable_path_reason(text);
+  if (!reason) return {};
+  return make_error("the " + std::string(what) + " \"" +
+                    base::replace_all(std::string(text), std::string_view("\0", 1), "\\0") + "\" " +
+                    std::string(*reason));
 }
 
 namespace {

@@ -82,6 +82,10 @@ Status create_folders_inside(const std::filesystem::path& folder, const std::fil
 // "is empty", "holds a NUL character", "is not an absolute path".
 std::optional<std::string_view> unusable_path_reason(std::string_view text);
 
+// A path argument naming a place to write, refused with its reason: "the <what> \"<path>\"
+// <reason>", a NUL shown as "\0".
+Status check_target_path(std::string_view text, std::string_view what);
+
 // The system's description of an errno value ("No such file or directory").
 std::string system_error_text(int error_number);
 
