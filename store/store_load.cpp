@@ -18,6 +18,7 @@
 #include "core/records/project_file_manifest.hpp"
 #include "platform/files.hpp"
 #include "store/card_file.hpp"
+#include "store/conflict_copies.hpp"
 #include "store/kept_files.hpp"
 #include "store/migrations.hpp"
 #include "store/search_index.hpp"
@@ -215,11 +216,19 @@ StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& l
     }
   }
 
+  // The stem of each card's file, in the order the cards are decoded.
+  std::vector<std::string> card_stems;
+  card_stems.reserve(documents->cards.size());
+  for (const auto& [stem, document] : documents->cards) card_stems.push_back(stem);
+
   bool fields_unreadable = false;
   StoreResult<model::Project> project =
       decode_project_documents(root, std::move(documents).value(), &fields_unreadable, migrated ? nullptr : &kept_bodies);
   if (!project) return project;
   if (fields_unreadable && !migrated) keep_unreadable_fields(root, log);
+  if (StoreStatus settled = settle_shared_card_ids(root, card_stems, *project, log); !settled) {
+    return settled.error();
+  }
 
   if (migrated) {
     if (StoreStatus built = index_status(root, rebuild_search_index_tables(root, *project, log)); !built) {
@@ -289,9 +298,9 @@ void fill_body(model::Card& card, const base::SharedText& body, const base::Shar
 // The failure that sends a hydration from the kept files back to the whole load.
 StoreStatus not_sound(const fs::path& path) { return io_error_at_path(path, "not as a whole load takes it"); }
 
-// The card files by the id of the card record each reads as; of several files with one card
-// id, the one with the greater stem gives the body. A file that is no card record makes the
-// whole load fail: `unsound` names the first such.
+// The card files by the id of the card record each reads as. A file that is no card record
+// makes the whole load fail, and one whose id another file holds too makes the whole load give
+// it an id of its own: `unsound` names the first such, and the hydration is left to the load.
 struct BodiesByCard {
   ById<const CardFileContent*> by_card;
   const fs::path* unsound = nullptr;
@@ -324,7 +333,10 @@ BodiesByCard bodies_by_card(const KeptCardFiles::ByStem& files) {
       bodies.unsound = &file.path;
       break;
     }
-    bodies.by_card.insert_or_assign(*file.content.card_id, &file.content);
+    if (!bodies.by_card.emplace(*file.content.card_id, &file.content).second) {
+      bodies.unsound = &file.path;
+      break;
+    }
   }
   return bodies;
 }

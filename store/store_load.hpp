@@ -22,7 +22,8 @@ class KeptFolders;
 // Reads, upgrades when older (rewriting the folder and rebuilding the index), decodes. A field
 // catalogue that is JSON but no catalogue loads as no fields and is first kept beside itself as
 // "fields.json.corrupt", so that no later write replaces the only copy. With `kept`, the card
-// files are read through the kept files, which keep what was read for the next hydration.
+// files are read through the kept files, which keep what was read for the next hydration. A
+// card file holding the id of another is made a card of its own first (conflict_copies.hpp).
 StoreResult<model::Project> load_project(const std::filesystem::path& root, const StoreLog& log = {},
                                          KeptFolders* kept = nullptr);
 

@@ -1,0 +1,214 @@
+// Card files holding one id: which keeps it, what the other becomes, and where it is placed;
+// projects merged by real git.
+
+#include "store/conflict_copies.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "store/card_file.hpp"
+#include "store/store_files.hpp"
+#include "store/tests/store_test_support.hpp"
+
+namespace norvi::store {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::file_text;
+using testing::kGhostId;
+using testing::put_file;
+namespace fs = std::filesystem;
+
+TEST(ConflictCopyNames, TheCommonFormsAreKnownAndPlainNamesAreNot) {
+  const struct {
+    std::string_view stem;
+    bool copy;
+  } cases[] = {
+      {"One.sync-conflict-20261227-101010-ABCDEFG", true},
+      {"One (laptop's conflicted copy 2026-12-27)", true},
+      {"One (laptop's conflicted copy 2026-12-27 (1))", true},
+      {"One (conflicted copy 2026-12-27 101010)", true},
+      {"One_conflict-20261227-101010", true},
+      {"One", false},
+      {"One-laptop", false},
+      {"One (conflict copy)", false},
+      {"sync-conflict-20261227-101010-ABCDEFG", false},
+      {"One.sync-conflict-2026-101010-ABCDEFG", false},
+      {"One (conflicted copy)", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_conflict_copy_stem(c.stem), c.copy) << c.stem;
+  EXPECT_FALSE(conflict_copy_forms().empty());
+}
+
+class SharedIds : public testing::ProjectFolderTest {
+ protected:
+  void put_card(std::string_view stem, std::string_view id, std::string_view title, std::string_view body) {
+    put("cards/" + std::string(stem) + ".md",
+        "---\nid: " + std::string(id) + "\ntitle: " + std::string(title) + "\n---\n\n" + std::string(body) + "\n");
+  }
+  model::Project load_logged() {
+    log_.clear();
+    return load();
+  }
+  std::vector<std::string> log_;
+  void SetUp() override {
+    ProjectFolderTest::SetUp();
+    store_ = testing::make_test_store(trash_, [this](std::string_view line) { log_.emplace_back(line); });
+  }
+};
+
+TEST_F(SharedIds, TheConflictCopyGetsANewIdItsTextAndAPlaceBesideTheOriginal) {
+  // Which file keeps the id, by the names and titles of the files holding it.
+  const struct {
+    std::vector<std::string_view> stems;  // each holds kGhostId, titled "One", body its stem
+    std::string_view keeper;
+  } cases[] = {
+      {{"One", "One.sync-conflict-20261227-101010-ABCDEFG"}, "One"},
+      {{"One (laptop's conflicted copy 2026-12-27)", "One"}, "One"},
+      {{"One (conflicted copy 2026-12-27 101010)", "Zed"}, "Zed"},
+      {{"Alpha", "One"}, "One"},            // neither a copy: the stem that is the title
+      {{"Alpha", "Beta"}, "Beta"},           // neither is the title: the greater name
+      {{"One", "One_conflict-20261227-101010", "One.sync-conflict-20261227-101010-ABCDEFG"}, "One"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.keeper));
+    fs::remove_all(at("cards"));
+    fs::remove_all(at("boards"));
+    for (std::string_view stem : c.stems) put_card(stem, kGhostId, "One", "text of " + std::string(stem));
+    put("cards/Other.md", "---\nid: other\ntitle: Other\n---\n\nOther text\n");
+    put("boards/plot.json", std::string(R"({"id": "b1", "name": "Plot", "columns": [{"id": "c1", "name": "Draft",
+        "placements": [{"cardId": ")") + kGhostId + R"("}, {"cardId": "other"}]}], "settings": {}})");
+
+    const model::Project project = load_logged();
+    ASSERT_EQ(project.cards.size(), c.stems.size() + 1);
+    const model::Card* kept = project.card_by_id(kGhostId);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->title, "One");
+    EXPECT_EQ(store_->read_card(root_, kGhostId)->body, "text of " + std::string(c.keeper));
+    std::vector<std::string> copies;
+    std::set<std::string> ids;
+    for (const model::Card& card : project.cards) {
+      ids.insert(card.id);
+      if (card.id == kGhostId || card.id == "other") continue;
+      copies.push_back(card.id);
+      EXPECT_EQ(card.title, "One (conflict copy)");
+      EXPECT_THAT(store_->read_card(root_, card.id)->body.str(), HasSubstr("text of "));
+    }
+    EXPECT_EQ(ids.size(), project.cards.size());
+    EXPECT_EQ(log_.size(), copies.size());
+    // Beside the original, above what followed it, on the board as loaded and as stored.
+    std::vector<std::string> column{kGhostId};
+    column.insert(column.end(), copies.begin(), copies.end());
+    column.push_back("other");
+    const auto placed = [](const model::Project& p) {
+      std::vector<std::string> ids;
+      for (const model::Placement& placement : p.boards.at(0).columns.at(0).placements) ids.push_back(placement.card);
+      return ids;
+    };
+    EXPECT_EQ(placed(project), column);
+
+    // The ids are written: a second opening finds the same cards, and says nothing more.
+    const model::Project again = load_logged();
+    EXPECT_TRUE(log_.empty());
+    EXPECT_EQ(placed(again), column);
+    for (const std::string& copy : copies) {
+      ASSERT_NE(again.card_by_id(copy), nullptr);
+      EXPECT_EQ(again.card_by_id(copy)->title, "One (conflict copy)");
+    }
+  }
+}
+
+// A shell command run in `folder`; its exit status.
+int run_in(const fs::path& folder, const std::string& command) {
+  const std::string line = "cd '" + folder.string() + "' && " + command + " >/dev/null 2>&1";
+  return std::system(line.c_str());
+}
+
+class GitMerges : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(run_in(temp_.path(), "git init -q --bare origin.git"), 0);
+    const fs::path first = temp_.path() / "first";
+    put_file(first / ".norvi" / "project.json", testing::kManifestV6);
+    put_file(first / "cards" / "One.md", "---\nid: one\ntitle: One\n---\n\nOne begins.\n\nOne ends.\n");
+    put_file(first / "cards" / "Two.md", "---\nid: two\ntitle: Two\n---\n\nTwo.\n");
+    put_file(first / "cards" / "Three.md", "---\nid: three\ntitle: Three\n---\n\nThree.\n");
+    put_file(first / "boards" / "Plot.json",
+             R"({"id": "b1", "name": "Plot", "columns": [{"id": "c1", "name": "Draft", "placements": [{"cardId": "one"}, {"cardId": "two"}, {"cardId": "three"}]}], "settings": {}})"
+             "\n");
+    ASSERT_EQ(run_in(first, "git init -q && git config user.email a@example.org && git config user.name A && "
+                            "git add -A && git commit -qm start && git push -q ../origin.git HEAD:main"),
+              0);
+    ASSERT_EQ(run_in(temp_.path(), "git clone -q -b main origin.git second && cd second && "
+                                   "git config user.email b@example.org && git config user.name B"),
+              0);
+  }
+  fs::path first() const { return temp_.path() / "first"; }
+  fs::path second() const { return temp_.path() / "second"; }
+  void commit(const fs::path& clone, std::string_view message) {
+    ASSERT_EQ(run_in(clone, "git add -A && git commit -qm '" + std::string(message) + "'"), 0);
+  }
+  testing::TempFolder temp_;
+  std::shared_ptr<ProjectStore> store_ = testing::make_test_store(nullptr);
+};
+
+TEST_F(GitMerges, EditsApartMergeAndOpenWithNothingLost) {
+  // The first clone edits One's beginning and adds Four; the second edits One's end and Two, and
+  // adds Five.
+  put_file(first() / "cards" / "One.md", "---\nid: one\ntitle: One\n---\n\nOne begins anew.\n\nOne ends.\n");
+  put_file(first() / "cards" / "Four.md", "---\nid: four\ntitle: Four\n---\n\nFour.\n");
+  commit(first(), "first side");
+  ASSERT_EQ(run_in(first(), "git push -q ../origin.git HEAD:main"), 0);
+
+  put_file(second() / "cards" / "One.md", "---\nid: one\ntitle: One\n---\n\nOne begins.\n\nOne ends later.\n");
+  put_file(second() / "cards" / "Two.md", "---\nid: two\ntitle: Two\n---\n\nTwo, changed.\n");
+  put_file(second() / "cards" / "Five.md", "---\nid: five\ntitle: Five\n---\n\nFive.\n");
+  commit(second(), "second side");
+  ASSERT_EQ(run_in(second(), "git pull -q --no-rebase origin main"), 0);
+
+  StoreResult<model::Project> merged = store_->load_project(second());
+  ASSERT_TRUE(merged) << merged.message();
+  const std::map<std::string, std::string> bodies = {
+      {"one", "One begins anew.\n\nOne ends later."}, {"two", "Two, changed."}, {"three", "Three."},
+      {"four", "Four."}, {"five", "Five."}};
+  EXPECT_EQ(merged->cards.size(), bodies.size());
+  for (const auto& [id, body] : bodies) {
+    StoreResult<CardDocument> card = store_->read_card(second(), id);
+    ASSERT_TRUE(card) << card.message();
+    EXPECT_EQ(card->body, body) << id;
+  }
+}
+
+TEST_F(GitMerges, ABoardWithConflictMarkersIsRefusedByNameAndOpensOnceResolved) {
+  const auto board = [](std::string_view name) {
+    return std::string(R"({"id": "b1", "name": ")") + std::string(name) +
+           R"(", "columns": [{"id": "c1", "name": "Draft", "placements": [{"cardId": "one"}, {"cardId": "two"}, {"cardId": "three"}]}], "settings": {}})"
+           "\n";
+  };
+  put_file(first() / "boards" / "Plot.json", board("Plot, first"));
+  commit(first(), "first side");
+  ASSERT_EQ(run_in(first(), "git push -q ../origin.git HEAD:main"), 0);
+  put_file(second() / "boards" / "Plot.json", board("Plot, second"));
+  commit(second(), "second side");
+  ASSERT_NE(run_in(second(), "git pull -q --no-rebase origin main"), 0);
+  ASSERT_THAT(file_text(second() / "boards" / "Plot.json"), HasSubstr("<<<<<<<"));
+
+  StoreResult<model::Project> refused = store_->load_project(second());
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.message(), HasSubstr((second() / "boards" / "Plot.json").string()));
+
+  put_file(second() / "boards" / "Plot.json", board("Plot, both"));
+  commit(second(), "resolved");
+  StoreResult<model::Project> opened = store_->load_project(second());
+  ASSERT_TRUE(opened) << opened.message();
+  EXPECT_EQ(opened->boards.at(0).name, "Plot, both");
+  EXPECT_EQ(opened->cards.size(), 3u);
+}
+
+}  // namespace
+}  // namespace norvi::store
