@@ -1,0 +1,120 @@
+// Every kind of file the program reads from a project folder is read within its bound and only
+// as a regular file: a FIFO, a link to a device or a file one byte past the bound, put where the
+// program reads that kind, leaves the command that reads it answering (with the reader's refusal
+// or without the file), never hanging or reading without end. The kinds come from the budget
+// table itself, so that a kind added there without a row here fails.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "core/model/read_budgets.hpp"
+#include "ipc/tests/command_harness.hpp"
+#include "platform/files.hpp"
+
+namespace norvi::ipc::testing {
+namespace {
+
+using model::ProjectFileKind;
+
+// Where a kind is read, relative to the project folder, and the command that reads it there
+// (the project is opened first, except for the kinds that opening itself reads).
+struct ReadPlace {
+  std::string path;
+  std::string command;
+  std::string args = "{}";
+};
+
+const std::map<ProjectFileKind, ReadPlace>& read_places() {
+  static const std::map<ProjectFileKind, ReadPlace> places = {
+      {ProjectFileKind::card, {"cards/Planted.md", "open_project"}},
+      {ProjectFileKind::board, {"boards/Planted.json", "open_project"}},
+      {ProjectFileKind::filter, {"filters/Planted.json", "open_project"}},
+      {ProjectFileKind::manifest, {".norvi/project.json", "open_project"}},
+      {ProjectFileKind::fields, {".norvi/fields.json", "open_project"}},
+      {ProjectFileKind::side_file, {".norvi/spelling.json", "get_spelling_state"}},
+      {ProjectFileKind::comment_file, {".norvi/comments/meta.json", "get_inline_comments_meta"}},
+      {ProjectFileKind::conversation, {".norvi/conversations/planted.json", "list_conversations"}},
+      {ProjectFileKind::conversation_index, {".norvi/conversations/index.json", "list_conversations"}},
+      {ProjectFileKind::memory_facts, {".norvi/memories/MEMORY.md", "get_project_memory_summary"}},
+      {ProjectFileKind::memory_summary, {".norvi/memories/memory_summary.md", "get_project_memory_summary"}},
+      {ProjectFileKind::memory_state, {".norvi/memories/state.json", "run_project_memory_pass"}},
+      {ProjectFileKind::memory_evidence, {".norvi/memories/evidence/planted.md", "run_project_memory_pass"}},
+      {ProjectFileKind::history_record, {".norvi/history/operations/planted.json", "list_history_timeline"}},
+  };
+  return places;
+}
+
+// The ways a file received from someone can be where a regular file is read.
+enum class Planted { fifo, device_link, past_bound };
+
+void plant(const fs::path& file, Planted how, std::uint64_t bound) {
+  fs::create_directories(file.parent_path());
+  std::error_code ignored;
+  fs::remove(file, ignored);
+  switch (how) {
+    case Planted::fifo:
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << file;
+      break;
+    case Planted::device_link:
+      fs::create_symlink("/dev/zero", file);
+      break;
+    case Planted::past_bound: {
+      // A sparse file: its size is past the bound without its bytes taking the disk.
+      { std::ofstream(file) << "{"; }
+      ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(bound + 1)), 0) << file;
+      break;
+    }
+  }
+}
+
+std::string name_of(Planted how) {
+  switch (how) {
+    case Planted::fifo:
+      return "a FIFO";
+    case Planted::device_link:
+      return "a link to /dev/zero";
+    case Planted::past_bound:
+      return "a file one byte past its bound";
+  }
+  return "?";
+}
+
+class OutsideReadsTest : public CommandTest {};
+
+TEST_F(OutsideReadsTest, EveryKindOfProjectFileIsReadOnlyAsARegularFileWithinItsBound) {
+  for (const model::ReadBudget& budget : model::kReadBudgets) {
+    const auto place = read_places().find(budget.kind);
+    if (place == read_places().end()) {
+      ADD_FAILURE() << "the kind \"" << budget.name << "\" has no place here where a command reads it";
+      continue;
+    }
+    for (Planted how : {Planted::fifo, Planted::device_link, Planted::past_bound}) {
+      SCOPED_TRACE(std::string(budget.name) + " as " + name_of(how) + " at " + place->second.path);
+      const std::string name = std::string(budget.name) + "-" + std::to_string(static_cast<int>(how));
+      std::string folder_name;
+      for (char c : name) folder_name.push_back(c == ' ' ? '-' : c);
+      const fs::path root = make_project(folder_name);
+      if (place->second.command != "open_project") ASSERT_TRUE(open(root).ok);
+      plant(root / place->second.path, how, budget.max_bytes);
+      // The harness fails a call that does not answer; an answer either way is the reader's
+      // refusal or the file left out.
+      const Answer answer =
+          place->second.command == "open_project" ? open(root) : call(place->second.command, place->second.args);
+      if (!answer.ok) {
+        EXPECT_THAT(answer.text, testing::AnyOf(testing::HasSubstr(std::string(platform::kNotRegularFile)),
+                                                testing::HasSubstr("is larger than")))
+            << answer;
+      }
+      workspace_->close_project_session("main");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace norvi::ipc::testing
