@@ -61,8 +61,9 @@ StoreResult<json::Value> read_json_document(const std::filesystem::path& path);
 // The top-level string "id" of a JSON file, or none; never fails.
 std::optional<std::string> read_entity_id(const std::filesystem::path& path);
 
-// Replaces the file whole (temporary file and rename); `Access` for the path on failure.
-StoreStatus write_text_file(const std::filesystem::path& path, std::string_view text);
+// Replaces the file whole (temporary file and rename), kept inside the project folder `root`
+// (platform::write_file_inside); `Access` for the path on failure.
+StoreStatus write_text_file(const std::filesystem::path& root, const std::filesystem::path& path, std::string_view text);
 
 using StemPaths = std::map<std::string, std::filesystem::path>;  // stem -> path, stem byte order
 using IdPaths = std::map<std::string, std::filesystem::path>;    // entity id -> path
