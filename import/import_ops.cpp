@@ -58,9 +58,13 @@ std::string stored_name_candidate(const workspace::detail::NameParts& parts, std
 // Writes the bytes under the first free name made from `name`; answers the name chosen.
 WorkspaceResult<std::string> write_without_replacing(const fs::path& root, const fs::path& folder,
                                                      const std::string& name, std::string_view bytes) {
-  const fs::path staged = folder / fmt::format(".import-{}", model::new_record_id());
-  if (!workspace::detail::inside_attachments(root, staged)) return workspace::detail::outside_project(staged);
-  if (Status written = platform::write_file_atomically(staged, bytes); !written) return written.error();
+  // A temporary file of its own first, renamed to the free name.
+  if (!workspace::detail::inside_attachments(root, folder / name)) {
+    return workspace::detail::outside_project(folder / name);
+  }
+  Result<fs::path> written = platform::write_temp_file_inside(root, folder / name, bytes);
+  if (!written) return written.error();
+  const fs::path& staged = *written;
   const workspace::detail::NameParts parts = workspace::detail::split_file_name(name);
   for (std::uint64_t copy = 1;; ++copy) {
     const std::string chosen = stored_name_candidate(parts, copy);

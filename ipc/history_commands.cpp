@@ -99,11 +99,9 @@ Status write_duplicate(const CommandContext& context, history::HistoryBrowser& b
   for (const auto& [key, bytes] : snapshot.side_files) {
     // Side files come back only into their own areas of the new folder.
     if (auto checked = history::check_side_file_key(folder, key); !checked) return history_failure(checked.error());
+    // The folders on the way are made inside the new folder, never through a link.
     const fs::path file = folder / fs::path(key);
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    if (ec) return make_error(ec.message());
-    if (auto wrote = platform::write_file_atomically(file, bytes); !wrote) return wrote.error();
+    if (auto wrote = platform::write_file_inside(folder, file, bytes); !wrote) return wrote.error();
   }
   if (auto copied = browser.copy_history_to_project(root, entry, folder); !copied) {
     return history_failure(copied.error());

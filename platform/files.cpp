@@ -176,28 +176,59 @@ std::optional<std::filesystem::path> descriptor_path(int fd) {
   return std::filesystem::path(std::string(buffer.data(), static_cast<std::size_t>(got)));
 }
 
+// The refusal of a folder that resolves outside its root, as an error code.
+class LeadsOutsideCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "norvi.leads-outside"; }
+  std::string message(int) const override { return std::string(kFolderLeadsOutside); }
+};
+
+const LeadsOutsideCategory leads_outside_category;
+
 // Opens `folder` for writing into it; with a root, only when its real path lies inside the
-// root's real path, checked again on the descriptor once it is open.
-Result<int> open_write_folder(const std::filesystem::path& folder, const std::filesystem::path* root) {
+// root's real path, checked again on the descriptor once it is open. Answers the descriptor or
+// the failure (the system's error number, or folder_leads_outside()).
+int open_folder_checked(const std::filesystem::path& folder, const std::filesystem::path* root, std::error_code& failure) {
   if (root == nullptr) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return last_error();
+    if (fd < 0) failure = std::error_code(errno, std::generic_category());
     return fd;
   }
   std::error_code ec;
   const std::filesystem::path real_root = std::filesystem::canonical(*root, ec);
-  if (ec) return make_error(ec.message());
+  if (ec) {
+    failure = ec;
+    return -1;
+  }
   const std::filesystem::path real_folder = std::filesystem::canonical(folder, ec);
-  if (ec) return make_error(ec.message());
-  if (!path_within(real_folder, real_root)) return make_error(std::string(kFolderLeadsOutside));
+  if (ec) {
+    // A folder that is not there is refused as leading outside when a link on its way does.
+    failure = resolves_inside(folder, *root) ? ec : folder_leads_outside();
+    return -1;
+  }
+  if (!path_within(real_folder, real_root)) {
+    failure = folder_leads_outside();
+    return -1;
+  }
   const int fd = ::open(real_folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno == ELOOP || errno == ENOTDIR ? make_error(std::string(kFolderLeadsOutside)) : last_error();
+  if (fd < 0) {
+    failure = errno == ELOOP || errno == ENOTDIR ? folder_leads_outside() : std::error_code(errno, std::generic_category());
+    return -1;
+  }
   // A folder on the way swapped for a link between the check and the opening is caught here.
   const std::optional<std::filesystem::path> opened = descriptor_path(fd);
   if (opened && !path_within(*opened, real_root)) {
     ::close(fd);
-    return make_error(std::string(kFolderLeadsOutside));
+    failure = folder_leads_outside();
+    return -1;
   }
+  return fd;
+}
+
+Result<int> open_write_folder(const std::filesystem::path& folder, const std::filesystem::path* root) {
+  std::error_code failure;
+  const int fd = open_folder_checked(folder, root, failure);
+  if (fd < 0) return make_error(failure.message());
   return fd;
 }
 
@@ -239,12 +270,23 @@ Result<std::unique_ptr<TempAt>> make_temp_at(int dir, const std::string& target_
   return last_error();
 }
 
+// The folder and name of a target file; the name must name a file.
+struct FolderAndName {
+  std::filesystem::path folder;
+  std::string name;
+};
+std::optional<FolderAndName> split_target(const std::filesystem::path& target) {
+  FolderAndName split{target.has_parent_path() ? target.parent_path() : ".", target.filename().string()};
+  if (split.name.empty() || split.name == "." || split.name == "..") return std::nullopt;
+  return split;
+}
+
 Status write_atomically(const std::filesystem::path& target, std::string_view bytes, bool durable,
                         const std::filesystem::path* root) {
-  const std::filesystem::path folder_path = target.has_parent_path() ? target.parent_path() : ".";
-  const std::string name = target.filename().string();
-  if (name.empty() || name == "." || name == "..") return make_error(system_error_text(EISDIR));
-  Result<int> opened = open_write_folder(folder_path, root);
+  const std::optional<FolderAndName> split = split_target(target);
+  if (!split) return make_error(system_error_text(EISDIR));
+  const std::string& name = split->name;
+  Result<int> opened = open_write_folder(split->folder, root);
   if (!opened) return opened.error();
   WriteFolder folder(*opened);
 
@@ -532,8 +574,58 @@ bool is_file_name_part(std::string_view text) {
   return true;
 }
 
-std::optional<std::string> keep_unreadable_aside(const std::filesystem::path& file, std::uint64_t max_bytes,
-                                                 const std::function<bool(std::string_view)>& readable) {
+std::error_code folder_leads_outside() { return std::error_code(1, leads_outside_category); }
+
+Result<std::filesystem::path> write_temp_file_inside(const std::filesystem::path& root,
+                                                     const std::filesystem::path& target, std::string_view bytes) {
+  const std::optional<FolderAndName> split = split_target(target);
+  if (!split) return make_error(system_error_text(EISDIR));
+  if (Status made = create_folders_inside(split->folder, root); !made) return made.error();
+  Result<int> opened = open_write_folder(split->folder, &root);
+  if (!opened) return opened.error();
+  WriteFolder folder(*opened);
+  Result<std::unique_ptr<TempAt>> made = make_temp_at(folder.fd(), split->name);
+  if (!made) return made.error();
+  TempAt& temp = **made;
+  if (Status written = write_all(temp.fd(), bytes); !written) return written.error();
+  if (::fsync(temp.fd()) != 0) return last_error();
+  if (temp.close() != 0) return last_error();
+  temp.release();
+  return split->folder / temp.name();
+}
+
+std::error_code rename_inside(const std::filesystem::path& root, const std::filesystem::path& from,
+                              const std::filesystem::path& to) {
+  const std::optional<FolderAndName> source = split_target(from);
+  const std::optional<FolderAndName> destination = split_target(to);
+  if (!source || !destination) return std::error_code(EISDIR, std::generic_category());
+  std::error_code failure;
+  const WriteFolder from_folder(open_folder_checked(source->folder, &root, failure));
+  if (failure) return failure;
+  const WriteFolder to_folder(open_folder_checked(destination->folder, &root, failure));
+  if (failure) return failure;
+  if (::renameat(from_folder.fd(), source->name.c_str(), to_folder.fd(), destination->name.c_str()) != 0) {
+    return std::error_code(errno, std::generic_category());
+  }
+  ::fsync(to_folder.fd());
+  return {};
+}
+
+std::error_code remove_file_inside(const std::filesystem::path& root, const std::filesystem::path& file) {
+  const std::optional<FolderAndName> split = split_target(file);
+  if (!split) return std::error_code(EISDIR, std::generic_category());
+  std::error_code failure;
+  const WriteFolder folder(open_folder_checked(split->folder, &root, failure));
+  if (failure) return failure;
+  if (::unlinkat(folder.fd(), split->name.c_str(), 0) != 0) return std::error_code(errno, std::generic_category());
+  return {};
+}
+
+namespace {
+
+std::optional<std::string> keep_aside(const std::filesystem::path& file, std::uint64_t max_bytes,
+                                      const std::function<bool(std::string_view)>& readable,
+                                      const std::filesystem::path* root) {
   if (!readable) return std::nullopt;
   Result<std::optional<std::string>> current = read_regular_file_if_present(file, max_bytes);
   if (current && (!current->has_value() || readable(**current))) return std::nullopt;
@@ -547,9 +639,26 @@ std::optional<std::string> keep_unreadable_aside(const std::filesystem::path& fi
   std::filesystem::path corrupt = file;
   corrupt += ".corrupt";
   std::error_code ec;
-  std::filesystem::rename(file, corrupt, ec);
+  if (root != nullptr) {
+    ec = rename_inside(*root, file, corrupt);
+  } else {
+    std::filesystem::rename(file, corrupt, ec);
+  }
   if (ec) return "side file " + file.string() + " is unreadable and could not be kept aside: " + ec.message();
   return "side file " + file.string() + " was unreadable; kept as " + corrupt.filename().string();
+}
+
+}  // namespace
+
+std::optional<std::string> keep_unreadable_aside(const std::filesystem::path& file, std::uint64_t max_bytes,
+                                                 const std::function<bool(std::string_view)>& readable) {
+  return keep_aside(file, max_bytes, readable, nullptr);
+}
+
+std::optional<std::string> keep_unreadable_aside_inside(const std::filesystem::path& root,
+                                                        const std::filesystem::path& file, std::uint64_t max_bytes,
+                                                        const std::function<bool(std::string_view)>& readable) {
+  return keep_aside(file, max_bytes, readable, &root);
 }
 
 }  // namespace norvi::platform

@@ -28,6 +28,28 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
 Status write_file_inside(const std::filesystem::path& root, const std::filesystem::path& target,
                          std::string_view bytes);
 
+// The steps of write_file_inside for a caller that renames the file into place itself (and
+// retries, or moves the old file aside first): writes `bytes` to a temporary file of its own
+// beside `target` (a fresh name of the is_atomic_write_temp_name form, made exclusively, never
+// through a link, in a folder made inside the root and checked as write_file_inside checks it),
+// flushed; answers its path.
+Result<std::filesystem::path> write_temp_file_inside(const std::filesystem::path& root,
+                                                     const std::filesystem::path& target, std::string_view bytes);
+
+// kFolderLeadsOutside as an error code, for the steps below that keep the system's error numbers.
+std::error_code folder_leads_outside();
+
+// Renames `from` to `to` (replacing it), for files the program keeps under `root`: refused with
+// folder_leads_outside() when the folder of either does not resolve inside the root (checked on
+// the open folders, as write_file_inside checks). A link at `from` or `to` is renamed or
+// replaced itself, never followed. Other failures carry the system's error number.
+std::error_code rename_inside(const std::filesystem::path& root, const std::filesystem::path& from,
+                              const std::filesystem::path& to);
+
+// Deletes the file (or the link itself) at `file`, refused as rename_inside refuses when its
+// folder does not resolve inside `root`; a missing file answers ENOENT.
+std::error_code remove_file_inside(const std::filesystem::path& root, const std::filesystem::path& file);
+
 // Whether a file name has the form of write_file_atomically's temporary files
 // ("." + the target's name + ".tmp-" + ten lower-case letters or digits).
 bool is_atomic_write_temp_name(std::string_view file_name);
@@ -112,5 +134,10 @@ bool is_file_name_part(std::string_view text);
 // "<name>.corrupt" (replacing an older one). Answers the line to log when it found such a file.
 std::optional<std::string> keep_unreadable_aside(const std::filesystem::path& file, std::uint64_t max_bytes,
                                                  const std::function<bool(std::string_view)>& readable);
+// The same for a file kept under `root`: the move is rename_inside's, refused when the folder
+// leads outside the root.
+std::optional<std::string> keep_unreadable_aside_inside(const std::filesystem::path& root,
+                                                        const std::filesystem::path& file, std::uint64_t max_bytes,
+                                                        const std::function<bool(std::string_view)>& readable);
 
 }  // namespace norvi::platform

@@ -105,10 +105,10 @@ StoreResult<std::string> card_file_text(const fs::path& path, const model::Card&
   return join_card_file(*yaml, card.body);
 }
 
-StoreStatus write_card_file(const fs::path& path, const model::Card& card) {
+StoreStatus write_card_file(const fs::path& root, const fs::path& path, const model::Card& card) {
   StoreResult<std::string> text = card_file_text(path, card);
   if (!text) return text.error();
-  return write_text_file(path, *text);
+  return write_text_file(root, path, *text);
 }
 
 }  // namespace norvi::store

@@ -40,7 +40,9 @@ std::optional<std::string> read_card_file_id(const std::filesystem::path& path);
 // cannot be written.
 StoreResult<std::string> card_file_text(const std::filesystem::path& path, const model::Card& card);
 
-// Writes one card's file; nothing is written when the front matter cannot be.
-StoreStatus write_card_file(const std::filesystem::path& path, const model::Card& card);
+// Writes one card's file, kept inside the project folder `root`; nothing is written when the
+// front matter cannot be.
+StoreStatus write_card_file(const std::filesystem::path& root, const std::filesystem::path& path,
+                            const model::Card& card);
 
 }  // namespace norvi::store

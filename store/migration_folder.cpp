@@ -246,8 +246,8 @@ bool same_file(const fs::path& a, const fs::path& b) {
 // never when that path holds a file written in this pass).
 class KindWriter {
  public:
-  KindWriter(KindFiles& kind, const MigrationWriteGate& gate, WrittenFiles& pass)
-      : kind_(kind), gate_(gate), pass_(pass) {
+  KindWriter(const fs::path& root, KindFiles& kind, const MigrationWriteGate& gate, WrittenFiles& pass)
+      : root_(root), kind_(kind), gate_(gate), pass_(pass) {
     std::vector<StemEntry> entries;
     for (const PendingFile& file : kind_.files) entries.push_back({file.id, file.base});
     const std::vector<std::string> stems = assign_file_stems(entries, kind_.reserved);
@@ -317,7 +317,7 @@ class KindWriter {
     if (gate_) {
       if (Status allowed = gate_(path); !allowed) return io_error_at_path(path, allowed.message());
     }
-    return write_text_file(path, text);
+    return write_text_file(root_, path, text);
   }
 
   StoreStatus remove_previous(const fs::path& path) {
@@ -332,6 +332,7 @@ class KindWriter {
     return {};
   }
 
+  const fs::path& root_;
   KindFiles& kind_;
   const MigrationWriteGate& gate_;
   WrittenFiles& pass_;
@@ -341,11 +342,12 @@ class KindWriter {
   std::vector<std::optional<fs::path>> parked_;
 };
 
-StoreStatus write_gated(const MigrationWriteGate& gate, const fs::path& path, std::string_view text) {
+StoreStatus write_gated(const fs::path& root, const MigrationWriteGate& gate, const fs::path& path,
+                        std::string_view text) {
   if (gate) {
     if (Status allowed = gate(path); !allowed) return io_error_at_path(path, allowed.message());
   }
-  return write_text_file(path, text);
+  return write_text_file(root, path, text);
 }
 
 // Keeps a catalogue that did not decode beside the new one, so no field definition is lost.
@@ -357,7 +359,7 @@ StoreStatus keep_unreadable_fields(const fs::path& root) {
   if (!old) return io_error_at_path(path, old.message());
   fs::path corrupt = path;
   corrupt += ".corrupt";
-  return write_text_file(corrupt, *old);
+  return write_text_file(root, corrupt, *old);
 }
 
 StoreStatus rewrite_folder(const fs::path& root, RenderedFolder& folder, const MigrationWriteGate& gate) {
@@ -365,13 +367,13 @@ StoreStatus rewrite_folder(const fs::path& root, RenderedFolder& folder, const M
   if (folder.fields_unreadable) {
     if (StoreStatus kept = keep_unreadable_fields(root); !kept) return kept;
   }
-  if (StoreStatus fields = write_gated(gate, fields_path(root), folder.fields); !fields) return fields;
+  if (StoreStatus fields = write_gated(root, gate, fields_path(root), folder.fields); !fields) return fields;
 
   WrittenFiles pass;
   for (KindFiles* kind : {&folder.boards, &folder.filters, &folder.cards}) {
-    if (StoreStatus written = KindWriter(*kind, gate, pass).write_all(); !written) return written;
+    if (StoreStatus written = KindWriter(root, *kind, gate, pass).write_all(); !written) return written;
   }
-  return write_gated(gate, manifest_path(root), folder.manifest);
+  return write_gated(root, gate, manifest_path(root), folder.manifest);
 }
 
 }  // namespace

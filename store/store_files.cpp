@@ -101,8 +101,8 @@ std::optional<std::string> read_entity_id(const fs::path& path, model::ProjectFi
   return id->as_string();
 }
 
-StoreStatus write_text_file(const fs::path& path, std::string_view text) {
-  if (Status written = platform::write_file_atomically(path, text); !written) {
+StoreStatus write_text_file(const fs::path& root, const fs::path& path, std::string_view text) {
+  if (Status written = platform::write_file_inside(root, path, text); !written) {
     return io_error_at_path(path, written.message());
   }
   return {};

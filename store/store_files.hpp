@@ -67,8 +67,9 @@ std::optional<std::string> read_entity_id_of(const std::filesystem::path& path) 
   return read_entity_id(path, kind);
 }
 
-// Replaces the file whole (temporary file and rename); `Access` for the path on failure.
-StoreStatus write_text_file(const std::filesystem::path& path, std::string_view text);
+// Replaces the file whole (temporary file and rename), kept inside the project folder `root`
+// (platform::write_file_inside); `Access` for the path on failure.
+StoreStatus write_text_file(const std::filesystem::path& root, const std::filesystem::path& path, std::string_view text);
 
 using StemPaths = std::map<std::string, std::filesystem::path>;  // stem -> path, stem byte order
 using IdPaths = std::map<std::string, std::filesystem::path>;    // entity id -> path

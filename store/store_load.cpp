@@ -41,7 +41,7 @@ void keep_unreadable_fields(const fs::path& root, const StoreLog& log) {
   fs::path corrupt = path;
   corrupt += ".corrupt";
   if (Result<std::string> kept = platform::read_regular_file(corrupt, bound); kept && *kept == *bytes) return;
-  Status written = platform::write_file_atomically(corrupt, *bytes);
+  Status written = platform::write_file_inside(root, corrupt, *bytes);
   if (log) {
     log(written ? "project store: " + path.string() + " is not a field catalogue; kept a copy as " +
                       corrupt.string()

@@ -536,7 +536,7 @@ StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<E
       return Kind::text(path, entity);
     }();
     if (!text) return text.error();
-    if (StoreStatus saved = write_text_file(path, *text); !saved) return saved.error();
+    if (StoreStatus saved = write_text_file(root, path, *text); !saved) return saved.error();
     if constexpr (std::is_same_v<Entity, model::Card>) {
       if (kept_files != nullptr) take_written_card_file(*kept_files, *folder, path, *text);
     }
@@ -577,13 +577,13 @@ bool manifest_differs(const model::Project& before, const model::Project& after)
 }  // namespace
 
 StoreStatus write_manifest_file(const fs::path& root, const model::Project& project) {
-  return write_text_file(manifest_path(root),
+  return write_text_file(root, manifest_path(root),
                          records::manifest_to_pretty_text(records::manifest_from_project(project, kProjectFormatVersion)) +
                              "\n");
 }
 
 StoreStatus write_fields_file(const fs::path& root, const model::Project& project) {
-  return write_text_file(fields_path(root),
+  return write_text_file(root, fields_path(root),
                          records::fields_catalog_to_pretty_text(records::FieldsCatalogDto{project.fields}) + "\n");
 }
 

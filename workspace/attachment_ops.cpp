@@ -84,7 +84,7 @@ WorkspaceResult<WorkspaceState> Workspace::set_card_image(std::string_view windo
     const std::string stored = fmt::format("card-{}.{}", card, extension);
     const fs::path file = *folder / stored;
     if (!detail::inside_attachments(root, file)) return detail::outside_project(file);
-    if (Status written = platform::write_file_atomically(file, as_text(bytes)); !written) return written.error();
+    if (Status written = platform::write_file_inside(root, file, as_text(bytes)); !written) return written.error();
 
     const std::string relative = fmt::format("{}/{}", detail::kAttachmentsFolder, stored);
     return run_change(window, "Set card image", [&](model::Project& project) -> WorkspaceStatus {
@@ -114,11 +114,12 @@ WorkspaceResult<std::string> Workspace::store_card_attachment(std::string_view w
     WorkspaceResult<fs::path> folder = detail::prepare_attachments_folder(root);
     if (!folder) return folder.error();
 
-    // The bytes go to a hidden file first, which is then renamed to the first free name without
-    // ever replacing anything, also a file that appears meanwhile.
-    const fs::path staged = *folder / fmt::format(".upload-{}", model::new_record_id());
-    if (!detail::inside_attachments(root, staged)) return detail::outside_project(staged);
-    if (Status written = platform::write_file_atomically(staged, as_text(bytes)); !written) return written.error();
+    // The bytes go to a temporary file of their own first, which is then renamed to the first
+    // free name without ever replacing anything, also a file that appears meanwhile.
+    if (!detail::inside_attachments(root, *folder / name)) return detail::outside_project(*folder / name);
+    Result<fs::path> written = platform::write_temp_file_inside(root, *folder / name, as_text(bytes));
+    if (!written) return written.error();
+    const fs::path& staged = *written;
     const detail::NameParts parts = detail::split_file_name(name);
     std::string chosen = name;
     for (std::uint64_t counter = 2;; ++counter) {

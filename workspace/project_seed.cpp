@@ -70,15 +70,17 @@ Result<std::string> read_whole_file(const fs::path& path) {
   return content.str();
 }
 
-// Writes beside the target, flushes and renames over it, so that no reader sees half a file.
-Status replace_file(const fs::path& path, std::string_view content) {
-  if (Status written = platform::write_file_atomically(path, content); !written) {
+// Writes beside the target, flushes and renames over it, so that no reader sees half a file; the
+// file is kept inside the project folder `root`.
+Status replace_file(const fs::path& root, const fs::path& path, std::string_view content) {
+  if (Status written = platform::write_file_inside(root, path, content); !written) {
     return make_error(fmt::format("write {}: {}", shown(path), written.message()));
   }
   return {};
 }
 
-Status copy_tree(const fs::path& source, const fs::path& target) {
+// Copies the folder's files and folders into `target`, below the new project folder `root`.
+Status copy_tree(const fs::path& source, const fs::path& target, const fs::path& root) {
   std::error_code ec;
   fs::directory_iterator entries(source, ec);
   if (ec) return make_error(fmt::format("read {}: {}", shown(source), ec.message()));
@@ -93,13 +95,14 @@ Status copy_tree(const fs::path& source, const fs::path& target) {
     if (status.type() == fs::file_type::directory) {
       const fs::path to = target / name;
       if (Status made = create_folder(to); !made) return made;
-      if (Status copied = copy_tree(entry.path(), to); !copied) return copied;
+      if (Status copied = copy_tree(entry.path(), to, root); !copied) return copied;
     } else if (status.type() == fs::file_type::regular) {
       const fs::path to = target / name;
-      fs::copy_file(entry.path(), to, fs::copy_options::overwrite_existing, ec);
-      if (ec) {
+      Result<std::string> content = read_whole_file(entry.path());
+      if (!content) return content.error();
+      if (Status written = platform::write_file_inside(root, to, *content); !written) {
         return make_error(fmt::format("copy {} \u2192 {}: {}", shown(entry.path()), shown(to),
-                                      ec.message()));
+                                      written.message()));
       }
     }
   }
@@ -149,7 +152,7 @@ Status copy_tutorial_seed(const fs::path& seed, const fs::path& target) {
 }
 
 Status copy_project_tree(const fs::path& source, const fs::path& target) {
-  return copy_tree(source, target);
+  return copy_tree(source, target, target);
 }
 
 Status write_manifest_name(const fs::path& folder, std::string_view name) {
@@ -162,7 +165,7 @@ Status write_manifest_name(const fs::path& folder, std::string_view name) {
     return make_error(fmt::format("parse {}: the manifest is not a JSON object", shown(path)));
   }
   document->as_object().set("name", json::Value(std::string(name)));
-  return replace_file(path, json::to_pretty_text(*document) + "\n");
+  return replace_file(folder, path, json::to_pretty_text(*document) + "\n");
 }
 
 Result<Project> seed_tutorial_project(const fs::path& seed, const fs::path& target,

@@ -64,22 +64,27 @@ std::optional<fs::path> removable_cover_file(const fs::path& root, std::string_v
 // name. Nothing is set aside when nothing regular is at the place.
 class ReplacedFile {
  public:
-  static WorkspaceResult<ReplacedFile> take(const store::ProjectStore& store, const fs::path& file) {
+  static WorkspaceResult<ReplacedFile> take(const store::ProjectStore& store, const fs::path& root,
+                                            const fs::path& file) {
     ReplacedFile replaced;
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(file, ec))) return replaced;
-    const fs::path copy = file.parent_path() / ("." + file.filename().string() + ".replaced");
-    fs::copy_file(file, copy, fs::copy_options::overwrite_existing, ec);
-    if (ec) return WorkspaceError::message(ec.message());
+    // The copy is a temporary file of its own beside the file, never a fixed name.
+    Result<std::string> bytes = platform::read_file(file);
+    if (!bytes) return bytes.error();
+    Result<fs::path> copy = platform::write_temp_file_inside(root, file, *bytes);
+    if (!copy) return copy.error();
     if (store::StoreStatus trashed = store.trash_project_file(file); !trashed) {
-      fs::remove(copy, ec);
+      (void)platform::remove_file_inside(root, *copy);
       return trashed.error();
     }
+    replaced.root_ = root;
     replaced.file_ = file;
-    replaced.copy_ = copy;
+    replaced.copy_ = *copy;
     return replaced;
   }
-  ReplacedFile(ReplacedFile&& other) noexcept : file_(std::move(other.file_)), copy_(std::move(other.copy_)) {
+  ReplacedFile(ReplacedFile&& other) noexcept
+      : root_(std::move(other.root_)), file_(std::move(other.file_)), copy_(std::move(other.copy_)) {
     other.copy_.clear();
   }
   ReplacedFile(const ReplacedFile&) = delete;
@@ -87,19 +92,18 @@ class ReplacedFile {
   ReplacedFile& operator=(ReplacedFile&&) = delete;
   // The change went through: the copy is not needed.
   ~ReplacedFile() {
-    std::error_code ignored;
-    if (!copy_.empty()) fs::remove(copy_, ignored);
+    if (!copy_.empty()) (void)platform::remove_file_inside(root_, copy_);
   }
   // The change failed: the earlier file is back at its place.
   void put_back() {
     if (copy_.empty()) return;
-    std::error_code ignored;
-    fs::rename(copy_, file_, ignored);
+    (void)platform::rename_inside(root_, copy_, file_);
     copy_.clear();
   }
 
  private:
   ReplacedFile() = default;
+  fs::path root_;
   fs::path file_;
   fs::path copy_;
 };
@@ -184,10 +188,10 @@ WorkspaceResult<WorkspaceState> Workspace::set_project_cover(std::string_view wi
       return WorkspaceError::message(fmt::format("{} lies outside the project folder", attachments.string()));
     }
     const fs::path target = root / *checked_relative_path(*cover);
-    WorkspaceResult<ReplacedFile> replaced = ReplacedFile::take(*store_, target);
+    WorkspaceResult<ReplacedFile> replaced = ReplacedFile::take(*store_, root, target);
     if (!replaced) return replaced.error();
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (Status written = platform::write_file_atomically(target, content); !written) {
+    if (Status written = platform::write_file_inside(root, target, content); !written) {
       replaced->put_back();
       return written.error();
     }
@@ -197,8 +201,7 @@ WorkspaceResult<WorkspaceState> Workspace::set_project_cover(std::string_view wi
       return {};
     });
     if (!changed) {
-      std::error_code ignored;
-      fs::remove(target, ignored);
+      (void)platform::remove_file_inside(root, target);
       replaced->put_back();
       return changed;
     }

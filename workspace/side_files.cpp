@@ -24,8 +24,10 @@ namespace {
 using model::layout::kSideFolder;
 
 // Moves an unreadable file aside so that the write about to replace it keeps a copy.
-void keep_unreadable(const fs::path& file, const SideFileCheck& readable, platform::DiagnosticLog* log) {
-  std::optional<std::string> line = platform::keep_unreadable_aside(file, model::read_budget(model::ProjectFileKind::side_file), readable);
+void keep_unreadable(const fs::path& root, const fs::path& file, const SideFileCheck& readable,
+                     platform::DiagnosticLog* log) {
+  std::optional<std::string> line = platform::keep_unreadable_aside_inside(
+      root, file, model::read_budget(model::ProjectFileKind::side_file), readable);
   if (line && log != nullptr) (void)log->append_log_line(*line);
 }
 
@@ -76,14 +78,12 @@ store::StoreResult<std::optional<std::string>> read_side_file(const fs::path& ro
 store::StoreStatus write_side_file(const fs::path& root, std::string_view name, std::string_view text,
                                    const SideFileCheck& readable, platform::DiagnosticLog* log) {
   const fs::path file = side_file_path(root, name);
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  if (ec) return store::ProjectStoreError::access(file, ec.message());
-  if (!platform::resolves_inside(file, root)) {
-    return store::ProjectStoreError::access(file, "the file lies outside the project folder");
+  if (Status made = platform::create_folders_inside(file.parent_path(), root); !made) {
+    return store::ProjectStoreError::access(file, made.message());
   }
-  keep_unreadable(file, readable, log);
-  if (Status written = platform::write_file_atomically(file, text); !written) {
+  keep_unreadable(root, file, readable, log);
+  // A link at the file is replaced, never written through.
+  if (Status written = platform::write_file_inside(root, file, text); !written) {
     return store::ProjectStoreError::access(file, written.error().message);
   }
   return {};

@@ -1,7 +1,9 @@
 #pragma once
 
 // How a conversation file (or the conversation index) replaces the one on disk: written to a
-// temporary sibling ("<stem>.tmp-" and six random characters) and renamed over the target. When
+// temporary file of its own beside it (platform::write_temp_file_inside: a fresh name made
+// exclusively, never through a link, in a folder that resolves inside the project folder) and
+// renamed over the target, the renames refused too when the folder leads outside. When
 // that rename fails while the target exists, the target is first moved aside to
 // "<stem>.json.backup", the temporary file renamed into place and the backup removed; when the
 // second rename fails too, the backup is moved back. An attempt that fails because another
@@ -33,26 +35,30 @@ struct FileStepError {
 
 inline const std::string& error_text(const FileStepError& error) { return error.text; }
 
-// The file steps of the write protocol. `real_file_steps()` works on the disk; a test replaces
-// a step to make it fail or to watch the pauses between attempts.
+// The file steps of the write protocol, for files under the project folder `root`.
+// `real_file_steps()` works on the disk; a test replaces a step to make it fail or to watch the
+// pauses between attempts.
 struct ConversationFileSteps {
-  // Creates or truncates the file and writes every byte, flushed to the disk.
-  std::function<std::error_code(const std::filesystem::path& path, std::string_view bytes)> write_file;
+  // Writes every byte to a temporary file of its own beside `target`, flushed to the disk, and
+  // answers its path.
+  std::function<Result<std::filesystem::path, FileStepError>(
+      const std::filesystem::path& root, const std::filesystem::path& target, std::string_view bytes)>
+      write_temp;
   // Renames `from` to `to`, replacing `to`; refuses with the busy error when another process
-  // holds either file.
-  std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
+  // holds either file, and with platform::folder_leads_outside() when a folder leads outside.
+  std::function<std::error_code(const std::filesystem::path& root, const std::filesystem::path& from,
+                                const std::filesystem::path& to)>
+      rename;
   // Pauses the calling thread before a retry.
   std::function<void(std::chrono::milliseconds pause)> sleep;
 };
 
 const ConversationFileSteps& real_file_steps();
 
-// Creates or truncates the file and writes every byte, flushed to the disk.
-std::error_code write_file_flushed(const std::filesystem::path& path, std::string_view bytes);
-
 inline constexpr int kConversationWriteAttempts = 8;
 
-// "<path>: <system text> (os error <n>)".
+// "<path>: <system text> (os error <n>)"; "<path>: the folder leads outside the project folder"
+// for platform::folder_leads_outside().
 std::string io_failure_text(const std::filesystem::path& path, const std::error_code& error);
 
 // Whether a failed attempt is worth another: the file is held by another process.
@@ -63,7 +69,8 @@ bool held_by_another_process(const FileStepError& failure);
 std::error_code file_lock_held_elsewhere(const std::filesystem::path& path);
 
 // The write protocol above.
-Result<void, FileStepError> write_conversation_file(const std::filesystem::path& target, std::string_view bytes,
+Result<void, FileStepError> write_conversation_file(const std::filesystem::path& root,
+                                                    const std::filesystem::path& target, std::string_view bytes,
                                                     const ConversationFileSteps& steps = real_file_steps());
 
 }  // namespace norvi::ai

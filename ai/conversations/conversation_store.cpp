@@ -43,8 +43,8 @@ Result<std::optional<std::string>> read_file_if_present(const fs::path& path, mo
   return text;
 }
 
-Status write_file(const fs::path& path, std::string_view bytes) {
-  Result<void, FileStepError> written = write_conversation_file(path, bytes);
+Status write_file(const fs::path& root, const fs::path& path, std::string_view bytes) {
+  Result<void, FileStepError> written = write_conversation_file(root, path, bytes);
   if (!written) return make_error(written.error().text);
   return {};
 }
@@ -115,8 +115,8 @@ IndexForChange read_conversation_index_for_change(const fs::path& root, platform
   if (text) {
     if (auto index = records::parse_conversation_index_json(**text)) return {std::move(index->ids), false};
   }
-  std::optional<std::string> kept = platform::keep_unreadable_aside(
-      path, model::read_budget(model::ProjectFileKind::conversation_index), [](std::string_view) { return false; });
+  std::optional<std::string> kept = platform::keep_unreadable_aside_inside(
+      root, path, model::read_budget(model::ProjectFileKind::conversation_index), [](std::string_view) { return false; });
   if (kept && log) (void)log->append_log_line(*kept);
   return {ids_for_unreadable_index(root), true};
 }
@@ -129,9 +129,10 @@ std::string conversation_now() {
 
 Result<fs::path> conversations_dir(const fs::path& root) {
   const fs::path folder = folder_of(root);
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return make_error(io_failure_text(folder, error));
+  // A folder that leads outside the project (a link) receives nothing.
+  if (Status made = platform::create_folders_inside(folder, root); !made) {
+    return make_error(folder.string() + ": " + made.message());
+  }
   return folder;
 }
 
@@ -153,7 +154,7 @@ std::vector<std::string> read_conversation_index(const fs::path& root) {
 
 Status write_conversation_index(const fs::path& root, const std::vector<std::string>& ids) {
   if (Result<fs::path> folder = conversations_dir(root); !folder) return folder.error();
-  return write_file(conversation_index_path(root), records::write_conversation_index(records::ConversationIndex{ids}));
+  return write_file(root, conversation_index_path(root), records::write_conversation_index(records::ConversationIndex{ids}));
 }
 
 Result<std::optional<StoredConversation>> read_conversation(const fs::path& root, std::string_view id) {
@@ -173,7 +174,7 @@ Status write_conversation(const fs::path& root, const StoredConversation& conver
   if (Result<fs::path> folder = conversations_dir(root); !folder) return folder.error();
   Result<fs::path> path = conversation_path(root, conversation.id);
   if (!path) return path.error();
-  return write_file(*path, records::write_conversation(conversation));
+  return write_file(root, *path, records::write_conversation(conversation));
 }
 
 void sort_conversation_summaries(std::vector<ConversationSummary>& summaries) {
@@ -227,13 +228,12 @@ Result<StoredConversation> rename_stored_conversation(const fs::path& root, std:
 Status delete_stored_conversation(const fs::path& root, std::string_view id, platform::DiagnosticLog* log) {
   Result<fs::path> path = conversation_path(root, id);
   if (!path) return path.error();
-  std::error_code error;
-  fs::remove(*path, error);
-  if (error && error != std::errc::no_such_file_or_directory) return make_error(io_failure_text(*path, error));
   fs::path backup = *path;
   backup.replace_extension(".json.backup");
-  fs::remove(backup, error);
-  if (error && error != std::errc::no_such_file_or_directory) return make_error(io_failure_text(backup, error));
+  for (const fs::path& file : {*path, backup}) {
+    const std::error_code error = platform::remove_file_inside(root, file);
+    if (error && error != std::errc::no_such_file_or_directory) return make_error(io_failure_text(file, error));
+  }
   std::vector<std::string> ids = read_conversation_index_for_change(root, log).ids;
   std::erase(ids, std::string(id));
   return write_conversation_index(root, ids);

@@ -1,10 +1,6 @@
 #include "ai/memory/memory_store.hpp"
 
-#include "ai/conversations/conversation_files.hpp"
-
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <system_error>
@@ -25,12 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
-
-Status create_folder(const fs::path& folder, std::string_view what) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return make_error(fmt::format("{} {}", what, io_failure_text(folder, error)));
+// Makes the folder inside the project; a folder that leads outside it (a link) is refused.
+Status create_folder(const fs::path& root, const fs::path& folder, std::string_view what) {
+  if (Status made = platform::create_folders_inside(folder, root); !made) {
+    return make_error(fmt::format("{} {}: {}", what, folder.string(), made.message()));
+  }
   return {};
 }
 
@@ -58,19 +53,13 @@ fs::path memory_evidence_dir(const fs::path& root) { return memory_dir(root) / "
 MemoryWriterLock::MemoryWriterLock(const fs::path& root) : lock_(folder_lock(root)) {}
 
 Status ensure_memory_dirs(const fs::path& root) {
-  if (Status made = create_folder(memory_dir(root), "create memories dir"); !made) return made;
-  return create_folder(memory_evidence_dir(root), "create evidence dir");
+  if (Status made = create_folder(root, memory_dir(root), "create memories dir"); !made) return made;
+  return create_folder(root, memory_evidence_dir(root), "create evidence dir");
 }
 
-Status write_memory_file_atomic(const fs::path& path, std::string_view bytes) {
-  if (Status made = create_folder(path.parent_path(), "create"); !made) return made;
-  fs::path temp = path;
-  temp.replace_extension(".tmp");
-  if (std::error_code error = write_file_flushed(temp, bytes)) {
-    return make_error("write " + io_failure_text(temp, error));
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    return make_error("rename " + io_failure_text(path, last_error()));
+Status write_memory_file(const fs::path& root, const fs::path& path, std::string_view bytes) {
+  if (Status written = platform::write_file_inside(root, path, bytes); !written) {
+    return make_error(fmt::format("write {}: {}", path.string(), written.message()));
   }
   return {};
 }
@@ -106,7 +95,7 @@ Result<MemoryState> read_memory_state(const fs::path& root) {
 Status write_memory_state(const fs::path& root, const MemoryState& state) {
   MemoryWriterLock lock(root);
   if (Status made = ensure_memory_dirs(root); !made) return made;
-  return write_memory_file_atomic(memory_state_path(root), records::write_memory_state(state));
+  return write_memory_file(root, memory_state_path(root), records::write_memory_state(state));
 }
 
 std::string unix_seconds_text() {
@@ -150,7 +139,7 @@ Result<std::string> read_memory_summary(const fs::path& root) {
 Status write_memory_summary(const fs::path& root, std::string_view text) {
   MemoryWriterLock lock(root);
   if (Status made = ensure_memory_dirs(root); !made) return made;
-  return write_memory_file_atomic(memory_summary_path(root), truncate_memory_text(text) + "\n");
+  return write_memory_file(root, memory_summary_path(root), truncate_memory_text(text) + "\n");
 }
 
 Result<std::string> read_memory_facts(const fs::path& root) {
@@ -160,7 +149,7 @@ Result<std::string> read_memory_facts(const fs::path& root) {
 Status write_memory_facts(const fs::path& root, std::string_view text) {
   MemoryWriterLock lock(root);
   if (Status made = ensure_memory_dirs(root); !made) return made;
-  return write_memory_file_atomic(memory_facts_path(root), text);
+  return write_memory_file(root, memory_facts_path(root), text);
 }
 
 Status write_memory_evidence(const fs::path& root, std::string_view evidence_id, std::string_view body) {
@@ -169,7 +158,7 @@ Status write_memory_evidence(const fs::path& root, std::string_view evidence_id,
   std::string stem;
   base::push_id_safe_chars(evidence_id, stem);
   if (stem.empty()) return make_error("evidence id required");
-  return write_memory_file_atomic(memory_evidence_dir(root) / (stem + ".md"), body);
+  return write_memory_file(root, memory_evidence_dir(root) / (stem + ".md"), body);
 }
 
 }  // namespace norvi::ai

@@ -58,10 +58,13 @@ Status AiConfigState::write_locked() const {
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
   if (error) return make_error(error.message());
-  const std::optional<std::string> kept = platform::keep_unreadable_aside(
-      file, kProvidersFileBytes, [](std::string_view text) { return records::parse_ai_providers_json(text).ok(); });
+  // The config folder the file is kept in is the root of the write and of the move aside.
+  const std::filesystem::path& folder = file.parent_path();
+  const std::optional<std::string> kept = platform::keep_unreadable_aside_inside(
+      folder, file, kProvidersFileBytes,
+      [](std::string_view text) { return records::parse_ai_providers_json(text).ok(); });
   if (kept && options_.log) (void)options_.log->append_log_line(*kept);
-  return platform::write_file_atomically(file, records::write_ai_providers(providers_));
+  return platform::write_file_inside(folder, file, records::write_ai_providers(providers_));
 }
 
 Status AiConfigState::write_or_restore_locked(std::vector<AiProviderConfig> before) {

@@ -55,7 +55,7 @@ Status prepare_folder(const fs::path& root) {
 
 Status write_file(const fs::path& root, const fs::path& file, std::string_view text) {
   if (Status prepared = prepare_folder(root); !prepared) return prepared;
-  if (Status written = platform::write_file_atomically(file, text); !written) {
+  if (Status written = platform::write_file_inside(root, file, text); !written) {
     return make_error(failure_at(file, written.error().message));
   }
   return {};
@@ -68,8 +68,9 @@ Status write_comment_file(const fs::path& root, const fs::path& file, const std:
 Status write_meta(const fs::path& root, records::CommentTag tag) {
   const fs::path file = comments_folder(root) / std::string(kMetaFile);
   if (Status prepared = prepare_folder(root); !prepared) return prepared;
-  (void)platform::keep_unreadable_aside(
-      file, model::read_budget(model::ProjectFileKind::comment_file), [](std::string_view text) { return json::from_text<records::CommentsMeta>(text).ok(); });
+  (void)platform::keep_unreadable_aside_inside(
+      root, file, model::read_budget(model::ProjectFileKind::comment_file),
+      [](std::string_view text) { return json::from_text<records::CommentsMeta>(text).ok(); });
   return write_file(root, file, json::to_pretty(records::CommentsMeta{tag}));
 }
 

@@ -81,7 +81,8 @@ Status AppDiagnostics::append_log_line_locked(std::string_view line) {
   std::string text = read_utf8_file(log_path_).value_or(std::string());
   text.append(line);
   text.push_back('\n');
-  return platform::write_file_atomically(log_path_, tail_from_char_boundary(text, kLogCapBytes));
+  return platform::write_file_inside(log_path_.parent_path(), log_path_,
+                                     tail_from_char_boundary(text, kLogCapBytes));
 }
 
 void AppDiagnostics::log_save_failure(std::string_view error_text) {

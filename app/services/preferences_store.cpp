@@ -30,7 +30,7 @@ void keep_unusable_file(const fs::path& file, std::string_view bytes, const std:
   fs::path corrupt = file;
   corrupt += ".corrupt";
   Result<std::string> kept = platform::read_file(corrupt);
-  Status written = kept && *kept == bytes ? Status() : platform::write_file_atomically(corrupt, bytes);
+  Status written = kept && *kept == bytes ? Status() : platform::write_file_inside(file.parent_path(), corrupt, bytes);
   if (!log) return;
   (void)log->append_log_line(written ? "preferences unreadable (" + reason + "); kept a copy as " +
                                            corrupt.filename().string()

@@ -47,7 +47,9 @@ Status write_file_creating_folder(const fs::path& path, std::string_view bytes) 
     fs::create_directories(path.parent_path(), ec);
     if (ec) return make_error(platform::system_error_text(ec.value()));
   }
-  return platform::write_file_atomically(path, bytes);
+  // The data folder the file is kept in is its root: a fresh temporary name of its own, and a link
+  // at the file is replaced, never written through.
+  return platform::write_file_inside(path.has_parent_path() ? path.parent_path() : fs::path("."), path, bytes);
 }
 
 }  // namespace norvi::app

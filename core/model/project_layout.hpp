@@ -47,6 +47,34 @@ inline constexpr std::string_view kManifestPath = ".norvi/project.json";
 inline constexpr std::string_view kFieldsPath = ".norvi/fields.json";
 inline constexpr std::string_view kCommentsPath = ".norvi/comments";
 
+// Every folder and file the program keeps in a project folder, by its "/"-separated path from the
+// project folder: what a writer there must keep inside the project (a link at any of them, or at a
+// folder on the way, must not lead a write, a rename or a delete outside).
+enum class EntryKind { folder, file };
+struct ProjectEntry {
+  std::string_view path;
+  EntryKind kind;
+};
+inline constexpr ProjectEntry kProjectEntries[] = {
+    {kSideFolder, EntryKind::folder},
+    {kManifestPath, EntryKind::file},
+    {kFieldsPath, EntryKind::file},
+    {".norvi/search.sqlite", EntryKind::file},
+    {".norvi/ui-session.json", EntryKind::file},
+    {".norvi/word-count.json", EntryKind::file},
+    {".norvi/spelling.json", EntryKind::file},
+    {".norvi/grammar-highlighting.json", EntryKind::file},
+    {".norvi/expansions.json", EntryKind::file},
+    {kCommentsPath, EntryKind::folder},
+    {".norvi/memories", EntryKind::folder},
+    {".norvi/conversations", EntryKind::folder},
+    {".norvi/history", EntryKind::folder},
+    {kBoardsFolder, EntryKind::folder},
+    {kFiltersFolder, EntryKind::folder},
+    {kCardsFolder, EntryKind::folder},
+    {kAttachmentsFolder, EntryKind::folder},
+};
+
 namespace detail {
 constexpr bool is_side_path(std::string_view path, std::string_view name) {
   return path.size() == kSideFolder.size() + 1 + name.size() && path.starts_with(kSideFolder) &&
@@ -56,5 +84,14 @@ constexpr bool is_side_path(std::string_view path, std::string_view name) {
 static_assert(detail::is_side_path(kManifestPath, kManifestFile));
 static_assert(detail::is_side_path(kFieldsPath, kFieldsFile));
 static_assert(detail::is_side_path(kCommentsPath, kCommentsFolder));
+static_assert(detail::is_side_path(kProjectEntries[3].path, kSearchIndexFile));
+static_assert(detail::is_side_path(kProjectEntries[4].path, kUiSessionFile));
+static_assert(detail::is_side_path(kProjectEntries[5].path, kWordCountFile));
+static_assert(detail::is_side_path(kProjectEntries[6].path, kSpellingFile));
+static_assert(detail::is_side_path(kProjectEntries[7].path, kGrammarHighlightingFile));
+static_assert(detail::is_side_path(kProjectEntries[8].path, kExpansionsFile));
+static_assert(detail::is_side_path(kProjectEntries[10].path, kMemoriesFolder));
+static_assert(detail::is_side_path(kProjectEntries[11].path, kConversationsFolder));
+static_assert(detail::is_side_path(kProjectEntries[12].path, kHistoryFolder));
 
 }  // namespace norvi::model::layout

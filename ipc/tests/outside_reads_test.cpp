@@ -107,8 +107,8 @@ TEST_F(OutsideReadsTest, EveryKindOfProjectFileIsReadOnlyAsARegularFileWithinIts
       const Answer answer =
           place->second.command == "open_project" ? open(root) : call(place->second.command, place->second.args);
       if (!answer.ok) {
-        EXPECT_THAT(answer.text, testing::AnyOf(testing::HasSubstr(std::string(platform::kNotRegularFile)),
-                                                testing::HasSubstr("is larger than")))
+        EXPECT_THAT(answer.text, ::testing::AnyOf(::testing::HasSubstr(std::string(platform::kNotRegularFile)),
+                                                ::testing::HasSubstr("is larger than")))
             << answer;
       }
       workspace_->close_project_session("main");

@@ -12,8 +12,11 @@
 #include <string>
 
 #include "core/json/value.hpp"
+#include "core/model/project_layout.hpp"
 #include "ipc/tests/command_harness.hpp"
 #include "platform/files.hpp"
+#include "platform/testing/file_tree.hpp"
+#include "workspace/conversation_ops.hpp"
 
 namespace norvi::ipc::testing {
 namespace {
@@ -105,6 +108,133 @@ TEST_F(OutsideWritesTest, SideFoldersThatLinkOutOfTheProjectReceiveNothing) {
     EXPECT_EQ(print_of(elsewhere_), before);
     EXPECT_EQ(print_of(root_ / "cards"), cards_before);
     fs::remove(root_ / ".norvi" / c.folder);
+  }
+}
+
+// Every folder and file of the project's layout, with a link out in its place: the commands that
+// write there leave the outside untouched and either write inside or refuse. The table below
+// names the commands for each entry; an entry of the layout without a row fails.
+TEST_F(OutsideWritesTest, EveryEntryOfTheLayoutThatLinksOutReceivesNothing) {
+  const Answer first = create_card("First");
+  ASSERT_TRUE(first.ok) << first;
+  workspace_->wait_for_session_writes();
+  const std::string card = workspace_->session_for_window("main").open()->project().cards.back().id;
+  const auto state_of = [&](const std::string& getter) {
+    const Answer got = call(getter);
+    EXPECT_TRUE(got.ok) << got;
+    return R"({"state":)" + got.text + "}";
+  };
+  using Steps = std::function<std::vector<Answer>()>;
+  const std::map<std::string_view, Steps> writers{
+      {".norvi", [&] { return std::vector{create_card("Side")}; }},
+      {".norvi/project.json",
+       [&] {
+         return std::vector{call("update_project_settings",
+                                 R"({"name":"Renamed","alwaysOpenCardsAsTabs":false,"industryScreenplayTypography":false,)"
+                                 R"("lineBreaks":"hard","paragraphIndent":false,"pageWidth":"wide"})")};
+       }},
+      {".norvi/fields.json",
+       [&] { return std::vector{call("create_project_field", R"({"label":"Mood","kind":{"type":"flag"}})")}; }},
+      // The index is opened with the project: reopening it and saving a card writes there.
+      {".norvi/search.sqlite", [&] { return std::vector{open(root_), create_card("Indexed")}; }},
+      {".norvi/ui-session.json",
+       [&] { return std::vector{call("set_board_sessions", R"({"sessions":{"b1":{"tabs":[")" + card + R"("]}}})")}; }},
+      {".norvi/word-count.json",
+       [&] {
+         return std::vector{
+             call("set_word_count_settings", R"({"settings":{"countTitle":false,"dailyGoalWords":null}})")};
+       }},
+      {".norvi/spelling.json",
+       [&] { return std::vector{call("set_spelling_state", state_of("get_spelling_state"))}; }},
+      {".norvi/grammar-highlighting.json",
+       [&] {
+         return std::vector{
+             call("set_grammar_highlighting_state", state_of("get_grammar_highlighting_state"))};
+       }},
+      {".norvi/expansions.json",
+       [&] {
+         return std::vector{call("set_project_expansions_state",
+                                 R"({"state":{"expansions":[{"trigger":"a","replacement":"A"}]}})")};
+       }},
+      {".norvi/comments",
+       [&] {
+         return std::vector{call(
+             "create_inline_comment",
+             R"({"input":{"cardId":")" + card + R"(","tag":"note","body":"","anchor":{"excerpt":"a","start":0,"end":1}}})")};
+       }},
+      {".norvi/memories",
+       [&] {
+         auto remembered = workspace::remember_project_fact(*workspace_, "main", "Past tense");
+         Answer fact{static_cast<bool>(remembered), remembered ? "" : remembered.message()};
+         return std::vector{fact, call("run_project_memory_pass")};
+       }},
+      {".norvi/conversations",
+       [&] {
+         return std::vector{call("create_conversation", R"({"input":{"title":"Plans"}})"),
+                            call("run_project_memory_pass")};
+       }},
+      {".norvi/history", [&] { return std::vector{create_card("Second")}; }},
+      {"boards", [&] { return std::vector{call("create_board", R"({"name":"Plot"})")}; }},
+      {"filters",
+       [&] {
+         return std::vector{call("create_filter", R"({"name":"Loose","criteria":[{"type":"notOnAnyBoard"}]})")};
+       }},
+      {"cards",
+       [&] {
+         return std::vector{
+             call("update_card", R"({"card":")" + card + R"(","title":"Chapter","body":"One two","fields":{}})"),
+             create_card("Third")};
+       }},
+      {"attachments",
+       [&] {
+         return std::vector{
+             call("set_card_image", R"({"card":")" + card + R"(","fileName":"a.png","bytes":)" + bytes_json("png") + "}"),
+             call("set_project_cover", R"({"fileName":"c.png","bytes":)" + bytes_json("cover") + "}")};
+       }},
+  };
+  const fs::path outside = base_ / "Outside";
+  for (const model::layout::ProjectEntry& entry : model::layout::kProjectEntries) {
+    SCOPED_TRACE(std::string(entry.path));
+    const auto writer = writers.find(entry.path);
+    ASSERT_NE(writer, writers.end()) << "no command in this test writes " << entry.path;
+    ASSERT_TRUE(open(root_).ok);
+    // The link leads to a copy of what was there, so that the commands find what they read.
+    const fs::path place = root_ / entry.path;
+    const fs::path target = outside / entry.path;
+    fs::remove_all(outside);
+    fs::create_directories(target.parent_path());
+    if (fs::exists(place)) {
+      fs::copy(place, target, fs::copy_options::recursive);
+    } else if (entry.kind == model::layout::EntryKind::folder) {
+      fs::create_directories(target);
+    } else {
+      std::ofstream(target) << "";
+    }
+    fs::remove_all(place);
+    if (entry.kind == model::layout::EntryKind::folder) {
+      fs::create_directory_symlink(target, place);
+    } else {
+      fs::create_symlink(target, place);
+    }
+    const auto before = platform::testing::file_tree(outside);
+    bool wrote = true;
+    for (const Answer& answer : writer->second()) {
+      if (!answer.ok) {
+        EXPECT_THAT(answer.text, HasSubstr("outside the project folder")) << answer;
+        wrote = false;
+      }
+    }
+    workspace_->wait_for_session_writes();
+    // A file written inside took the link's place.
+    if (wrote && entry.kind == model::layout::EntryKind::file) {
+      EXPECT_FALSE(fs::is_symlink(place));
+    }
+    EXPECT_EQ(platform::testing::file_tree(outside), before);
+    // Put back what the link stood for, for the next entry.
+    if (fs::is_symlink(place)) {
+      fs::remove(place);
+      fs::copy(target, place, fs::copy_options::recursive);
+    }
   }
 }
 

@@ -43,7 +43,8 @@ Status register_scheme_handler(const std::filesystem::path& applications, std::s
   const std::filesystem::path file = applications / kSchemeHandlerEntry;
   Result<std::string> current = read_file(file);
   if (current && *current == *entry) return {};
-  if (Status written = write_file_atomically(file, *entry); !written) {
+  // The applications folder the entry is kept in is the root of the write.
+  if (Status written = write_file_inside(applications, file, *entry); !written) {
     return make_error("cannot write " + file.string() + ": " + written.message());
   }
   // The desktop's own tools, where installed, make the entry the handler; their outcome does

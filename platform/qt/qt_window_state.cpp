@@ -61,7 +61,9 @@ Status QtWindowStateFile::remember(const std::string& label, const WindowPlaceme
   const QByteArray bytes = QJsonDocument(windows).toJson(QJsonDocument::Indented);
   std::error_code ec;
   std::filesystem::create_directories(file_.parent_path(), ec);
-  return write_file_atomically(file_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  // The data folder the file is kept in is the root of the write.
+  return write_file_inside(file_.parent_path(), file_,
+                           std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace norvi::platform

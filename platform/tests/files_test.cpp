@@ -312,6 +312,48 @@ TEST_F(AtomicWrite, WritesInsideARootMakeTheFoldersTheyNeed) {
   EXPECT_FALSE(fs::exists(dir_ / "elsewhere.json"));
 }
 
+// The steps of a writer that renames into place itself: its temporary file, its renames and
+// its deletes are refused in a folder that leads out of the root, and never follow a link.
+TEST_F(AtomicWrite, RenamesDeletesAndTemporaryFilesInsideARootNeverReachOutsideIt) {
+  namespace platform = norvi::platform;
+  const fs::path root = dir_ / "project";
+  const fs::path outside = dir_ / "outside";
+  fs::create_directories(root / ".norvi");
+  fs::create_directories(outside);
+  std::ofstream(outside / "index.json") << "kept";
+  fs::create_directory_symlink(outside, root / ".norvi" / "conversations");
+  const fs::path linked = root / ".norvi" / "conversations";
+
+  auto temp = platform::write_temp_file_inside(root, linked / "index.json", "planted");
+  ASSERT_FALSE(temp);
+  EXPECT_EQ(temp.message(), kFolderLeadsOutside);
+  EXPECT_EQ(platform::rename_inside(root, linked / "index.json", linked / "index.json.backup"),
+            platform::folder_leads_outside());
+  EXPECT_EQ(platform::remove_file_inside(root, linked / "index.json"), platform::folder_leads_outside());
+  EXPECT_EQ(platform::folder_leads_outside().message(), kFolderLeadsOutside);
+  EXPECT_EQ(contents(outside / "index.json"), "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+
+  // Inside the root: a fresh temporary name, renamed over a link (which is replaced), then deleted.
+  const fs::path folder = root / ".norvi" / "memories";
+  fs::create_directories(folder);
+  fs::create_symlink(outside / "index.json", folder / "state.json");
+  temp = platform::write_temp_file_inside(root, folder / "state.json", "new");
+  ASSERT_TRUE(temp) << temp.message();
+  EXPECT_TRUE(platform::is_atomic_write_temp_name(temp->filename().string()));
+  EXPECT_EQ(contents(*temp), "new");
+  EXPECT_FALSE(platform::rename_inside(root, *temp, folder / "state.json"));
+  EXPECT_FALSE(fs::is_symlink(folder / "state.json"));
+  EXPECT_EQ(contents(folder / "state.json"), "new");
+  EXPECT_EQ(contents(outside / "index.json"), "kept");
+  fs::create_symlink(outside / "index.json", folder / "link.json");
+  EXPECT_FALSE(platform::remove_file_inside(root, folder / "link.json"));
+  EXPECT_FALSE(fs::is_symlink(folder / "link.json"));
+  EXPECT_EQ(contents(outside / "index.json"), "kept");
+  EXPECT_EQ(platform::remove_file_inside(root, folder / "none.json"), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(platform::remove_file_inside(root, root / "missing" / "none.json"), std::errc::no_such_file_or_directory);
+}
+
 TEST_F(AtomicWrite, ReadsOfOutsideInputTakeRegularFilesWithinTheirBound) {
   const fs::path file = dir_ / "conversation.json";
   std::ofstream(file) << "0123456789";

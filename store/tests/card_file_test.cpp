@@ -62,7 +62,7 @@ TEST(CardFile, WrittenCardReadsBackWithItsBody) {
   model::Card card = make_card("Ab3dE9xxxxxxxxxxxxxxx", "Ghost", "---\nnot a fence of the front matter\n\n  Tail ");
   card.fields["status"] = std::string("draft");
   card.fields["words"] = 2.5;
-  ASSERT_TRUE(write_card_file(path, card));
+  ASSERT_TRUE(write_card_file(temp.path(), path, card));
 
   StoreResult<CardDocument> read = read_card_file(path);
   ASSERT_TRUE(read) << read.message();
@@ -70,7 +70,7 @@ TEST(CardFile, WrittenCardReadsBackWithItsBody) {
   EXPECT_EQ(read_card_file_id(path), card.id);
   EXPECT_EQ(*read->frontmatter.find("title"), json::Value("Ghost"));
 
-  ASSERT_TRUE(write_card_file(path, make_card("Ab3dE9xxxxxxxxxxxxxxx", "Ghost")));
+  ASSERT_TRUE(write_card_file(temp.path(), path, make_card("Ab3dE9xxxxxxxxxxxxxxx", "Ghost")));
   const std::string empty_body = file_text(path);
   EXPECT_EQ(empty_body.substr(empty_body.size() - 5), "\n---\n");
 }
@@ -78,7 +78,7 @@ TEST(CardFile, WrittenCardReadsBackWithItsBody) {
 TEST(CardFile, TitlesThatLookLikeFencesStayInsideTheFrontMatter) {
   TempFolder temp;
   const fs::path path = temp.path() / "x.md";
-  ASSERT_TRUE(write_card_file(path, make_card("id1", "---", "body")));
+  ASSERT_TRUE(write_card_file(temp.path(), path, make_card("id1", "---", "body")));
   StoreResult<CardDocument> read = read_card_file(path);
   ASSERT_TRUE(read) << read.message();
   EXPECT_EQ(*read->frontmatter.find("title"), json::Value("---"));

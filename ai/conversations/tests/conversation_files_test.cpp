@@ -86,7 +86,7 @@ class ConversationFilesTest : public ProjectFolderTest {
 TEST_F(ConversationFilesTest, AFileHeldByAnotherProcessIsTriedEightTimesThenFails) {
   LockHolder holder(target_);
   ASSERT_TRUE(holder.held());
-  Result<void, FileStepError> written = write_conversation_file(target_, "new", recording_steps());
+  Result<void, FileStepError> written = write_conversation_file(root_, target_, "new", recording_steps());
   ASSERT_FALSE(written);
   EXPECT_THAT(pauses_, ElementsAre(25, 50, 100, 200, 400, 800, 1600));
   EXPECT_THAT(written.error().text, HasSubstr("(os error " + std::to_string(EWOULDBLOCK) + ")"));
@@ -98,15 +98,15 @@ TEST_F(ConversationFilesTest, TheWriteSucceedsOnceTheOtherProcessLetsGo) {
   LockHolder holder(target_);
   ASSERT_TRUE(holder.held());
   on_pause_ = [&] { holder.stop(); };
-  ASSERT_TRUE(write_conversation_file(target_, "new", recording_steps()));
+  ASSERT_TRUE(write_conversation_file(root_, target_, "new", recording_steps()));
   EXPECT_THAT(pauses_, ElementsAre(25));
   EXPECT_EQ(read_bytes(target_), "new");
 }
 
 TEST_F(ConversationFilesTest, AFailureOfAnotherKindIsNotRetried) {
   ConversationFileSteps steps = recording_steps();
-  steps.rename = [](const fs::path&, const fs::path&) { return std::error_code(EACCES, std::generic_category()); };
-  Result<void, FileStepError> written = write_conversation_file(target_, "new", steps);
+  steps.rename = [](const fs::path&, const fs::path&, const fs::path&) { return std::error_code(EACCES, std::generic_category()); };
+  Result<void, FileStepError> written = write_conversation_file(root_, target_, "new", steps);
   ASSERT_FALSE(written);
   EXPECT_TRUE(pauses_.empty());
   EXPECT_THAT(written.error().text, HasSubstr("(os error 13)"));
@@ -116,12 +116,12 @@ TEST_F(ConversationFilesTest, AFailureOfAnotherKindIsNotRetried) {
 TEST_F(ConversationFilesTest, WhenTheSecondRenameFailsTheOldFileComesBack) {
   ConversationFileSteps steps = recording_steps();
   std::vector<std::string> renames;
-  steps.rename = [&](const fs::path& from, const fs::path& to) {
+  steps.rename = [&](const fs::path& root, const fs::path& from, const fs::path& to) {
     renames.push_back(from.filename().string() + ">" + to.filename().string());
-    if (from.filename().string().starts_with("c.tmp-")) return std::error_code(EPERM, std::generic_category());
-    return real_file_steps().rename(from, to);
+    if (from.filename().string().starts_with(".c.json.tmp-")) return std::error_code(EPERM, std::generic_category());
+    return real_file_steps().rename(root, from, to);
   };
-  Result<void, FileStepError> written = write_conversation_file(target_, "new", steps);
+  Result<void, FileStepError> written = write_conversation_file(root_, target_, "new", steps);
   ASSERT_FALSE(written);
   ASSERT_EQ(renames.size(), 4u);
   EXPECT_THAT(renames[1], "c.json>c.json.backup");
@@ -130,17 +130,17 @@ TEST_F(ConversationFilesTest, WhenTheSecondRenameFailsTheOldFileComesBack) {
   // The failed attempt's temporary file stays; no backup is left.
   const std::vector<std::string> left = leftovers();
   ASSERT_EQ(left.size(), 1u);
-  EXPECT_THAT(left[0], ::testing::MatchesRegex("c\\.tmp-[-_0-9a-zA-Z]{6}"));
+  EXPECT_THAT(left[0], ::testing::MatchesRegex("\\.c\\.json\\.tmp-[0-9a-z]{10}"));
   EXPECT_THAT(written.error().text, ::testing::StartsWith((root_ / left[0]).string() + ": "));
 }
 
 TEST_F(ConversationFilesTest, WhenTheOldFileCannotComeBackItsBackupIsKept) {
   ConversationFileSteps steps = recording_steps();
-  steps.rename = [&](const fs::path& from, const fs::path& to) {
-    if (from.filename() == "c.json") return real_file_steps().rename(from, to);
+  steps.rename = [&](const fs::path& root, const fs::path& from, const fs::path& to) {
+    if (from.filename() == "c.json") return real_file_steps().rename(root, from, to);
     return std::error_code(EPERM, std::generic_category());
   };
-  ASSERT_FALSE(write_conversation_file(target_, "new", steps));
+  ASSERT_FALSE(write_conversation_file(root_, target_, "new", steps));
   EXPECT_EQ(read_bytes(root_ / "c.json.backup"), "old");
   EXPECT_FALSE(fs::exists(target_));
 }
@@ -148,11 +148,11 @@ TEST_F(ConversationFilesTest, WhenTheOldFileCannotComeBackItsBackupIsKept) {
 TEST_F(ConversationFilesTest, ARenameThatNeedsTheBackupStepRemovesTheBackupAfterwards) {
   ConversationFileSteps steps = recording_steps();
   int calls = 0;
-  steps.rename = [&](const fs::path& from, const fs::path& to) {
+  steps.rename = [&](const fs::path& root, const fs::path& from, const fs::path& to) {
     if (calls++ == 0) return std::error_code(EPERM, std::generic_category());
-    return real_file_steps().rename(from, to);
+    return real_file_steps().rename(root, from, to);
   };
-  ASSERT_TRUE(write_conversation_file(target_, "new", steps));
+  ASSERT_TRUE(write_conversation_file(root_, target_, "new", steps));
   EXPECT_EQ(read_bytes(target_), "new");
   EXPECT_TRUE(leftovers().empty());
 }

@@ -325,6 +325,56 @@ TEST_F(ConversationStoreTest, AnIndexThatIsNoRegularFileOrTooLargeIsReadAsNoneAn
   }
 }
 
+Status status_of(const Result<StoredConversation>& outcome) {
+  if (outcome) return {};
+  return make_error(outcome.message());
+}
+
+// Each conversation step that writes, renames or deletes a file of the folder.
+struct ConversationStep {
+  const char* name;
+  Status (*run)(const fs::path& root, const std::string& id);
+};
+const ConversationStep kConversationSteps[] = {
+    {"create", [](const fs::path& root, const std::string&) { return status_of(create_stored_conversation(root, "t", std::nullopt)); }},
+    {"rename", [](const fs::path& root, const std::string& id) { return status_of(rename_stored_conversation(root, id, "new")); }},
+    {"append", [](const fs::path& root, const std::string& id) { return status_of(append_message_to_conversation(root, id, "user", "hi")); }},
+    {"delete", [](const fs::path& root, const std::string& id) { return delete_stored_conversation(root, id); }},
+};
+
+using ConversationLinkTest = OutsideFolderTest;
+
+TEST_F(ConversationLinkTest, AConversationsFolderThatLeadsOutsideReceivesAndLosesNothing) {
+  for (const ConversationStep& step : kConversationSteps) {
+    fs::remove_all(root_ / ".norvi");
+    // The folder as it came from elsewhere: a link to a folder outside with a conversation and an index.
+    write_bytes(outside_ / "conversation-a.json", R"({"id":"conversation-a","title":"t","type":"chat","updatedAt":"u"})");
+    write_bytes(outside_ / "index.json", R"({"ids":["conversation-a"]})");
+    fs::create_directories(root_ / ".norvi");
+    fs::create_symlink(outside_, conversations());
+    const std::map<std::string, std::string> before = outside_tree();
+    Status done = step.run(root_, "conversation-a");
+    EXPECT_EQ(outside_tree(), before) << step.name;
+    ASSERT_FALSE(done) << step.name;
+  }
+}
+
+TEST_F(ConversationLinkTest, ALinkAtAConversationFileIsReplacedNeverWrittenThrough) {
+  for (const ConversationStep& step : kConversationSteps) {
+    for (const char* linked : {"index.json", "conversation-a.json", "conversation-a.json.backup"}) {
+      fs::remove_all(root_ / ".norvi");
+      write_bytes(conversations() / "conversation-a.json",
+                  R"({"id":"conversation-a","title":"t","type":"chat","updatedAt":"u"})");
+      write_bytes(conversations() / "index.json", R"({"ids":["conversation-a"]})");
+      fs::remove(conversations() / linked);
+      fs::create_symlink(outside_ / "victim", conversations() / linked);
+      const std::map<std::string, std::string> before = outside_tree();
+      (void)step.run(root_, "conversation-a");
+      EXPECT_EQ(outside_tree(), before) << step.name << " " << linked;
+    }
+  }
+}
+
 struct TitleCase {
   std::string type;
   std::string title;

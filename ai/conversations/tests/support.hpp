@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/diagnostic_log.hpp"
+#include "platform/testing/file_tree.hpp"
 
 namespace norvi::ai::testing {
 
@@ -77,6 +79,26 @@ class ProjectFolderTest : public ::testing::Test {
   fs::path memories() const { return root_ / ".norvi" / "memories"; }
 
   fs::path root_;
+};
+
+// A project folder and, beside it, a folder outside the project ("victim" a file there, "evidence"
+// a folder) for links received with the project to point at.
+class OutsideFolderTest : public ProjectFolderTest {
+ protected:
+  void SetUp() override {
+    ProjectFolderTest::SetUp();
+    outside_ = root_.parent_path() / (root_.filename().string() + "-outside");
+    fs::create_directories(outside_ / "evidence");
+    write_bytes(outside_ / "victim", "keep");
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(outside_, error);
+    ProjectFolderTest::TearDown();
+  }
+  std::map<std::string, std::string> outside_tree() const { return platform::testing::file_tree(outside_); }
+
+  fs::path outside_;
 };
 
 }  // namespace norvi::ai::testing

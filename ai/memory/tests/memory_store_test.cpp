@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ai/conversations/tests/support.hpp"
 
 namespace norvi::ai::testing {
@@ -88,16 +90,65 @@ TEST_F(MemoryStoreTest, EvidenceIsNamedByItsIdWithUnsafeCharactersReplaced) {
   EXPECT_THAT(names_in(memories() / "evidence"), ElementsAre("a-b----c.md"));
 }
 
-TEST_F(MemoryStoreTest, AFailedRenameLeavesTheTemporaryFileBesideTheUnchangedTarget) {
-  // A folder in the place of the handbook makes its rename fail.
+TEST_F(MemoryStoreTest, AFailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
+  // A folder in the place of the handbook makes its write fail.
   fs::create_directories(memories() / "MEMORY.md" / "inside");
   Status written = write_memory_facts(root_, "- fact\n");
   ASSERT_FALSE(written);
-  EXPECT_THAT(written.message(), ::testing::StartsWith("rename " + (memories() / "MEMORY.md").string() + ": "));
-  EXPECT_EQ(read_bytes(memories() / "MEMORY.tmp"), "- fact\n");
+  EXPECT_THAT(written.message(), ::testing::StartsWith("write " + (memories() / "MEMORY.md").string() + ": "));
+  EXPECT_THAT(names_in(memories()), ElementsAre("MEMORY.md", "evidence"));
   EXPECT_TRUE(fs::is_directory(memories() / "MEMORY.md" / "inside"));
 }
 
+// Every writer of the memory folder, each with the file it writes.
+struct MemoryWriter {
+  const char* name;
+  fs::path (*file)(const fs::path& root);
+  Status (*write)(const fs::path& root);
+};
+const MemoryWriter kMemoryWriters[] = {
+    {"facts", memory_facts_path, [](const fs::path& root) { return write_memory_facts(root, "- fact\n"); }},
+    {"summary", memory_summary_path, [](const fs::path& root) { return write_memory_summary(root, "summary"); }},
+    {"state", memory_state_path, [](const fs::path& root) { return write_memory_state(root, MemoryState{}); }},
+    {"evidence", [](const fs::path& root) { return memory_evidence_dir(root) / "c.md"; },
+     [](const fs::path& root) { return write_memory_evidence(root, "c", "note"); }},
+};
+
+using MemoryLinkTest = OutsideFolderTest;
+
+TEST_F(MemoryLinkTest, ALinkAtAFileOrAtATemporaryNameIsReplacedNeverWrittenThrough) {
+  for (const MemoryWriter& writer : kMemoryWriters) {
+    const fs::path file = writer.file(root_);
+    fs::path fixed_temp = file;
+    fixed_temp.replace_extension(".tmp");
+    for (const fs::path& link : {file, fixed_temp}) {
+      fs::remove_all(root_ / ".norvi");
+      fs::create_directories(file.parent_path());
+      fs::create_symlink(outside_ / "victim", link);
+      const std::map<std::string, std::string> before = outside_tree();
+      Status written = writer.write(root_);
+      ASSERT_TRUE(written) << writer.name << " " << link << ": " << written.message();
+      EXPECT_EQ(outside_tree(), before) << writer.name << " " << link;
+      EXPECT_FALSE(fs::is_symlink(file)) << writer.name;
+    }
+  }
+}
+
+TEST_F(MemoryLinkTest, AMemoryFolderThatLeadsOutsideIsRefused) {
+  const std::vector<fs::path> linked_folders = {memories(), memories() / "evidence", root_ / ".norvi"};
+  for (const fs::path& folder : linked_folders) {
+    for (const MemoryWriter& writer : kMemoryWriters) {
+      fs::remove_all(root_ / ".norvi");
+      fs::create_directories(folder.parent_path());
+      fs::create_symlink(folder == memories() / "evidence" ? outside_ / "evidence" : outside_, folder);
+      const std::map<std::string, std::string> before = outside_tree();
+      Status written = writer.write(root_);
+      EXPECT_EQ(outside_tree(), before) << writer.name << " " << folder;
+      ASSERT_FALSE(written) << writer.name << " " << folder;
+      EXPECT_THAT(written.message(), HasSubstr("the folder leads outside the project folder"));
+    }
+  }
+}
 TEST_F(MemoryStoreTest, AFolderThatCannotBeCreatedIsNamed) {
   write_bytes(root_ / ".norvi", "a file where the folder goes");
   Status made = ensure_memory_dirs(root_);

@@ -165,6 +165,28 @@ TEST_F(PreferencesStoreTest, AnUnusableFileIsKeptAsideAndLogged) {
   EXPECT_EQ(read_text(file().string() + ".corrupt"), bad);
 }
 
+// A link the data folder holds at one of the files written there (the preferences, the kept copy
+// of an unusable one, the log) is replaced by the file; what it led to is never written.
+TEST_F(PreferencesStoreTest, LinksInTheDataFolderAreReplacedNeverWrittenThrough) {
+  const fs::path outside = folder_ / "Outside" / "target.txt";
+  for (const fs::path& place : {file(), fs::path(file().string() + ".corrupt"), diagnostics_->log_path()}) {
+    SCOPED_TRACE(place.string());
+    const std::string bad = R"({"appearance": "sepia"})";
+    write_text(file(), bad);
+    fs::remove(file().string() + ".corrupt");
+    write_text(outside, "kept outside");
+    fs::remove(place);
+    fs::create_symlink(outside, place);
+
+    auto store = load();
+    ASSERT_TRUE(store->set(fresh()));
+    EXPECT_EQ(read_text(outside), "kept outside");
+    EXPECT_FALSE(fs::is_symlink(place));
+    EXPECT_EQ(read_text(file()), records::write_app_preferences_pretty(fresh()));
+    fs::remove(place);
+  }
+}
+
 TEST_F(PreferencesStoreTest, NonUtf8FileIsKeptAside) {
   std::string broken = document_with("editorFontFamily", json::Value("x"));
   broken.replace(broken.find("\"x\""), 3, "\"\xff\"");
