@@ -137,7 +137,7 @@ StoreStatus settle_shared_card_ids(const fs::path& root, const std::vector<std::
       card.id = model::new_record_id();
       card.title = card.title.str() + std::string(kConflictCopyTitleSuffix);
       // The file holds its own id from here on, whatever happens after.
-      if (StoreStatus written = write_card_file(path, card); !written) return written;
+      if (StoreStatus written = write_card_file(root, path, card); !written) return written;
       if (log) {
         log("project store: " + path.string() + " held the id of " +
             card_file_path(root, stems[group.kept]).string() + "; it is now a card of its own, \"" +
