@@ -14,6 +14,13 @@ TabReopening::TabReopening(fs::path data_folder) : folder_(std::move(data_folder
   crashed_last_time_ = fs::exists(folder_ / kTabReopeningMarker, ec);
 }
 
+TabReopening::~TabReopening() {
+  std::lock_guard held(lock_);
+  if (open_ == 0) return;
+  std::error_code ec;
+  fs::remove(folder_ / kTabReopeningMarker, ec);
+}
+
 Result<bool> TabReopening::begin() {
   std::lock_guard held(lock_);
   std::error_code ec;

@@ -9,27 +9,29 @@
 #include <mutex>
 
 #include "core/base/result.hpp"
+#include "ipc/app_services.hpp"
 
 namespace norvi::app {
 
 inline constexpr const char* kTabReopeningMarker = "reopening-tabs";
 
-// The notice shown when the tabs were not reopened.
-inline constexpr const char* kTabsNotReopenedNotice =
-    "Norvi closed unexpectedly while reopening your tabs last time, so they were not reopened.";
+// The notice shown when the tabs were not reopened is ipc::kTabsNotReopenedNotice.
+using ipc::kTabsNotReopenedNotice;
 
-class TabReopening {
+class TabReopening final : public ipc::TabReopeningGate {
  public:
   // Notes whether the run before left the marker in the folder.
   explicit TabReopening(std::filesystem::path data_folder);
+  // A run that ends normally with a reopening unfinished leaves no marker.
+  ~TabReopening() override;
 
   // Whether the tabs may be reopened now. After a run that left the marker: false, once, and the
   // marker is removed. Otherwise the marker is written (a failure to write it is the answer's
   // message) and the answer is true; finish() is owed for it.
-  Result<bool> begin();
+  Result<bool> begin() override;
 
   // One reopening begun is done: the marker goes once none is left.
-  void finish();
+  void finish() override;
 
   bool crashed_last_time() const;
 
