@@ -80,5 +80,18 @@ TEST_F(TabReopeningTest, TheMarkerStaysUntilEveryReopeningHasFinished) {
   EXPECT_FALSE(marker_set());
 }
 
+TEST_F(TabReopeningTest, ARunEndingNormallyBeforeItsReopeningFinishedLeavesNoMarker) {
+  {
+    TabReopening run(folder_);
+    ASSERT_TRUE(*run.begin());
+    ASSERT_TRUE(marker_set());
+  }
+  EXPECT_FALSE(marker_set());
+  TabReopening next(folder_);
+  EXPECT_FALSE(next.crashed_last_time());
+  EXPECT_TRUE(*next.begin());
+  next.finish();
+}
+
 }  // namespace
 }  // namespace norvi::app
