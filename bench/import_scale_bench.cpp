@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/bench_checks.hpp"
+#include "bench/import_app.hpp"
 #include "bench/book_parts.hpp"
 #include "history/recorder/project_history_store.hpp"
 #include "ipc/dispatcher.hpp"
@@ -54,10 +55,6 @@ constexpr std::size_t kPictureBytes = 1024 * 1024;
 constexpr const char* kVocabulary[] = {"the",     "harbour", "light",   "moved",   "across",  "water",   "and",  "Mara",
                                        "watched", "ships",   "slowly",  "turning", "toward",  "evening", "wind", "quiet"};
 
-class Identity : public ipc::AppInfoProvider {
- public:
-  ipc::AppInfo app_identity() const override { return {"Norvi", "bench"}; }
-};
 
 void write_picture(const fs::path& file, int index) {
   std::ofstream(file, std::ios::binary) << bench::noise_picture(index, kPictureBytes);
@@ -179,24 +176,6 @@ fs::path make_epub(const fs::path& scratch) {
   return path;
 }
 
-// The process's peak resident memory since the last reset, in MiB.
-double peak_mib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-  }
-  return 0;
-}
-
-// Starts a step's peak from what is resident now; false where the system does not allow it.
-bool reset_peak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return static_cast<bool>(clear);
-}
-
 struct Step {
   bool ok = false;
   std::string wire;  // the answer as the host's bridge hands it to the page
@@ -210,7 +189,7 @@ struct Step {
 // thread ticks every 10 ms while it waits.
 Step call(const ipc::CommandContext& context, const std::string& command, std::string arguments) {
   Step step;
-  const bool reset = reset_peak();
+  const bool reset = bench::reset_peak();
   std::promise<std::pair<bool, std::string>> answered;
   std::future<std::pair<bool, std::string>> answer = answered.get_future();
   const Clock::time_point start = Clock::now();
@@ -230,7 +209,7 @@ Step call(const ipc::CommandContext& context, const std::string& command, std::s
   step.wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   step.ok = ok;
   step.wire = std::move(wire);
-  step.peak = peak_mib();
+  step.peak = bench::peak_mib();
   if (!reset) std::printf("(the peak could not be reset: it is the process's so far)\n");
   return step;
 }
@@ -261,20 +240,12 @@ int main(int argc, char** argv) {
   std::printf("source: %s, %.0f MB (%d chapters, %d pictures of 1 MiB)\n", source.filename().c_str(),
               static_cast<double>(fs::file_size(source)) / 1e6, kChapters, kPictures);
 
-  auto store = store::make_project_store(std::make_shared<platform::testing::FolderTrash>(scratch / "trash"));
-  auto history = std::make_shared<history::ProjectHistoryStore>("bench_origin_AAAAAAAA");
-  auto workspace = workspace::new_workspace(store, history);
-  workspace->attach_app_folders(std::make_shared<platform::testing::FixedFolders>(
-      platform::AppFolders{scratch / "data", scratch / "config", scratch / "cache"}));
-  auto diagnostics = std::make_shared<ipc::testing::MemoryDiagnostics>();
-  workspace->attach_diagnostics(diagnostics);
-  ipc::Services services{std::make_shared<Identity>(), workspace, store, history,
-                         std::make_shared<ipc::testing::MemoryPreferences>(),
-                         std::make_shared<ipc::testing::MemoryRecents>(), diagnostics};
-  ipc::testing::FakeAppHandle app;
+  bench::ImportApp bench_app(scratch);
+  ipc::testing::FakeAppHandle& app = bench_app.app;
+  workspace::Workspace& workspace = *bench_app.workspace;
   {
     ipc::TaskPool tasks(2);
-    const ipc::CommandContext context{services, app, tasks, &app};
+    const ipc::CommandContext context{bench_app.services, app, tasks, &app};
 
     const std::string split = kind == "docx" ? R"(,"docxSplit":"heading1")" : "";
     Step preview = call(context, "preview_import_new_project",
@@ -284,15 +255,11 @@ int main(int argc, char** argv) {
     std::printf("%-28s %9.0f MB answered to the page\n", "", static_cast<double>(preview.wire.size()) / 1e6);
 
     // The page sends the plan it was answered back as the argument `plan`.
-    std::string arguments = R"({"parent":)" + quoted(scratch.string()) + R"(,"name":"Big Book","plan":)";
-    const std::string_view prefix = R"({"ok":true,"value":)";
-    arguments.append(std::string_view(preview.wire).substr(prefix.size(), preview.wire.size() - prefix.size() - 1));
-    arguments += '}';
-    std::string().swap(preview.wire);
+    std::string arguments = bench::new_project_arguments(scratch, "Big Book", preview.wire);
     Step apply = call(context, "apply_import_new_project", std::move(arguments));
     if (!apply.ok) bench::fail("the new project", apply.wire);
     report("apply_import_new_project", apply);
-    workspace->close_project_session("main");
+    workspace.close_project_session("main");
   }
   fs::remove_all(scratch);
   return 0;

@@ -292,8 +292,8 @@ std::optional<std::string> docx_image_to_markdown(const XmlElement& picture, Doc
   const std::string media_name = slash == std::string::npos ? target : target.substr(slash + 1);
   if (!context.media.names.contains(media_name) || !context.media.read) return std::nullopt;
   // A part that does not read is passed over; one past the import's bounds fails the import.
-  Result<std::string> bytes = context.media.read(media_name);
-  if (!bytes) return std::nullopt;
+  Result<std::string> encoded = context.media.read(media_name);
+  if (!encoded) return std::nullopt;
 
   ++context.image_counter;
   const std::string extension = media_extension(media_name);
@@ -304,13 +304,14 @@ std::optional<std::string> docx_image_to_markdown(const XmlElement& picture, Doc
     }
     context.taken_names->insert(file_name);
   }
-  // Every reference makes a copy of its picture: each is charged before it is made, and the
-  // bytes read for it are given back once it is.
-  const bool charged = charge_import_memory(bytes->size() / 3 * 4 + 4 + file_name.size());
-  if (charged) context.assets.push_back({file_name, base::base64_encode(*bytes)});
-  release_import_memory(bytes->size());
-  std::string().swap(*bytes);
-  if (!charged) return std::nullopt;
+  // Every reference makes a copy of its picture: the text read for it (charged as it was read)
+  // becomes that copy.
+  const bool charged = charge_import_memory(file_name.size());
+  if (!charged) {
+    release_import_memory(encoded->size());
+    return std::nullopt;
+  }
+  context.assets.push_back({file_name, std::move(*encoded)});
   const std::string path = "attachments/" + file_name;
   if (const std::optional<std::uint64_t> width = picture_width(picture)) {
     return fmt::format("<img src=\"{}\" width=\"{}\" alt=\"\">", path, *width);

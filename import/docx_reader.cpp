@@ -163,9 +163,9 @@ Result<DocxDocument> read_docx(const std::filesystem::path& path, std::set<std::
   // A picture past the package's bounds fails the whole document, as any other part would.
   std::optional<Error> media_failure;
   media.read = [&](const std::string& name) {
-    Result<std::string> bytes = package.read_bytes("word/media/" + name);
-    if (!bytes && package.over_budget() && !media_failure) media_failure = bytes.error();
-    return bytes;
+    Result<std::string> encoded = package.read_base64("word/media/" + name);
+    if (!encoded && package.over_budget() && !media_failure) media_failure = encoded.error();
+    return encoded;
   };
   for (const std::string& name : package.entry_names()) {
     if (name.starts_with("word/media/")) {

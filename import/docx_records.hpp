@@ -35,12 +35,12 @@ struct DocxNotes {
 };
 
 using DocxRelationships = std::map<std::string, std::string>;  // relationship id -> target
-// The pictures below "word/media/". Their bytes are read from the package when a paragraph shows
-// one and given back once its copy is made, so that a document's pictures are never all held at
-// once beside their copies.
+// The pictures below "word/media/". Each is read from the package as Base64 text when a
+// paragraph shows it, and that text is its copy in the plan: a document's pictures are never
+// held as their bytes beside their copies.
 struct DocxMedia {
   std::set<std::string> names;  // below "word/media/"
-  std::function<Result<std::string>(const std::string& name)> read;
+  std::function<Result<std::string>(const std::string& name)> read;  // the picture as Base64 text
 };
 
 struct DocxNumbering {

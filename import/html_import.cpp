@@ -1,6 +1,9 @@
 #include "import/html_import.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <map>
 #include <set>
 #include <system_error>
@@ -231,20 +234,69 @@ struct MhtImage {
   std::string bytes;
 };
 
+// The value of one Base64 symbol of the standard alphabet, or -1.
+int base64_symbol_value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+// Appends one group of four symbols; the last group may end in "=" padding, and canonical text
+// sets no bits past its last byte.
+bool decode_base64_group(const std::array<char, 4>& group, bool last, std::string& out) {
+  std::size_t padding = 0;
+  if (last && group[3] == '=') padding = group[2] == '=' ? 2 : 1;
+  std::uint32_t bits = 0;
+  for (std::size_t k = 0; k < 4 - padding; ++k) {
+    const int value = base64_symbol_value(group[k]);
+    if (value < 0) return false;
+    bits |= static_cast<std::uint32_t>(value) << (18 - 6 * k);
+  }
+  if ((padding == 1 && (bits & 0xFF) != 0) || (padding == 2 && (bits & 0xFFFF) != 0)) return false;
+  out += static_cast<char>((bits >> 16) & 0xFF);
+  if (padding < 2) out += static_cast<char>((bits >> 8) & 0xFF);
+  if (padding < 1) out += static_cast<char>(bits & 0xFF);
+  return true;
+}
+
+// A part's Base64 body with its white space (line breaks, as a rule) passed over, decoded as it
+// is walked: a part of hundreds of megabytes is not first copied without its white space. The
+// rules are base::base64_decode's on the text without white space; none when it breaks them.
+std::optional<std::string> decode_base64_body(std::string_view body) {
+  std::string out;
+  out.reserve(body.size() / 4 * 3);
+  std::array<char, 4> group{};
+  std::array<char, 4> held{};  // the last whole group, decoded once another follows it
+  std::size_t filled = 0;
+  bool holding = false;
+  std::size_t at = 0;
+  while (at < body.size()) {
+    const std::size_t length = base::utf8_char_length(body, at);
+    const std::string_view symbol = body.substr(at, length);
+    at += length;
+    if (model::trim_white_space(symbol).empty()) continue;
+    if (symbol.size() != 1) return std::nullopt;  // no symbol of the alphabet
+    group[filled++] = symbol[0];
+    if (filled < 4) continue;
+    if (holding && !decode_base64_group(held, false, out)) return std::nullopt;
+    held = group;
+    holding = true;
+    filled = 0;
+  }
+  if (filled != 0) return std::nullopt;
+  if (holding && !decode_base64_group(held, true, out)) return std::nullopt;
+  return out;
+}
+
 std::string decode_part(std::string_view body, const std::optional<std::string>& encoding) {
   std::string lowered;
   if (encoding) base::push_ascii_lowercase(*encoding, lowered);
   if (lowered == "quoted-printable") return decode_quoted_printable(body);
   if (lowered == "base64") {
-    std::string packed;
-    packed.reserve(body.size());
-    std::size_t at = 0;
-    while (at < body.size()) {
-      const std::size_t length = base::utf8_char_length(body, at);
-      if (!model::trim_white_space(body.substr(at, length)).empty()) packed.append(body.substr(at, length));
-      at += length;
-    }
-    if (Result<std::string> decoded = base::base64_decode(packed)) return std::move(decoded).value();
+    if (std::optional<std::string> decoded = decode_base64_body(body)) return std::move(*decoded);
   }
   return std::string(body);
 }
@@ -331,7 +383,9 @@ std::string mht_picture_name(const MhtImage& image) {
 Result<ImportPlan> import_mht(const fs::path& path) {
   Result<std::string> bytes = read_whole_file(path);
   if (!bytes) return bytes.error();
-  const std::string text = base::replace_invalid_utf8(*bytes);
+  // The archive is read once and kept once: as it is when it is UTF-8 already.
+  std::string text = base::is_valid_utf8(*bytes) ? std::move(*bytes) : base::replace_invalid_utf8(*bytes);
+  std::string().swap(*bytes);
 
   std::optional<std::string> boundary;
   for (std::size_t at = 0; at < text.size();) {
@@ -398,6 +452,8 @@ Result<ImportPlan> import_mht(const fs::path& path) {
     }
   }
   if (!page) return make_error("MHTML did not contain an HTML part");
+  // The parts are decoded by now: the archive's text is not held beside them.
+  std::string().swap(text);
 
   // The page's pictures come from the archive's own parts: by their address as written, as
   // resolved against the page's address, or by their content id ("cid:").
@@ -414,9 +470,12 @@ Result<ImportPlan> import_mht(const fs::path& path) {
     auto found = by_address.find(address_key(src));
     if (found == by_address.end() && !page_location.empty()) found = by_address.find(resolve_address(page_location, src));
     if (found == by_address.end()) return std::nullopt;
-    shown.insert(found->second);
-    const MhtImage& image = images[found->second];
-    return EmbeddedPicture{std::to_string(found->second), mht_picture_name(image), image.bytes};
+    // A picture is taken in once, by its key, the first time the page shows it: its bytes move
+    // into that copy, and a later showing finds the key taken and needs none.
+    const bool first = shown.insert(found->second).second;
+    MhtImage& image = images[found->second];
+    return EmbeddedPicture{std::to_string(found->second), mht_picture_name(image),
+                           first ? std::move(image.bytes) : std::string()};
   };
   ImportPlan plan = import_html_document(*page, path, folder_of(path), pictures);
   plan.assets = std::move(assets);

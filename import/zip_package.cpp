@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "core/base/base64.hpp"
 #include "core/base/utf8.hpp"
 #include "import/os_errors.hpp"
 
@@ -101,7 +102,10 @@ Result<std::vector<std::string>> ZipPackage::check_entries() const {
   return names;
 }
 
-Result<std::string> ZipPackage::read_bytes(const std::string& name) {
+Status ZipPackage::inflate(
+    const std::string& name, std::string& out,
+    const std::function<std::uint64_t(std::string_view piece, bool last, std::string& out)>& take,
+    const std::function<void(std::uint64_t stated, std::string& out)>& reserve) {
   const zip_int64_t index = zip_name_locate(archive_.get(), name.c_str(), 0);
   if (index < 0) return make_error("specified file not found in archive");
   ImportBudget* budget = current_import_budget();
@@ -111,18 +115,17 @@ Result<std::string> ZipPackage::read_bytes(const std::string& name) {
   }
   Entry entry(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0));
   if (!entry) return make_error(zip_error_strerror(zip_get_error(archive_.get())));
-  std::string bytes;
   // The stated size is a hint only: it is trusted no further than the bounds allow.
   zip_stat_t stat;
   if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
     std::uint64_t hint = std::min<std::uint64_t>(stat.size, kMaxPackageBytes - std::min(inflated_, kMaxPackageBytes));
     if (budget != nullptr) hint = std::min(hint, budget->room());
-    bytes.reserve(static_cast<std::size_t>(hint));
+    reserve(hint, out);
   }
   std::array<char, 65536> chunk{};
   std::uint64_t charged = 0;
   const bool again = read_entries_.contains(static_cast<std::uint64_t>(index));
-  const auto fail = [&](Error error) -> Result<std::string> {
+  const auto fail = [&](Error error) -> Status {
     over_budget_ = true;
     release_import_memory(charged);
     return error;
@@ -133,15 +136,50 @@ Result<std::string> ZipPackage::read_bytes(const std::string& name) {
       release_import_memory(charged);
       return make_error(zip_error_strerror(zip_file_get_error(entry.get())));
     }
-    if (got == 0) break;
-    if (!again) inflated_ += static_cast<std::uint64_t>(got);
+    const std::string_view piece(chunk.data(), static_cast<std::size_t>(got));
+    if (!again) inflated_ += piece.size();
     if (inflated_ > kMaxPackageBytes) return fail(too_large());
-    charged += static_cast<std::uint64_t>(got);
-    if (!charge_import_memory(static_cast<std::uint64_t>(got))) return fail(budget->error());
-    bytes.append(chunk.data(), static_cast<std::size_t>(got));
+    const std::uint64_t added = take(piece, got == 0, out);
+    charged += added;
+    if (!charge_import_memory(added)) return fail(budget->error());
+    if (got == 0) break;
   }
   read_entries_.insert(static_cast<std::uint64_t>(index));
+  return {};
+}
+
+Result<std::string> ZipPackage::read_bytes(const std::string& name) {
+  std::string bytes;
+  Status read = inflate(
+      name, bytes,
+      [](std::string_view piece, bool, std::string& out) -> std::uint64_t {
+        out.append(piece);
+        return piece.size();
+      },
+      [](std::uint64_t stated, std::string& out) { out.reserve(static_cast<std::size_t>(stated)); });
+  if (!read) return read.error();
   return bytes;
+}
+
+Result<std::string> ZipPackage::read_base64(const std::string& name) {
+  std::string text;
+  // Bytes are encoded in runs of whole groups of three; the rest waits for the next piece.
+  std::string rest;
+  Status read = inflate(
+      name, text,
+      [&rest](std::string_view piece, bool last, std::string& out) -> std::uint64_t {
+        const std::size_t before = out.size();
+        rest.append(piece);
+        const std::size_t whole = last ? rest.size() : rest.size() / 3 * 3;
+        if (whole > 0) {
+          out += base::base64_encode(std::string_view(rest).substr(0, whole));
+          rest.erase(0, whole);
+        }
+        return out.size() - before;
+      },
+      [](std::uint64_t stated, std::string& out) { out.reserve(static_cast<std::size_t>((stated + 2) / 3 * 4)); });
+  if (!read) return read.error();
+  return text;
 }
 
 Result<std::string> ZipPackage::read_text(const std::string& name) {

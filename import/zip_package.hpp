@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/result.hpp"
@@ -41,6 +43,10 @@ class ZipPackage {
   Result<std::string> read_bytes(const std::string& name);
   // The same as UTF-8 text ("stream did not contain valid UTF-8").
   Result<std::string> read_text(const std::string& name);
+  // An entry's bytes as Base64 text (base::base64_encode's), encoded as they are inflated: a
+  // large picture is never held as its bytes beside its text. What is charged to the import's
+  // budget is the text.
+  Result<std::string> read_base64(const std::string& name);
   // Whether a read went past the package's byte bound or the import's memory budget: the whole
   // package then fails.
   bool over_budget() const { return over_budget_; }
@@ -51,6 +57,11 @@ class ZipPackage {
     void operator()(zip* archive) const;
   };
   explicit ZipPackage(zip* archive) : archive_(archive) {}
+  // Inflates an entry piece by piece into `out`: `take` appends a piece and answers the bytes
+  // it added (what is charged), `reserve` is given the entry's stated size within the bounds.
+  Status inflate(const std::string& name, std::string& out,
+                 const std::function<std::uint64_t(std::string_view piece, bool last, std::string& out)>& take,
+                 const std::function<void(std::uint64_t stated, std::string& out)>& reserve);
   std::unique_ptr<zip, Closer> archive_;
   std::uint64_t inflated_ = 0;
   // The entries read to their end: reading one again (a picture shown twice) inflates nothing new.

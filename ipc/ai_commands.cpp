@@ -4,6 +4,7 @@
 #include "ai/providers/provider_store.hpp"
 #include "ai/providers/sign_in.hpp"
 #include "ai/providers/system_texts.hpp"
+#include "ai/tools/catalogue.hpp"
 #include "ipc/app_services.hpp"
 #include "core/json/read.hpp"
 #include "core/json/writer.hpp"
@@ -64,7 +65,8 @@ Result<std::string> ai_chat(const CommandContext& context, std::string provider_
                             json::Value chat_context) {
   auto state = ai_config(context);
   if (!state) return make_error(state.message());
-  return ai::complete_with_provider(**state, provider_id, ai::chat_system_prompt(), message, chat_context, true);
+  return ai::complete_with_provider(**state, provider_id, ai::chat_system_prompt(), message, chat_context,
+                                   ai::ai_tool_catalogue());
 }
 
 Status start_ai_oauth(const CommandContext& context, records::AiProviderKind kind,

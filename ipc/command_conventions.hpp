@@ -24,10 +24,6 @@ inline constexpr std::string_view kAppPreferencesChanged = "app-preferences-chan
 void emit_to_other_windows(const CommandContext& context, std::string_view event,
                            std::optional<std::string_view> except);
 
-// A path argument naming a place to write, refused unless it is absolute and whole (see
-// platform::unusable_path_reason): "the <what> \"<path>\" <reason>", a NUL shown as "\0".
-Status check_target_path(std::string_view text, std::string_view what);
-
 // The workspace of the services, or the state-not-managed failure.
 inline Result<workspace::Workspace*> workspace_of(const CommandContext& context) {
   return require_service(context, context.services.workspace, "workspace");

@@ -205,7 +205,7 @@ Result<std::string> duplicate_project_from_history(const CommandContext& context
   if (trimmed.empty()) return make_error(std::string(kDuplicateNeedsNameText));
   // The name becomes one folder name below the parent.
   if (auto checked = workspace::check_project_name(trimmed); !checked) return make_error(checked.error().text());
-  if (Status placed = check_target_path(parent, "parent folder"); !placed) return placed.error();
+  if (Status placed = platform::check_target_path(parent, "parent folder"); !placed) return placed.error();
   const fs::path target = fs::path(parent) / trimmed;
   if (platform::path_taken(target)) return make_error(workspace::root_display_text(target) + " already exists");
 

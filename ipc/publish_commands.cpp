@@ -9,6 +9,7 @@
 #include "history/snapshots/snapshot_objects.hpp"
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
+#include "platform/files.hpp"
 #include "publish/attachments.hpp"
 #include "publish/html.hpp"
 #include "publish/manuscript.hpp"
@@ -124,7 +125,7 @@ Result<std::vector<std::string>> publish_board(const CommandContext& context, st
   if (format == "epub") warnings = publish::kindle_publish_warnings(prepared->entries);
   auto parsed = publish::parse_publish_format(format);
   if (!parsed) return parsed.error();
-  if (Status placed = check_target_path(path, "output path"); !placed) return placed.error();
+  if (Status placed = platform::check_target_path(path, "output path"); !placed) return placed.error();
   auto written = publish::publish_manuscript_file(path, *parsed, prepared->entries, prepared->render);
   if (!written) return written.error();
   warnings.insert(warnings.end(), written->begin(), written->end());

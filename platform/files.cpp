@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/base/at_once.hpp"
+#include "core/base/text.hpp"
 
 namespace norvi::platform {
 
@@ -122,6 +123,14 @@ std::optional<std::string_view> unusable_path_reason(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return "holds a NUL character";
   if (!std::filesystem::path(text).is_absolute()) return "is not an absolute path";
   return std::nullopt;
+}
+
+Status check_target_path(std::string_view text, std::string_view what) {
+  const std::optional<std::string_view> reason = unusable_path_reason(text);
+  if (!reason) return {};
+  return make_error("the " + std::string(what) + " \"" +
+                    base::replace_all(std::string(text), std::string_view("\0", 1), "\\0") + "\" " +
+                    std::string(*reason));
 }
 
 namespace {
@@ -428,10 +437,17 @@ std::string too_large_text(std::uint64_t max_bytes) {
   return "is larger than " + bound + ", the most that is read of such a file";
 }
 
-Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+namespace {
+
+// read_regular_file's work; none for a missing file only when `missing_is_none`.
+Result<std::optional<std::string>> read_regular(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                                bool missing_is_none) {
   // Opened without waiting, so that a FIFO cannot hold the reader before it is refused.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return last_error();
+  if (fd < 0) {
+    if (missing_is_none && errno == ENOENT) return std::optional<std::string>();
+    return last_error();
+  }
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     const Error error = last_error();
@@ -448,9 +464,23 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::ui
   }
   Result<std::string> content = read_descriptor(fd, max_bytes);
   ::close(fd);
+  if (!content) return content.error();
   // A file that grew while it was read.
-  if (content && content->size() > max_bytes) return make_error(too_large_text(max_bytes));
-  return content;
+  if (content->size() > max_bytes) return make_error(too_large_text(max_bytes));
+  return std::optional<std::string>(std::move(content).value());
+}
+
+}  // namespace
+
+Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  Result<std::optional<std::string>> content = read_regular(path, max_bytes, false);
+  if (!content) return content.error();
+  return std::move(**content);
+}
+
+Result<std::optional<std::string>> read_regular_file_if_present(const std::filesystem::path& path,
+                                                                std::uint64_t max_bytes) {
+  return read_regular(path, max_bytes, true);
 }
 
 bool is_atomic_write_temp_name(std::string_view file_name) {
@@ -502,11 +532,18 @@ bool is_file_name_part(std::string_view text) {
   return true;
 }
 
-std::optional<std::string> keep_unreadable_aside(const std::filesystem::path& file,
+std::optional<std::string> keep_unreadable_aside(const std::filesystem::path& file, std::uint64_t max_bytes,
                                                  const std::function<bool(std::string_view)>& readable) {
   if (!readable) return std::nullopt;
-  Result<std::string> current = read_file(file);
-  if (!current || readable(*current)) return std::nullopt;
+  Result<std::optional<std::string>> current = read_regular_file_if_present(file, max_bytes);
+  if (current && (!current->has_value() || readable(**current))) return std::nullopt;
+  // Any other failure to read (no permission, say) leaves the file where it is, and so does a
+  // folder in its place: the write fails on it and says so.
+  if (!current && current.message() != kNotRegularFile && current.message() != too_large_text(max_bytes)) {
+    return std::nullopt;
+  }
+  std::error_code folder_error;
+  if (!current && std::filesystem::is_directory(file, folder_error)) return std::nullopt;
   std::filesystem::path corrupt = file;
   corrupt += ".corrupt";
   std::error_code ec;

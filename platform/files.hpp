@@ -54,6 +54,10 @@ Result<std::string> read_file(const std::filesystem::path& path);
 inline constexpr std::string_view kNotRegularFile = "is not a regular file";
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
+// As read_regular_file, with none when nothing is at the path (or a link there leads nowhere).
+Result<std::optional<std::string>> read_regular_file_if_present(const std::filesystem::path& path,
+                                                                std::uint64_t max_bytes);
+
 // "is larger than 64 MB, the most that is read of such a file": the refusal of a file past its bound.
 std::string too_large_text(std::uint64_t max_bytes);
 
@@ -78,6 +82,10 @@ Status create_folders_inside(const std::filesystem::path& folder, const std::fil
 // "is empty", "holds a NUL character", "is not an absolute path".
 std::optional<std::string_view> unusable_path_reason(std::string_view text);
 
+// A path argument naming a place to write, refused with its reason: "the <what> \"<path>\"
+// <reason>", a NUL shown as "\0".
+Status check_target_path(std::string_view text, std::string_view what);
+
 // The system's description of an errno value ("No such file or directory").
 std::string system_error_text(int error_number);
 
@@ -98,9 +106,11 @@ std::error_code rename_no_replace(const std::filesystem::path& from, const std::
 // 1+ ASCII letters, digits, "-" and "_": safe as a part of a file name.
 bool is_file_name_part(std::string_view text);
 
-// Before a write replaces `file`: when it exists and `readable` refuses its content, moves it to
+// Before a write replaces `file`: when it exists and `readable` refuses its content, or it is no
+// regular file (a FIFO, a device; a folder is left alone) or larger than `max_bytes` (read as by
+// read_regular_file), moves it to
 // "<name>.corrupt" (replacing an older one). Answers the line to log when it found such a file.
-std::optional<std::string> keep_unreadable_aside(const std::filesystem::path& file,
+std::optional<std::string> keep_unreadable_aside(const std::filesystem::path& file, std::uint64_t max_bytes,
                                                  const std::function<bool(std::string_view)>& readable);
 
 }  // namespace norvi::platform

@@ -78,7 +78,7 @@ std::optional<CardFileParts> split_card_file(std::string_view text) {
 }
 
 StoreResult<CardDocument> read_card_file(const fs::path& path) {
-  StoreResult<std::string> text = read_utf8_file(path);
+  StoreResult<std::string> text = read_utf8_file(path, model::ProjectFileKind::card);
   if (!text) return text.error();
   return card_file_document(path, *text);
 }

@@ -30,6 +30,7 @@
 #include "core/base/text.hpp"
 #include "core/json/writer.hpp"
 #include "core/model/fields.hpp"
+#include "core/model/read_budgets.hpp"
 #include "core/records/project_file_board.hpp"
 #include "core/records/project_file_card.hpp"
 #include "core/records/project_file_fields.hpp"
@@ -112,12 +113,12 @@ StoreResult<ReadFolder> read_folder(const fs::path& root, const KnownCardDocumen
   if (!fs::is_regular_file(manifest_file, ec)) return ProjectStoreError::not_a_project(root);
 
   ReadFolder read;
-  StoreResult<json::Value> manifest = read_json_document(manifest_file);
+  StoreResult<json::Value> manifest = read_json_document(manifest_file, model::ProjectFileKind::manifest);
   if (!manifest) return manifest.error();
   read.documents.manifest = std::move(*manifest);
   read.documents.fields = empty_fields_document();
   if (fs::is_regular_file(fields_path(root), ec)) {
-    StoreResult<json::Value> fields = read_json_document(fields_path(root));
+    StoreResult<json::Value> fields = read_json_document(fields_path(root), model::ProjectFileKind::fields);
     if (!fields) return fields.error();
     read.documents.fields = std::move(*fields);
   }
@@ -140,12 +141,14 @@ StoreResult<ReadFolder> read_folder(const fs::path& root, const KnownCardDocumen
     read.*listing.files = std::move(*files);
   }
 
-  if (StoreStatus boards = read_each(read.board_files, known_board, read_json_document, read.documents.boards);
-      !boards) {
+  const auto read_board = [](const fs::path& path) {
+    return read_json_document(path, model::ProjectFileKind::board);
+  };
+  if (StoreStatus boards = read_each(read.board_files, known_board, read_board, read.documents.boards); !boards) {
     return boards.error();
   }
   for (auto it = read.filter_files.begin(); it != read.filter_files.end();) {
-    StoreResult<json::Value> filter = read_json_document(it->second);
+    StoreResult<json::Value> filter = read_json_document(it->second, model::ProjectFileKind::filter);
     const json::Value* id = filter ? filter->find("id") : nullptr;
     if (!id || !id->is_string()) {
       read.skipped_filter_stems.insert(stem_key(it->first));
@@ -350,7 +353,7 @@ StoreStatus keep_unreadable_fields(const fs::path& root) {
   const fs::path path = fields_path(root);
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return {};
-  Result<std::string> old = platform::read_file(path);
+  Result<std::string> old = platform::read_regular_file(path, model::read_budget(model::ProjectFileKind::fields));
   if (!old) return io_error_at_path(path, old.message());
   fs::path corrupt = path;
   corrupt += ".corrupt";

@@ -16,6 +16,7 @@
 #include "aids/text/file_stems.hpp"
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
+#include "core/model/read_budgets.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::store {
@@ -77,23 +78,23 @@ StoreStatus ensure_project_folders(const fs::path& root) {
   return {};
 }
 
-StoreResult<std::string> read_utf8_file(const fs::path& path) {
-  Result<std::string> bytes = platform::read_file(path);
+StoreResult<std::string> read_utf8_file(const fs::path& path, model::ProjectFileKind kind) {
+  Result<std::string> bytes = platform::read_regular_file(path, model::read_budget(kind));
   if (!bytes) return io_error_at_path(path, bytes.message());
   if (!base::is_valid_utf8(*bytes)) return io_error_at_path(path, std::string(kNotUtf8));
   return std::move(bytes).value();
 }
 
-StoreResult<json::Value> read_json_document(const fs::path& path) {
-  StoreResult<std::string> text = read_utf8_file(path);
+StoreResult<json::Value> read_json_document(const fs::path& path, model::ProjectFileKind kind) {
+  StoreResult<std::string> text = read_utf8_file(path, kind);
   if (!text) return text.error();
   Result<json::Value> value = json::parse_json_value(*text);
   if (!value) return ProjectStoreError::invalid("JSON", path, value.message());
   return std::move(value).value();
 }
 
-std::optional<std::string> read_entity_id(const fs::path& path) {
-  StoreResult<json::Value> document = read_json_document(path);
+std::optional<std::string> read_entity_id(const fs::path& path, model::ProjectFileKind kind) {
+  StoreResult<json::Value> document = read_json_document(path, kind);
   if (!document) return std::nullopt;
   const json::Value* id = document->find("id");
   if (id == nullptr || !id->is_string()) return std::nullopt;

@@ -17,6 +17,7 @@
 
 #include "core/json/value.hpp"
 #include "core/model/project_layout.hpp"
+#include "core/model/read_budgets.hpp"
 #include "platform/files.hpp"
 #include "store/project_store.hpp"
 
@@ -51,15 +52,20 @@ StoreResult<std::filesystem::path> project_folder(const std::filesystem::path& r
 // file in the way, a folder leading outside the root) is `Access` for that folder.
 StoreStatus ensure_project_folders(const std::filesystem::path& root);
 
-// The whole file as UTF-8 text; `Access` when it cannot be read or is not UTF-8 ("stream did
-// not contain valid UTF-8").
-StoreResult<std::string> read_utf8_file(const std::filesystem::path& path);
+// The whole file as UTF-8 text; `Access` when it cannot be read, is no regular file ("is not a
+// regular file"), is larger than the bound of its kind (model/read_budgets.hpp) or is not UTF-8
+// ("stream did not contain valid UTF-8").
+StoreResult<std::string> read_utf8_file(const std::filesystem::path& path, model::ProjectFileKind kind);
 
 // A file parsed as one JSON value; `Access` as above, `Invalid` "JSON" for a parse failure.
-StoreResult<json::Value> read_json_document(const std::filesystem::path& path);
+StoreResult<json::Value> read_json_document(const std::filesystem::path& path, model::ProjectFileKind kind);
 
-// The top-level string "id" of a JSON file, or none; never fails.
-std::optional<std::string> read_entity_id(const std::filesystem::path& path);
+// The top-level string "id" of a JSON file of that kind, or none; never fails.
+std::optional<std::string> read_entity_id(const std::filesystem::path& path, model::ProjectFileKind kind);
+template <model::ProjectFileKind kind>
+std::optional<std::string> read_entity_id_of(const std::filesystem::path& path) {
+  return read_entity_id(path, kind);
+}
 
 // Replaces the file whole (temporary file and rename); `Access` for the path on failure.
 StoreStatus write_text_file(const std::filesystem::path& path, std::string_view text);

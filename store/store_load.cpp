@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/model/text_rules.hpp"
+#include "core/model/read_budgets.hpp"
 #include "core/records/project_file_board.hpp"
 #include "core/records/project_file_card.hpp"
 #include "core/records/project_file_fields.hpp"
@@ -33,11 +34,12 @@ namespace {
 // unless an identical copy is there already.
 void keep_unreadable_fields(const fs::path& root, const StoreLog& log) {
   const fs::path path = fields_path(root);
-  Result<std::string> bytes = platform::read_file(path);
+  const std::uint64_t bound = model::read_budget(model::ProjectFileKind::fields);
+  Result<std::string> bytes = platform::read_regular_file(path, bound);
   if (!bytes) return;
   fs::path corrupt = path;
   corrupt += ".corrupt";
-  if (Result<std::string> kept = platform::read_file(corrupt); kept && *kept == *bytes) return;
+  if (Result<std::string> kept = platform::read_regular_file(corrupt, bound); kept && *kept == *bytes) return;
   Status written = platform::write_file_atomically(corrupt, *bytes);
   if (log) {
     log(written ? "project store: " + path.string() + " is not a field catalogue; kept a copy as " +
@@ -262,7 +264,7 @@ StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_
 
 bool BoardFileContent::read(const fs::path& path) {
   document.reset();
-  StoreResult<json::Value> value = read_json_document(path);
+  StoreResult<json::Value> value = read_json_document(path, model::ProjectFileKind::board);
   if (!value) return false;
   Result<records::BoardDto> dto = records::board_dto_from_value(*value);
   sound = dto && !timeline_problem(records::board_from_dto(std::move(dto).value()));
@@ -334,13 +336,13 @@ BodiesByCard bodies_by_card(const KeptCardFiles::ByStem& files) {
 bool hydrate_from_kept_files(const fs::path& root, model::Project& project, KeptFolders& kept) {
   std::error_code ec;
   if (!fs::is_regular_file(manifest_path(root), ec)) return false;
-  StoreResult<json::Value> manifest = read_json_document(manifest_path(root));
+  StoreResult<json::Value> manifest = read_json_document(manifest_path(root), model::ProjectFileKind::manifest);
   if (!manifest || read_schema_version(*manifest) != PROJECT_FORMAT_VERSION ||
       !records::manifest_from_value(*manifest)) {
     return false;
   }
   if (fs::is_regular_file(fields_path(root), ec)) {
-    StoreResult<json::Value> fields = read_json_document(fields_path(root));
+    StoreResult<json::Value> fields = read_json_document(fields_path(root), model::ProjectFileKind::fields);
     if (!fields || !records::fields_catalog_from_value(*fields)) return false;
   }
   StoreResult<fs::path> boards = project_folder(root, kBoardsFolder);

@@ -51,7 +51,7 @@ template <>
 struct EntityKind<model::Board> {
   static constexpr std::string_view folder = kBoardsFolder;
   static constexpr std::string_view extension = kJsonExtension;
-  static constexpr IdReader read_id = &read_entity_id;
+  static constexpr IdReader read_id = &read_entity_id_of<model::ProjectFileKind::board>;
   static const std::string& base(const model::Board& board) { return board.name; }
   static StoreResult<std::string> text(const fs::path&, const model::Board& board) {
     return records::board_dto_to_pretty_text(records::board_dto_from_board(board)) + "\n";
@@ -62,7 +62,7 @@ template <>
 struct EntityKind<model::SavedFilter> {
   static constexpr std::string_view folder = kFiltersFolder;
   static constexpr std::string_view extension = kJsonExtension;
-  static constexpr IdReader read_id = &read_entity_id;
+  static constexpr IdReader read_id = &read_entity_id_of<model::ProjectFileKind::filter>;
   static const std::string& base(const model::SavedFilter& filter) { return filter.name; }
   static StoreResult<std::string> text(const fs::path&, const model::SavedFilter& filter) {
     return records::filter_dto_to_pretty_text(records::filter_dto_from_saved_filter(filter)) + "\n";
@@ -708,13 +708,14 @@ StoreStatus remove_card_file(const fs::path& root, std::string_view card_id, Rem
 
 StoreStatus remove_board_file(const fs::path& root, std::string_view board_id, Removal removal,
                               platform::Trash* trash) {
-  return remove_entity_file(root, kBoardsFolder, kJsonExtension, &read_entity_id, board_id,
+  return remove_entity_file(root, kBoardsFolder, kJsonExtension, &read_entity_id_of<model::ProjectFileKind::board>, board_id,
                             "board " + std::string(board_id) + " has no file", removal, trash);
 }
 
 StoreStatus remove_filter_file(const fs::path& root, std::string_view filter_id, Removal removal,
                                platform::Trash* trash) {
-  return remove_entity_file(root, kFiltersFolder, kJsonExtension, &read_entity_id, filter_id,
+  return remove_entity_file(root, kFiltersFolder, kJsonExtension, &read_entity_id_of<model::ProjectFileKind::filter>,
+                            filter_id,
                             "filter " + std::string(filter_id) + " has no file", removal, trash);
 }
 

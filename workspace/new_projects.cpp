@@ -96,15 +96,13 @@ const StarterCard* find_starter_card(std::string_view template_id) {
   return nullptr;
 }
 
-// A new project's parent folder must be absolute: a relative one would be resolved against
-// whatever folder the process happens to run in.
+// A new project's parent folder must be whole and absolute: a relative one would be resolved
+// against whatever folder the process happens to run in.
 WorkspaceStatus check_parent_folder(const fs::path& parent) {
-  if (parent.native().find('\0') != std::string::npos) {
-    return WorkspaceError::message("the parent folder's path holds a NUL character");
+  if (Status usable = platform::check_target_path(parent.native(), "parent folder"); !usable) {
+    return WorkspaceError::message(usable.message());
   }
-  if (parent.is_absolute()) return {};
-  return WorkspaceError::message(
-      fmt::format("the parent folder \"{}\" is not an absolute path", root_display_text(parent)));
+  return {};
 }
 
 // A blank project: one Story board, its default board.
@@ -231,6 +229,7 @@ WorkspaceResult<WorkspaceState> Workspace::create_project_with(std::string_view 
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     WorkspaceResult<std::string> trimmed = check_project_name(name);
     if (!trimmed) return trimmed.error();
+    if (WorkspaceStatus placed = check_parent_folder(parent); !placed) return placed.error();
     const fs::path target = parent / *trimmed;
     if (path_taken(target)) return WorkspaceError::message(fmt::format("{} already exists", target.string()));
 

@@ -10,6 +10,7 @@
 #include "core/json/read.hpp"
 #include "core/json/writer.hpp"
 #include "core/model/project_layout.hpp"
+#include "core/model/read_budgets.hpp"
 #include "platform/files.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/workspace.hpp"
@@ -24,7 +25,7 @@ using model::layout::kSideFolder;
 
 // Moves an unreadable file aside so that the write about to replace it keeps a copy.
 void keep_unreadable(const fs::path& file, const SideFileCheck& readable, platform::DiagnosticLog* log) {
-  std::optional<std::string> line = platform::keep_unreadable_aside(file, readable);
+  std::optional<std::string> line = platform::keep_unreadable_aside(file, model::read_budget(model::ProjectFileKind::side_file), readable);
   if (line && log != nullptr) (void)log->append_log_line(*line);
 }
 
@@ -67,7 +68,7 @@ store::StoreResult<std::optional<std::string>> read_side_file(const fs::path& ro
   if (!platform::resolves_inside(file, root)) {
     return store::ProjectStoreError::access(file, "the file lies outside the project folder");
   }
-  Result<std::string> text = platform::read_file(file);
+  Result<std::string> text = platform::read_regular_file(file, model::read_budget(model::ProjectFileKind::side_file));
   if (!text) return store::ProjectStoreError::access(file, text.error().message);
   return std::optional<std::string>(std::move(text).value());
 }

@@ -7,6 +7,7 @@
 #include "ai/providers/system_texts.hpp"
 #include "ai/tools/catalogue.hpp"
 #include "core/json/writer.hpp"
+#include "core/model/text_rules.hpp"
 
 namespace norvi::ai {
 
@@ -18,8 +19,8 @@ using json::Value;
 
 ChatLoopOutcome message(std::string text) { return ProviderFailure(FailureMessage{std::move(text)}); }
 
-// Appends a tool round's two turns: the model's calls under its role, then the user's turn
-// carrying their results, both under the family's key ("content" or "parts").
+// Appends a tool round's two turns: the model's text and calls under its role, then the user's
+// turn carrying their results, both under the family's key ("content" or "parts").
 void append_round_turns(std::vector<Value>& conversation, std::string_view model_role, std::string_view key,
                         Array calls, Array results) {
   Object model;
@@ -49,7 +50,10 @@ class Family {
   virtual HttpRequest request(const std::vector<Value>& conversation) const = 0;
   virtual SseHandler handler() const = 0;
   virtual bool drops_unnamed() const { return false; }
-  virtual void append_round(std::vector<Value>& conversation, const std::vector<RanCall>& calls) const = 0;
+  // The round's turns: the text the model sent before its calls (kept, so that the model reads
+  // its own words again), the calls and their results.
+  virtual void append_round(std::vector<Value>& conversation, const std::string& text,
+                            const std::vector<RanCall>& calls) const = 0;
 };
 
 class OpenAiFamily final : public Family {
@@ -71,7 +75,8 @@ class OpenAiFamily final : public Family {
     return request;
   }
   SseHandler handler() const override { return handle_openai_sse_event; }
-  void append_round(std::vector<Value>& conversation, const std::vector<RanCall>& calls) const override {
+  void append_round(std::vector<Value>& conversation, const std::string& text,
+                    const std::vector<RanCall>& calls) const override {
     Array entries;
     for (const RanCall& ran : calls) {
       Object function;
@@ -85,7 +90,7 @@ class OpenAiFamily final : public Family {
     }
     Object assistant;
     assistant.set("role", "assistant");
-    assistant.set("content", nullptr);
+    assistant.set("content", text.empty() ? Value(nullptr) : Value(text));
     assistant.set("tool_calls", std::move(entries));
     conversation.push_back(std::move(assistant));
     for (const RanCall& ran : calls) {
@@ -123,9 +128,16 @@ class AnthropicFamily final : public Family {
   }
   SseHandler handler() const override { return handle_anthropic_sse_event; }
   bool drops_unnamed() const override { return true; }
-  void append_round(std::vector<Value>& conversation, const std::vector<RanCall>& calls) const override {
+  void append_round(std::vector<Value>& conversation, const std::string& text,
+                    const std::vector<RanCall>& calls) const override {
     Array uses;
     Array results;
+    if (!text.empty()) {
+      Object block;
+      block.set("type", "text");
+      block.set("text", text);
+      uses.push_back(std::move(block));
+    }
     for (const RanCall& ran : calls) {
       Object use;
       use.set("type", "tool_use");
@@ -155,7 +167,6 @@ class GeminiFamily final : public Family {
       : input_(input), system_(gemini_system_text(input.system_text, input.context)) {
     address_ = input.provider.endpoint + "/models/" + percent_encode(input.provider.model) +
                ":streamGenerateContent?alt=sse";
-    if (!is_sign_in(input.credential)) address_ += "&key=" + percent_encode(credential_token(*input.credential));
   }
   std::vector<Value> first_conversation() const override { return gemini_contents(input_.message, input_.context); }
   HttpRequest request(const std::vector<Value>& conversation) const override {
@@ -164,15 +175,19 @@ class GeminiFamily final : public Family {
     body.set("tools", gemini_function_declarations(ai_tool_catalogue()));
     body.set("contents", Array(conversation));
     HttpRequest request = json_post_request(address_, body);
-    if (is_sign_in(input_.credential)) {
-      request.headers.push_back({"Authorization", "Bearer " + credential_token(*input_.credential)});
-    }
+    add_gemini_auth_header(request, *input_.credential);
     return request;
   }
   SseHandler handler() const override { return handle_gemini_sse_event; }
-  void append_round(std::vector<Value>& conversation, const std::vector<RanCall>& calls) const override {
+  void append_round(std::vector<Value>& conversation, const std::string& text,
+                    const std::vector<RanCall>& calls) const override {
     Array call_parts;
     Array response_parts;
+    if (!text.empty()) {
+      Object part;
+      part.set("text", text);
+      call_parts.push_back(std::move(part));
+    }
     for (const RanCall& ran : calls) {
       Object function_call;
       function_call.set("name", ran.call.name);
@@ -182,7 +197,7 @@ class GeminiFamily final : public Family {
       call_parts.push_back(std::move(call_part));
       Object function_response;
       function_response.set("name", ran.call.name);
-      function_response.set("response", ran.result);
+      function_response.set("response", gemini_function_response(ran.result));
       Object response_part;
       response_part.set("functionResponse", std::move(function_response));
       response_parts.push_back(std::move(response_part));
@@ -196,9 +211,15 @@ class GeminiFamily final : public Family {
   std::string address_;
 };
 
+// The arguments a call was sent with: the JSON value its text holds (no text or null: no
+// arguments, {}), or, when the text is no JSON, the text itself, which the dispatcher refuses as
+// it refuses any arguments that are no object.
 Value arguments_value(const std::string& text) {
+  if (model::trim_white_space(text).empty()) return Value(Object{});
   Result<Value> parsed = json::parse_json_value(text);
-  return parsed ? *std::move(parsed) : Value(Object{});
+  if (!parsed) return Value(text);
+  if (parsed->is_null()) return Value(Object{});
+  return *std::move(parsed);
 }
 
 // The tool round, the same for every family.
@@ -237,9 +258,11 @@ ChatLoopOutcome run_rounds(const ChatLoopInput& input, const Family& family) {
       std::optional<Value> result = run_tool_step(call.id, call.name, arguments, input.provider, input.scope,
                                                   input.tool_state, input.sink);
       if (!result) return message("cancelled");
+      // The call goes back to the model as it ran; arguments that were refused stand as none.
+      if (!arguments.is_object()) arguments = Value(Object{});
       ran.push_back(RanCall{call, std::move(arguments), *std::move(result)});
     }
-    family.append_round(memory.conversation, ran);
+    family.append_round(memory.conversation, turn.text, ran);
   }
 }
 

@@ -31,6 +31,9 @@ struct StreamedTurn {
   bool saw_text_delta = false;
   // Any family: some answer text reached the window.
   bool saw_text = false;
+  // The answer text as the window received it, pieces joined; a tool round hands it back to the
+  // model beside its calls.
+  std::string text;
   // The provider's own failure inside the stream (an error event, a blocked answer), when one
   // came; an answer that holds nothing else ends the run as failed with it.
   std::optional<std::string> provider_failure;

@@ -1,8 +1,5 @@
 #include "ai/conversations/conversation_store.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +17,7 @@
 #include "core/json/read.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/project_layout.hpp"
+#include "core/model/read_budgets.hpp"
 #include "core/model/text_rules.hpp"
 #include "platform/files.hpp"
 
@@ -38,28 +36,11 @@ fs::path folder_of(const fs::path& root) {
   return root / model::layout::kSideFolder / model::layout::kConversationsFolder;
 }
 
-// The whole file, none when it does not exist, or the I/O failure text.
-Result<std::optional<std::string>> read_file_if_present(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return make_error(io_failure_text(path, std::error_code(errno, std::generic_category())));
-  }
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::error_code error(errno, std::generic_category());
-      ::close(fd);
-      return make_error(io_failure_text(path, error));
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return std::optional<std::string>(std::move(text));
+// The whole file within its kind's bound, none when it does not exist, or "<path>: <reason>".
+Result<std::optional<std::string>> read_file_if_present(const fs::path& path, model::ProjectFileKind kind) {
+  Result<std::optional<std::string>> text = platform::read_regular_file_if_present(path, model::read_budget(kind));
+  if (!text) return make_error(fmt::format("{}: {}", path.string(), text.message()));
+  return text;
 }
 
 Status write_file(const fs::path& path, std::string_view bytes) {
@@ -129,12 +110,13 @@ bool is_body_key(std::string_view key) {
 // ids of the folder's conversation files, so that no conversation drops out of the index.
 IndexForChange read_conversation_index_for_change(const fs::path& root, platform::DiagnosticLog* log) {
   const fs::path path = conversation_index_path(root);
-  Result<std::optional<std::string>> text = read_file_if_present(path);
+  Result<std::optional<std::string>> text = read_file_if_present(path, model::ProjectFileKind::conversation_index);
   if (text && !text->has_value()) return {};
   if (text) {
     if (auto index = records::parse_conversation_index_json(**text)) return {std::move(index->ids), false};
   }
-  std::optional<std::string> kept = platform::keep_unreadable_aside(path, [](std::string_view) { return false; });
+  std::optional<std::string> kept = platform::keep_unreadable_aside(
+      path, model::read_budget(model::ProjectFileKind::conversation_index), [](std::string_view) { return false; });
   if (kept && log) (void)log->append_log_line(*kept);
   return {ids_for_unreadable_index(root), true};
 }
@@ -161,7 +143,8 @@ Result<fs::path> conversation_path(const fs::path& root, std::string_view id) {
 }
 
 std::vector<std::string> read_conversation_index(const fs::path& root) {
-  Result<std::optional<std::string>> text = read_file_if_present(conversation_index_path(root));
+  Result<std::optional<std::string>> text =
+      read_file_if_present(conversation_index_path(root), model::ProjectFileKind::conversation_index);
   if (!text || !text->has_value()) return {};
   Result<records::ConversationIndex> index = records::parse_conversation_index_json(**text);
   if (!index) return {};
@@ -176,7 +159,7 @@ Status write_conversation_index(const fs::path& root, const std::vector<std::str
 Result<std::optional<StoredConversation>> read_conversation(const fs::path& root, std::string_view id) {
   Result<fs::path> path = conversation_path(root, id);
   if (!path) return path.error();
-  Result<std::optional<std::string>> text = read_file_if_present(*path);
+  Result<std::optional<std::string>> text = read_file_if_present(*path, model::ProjectFileKind::conversation);
   if (!text) return text.error();
   if (!text->has_value()) return std::optional<StoredConversation>();
   auto file = json::from_text<records::StoredConversationFile>(**text);

@@ -8,7 +8,7 @@
 // follows no redirect.
 //
 // No failure of this client ever quotes the request's address, its headers or its body: an
-// address may carry a key (Gemini's "?key=").
+// address may carry a secret.
 
 #include <atomic>
 #include <chrono>

@@ -40,14 +40,21 @@ std::string join_lines(const std::vector<std::string>& lines) {
 // What the pass decided for one conversation.
 enum class Outcome { extracted, skipped };
 
-Result<Outcome> examine(const fs::path& root, const records::ConversationSummary& summary, std::int64_t now) {
+// A conversation whose file cannot be read (its id names no file of the folder, or the file is
+// unreadable, too large or no regular file) is passed over with a line in `log`, so that it
+// stops none of the others; it is not recorded, and the next pass tries it again.
+Result<Outcome> examine(const fs::path& root, const records::ConversationSummary& summary, std::int64_t now,
+                        platform::DiagnosticLog* log) {
   Result<MemoryState> state = read_memory_state(root);
   if (!state) return state.error();
   if (state->extracted.contains(summary.id)) return Outcome::skipped;
   const std::optional<std::int64_t> updated = aids::parse_iso_timestamp_ms(summary.updated_at);
   if (!updated || now - *updated < kMemoryQuietMs) return Outcome::skipped;
   Result<std::optional<records::StoredConversation>> read = read_conversation(root, summary.id);
-  if (!read) return read.error();
+  if (!read) {
+    if (log) (void)log->append_log_line("memory pass skipped an unreadable conversation: " + read.message());
+    return Outcome::skipped;
+  }
   if (!read->has_value()) return Outcome::skipped;
   const records::StoredConversation& conversation = **read;
 
@@ -127,7 +134,7 @@ Result<json::Value> extract_project_memory(const fs::path& root, platform::Diagn
   std::uint64_t extracted = 0;
   std::uint64_t skipped = 0;
   for (const records::ConversationSummary& summary : *summaries) {
-    Result<Outcome> outcome = examine(root, summary, now);
+    Result<Outcome> outcome = examine(root, summary, now, log);
     if (!outcome) return outcome.error();
     ++(*outcome == Outcome::extracted ? extracted : skipped);
   }

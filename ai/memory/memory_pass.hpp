@@ -38,7 +38,9 @@ std::vector<std::string> format_memory_lines(const std::vector<std::string>& tex
 std::vector<std::string> collect_bullet_lines(std::string_view text);
 
 // {"extracted": n, "skipped": m}. `now_ms` stands in for the clock (tests); none reads it.
-// Unreadable conversation files are left out of the list with a line in `log`.
+// Unreadable conversation files are left out of the list with a line in `log`, and so is a
+// listed conversation whose file cannot be read when it is examined (an id naming no file of the
+// folder among them): one bad file stops none of the others.
 Result<json::Value> extract_project_memory(const std::filesystem::path& root, platform::DiagnosticLog* log = nullptr,
                                            std::optional<std::int64_t> now_ms = std::nullopt);
 

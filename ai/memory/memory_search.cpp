@@ -78,7 +78,7 @@ Result<json::Value> read_project_memory_view(const fs::path& root, std::string_v
   std::error_code error;
   const fs::file_status status = fs::status(note, error);
   if (error || !fs::exists(status)) return make_error(missing);
-  Result<std::string> text = read_text_or_empty(note);
+  Result<std::string> text = read_text_or_empty(note, model::ProjectFileKind::memory_evidence);
   if (!text) return text.error();
   json::Value answer = read_answer(*text, "evidence");
   answer.as_object().set("id", json::Value(target));
@@ -123,7 +123,7 @@ Result<json::Value> search_project_memory(const fs::path& root, std::string_view
   if (fs::is_directory(evidence, error)) {
     for (const fs::directory_entry& entry : fs::directory_iterator(evidence, error)) {
       if (entry.path().extension().string() != ".md") continue;
-      Result<std::string> note = read_text_or_empty(entry.path());
+      Result<std::string> note = read_text_or_empty(entry.path(), model::ProjectFileKind::memory_evidence);
       const std::string text = note ? std::move(note).value() : std::string();
       if (!holds_every_word(text, words)) continue;
       const std::string stem = entry.path().stem().string();

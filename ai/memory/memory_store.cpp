@@ -15,6 +15,7 @@
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/project_layout.hpp"
+#include "core/model/read_budgets.hpp"
 #include "core/model/text_rules.hpp"
 #include "platform/files.hpp"
 
@@ -74,11 +75,11 @@ Status write_memory_file_atomic(const fs::path& path, std::string_view bytes) {
   return {};
 }
 
-Result<std::string> read_text_or_empty(const fs::path& path) {
+Result<std::string> read_text_or_empty(const fs::path& path, model::ProjectFileKind kind) {
   std::error_code error;
   (void)fs::status(path, error);
   if (error || !fs::exists(path, error)) return std::string();
-  Result<std::string> text = platform::read_file(path);
+  Result<std::string> text = platform::read_regular_file(path, model::read_budget(kind));
   if (!text) return make_error(fmt::format("read {}: {}", path.string(), text.message()));
   if (!base::is_valid_utf8(*text)) {
     return make_error(fmt::format("read {}: stream did not contain valid UTF-8", path.string()));
@@ -95,7 +96,7 @@ Result<MemoryState> read_memory_state(const fs::path& root) {
     state.schema_version = records::kMemoryStateSchemaVersion;
     return state;
   }
-  Result<std::string> text = read_text_or_empty(path);
+  Result<std::string> text = read_text_or_empty(path, model::ProjectFileKind::memory_state);
   if (!text) return text.error();
   Result<MemoryState> state = records::parse_memory_state_json(*text);
   if (!state) return make_error(fmt::format("memory state decode {}: {}", path.string(), state.message()));
@@ -141,7 +142,7 @@ std::string truncate_memory_text(std::string_view text) {
 }
 
 Result<std::string> read_memory_summary(const fs::path& root) {
-  Result<std::string> text = read_text_or_empty(memory_summary_path(root));
+  Result<std::string> text = read_text_or_empty(memory_summary_path(root), model::ProjectFileKind::memory_summary);
   if (!text) return text;
   return truncate_memory_text(*text);
 }
@@ -152,7 +153,9 @@ Status write_memory_summary(const fs::path& root, std::string_view text) {
   return write_memory_file_atomic(memory_summary_path(root), truncate_memory_text(text) + "\n");
 }
 
-Result<std::string> read_memory_facts(const fs::path& root) { return read_text_or_empty(memory_facts_path(root)); }
+Result<std::string> read_memory_facts(const fs::path& root) {
+  return read_text_or_empty(memory_facts_path(root), model::ProjectFileKind::memory_facts);
+}
 
 Status write_memory_facts(const fs::path& root, std::string_view text) {
   MemoryWriterLock lock(root);

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "core/base/result.hpp"
+#include "core/model/read_budgets.hpp"
 #include "core/records/conversation.hpp"
 
 namespace norvi::ai {
@@ -47,9 +48,9 @@ Status ensure_memory_dirs(const std::filesystem::path& root);
 // "create <parent>: ...", "write <temp>: ...", "rename <target>: ..."; a failure leaves the
 // target as it was and the temporary file where it is.
 Status write_memory_file_atomic(const std::filesystem::path& path, std::string_view bytes);
-// Empty when the file's metadata cannot be read; "read <path>: <error>" for a read failure or
-// text that is not UTF-8.
-Result<std::string> read_text_or_empty(const std::filesystem::path& path);
+// Empty when the file's metadata cannot be read; "read <path>: <error>" for a read failure, a
+// file that is not regular or is larger than its kind's bound, or text that is not UTF-8.
+Result<std::string> read_text_or_empty(const std::filesystem::path& path, model::ProjectFileKind kind);
 
 // The default state (version 1, nothing extracted, no mark) when "state.json" is missing;
 // "memory state decode <path>: <error>" when it does not parse.

@@ -52,6 +52,14 @@ void add_anthropic_headers(HttpRequest& request, const records::StoredSecret& se
   }
 }
 
+void add_gemini_auth_header(HttpRequest& request, const records::StoredSecret& secret) {
+  if (std::holds_alternative<OAuthCredential>(secret)) {
+    request.headers.push_back({"Authorization", "Bearer " + credential_token(secret)});
+  } else {
+    request.headers.push_back({"x-goog-api-key", credential_token(secret)});
+  }
+}
+
 HttpRequest json_post_request(std::string url, const json::Value& body) {
   HttpRequest request;
   request.url = std::move(url);

@@ -40,6 +40,10 @@ void add_openai_auth_header(HttpRequest& request, const AiProviderConfig& entry,
 // "anthropic-version", then "Authorization: Bearer <token>" for a sign-in credential or
 // "x-api-key: <key>" for an API key.
 void add_anthropic_headers(HttpRequest& request, const records::StoredSecret& secret);
+// "Authorization: Bearer <token>" for a sign-in credential, "x-goog-api-key: <key>" for an API
+// key; the address of a Gemini request never carries the key, as proxies and server logs keep
+// addresses.
+void add_gemini_auth_header(HttpRequest& request, const records::StoredSecret& secret);
 
 // A POST of the JSON body (compact, with the JSON content type) to the address, which carries a
 // secret and so follows no redirect.

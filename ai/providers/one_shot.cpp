@@ -45,7 +45,7 @@ const std::string* function_name(const Value& call) {
   return name != nullptr && name->is_string() ? &name->as_string() : nullptr;
 }
 
-bool catalogue_has(const std::vector<Value>& catalogue, std::string_view name) {
+bool catalogue_has(const Array& catalogue, std::string_view name) {
   if (name.empty()) return false;
   for (const Value& definition : catalogue) {
     const Value* own = definition.find("name");
@@ -54,32 +54,18 @@ bool catalogue_has(const std::vector<Value>& catalogue, std::string_view name) {
   return false;
 }
 
-Value copy_or_null(const Value& definition, std::string_view key) {
-  const Value* value = definition.find(key);
-  return value != nullptr ? *value : Value(nullptr);
-}
-
 ProviderResult<std::string> openai_complete(const Value& context, std::string_view system_text,
                                             std::string_view message, const ProviderCredential& credential,
                                             const AiConfigState& state, const AiProviderConfig& entry,
-                                            bool offer_tools) {
+                                            const Array& catalogue) {
+  const bool offer_tools = !catalogue.empty();
   const std::string url = openai_chat_url(entry);
   std::vector<Value> messages = openai_messages(system_text, message, context);
-  const std::vector<Value> catalogue = offer_tools ? state.tool_catalogue() : std::vector<Value>{};
 
   Object body;
   body.set("model", entry.model);
   body.set("messages", Array(messages));
-  if (offer_tools && !catalogue.empty()) {
-    Array tools;
-    for (const Value& definition : catalogue) {
-      Object tool;
-      tool.set("type", "function");
-      tool.set("function", definition);
-      tools.push_back(std::move(tool));
-    }
-    body.set("tools", std::move(tools));
-  }
+  if (offer_tools) body.set("tools", openai_tool_definition(catalogue));
   HttpRequest request = json_post_request(url, body);
   add_openai_auth_header(request, entry, credential);
 
@@ -103,10 +89,19 @@ ProviderResult<std::string> openai_complete(const Value& context, std::string_vi
   Object reply_content;
   reply_content.set("screenContext", screen_context(context));
   const std::string reply_text = json::to_compact_text(Value(std::move(reply_content)));
-  messages.push_back(*at_path(answer, {"choices", "[0]", "message"}));
+  // The model's message goes back with the calls that can be answered (those with an id).
+  Object said;
+  Array answerable;
   for (const Value& call : calls->as_array()) {
     const Value* id = call.find("id");
-    if (id == nullptr || !id->is_string()) continue;
+    if (id != nullptr && id->is_string()) answerable.push_back(call);
+  }
+  said.set("role", "assistant");
+  said.set("content", content != nullptr && content->is_string() ? *content : Value(nullptr));
+  said.set("tool_calls", answerable);
+  messages.push_back(std::move(said));
+  for (const Value& call : answerable) {
+    const Value* id = call.find("id");
     Object reply;
     reply.set("role", "tool");
     reply.set("tool_call_id", *id);
@@ -126,27 +121,14 @@ ProviderResult<std::string> openai_complete(const Value& context, std::string_vi
 ProviderResult<std::string> anthropic_complete(const Value& context, std::string_view system_text,
                                                std::string_view message, const ProviderCredential& credential,
                                                const AiConfigState& state, const AiProviderConfig& entry,
-                                               bool offer_tools) {
+                                               const Array& catalogue) {
   if (!credential) return ProviderFailure(FailureMessage{std::string(kAnthropicCredentialMissing)});
   Object body;
   body.set("model", entry.model);
   body.set("max_tokens", 4096);
   body.set("system", anthropic_system_text(system_text, context));
   body.set("messages", Array(anthropic_messages(message, context)));
-  if (offer_tools) {
-    const std::vector<Value> catalogue = state.tool_catalogue();
-    if (!catalogue.empty()) {
-      Array tools;
-      for (const Value& definition : catalogue) {
-        Object tool;
-        tool.set("name", copy_or_null(definition, "name"));
-        tool.set("description", copy_or_null(definition, "description"));
-        tool.set("input_schema", copy_or_null(definition, "parameters"));
-        tools.push_back(std::move(tool));
-      }
-      body.set("tools", std::move(tools));
-    }
-  }
+  if (!catalogue.empty()) body.set("tools", anthropic_tool_definition(catalogue));
   HttpRequest request = json_post_request(entry.endpoint + "/messages", body);
   add_anthropic_headers(request, *credential);
   ProviderResult<Value> answer = post(state, request);
@@ -156,21 +138,17 @@ ProviderResult<std::string> anthropic_complete(const Value& context, std::string
 
 ProviderResult<std::string> gemini_complete(const Value& context, std::string_view system_text,
                                             std::string_view message, const ProviderCredential& credential,
-                                            const AiConfigState& state, const AiProviderConfig& entry) {
+                                            const AiConfigState& state, const AiProviderConfig& entry,
+                                            const Array& catalogue) {
   if (!credential) return ProviderFailure(FailureMessage{std::string(kGeminiCredentialMissing)});
-  std::string url = entry.endpoint + "/models/" + percent_encode(entry.model) + ":generateContent";
+  const std::string url = entry.endpoint + "/models/" + percent_encode(entry.model) + ":generateContent";
   Object body;
   body.set("systemInstruction", gemini_system_instruction(gemini_system_text(system_text, context)));
   body.set("contents", Array(gemini_contents(message, context)));
-  if (is_sign_in(credential)) {
-    HttpRequest request = json_post_request(url, body);
-    request.headers.push_back({"Authorization", "Bearer " + credential_token(*credential)});
-    ProviderResult<Value> answer = post(state, request);
-    if (auto* failure = std::get_if<ProviderFailure>(&answer)) return *failure;
-    return text_at(std::get<Value>(answer), {"candidates", "[0]", "content", "parts", "[0]", "text"});
-  }
-  url += "?key=" + percent_encode(credential_token(*credential));
-  ProviderResult<Value> answer = post(state, json_post_request(url, body));
+  if (!catalogue.empty()) body.set("tools", gemini_function_declarations(catalogue));
+  HttpRequest request = json_post_request(url, body);
+  add_gemini_auth_header(request, *credential);
+  ProviderResult<Value> answer = post(state, request);
   if (auto* failure = std::get_if<ProviderFailure>(&answer)) return *failure;
   return text_at(std::get<Value>(answer), {"candidates", "[0]", "content", "parts", "[0]", "text"});
 }
@@ -182,20 +160,20 @@ std::string with_reconnect(std::string_view lead) { return std::string(lead) + s
 ProviderResult<std::string> provider_complete_once(const Value& context, std::string_view system_text,
                                                    std::string_view message, const ProviderCredential& credential,
                                                    const AiConfigState& state, const AiProviderConfig& entry,
-                                                   bool offer_tools) {
+                                                   const Array& tools) {
   switch (entry.kind) {
     case AiProviderKind::Anthropic:
-      return anthropic_complete(context, system_text, message, credential, state, entry, offer_tools);
+      return anthropic_complete(context, system_text, message, credential, state, entry, tools);
     case AiProviderKind::Gemini:
-      return gemini_complete(context, system_text, message, credential, state, entry);
+      return gemini_complete(context, system_text, message, credential, state, entry, tools);
     default:
-      return openai_complete(context, system_text, message, credential, state, entry, offer_tools);
+      return openai_complete(context, system_text, message, credential, state, entry, tools);
   }
 }
 
 Result<std::string> complete_with_provider(AiConfigState& state, std::string_view provider_id,
                                            std::string_view task_prompt, std::string_view message,
-                                           const Value& context, bool offer_tools) {
+                                           const Value& context, const Array& tools) {
   const std::string system_text = voice_and_language_wrap(task_prompt);
   const std::optional<AiProviderConfig> entry = find_provider(state.snapshot(), provider_id);
   if (!entry) return make_error(std::string(kNoProviderConfigured));
@@ -204,7 +182,7 @@ Result<std::string> complete_with_provider(AiConfigState& state, std::string_vie
   const ProviderCredential credential = std::move(loaded).value();
 
   ProviderResult<std::string> first =
-      provider_complete_once(context, system_text, message, credential, state, *entry, offer_tools);
+      provider_complete_once(context, system_text, message, credential, state, *entry, tools);
   if (auto* text = std::get_if<std::string>(&first)) return std::move(*text);
   const ProviderFailure& failure = std::get<ProviderFailure>(first);
   if (const auto* shown = std::get_if<FailureMessage>(&failure)) return make_error(shown->text);
@@ -213,7 +191,7 @@ Result<std::string> complete_with_provider(AiConfigState& state, std::string_vie
   Result<OAuthCredential> renewed = renew_refused_sign_in(state, *entry, std::get<OAuthCredential>(*credential));
   if (!renewed) return make_error(renewed.message());
   ProviderResult<std::string> retry = provider_complete_once(context, system_text, message,
-                                                             ProviderCredential(*renewed), state, *entry, offer_tools);
+                                                             ProviderCredential(*renewed), state, *entry, tools);
   if (auto* text = std::get_if<std::string>(&retry)) return std::move(*text);
   (void)state.mark_needs_attention(entry->id);
   const ProviderFailure& again = std::get<ProviderFailure>(retry);
@@ -244,7 +222,7 @@ Result<OAuthCredential> renew_refused_sign_in(AiConfigState& state, const AiProv
 
 Result<std::string> complete_text(AiConfigState& state, std::string_view provider_id, std::string_view system,
                                   std::string_view message) {
-  return complete_with_provider(state, provider_id, system, message, Value(Object{}), false);
+  return complete_with_provider(state, provider_id, system, message, Value(Object{}), Array{});
 }
 
 }  // namespace norvi::ai

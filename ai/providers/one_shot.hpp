@@ -16,16 +16,18 @@
 
 namespace norvi::ai {
 
-// One non-streamed request (two for an OpenAI-family tool round) and the answer's text.
+// One non-streamed request (two for an OpenAI-family tool round) and the answer's text. The
+// tool definitions ({"name", "description", "parameters"} each) are offered in the family's
+// form; none are offered when the list is empty.
 ProviderResult<std::string> provider_complete_once(const json::Value& context, std::string_view system_text,
                                                    std::string_view message, const ProviderCredential& credential,
                                                    const AiConfigState& state, const AiProviderConfig& entry,
-                                                   bool offer_tools);
+                                                   const json::Array& tools);
 
 // The completion with the task prompt under the voice-and-language wrapping.
 Result<std::string> complete_with_provider(AiConfigState& state, std::string_view provider_id,
                                            std::string_view task_prompt, std::string_view message,
-                                           const json::Value& context, bool offer_tools);
+                                           const json::Value& context, const json::Array& tools);
 // The renewal of a sign-in token the provider refused: refreshed at the provider's token
 // endpoint and stored, or the credential another caller stored meanwhile. A failed refresh marks
 // the provider as needing attention and answers its text with the reconnect hint; a credential

@@ -13,6 +13,8 @@ namespace norvi::ai {
 namespace {
 
 constexpr std::size_t kNewProviderIdLength = 12;
+// The providers file lists a handful of providers; one past this is kept aside as unreadable.
+constexpr std::uint64_t kProvidersFileBytes = 16 * 1024 * 1024;
 
 // A poisoned lock is a programming error, as everywhere else: the holder failed while changing
 // the list, so nothing can be trusted to go on.
@@ -45,11 +47,6 @@ const KindDefaults& defaults_of(AiProviderKind kind) {
 AiConfigState::AiConfigState(AiStateOptions options, std::vector<AiProviderConfig> providers)
     : options_(std::move(options)), client_(options_.limits), providers_(std::move(providers)) {}
 
-std::vector<json::Value> AiConfigState::tool_catalogue() const {
-  if (!options_.tool_catalogue) return {};
-  return options_.tool_catalogue();
-}
-
 std::vector<AiProviderConfig> AiConfigState::snapshot() const {
   Guard lock(mutex_);
   return providers_;
@@ -62,13 +59,20 @@ Status AiConfigState::write_locked() const {
   std::filesystem::create_directories(file.parent_path(), error);
   if (error) return make_error(error.message());
   const std::optional<std::string> kept = platform::keep_unreadable_aside(
-      file, [](std::string_view text) { return records::parse_ai_providers_json(text).ok(); });
+      file, kProvidersFileBytes, [](std::string_view text) { return records::parse_ai_providers_json(text).ok(); });
   if (kept && options_.log) (void)options_.log->append_log_line(*kept);
   return platform::write_file_atomically(file, records::write_ai_providers(providers_));
 }
 
+Status AiConfigState::write_or_restore_locked(std::vector<AiProviderConfig> before) {
+  Status written = write_locked();
+  if (!written) providers_ = std::move(before);
+  return written;
+}
+
 Status AiConfigState::upsert(const AiProviderConfig& entry) {
   Guard lock(mutex_);
+  std::vector<AiProviderConfig> before = providers_;
   auto found = std::find_if(providers_.begin(), providers_.end(),
                             [&](const AiProviderConfig& stored) { return stored.id == entry.id; });
   if (found != providers_.end()) {
@@ -76,13 +80,14 @@ Status AiConfigState::upsert(const AiProviderConfig& entry) {
   } else {
     providers_.push_back(entry);
   }
-  return write_locked();
+  return write_or_restore_locked(std::move(before));
 }
 
 Status AiConfigState::remove(std::string_view provider_id) {
   Guard lock(mutex_);
+  std::vector<AiProviderConfig> before = providers_;
   std::erase_if(providers_, [&](const AiProviderConfig& stored) { return stored.id == provider_id; });
-  return write_locked();
+  return write_or_restore_locked(std::move(before));
 }
 
 Status AiConfigState::mark_needs_attention(std::string_view provider_id) {
@@ -90,8 +95,9 @@ Status AiConfigState::mark_needs_attention(std::string_view provider_id) {
   auto found = std::find_if(providers_.begin(), providers_.end(),
                             [&](const AiProviderConfig& stored) { return stored.id == provider_id; });
   if (found == providers_.end()) return make_error(std::string(kProviderNotFound));
+  std::vector<AiProviderConfig> before = providers_;
   found->connection_status = AiConnectionStatus::NeedsAttention;
-  return write_locked();
+  return write_or_restore_locked(std::move(before));
 }
 
 std::shared_ptr<std::mutex> AiConfigState::refresh_lock(std::string_view provider_id) {
@@ -152,8 +158,8 @@ AiProviderConfig provider_or_default(const AiConfigState& state, AiProviderKind 
 
 Status save_provider(AiConfigState& state, AiProviderConfig entry, const std::optional<std::string>& key) {
   entry.endpoint = default_endpoint(entry.kind, entry.endpoint);
-  if (key && !key->empty()) {
-    if (Status stored = store_credential(state, entry.id, *key); !stored) return stored;
+  const bool new_key = key && !key->empty();
+  if (new_key) {
     entry.has_key = true;
     entry.auth_method = AiAuthMethod::ApiKey;
     entry.connection_status = AiConnectionStatus::Connected;
@@ -167,12 +173,29 @@ Status save_provider(AiConfigState& state, AiProviderConfig entry, const std::op
     usable = entry.has_key;
   }
   if (!usable) return make_error(std::string(kUsableCredentialRequired));
-  return state.upsert(entry);
+  if (!new_key) return state.upsert(entry);
+
+  // The account's secret as it was, put back when the list cannot take the entry: a failed save
+  // leaves the entry of that id working with its old key, and a new id with no key at all.
+  Result<std::optional<std::string>> before = state.credentials().read_secret(kCredentialService, entry.id);
+  if (!before) return make_error(before.message());
+  if (Status stored = store_credential(state, entry.id, *key); !stored) return stored;
+  Status listed = state.upsert(entry);
+  if (!listed) {
+    if (*before) {
+      (void)store_credential(state, entry.id, **before);
+    } else {
+      (void)delete_credential(state, entry.id);
+    }
+  }
+  return listed;
 }
 
 Status disconnect_provider(AiConfigState& state, std::string_view provider_id) {
+  // The entry goes first: while the list cannot be written, the provider keeps its key.
+  if (Status removed = state.remove(provider_id); !removed) return removed;
   (void)delete_credential(state, provider_id);
-  return state.remove(provider_id);
+  return {};
 }
 
 }  // namespace norvi::ai

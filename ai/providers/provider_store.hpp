@@ -47,9 +47,6 @@ struct AiStateOptions {
   std::shared_ptr<platform::DiagnosticLog> log;
   HttpLimits limits = {};
   TokenEndpoints token_endpoints = {};
-  // The tool definitions offered to a model ({"name", "description", "parameters"} each);
-  // none until the AI tools register their catalogue.
-  std::function<std::vector<json::Value>()> tool_catalogue;
 };
 
 class AiConfigState {
@@ -59,11 +56,12 @@ class AiConfigState {
   const HttpClient& client() const { return client_; }
   platform::CredentialStore& credentials() const { return *options_.credentials; }
   const TokenEndpoints& token_endpoints() const { return options_.token_endpoints; }
-  std::vector<json::Value> tool_catalogue() const;
 
   // A copy of the list, taken under the lock.
   std::vector<AiProviderConfig> snapshot() const;
 
+  // Each change below is kept only when the file takes it: a failed write leaves the list as it
+  // was.
   // Replaces the first entry with the same id in place, or appends; then writes the file.
   Status upsert(const AiProviderConfig& entry);
   // Removes every entry with the id and writes the file (also when none was removed).
@@ -78,6 +76,8 @@ class AiConfigState {
   // Writes the list (the lock is held): temporary file and rename; an unreadable file on disk is
   // first kept aside as "ai-providers.json.corrupt" and logged.
   Status write_locked() const;
+  // Writes the list (the lock is held); on failure puts `before` back.
+  Status write_or_restore_locked(std::vector<AiProviderConfig> before);
 
   AiStateOptions options_;
   HttpClient client_;
@@ -105,11 +105,12 @@ std::string default_model(AiProviderKind kind);
 AiProviderConfig provider_or_default(const AiConfigState& state, AiProviderKind kind,
                                      const std::optional<std::string>& provider_id);
 
-// The work of `save_ai_provider`: normalises the endpoint, stores a non-empty key, checks that
-// the entry can authenticate and upserts it.
+// The work of `save_ai_provider`: normalises the endpoint, checks that the entry can
+// authenticate, stores a non-empty key and upserts the entry. When the list cannot be written,
+// the account's previous secret is put back (none: the new key is deleted).
 Status save_provider(AiConfigState& state, AiProviderConfig entry, const std::optional<std::string>& key);
-// The work of `disconnect_ai_provider`: deletes the credential (failures ignored), removes the
-// entries and writes the file.
+// The work of `disconnect_ai_provider`: removes the entries and writes the file, then deletes
+// the credential (failures ignored); a failed write keeps both.
 Status disconnect_provider(AiConfigState& state, std::string_view provider_id);
 
 // The first entry with that id in a list.

@@ -173,7 +173,7 @@ std::vector<Value> gemini_contents(std::string_view message, const Value& contex
         if (name.empty()) continue;
         names_by_call.erase(id);
         Result<Value> parsed = json::parse_json_value(content);
-        Value response = parsed ? std::move(parsed).value() : object({{"result", Value(content)}});
+        Value response = gemini_function_response(parsed ? std::move(parsed).value() : Value(content));
         contents.push_back(gemini_entry(
             "user", object({{"functionResponse", object({{"name", Value(name)}, {"response", std::move(response)}})}})));
         continue;
@@ -206,6 +206,60 @@ std::string openai_chat_url(const records::AiProviderConfig& entry) {
   std::string url = entry.endpoint + "/chat/completions";
   if (entry.kind == records::AiProviderKind::Azure) url += "?api-version=" + std::string(kAzureApiVersion);
   return url;
+}
+
+json::Array openai_tool_definition(const json::Array& definitions) {
+  json::Array tools;
+  tools.reserve(definitions.size());
+  for (const Value& definition : definitions) {
+    tools.push_back(object({{"type", Value("function")}, {"function", definition}}));
+  }
+  return tools;
+}
+
+namespace {
+
+Value member_or_null(const Value& definition, std::string_view key) {
+  const Value* value = definition.find(key);
+  return value != nullptr ? *value : Value();
+}
+
+bool declares_properties(const Value& parameters) {
+  const Value* properties = parameters.is_object() ? parameters.find("properties") : nullptr;
+  return properties != nullptr && properties->is_object() && !properties->as_object().empty();
+}
+
+}  // namespace
+
+json::Array anthropic_tool_definition(const json::Array& definitions) {
+  json::Array tools;
+  tools.reserve(definitions.size());
+  for (const Value& definition : definitions) {
+    tools.push_back(object({{"name", member_or_null(definition, "name")},
+                            {"description", member_or_null(definition, "description")},
+                            {"input_schema", member_or_null(definition, "parameters")}}));
+  }
+  return tools;
+}
+
+json::Array gemini_function_declarations(const json::Array& definitions) {
+  Array declared;
+  declared.reserve(definitions.size());
+  for (const Value& definition : definitions) {
+    if (!definition.is_object()) continue;
+    Object declaration;
+    for (const auto& [key, value] : definition.as_object()) {
+      if (key == "parameters" && !declares_properties(value)) continue;
+      declaration.set(key, value);
+    }
+    declared.push_back(std::move(declaration));
+  }
+  return json::Array{object({{"functionDeclarations", Value(std::move(declared))}})};
+}
+
+json::Value gemini_function_response(json::Value result) {
+  if (result.is_object()) return result;
+  return object({{"result", std::move(result)}});
 }
 
 json::Value gemini_system_instruction(std::string text) {

@@ -29,4 +29,19 @@ std::vector<json::Value> anthropic_messages(std::string_view message, const json
 // The "contents" of Gemini, the last user turn carrying the screen context.
 std::vector<json::Value> gemini_contents(std::string_view message, const json::Value& context);
 
+// The "tools" of each family, from tool definitions ({"name", "description", "parameters"}),
+// in their order.
+// OpenAI-style services: {"type": "function", "function": definition}.
+json::Array openai_tool_definition(const json::Array& definitions);
+// Anthropic: {"name", "description", "input_schema"}.
+json::Array anthropic_tool_definition(const json::Array& definitions);
+// Gemini: the one element {"functionDeclarations": [...]}, each declaration the definition
+// without "parameters" when they declare no properties (the service refuses an empty
+// "properties").
+json::Array gemini_function_declarations(const json::Array& definitions);
+
+// Gemini's functionResponse.response must be an object: an object result as it is, any other
+// value as {"result": value}.
+json::Value gemini_function_response(json::Value result);
+
 }  // namespace norvi::ai

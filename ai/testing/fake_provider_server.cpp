@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "ai/testing/request_formats.hpp"
+
 namespace norvi::ai::testing {
 
 namespace {
@@ -28,6 +30,7 @@ struct FakeProviderServer::State {
   std::deque<ScriptedAnswer> answers;
   std::optional<ScriptedAnswer> fallback;
   std::vector<ReceivedRequest> received;
+  std::vector<std::string> faults;
   bool stopping = false;
   std::uint64_t releases = 0;
 
@@ -43,13 +46,19 @@ struct FakeProviderServer::State {
       seen.headers.emplace_back(lowered(name), value);
     }
     seen.body = request.body;
+    const std::optional<std::string> fault = request_format_fault(seen.path, seen.query, seen.body);
 
     ScriptedAnswer answer;
     {
       std::unique_lock lock(mutex);
       received.push_back(std::move(seen));
       changed.notify_all();
-      if (answers.empty() && fallback) {
+      if (fault) {
+        // Refused as a strict service refuses it; the scripted answers wait for a good request.
+        faults.push_back(*fault);
+        answer.status = 400;
+        answer.body = "{\"error\":{\"message\":\"malformed request: " + *fault + "\"}}";
+      } else if (answers.empty() && fallback) {
         answer = *fallback;
       } else if (answers.empty()) {
         answer.status = 500;
@@ -188,6 +197,11 @@ void FakeProviderServer::answer_by_default(ScriptedAnswer answer) {
 std::vector<ReceivedRequest> FakeProviderServer::received() const {
   std::lock_guard lock(state_->mutex);
   return state_->received;
+}
+
+std::vector<std::string> FakeProviderServer::format_faults() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->faults;
 }
 
 std::size_t FakeProviderServer::request_count() const {

@@ -2,7 +2,9 @@
 
 // A fake AI provider for tests and benchmarks: a real HTTP server on 127.0.0.1 (a free port
 // chosen by the system) that answers every request with the next scripted answer and keeps
-// what it received. It speaks whatever family the test scripts: "/v1/chat/completions",
+// what it received. A request to a family's address that breaks the family's request format
+// (ai/testing/request_formats.hpp) is answered with status 400 instead, as the service would,
+// and its fault is kept. It speaks whatever family the test scripts: "/v1/chat/completions",
 // "/v1/messages", "/v1beta/models/{model}:generateContent", a token endpoint, and so on.
 
 #include <chrono>
@@ -69,6 +71,8 @@ class FakeProviderServer {
   // What arrived so far, in order.
   std::vector<ReceivedRequest> received() const;
   std::size_t request_count() const;
+  // The faults of the malformed requests refused so far, in order.
+  std::vector<std::string> format_faults() const;
   // Waits until at least `count` requests arrived or the time passed; answers whether they did.
   bool wait_for_requests(std::size_t count, std::chrono::milliseconds within) const;
 

@@ -286,39 +286,4 @@ json::Array ai_tool_catalogue() {
   return catalogue;
 }
 
-json::Array openai_tool_definition(const json::Array& definitions) {
-  json::Array tools;
-  tools.reserve(definitions.size());
-  for (const json::Value& definition : definitions) {
-    json::Object wrapped;
-    wrapped.set("type", "function");
-    wrapped.set("function", definition);
-    tools.push_back(std::move(wrapped));
-  }
-  return tools;
-}
-
-json::Array anthropic_tool_definition(const json::Array& definitions) {
-  json::Array tools;
-  tools.reserve(definitions.size());
-  const auto member = [](const json::Value& definition, std::string_view key) {
-    const json::Value* value = definition.find(key);
-    return value != nullptr ? *value : json::Value();
-  };
-  for (const json::Value& definition : definitions) {
-    json::Object wrapped;
-    wrapped.set("name", member(definition, "name"));
-    wrapped.set("description", member(definition, "description"));
-    wrapped.set("input_schema", member(definition, "parameters"));
-    tools.push_back(std::move(wrapped));
-  }
-  return tools;
-}
-
-json::Array gemini_function_declarations(const json::Array& definitions) {
-  json::Object declarations;
-  declarations.set("functionDeclarations", definitions);
-  return json::Array{json::Value(std::move(declarations))};
-}
-
 }  // namespace norvi::ai

@@ -2,7 +2,8 @@
 
 // The fixed catalogue of the 41 tools a model may call: their identity (the tool index), the
 // names models use, the names the author sees, their classes and the JSON definitions sent
-// with every chat request, plus the wrapped forms of the three provider families.
+// with every chat request (each provider family's wrapping of them is in
+// ai/providers/request_bodies.hpp).
 
 #include <cstdint>
 #include <string>
@@ -53,13 +54,5 @@ json::Value tool_schema_json(std::string_view name, std::string_view description
 
 // The 41 definitions in catalogue order, built afresh on every call.
 json::Array ai_tool_catalogue();
-
-// Provider-family forms of a catalogue list, in its order.
-// OpenAI-style services: {"type": "function", "function": definition}.
-json::Array openai_tool_definition(const json::Array& definitions);
-// Anthropic: {"name", "description", "input_schema"}.
-json::Array anthropic_tool_definition(const json::Array& definitions);
-// Gemini: the one element {"functionDeclarations": definitions} of the "tools" array.
-json::Array gemini_function_declarations(const json::Array& definitions);
 
 }  // namespace norvi::ai

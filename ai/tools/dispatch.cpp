@@ -92,6 +92,7 @@ ToolDispatchOutcome dispatch_ai_tool(AiToolState& state, std::string_view window
   const Clock::time_point started = Clock::now();
   const AiTool tool = tool_index_by_name(tool_name_text);
   if (tool == kNoTool) return failed("Unknown Norvi tool.");
+  if (!arguments.is_object()) return failed(std::string(kUnreadableToolArguments));
   workspace::Workspace& workspace = state.workspace();
 
   switch (tool_class(tool)) {
@@ -137,6 +138,11 @@ ToolDispatchOutcome dispatch_ai_tool(AiToolState& state, std::string_view window
   proposal.tool_name = std::string(tool_name(tool));
   proposal.tool_class = change_class;
   proposal.summary = proposal_summary(*snapshot, tool, arguments);
+  // The author is asked only about a change that can be made: the change is tried on the
+  // snapshot (which nothing else uses) and a refusal goes to the model at once.
+  if (std::optional<std::string> refusal = try_tool_action(*snapshot, tool, arguments)) {
+    return failed(std::move(*refusal));
+  }
   proposal.arguments = std::move(arguments);
   {
     auto lock = state.pending_lock_.lock();

@@ -91,7 +91,14 @@ class AiToolState {
 
 std::shared_ptr<AiToolState> new_ai_tool_state(std::shared_ptr<workspace::Workspace> workspace);
 
-// One tool call of a chat run. Only the provider's two "always allow" flags are read.
+inline constexpr std::string_view kUnreadableToolArguments =
+    "The arguments of this tool call are not a JSON object. Send the call again with its arguments as one JSON "
+    "object.";
+
+// One tool call of a chat run. Only the provider's two "always allow" flags are read. Arguments
+// that are no object, and a change that would fail on the window's project as it stands (an
+// unknown card, board or column, an id of another project, a missing value), are refused at
+// once; only a change that can be applied is held for the author.
 ToolDispatchOutcome dispatch_ai_tool(AiToolState& state, std::string_view window, std::string_view tool_name,
                                      json::Value arguments, const json::Value& context,
                                      const records::AiProviderConfig& provider, std::string_view run_id);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ai/tools/applier.hpp"
 #include "ai/tools/board_structure.hpp"
 #include "ai/tools/tool_args.hpp"
 #include "core/json/writer.hpp"
@@ -70,10 +71,33 @@ std::string board_label(const model::Project& project, const json::Value& argume
   return reference_text_label(project, first_trimmed_text(arguments, "boardId", "board"), "the board");
 }
 
-std::string arg_card_label(const std::vector<model::Card>& cards, const json::Value& arguments) {
-  Result<const model::Card*> card = arg_card_ref(cards, arguments);
+// A card as the author knows it: its title in quotes and, in brackets, the first board that
+// holds it.
+std::string card_label(const model::Project& project, const model::Card& card) {
+  const std::string_view title = std::string_view(card.title).empty() ? "Untitled" : std::string_view(card.title);
+  for (const model::Board& board : project.boards) {
+    if (!board.contains_card(card.id)) continue;
+    return fmt::format("\u201c{}\u201d ({})", title, board.name.empty() ? "Untitled board" : board.name);
+  }
+  return fmt::format("\u201c{}\u201d", title);
+}
+
+std::string arg_card_label(const model::Project& project, const json::Value& arguments) {
+  Result<const model::Card*> card = arg_card_ref(project.cards, arguments);
   if (!card) return "the card";
-  return std::string_view((*card)->title).empty() ? "Untitled" : std::string((*card)->title);
+  return card_label(project, **card);
+}
+
+// The keys of the "fields" object, in its order.
+std::string field_keys(const json::Value& arguments) {
+  const json::Value* fields = arguments.find("fields");
+  if (fields == nullptr || !fields->is_object() || fields->as_object().empty()) return "fields";
+  std::string keys;
+  for (const auto& [key, value] : fields->as_object()) {
+    if (!keys.empty()) keys += ", ";
+    keys += key;
+  }
+  return keys;
 }
 
 std::string arg_column_ref(const model::Project& project, const json::Value& arguments) {
@@ -113,14 +137,23 @@ std::string name_text(const json::Value& arguments) {
 
 // The label of one side of a combine: the first present key's text (or the literal), shown as
 // the matching card's title.
-std::string combine_label(const std::vector<model::Card>& cards, const json::Value& arguments, std::string_view key,
+// The label of one side of a combine: the matching card as the author knows it, else the
+// first present key's text in quotes (or the key).
+std::string combine_label(const model::Project& project, const json::Value& arguments, std::string_view key,
                           std::string_view alternative) {
   const json::Value* value = arguments.find(key);
   if (value == nullptr) value = arguments.find(alternative);
   const std::string text = value != nullptr && value->is_string() ? value->as_string() : std::string(key);
-  if (const model::Card* card = find_card(cards, text)) return card->title;
-  return text;
+  if (const model::Card* card = find_card(project.cards, text)) return card_label(project, *card);
+  return fmt::format("\u201c{}\u201d", text);
 }
+
+// The tools that change one card named by "cardId" or "card".
+constexpr AiTool kCardTools[] = {tool::rename_card,      tool::set_card_fields,  tool::place_card_on_board,
+                                 tool::unplace_card,     tool::place_card_on_timeline, tool::trash_card,
+                                 tool::write_card_body,  tool::append_card_body, tool::split_card};
+
+bool changes_one_card(AiTool tool) { return std::find(std::begin(kCardTools), std::end(kCardTools), tool) != std::end(kCardTools); }
 
 std::optional<std::string> check_structure(const model::Project& project, AiTool tool, const json::Value& arguments) {
   model::Project copy = project;
@@ -202,16 +235,36 @@ std::optional<std::string> prepare_tool_action(const model::Project& project, Ai
   }
 }
 
+std::optional<std::string> try_tool_action(model::Project& project, AiTool tool, const json::Value& arguments) {
+  if (changes_one_card(tool)) {
+    if (Result<const model::Card*> card = arg_card_ref(project.cards, arguments); !card) return card.message();
+  }
+  if (has_key(arguments, "boardId") || has_key(arguments, "board")) {
+    if (Result<const model::Board*> board = arg_board_ref(project.boards, arguments); !board) return board.message();
+  }
+  // These two go through the workspace's own operations, which need nothing more than the card
+  // or board found.
+  if (tool == tool::trash_card || tool == tool::delete_board) {
+    if (tool == tool::delete_board && !has_key(arguments, "boardId") && !has_key(arguments, "board")) {
+      return "boardId is required.";
+    }
+    return std::nullopt;
+  }
+  workspace::WorkspaceStatus tried = apply_ai_project_change(project, tool, arguments);
+  if (!tried) return tried.error().text();
+  return std::nullopt;
+}
+
 std::string proposal_summary(const model::Project& project, AiTool tool, const json::Value& arguments) {
   const std::string title = title_label(arguments);
   const std::string board = board_label(project, arguments);
-  const auto card = [&] { return arg_card_label(project.cards, arguments); };
+  const auto card = [&] { return arg_card_label(project, arguments); };
   const auto column = [&] { return arg_column_ref(project, arguments); };
   const auto section = [&] { return arg_section_ref(project.boards, arguments); };
   switch (tool) {
     case tool::create_card: return fmt::format("Create \u201c{}\u201d on {}.", title, board);
-    case tool::rename_card: return fmt::format("Rename the card to \u201c{}\u201d.", title);
-    case tool::set_card_fields: return fmt::format("Update fields on {}.", card());
+    case tool::rename_card: return fmt::format("Rename {} to \u201c{}\u201d.", card(), title);
+    case tool::set_card_fields: return fmt::format("Update {} on {}.", field_keys(arguments), card());
     case tool::place_card_on_board:
       if (first_trimmed_text(arguments, "columnId", "column").empty()) {
         return fmt::format("Place {} on {}.", card(), board);
@@ -248,13 +301,12 @@ std::string proposal_summary(const model::Project& project, AiTool tool, const j
     case tool::create_note_with_body: return fmt::format("Create note \u201c{}\u201d on {}.", title, board);
     case tool::split_card: {
       const std::string* new_title = text_arg(arguments, "newTitle");
-      return fmt::format("Split \u201c{}\u201d at line {} into \u201c{}\u201d.", card(),
+      return fmt::format("Split {} at line {} into \u201c{}\u201d.", card(),
                          count_arg(arguments, "atLine").value_or(0), new_title != nullptr ? *new_title : "Untitled");
     }
     case tool::combine_cards:
-      return fmt::format("Combine \u201c{}\u201d and \u201c{}\u201d.",
-                         combine_label(project.cards, arguments, "first", "firstCard"),
-                         combine_label(project.cards, arguments, "second", "secondCard"));
+      return fmt::format("Combine {} and {}.", combine_label(project, arguments, "first", "firstCard"),
+                         combine_label(project, arguments, "second", "secondCard"));
     default: {
       std::string name(tool_name(tool));
       std::replace(name.begin(), name.end(), '_', ' ');

@@ -30,6 +30,11 @@ std::string proposal_detail_json_text(const ProposalDetail& detail);
 // None when the call may go ahead, else the refusal for the model.
 std::optional<std::string> prepare_tool_action(const model::Project& project, AiTool tool,
                                                const json::Value& arguments);
+// The change tried on the project, which it may leave changed: none when it can be applied,
+// else the refusal for the model, naming the read tool that finds the card or board it missed.
+std::optional<std::string> try_tool_action(model::Project& project, AiTool tool, const json::Value& arguments);
+// The line the author reads: what changes, naming each card by its title and the board that
+// holds it.
 std::string proposal_summary(const model::Project& project, AiTool tool, const json::Value& arguments);
 std::optional<ProposalDetail> describe_split_or_combine(const std::vector<model::Card>& cards, AiTool tool,
                                                         const json::Value& arguments);

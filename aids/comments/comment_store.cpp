@@ -9,6 +9,7 @@
 #include "core/json/read.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/project_layout.hpp"
+#include "core/model/read_budgets.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::aids {
@@ -36,7 +37,7 @@ Result<std::vector<InlineComment>> read_comment_file(const fs::path& file) {
     if (!ec) return std::vector<InlineComment>{};
     return make_error(failure_at(file, ec.message()));
   }
-  Result<std::string> text = platform::read_file(file);
+  Result<std::string> text = platform::read_regular_file(file, model::read_budget(model::ProjectFileKind::comment_file));
   if (!text) return make_error(failure_at(file, text.error().message));
   Result<std::vector<InlineComment>> parsed = records::parse_inline_comments_json(*text);
   if (!parsed) return make_error(failure_at(file, parsed.message()));
@@ -68,7 +69,7 @@ Status write_meta(const fs::path& root, records::CommentTag tag) {
   const fs::path file = comments_folder(root) / std::string(kMetaFile);
   if (Status prepared = prepare_folder(root); !prepared) return prepared;
   (void)platform::keep_unreadable_aside(
-      file, [](std::string_view text) { return json::from_text<records::CommentsMeta>(text).ok(); });
+      file, model::read_budget(model::ProjectFileKind::comment_file), [](std::string_view text) { return json::from_text<records::CommentsMeta>(text).ok(); });
   return write_file(root, file, json::to_pretty(records::CommentsMeta{tag}));
 }
 
@@ -139,7 +140,7 @@ Result<records::CommentsMeta> read_comments_meta(const fs::path& root) {
     if (!ec) return records::CommentsMeta{};
     return make_error(failure_at(file, ec.message()));
   }
-  Result<std::string> text = platform::read_file(file);
+  Result<std::string> text = platform::read_regular_file(file, model::read_budget(model::ProjectFileKind::comment_file));
   if (!text) return make_error(failure_at(file, text.error().message));
   Result<records::CommentsMeta> meta = json::from_text<records::CommentsMeta>(*text);
   if (!meta) return make_error(failure_at(file, meta.message()));

@@ -36,7 +36,7 @@ void HostUpdates::download(ipc::Responder responder) {
       offer = offer_;
     }
     if (!offer) return responder.reject("no update has been found to download");
-    Result<std::string> package = download_update(*offer, settings_);
+    Result<std::string> package = download_update(*offer, settings_, running_version_);
     if (!package) return responder.reject(package.message());
     std::lock_guard lock(mutex_);
     package_ = std::move(package).value();

@@ -102,6 +102,64 @@ std::string text_member(const json::Object& object, std::string_view key) {
   return value != nullptr && value->is_string() ? value->as_string() : std::string();
 }
 
+// Whether `offered` is newer than the running version; a running version that is no version
+// (a build of no release) takes any.
+bool newer_than_running(const SemanticVersion& offered, const std::string& running_version) {
+  const std::optional<SemanticVersion> running = parse_semantic_version(running_version);
+  return !running || *running < offered;
+}
+
+// The last part of the address's path, before any query or fragment.
+std::string_view file_name_of(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  return url.substr(url.rfind('/') + 1);
+}
+
+constexpr std::string_view kReleaseProgram = "norvi";
+
+// What the trusted comment "norvi <version> <file name>" of a package's signature names.
+struct SignedRelease {
+  std::string_view version;
+  std::string_view file_name;
+};
+
+std::optional<SignedRelease> read_release_comment(std::string_view comment) {
+  const std::size_t program_end = comment.find(' ');
+  if (program_end == std::string_view::npos || comment.substr(0, program_end) != kReleaseProgram) return std::nullopt;
+  const std::string_view rest = comment.substr(program_end + 1);
+  const std::size_t version_end = rest.find(' ');
+  if (version_end == std::string_view::npos) return std::nullopt;
+  const SignedRelease release{rest.substr(0, version_end), rest.substr(version_end + 1)};
+  if (release.version.empty() || release.file_name.empty() || release.file_name.find(' ') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return release;
+}
+
+// The offer holds only as far as the signed comment vouches for it: the same version, newer
+// than the running one, and the same package file.
+Status check_signed_release(std::string_view comment, const UpdateOffer& offer, const std::string& running_version) {
+  const std::optional<SignedRelease> release = read_release_comment(comment);
+  if (!release) {
+    return make_error("the update's signature names no version of the program (its trusted comment is \"" +
+                      std::string(comment) + "\")");
+  }
+  const std::string version(release->version);
+  if (version != offer.version) {
+    return make_error("the update's signature is for version " + version + ", not the offered " + offer.version);
+  }
+  const std::optional<SemanticVersion> signed_version = parse_semantic_version(version);
+  if (!signed_version || !newer_than_running(*signed_version, running_version)) {
+    return make_error("the update's signed version " + version + " is not newer than the running " + running_version);
+  }
+  const std::string_view file = file_name_of(offer.url);
+  if (release->file_name != file) {
+    return make_error("the update's signature is for the file " + std::string(release->file_name) + ", not " +
+                      std::string(file));
+  }
+  return {};
+}
+
 struct ZipDeleter {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
@@ -234,8 +292,7 @@ Result<std::optional<UpdateOffer>> check_for_update(const UpdaterSettings& setti
   offer.notes = text_member(root, "notes");
   const std::optional<SemanticVersion> offered = parse_semantic_version(offer.version);
   if (!offered) return make_error("the update service's manifest names no valid version");
-  const std::optional<SemanticVersion> running = parse_semantic_version(running_version);
-  if (running && !(*running < *offered)) return std::optional<UpdateOffer>();
+  if (!newer_than_running(*offered, running_version)) return std::optional<UpdateOffer>();
   const json::Value* platforms = root.find("platforms");
   const json::Value* entry = platforms != nullptr && platforms->is_object() ? platforms->as_object().find(target) : nullptr;
   if (entry == nullptr || !entry->is_object()) {
@@ -250,7 +307,8 @@ Result<std::optional<UpdateOffer>> check_for_update(const UpdaterSettings& setti
   return std::optional<UpdateOffer>(std::move(offer));
 }
 
-Status verify_update_signature(std::string_view data, const std::string& signature, const std::string& pubkey) {
+Result<std::string> verify_update_signature(std::string_view data, const std::string& signature,
+                                            const std::string& pubkey) {
   if (sodium_init() < 0) return make_error("the signature check could not start");
   Result<PublicKey> key = read_public_key(pubkey);
   if (!key) return key.error();
@@ -281,17 +339,19 @@ Status verify_update_signature(std::string_view data, const std::string& signatu
     return make_error("the update package does not match its signature");
   }
   // The trusted comment is signed together with the signature.
+  const std::string_view trusted = lines[2].substr(kTrusted.size());
   std::string comment(reinterpret_cast<const char*>(sig), crypto_sign_BYTES);
-  comment += lines[2].substr(kTrusted.size());
+  comment += trusted;
   if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global->data()),
                                   reinterpret_cast<const unsigned char*>(comment.data()), comment.size(),
                                   key->key.data()) != 0) {
     return make_error("the update's signature has a forged comment");
   }
-  return {};
+  return std::string(trusted);
 }
 
-Result<std::string> download_update(const UpdateOffer& offer, const UpdaterSettings& settings) {
+Result<std::string> download_update(const UpdateOffer& offer, const UpdaterSettings& settings,
+                                    const std::string& running_version) {
   if (Status address = check_update_address(offer.url); !address) return address.error();
   Result<HttpResponse> response = get(offer.url, kPackageTimeouts, kMaxUpdatePackageBytes);
   if (!response) return make_error("the update could not be downloaded: " + response.message());
@@ -299,9 +359,9 @@ Result<std::string> download_update(const UpdateOffer& offer, const UpdaterSetti
     return make_error("the update could not be downloaded: the server answered with status " +
                       std::to_string(response->status));
   }
-  if (Status verified = verify_update_signature(response->body, offer.signature, settings.pubkey); !verified) {
-    return verified.error();
-  }
+  Result<std::string> comment = verify_update_signature(response->body, offer.signature, settings.pubkey);
+  if (!comment) return comment.error();
+  if (Status vouched = check_signed_release(*comment, offer, running_version); !vouched) return vouched.error();
   return std::move(response->body);
 }
 

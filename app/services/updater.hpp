@@ -9,6 +9,17 @@
 //    "platforms": {"<platform key>": {"url": "<address of the package>",
 //                                     "signature": "<Base64 of the .minisig file>"}}}
 // The package is a ZIP archive of the whole program folder.
+//
+// The manifest itself is not signed; what it offers is taken only as far as the signature
+// vouches for it. The signature's trusted comment (signed with the signature, by the same key)
+// names the program, the version and the package's file name, one space between each:
+//   norvi <version> <file name>
+// e.g. "norvi 2026.2.0 norvi-2026.2.0-linux-x86_64.zip", as
+//   minisign -S -s <key> -t "norvi 2026.2.0 norvi-2026.2.0-linux-x86_64.zip" -m norvi-2026.2.0-linux-x86_64.zip
+// writes it. The version is the manifest's "version" exactly; the file name is the last part of
+// the package's "url" (before any "?" or "#"). A package is installed only when its signed
+// version is that of the manifest and newer than the running one, so an older signed package
+// served under a newer manifest version is refused.
 
 #include <cstddef>
 #include <filesystem>
@@ -39,12 +50,15 @@ Status check_update_address(const std::string& url);
 Result<std::optional<UpdateOffer>> check_for_update(const UpdaterSettings& settings, const std::string& running_version,
                                                     const std::string& target);
 
-// Whether `signature` (Base64 of a .minisig file) signs `data` with the key of `pubkey` (Base64
-// of a minisign public-key file).
-Status verify_update_signature(std::string_view data, const std::string& signature, const std::string& pubkey);
+// The trusted comment of `signature` (Base64 of a .minisig file) when it signs `data` with the
+// key of `pubkey` (Base64 of a minisign public-key file) and the comment's own signature holds.
+Result<std::string> verify_update_signature(std::string_view data, const std::string& signature,
+                                            const std::string& pubkey);
 
-// The package of the offer, downloaded and verified.
-Result<std::string> download_update(const UpdateOffer& offer, const UpdaterSettings& settings);
+// The package of the offer, downloaded and verified: its signature holds and its trusted comment
+// names the offer's version, newer than `running_version`, and the offer's file name.
+Result<std::string> download_update(const UpdateOffer& offer, const UpdaterSettings& settings,
+                                    const std::string& running_version);
 
 // The folder that an update replaces: the one holding the running program's file `program`.
 // A folder of the system's (under /usr, or one named "bin") is refused: the package manager

@@ -318,6 +318,9 @@ HistoryResult<std::string> read_blob(const fs::path& root, std::string_view blob
     if (misdeclared) return HistoryError::Malformed(fmt::format("blob {}: {}", blob_id, content.message()));
     return read_failure(path, content.message());
   }
+  // A blob's name is the digest of its content: bytes that do not match it are not that blob
+  // (a damaged or replaced file), however well they unpack.
+  if (sha256_hex(*content) != blob_id) return read_failure(path, "content does not match the blob's name");
   return std::move(content).value();
 }
 

@@ -21,6 +21,7 @@
 #include "core/json/writer.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/project_layout.hpp"
+#include "core/model/read_budgets.hpp"
 #include "core/model/text_rules.hpp"
 #include "platform/files.hpp"
 #include "platform/file_sync.hpp"
@@ -81,7 +82,7 @@ HistoryError malformed_file(const fs::path& path, const std::string& reader_mess
 
 template <class T, class Parse>
 HistoryResult<T> load_record(const fs::path& path, Parse parse) {
-  auto text = platform::read_file(path);
+  auto text = platform::read_regular_file(path, model::read_budget(model::ProjectFileKind::history_record));
   if (!text) return read_failure(path, text.message());
   auto record = parse(*text);
   if (!record) return malformed_file(path, record.message());

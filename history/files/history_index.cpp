@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/files.hpp"
 #include "store/sqlite/sqlite.hpp"
 
 #include <algorithm>
@@ -152,7 +153,13 @@ std::string history_index_key(const fs::path& root) {
   std::error_code ec;
   fs::path canonical = fs::canonical(root, ec);
   if (ec) canonical = root;
-  return sha256_hex(path_text(canonical)).substr(0, 16);
+  std::string keyed = path_text(canonical);
+  // The folder's identity beside its path: a folder moved elsewhere, or another put where it
+  // was (a copy keeps the files, their names and times), finds no index of another folder.
+  if (const std::optional<platform::FileIdentity> folder = platform::file_identity(canonical)) {
+    keyed += fmt::format("\n{}:{}", folder->device, folder->inode);
+  }
+  return sha256_hex(keyed).substr(0, 16);
 }
 
 fs::path history_index_path(const fs::path& root) {

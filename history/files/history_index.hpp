@@ -21,7 +21,9 @@
 namespace norvi::history {
 
 // The first 16 hexadecimal digits of the SHA-256 of the canonical path of the project folder
-// (the path as given when it cannot be made canonical).
+// (the path as given when it cannot be made canonical) and, when the folder is there, its
+// device and inode: the index of one folder is never another's, neither at another path (a
+// copy, a moved folder) nor at the same path (a folder put where another was).
 std::string history_index_key(const std::filesystem::path& root);
 // The index database file of a project. Only computes the path.
 std::filesystem::path history_index_path(const std::filesystem::path& root);

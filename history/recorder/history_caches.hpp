@@ -8,13 +8,16 @@
 #include "history/blobs/blob_store.hpp"
 #include "history/files/history_index.hpp"
 #include "history/snapshots/snapshot_objects.hpp"
+#include "platform/files.hpp"
 
 namespace norvi::history {
 
 // What the store knows of one project folder between calls: the blobs it stored, the cards it
 // named and the operation files the index holds rows for, as last listed (none when unknown).
-// Without caching there is none, and every call writes out and reads everything.
+// Without caching there is none, and every call writes out and reads everything. Kept by the
+// folder's path, it holds for the folder of `folder`'s identity only (none: not found when made).
 struct FolderCache {
+  std::optional<platform::FileIdentity> folder;
   BlobCache blobs;
   CardCache cards;
   std::optional<OperationsSeen> indexed;

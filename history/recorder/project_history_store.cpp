@@ -276,9 +276,17 @@ ProjectHistoryStore::~ProjectHistoryStore() = default;
 
 FolderCache* ProjectHistoryStore::cache_for(const fs::path& root) {
   if (caching_ == HistoryCaching::none) return nullptr;
+  // What is kept under a path belongs to the folder that was there: a folder moved away and
+  // another (a copy, with the same files and times) put in its place starts afresh.
+  const std::optional<platform::FileIdentity> folder = platform::file_identity(root);
+  std::unique_ptr<FolderCache> replaced;
   const std::lock_guard lock(caches_mutex_);
   auto& cache = caches_[root];
-  if (!cache) cache = std::make_unique<FolderCache>();
+  if (cache && cache->folder != folder) replaced = std::move(cache);
+  if (!cache) {
+    cache = std::make_unique<FolderCache>();
+    cache->folder = folder;
+  }
   return cache.get();
 }
 

@@ -245,6 +245,9 @@ TEST_F(BlobStoreTest, BlobReadFailures) {
       {"not a zip", "plain text", named},
       {"no entry", std::string("PK\x05\x06", 4) + std::string(18, '\0'), named},
       {"bad crc", bad_crc, named},
+      // A whole archive, of other content than the name says (damaged or replaced).
+      {"other content", *encode_blob_archive("something else"), named + "content does not match the blob's name"},
+      {"empty content", *encode_blob_archive(""), named + "content does not match the blob's name"},
   };
   for (const auto& c : cases) {
     fs::remove(path);
@@ -261,7 +264,7 @@ TEST_F(BlobStoreTest, BlobReadFailures) {
 }
 
 TEST_F(BlobStoreTest, FirstEntryIsReadWhateverItsName) {
-  const std::string id = sha256_hex("n");
+  const std::string id = sha256_hex("first");
   put(blob_file_path(root(), id), archive_with({{"other", "first"}, {"o", "second"}}));
   EXPECT_EQ(*read_blob(root(), id), "first");
 }

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -47,9 +49,31 @@ class HistoryIndexTest : public testing::HistoryFolderTest {
   }
 };
 
+// The key tells folders apart by identity as well as by path: a folder moved keeps no key of
+// its old path, and a copy of it put at that path (the same files, names and times) gets
+// neither the key the moved folder had there nor the one it has now.
+TEST_F(HistoryIndexTest, AMovedFolderAndACopyPutInItsPlaceHaveKeysOfTheirOwn) {
+  fs::create_directories(root() / ".norvi" / "history" / "operations");
+  const std::string at_first = history_index_key(root());
+  const fs::path moved = base() / "moved";
+  fs::rename(root(), moved);
+  const std::string after_move = history_index_key(moved);
+  fs::copy(moved, root(), fs::copy_options::recursive);
+  const std::string copy_in_place = history_index_key(root());
+  EXPECT_NE(after_move, at_first);
+  EXPECT_NE(copy_in_place, at_first);
+  EXPECT_NE(copy_in_place, after_move);
+  // Each stays its folder's while the folder stays where it is.
+  EXPECT_EQ(history_index_key(moved), after_move);
+  EXPECT_EQ(history_index_key(root()), copy_in_place);
+}
+
 TEST_F(HistoryIndexTest, IndexLivesInThePrivateCacheFolderUnderTheFolderKey) {
   const std::string key = history_index_key(root());
-  EXPECT_EQ(key, sha256_hex(fs::canonical(root()).string()).substr(0, 16));
+  struct stat folder {};
+  ASSERT_EQ(::stat(root().c_str(), &folder), 0);
+  EXPECT_EQ(key, sha256_hex(fmt::format("{}\n{}:{}", fs::canonical(root()).string(), folder.st_dev, folder.st_ino))
+                     .substr(0, 16));
   EXPECT_EQ(history_index_path(root()), base() / "cache" / "norvi-history" / "indexes" / (key + ".sqlite"));
 
   // Two paths to one folder share the index; another folder has its own.

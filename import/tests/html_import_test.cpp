@@ -311,6 +311,37 @@ TEST(HtmlImport, AWebArchivesPagePointsAtItsOwnPictures) {
   EXPECT_EQ(plan->assets[2].file_name, "pic 3.gif");
 }
 
+// A web archive's Base64 part is decoded with its white space passed over, by the rules of
+// canonical Base64; a part that breaks them is kept as it is written.
+TEST(HtmlImport, AWebArchivesBase64PartsDecodeByTheCanonicalRules) {
+  const struct {
+    std::string body;
+    std::string bytes;
+  } cases[] = {
+      {"UE5H\r\nQllU\r\nRVM=", "PNGBYTES"},
+      {"UE5HQllURVM=", "PNGBYTES"},
+      {"Q\tQ =\r\n=", "A"},
+      {"QUJD", "ABC"},
+      {"QQ==QUJD", "QQ==QUJD"},  // padding before the end
+      {"QUJ", "QUJ"},            // a length that is no multiple of four
+      {"QR==", "QR=="},          // bits set past the last byte
+      {"QU*D", "QU*D"},          // a symbol outside the alphabet
+      {"Q\xc3\xa9JD", "Q\xc3\xa9JD"},
+  };
+  TempFolder folder;
+  for (const auto& [body, bytes] : cases) {
+    const fs::path archive = folder.path() / "part.mht";
+    write(archive, "Content-Type: multipart/related; boundary=\"B\"\r\n\r\n"
+                   "--B\r\nContent-Type: text/html\r\n\r\n<p><img src=\"pic.png\"></p>\r\n"
+                   "--B\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-Location: pic.png\r\n\r\n" +
+                       body + "\r\n--B--\r\n");
+    Result<records::ImportPlan> plan = import_html_source(archive);
+    ASSERT_TRUE(plan) << plan.message();
+    ASSERT_EQ(plan->assets.size(), 1u) << body;
+    EXPECT_EQ(plan->assets[0], (records::ImportAsset{"pic.png", base::base64_encode(bytes)})) << body;
+  }
+}
+
 // A page saved in the character set of a word processor is read in that set.
 TEST(HtmlImport, AWebArchivesPageIsReadInItsCharacterSet) {
   TempFolder folder;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -17,7 +18,9 @@
 #include "import/docx_reader.hpp"
 #include "import/folder_walk.hpp"
 #include "import/importer.hpp"
+#include "import/import_ops.hpp"
 #include "import/tests/docx_fixture.hpp"
+#include "platform/files.hpp"
 
 namespace norvi::import {
 namespace {
@@ -296,6 +299,43 @@ TEST(ImportBounds, ImportsPassLinksOutOfTheChosenFolderOverWithAWarning) {
       EXPECT_EQ(warned, (std::vector<std::string>{"Away", "Linked.md", "Up", "linked.html"}));
     }
   }
+}
+
+// A large picture (incompressible bytes) is read as its copy in the plan only, never as its
+// bytes beside it, and the attachment written from the plan holds the source's bytes.
+TEST(ImportBounds, ALargePictureIsHeldOnceAndWrittenAsItsSourceBytes) {
+  constexpr std::size_t kPictureBytes = 50 * kMiB;
+  std::string picture(kPictureBytes, '\0');
+  std::mt19937_64 random(7);
+  for (std::size_t i = 0; i < picture.size(); i += 8) {
+    const std::uint64_t word = random();
+    std::memcpy(picture.data() + i, &word, std::min<std::size_t>(8, picture.size() - i));
+  }
+  TempFolder folder;
+  const fs::path file = folder.path() / "large picture.docx";
+  testing::write_docx(file, testing::paragraph("Before") + "<w:p>" + testing::picture("rId1") + "</w:p>",
+                      {{"word/_rels/document.xml.rels", testing::relationships_xml({{"rId1", "media/image1.png"}})},
+                       {"word/media/image1.png", picture}});
+
+  // Room for the picture's Base64 copy and the document, not for its bytes as well.
+  const std::uint64_t copy = kPictureBytes / 3 * 4 + 4;
+  const ProjectImporter importer(copy + 8 * kMiB);
+  Result<records::ImportPlan, ImportReadError> plan =
+      importer.read_import_plan(file, records::ImportSourceKind::Docx, records::DocxSplitOption::SingleCard);
+  ASSERT_TRUE(plan) << error_text(plan.error());
+  ASSERT_EQ(plan->assets.size(), 1u);
+  EXPECT_EQ(plan->assets[0].file_name, "import-image-001.png");
+  EXPECT_EQ(plan->assets[0].content_base64.size(), (kPictureBytes + 2) / 3 * 4);
+
+  const fs::path root = folder.path() / "Project";
+  fs::create_directories(root);
+  auto written = write_import_assets(root, *plan);
+  ASSERT_TRUE(written);
+  ASSERT_EQ(written->size(), 1u);
+  Result<std::string> stored = platform::read_file(root / "attachments" / "import-image-001.png");
+  ASSERT_TRUE(stored) << stored.message();
+  EXPECT_EQ(std::hash<std::string>{}(*stored), std::hash<std::string>{}(picture));
+  EXPECT_TRUE(*stored == picture);
 }
 
 }  // namespace

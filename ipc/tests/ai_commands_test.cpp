@@ -8,6 +8,7 @@
 #include "platform/deep_links.hpp"
 #include "ai/testing/fake_provider_server.hpp"
 #include "ai/testing/sse_scripts.hpp"
+#include "ai/tools/catalogue.hpp"
 #include "ai/tools/dispatch.hpp"
 #include "core/json/writer.hpp"
 #include "ipc/tests/command_harness.hpp"
@@ -179,6 +180,40 @@ TEST_F(AiCommands, ARefusedSaveRecordsNothing) {
   EXPECT_EQ(diagnostics_->queue().size(), 1u);
 }
 
+TEST_F(AiCommands, TheOneShotChatOffersTheCatalogueInEveryFamilyAndGeminiKeysStayOutOfTheAddress) {
+  struct Case {
+    std::string kind;
+    std::string base;
+    std::string answer;
+    std::string path;
+  };
+  FakeProviderServer server;
+  const Case cases[] = {
+      {"anthropic", "/v1", R"({"content":[{"type":"text","text":"board"}]})", "/v1/messages"},
+      {"gemini", "/v1beta", R"({"candidates":[{"content":{"parts":[{"text":"board"}]}}]})",
+       "/v1beta/models/m%2F1:generateContent"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(save(config_json(c.kind, c.kind, server.base_url(c.base)), "key-" + c.kind).ok);
+    server.answer_json(200, c.answer);
+    Answer chatted = call("ai_chat", R"({"providerId":")" + c.kind + R"(","message":"Make a board","context":{}})");
+    ASSERT_TRUE(chatted.ok) << chatted;
+    EXPECT_EQ(chatted.text, R"("board")");
+    const auto request = server.received().back();
+    EXPECT_EQ(request.path, c.path);
+    EXPECT_EQ(request.query, "");
+    const json::Value body = json::parse_json_value(request.body).value();
+    ASSERT_NE(body.find("tools"), nullptr) << c.kind;
+    if (c.kind == "gemini") {
+      EXPECT_EQ(request.header("x-goog-api-key").value_or(""), "key-gemini");
+      const json::Array& declared = body.find("tools")->as_array()[0].find("functionDeclarations")->as_array();
+      EXPECT_EQ(declared.size(), ai::kToolCount);
+    } else {
+      EXPECT_EQ(body.find("tools")->as_array().size(), ai::kToolCount);
+    }
+  }
+}
+
 TEST_F(AiCommands, OneShotCommandsAnswerTheModelsText) {
   FakeProviderServer server;
   ASSERT_TRUE(save(config_json("p", "openAi", server.base_url("/v1")), "sk-2").ok);
@@ -196,6 +231,12 @@ TEST_F(AiCommands, OneShotCommandsAnswerTheModelsText) {
   EXPECT_EQ(received[1].path, "/v1/chat/completions");
   EXPECT_NE(received[1].body.find("# Chat skill recipes"), std::string::npos);
   EXPECT_NE(received[1].body.find("Minimal screen context: null"), std::string::npos);
+  // The one-shot chat offers the whole tool catalogue; the plain completion offers none.
+  const json::Value chat_body = json::parse_json_value(received[1].body).value();
+  ASSERT_NE(chat_body.find("tools"), nullptr);
+  EXPECT_EQ(chat_body.find("tools")->as_array().size(), ai::kToolCount);
+  EXPECT_EQ(*chat_body.find("tools")->as_array()[0].find("type"), json::Value("function"));
+  EXPECT_EQ(json::parse_json_value(received[0].body).value().find("tools"), nullptr);
 
   EXPECT_EQ(call("ai_complete", R"({"providerId":"nope","system":"","message":"m"})").text,
             "No AI provider is configured. Go to Settings → AI.");
@@ -259,14 +300,16 @@ TEST_F(AiCommands, AKeyNeverLeavesTheCredentialStoreAndTheRequests) {
   keep(save(config_json("x", "openAi", ""), kCanary));
 
   // The requests did carry it, each the way its family does.
-  bool bearer = false, query = false, x_api_key = false, api_key = false;
+  bool bearer = false, goog = false, x_api_key = false, api_key = false;
   for (const auto& request : server.received()) {
     bearer |= request.header("authorization") == "Bearer " + std::string(kCanary);
-    query |= request.query_value("key") == "sk-CANARY%2B%2Fkey%3D7";
+    goog |= request.header("x-goog-api-key") == std::string(kCanary);
     x_api_key |= request.header("x-api-key") == std::string(kCanary);
     api_key |= request.header("api-key") == std::string(kCanary);
+    // No address carries it.
+    EXPECT_EQ(request.query.find("CANARY"), std::string::npos) << request.query;
   }
-  EXPECT_TRUE(bearer && query && x_api_key && api_key);
+  EXPECT_TRUE(bearer && goog && x_api_key && api_key);
 
   for (const std::string& text : texts) EXPECT_EQ(text.find("CANARY"), std::string::npos) << text;
   for (const std::string& opened : browser_->opened) EXPECT_EQ(opened.find("CANARY"), std::string::npos);

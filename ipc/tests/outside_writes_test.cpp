@@ -108,6 +108,10 @@ TEST_F(OutsideWritesTest, SideFoldersThatLinkOutOfTheProjectReceiveNothing) {
   }
 }
 
+constexpr std::string_view kImportPlan =
+    R"json({"source":"docx","title":"Draft","boards":[{"name":"Story","columns":[{"name":"Story","cards":[)json"
+    R"json({"title":"One","body":"first"}]}]}],"skipped":[],"assets":[]})json";
+
 TEST_F(OutsideWritesTest, PathsThatAreNotWholeAndAbsoluteAreRefusedAndNothingIsWritten) {
   ASSERT_TRUE(create_card("First").ok);
   const Answer history = call("list_history_timeline");
@@ -127,21 +131,39 @@ TEST_F(OutsideWritesTest, PathsThatAreNotWholeAndAbsoluteAreRefusedAndNothingIsW
   const std::vector<Case> cases{
       {"", "\"\" is empty"},
       {"out.html", "\"out.html\" is not an absolute path"},
+      {"../escape", "\"../escape\" is not an absolute path"},
       {cut, "\"" + (base_ / "out.html").string() + "\\0tail\" holds a NUL character"},
+  };
+  // Every command that writes at a place the page names, with the arguments around that place.
+  struct Writer {
+    std::string command;
+    std::string what;
+    std::function<std::string(const std::string&)> args;
+  };
+  const std::vector<Writer> writers{
+      {"publish_board", "output path",
+       [&](const std::string& path) {
+         return R"({"board":")" + board_ + R"(","options":{"columns":[],"includeFields":[]},"format":"html","path":)" +
+                path + "}";
+       }},
+      {"duplicate_project_from_history", "parent folder",
+       [&](const std::string& path) { return R"({"entry":")" + entry + R"(","parent":)" + path + R"(,"name":"Copy"})"; }},
+      {"create_project", "parent folder",
+       [&](const std::string& path) { return R"({"parent":)" + path + R"(,"name":"Fresh"})"; }},
+      {"apply_import_new_project", "parent folder",
+       [&](const std::string& path) {
+         return R"({"parent":)" + path + R"(,"name":"Imported","plan":)" + std::string(kImportPlan) + "}";
+       }},
   };
   const auto project_before = print_of(root_);
   const auto base_before = print_of(base_);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.reason);
-    const std::string path = json::to_compact(json::Value(c.path));
-    EXPECT_EQ(call("publish_board", R"({"board":")" + board_ + R"(","options":{"columns":[],"includeFields":[]},)"
-                                    R"("format":"html","path":)" + path + "}")
-                  .text,
-              "the output path " + c.reason);
-    EXPECT_EQ(call("duplicate_project_from_history",
-                   R"({"entry":")" + entry + R"(","parent":)" + path + R"(,"name":"Copy"})")
-                  .text,
-              "the parent folder " + c.reason);
+  for (const Writer& writer : writers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(writer.command + ": " + c.reason);
+      const Answer answer = call(writer.command, writer.args(json::to_compact(json::Value(c.path))));
+      EXPECT_FALSE(answer.ok);
+      EXPECT_EQ(answer.text, "the " + writer.what + " " + c.reason);
+    }
   }
   fs::current_path(previous);
   EXPECT_EQ(print_of(base_), base_before);

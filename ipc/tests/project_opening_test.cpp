@@ -207,7 +207,7 @@ TEST_F(OpeningTest, CreateProjectRefusals) {
       {R"({"name":"x"})", "invalid args `parent` for command `create_project`: command create_project missing required key parent"},
       {args_of({{"parent", "relative-parent-probe/deeper"}, {"name", "X"}}),
        "the parent folder \"relative-parent-probe/deeper\" is not an absolute path"},
-      {args_of({{"parent", ""}, {"name", "relative-parent-probe"}}), "the parent folder \"\" is not an absolute path"},
+      {args_of({{"parent", ""}, {"name", "relative-parent-probe"}}), "the parent folder \"\" is empty"},
       {args_of({{"parent", parent}, {"name", std::string(1001, 'n')}}),
        "Project name is too long (at most 1000 characters)"},
   };

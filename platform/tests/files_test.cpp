@@ -256,8 +256,6 @@ TEST_F(AtomicWrite, StaleTemporaryFilesGoAndEverythingElseStays) {
   EXPECT_TRUE(fs::is_symlink(dir_ / "deep" / ".y.tmp-1111111111"));
 }
 
-}  // namespace
-
 namespace norvi_inside_tests {
 
 using norvi::platform::kFolderLeadsOutside;
@@ -338,3 +336,5 @@ TEST_F(AtomicWrite, ReadsOfOutsideInputTakeRegularFilesWithinTheirBound) {
 }
 
 }  // namespace norvi_inside_tests
+
+}  // namespace

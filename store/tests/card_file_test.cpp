@@ -1,7 +1,11 @@
 #include "store/card_file.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include "core/model/read_budgets.hpp"
+#include "platform/files.hpp"
 #include "store/tests/store_test_support.hpp"
 
 namespace norvi::store {
@@ -101,6 +105,35 @@ TEST(CardFile, ReadingFailuresNameTheFile) {
   for (const fs::path& path : {unfenced, bad_yaml, latin1, temp.path() / "missing.md"}) {
     EXPECT_EQ(read_card_file_id(path), std::nullopt) << path;
   }
+}
+
+// What is no regular file, or is past a card's bound, is refused before it is read (a FIFO
+// without waiting for a writer), with a message naming the file.
+TEST(CardFile, ReadsTakeRegularFilesWithinACardsBound) {
+  TempFolder temp;
+  const std::uint64_t bound = model::read_budget(model::ProjectFileKind::card);
+  const fs::path fifo = temp.path() / "fifo.md";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path device = temp.path() / "zero.md";
+  fs::create_symlink("/dev/zero", device);
+  const fs::path large = temp.path() / "large.md";
+  put_file(large, "---\nid: a\n---\n");
+  fs::resize_file(large, bound + 1);
+  const fs::path at_bound = temp.path() / "at-bound.md";
+  put_file(at_bound, "---\nid: a\n---\n");
+  fs::resize_file(at_bound, bound);
+  struct Case {
+    fs::path path;
+    std::string reason;
+  };
+  for (const Case& c : {Case{fifo, std::string(platform::kNotRegularFile)},
+                        Case{device, std::string(platform::kNotRegularFile)},
+                        Case{large, platform::too_large_text(bound)}}) {
+    EXPECT_EQ(read_card_file(c.path).message(), "cannot access " + c.path.string() + ": " + c.reason);
+    EXPECT_EQ(read_card_file_id(c.path), std::nullopt) << c.path;
+  }
+  // A file of exactly the bound is read (its NUL padding ends in the body).
+  EXPECT_EQ(read_card_file_id(at_bound), "a");
 }
 
 }  // namespace

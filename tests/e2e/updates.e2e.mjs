@@ -102,7 +102,10 @@ export function register(test, { binary, artifacts }) {
     execFileSync('minisign', ['-G', '-W', '-p', join(work, 'release.pub'), '-s', join(work, 'release.key')], { stdio: 'ignore' });
     const packagePath = join(work, 'norvi-app.zip');
     writeFileSync(packagePath, zipOf([{ name: 'norvi', data: programOfVersion(binary, running, next), mode: 0o755 }]));
-    execFileSync('minisign', ['-S', '-s', join(work, 'release.key'), '-m', packagePath], { stdio: 'ignore' });
+    // The signed comment names the version and the package file, which the updater holds the manifest to.
+    execFileSync('minisign', ['-S', '-s', join(work, 'release.key'), '-m', packagePath, '-t', `norvi ${next} norvi-app.zip`], {
+      stdio: 'ignore',
+    });
     const pubkey = readFileSync(join(work, 'release.pub')).toString('base64');
     const signature = readFileSync(`${packagePath}.minisig`).toString('base64');
 

@@ -48,15 +48,20 @@ inline void clear_scratch_dir() {
   }
 }
 
-// Writes the bytes as `name` in the (emptied) scratch folder and answers its path.
-inline std::filesystem::path scratch_file(std::string_view name, std::string_view bytes) {
-  clear_scratch_dir();
-  std::filesystem::path path = scratch_dir() / std::string(name);
+// Writes the bytes as the file at `path`, making the folders above it.
+inline void put_file(const std::filesystem::path& path, std::string_view bytes) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   check(static_cast<bool>(out));
+}
+
+// Writes the bytes as `name` in the (emptied) scratch folder and answers its path.
+inline std::filesystem::path scratch_file(std::string_view name, std::string_view bytes) {
+  clear_scratch_dir();
+  std::filesystem::path path = scratch_dir() / std::string(name);
+  put_file(path, bytes);
   return path;
 }
 

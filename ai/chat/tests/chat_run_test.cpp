@@ -70,7 +70,7 @@ TEST_F(ChatRuns, OpenAiToolRoundThenAnswer) {
   const std::size_t first_size = sent[0].find("messages")->as_array().size();
   ASSERT_EQ(messages.size(), first_size + 3);
   EXPECT_EQ(text(messages[first_size]),
-            R"({"content":null,"role":"assistant","tool_calls":[{"function":{"arguments":"{}","name":"list_boards"},"id":"call_1","type":"function"},{"function":{"arguments":"{\"title\":\"Dawn\"}","name":"create_card"},"id":"call_2","type":"function"}]})");
+            R"({"content":"Let me look.","role":"assistant","tool_calls":[{"function":{"arguments":"{}","name":"list_boards"},"id":"call_1","type":"function"},{"function":{"arguments":"{\"title\":\"Dawn\"}","name":"create_card"},"id":"call_2","type":"function"}]})");
   EXPECT_EQ(messages[first_size + 1].find("tool_call_id")->as_string(), "call_1");
   EXPECT_EQ(messages[first_size + 2].find("role")->as_string(), "tool");
   EXPECT_EQ(card_titles(project_of("main")).back(), "Dawn");
@@ -85,7 +85,7 @@ TEST_F(ChatRuns, OpenAiToolRoundThenAnswer) {
   EXPECT_NE(std::next(refresh)->payload.find("\"toolCallId\":\"call_2\""), std::string::npos);
 }
 
-TEST_F(ChatRuns, AnthropicTextBlockThenToolUseGoesBackAsBlocks) {
+TEST_F(ChatRuns, AnthropicTextBlockThenToolUseGoesBackAsBlocksTextFirst) {
   add_provider(AiProviderKind::Anthropic);
   server_.answer(streamed_answer(anthropic_stream({"Checking"}, {{"tu_1", "list_boards", {}}}), 13));
   server_.answer(streamed_answer(anthropic_stream({"Three cards."})));
@@ -102,13 +102,15 @@ TEST_F(ChatRuns, AnthropicTextBlockThenToolUseGoesBackAsBlocks) {
   EXPECT_EQ(second.find("max_tokens")->as_unsigned(), 4096u);
   const json::Array& messages = second.find("messages")->as_array();
   ASSERT_EQ(messages.size(), 3u);
-  EXPECT_EQ(text(messages[1]), R"({"content":[{"id":"tu_1","input":{},"name":"list_boards","type":"tool_use"}],"role":"assistant"})");
+  // The model's own words before the call go back with it.
+  EXPECT_EQ(text(messages[1]),
+            R"({"content":[{"text":"Checking","type":"text"},{"id":"tu_1","input":{},"name":"list_boards","type":"tool_use"}],"role":"assistant"})");
   const json::Value& result = messages[2].find("content")->as_array()[0];
   EXPECT_EQ(result.find("tool_use_id")->as_string(), "tu_1");
   EXPECT_EQ(result.find("is_error"), nullptr);
 }
 
-TEST_F(ChatRuns, GeminiWithCrlfBlocksKeepsTheKeyInTheAddressOnly) {
+TEST_F(ChatRuns, GeminiWithCrlfBlocksSendsTheKeyInItsHeaderOnly) {
   add_provider(AiProviderKind::Gemini, "k+/ 1");
   server_.answer(streamed_answer(gemini_stream({"On it."}, {{"", "get_card_body", {"{\"card\":\"Nowhere\"}"}}}, "\r\n\r\n"), 5));
   server_.answer(streamed_answer(gemini_stream({"Not found."}, {}, "\r\n\r\n")));
@@ -117,7 +119,8 @@ TEST_F(ChatRuns, GeminiWithCrlfBlocksKeepsTheKeyInTheAddressOnly) {
   const auto received = server_.received();
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[0].path, "/v1beta/models/model-1:streamGenerateContent");
-  EXPECT_EQ(received[0].query, "alt=sse&key=k%2B%2F%201");
+  EXPECT_EQ(received[0].query, "alt=sse");
+  EXPECT_EQ(received[0].header("x-goog-api-key").value_or(""), "k+/ 1");
   EXPECT_FALSE(received[0].header("authorization").has_value());
   // The failed tool went back to the model as its response; the author saw its summary.
   const json::Value& failed = events[4];
@@ -127,7 +130,43 @@ TEST_F(ChatRuns, GeminiWithCrlfBlocksKeepsTheKeyInTheAddressOnly) {
   const json::Array& contents = second.find("contents")->as_array();
   const json::Value& response = contents.back().find("parts")->as_array()[0];
   EXPECT_TRUE(response.find("functionResponse")->find("response")->find("error")->as_bool());
+  // The model turn holds the text the model sent before its call, then the call.
+  const json::Array& model_parts = contents[contents.size() - 2].find("parts")->as_array();
+  ASSERT_EQ(model_parts.size(), 2u);
+  EXPECT_EQ(text(model_parts[0]), R"({"text":"On it."})");
+  EXPECT_EQ(model_parts[1].find("functionCall")->find("name")->as_string(), "get_card_body");
+  // A tool without parameters declares none (an empty "properties" is refused by the service).
+  for (const json::Value& declaration :
+       second.find("tools")->as_array()[0].find("functionDeclarations")->as_array()) {
+    const json::Value* parameters = declaration.find("parameters");
+    if (parameters != nullptr) {
+      EXPECT_FALSE(parameters->find("properties")->as_object().empty()) << text(declaration);
+    }
+  }
   for (const SentEvent& event : events_->all()) EXPECT_EQ(event.payload.find("k+/"), std::string::npos);
+}
+
+TEST_F(ChatRuns, OpenAiTextBeforeTheCallsStaysBesideThemAndUnreadableArgumentsAreRefusedAtOnce) {
+  add_provider(AiProviderKind::OpenAi);
+  server_.answer(streamed_answer(
+      openai_stream({"Let me ", "look."}, {{"c1", "rename_card", {"{\"card\":", "\"Storm"}}, {"c2", "list_boards", {"[1]"}}}), 7));
+  server_.answer(streamed_answer(openai_stream({"Sorry."})));
+  const std::vector<json::Value> events = run_to_end();
+  ASSERT_EQ(events.back().find("type")->as_string(), "completed");
+  // Nothing was put to the author.
+  for (const json::Value& event : events) EXPECT_NE(event.find("type")->as_string(), "pendingMutation") << text(event);
+  const std::vector<json::Value> sent = bodies();
+  ASSERT_EQ(sent.size(), 2u);
+  const json::Array& messages = sent[1].find("messages")->as_array();
+  const std::size_t first_size = sent[0].find("messages")->as_array().size();
+  ASSERT_EQ(messages.size(), first_size + 3);
+  EXPECT_EQ(messages[first_size].find("content")->as_string(), "Let me look.");
+  for (std::size_t at : {first_size + 1, first_size + 2}) {
+    const json::Value result = parse(messages[at].find("content")->as_string());
+    EXPECT_TRUE(result.find("error")->as_bool());
+    EXPECT_EQ(result.find("message")->as_string(), kUnreadableToolArguments);
+  }
+  EXPECT_EQ(card_titles(project_of("main")), (std::vector<std::string>{"Opening", "Storm", "Ending"}));
 }
 
 TEST_F(ChatRuns, TheTwentySixthToolAnswerIsPaused) {

@@ -6,10 +6,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <variant>
 
 #include "ai/conversations/tests/support.hpp"
 #include "core/json/read.hpp"
+#include "core/model/read_budgets.hpp"
 #include "core/model/text_rules.hpp"
 
 #include <fmt/format.h>
@@ -282,6 +286,43 @@ TEST_F(ConversationStoreTest, AnUnreadableIndexIsKeptAsideAndNoConversationDrops
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, expected);
   EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// An index that is a FIFO, a link to an endless device or one byte past its bound holds no
+// reader: the list reads it as none, and a new conversation moves it aside and lists every file.
+TEST_F(ConversationStoreTest, AnIndexThatIsNoRegularFileOrTooLargeIsReadAsNoneAndKeptAside) {
+  const std::uint64_t bound = model::read_budget(model::ProjectFileKind::conversation_index);
+  struct Case {
+    std::string what;
+    std::function<void(const fs::path&)> place;
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }},
+      {"a file one byte past its bound",
+       [&](const fs::path& file) {
+         write_bytes(file, "{");
+         fs::resize_file(file, bound + 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(conversations());
+    const StoredConversation first = create();
+    fs::remove(conversations() / "index.json");
+    c.place(conversations() / "index.json");
+    EXPECT_THAT(read_conversation_index(root_), IsEmpty());
+    RecordingLog log;
+    Result<std::vector<ConversationSummary>> listed = list_stored_conversations(root_, &log);
+    ASSERT_TRUE(listed) << listed.message();
+    EXPECT_THAT(*listed, IsEmpty());
+    Result<StoredConversation> second = create_stored_conversation(root_, std::nullopt, std::nullopt, &log);
+    ASSERT_TRUE(second) << second.message();
+    EXPECT_TRUE(fs::exists(fs::symlink_status(conversations() / "index.json.corrupt")));
+    EXPECT_THAT(read_conversation_index(root_), UnorderedElementsAre(first.id, second->id));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_THAT(log.lines()[0], HasSubstr("index.json.corrupt"));
+  }
 }
 
 struct TitleCase {

@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <thread>
 
 #include "ai/conversations/conversation_store.hpp"
@@ -15,6 +18,8 @@
 #include "aids/words/timestamps.hpp"
 #include "core/base/text.hpp"
 #include "core/json/read.hpp"
+#include "core/model/read_budgets.hpp"
+#include "platform/files.hpp"
 
 namespace norvi::ai::testing {
 namespace {
@@ -186,6 +191,54 @@ TEST_F(MemoryPassTest, AnUnreadableConversationHidesNoneOfTheOthers) {
   EXPECT_EQ(pass(), R"({"extracted":1,"skipped":0})");
   ASSERT_EQ(log_.lines().size(), 1u);
   EXPECT_THAT(log_.lines()[0], HasSubstr("bad.json"));
+}
+
+// One bad conversation file of each sort is passed over with a log line naming why, and the
+// good one beside it is still examined: a file whose id names no file of the folder, a FIFO (which
+// must not hold the pass), a link to an endless device and a file one byte past its bound.
+TEST_F(MemoryPassTest, OneBadConversationFileOfEachSortStopsNoneOfTheOthers) {
+  const std::uint64_t bound = model::read_budget(model::ProjectFileKind::conversation);
+  struct Case {
+    std::string what;
+    std::function<void(const fs::path&)> place;
+    std::string report;
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {"an id outside the folder",
+       [&](const fs::path& file) {
+         StoredConversation stray;
+         stray.id = "../outside";
+         stray.title = "Stray";
+         stray.type = "chat";
+         stray.updated_at = aids::format_iso_timestamp_ms(kNow - kHour);
+         write_bytes(file, records::write_conversation(stray));
+       },
+       R"({"extracted":1,"skipped":1})", "invalid conversation id"},
+      {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       R"({"extracted":1,"skipped":0})", std::string(platform::kNotRegularFile)},
+      {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+       R"({"extracted":1,"skipped":0})", std::string(platform::kNotRegularFile)},
+      {"a file one byte past its bound",
+       [&](const fs::path& file) {
+         write_bytes(file, "{");
+         fs::resize_file(file, bound + 1);
+       },
+       R"({"extracted":1,"skipped":0})", platform::too_large_text(bound)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(memories());
+    fs::remove_all(conversations());
+    const std::size_t before = log_.lines().size();
+    conversation("good", {"Always X " + kPad, std::string(20, 'x')});
+    c.place(conversations() / "bad.json");
+    ASSERT_TRUE(write_conversation_index(root_, {"bad", "good"}));
+    EXPECT_EQ(pass(), c.report);
+    EXPECT_EQ(statuses()["good"], "extracted");
+    ASSERT_EQ(log_.lines().size(), before + 1);
+    EXPECT_THAT(log_.lines()[before], HasSubstr(c.logged));
+  }
 }
 
 TEST_F(MemoryPassTest, AStateThatDoesNotParseStopsThePass) {

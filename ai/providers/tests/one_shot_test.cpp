@@ -137,8 +137,11 @@ TEST_F(OneShot, GeminiRequest) {
   ASSERT_EQ(complete("o").value(), "Gem says");
   const auto received = server.received();
   EXPECT_EQ(received[0].path, "/v1beta/models/models%2Fgem%20ini:generateContent");
-  EXPECT_EQ(received[0].query, "key=AIza%2B%2Fx");
+  // The key travels in its header, never in the address.
+  EXPECT_EQ(received[0].query, "");
+  EXPECT_EQ(received[0].header("x-goog-api-key").value_or(""), "AIza+/x");
   EXPECT_FALSE(received[0].header("authorization").has_value());
+  EXPECT_FALSE(received[1].header("x-goog-api-key").has_value());
   EXPECT_EQ(received[1].path, "/v1beta/models/gem:generateContent");
   EXPECT_EQ(received[1].query, "");
   EXPECT_EQ(received[1].header("authorization").value_or(""), "Bearer gt");
@@ -289,19 +292,15 @@ TEST_F(OneShot, RefreshesOfOneProviderDoNotOverlap) {
 }
 
 TEST_F(OneShot, OpenAiToolRoundAnswersEveryCallWithTheScreenContext) {
-  AiStateOptions options = fixture.options();
-  options.tool_catalogue = [] {
-    return std::vector<json::Value>{parsed(R"({"name":"list_boards","description":"d","parameters":{"type":"object"}})"),
-                                    parsed(R"({"name":"get_board_outline","description":"o","parameters":{}})")};
-  };
-  state = load_ai_state(options);
+  const json::Array tools{parsed(R"({"name":"list_boards","description":"d","parameters":{"type":"object"}})"),
+                          parsed(R"({"name":"get_board_outline","description":"o","parameters":{}})")};
   add(entry("p", AiProviderKind::OpenAi, server.base_url("/v1")), "sk");
   server.answer_json(200, R"({"choices":[{"message":{"role":"assistant","content":null,"tool_calls":[)"
                           R"({"id":"c1","type":"function","function":{"name":"list_boards","arguments":"{}"}},)"
                           R"({"type":"function","function":{"name":"get_board_outline","arguments":"{}"}}]}}]})");
   server.answer_json(200, std::string(kOpenAiAnswer));
   const json::Value context = parsed(R"({"purpose":"generate-board-from-story","memorySummary":"m"})");
-  Result<std::string> text = complete_with_provider(*state, "p", "Prompt", "Go", context, true);
+  Result<std::string> text = complete_with_provider(*state, "p", "Prompt", "Go", context, tools);
   ASSERT_TRUE(text.ok()) << text.message();
   const auto received = server.received();
   ASSERT_EQ(received.size(), 2u);
@@ -319,7 +318,7 @@ TEST_F(OneShot, OpenAiToolRoundAnswersEveryCallWithTheScreenContext) {
 
   server.answer_json(200, R"({"choices":[{"message":{"content":null,"tool_calls":[)"
                           R"({"id":"c1","function":{"name":"list_boards"}},{"id":"c2","function":{"name":"rm_rf"}}]}}]})");
-  EXPECT_EQ(complete_with_provider(*state, "p", "Prompt", "Go", context, true).message(), kDisallowedTool);
+  EXPECT_EQ(complete_with_provider(*state, "p", "Prompt", "Go", context, tools).message(), kDisallowedTool);
   EXPECT_EQ(server.request_count(), 3u);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <vector>
 
 #include "ai/providers/tests/provider_test_support.hpp"
 #include "platform/files.hpp"
@@ -101,6 +103,84 @@ TEST(ProviderStore, AFailedKeyStoreChangesNothing) {
   EXPECT_EQ(saved.message(), "keyring locked");
   EXPECT_TRUE(state->snapshot().empty());
   EXPECT_FALSE(std::filesystem::exists(fixture.file()));
+}
+
+// The list's folder taken by a file while it is in place: every write of the list fails, and
+// the file written before is kept aside and put back afterwards.
+class BlockedList {
+ public:
+  explicit BlockedList(const ProviderFixture& fixture)
+      : folder_(fixture.file().parent_path()), aside_(folder_.string() + ".aside") {
+    std::filesystem::rename(folder_, aside_);
+    write_text(folder_, "a file where the folder was");
+  }
+  ~BlockedList() {
+    std::filesystem::remove(folder_);
+    std::filesystem::rename(aside_, folder_);
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path aside_;
+};
+
+// Replacing a provider saves the new one first; when that fails, the old one keeps its entry and
+// its key, and the new key is not left behind.
+TEST(ProviderStore, AFailedSaveKeepsTheProviderBeforeItWorking) {
+  enum class Failure { CredentialStore, ListWrite };
+  struct Case {
+    std::string name;
+    std::string new_id;
+    Failure failure;
+  };
+  const std::vector<Case> cases{
+      {"credential store refuses the new key", "p2", Failure::CredentialStore},
+      {"list cannot be written", "p2", Failure::ListWrite},
+      {"list cannot be written for a new key of the same entry", "p1", Failure::ListWrite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProviderFixture fixture;
+    auto state = fixture.load();
+    const AiProviderConfig old_entry = entry("p1", AiProviderKind::OpenAi, "https://old.test");
+    ASSERT_TRUE(save_provider(*state, old_entry, std::string("old-key")).ok());
+    const std::vector<AiProviderConfig> before = state->snapshot();
+    const std::string file_before = file_text(fixture.file());
+
+    Status saved;
+    {
+      std::optional<BlockedList> blocked;
+      if (c.failure == Failure::ListWrite) blocked.emplace(fixture);
+      if (c.failure == Failure::CredentialStore) fixture.credentials->fail_write = "keyring locked";
+      saved = save_provider(*state, entry(c.new_id, AiProviderKind::Anthropic, "https://new.test"),
+                            std::string("new-key"));
+      fixture.credentials->fail_write.reset();
+    }
+    EXPECT_FALSE(saved.ok());
+    EXPECT_EQ(state->snapshot(), before);
+    EXPECT_EQ(fixture.secret("p1").value_or("none"), "old-key");
+    if (c.new_id != "p1") {
+      EXPECT_FALSE(fixture.secret(c.new_id).has_value());
+    }
+    EXPECT_EQ(file_text(fixture.file()), file_before);
+    EXPECT_EQ(fixture.load()->snapshot(), before);
+  }
+}
+
+TEST(ProviderStore, ADisconnectThatCannotWriteTheListKeepsTheKey) {
+  ProviderFixture fixture;
+  auto state = fixture.load();
+  ASSERT_TRUE(save_provider(*state, entry("p1", AiProviderKind::OpenAi, ""), std::string("old-key")).ok());
+  const std::vector<AiProviderConfig> before = state->snapshot();
+  {
+    BlockedList blocked(fixture);
+    EXPECT_FALSE(disconnect_provider(*state, "p1").ok());
+    EXPECT_FALSE(state->mark_needs_attention("p1").ok());
+  }
+  EXPECT_EQ(state->snapshot(), before);
+  EXPECT_EQ(fixture.secret("p1").value_or("none"), "old-key");
+  ASSERT_TRUE(disconnect_provider(*state, "p1").ok());
+  EXPECT_FALSE(fixture.secret("p1").has_value());
 }
 
 TEST(ProviderStore, ReplaceAppendMarkAndDisconnectWorkOnTheFirstEntryOfAnId) {

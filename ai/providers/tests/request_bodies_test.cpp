@@ -79,7 +79,7 @@ TEST(GeminiContents, HistoryAndTheLastUserTurn) {
   EXPECT_EQ(compact(gemini_contents("Next", parsed(kHistory))),
             R"([{"parts":[{"text":"Hi"}],"role":"user"},{"parts":[{"text":"Hello"}],"role":"model"},)"
             R"({"parts":[{"functionCall":{"args":{},"name":"list_boards"}}],"role":"model"},)"
-            R"({"parts":[{"functionResponse":{"name":"list_boards","response":[]}}],"role":"user"},)"
+            R"({"parts":[{"functionResponse":{"name":"list_boards","response":{"result":[]}}}],"role":"user"},)"
             R"({"parts":[{"text":"Minimal screen context: {\"surface\":\"chat\"}\n\nNext"}],"role":"user"}])");
 }
 
@@ -92,7 +92,7 @@ TEST(GeminiContents, ToolNamesComeFromTheCallWhenTheResultHasNone) {
   EXPECT_EQ(compact(gemini_contents("", context)),
             R"([{"parts":[{"functionCall":{"args":{},"name":"list_boards"}},{"functionCall":{"args":{},"name":"x"}}],"role":"model"},)"
             R"({"parts":[{"functionResponse":{"name":"list_boards","response":{"result":"plain words"}}}],"role":"user"},)"
-            R"({"parts":[{"functionResponse":{"name":"n","response":42}}],"role":"user"},)"
+            R"({"parts":[{"functionResponse":{"name":"n","response":{"result":42}}}],"role":"user"},)"
             R"({"parts":[{"functionResponse":{"name":"n","response":{"result":""}}}],"role":"user"},)"
             R"({"parts":[{"text":"Minimal screen context: {}\n\n"}],"role":"user"}])");
   EXPECT_EQ(compact(gemini_contents("m", json::Value())),
@@ -143,6 +143,36 @@ TEST(SystemTexts, DatesAndTheChatPrompt) {
   const std::string wrapped = voice_and_language_wrap("  \n ");
   EXPECT_EQ(wrapped.rfind("# Norvi voice and authorship\r\n", 0), 0u);
   EXPECT_NE(wrapped.find(".\n\n\n\n# Norvi language guide\r\n"), std::string::npos);
+}
+
+TEST(ToolDefinitions, EachFamilyWrapsTheDefinitionsInItsForm) {
+  const json::Array definitions{
+      parsed(R"({"name":"get_board_outline","description":"o","parameters":{"type":"object","properties":{"board":{"type":"string"}},"required":["board"]}})"),
+      parsed(R"({"name":"get_screen_context","description":"s","parameters":{"type":"object","properties":{},"required":[]}})")};
+  EXPECT_EQ(json::Value(openai_tool_definition(definitions)),
+            parsed(R"([{"type":"function","function":)" + json::to_compact_text(definitions[0]) +
+                   R"(},{"type":"function","function":)" + json::to_compact_text(definitions[1]) + "}]"));
+  EXPECT_EQ(json::Value(anthropic_tool_definition(definitions)),
+            parsed(R"([{"name":"get_board_outline","description":"o","input_schema":{"type":"object","properties":{"board":{"type":"string"}},"required":["board"]}},)"
+                   R"({"name":"get_screen_context","description":"s","input_schema":{"type":"object","properties":{},"required":[]}}])"));
+  // Gemini refuses an empty "properties": a tool without parameters declares none.
+  EXPECT_EQ(json::Value(gemini_function_declarations(definitions)),
+            parsed(R"([{"functionDeclarations":[)"
+                   R"({"name":"get_board_outline","description":"o","parameters":{"type":"object","properties":{"board":{"type":"string"}},"required":["board"]}},)"
+                   R"({"name":"get_screen_context","description":"s"}]}])"));
+}
+
+TEST(ToolDefinitions, GeminiFunctionResponsesAreObjects) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"({"applied":true})", R"({"applied":true})"},
+      {R"([{"id":"b1"}])", R"({"result":[{"id":"b1"}]})"},
+      {R"("text")", R"({"result":"text"})"},
+      {"3", R"({"result":3})"},
+      {"null", R"({"result":null})"},
+  };
+  for (const auto& [result, response] : cases) {
+    EXPECT_EQ(gemini_function_response(parsed(std::string(result))), parsed(std::string(response))) << result;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// The tool catalogue: lookup by name, display names, classes, the definitions and the forms
-// of the three provider families.
+// The tool catalogue: lookup by name, display names, classes and the definitions.
 
 #include "ai/tools/catalogue.hpp"
 
@@ -77,21 +76,6 @@ TEST(ToolCatalogue, DefinitionsComeInCatalogueOrderWithTheirSchemas) {
             "{\"properties\":{\"card\":{\"type\":\"string\"},\"fields\":{\"description\":\"Map of field key \u2192 "
             "value. Use keys from list_project_fields, not display labels.\",\"type\":\"object\"}},\"required\":["
             "\"card\",\"fields\"],\"type\":\"object\"}");
-}
-
-TEST(ToolCatalogue, ProviderFamiliesWrapTheDefinitions) {
-  const json::Array catalogue = ai_tool_catalogue();
-  const std::string first = text(catalogue.front());
-  const json::Array openai = openai_tool_definition(catalogue);
-  ASSERT_EQ(openai.size(), kToolCount);
-  EXPECT_EQ(text(openai.front()), R"({"function":)" + first + R"(,"type":"function"})");
-  const json::Array anthropic = anthropic_tool_definition(catalogue);
-  ASSERT_EQ(anthropic.size(), kToolCount);
-  EXPECT_EQ(text(anthropic.front()),
-            R"({"description":"Read board sections, columns, and card titles with 0-based indexes. Read this before any structure or order edit","input_schema":{"properties":{"board":{"description":"Board name or id","type":"string"}},"required":["board"],"type":"object"},"name":"get_board_outline"})");
-  const json::Array gemini = gemini_function_declarations(catalogue);
-  ASSERT_EQ(gemini.size(), 1u);
-  EXPECT_EQ(*gemini.front().find("functionDeclarations"), json::Value(catalogue));
 }
 
 }  // namespace

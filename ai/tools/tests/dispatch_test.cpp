@@ -17,7 +17,50 @@ using ::testing::StartsWith;
 class DispatchTest : public ToolsTest {
  protected:
   std::vector<std::string> titles() { return card_titles(project_of("main")); }
+  std::string board_name() { return project_of("main").boards.front().name; }
 };
+
+// A call that cannot be applied is answered to the model at once; the author is never asked.
+TEST_F(DispatchTest, CallsThatCannotBeAppliedAreRefusedBeforeTheAuthorIsAsked) {
+  const std::string board = R"("board":")" + board_ + "\"";
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"rename_card", R"({"card":"Nowhere","title":"X"})"},
+      // An id of a card of another project.
+      {"rename_card", R"({"cardId":"c-0123456789abcdefghijk","title":"X"})"},
+      {"rename_card", R"({"card":"Storm"})"},
+      {"rename_card", R"([{"card":"Storm","title":"X"}])"},
+      {"rename_card", R"("{\"card\":")"},
+      {"set_card_fields", R"({"card":"Storm","fields":7})"},
+      {"place_card_on_board", R"({"card":"Storm","board":"b-elsewhere"})"},
+      {"place_card_on_board", R"({"card":"Storm",)" + board + R"(,"column":"Nowhere"})"},
+      {"unplace_card", R"({"card":"Nowhere",)" + board + "}"},
+      {"create_card", R"({"title":"A","board":"Nowhere"})"},
+      {"trash_card", R"({"card":"Nowhere"})"},
+      {"delete_board", R"({"board":"Nowhere"})"},
+      {"combine_cards", R"({"first":"Storm","second":"Nowhere"})"},
+  };
+  const model::Project before = on_disk(root_);
+  for (const auto& [tool, arguments] : cases) {
+    const std::string answer = run(tool, arguments);
+    EXPECT_THAT(answer, StartsWith("failed: ")) << tool << " " << arguments;
+  }
+  EXPECT_THAT(run("rename_card", R"({"card":"Nowhere","title":"X"})"), HasSubstr("Use search_cards"));
+  EXPECT_THAT(run("place_card_on_board", R"({"card":"Storm","board":"b-elsewhere"})"), HasSubstr("Use list_boards"));
+  EXPECT_EQ(run("rename_card", R"([1])"), "failed: " + std::string(kUnreadableToolArguments));
+  EXPECT_EQ(on_disk(root_), before);
+}
+
+TEST_F(DispatchTest, AProposalNamesItsCardAndWhatChanges) {
+  const std::string on = " (" + board_name() + ")";
+  const std::pair<std::string_view, std::string> cases[] = {
+      {R"({"card":"storm","title":"Squall"})", "Rename “Storm”" + on + " to “Squall”."},
+  };
+  for (const auto& [arguments, summary] : cases) EXPECT_EQ(propose("rename_card", arguments).summary, summary);
+  EXPECT_EQ(propose("set_card_fields", R"({"card":"Opening","fields":{"pov":"Ann","done":true}})").summary,
+            "Update done, pov on “Opening”" + on + ".");
+  EXPECT_EQ(propose("split_card", R"({"card":"Opening","atLine":2,"newTitle":"Later"})").summary,
+            "Split “Opening”" + on + " at line 2 into “Later”.");
+}
 
 TEST_F(DispatchTest, AnEditIsHeldThenConfirmedAsOneUndoStep) {
   const records::HistoryAvailability before = history_of("main");
@@ -25,7 +68,8 @@ TEST_F(DispatchTest, AnEditIsHeldThenConfirmedAsOneUndoStep) {
   EXPECT_TRUE(std::regex_match(proposal.id, std::regex("proposal-[A-Za-z0-9_-]{21}"))) << proposal.id;
   EXPECT_EQ(tool_proposal_json_text(proposal),
             R"({"id":")" + proposal.id +
-                R"(","toolName":"rename_card","class":"edit","summary":"Rename the card to “  Squall ”.","arguments":{"card":"Storm","title":"  Squall "}})");
+                R"(","toolName":"rename_card","class":"edit","summary":"Rename “Storm” ()" + board_name() +
+                R"() to “  Squall ”.","arguments":{"card":"Storm","title":"  Squall "}})");
   ASSERT_TRUE(tools_->pending(proposal.id).has_value());
   EXPECT_EQ(tools_->pending(proposal.id)->window_label, "main");
   // Nothing has changed while the proposal waits.
@@ -53,7 +97,7 @@ TEST_F(DispatchTest, ACancelledProposalChangesNothing) {
   const records::HistoryAvailability history = history_of("main");
   const ToolProposal proposal = propose("trash_card", R"({"card":"Storm"})");
   EXPECT_EQ(proposal.tool_class, AiToolClass::destructive);
-  EXPECT_EQ(proposal.summary, "Move Storm to Trash.");
+  EXPECT_EQ(proposal.summary, "Move “Storm” (" + board_name() + ") to Trash.");
   OneShotReceiver waiter = register_tool_waiter(*tools_, proposal.id);
   EXPECT_FALSE(cancel_tool_mutation(*tools_, "other", proposal.id));
   EXPECT_TRUE(cancel_tool_mutation(*tools_, "main", proposal.id));

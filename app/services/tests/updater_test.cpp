@@ -50,13 +50,34 @@ KeyPair make_keys(const fs::path& folder, const std::string& name) {
   return keys;
 }
 
-// The signature of `data` as a manifest holds it; `legacy` signs the data, not its hash.
-std::string sign(const fs::path& folder, const KeyPair& keys, const std::string& data, bool legacy = false) {
+// The trusted comment a release's package is signed with.
+const std::string kReleaseComment = "norvi 2026.2.0 norvi-app.zip";
+
+// The signature of `data` as a manifest holds it, with the trusted comment (minisign's own when
+// empty); `legacy` signs the data, not its hash.
+std::string sign(const fs::path& folder, const KeyPair& keys, const std::string& data,
+                 const std::string& comment = kReleaseComment, bool legacy = false) {
   const fs::path file = folder / "to-sign";
   write_text(file, data);
   run("minisign -S " + std::string(legacy ? "-l " : "") + "-s '" + keys.secret.string() + "' -m '" + file.string() +
-      "' -x '" + file.string() + ".minisig'");
+      "' -x '" + file.string() + ".minisig'" + (comment.empty() ? "" : " -t '" + comment + "'"));
   return base64(read_text(file.string() + ".minisig"));
+}
+
+// The signature with its trusted comment line replaced, the rest as signed.
+std::string with_trusted_comment(const std::string& signature, const std::string& comment) {
+  std::string file(signature.size(), '\0');
+  std::size_t length = 0;
+  EXPECT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(file.data()), file.size(), signature.data(),
+                              signature.size(), nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL),
+            0);
+  file.resize(length);
+  const std::string marker = "\ntrusted comment: ";
+  const std::size_t start = file.find(marker);
+  EXPECT_NE(start, std::string::npos);
+  const std::size_t end = file.find('\n', start + marker.size());
+  file.replace(start + marker.size(), end - start - marker.size(), comment);
+  return base64(file);
 }
 
 // A ZIP archive of the entries (name, contents, Unix mode).
@@ -175,7 +196,7 @@ TEST_F(UpdaterTest, ANewerSignedPackageReplacesTheProgramFolder) {
   EXPECT_EQ(offer.version, "2026.2.0");
   EXPECT_EQ(offer.notes, "https://example.org/notes");
 
-  Result<std::string> package = download_update(offer, settings_);
+  Result<std::string> package = download_update(offer, settings_, "2026.1.12");
   ASSERT_TRUE(package) << package.message();
   Status installed = install_update(*package, program_, "norvi");
   ASSERT_TRUE(installed) << installed.message();
@@ -187,7 +208,58 @@ TEST_F(UpdaterTest, ANewerSignedPackageReplacesTheProgramFolder) {
 }
 
 TEST_F(UpdaterTest, ALegacySignatureIsAcceptedToo) {
-  EXPECT_TRUE(verify_update_signature(package_, sign(temp_.path(), keys_, package_, true), keys_.pubkey));
+  Result<std::string> comment =
+      verify_update_signature(package_, sign(temp_.path(), keys_, package_, kReleaseComment, true), keys_.pubkey);
+  ASSERT_TRUE(comment) << comment.message();
+  EXPECT_EQ(*comment, kReleaseComment);
+}
+
+// The manifest is not signed: whoever serves it can name any version and any signed package.
+// Only what the signed comment names is installed.
+TEST_F(UpdaterTest, ThePackageIsInstalledOnlyAsTheVersionItsSignatureNames) {
+  struct Case {
+    std::string name;
+    std::string signature;
+    std::string message;
+  };
+  const std::string older = sign(temp_.path(), keys_, package_, "norvi 2026.1.5 norvi-app.zip");
+  const std::vector<Case> cases{
+      {"older release replayed", older, "the update's signature is for version 2026.1.5, not the offered 2026.2.0"},
+      {"comment altered to the offered version", with_trusted_comment(older, kReleaseComment),
+       "the update's signature has a forged comment"},
+      {"minisign's own comment", sign(temp_.path(), keys_, package_, ""), "the update's signature names no version"},
+      {"another program", sign(temp_.path(), keys_, package_, "other 2026.2.0 norvi-app.zip"),
+       "the update's signature names no version"},
+      {"more than three words", sign(temp_.path(), keys_, package_, kReleaseComment + " extra"),
+       "the update's signature names no version"},
+      {"version only", sign(temp_.path(), keys_, package_, "norvi 2026.2.0"), "the update's signature names no version"},
+      {"another package file", sign(temp_.path(), keys_, package_, "norvi 2026.2.0 norvi-app-windows.zip"),
+       "the update's signature is for the file norvi-app-windows.zip, not norvi-app.zip"},
+  };
+  for (const Case& c : cases) {
+    publish("2026.2.0", package_, c.signature);
+    Result<std::string> package = download_update(offered(), settings_, "2026.1.12");
+    ASSERT_FALSE(package) << c.name;
+    EXPECT_NE(package.message().find(c.message), std::string::npos) << c.name << ": " << package.message();
+  }
+}
+
+// An offer made outside the manifest check (or a program updated since) is held to the running
+// version all the same, and the file name is read from the address without its query.
+TEST_F(UpdaterTest, ASignedVersionIsInstalledOnlyForward) {
+  const std::string url = host_.url("/desktop/norvi-app.zip");
+  host_.serve("/desktop/norvi-app.zip", package_);
+  const UpdateOffer offer{"2026.2.0", "", url + "?channel=stable", sign(temp_.path(), keys_, package_)};
+  for (const std::string running : {"2026.2.0", "2027.0.0"}) {
+    Result<std::string> package = download_update(offer, settings_, running);
+    ASSERT_FALSE(package) << running;
+    EXPECT_NE(package.message().find("the update's signed version 2026.2.0 is not newer than the running " + running),
+              std::string::npos)
+        << package.message();
+  }
+  Result<std::string> forward = download_update(offer, settings_, "2026.1.12");
+  ASSERT_TRUE(forward) << forward.message();
+  EXPECT_EQ(*forward, package_);
 }
 
 TEST_F(UpdaterTest, NoNewerVersionIsNoOffer) {
@@ -244,7 +316,7 @@ TEST_F(UpdaterTest, ADamagedOrForeignPackageIsRefusedAndNothingChanges) {
   const auto before = folder_contents(program_);
   for (const Case& c : cases) {
     publish("2026.2.0", c.served, c.signature);
-    Result<std::string> package = download_update(offered(), settings_);
+    Result<std::string> package = download_update(offered(), settings_, "2026.1.12");
     ASSERT_FALSE(package) << c.name;
     EXPECT_NE(package.message().find(c.message), std::string::npos) << c.name << ": " << package.message();
     EXPECT_EQ(folder_contents(program_), before) << c.name;
@@ -266,7 +338,7 @@ TEST_F(UpdaterTest, ADownloadCutShortIsRefused) {
   wait_until_running(server);
   UpdateOffer offer{"2026.2.0", "", "http://127.0.0.1:" + std::to_string(port) + "/p.zip",
                     sign(temp_.path(), keys_, package_)};
-  Result<std::string> package = download_update(offer, settings_);
+  Result<std::string> package = download_update(offer, settings_, "2026.1.12");
   server.stop();
   thread.join();
   ASSERT_FALSE(package);

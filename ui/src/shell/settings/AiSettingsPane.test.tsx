@@ -16,11 +16,12 @@ afterEach(() => {
 const usableMessage = 'A usable AI credential is required; add one in Settings → AI.';
 
 /** A native provider list with the checks of the real one. */
-function host(initial: AiProviderConfig[] = []) {
+function host(initial: AiProviderConfig[] = [], saveFailure: string | null = null) {
   let providers = [...initial];
   const fake = installFakeHost({
     ai_providers: () => providers,
     save_ai_provider: ({ config, key }) => {
+      if (saveFailure !== null) throw saveFailure;
       const entry = { alwaysAllowEditing: false, alwaysAllowDestructiveActions: false, ...config, hasKey: config.hasKey || !!key };
       if (!isProviderUsable(entry)) throw usableMessage;
       providers = [...providers.filter((p) => p.id !== entry.id), entry];
@@ -75,7 +76,7 @@ describe('AiSettingsPane', () => {
     expect(fake.argsOf('save_ai_provider')[0].config).toMatchObject({ kind: 'ollama', connectionStatus: 'connected' });
   });
 
-  it('replaces a provider by disconnecting every one first and keeps the id', async () => {
+  it('replaces a provider by saving the new one under its own id first, then disconnecting every old one', async () => {
     const other = { ...signedIn, id: 'p2', kind: 'anthropic' as const };
     const { fake, providers } = host([{ ...signedIn, alwaysAllowEditing: true }, other]);
     fireEvent.click(await screen.findByRole('button', { name: 'Replace' }));
@@ -85,10 +86,43 @@ describe('AiSettingsPane', () => {
     fireEvent.change(screen.getByLabelText('API key'), { target: { value: 'sk-1' } });
     fireEvent.click(screen.getByRole('button', { name: 'Save' }));
     await screen.findByRole('button', { name: 'Replace' });
+    const saved = fake.argsOf('save_ai_provider')[0];
+    expect(saved.key).toBe('sk-1');
+    expect(['p1', 'p2']).not.toContain(saved.config.id);
+    expect(fake.calls.map((c) => c.command).filter((cmd) => cmd === 'save_ai_provider' || cmd === 'disconnect_ai_provider')).toEqual([
+      'save_ai_provider',
+      'disconnect_ai_provider',
+      'disconnect_ai_provider',
+    ]);
     expect(fake.argsOf('disconnect_ai_provider').map((a) => a.providerId)).toEqual(['p1', 'p2']);
     expect(providers()).toHaveLength(1);
-    expect(providers()[0]).toMatchObject({ id: 'p1', kind: 'openAiCompatible', alwaysAllowEditing: false, hasKey: true });
-    expect(fake.argsOf('save_ai_provider')[0].key).toBe('sk-1');
+    expect(providers()[0]).toMatchObject({ id: saved.config.id, kind: 'openAiCompatible', alwaysAllowEditing: false, hasKey: true });
+  });
+
+  it('keeps every old provider when the replacement cannot be saved', async () => {
+    const keyringLocked = 'The credential store refused the key.';
+    const { fake, providers } = host([signedIn], keyringLocked);
+    fireEvent.click(await screen.findByRole('button', { name: 'Replace' }));
+    fireEvent.click(screen.getByRole('button', { name: 'OpenAI-compatible' }));
+    fireEvent.change(screen.getByLabelText('API key'), { target: { value: 'sk-1' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    expect((await screen.findByRole('alert')).textContent).toBe(keyringLocked);
+    expect(fake.argsOf('disconnect_ai_provider')).toHaveLength(0);
+    expect(providers()).toEqual([signedIn]);
+  });
+
+  it('disconnects the replaced provider only once the replacing sign-in completes', async () => {
+    const { fake, complete } = host([signedIn]);
+    fireEvent.click(await screen.findByRole('button', { name: 'Replace' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Anthropic' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Sign in' }));
+    await waitFor(() => expect(fake.argsOf('start_ai_oauth')).toHaveLength(1));
+    expect(fake.argsOf('disconnect_ai_provider')).toHaveLength(0);
+    const signedInAnew = { ...signedIn, id: 'p9', kind: 'anthropic' as const, model: 'claude-3-5-haiku-latest' };
+    complete(signedInAnew);
+    fake.send('ai-oauth-complete', JSON.stringify(signedInAnew));
+    await waitFor(() => expect(fake.argsOf('disconnect_ai_provider').map((a) => a.providerId)).toEqual(['p1']));
+    await screen.findByText(/claude-3-5-haiku-latest · Ready/);
   });
 
   it('shows each status and reconnects a provider that needs attention', async () => {

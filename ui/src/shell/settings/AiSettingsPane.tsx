@@ -2,7 +2,7 @@
 // list), connected by signing in with an account in the browser or by a key. Everything shown
 // comes from the native provider list and every change goes back through its commands; a
 // sign-in that completes in the browser is heard through its native events.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { type Backend, subscribe } from '../../native/backend';
 import { Button } from '../../kit/Button';
 import {
@@ -44,6 +44,8 @@ export function AiSettingsPane({ backend }: { backend: Backend }) {
   const [advanced, setAdvanced] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  // The providers a sign-in started as a replacement takes the place of once it completes.
+  const replacedBySignIn = useRef<string[]>([]);
 
   const reload = useCallback(async () => {
     let list: AiProviderConfig[];
@@ -61,26 +63,40 @@ export function AiSettingsPane({ backend }: { backend: Backend }) {
     void reload();
   }, [reload]);
 
+  // Only after the new provider is saved: until then the old ones stay as they were.
+  const disconnectEach = useCallback(
+    async (ids: string[]) => {
+      for (const id of ids) await backend.disconnectAiProvider(id);
+    },
+    [backend],
+  );
+
   // A sign-in finishes in the browser; the native side tells every window how it ended.
   useEffect(() => {
-    const stopComplete = subscribe('ai-oauth-complete', () => {
+    const stopComplete = subscribe<AiProviderConfig>('ai-oauth-complete', (completed) => {
       setError(null);
       setReplacing(false);
-      void reload();
+      const replaced = replacedBySignIn.current.filter((id) => id !== completed?.id);
+      replacedBySignIn.current = [];
+      void (async () => {
+        try {
+          await disconnectEach(replaced);
+        } catch (failure) {
+          setError(String(failure));
+        }
+        await reload();
+      })();
     });
     const stopError = subscribe<string>('ai-oauth-error', (message) => setError(String(message)));
     return () => {
       stopComplete();
       stopError();
     };
-  }, [reload]);
+  }, [reload, disconnectEach]);
 
   const active = providers[0];
   const showForm = active === undefined || replacing;
 
-  const disconnectAll = async () => {
-    for (const provider of providers) await backend.disconnectAiProvider(provider.id);
-  };
 
   const chooseKind = (next: AiProviderKind) => {
     setKind(next);
@@ -90,7 +106,8 @@ export function AiSettingsPane({ backend }: { backend: Backend }) {
   const save = async (event: React.FormEvent) => {
     event.preventDefault();
     const entry: AiProviderConfig = {
-      id: active?.id ?? newProviderId(),
+      // A replacement is an entry of its own, so that the old key stays until the new one is kept.
+      id: newProviderId(),
       kind,
       endpoint,
       model,
@@ -98,10 +115,12 @@ export function AiSettingsPane({ backend }: { backend: Backend }) {
       authMethod: 'apiKey',
       connectionStatus: key !== '' || kind === 'ollama' ? 'connected' : 'disconnected',
     };
+    const replaced = active && replacing ? providers.map((provider) => provider.id) : [];
     try {
-      if (active && replacing) await disconnectAll();
       await backend.saveAiProvider(entry, key === '' ? undefined : key);
+      await disconnectEach(replaced);
     } catch (failure) {
+      await reload();
       setError(String(failure));
       return;
     }
@@ -116,7 +135,7 @@ export function AiSettingsPane({ backend }: { backend: Backend }) {
     setBusy(true);
     setError(null);
     try {
-      if (providerId === null && active && replacing) await disconnectAll();
+      replacedBySignIn.current = providerId === null && active && replacing ? providers.map((provider) => provider.id) : [];
       await backend.startAiOAuth(signInKind, providerId, signInCloudUrl);
       await reload();
       setReplacing(false);

@@ -1,0 +1,97 @@
+#pragma once
+
+// How much of each kind of file read from a project folder is read at most. A project folder
+// comes from outside (a sync tool, a copy, an archive, another program), so every reader of it
+// takes regular files only and refuses one past its kind's bound before reading it, the way it
+// refuses a file it cannot read. The bounds stand far above what a real project holds, so that
+// only a broken or hostile file meets them; they exist so that a link to a device or a runaway
+// file cannot take the program's memory.
+//
+// Every reader of a project file names its kind here; the table is the one list of them.
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+
+namespace norvi::model {
+
+enum class ProjectFileKind {
+  card,
+  board,
+  filter,
+  manifest,
+  fields,
+  side_file,
+  comment_file,
+  conversation,
+  conversation_index,
+  memory_facts,
+  memory_summary,
+  memory_state,
+  memory_evidence,
+  history_record,
+};
+
+struct ReadBudget {
+  ProjectFileKind kind;
+  std::string_view name;  // for messages and tests
+  std::uint64_t max_bytes;
+};
+
+inline constexpr std::uint64_t kMebibyte = 1024 * 1024;
+
+inline constexpr ReadBudget kReadBudgets[] = {
+    // A card file holds one card's text: a whole novel's manuscript pasted into one card is a
+    // few megabytes, so 64 MB leaves room for anything written by hand.
+    {ProjectFileKind::card, "card", 64 * kMebibyte},
+    // A board lists its columns and card places: thousands of cards take well under 1 MB.
+    {ProjectFileKind::board, "board", 16 * kMebibyte},
+    // A saved filter is a query of a few hundred bytes.
+    {ProjectFileKind::filter, "filter", 16 * kMebibyte},
+    // The manifest names the project and its settings: a few kilobytes.
+    {ProjectFileKind::manifest, "manifest", 16 * kMebibyte},
+    // The field catalogue lists field definitions and their choices: kilobytes.
+    {ProjectFileKind::fields, "fields", 16 * kMebibyte},
+    // The JSON side files beside the records (UI session, word-count state and history,
+    // spelling words, highlighting, expansions): the word-count history of years of daily
+    // writing is a few megabytes.
+    {ProjectFileKind::side_file, "side file", 16 * kMebibyte},
+    // One card's inline comments (or the comments' meta file): text notes, kilobytes.
+    {ProjectFileKind::comment_file, "comment file", 16 * kMebibyte},
+    // One AI conversation with its messages and cut tool results: a long chat is a few
+    // megabytes.
+    {ProjectFileKind::conversation, "conversation", 64 * kMebibyte},
+    // The list of conversation ids.
+    {ProjectFileKind::conversation_index, "conversation index", 16 * kMebibyte},
+    // The memory handbook (MEMORY.md), one line per remembered fact.
+    {ProjectFileKind::memory_facts, "memory facts", 16 * kMebibyte},
+    // The memory summary, cut to a few thousand characters when written.
+    {ProjectFileKind::memory_summary, "memory summary", 16 * kMebibyte},
+    // The memory pass's state: one short entry per conversation examined.
+    {ProjectFileKind::memory_state, "memory state", 16 * kMebibyte},
+    // One conversation's evidence note: at most a few signal messages.
+    {ProjectFileKind::memory_evidence, "memory evidence", 16 * kMebibyte},
+    // One history record (operation, cursor, checkpoint, tag, format): the operation of a
+    // change to thousands of cards names each card's blob, well under 16 MB.
+    {ProjectFileKind::history_record, "history record", 16 * kMebibyte},
+};
+
+// The table holds each kind once, in the order of the enumeration.
+constexpr bool budgets_in_kind_order() {
+  for (std::size_t i = 0; i < std::size(kReadBudgets); ++i) {
+    if (static_cast<std::size_t>(kReadBudgets[i].kind) != i || kReadBudgets[i].max_bytes == 0) return false;
+  }
+  return static_cast<std::size_t>(ProjectFileKind::history_record) + 1 == std::size(kReadBudgets);
+}
+static_assert(budgets_in_kind_order());
+
+// The bound of a kind, from the table.
+constexpr std::uint64_t read_budget(ProjectFileKind kind) {
+  for (const ReadBudget& budget : kReadBudgets) {
+    if (budget.kind == kind) return budget.max_bytes;
+  }
+  return 0;
+}
+
+}  // namespace norvi::model
