@@ -266,7 +266,7 @@ constexpr std::array kCommands{
     Command{"start_generate_timeline", async, start_generate_timeline_command},
 };
 
-static_assert(kCommands.size() == 183);
+static_assert(kCommands.size() == 185);
 
 }  // namespace
 
