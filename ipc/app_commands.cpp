@@ -166,7 +166,7 @@ Result<records::AppPreferences> set_app_preferences(const CommandContext& contex
 Result<std::optional<std::string>> begin_tab_reopening(const CommandContext& context) {
   auto gate = tab_reopening_of(context);
   if (!gate) return gate.error();
-  auto may = (*gate)->begin();
+  auto may = (*gate)->begin(context.window_label);
   if (!may) return may.error();
   if (*may) return std::optional<std::string>();
   return std::optional<std::string>(kTabsNotReopenedNotice);
@@ -175,7 +175,7 @@ Result<std::optional<std::string>> begin_tab_reopening(const CommandContext& con
 Status finish_tab_reopening(const CommandContext& context) {
   auto gate = tab_reopening_of(context);
   if (!gate) return gate.error();
-  (*gate)->finish();
+  (*gate)->finish(context.window_label);
   return {};
 }
 

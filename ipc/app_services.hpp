@@ -104,10 +104,11 @@ inline constexpr const char* kTabsNotReopenedNotice =
 class TabReopeningGate {
  public:
   virtual ~TabReopeningGate() = default;
-  // False, once, when the run before ended while reopening tabs; else true, and finish() is owed.
-  virtual Result<bool> begin() = 0;
-  // One reopening begun is done.
-  virtual void finish() = 0;
+  // False, once, when the run before ended while reopening tabs; else true, and finish() is owed
+  // for the window (a window that begins again, as a reloaded page does, still owes one).
+  virtual Result<bool> begin(std::string_view window) = 0;
+  // The window's reopening is done.
+  virtual void finish(std::string_view window) = 0;
 };
 
 // One of "disk_full", "file_in_use", "permission", "conflict", "save_failed" for a save's error

@@ -94,6 +94,8 @@ export function register(test, { binary, artifacts }) {
       });
       const { root, board } = await openProjectOnFirstBoard(run.page, base);
       const card = await addCard(run.page, board.id, board.columns[0].id, 'Harbour', 'The boats came in at dusk.');
+      await run.page.reload();
+      await showsProject(run.page);
       await openInTab(run.page, root, card);
       const data = dataFolderOf(profile);
       assert.ok(data, 'the application keeps its preferences under the data home');
