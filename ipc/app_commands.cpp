@@ -127,6 +127,10 @@ Result<Diagnostics*> diagnostics_of(const CommandContext& context) {
   return require_service(context, context.services.diagnostics, "diagnostics");
 }
 
+Result<TabReopeningGate*> tab_reopening_of(const CommandContext& context) {
+  return require_service(context, context.services.tab_reopening, "tab_reopening");
+}
+
 Result<records::AppPreferences> read_preferences(const CommandContext& context) {
   auto store = preferences_of(context);
   if (!store) return store.error();
@@ -157,6 +161,22 @@ Result<records::AppPreferences> set_app_preferences(const CommandContext& contex
   }
   emit_to_other_windows(context, kAppPreferencesChanged, context.window_label);
   return normalized;
+}
+
+Result<std::optional<std::string>> begin_tab_reopening(const CommandContext& context) {
+  auto gate = tab_reopening_of(context);
+  if (!gate) return gate.error();
+  auto may = (*gate)->begin(context.window_label);
+  if (!may) return may.error();
+  if (*may) return std::optional<std::string>();
+  return std::optional<std::string>(kTabsNotReopenedNotice);
+}
+
+Status finish_tab_reopening(const CommandContext& context) {
+  auto gate = tab_reopening_of(context);
+  if (!gate) return gate.error();
+  (*gate)->finish(context.window_label);
+  return {};
 }
 
 Result<std::vector<records::RecentProjectListing>> list_recent_projects(const CommandContext& context) {

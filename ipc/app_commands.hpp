@@ -53,6 +53,11 @@ Result<std::optional<std::string>> suggested_new_project_parent(const CommandCon
 Status record_app_event(const CommandContext& context, std::string_view name, const json::Object& props);
 Status flush_telemetry(const CommandContext& context);
 Status submit_issue_report(const CommandContext& context, const records::IssueReportInput& report);
+// Before a window reopens a project's stored tabs: null when it may, else the notice to show
+// instead (the run before ended while reopening them). A failure to write the marker is the error.
+Result<std::optional<std::string>> begin_tab_reopening(const CommandContext& context);
+// The tabs a begin_tab_reopening let reopen are open.
+Status finish_tab_reopening(const CommandContext& context);
 
 // "linux-x86_64-deb" for an executable under "/usr", else "linux-x86_64" (always so inside an
 // AppImage, whatever the path).
@@ -74,6 +79,8 @@ constexpr CommandHandler record_new_project_parent_command =
 constexpr CommandHandler suggested_new_project_parent_command = &command<suggested_new_project_parent, kNone>;
 constexpr CommandHandler record_app_event_command =
     &command<record_app_event, kNone, Arg<"name", std::string>, Arg<"props", json::Object>>;
+constexpr CommandHandler begin_tab_reopening_command = &command<begin_tab_reopening, kNone>;
+constexpr CommandHandler finish_tab_reopening_command = &command<finish_tab_reopening, kNone>;
 constexpr CommandHandler linux_updater_platform_key_command = &command<linux_updater_platform_key_body, kNone>;
 // Asynchronous commands.
 constexpr CommandHandler flush_telemetry_command = &command<flush_telemetry, kNone>;

@@ -1,12 +1,14 @@
 #pragma once
 
 // The application's own services as the command functions see them: the preferences store, the
-// recent-projects store and the diagnostics service (log, usage telemetry, issue reports). The
+// recent-projects store, the diagnostics service (log, usage telemetry, issue reports) and the
+// marker of tabs being reopened. The
 // implementations live in app/services; the command layer holds them in `Services` through
 // these interfaces, as the members
 //   std::shared_ptr<PreferencesStore> preferences;
 //   std::shared_ptr<RecentsStore> recents;
 //   std::shared_ptr<Diagnostics> diagnostics;
+//   std::shared_ptr<TabReopeningGate> tab_reopening;
 // (any of them may be empty in a test that does not need it).
 
 #include <optional>
@@ -90,6 +92,23 @@ class Diagnostics : public platform::DiagnosticLog {
   virtual Status submit_issue_report(const records::IssueReportInput& report) = 0;
   // The cloud service's base address, without trailing slashes.
   virtual std::string cloud_base_url() const = 0;
+};
+
+// The notice a start shows when it reopens none of a project's tabs because the run before
+// ended while reopening them.
+inline constexpr const char* kTabsNotReopenedNotice =
+    "Norvi closed unexpectedly while reopening your tabs last time, so they were not reopened.";
+
+// Whether a start may reopen a project's stored tabs: the host's marker of tabs being reopened
+// (app/services/tab_reopening.hpp). Safe to call from any thread.
+class TabReopeningGate {
+ public:
+  virtual ~TabReopeningGate() = default;
+  // False, once, when the run before ended while reopening tabs; else true, and finish() is owed
+  // for the window (a window that begins again, as a reloaded page does, still owes one).
+  virtual Result<bool> begin(std::string_view window) = 0;
+  // The window's reopening is done.
+  virtual void finish(std::string_view window) = 0;
 };
 
 // One of "disk_full", "file_in_use", "permission", "conflict", "save_failed" for a save's error

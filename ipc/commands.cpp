@@ -181,7 +181,9 @@ constexpr std::array kCommands{
     Command{"publish_board", sync, publish_board_command},
 
     // Preferences, recent projects, usage events and system services.
+    Command{"begin_tab_reopening", sync, begin_tab_reopening_command},
     Command{"choose_open_file", sync, choose_open_file_command},
+    Command{"finish_tab_reopening", sync, finish_tab_reopening_command},
     Command{"get_app_preferences", sync, get_app_preferences_command},
     Command{"get_last_project_path", sync, get_last_project_path_command},
     Command{"linux_updater_platform_key", sync, linux_updater_platform_key_command},
@@ -264,7 +266,7 @@ constexpr std::array kCommands{
     Command{"start_generate_timeline", async, start_generate_timeline_command},
 };
 
-static_assert(kCommands.size() == 183);
+static_assert(kCommands.size() == 185);
 
 }  // namespace
 

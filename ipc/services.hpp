@@ -28,6 +28,7 @@ namespace norvi::ipc {
 class PreferencesStore;
 class RecentsStore;
 class Diagnostics;
+class TabReopeningGate;
 
 // The product name and the build's version text, answered by `app_info`.
 using AppInfo = records::AppInfo;
@@ -51,6 +52,8 @@ struct Services {
   std::shared_ptr<PreferencesStore> preferences = nullptr;
   std::shared_ptr<RecentsStore> recents = nullptr;
   std::shared_ptr<Diagnostics> diagnostics = nullptr;
+  // Whether a start reopens a project's stored tabs.
+  std::shared_ptr<TabReopeningGate> tab_reopening = nullptr;
   // The AI providers: their list, credentials and the HTTP client of every AI request.
   std::shared_ptr<ai::AiConfigState> ai_config = nullptr;
   // Pending AI proposals, their waiting tool steps and the chat runs approved for all edits.

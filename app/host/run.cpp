@@ -29,6 +29,7 @@
 #include "app/services/diagnostics.hpp"
 #include "app/services/preferences_store.hpp"
 #include "app/services/recents_store.hpp"
+#include "app/services/tab_reopening.hpp"
 #include "history/files/history_files.hpp"
 #include "ipc/ai_commands.hpp"
 #include "history/recorder/project_history_store.hpp"
@@ -138,6 +139,7 @@ ipc::Services build_services(const platform::AppFolders& folders) {
   services.identity = std::make_shared<BuildIdentity>();
   services.preferences = load_preferences(preferences_file_path(folders), documents_folder(), diagnostics.get());
   services.recents = load_recents(recents_file_path(folders));
+  services.tab_reopening = std::make_shared<TabReopening>(folders.local_data);
   ai::AiStateOptions ai_options;
   ai_options.file = ai::ai_providers_path(folders.config);
   ai_options.credentials = std::make_shared<platform::QtCredentialStore>();

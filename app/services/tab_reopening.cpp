@@ -14,7 +14,14 @@ TabReopening::TabReopening(fs::path data_folder) : folder_(std::move(data_folder
   crashed_last_time_ = fs::exists(folder_ / kTabReopeningMarker, ec);
 }
 
-Result<bool> TabReopening::begin() {
+TabReopening::~TabReopening() {
+  std::lock_guard held(lock_);
+  if (open_.empty()) return;
+  std::error_code ec;
+  fs::remove(folder_ / kTabReopeningMarker, ec);
+}
+
+Result<bool> TabReopening::begin(std::string_view window) {
   std::lock_guard held(lock_);
   std::error_code ec;
   if (crashed_last_time_) {
@@ -22,19 +29,22 @@ Result<bool> TabReopening::begin() {
     fs::remove(folder_ / kTabReopeningMarker, ec);
     return false;
   }
-  if (open_ == 0) {
+  if (open_.empty()) {
     if (Status written = platform::write_file_inside(folder_, folder_ / kTabReopeningMarker, "reopening\n");
         !written) {
       return written.error();
     }
   }
-  ++open_;
+  open_.emplace(window);
   return true;
 }
 
-void TabReopening::finish() {
+void TabReopening::finish(std::string_view window) {
   std::lock_guard held(lock_);
-  if (open_ == 0 || --open_ > 0) return;
+  auto found = open_.find(window);
+  if (found == open_.end()) return;
+  open_.erase(found);
+  if (!open_.empty()) return;
   std::error_code ec;
   fs::remove(folder_ / kTabReopeningMarker, ec);
 }

@@ -31,7 +31,7 @@ class TabReopeningTest : public ::testing::Test {
     ASSERT_GE(child, 0);
     if (child == 0) {
       TabReopening reopening(folder_);
-      Result<bool> begun = reopening.begin();
+      Result<bool> begun = reopening.begin("main");
       if (!begun || !*begun) ::_exit(3);
       ::raise(SIGKILL);
       ::_exit(4);
@@ -57,27 +57,42 @@ TEST_F(TabReopeningTest, AStartAfterACrashWhileReopeningSkipsTheTabsOnceAndTheNe
   for (const Start& start : {Start{true, false}, Start{false, true}, Start{false, true}}) {
     TabReopening run(folder_);
     EXPECT_EQ(run.crashed_last_time(), start.crashed_last_time);
-    Result<bool> begun = run.begin();
+    Result<bool> begun = run.begin("main");
     ASSERT_TRUE(begun.ok()) << begun.message();
     EXPECT_EQ(*begun, start.reopens);
     EXPECT_EQ(marker_set(), start.reopens) << "the marker is set only while tabs are reopened";
     EXPECT_FALSE(run.crashed_last_time());
-    if (*begun) run.finish();
+    if (*begun) run.finish("main");
     EXPECT_FALSE(marker_set());
   }
 }
 
 TEST_F(TabReopeningTest, TheMarkerStaysUntilEveryReopeningHasFinished) {
   TabReopening run(folder_);
-  ASSERT_TRUE(*run.begin());
-  ASSERT_TRUE(*run.begin());
-  run.finish();
+  // Two windows, the first beginning again as a reloaded page does.
+  ASSERT_TRUE(*run.begin("main"));
+  ASSERT_TRUE(*run.begin("main"));
+  ASSERT_TRUE(*run.begin("card-1"));
+  run.finish("main");
   EXPECT_TRUE(marker_set());
   EXPECT_TRUE(TabReopening(folder_).crashed_last_time());
-  run.finish();
+  run.finish("card-1");
   EXPECT_FALSE(marker_set());
-  run.finish();  // one too many changes nothing
+  run.finish("main");  // one too many changes nothing
   EXPECT_FALSE(marker_set());
+}
+
+TEST_F(TabReopeningTest, ARunEndingNormallyBeforeItsReopeningFinishedLeavesNoMarker) {
+  {
+    TabReopening run(folder_);
+    ASSERT_TRUE(*run.begin("main"));
+    ASSERT_TRUE(marker_set());
+  }
+  EXPECT_FALSE(marker_set());
+  TabReopening next(folder_);
+  EXPECT_FALSE(next.crashed_last_time());
+  EXPECT_TRUE(*next.begin("main"));
+  next.finish("main");
 }
 
 }  // namespace

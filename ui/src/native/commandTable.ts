@@ -38,6 +38,8 @@ export const commandTable = {
   closeProject: c('close_project'),
   listRecentProjects: c('list_recent_projects'),
   getLastProjectPath: c('get_last_project_path'),
+  beginTabReopening: c('begin_tab_reopening'),
+  finishTabReopening: c('finish_tab_reopening'),
   recordProjectOpened: c('record_project_opened', ['path', 'displayName'], { displayName: null }),
   suggestedNewProjectParent: c('suggested_new_project_parent'),
   recordNewProjectParent: c('record_new_project_parent', ['path']),

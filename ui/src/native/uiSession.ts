@@ -47,6 +47,16 @@ export function normalizeAiPanelSession(value: unknown): AiPanelSession | undefi
 
 export const RECENT_CARDS_LIMIT = 20;
 
+/** Every board's and filter's session with no card tab open: each shows its board again. */
+export function withoutOpenTabs(sessions: Record<string, BoardSession>): Record<string, BoardSession> {
+  return Object.fromEntries(
+    Object.entries(sessions).map(([key, session]) => [
+      key,
+      { ...session, openCardIds: [], activeTab: 'board', continuousDocumentOpen: false, continuousAnchorCardId: null },
+    ]),
+  );
+}
+
 export function defaultBoardSession(): BoardSession {
   return {
     openCardIds: [],

@@ -423,6 +423,37 @@ const tabs = () => within(screen.getByRole('tablist', { name: 'Story tabs' }));
 
 // The tab strip skips the draws in which neither its tabs' cards nor the session changed: what
 // the tabs show follows every change of theirs, and its buttons act on the latest state.
+// A start whose run before ended while reopening the project's tabs opens the project without
+// them and says why; otherwise it reopens them.
+describe('reopening the stored tabs at start', () => {
+  beforeAll(() => {
+    Element.prototype.scrollIntoView = () => {};
+  });
+  const notice = 'Norvi closed unexpectedly while reopening your tabs last time, so they were not reopened.';
+  it.each<[string, string | null, string[]]>([
+    ['after a run that ended while reopening them, none', notice, []],
+    ['otherwise, every one', null, ['Opening']],
+  ])('%s', async (_name, answer, shown) => {
+    host({
+      workspace_state: () => stateOf(base),
+      get_board_sessions: () => ({ sessions: { s: { openCardIds: ['c1'], activeTab: 'c1' } }, lastSelection: { kind: 'board', id: 's' }, recentOpenedCardIds: [] }),
+      begin_tab_reopening: () => answer,
+      finish_tab_reopening: () => null,
+    });
+    render(<AppRoot />);
+    await screen.findByRole('tablist', { name: 'Story tabs' });
+    await waitFor(() => expect(tabs().getAllByRole('tab').slice(1).map((tab) => tab.textContent)).toEqual(shown));
+    const status = () => document.querySelector('[data-tabs-not-reopened]');
+    if (answer === null) {
+      expect(status()).toBeNull();
+      return;
+    }
+    expect(status()?.textContent).toBe(notice);
+    fireEvent.click(within(status() as HTMLElement).getByRole('button', { name: 'Dismiss' }));
+    await waitFor(() => expect(status()).toBeNull());
+  });
+});
+
 describe('the tab strip of a project window taking a new state', () => {
   // The strip brings an active card tab into view; the test document has no layout to scroll.
   beforeAll(() => {

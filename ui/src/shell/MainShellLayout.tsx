@@ -17,6 +17,7 @@ import { AppTitleBar } from './TitleBar';
 import { MainShellShortcuts } from './MainShellShortcuts';
 import { UpdateAvailableChip, UpdateOverlays } from './updates/UpdateViews';
 import type { MainShellParts } from './useMainShell';
+import { TabsNotReopenedNotice } from './TabsNotReopenedNotice';
 
 export function MainShellLayout(parts: MainShellParts) {
   const {
@@ -205,6 +206,7 @@ export function MainShellLayout(parts: MainShellParts) {
           <GrammarStateProvider backend={backend} project={project} projectRoot={projectRoot} />
           {publish.notice}
           {ai.notice}
+          <TabsNotReopenedNotice notice={stored.tabsNotice} onDismiss={stored.dismissTabsNotice} />
           {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
           {opening.element}
           {dialogs.aboutElement}

@@ -12,6 +12,7 @@ import {
   boardSessionKey,
   defaultBoardSession,
   emptyUiSession,
+  withoutOpenTabs,
 } from '../native/uiSession';
 import { restoredSelection } from './selection';
 import { replaceVanishedCards } from './cardOpening';
@@ -25,11 +26,17 @@ export interface StoredSessionInput {
   setSelection: Dispatch<SetStateAction<ShellSelection | null>>;
 }
 
+/** How long reopened tabs stay open before their reopening counts as done (a crash in that time
+ * keeps the next start from reopening them). */
+export const TAB_REOPENING_SETTLE_MS = 5000;
+
 export function useStoredSession({ backend, project, projectRoot, mainStrip, selection, setSelection }: StoredSessionInput) {
   const [sessions, setSessions] = useState<Record<string, BoardSession>>({});
   const [recentCards, setRecentCards] = useState<string[]>([]);
   const [sessionLoaded, setSessionLoaded] = useState(false);
   const [aiPanelSession, setAiPanelSession] = useState<AiPanelSession>({ width: AI_PANEL_WIDTH.initial });
+  // Why the stored tabs were not reopened, until dismissed.
+  const [tabsNotice, setTabsNotice] = useState<string | null>(null);
   // Cards split off in "switch" mode, by the card they came from.
   const splitSources = useRef(new Map<string, string>());
 
@@ -74,6 +81,14 @@ export function useStoredSession({ backend, project, projectRoot, mainStrip, sel
     if (loadedRoot.current === projectRoot) return;
     loadedRoot.current = projectRoot;
     let current = true;
+    // A reopening the native side let begin is finished once its tabs have stayed open a while.
+    let reopening: ReturnType<typeof setTimeout> | null = null;
+    const finishReopening = () => {
+      if (reopening === null) return;
+      clearTimeout(reopening);
+      reopening = null;
+      backend.finishTabReopening().catch(() => {});
+    };
     const take = (stored: UiSession, restore: boolean) => {
       if (!current) return;
       setSessions(stored.sessions);
@@ -87,12 +102,31 @@ export function useStoredSession({ backend, project, projectRoot, mainStrip, sel
       backend.getUiSession().then((stored: UiSession) => take(stored, false), () => take(emptyUiSession(), false));
     } else {
       backend.getUiSession().then(
-        (stored: UiSession) => take(stored, true),
+        (stored: UiSession) => {
+          // The run before ended while reopening these tabs: the project opens without them.
+          backend.beginTabReopening().then(
+            (notice: string | null) => {
+              if (!current) {
+                if (notice === null) backend.finishTabReopening().catch(() => {});
+                return;
+              }
+              if (notice !== null) {
+                setTabsNotice(notice);
+                take({ ...stored, sessions: withoutOpenTabs(stored.sessions) }, true);
+                return;
+              }
+              reopening = setTimeout(finishReopening, TAB_REOPENING_SETTLE_MS);
+              take(stored, true);
+            },
+            () => take(stored, true),
+          );
+        },
         () => take(emptyUiSession(), true),
       );
     }
     return () => {
       current = false;
+      finishReopening();
     };
     // Only a new root reads the session again.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -163,5 +197,7 @@ export function useStoredSession({ backend, project, projectRoot, mainStrip, sel
     splitSources,
     aiPanelSession,
     storeAiPanelSession,
+    tabsNotice,
+    dismissTabsNotice: () => setTabsNotice(null),
   };
 }

@@ -747,11 +747,23 @@ export interface NativeCommands {
     args: { board: string; options: PublishOptionsInput; format: string; path: string; historyEntry?: string | null };
     answer: string[];
   };
+  begin_tab_reopening: {
+    kind: 'sync';
+    keys: [];
+    args: {};
+    answer: string | null;
+  };
   choose_open_file: {
     kind: 'sync';
     keys: null;
     args: Record<string, unknown>;
     answer: unknown;
+  };
+  finish_tab_reopening: {
+    kind: 'sync';
+    keys: [];
+    args: {};
+    answer: null;
   };
   get_app_preferences: {
     kind: 'sync';
