@@ -28,6 +28,8 @@ struct ReadPlace {
   std::string path;
   std::string command;
   std::string args = "{}";
+  // What the command answers when it refuses the file, beside the reader's own refusals.
+  std::string refusal = "";
 };
 
 const std::map<ProjectFileKind, ReadPlace>& read_places() {
@@ -35,7 +37,7 @@ const std::map<ProjectFileKind, ReadPlace>& read_places() {
       {ProjectFileKind::card, {"cards/Planted.md", "open_project"}},
       {ProjectFileKind::board, {"boards/Planted.json", "open_project"}},
       {ProjectFileKind::filter, {"filters/Planted.json", "open_project"}},
-      {ProjectFileKind::manifest, {".norvi/project.json", "open_project"}},
+      {ProjectFileKind::manifest, {".norvi/project.json", "open_project", "{}", "is not a Norvi project"}},
       {ProjectFileKind::fields, {".norvi/fields.json", "open_project"}},
       {ProjectFileKind::side_file, {".norvi/spelling.json", "get_spelling_state"}},
       {ProjectFileKind::comment_file, {".norvi/comments/meta.json", "get_inline_comments_meta"}},
@@ -107,8 +109,10 @@ TEST_F(OutsideReadsTest, EveryKindOfProjectFileIsReadOnlyAsARegularFileWithinIts
       const Answer answer =
           place->second.command == "open_project" ? open(root) : call(place->second.command, place->second.args);
       if (!answer.ok) {
+        const std::string refusal = place->second.refusal.empty() ? "is larger than" : place->second.refusal;
         EXPECT_THAT(answer.text, ::testing::AnyOf(::testing::HasSubstr(std::string(platform::kNotRegularFile)),
-                                                ::testing::HasSubstr("is larger than")))
+                                                ::testing::HasSubstr("is larger than"),
+                                                ::testing::HasSubstr(refusal)))
             << answer;
       }
       workspace_->close_project_session("main");

@@ -30,7 +30,7 @@ TEST(HttpClient, SendsMethodPathHeadersAndBodyAndReadsTheWholeAnswer) {
   answer.headers = {{"X-Trace", "abc"}};
   answer.body = R"({"ok":true})";
   server.answer(answer);
-  const HttpResult result = HttpClient().send(post_to(server.base_url("/v1/chat/completions?api-version=1"), "{\"a\":1}"));
+  const HttpResult result = HttpClient().send(post_to(server.base_url("/v1/echo?api-version=1"), "{\"a\":1}"));
   const auto* response = std::get_if<HttpResponse>(&result);
   ASSERT_NE(response, nullptr);
   EXPECT_EQ(response->status, 201);
@@ -39,7 +39,7 @@ TEST(HttpClient, SendsMethodPathHeadersAndBodyAndReadsTheWholeAnswer) {
   const auto received = server.received();
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].method, "POST");
-  EXPECT_EQ(received[0].path, "/v1/chat/completions");
+  EXPECT_EQ(received[0].path, "/v1/echo");
   EXPECT_EQ(received[0].query, "api-version=1");
   EXPECT_EQ(received[0].header("authorization").value_or(""), "Bearer secret");
   EXPECT_EQ(received[0].body, "{\"a\":1}");
