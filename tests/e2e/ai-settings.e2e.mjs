@@ -112,7 +112,7 @@ function filesUnder(folder) {
 }
 
 export function register(test, { binary, artifacts }) {
-  test('the AI pane adds a key provider, signs in through the command and through a later start, and disconnects', async () => {
+  test('the AI pane adds a key provider, replaces it by a sign-in that a later start completes, and disconnects', async () => {
     const cloud = await fakeCloud();
     const home = mkdtempSync(join(tmpdir(), 'norvi-e2e-ai-'));
     let app;
@@ -160,7 +160,8 @@ export function register(test, { binary, artifacts }) {
       await waitFor(async () => (await ok(page, 'ai_providers'))[0].alwaysAllowEditing === true, 'the permission to be stored', 10000);
       await shootBothLooks(page, artifacts, 'ai-settings-provider');
 
-      // Replaced by a Gemini sign-in, completed through the command; the page's address is not used.
+      // Replaced by a Gemini sign-in, completed by a later start carrying the link; the page's
+      // address is not used, and the key provider stays until the sign-in has completed.
       await (await paneButton(page, 'Replace')).click();
       await (await paneButton(page, 'Gemini')).click();
       await (await paneButton(page, 'Sign in')).click();
@@ -169,13 +170,16 @@ export function register(test, { binary, artifacts }) {
       assert.equal(first.pathname, '/oauth/ai/start');
       assert.deepEqual([...first.searchParams.keys()], ['provider', 'state', 'code_challenge']);
       assert.equal(first.searchParams.get('provider'), 'gemini');
-      assert.deepEqual(await ok(page, 'ai_providers'), [], 'replacing disconnected the key provider');
-      const signedIn = await ok(page, 'complete_ai_oauth', {
-        code: 'code-1',
-        state: first.searchParams.get('state'),
-        cloudUrl: 'http://127.0.0.1:9',
-      });
-      assert.equal(signedIn.kind, 'gemini');
+      assert.deepEqual((await ok(page, 'ai_providers')).map((p) => p.kind), ['openAiCompatible'],
+        'replacing keeps the key provider until the sign-in completes');
+      const startWith = (link) =>
+        spawnSync(binary, [link], { env: { ...process.env, ...app.dirs, NORVI_CLOUD_URL: 'https://elsewhere.invalid' }, timeout: 20000 });
+      assert.equal(startWith(`norvi://ai/oauth/callback?code=code-1&state=${first.searchParams.get('state')}`).status, 0);
+      await waitFor(async () => {
+        const now = await ok(page, 'ai_providers');
+        return now.length === 1 && now[0].kind === 'gemini';
+      }, 'the sign-in to take the key provider\'s place', 15000);
+      const [signedIn] = await ok(page, 'ai_providers');
       assert.equal(signedIn.authMethod, 'oauth');
       const exchange = cloud.received.find((r) => r.url === '/oauth/ai/token');
       assert.equal(exchange.type, 'application/json');
@@ -195,13 +199,11 @@ export function register(test, { binary, artifacts }) {
       await (await paneButton(page, 'Sign in')).click();
       const second = await nextStart(capture, 1);
       const link = `norvi://ai/oauth/callback?code=code-2&state=${second.searchParams.get('state')}`;
-      const laterStart = () =>
-        spawnSync(binary, [link], { env: { ...process.env, ...app.dirs, NORVI_CLOUD_URL: 'https://elsewhere.invalid' }, timeout: 20000 });
+      const laterStart = () => startWith(link);
       assert.equal(laterStart().status, 0);
       await waitForStatus(page, 'claude-3-5-haiku-latest · Ready');
       const complete = await page.evaluate(() => window.__aiEvents.filter((e) => e.name === 'ai-oauth-complete'));
-      assert.equal(complete.length, 1);
-      assert.equal(complete[0].payload.kind, 'anthropic');
+      assert.deepEqual(complete.map((e) => e.payload.kind), ['gemini', 'anthropic']);
       assert.equal(cloud.received.filter((r) => r.url === '/oauth/ai/token').length, 2);
 
       // The same link again: the sign-in was completed once, and the pane says so.
