@@ -102,7 +102,9 @@ TEST_F(OutsideReadsTest, EveryKindOfProjectFileIsReadOnlyAsARegularFileWithinIts
       std::string folder_name;
       for (char c : name) folder_name.push_back(c == ' ' ? '-' : c);
       const fs::path root = make_project(folder_name);
-      if (place->second.command != "open_project") ASSERT_TRUE(open(root).ok);
+      if (place->second.command != "open_project") {
+        ASSERT_TRUE(open(root).ok);
+      }
       plant(root / place->second.path, how, budget.max_bytes);
       // The harness fails a call that does not answer; an answer either way is the reader's
       // refusal or the file left out.
