@@ -281,6 +281,14 @@ std::optional<FolderAndName> split_target(const std::filesystem::path& target) {
   return split;
 }
 
+// Makes the folder a write goes to when it is not there yet. Most writes go to a folder that is,
+// and the opening that follows checks it against the root anyway, so it is resolved only then.
+Status make_missing_folder_inside(const std::filesystem::path& folder, const std::filesystem::path& root) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec)) return {};
+  return create_folders_inside(folder, root);
+}
+
 Status write_atomically(const std::filesystem::path& target, std::string_view bytes, bool durable,
                         const std::filesystem::path* root) {
   const std::optional<FolderAndName> split = split_target(target);
@@ -367,7 +375,7 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
 Status write_file_inside(const std::filesystem::path& root, const std::filesystem::path& target,
                          std::string_view bytes) {
   if (!target.has_parent_path()) return make_error(std::string(kFolderLeadsOutside));
-  if (Status made = create_folders_inside(target.parent_path(), root); !made) return made;
+  if (Status made = make_missing_folder_inside(target.parent_path(), root); !made) return made;
   return write_atomically(target, bytes, true, &root);
 }
 
@@ -580,7 +588,7 @@ Result<std::filesystem::path> write_temp_file_inside(const std::filesystem::path
                                                      const std::filesystem::path& target, std::string_view bytes) {
   const std::optional<FolderAndName> split = split_target(target);
   if (!split) return make_error(system_error_text(EISDIR));
-  if (Status made = create_folders_inside(split->folder, root); !made) return made.error();
+  if (Status made = make_missing_folder_inside(split->folder, root); !made) return made.error();
   Result<int> opened = open_write_folder(split->folder, &root);
   if (!opened) return opened.error();
   WriteFolder folder(*opened);
