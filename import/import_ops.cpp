@@ -43,11 +43,8 @@ std::string refer_to_new_name(std::string body, std::string_view old_name, std::
   return base::replace_all(std::move(body), fmt::format("\"attachments/{}\"", old_name), fmt::format("\"attachments/{}\"", new_name));
 }
 
-void remove_files(const std::vector<fs::path>& files) {
-  for (const fs::path& file : files) {
-    std::error_code ignored;
-    fs::remove(file, ignored);
-  }
+void remove_files(const fs::path& root, const std::vector<fs::path>& files) {
+  for (const fs::path& file : files) (void)platform::remove_file_inside(root, file);
 }
 
 std::string stored_name_candidate(const workspace::detail::NameParts& parts, std::uint64_t copy) {
@@ -73,8 +70,7 @@ WorkspaceResult<std::string> write_without_replacing(const fs::path& root, const
     const std::error_code renamed = platform::rename_no_replace(staged, target);
     if (!renamed) return chosen;
     if (renamed != std::errc::file_exists) {
-      std::error_code ignored;
-      fs::remove(staged, ignored);
+      (void)platform::remove_file_inside(root, staged);
       return WorkspaceError::message(renamed.message());
     }
   }
@@ -124,7 +120,7 @@ WorkspaceResult<std::vector<fs::path>> write_import_assets(const fs::path& root,
     std::string().swap(encoded);
     WorkspaceResult<std::string> chosen = write_without_replacing(root, *folder, asset.stored, *bytes);
     if (!chosen) {
-      remove_files(written);
+      remove_files(root, written);
       return chosen.error();
     }
     written.push_back(*folder / *chosen);
@@ -164,7 +160,7 @@ WorkspaceResult<ImportResult> apply_import_file(workspace::Workspace& workspace,
     return {};
   };
   WorkspaceResult<records::WorkspaceState> state =
-      workspace.run_change_with_files(window, kImportLabel, rule, [&] { remove_files(written); });
+      workspace.run_change_with_files(window, kImportLabel, rule, [&] { remove_files(root, written); });
   if (!state) return state.error();
   workspace::update_word_count_after_change(
       workspace.word_count_locks(), root,

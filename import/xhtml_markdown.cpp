@@ -11,7 +11,9 @@
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/project_folder.hpp"
+#include "core/model/read_budgets.hpp"
 #include "core/model/text_rules.hpp"
+#include "import/import_budget.hpp"
 #include "import/xhtml_tree.hpp"
 #include "platform/files.hpp"
 
@@ -94,7 +96,11 @@ std::optional<FoundPicture> read_local_image(std::string_view src, const Context
     const fs::path candidate = base / relative;
     std::error_code ec;
     if (!fs::is_regular_file(candidate, ec) || !platform::resolves_inside(candidate, base)) continue;
-    Result<std::string> bytes = platform::read_file(candidate);
+    // The picture becomes an attachment of the project: it is read within an attachment's bound
+    // and counted against the import's memory.
+    Result<std::string> bytes =
+        platform::read_regular_file(candidate, model::read_budget(model::ProjectFileKind::attachment));
+    if (bytes && !charge_import_memory(bytes->size())) return std::nullopt;
     if (bytes) return FoundPicture{"file:" + fs::weakly_canonical(candidate, ec).generic_string(), std::move(bytes).value()};
     return std::nullopt;
   }

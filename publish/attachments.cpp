@@ -5,6 +5,7 @@
 
 #include "core/base/text.hpp"
 #include "core/model/project_layout.hpp"
+#include "core/model/read_budgets.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::publish {
@@ -27,9 +28,7 @@ std::optional<std::string> read_inside_attachments(const std::string& project_ro
   const fs::path root(project_root);
   const fs::path file = root / fs::path(relative);
   if (!platform::resolves_inside(file, root / kAttachments)) return std::nullopt;
-  std::error_code error;
-  if (!fs::is_regular_file(file, error)) return std::nullopt;
-  auto bytes = platform::read_file(file);
+  auto bytes = platform::read_regular_file(file, model::read_budget(model::ProjectFileKind::attachment));
   if (!bytes) return std::nullopt;
   return std::move(bytes).value();
 }

@@ -326,8 +326,7 @@ class KindWriter {
     for (std::size_t j = 0; j < kind_.files.size(); ++j) {
       if (state_[j] != State::done && state_[j] != State::parked && holds_unwritten(j, path)) return {};
     }
-    std::error_code ec;
-    fs::remove(path, ec);
+    const std::error_code ec = platform::remove_file_inside(root_, path);
     if (ec && ec != std::errc::no_such_file_or_directory) return io_error_at_path(path, ec.message());
     return {};
   }

@@ -52,11 +52,12 @@ Result<SearchIndexConnection> open_index(const fs::path& root, bool* damaged) {
 // Moves a damaged index file (and its journal) aside as "<name>.corrupt", so the next open
 // starts a new file.
 Outcome set_aside_damaged_index(const fs::path& root) {
-  const fs::path path = search_index_path(absolute_root(root));
+  const fs::path absolute = absolute_root(root);
+  const fs::path path = search_index_path(absolute);
   for (const fs::path& file : {path, with_suffix(path, kJournalSuffix)}) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(file, ec))) continue;
-    fs::rename(file, with_suffix(file, kCorruptSuffix), ec);
+    ec = platform::rename_inside(absolute, file, with_suffix(file, kCorruptSuffix));
     if (ec) return plain_failure(access_error(file, ec.message()));
   }
   return std::nullopt;

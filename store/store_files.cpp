@@ -307,16 +307,17 @@ void WrittenFiles::add(const fs::path& path) {
   if (std::optional<FileIdentity> identity = file_identity(path)) identities_.insert(*identity);
 }
 
-StoreStatus remove_stale_file(const std::optional<fs::path>& previous, const fs::path& written,
-                              const WrittenFiles& pass) {
+StoreStatus remove_stale_file(const fs::path& root, const std::optional<fs::path>& previous,
+                              const fs::path& written, const WrittenFiles& pass) {
   if (!previous || previous->lexically_normal() == written.lexically_normal()) return {};
   const std::optional<FileIdentity> old_file = file_identity(*previous);
   const std::optional<FileIdentity> new_file = file_identity(written);
   // Unresolvable paths are left alone: a vanished previous file needs no removal, and a
   // written file that cannot be found must not cost the only other copy.
   if (!old_file || !new_file || *old_file == *new_file || pass.holds(*old_file)) return {};
-  std::error_code ec;
-  fs::remove(*previous, ec);
+  // Removed through its folder, checked against the root: a folder of the project that became
+  // a link out never has a file deleted through it.
+  const std::error_code ec = platform::remove_file_inside(root, *previous);
   if (ec && ec != std::errc::no_such_file_or_directory) {
     return io_error_at_path(*previous, ec.message());
   }

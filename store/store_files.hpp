@@ -175,8 +175,9 @@ class WrittenFiles {
 
 // Removes an entity's previous file after its file was written at `written`: only when both
 // paths resolve, name different files, and the previous file is none of the files written in
-// the same pass. A previous file that is already gone is not a failure. Removal is for good.
-StoreStatus remove_stale_file(const std::optional<std::filesystem::path>& previous,
+// the same pass. A previous file that is already gone is not a failure. Removal is for good,
+// and only through a folder that resolves inside `root`.
+StoreStatus remove_stale_file(const std::filesystem::path& root, const std::optional<std::filesystem::path>& previous,
                               const std::filesystem::path& written, const WrittenFiles& pass);
 
 }  // namespace norvi::store

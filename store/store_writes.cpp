@@ -541,7 +541,7 @@ StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<E
       if (kept_files != nullptr) take_written_card_file(*kept_files, *folder, path, *text);
     }
     pass.add(path);
-    if (StoreStatus removed = remove_stale_file(plan->previous.at(entity.id), path, pass); !removed) {
+    if (StoreStatus removed = remove_stale_file(root, plan->previous.at(entity.id), path, pass); !removed) {
       return removed.error();
     }
     written[entity.id] = path;
@@ -683,10 +683,7 @@ StoreStatus remove_entity_file(const fs::path& root, std::string_view folder_nam
   if (found == files->end()) return io_error_at_path(*folder, std::move(missing_message));
   const fs::path& path = found->second;
   if (removal == Removal::Trash) return move_file_to_trash(path, trash);
-  std::error_code ec;
-  if (!fs::remove(path, ec)) {
-    return io_error_at_path(path, ec ? ec.message() : platform::system_error_text(ENOENT));
-  }
+  if (const std::error_code ec = platform::remove_file_inside(root, path)) return io_error_at_path(path, ec.message());
   return {};
 }
 

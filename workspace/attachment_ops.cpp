@@ -128,8 +128,7 @@ WorkspaceResult<std::string> Workspace::store_card_attachment(std::string_view w
         const std::error_code renamed = rename_no_replace(staged, target);
         if (!renamed) break;
         if (renamed != std::errc::file_exists) {
-          std::error_code ignored;
-          fs::remove(staged, ignored);
+          (void)platform::remove_file_inside(root, staged);
           return WorkspaceError::message(renamed.message());
         }
       }

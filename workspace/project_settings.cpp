@@ -12,6 +12,7 @@
 
 #include "core/model/project_folder.hpp"
 #include "core/model/project_layout.hpp"
+#include "core/model/read_budgets.hpp"
 #include "core/model/text_rules.hpp"
 #include "platform/files.hpp"
 #include "workspace/paths.hpp"
@@ -70,7 +71,8 @@ class ReplacedFile {
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(file, ec))) return replaced;
     // The copy is a temporary file of its own beside the file, never a fixed name.
-    Result<std::string> bytes = platform::read_file(file);
+    Result<std::string> bytes =
+        platform::read_regular_file(file, model::read_budget(model::ProjectFileKind::attachment));
     if (!bytes) return bytes.error();
     Result<fs::path> copy = platform::write_temp_file_inside(root, file, *bytes);
     if (!copy) return copy.error();

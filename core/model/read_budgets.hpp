@@ -31,6 +31,7 @@ enum class ProjectFileKind {
   memory_state,
   memory_evidence,
   history_record,
+  attachment,
 };
 
 struct ReadBudget {
@@ -75,6 +76,9 @@ inline constexpr ReadBudget kReadBudgets[] = {
     // One history record (operation, cursor, checkpoint, tag, format): the operation of a
     // change to thousands of cards names each card's blob, well under 16 MB.
     {ProjectFileKind::history_record, "history record", 16 * kMebibyte},
+    // A picture or file under attachments/ (a card's image, the cover, an imported picture):
+    // photographs and scans are tens of megabytes, a short clip a few hundred.
+    {ProjectFileKind::attachment, "attachment", 512 * kMebibyte},
 };
 
 // The table holds each kind once, in the order of the enumeration.
@@ -82,7 +86,7 @@ constexpr bool budgets_in_kind_order() {
   for (std::size_t i = 0; i < std::size(kReadBudgets); ++i) {
     if (static_cast<std::size_t>(kReadBudgets[i].kind) != i || kReadBudgets[i].max_bytes == 0) return false;
   }
-  return static_cast<std::size_t>(ProjectFileKind::history_record) + 1 == std::size(kReadBudgets);
+  return static_cast<std::size_t>(ProjectFileKind::attachment) + 1 == std::size(kReadBudgets);
 }
 static_assert(budgets_in_kind_order());
 

@@ -548,8 +548,7 @@ HistoryResult<HistoryCursor> write_cursor(std::string_view origin_id, const fs::
   if (!files) return files.error();
   for (const auto& file : *files) {
     if (file.sequence < cursor.sequence) {
-      std::error_code ignored;
-      fs::remove(file.path, ignored);
+      (void)platform::remove_file_inside(root, file.path);
     }
   }
   return cursor;

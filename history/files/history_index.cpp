@@ -93,8 +93,10 @@ HistoryStatus with_index(const fs::path& root, const std::function<std::optional
     if (!failure) return {};
     if (!failure->damaged || attempt > 0) return HistoryError::Write(failure->text);
     const fs::path path = history_index_path(root);
-    std::error_code ec;
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path.string() + suffix, ec);
+    // The index lives in the program's cache folder, not in the project.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      (void)platform::remove_file_inside(history_cache_dir(), path.string() + suffix);
+    }
     report_history_notice(fmt::format("replaced damaged history index {}: {}", path_text(path), failure->text));
   }
 }

@@ -622,8 +622,8 @@ HistoryStatus restore_side_files(const fs::path& root, SideFiles files, const Si
     }
     // Only a regular file is deleted: never a folder, a link or anything else.
     if (*entry != AtKey::regular_file) continue;
-    std::error_code ec;
-    if (!fs::remove(root / fs::path(key), ec) && ec) return HistoryError::Write(ec.message());
+    const std::error_code ec = platform::remove_file_inside(root, root / fs::path(key));
+    if (ec && ec != std::errc::no_such_file_or_directory) return HistoryError::Write(ec.message());
   }
   for (auto& [key, bytes] : files) {
     if (kept.contains(key)) continue;

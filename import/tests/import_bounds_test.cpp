@@ -2,6 +2,7 @@
 // folder the author chose.
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <gmock/gmock.h>
@@ -187,6 +188,37 @@ TEST(ImportBounds, ASourceThatTakesMoreThanTheBudgetFailsClearlyWhileMemoryStays
     EXPECT_EQ(plan.message(), "cannot import " + file.string() + ": the import needs more than 16 MiB of memory");
     // The read stopped near the budget: far below what the source would have taken.
     EXPECT_LT(peak_resident() - std::min(peak_resident(), resident_before), 6 * kBudget);
+  }
+}
+
+// The sources read as one file: what is at the chosen path may be no regular file, or more than
+// an import may hold even before it is parsed.
+TEST(ImportBounds, ASingleFileSourceIsReadOnlyAsARegularFileWithinTheBudget) {
+  const std::vector<std::pair<ImportSourceKind, std::string>> kinds = {
+      {ImportSourceKind::Html, "book.html"},
+      {ImportSourceKind::Fountain, "script.fountain"},
+      {ImportSourceKind::FinalDraft, "script.fdx"},
+      {ImportSourceKind::Ywriter, "novel.yw7"},
+  };
+  for (const auto& [kind, name] : kinds) {
+    SCOPED_TRACE(name);
+    TempFolder folder;
+    const fs::path file = folder.path() / name;
+    // A FIFO with no writer: the read answers at once instead of waiting for one.
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const auto from_fifo = ProjectImporter(16 * kMiB).read_import_plan(file, kind, DocxSplitOption::SingleCard);
+    ASSERT_FALSE(from_fifo);
+    EXPECT_THAT(from_fifo.message(), HasSubstr(std::string(platform::kNotRegularFile)));
+    fs::remove(file);
+    // Plain text past the budget stops while it is read.
+    {
+      std::ofstream out(file, std::ios::binary);
+      const std::string line(4096, 'a');
+      for (std::uint64_t written = 0; written <= 20 * kMiB; written += line.size()) out << line << '\n';
+    }
+    const auto too_big = ProjectImporter(16 * kMiB).read_import_plan(file, kind, DocxSplitOption::SingleCard);
+    ASSERT_FALSE(too_big);
+    EXPECT_THAT(too_big.message(), HasSubstr("the import needs more than 16 MiB of memory"));
   }
 }
 

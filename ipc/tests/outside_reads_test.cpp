@@ -30,7 +30,22 @@ struct ReadPlace {
   std::string args = "{}";
   // What the command answers when it refuses the file, beside the reader's own refusals.
   std::string refusal = "";
+  // For a file the project must name before a command reads it: names it in the open project
+  // and answers the command's arguments.
+  std::string (*prepare)(workspace::Workspace&) = nullptr;
 };
+
+// The cover is read when the board's publication is previewed.
+std::string name_planted_cover(workspace::Workspace& workspace) {
+  std::string board;
+  auto changed = workspace.run_change("main", "Cover", [&](model::Project& project) -> workspace::WorkspaceStatus {
+    project.cover_image = "attachments/Planted.png";
+    board = project.boards.front().id;
+    return {};
+  });
+  EXPECT_TRUE(changed.ok());
+  return R"({"board":")" + board + R"(","options":{"columns":[],"includeFields":[]}})";
+}
 
 const std::map<ProjectFileKind, ReadPlace>& read_places() {
   static const std::map<ProjectFileKind, ReadPlace> places = {
@@ -48,6 +63,8 @@ const std::map<ProjectFileKind, ReadPlace>& read_places() {
       {ProjectFileKind::memory_state, {".norvi/memories/state.json", "run_project_memory_pass"}},
       {ProjectFileKind::memory_evidence, {".norvi/memories/evidence/planted.md", "run_project_memory_pass"}},
       {ProjectFileKind::history_record, {".norvi/history/operations/planted.json", "list_history_timeline"}},
+      {ProjectFileKind::attachment,
+       {"attachments/Planted.png", "preview_publish_html", "{}", "", &name_planted_cover}},
   };
   return places;
 }
@@ -105,11 +122,12 @@ TEST_F(OutsideReadsTest, EveryKindOfProjectFileIsReadOnlyAsARegularFileWithinIts
       if (place->second.command != "open_project") {
         ASSERT_TRUE(open(root).ok);
       }
+      const std::string args = place->second.prepare ? place->second.prepare(*workspace_) : place->second.args;
       plant(root / place->second.path, how, budget.max_bytes);
       // The harness fails a call that does not answer; an answer either way is the reader's
       // refusal or the file left out.
       const Answer answer =
-          place->second.command == "open_project" ? open(root) : call(place->second.command, place->second.args);
+          place->second.command == "open_project" ? open(root) : call(place->second.command, args);
       if (!answer.ok) {
         const std::string refusal = place->second.refusal.empty() ? "is larger than" : place->second.refusal;
         EXPECT_THAT(answer.text, ::testing::AnyOf(::testing::HasSubstr(std::string(platform::kNotRegularFile)),

@@ -119,6 +119,18 @@ TEST_F(OutsideWritesTest, EveryEntryOfTheLayoutThatLinksOutReceivesNothing) {
   ASSERT_TRUE(first.ok) << first;
   workspace_->wait_for_session_writes();
   const std::string card = workspace_->session_for_window("main").open()->project().cards.back().id;
+  // One record of each folder that a removal is tried on.
+  struct Spare {
+    std::string card, board, filter;
+  } spare;
+  ASSERT_TRUE(create_card("Spare").ok);
+  ASSERT_TRUE(call("create_board", R"({"name":"Spare"})").ok);
+  ASSERT_TRUE(call("create_filter", R"({"name":"Spare","criteria":[{"type":"notOnAnyBoard"}]})").ok);
+  workspace_->wait_for_session_writes();
+  {
+    const model::Project project = workspace_->session_for_window("main").open()->project();
+    spare = {project.cards.back().id, project.boards.back().id, project.filters.back().id};
+  }
   const auto state_of = [&](const std::string& getter) {
     const Answer got = call(getter);
     EXPECT_TRUE(got.ok) << got;
@@ -174,16 +186,22 @@ TEST_F(OutsideWritesTest, EveryEntryOfTheLayoutThatLinksOutReceivesNothing) {
                             call("run_project_memory_pass")};
        }},
       {".norvi/history", [&] { return std::vector{create_card("Second")}; }},
-      {"boards", [&] { return std::vector{call("create_board", R"({"name":"Plot"})")}; }},
+      // Each folder of records is written to, and a file it held before the link is removed.
+      {"boards",
+       [&] {
+         return std::vector{call("create_board", R"({"name":"Plot"})"),
+                            call("delete_board", R"({"board":")" + spare.board + R"(","deleteCards":false})")};
+       }},
       {"filters",
        [&] {
-         return std::vector{call("create_filter", R"({"name":"Loose","criteria":[{"type":"notOnAnyBoard"}]})")};
+         return std::vector{call("create_filter", R"({"name":"Loose","criteria":[{"type":"notOnAnyBoard"}]})"),
+                            call("delete_filter", R"({"filter":")" + spare.filter + R"("})")};
        }},
       {"cards",
        [&] {
          return std::vector{
              call("update_card", R"({"card":")" + card + R"(","title":"Chapter","body":"One two","fields":{}})"),
-             create_card("Third")};
+             create_card("Third"), call("trash_card", R"({"card":")" + spare.card + R"("})")};
        }},
       {"attachments",
        [&] {
