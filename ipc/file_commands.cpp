@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/model/read_budgets.hpp"
 #include "ipc/window_commands.hpp"
 #include "platform/files.hpp"
 
@@ -42,7 +43,10 @@ void choose_open_file_command(Invoke&& invoke, const CommandContext& context) {
 Result<std::vector<std::uint8_t>> read_file_bytes(const CommandContext& context, const std::string& path) {
   DesktopHost* host = desktop_host_of(context);
   if (host == nullptr || !host->chosen_files().contains(path)) return make_error(kFileNotChosen);
-  Result<std::string> content = platform::read_file(path);
+  // The page stores what it reads here as an attachment: read within an attachment's bound, and
+  // only a regular file (a FIFO chosen in the dialog answers at once).
+  Result<std::string> content =
+      platform::read_regular_file(path, model::read_budget(model::ProjectFileKind::attachment));
   if (!content) return content.error();
   return std::vector<std::uint8_t>(content->begin(), content->end());
 }

@@ -27,9 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The file itself: the content limit plus room for the archive around it.
-constexpr std::uint64_t kMaxBlobFileBytes = kMaxBlobContentBytes + (std::uint64_t{1} << 20);
-
 // Whether the file at `path` opens as a ZIP archive with at least one entry. Reads only the
 // archive's directory, not its data.
 bool blob_file_usable(const fs::path& path) {
@@ -304,12 +301,8 @@ HistoryResult<std::string> write_object_blob(const fs::path& root, std::string_v
 HistoryResult<std::string> read_blob(const fs::path& root, std::string_view blob_id) {
   if (!is_valid_blob_id(blob_id)) return HistoryError::Malformed(fmt::format("invalid blob id \"{}\"", blob_id));
   const fs::path path = blob_file_path(root, blob_id);
-  std::error_code ec;
-  if (const auto size = fs::file_size(path, ec); !ec && size > kMaxBlobFileBytes) {
-    return read_failure(path, fmt::format("blob file of {} bytes exceeds the limit of {} bytes", size,
-                                          kMaxBlobFileBytes));
-  }
-  auto bytes = platform::read_file(path);
+  // Only a regular file within the bound: a FIFO or a device at a blob's place never holds an undo.
+  auto bytes = platform::read_regular_file(path, kMaxBlobFileBytes);
   if (!bytes) return read_failure(path, bytes.message());
   bool misdeclared = false;
   auto content = decode_blob_archive(*bytes, kMaxBlobContentBytes, &misdeclared);

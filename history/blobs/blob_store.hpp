@@ -155,6 +155,8 @@ struct BlobCache {
 // The largest content a blob holds, written or read (decompressed). Larger content is refused
 // when written, so that every stored blob can be read back; a larger entry is refused when read.
 inline constexpr std::uint64_t kMaxBlobContentBytes = std::uint64_t{1} << 30;
+// A blob's file: the content limit plus room for the archive around it.
+inline constexpr std::uint64_t kMaxBlobFileBytes = kMaxBlobContentBytes + (std::uint64_t{1} << 20);
 // Links followed when folding a manifest chain (33 manifests), and the longest chain written.
 inline constexpr std::size_t kMaxManifestBaseLinks = 32;
 inline constexpr std::size_t kMaxManifestChainLength = 32;

@@ -338,7 +338,7 @@ HistoryStatus copy_history_into(const fs::path& root, std::string_view origin_id
     if (!is_valid_blob_id(blob)) continue;
     const fs::path source = blob_file_path(root, blob);
     if (!fs::is_regular_file(source)) continue;
-    auto bytes = platform::read_file(source);
+    auto bytes = platform::read_regular_file(source, kMaxBlobFileBytes);
     if (!bytes) return read_failure(source, bytes.error().message);
     if (auto written = write_atomic(blob_file_path(target, blob), *bytes); !written) return written.error();
   }

@@ -269,6 +269,20 @@ TEST_F(BlobStoreTest, FirstEntryIsReadWhateverItsName) {
   EXPECT_EQ(*read_blob(root(), id), "first");
 }
 
+// What a received folder may hold at a blob's place: the read refuses it at once.
+TEST_F(BlobStoreTest, ABlobThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  const std::string fifo = sha256_hex("fifo");
+  const std::string device = sha256_hex("device");
+  fs::create_directories(blob_file_path(root(), fifo).parent_path());
+  ASSERT_EQ(::mkfifo(blob_file_path(root(), fifo).c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", blob_file_path(root(), device));
+  for (const std::string& id : {fifo, device}) {
+    const auto read = read_blob(root(), id);
+    ASSERT_FALSE(read.ok());
+    EXPECT_THAT(outcome_text(read), HasSubstr("is not a regular file"));
+  }
+}
+
 TEST_F(BlobStoreTest, DecompressedSizeIsCapped) {
   const std::string archive = *encode_blob_archive(std::string(5000, 'z'));
   EXPECT_EQ(decode_blob_archive(archive, 5000)->size(), 5000U);

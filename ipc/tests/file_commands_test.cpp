@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <deque>
 #include <filesystem>
@@ -144,6 +145,10 @@ TEST_F(FileCommands, BytesAreReadOnlyFromAPathTheOpenFileDialogAnswered) {
   EXPECT_EQ(read(picture), (Answer{true, "[0,1,255]"}));
   EXPECT_EQ(read(dir_ / "empty"), (Answer{true, "[]"}));
   EXPECT_EQ(read(dir_ / "gone"), (Answer{false, "No such file or directory"}));
+  // A FIFO chosen in the dialog is refused at once rather than waited on.
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  host_.chosen.add((dir_ / "pipe").string());
+  EXPECT_EQ(read(dir_ / "pipe"), (Answer{false, std::string(platform::kNotRegularFile)}));
   // Another spelling of a chosen file is another path.
   EXPECT_EQ(read(dir_ / "." / "pic.bin"), (Answer{false, kFileNotChosen}));
   EXPECT_EQ(read(dir_ / "other"), (Answer{false, kFileNotChosen}));
