@@ -117,6 +117,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
       return 0;
     }
   } else {
+    if (transfer->response.body.size() + piece.size() > transfer->request->max_kept_body_bytes) return 0;
     transfer->response.body.append(piece);
   }
   return piece.size();

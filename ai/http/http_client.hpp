@@ -38,6 +38,9 @@ struct HttpHeader {
   std::string value;
 };
 
+// A model list, a token answer or a whole one-shot reply is a few megabytes at most.
+inline constexpr std::uint64_t kMaxKeptBodyBytes = 64ull * 1024 * 1024;
+
 struct HttpRequest {
   std::string method = "POST";
   std::string url;
@@ -50,6 +53,9 @@ struct HttpRequest {
   // being kept in the response; the sink answers false to end the request (it then fails with
   // the cancelled kind). The body of any other status is kept in the response as usual.
   std::function<bool(std::string_view)> body_sink;
+  // The most of a body kept in the response (a sink's pieces are not counted): a server that
+  // sends more fails the request with the body kind instead of filling the memory.
+  std::uint64_t max_kept_body_bytes = kMaxKeptBodyBytes;
 };
 
 struct HttpResponse {

@@ -78,6 +78,25 @@ TEST(HttpClient, BodyCutShortIsABodyError) {
   EXPECT_EQ(describe(*error_of(result)), "request or response body error");
 }
 
+TEST(HttpClient, ABodyPastWhatIsKeptIsABodyErrorWhateverItsStatus) {
+  FakeProviderServer server;
+  for (int status : {200, 200, 500}) server.answer_json(status, std::string(4000, 'x'));
+  const std::vector<std::pair<std::uint64_t, bool>> cases = {{4000, true}, {3999, false}, {100, false}};
+  for (const auto& [bound, kept] : cases) {
+    SCOPED_TRACE(bound);
+    HttpRequest request = post_to(server.base_url("/v1"));
+    request.max_kept_body_bytes = bound;
+    const HttpResult result = HttpClient().send(request);
+    if (kept) {
+      ASSERT_NE(std::get_if<HttpResponse>(&result), nullptr);
+      EXPECT_EQ(std::get<HttpResponse>(result).body.size(), 4000u);
+    } else {
+      ASSERT_NE(error_of(result), nullptr);
+      EXPECT_EQ(describe(*error_of(result)), "request or response body error");
+    }
+  }
+}
+
 TEST(HttpClient, RefusesBadRequestsBeforeSendingAnything) {
   FakeProviderServer server;
   struct Case {
