@@ -1,16 +1,19 @@
 // Card files holding one id: which keeps it, what the other becomes, and where it is placed;
-// projects merged by real git.
+// projects merged by real git, and folders kept in step by a real sync engine.
 
 #include "store/conflict_copies.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/model/text_rules.hpp"
 #include "store/card_file.hpp"
 #include "store/store_files.hpp"
 #include "store/tests/store_test_support.hpp"
@@ -208,6 +211,74 @@ TEST_F(GitMerges, ABoardWithConflictMarkersIsRefusedByNameAndOpensOnceResolved) 
   ASSERT_TRUE(opened) << opened.message();
   EXPECT_EQ(opened->boards.at(0).name, "Plot, both");
   EXPECT_EQ(opened->cards.size(), 3u);
+}
+
+// A shell command's standard output, and whether it exited with 0.
+std::pair<std::string, bool> output_of(const std::string& command) {
+  std::string out;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {out, false};
+  char buffer[4096];
+  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, got);
+  return {out, ::pclose(pipe) == 0};
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Two engines sync one project between two folders; a card is changed in both while they cannot
+// reach each other, and the engine keeps the loser as a conflict copy beside it.
+TEST(SyncEngine, AConflictCopyMadeByTheEngineOpensAsACardOfItsOwnInBothFolders) {
+  if (std::system("command -v syncthing >/dev/null 2>&1") != 0) GTEST_SKIP() << "syncthing is not installed";
+  const char* source = std::getenv("NORVI_SOURCE_DIR");
+  ASSERT_NE(source, nullptr) << "run through ctest";
+  testing::TempFolder temp;
+  const fs::path a = temp.path() / "laptop";
+  const fs::path b = temp.path() / "desk";
+  put_file(a / ".norvi" / "project.json", testing::kManifestV6);
+  put_file(a / "cards" / "One.md", "---\nid: one\ntitle: One\n---\n\nOne begins.\n");
+  put_file(a / "cards" / "Two.md", "---\nid: two\ntitle: Two\n---\n\nTwo.\n");
+  put_file(a / "boards" / "Plot.json",
+           R"({"id": "b1", "name": "Plot", "columns": [{"id": "c1", "name": "Draft", "placements": [{"cardId": "one"}, {"cardId": "two"}]}], "settings": {}})"
+           "\n");
+  const std::string laptop = "---\nid: one\ntitle: One\n---\n\nWritten on the laptop.\n";
+  const std::string desk = "---\nid: one\ntitle: One\n---\n\nWritten at the desk.\n";
+  const auto [copy_name, synced] =
+      output_of("python3 " + quoted(std::string(source) + "/store/tests/sync_engine_pair.py") + " " +
+                quoted(temp.path().string()) + " " + quoted(a.string()) + " " + quoted(b.string()) +
+                " cards/One.md " + quoted(laptop) + " " + quoted(desk));
+  ASSERT_TRUE(synced) << copy_name;
+  const std::string copy_file = std::string(model::trim_white_space(copy_name));
+  ASSERT_TRUE(is_conflict_copy_stem(fs::path(copy_file).stem().string())) << copy_file;
+
+  std::shared_ptr<ProjectStore> store = testing::make_test_store(nullptr);
+  for (const fs::path& folder : {a, b}) {
+    SCOPED_TRACE(folder.filename().string());
+    ASSERT_TRUE(fs::exists(folder / copy_file));
+    StoreResult<model::Project> opened = store->load_project(folder);
+    ASSERT_TRUE(opened) << opened.message();
+    ASSERT_EQ(opened->cards.size(), 3u);
+    std::set<std::string> ids;
+    std::set<std::string> bodies;
+    std::string copy_title;
+    for (const model::Card& card : opened->cards) {
+      ids.insert(card.id);
+      if (card.title != "Two") bodies.insert(std::string(model::trim_white_space(card.body)));
+      if (card.id != "one" && card.id != "two") copy_title = card.title;
+    }
+    // Three ids, the original keeps its own, and both texts are there, neither merged nor lost.
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_TRUE(ids.contains("one"));
+    EXPECT_EQ(copy_title, "One (conflict copy)");
+    EXPECT_EQ(bodies, (std::set<std::string>{"Written on the laptop.", "Written at the desk."}));
+    // The copy is placed on the board the original is on.
+    std::size_t placed = 0;
+    for (const model::Column& column : opened->boards.at(0).columns) placed += column.placements.size();
+    EXPECT_EQ(placed, 3u);
+  }
 }
 
 }  // namespace
