@@ -64,6 +64,12 @@ async function makeTutorial(app, page) {
   return { root: join(parent, TUTORIAL), state };
 }
 
+/** The failure, told how the program ended and what it said last. */
+function withOutput(failure, app) {
+  failure.message += `\nexited: ${JSON.stringify(app.exited())}; the program's output:\n${app.output().slice(-4000)}`;
+  return failure;
+}
+
 const tests = [];
 const test = (name, body) => tests.push({ name, body });
 
@@ -98,8 +104,7 @@ test('the installed program makes the tutorial project from its installed resour
     const text = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
     assert.ok(text.includes(WELCOME_TEXT), 'the PDF holds the first lesson');
   } catch (failure) {
-    failure.message += `\nthe program's output:\n${app.output().slice(-4000)}`;
-    throw failure;
+    throw withOutput(failure, app);
   } finally {
     await app.stop();
     rmSync(out, { recursive: true, force: true });
@@ -204,8 +209,7 @@ test('the updater refuses a tampered or replayed package, installs the signed on
     const { root } = await makeTutorial(app, page);
     assert.deepEqual(readdirSync(join(root, 'cards')).sort(), readdirSync(join(folder, 'resources/tutorial/cards')).sort());
   } catch (failure) {
-    failure.message += `\nexited: ${JSON.stringify(app.exited())}; the program's output:\n${app.output().slice(-4000)}`;
-    throw failure;
+    throw withOutput(failure, app);
   } finally {
     browser?.disconnect();
     await app.stop();
