@@ -1,6 +1,7 @@
 // The packages as an author gets them, driven through the real program (tests/package/package_test
-// runs this): the program the Debian package installed starts, makes the tutorial project from
-// the resources the package installed and publishes it as PDF; the update package is installed by
+// runs this): the program the Debian package installed starts, serves its documentation, tags
+// grammar with the link grammar data it depends on, makes the tutorial project from the resources
+// the package installed and publishes it as PDF; the update package is installed by
 // the program's own updater, from a download host on loopback, into a program folder of its own,
 // after a tampered package and replayed signatures were refused, and the program starts again in
 // the new version, its tutorial now from the folder's own resources.
@@ -73,7 +74,7 @@ function withOutput(failure, app) {
 const tests = [];
 const test = (name, body) => tests.push({ name, body });
 
-test('the installed program makes the tutorial project from its installed resources and publishes it', async () => {
+test('the installed program serves its documentation, tags grammar, makes the tutorial project from its installed resources and publishes it', async () => {
   const app = await launchNorvi(installed);
   const out = mkdtempSync(join(tmpdir(), 'norvi-package-published-'));
   try {
@@ -82,6 +83,24 @@ test('the installed program makes the tutorial project from its installed resour
     await answerFirstRunQuestions(page);
     const { root, state } = await makeTutorial(app, page);
     assert.deepEqual(readdirSync(join(root, 'cards')).sort(), readdirSync(join(installedResources, 'tutorial/cards')).sort());
+
+    // The documentation the tutorial links to is the program's own; the grammar data is the
+    // system's English link grammar, which the package depends on.
+    const documentation = await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const request = new XMLHttpRequest();
+          request.open('GET', '/docs/getting-started/what-is-norvi.md');
+          request.onload = () => resolve({ status: request.status, text: request.responseText });
+          request.onerror = () => resolve({ status: -1 });
+          request.send();
+        }),
+    );
+    assert.equal(documentation.status, 200);
+    assert.ok(documentation.text.includes('Norvi'), 'the documentation page has its text');
+    const sentence = 'The old sailor mended his nets.';
+    const tags = await ok(page, 'tag_grammar_text', { text: sentence, screenplayDialogue: false });
+    assert.ok(tags.some((t) => t.category === 'verbs' && sentence.slice(t.start, t.end) === 'mended'), JSON.stringify(tags));
 
     const board = state.project.boards.find((b) => b.name === TUTORIAL) ?? state.project.boards[0];
     await ok(page, 'set_board_sessions', {
