@@ -1,9 +1,7 @@
 #include "app/host/host.hpp"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QScreen>
@@ -18,6 +16,7 @@
 #include <cmath>
 
 #include "ai/chat/chat_runs.hpp"
+#include "app/config/resource_folder.hpp"
 #include "app/host/qt_text.hpp"
 #include "core/model/window_labels.hpp"
 #include "ipc/command_wrappers.hpp"
@@ -390,9 +389,10 @@ Status Host::create_window(const ipc::WindowDescription& window) {
 }
 
 std::optional<std::string> Host::resource_folder() const {
-  const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resources"));
-  if (!QFileInfo(folder).isDir()) return std::nullopt;
-  return folder.toStdString();
+  const std::optional<std::filesystem::path> folder =
+      find_resource_folder(QCoreApplication::applicationDirPath().toStdString());
+  if (!folder) return std::nullopt;
+  return folder->string();
 }
 
 std::optional<std::filesystem::path> Host::local_data_folder() const {

@@ -350,4 +350,37 @@ export async function clickClosingWindow(page, selector) {
   });
 }
 
+/**
+ * The program with its version text (as the application is given it at start) replaced by `to`,
+ * of the same length, wherever the compiler left a copy of it.
+ */
+export function programOfVersion(binary, from, to) {
+  const data = Buffer.from(readFileSync(binary));
+  const needle = Buffer.from(`${from}\0`);
+  let copies = 0;
+  for (let at = data.indexOf(needle); at >= 0; at = data.indexOf(needle, at + needle.length)) {
+    data.write(`${to}\0`, at);
+    copies++;
+  }
+  assert.ok(copies > 0, 'the version text is in the program');
+  return data;
+}
+
+/**
+ * The program that restarted in a process of its own on the same debugging port, once the main
+ * page answers app_info with `version`: a new connection to it.
+ */
+export function restartedInto(port, version) {
+  return waitFor(async () => {
+    const connected = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
+    const pages = await connected.pages();
+    const main = pages.find((p) => p.url().startsWith(`${APP_ORIGIN}/index.html`));
+    if (main && (await main.evaluate(() => window.__norvi?.invoke('app_info')).catch(() => null))?.version === version) {
+      return connected;
+    }
+    connected.disconnect();
+    return null;
+  }, 'the restarted program', 60000, 500);
+}
+
 export { waitFor };

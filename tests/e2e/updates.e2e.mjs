@@ -7,11 +7,7 @@ import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirS
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createRequire } from 'node:module';
-import { appPage, launchNorvi, ok, waitFor } from './harness.mjs';
-
-const require = createRequire(new URL('../../ui/package.json', import.meta.url));
-const puppeteer = require('puppeteer-core');
+import { appPage, launchNorvi, ok, programOfVersion, restartedInto } from './harness.mjs';
 
 const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
   let c = n;
@@ -62,22 +58,6 @@ function zipOf(files) {
   end.writeUInt32LE(directory.length, 12);
   end.writeUInt32LE(offset, 16);
   return Buffer.concat([...locals, directory, end]);
-}
-
-/**
- * The program with its version text (as the application is given it at start) replaced by `to`,
- * of the same length, wherever the compiler left a copy of it.
- */
-function programOfVersion(binary, from, to) {
-  const data = Buffer.from(readFileSync(binary));
-  const needle = Buffer.from(`${from}\0`);
-  let copies = 0;
-  for (let at = data.indexOf(needle); at >= 0; at = data.indexOf(needle, at + needle.length)) {
-    data.write(`${to}\0`, at);
-    copies++;
-  }
-  assert.ok(copies > 0, 'the version text is in the program');
-  return data;
 }
 
 const byText = (page, selector, text, timeout = 30000) =>
@@ -160,16 +140,7 @@ export function register(test, { binary, artifacts }) {
 
       // The program restarts in its own process into the new version.
       app.browser.disconnect();
-      browser = await waitFor(async () => {
-        const connected = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
-        const pages = await connected.pages();
-        const main = pages.find((p) => p.url().startsWith('norvi-app://app/index.html'));
-        if (main && (await main.evaluate(() => window.__norvi?.invoke('app_info')).catch(() => null))?.version === next) {
-          return connected;
-        }
-        connected.disconnect();
-        return null;
-      }, 'the restarted program', 60000, 500);
+      browser = await restartedInto(port, next);
       page = await appPage(browser);
       await byText(page, '[role="status"] span', `Update applied (${next})`);
       await page.screenshot({ path: join(artifacts, 'update-applied.png') });
