@@ -12,6 +12,7 @@
 #include "core/base/utf8.hpp"
 #include "core/model/ids.hpp"
 #include "import/apply_plan.hpp"
+#include "import/staged_assets.hpp"
 #include "platform/files.hpp"
 #include "workspace/attachments.hpp"
 #include "workspace/card_word_counts.hpp"
@@ -91,8 +92,11 @@ WorkspaceResult<std::vector<CheckedAsset>> check_assets(const ImportPlan& plan) 
     if (referred.empty() || !base::is_valid_utf8(referred) || stored.empty() || stored.starts_with('.')) {
       return WorkspaceError::message("import asset name is invalid: " + asset.file_name);
     }
-    Result<std::string> bytes = base::base64_decode(asset.content_base64);
-    if (!bytes) {
+    if (asset.staged) {
+      if (!is_staged_token(*asset.staged)) {
+        return WorkspaceError::message(fmt::format("import asset {} names no picture of the import", asset.file_name));
+      }
+    } else if (Result<std::string> bytes = base::base64_decode(asset.content_base64); !bytes) {
       return WorkspaceError::message(
           fmt::format("import asset {} is not valid base64: {}", asset.file_name, bytes.message()));
     }
@@ -101,9 +105,23 @@ WorkspaceResult<std::vector<CheckedAsset>> check_assets(const ImportPlan& plan) 
   return checked;
 }
 
+// Where the previews of this workspace staged their pictures; none without folders.
+fs::path staged_folder_of(const workspace::Workspace& workspace) {
+  const std::optional<platform::AppFolders> folders = workspace.app_folders();
+  return folders ? staged_assets_folder(folders->cache) : fs::path();
+}
+
+// The staged files of a plan that landed are not needed again.
+void remove_staged_assets(const fs::path& folder, const ImportPlan& plan) {
+  for (const records::ImportAsset& asset : plan.assets) {
+    if (asset.staged && !folder.empty()) remove_staged_asset(folder, *asset.staged);
+  }
+}
+
 }  // namespace
 
-WorkspaceResult<std::vector<fs::path>> write_import_assets(const fs::path& root, ImportPlan& plan) {
+WorkspaceResult<std::vector<fs::path>> write_import_assets(const fs::path& root, ImportPlan& plan,
+                                                           const fs::path& staged_folder) {
   WorkspaceResult<std::vector<CheckedAsset>> checked = check_assets(plan);
   if (!checked) return checked.error();
   std::vector<fs::path> written;
@@ -114,10 +132,12 @@ WorkspaceResult<std::vector<fs::path>> write_import_assets(const fs::path& root,
   for (std::size_t i = 0; i < checked->size(); ++i) {
     const CheckedAsset& asset = (*checked)[i];
     // The plan's copy is given back once its file is written; the card bodies name it only.
-    std::string encoded;
-    encoded.swap(plan.assets[i].content_base64);
-    Result<std::string> bytes = base::base64_decode(encoded);
-    std::string().swap(encoded);
+    Result<std::string> bytes = asset_bytes(staged_folder, plan.assets[i]);
+    std::string().swap(plan.assets[i].content_base64);
+    if (!bytes) {
+      remove_files(root, written);
+      return WorkspaceError::message(bytes.message());
+    }
     WorkspaceResult<std::string> chosen = write_without_replacing(root, *folder, asset.stored, *bytes);
     if (!chosen) {
       remove_files(root, written);
@@ -144,13 +164,14 @@ WorkspaceResult<ImportResult> apply_import_file(workspace::Workspace& workspace,
   std::int64_t words_before = 0;
   std::int64_t words_after = 0;
   fs::path root;
+  const fs::path staged_folder = staged_folder_of(workspace);
   const workspace::Workspace::SitedChangeRule rule = [&](const workspace::Workspace::ChangeSite& site,
                                                           model::Project& project) -> WorkspaceStatus {
     if (Status valid = validate_import_plan(plan); !valid) return valid.error();
     root = site.root;
     const records::WordCountSettings settings = workspace::read_word_count_state(site.root).settings;
     words_before = workspace::detail::sum_card_words(project, settings);
-    WorkspaceResult<std::vector<fs::path>> assets = write_import_assets(site.root, plan);
+    WorkspaceResult<std::vector<fs::path>> assets = write_import_assets(site.root, plan, staged_folder);
     if (!assets) return assets.error();
     written = std::move(assets).value();
     Result<std::uint64_t> applied = apply_import_plan(plan, project, board_id, column_id);
@@ -169,6 +190,7 @@ WorkspaceResult<ImportResult> apply_import_file(workspace::Workspace& workspace,
         return true;
       },
       workspace.diagnostics());
+  remove_staged_assets(staged_folder, plan);
   return ImportResult{std::move(state).value(), std::move(plan.skipped), made};
 }
 
@@ -176,11 +198,12 @@ WorkspaceResult<ImportResult> import_new_project_with_progress(workspace::Worksp
                                                                const fs::path& parent, std::string_view name,
                                                                ImportPlan plan, const store::ProgressSink& progress) {
   std::uint64_t cards = 0;
+  const fs::path staged_folder = staged_folder_of(workspace);
   const workspace::Workspace::ProjectBuilder build =
       [&](const std::string& trimmed, const fs::path& folder,
           const store::ProjectStore& store) -> WorkspaceResult<model::Project> {
     if (Status valid = validate_import_plan(plan); !valid) return valid.error();
-    WorkspaceResult<std::vector<fs::path>> assets = write_import_assets(folder, plan);
+    WorkspaceResult<std::vector<fs::path>> assets = write_import_assets(folder, plan, staged_folder);
     if (!assets) return assets.error();
     Result<model::Project> built = project_from_import_plan(plan, trimmed);
     if (!built) return built.error();
@@ -204,6 +227,7 @@ WorkspaceResult<ImportResult> import_new_project_with_progress(workspace::Worksp
   };
   WorkspaceResult<records::WorkspaceState> state = workspace.create_project_with(window, parent, name, build);
   if (!state) return state.error();
+  remove_staged_assets(staged_folder, plan);
   return ImportResult{std::move(state).value(), std::move(plan.skipped), cards};
 }
 

@@ -38,7 +38,9 @@ WorkspaceResult<ImportResult> import_new_project_with_progress(workspace::Worksp
 // The plan's assets written into root/attachments under free names; the card bodies of the plan
 // then refer to those names. Every asset is checked before the first is written. Answers the
 // files written, so that a failure later on can remove them.
+// A staged asset is read from `staged_folder` (see staged_assets.hpp).
 WorkspaceResult<std::vector<std::filesystem::path>> write_import_assets(const std::filesystem::path& root,
-                                                                        ImportPlan& plan);
+                                                                        ImportPlan& plan,
+                                                                        const std::filesystem::path& staged_folder);
 
 }  // namespace norvi::import

@@ -1,9 +1,5 @@
 #include "ipc/import_commands.hpp"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,6 +9,7 @@
 #include "core/json/read.hpp"
 #include "import/import_ops.hpp"
 #include "import/importer.hpp"
+#include "import/staged_assets.hpp"
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
 #include "ipc/project_opening.hpp"
@@ -28,54 +25,23 @@ void track_import(const CommandContext& context, records::ImportSourceKind sourc
   track_app_event(context.services, "project_import", json::Value(std::move(props)));
 }
 
-constexpr std::size_t kTrimEvery = 32u << 20;
-
-void trim_freed_memory() {
-#ifdef __GLIBC__
-  ::malloc_trim(0);
-#endif
-}
-
-// The plan's compact JSON text, its pictures (the last member) written one at a time and each
-// given back once written: a large import is not held as a plan and again as its text.
-std::string plan_text(records::ImportPlan plan) {
-  std::vector<records::ImportAsset> assets = std::move(plan.assets);
-  plan.assets.clear();
-  std::string text = json::to_compact(plan);
-  constexpr std::string_view kNoAssets = R"("assets":[]})";
-  if (!text.ends_with(kNoAssets)) {
-    plan.assets = std::move(assets);
-    return json::to_compact(plan);
-  }
-  std::size_t size = text.size();
-  for (const records::ImportAsset& asset : assets) size += asset.file_name.size() + asset.content_base64.size() + 64;
-  text.reserve(size);
-  text.resize(text.size() - 2);  // the array is left open
-  std::size_t freed = 0;
-  for (std::size_t i = 0; i < assets.size(); ++i) {
-    if (i > 0) text += ',';
-    text += json::to_compact(assets[i]);
-    freed += assets[i].content_base64.size();
-    std::string().swap(assets[i].content_base64);
-    // The allocator keeps freed pictures of a picture's size for reuse; they are handed back to
-    // the system as the text grows, so that the two are not resident at once.
-    if (freed >= kTrimEvery) {
-      trim_freed_memory();
-      freed = 0;
-    }
-  }
-  text += "]}";
-  return text;
-}
-
-Result<JsonText> preview(const std::string& path, records::ImportSourceKind source,
+// The plan answered to the page: its pictures kept in staged files of the program's cache, so
+// that the answer and the plan the page sends back name them and never carry their bytes.
+Result<JsonText> preview(const CommandContext& context, const std::string& path, records::ImportSourceKind source,
                          std::optional<records::DocxSplitOption> split) {
   // The service keeps no state: every read stands alone.
   const import::ProjectImporter importer;
   auto plan =
       importer.read_import_plan(std::filesystem::path(path), source, split.value_or(records::DocxSplitOption::SingleCard));
   if (!plan) return make_error(plan.message());
-  return JsonText{plan_text(std::move(plan).value())};
+  auto found = workspace_of(context);
+  const std::optional<platform::AppFolders> folders = found ? (*found)->app_folders() : std::nullopt;
+  if (folders) {
+    if (Status staged = import::stage_plan_assets(import::staged_assets_folder(folders->cache), *plan); !staged) {
+      return staged.error();
+    }
+  }
+  return JsonText{json::to_compact(*plan)};
 }
 
 }  // namespace
@@ -86,13 +52,13 @@ Result<JsonText> preview_import_file(const CommandContext& context, std::string 
   // Like read_file_bytes: the page names a source, the author chose it.
   auto* host = dynamic_cast<DesktopHost*>(context.app);
   if (host == nullptr || !host->chosen_files().contains(path)) return make_error(kImportSourceNotChosen);
-  return preview(path, source, split);
+  return preview(context, path, source, split);
 }
 
-Result<JsonText> preview_import_new_project(const CommandContext&, std::string path,
+Result<JsonText> preview_import_new_project(const CommandContext& context, std::string path,
                                                        records::ImportSourceKind source,
                                                        std::optional<records::DocxSplitOption> split) {
-  return preview(path, source, split);
+  return preview(context, path, source, split);
 }
 
 Result<records::ImportResult> apply_import_file(const CommandContext& context, records::ImportPlan plan,

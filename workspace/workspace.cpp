@@ -33,6 +33,11 @@ void Workspace::attach_app_folders(std::shared_ptr<const platform::AppFolderProv
   app_folders_ = std::move(folders);
 }
 
+std::optional<platform::AppFolders> Workspace::app_folders() const {
+  if (!app_folders_) return std::nullopt;
+  return app_folders_->folders();
+}
+
 void Workspace::log_line(std::string_view line) const {
   if (diagnostics_) (void)diagnostics_->append_log_line(line);
 }

@@ -80,6 +80,8 @@ class Workspace {
   // data folder").
   void attach_diagnostics(std::shared_ptr<platform::DiagnosticLog> diagnostics);
   void attach_app_folders(std::shared_ptr<const platform::AppFolderProvider> folders);
+  // The folders attached, or none.
+  std::optional<platform::AppFolders> app_folders() const;
 
   // ---- Sessions and windows
 

@@ -32,10 +32,13 @@ struct ImportFieldSchema {
   friend bool operator==(const ImportFieldSchema&, const ImportFieldSchema&) = default;
 };
 
-// A file to store with the project; the bytes stay Base64 text until the plan is applied.
+// A file to store with the project: its bytes as Base64 text, or, once the preview kept them in a
+// file of their own, empty with the name of that file in `staged` (so that a plan the page holds
+// never carries a picture's bytes).
 struct ImportAsset {
   std::string file_name;
   std::string content_base64;
+  std::optional<std::string> staged = std::nullopt;
   friend bool operator==(const ImportAsset&, const ImportAsset&) = default;
 };
 
@@ -118,6 +121,7 @@ struct RecordDecl<records::ImportAsset> {
   static constexpr auto fields = std::tuple{
       field("fileName", &records::ImportAsset::file_name),
       field("contentBase64", &records::ImportAsset::content_base64),
+      field("staged", &records::ImportAsset::staged).defaulted(),
   };
 };
 

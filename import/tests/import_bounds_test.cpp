@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "core/base/base64.hpp"
+#include "core/json/read.hpp"
 #include "import/docx_reader.hpp"
 #include "import/folder_walk.hpp"
 #include "import/importer.hpp"
 #include "import/import_ops.hpp"
+#include "import/staged_assets.hpp"
 #include "import/tests/docx_fixture.hpp"
 #include "platform/files.hpp"
 
@@ -359,9 +361,17 @@ TEST(ImportBounds, ALargePictureIsHeldOnceAndWrittenAsItsSourceBytes) {
   EXPECT_EQ(plan->assets[0].file_name, "import-image-001.png");
   EXPECT_EQ(plan->assets[0].content_base64.size(), (kPictureBytes + 2) / 3 * 4);
 
+  // The preview keeps the picture in a staged file: the plan the page holds names it only.
+  const fs::path staged = staged_assets_folder(folder.path() / "cache");
+  ASSERT_TRUE(stage_plan_assets(staged, *plan));
+  ASSERT_TRUE(plan->assets[0].staged);
+  EXPECT_TRUE(plan->assets[0].content_base64.empty());
+  EXPECT_LT(json::to_compact(*plan).size(), 4096u);
+  EXPECT_EQ(fs::file_size(staged / *plan->assets[0].staged), kPictureBytes);
+
   const fs::path root = folder.path() / "Project";
   fs::create_directories(root);
-  auto written = write_import_assets(root, *plan);
+  auto written = write_import_assets(root, *plan, staged);
   ASSERT_TRUE(written);
   ASSERT_EQ(written->size(), 1u);
   Result<std::string> stored = platform::read_file(root / "attachments" / "import-image-001.png");

@@ -6,12 +6,16 @@
 #include <optional>
 #include <string>
 
+#include "core/base/base64.hpp"
+#include "core/json/read.hpp"
 #include "core/json/value.hpp"
 #include "import/importer.hpp"
+#include "import/staged_assets.hpp"
 #include "import/tests/docx_fixture.hpp"
 #include "ipc/import_commands.hpp"
 #include "ipc/tests/command_harness.hpp"
 #include "ipc/tests/fake_desktop.hpp"
+#include "platform/files.hpp"
 
 namespace norvi::ipc::testing {
 namespace {
@@ -83,7 +87,40 @@ TEST_F(ImportCommandsTest, APreviewWithPicturesAnswersThePlanAsItIsWrittenAndRea
   ASSERT_EQ(read->assets.size(), 3u);
   Answer answered = preview(R"({"path":")" + file.string() + R"(","source":"docx","docxSplit":"heading1"})");
   ASSERT_TRUE(answered.ok) << answered;
-  EXPECT_EQ(answered.text, json::to_compact(*read));
+  // The pictures stay in staged files of the cache; the plan names them, the rest is the read.
+  Result<records::ImportPlan> plan = json::from_text<records::ImportPlan>(answered.text);
+  ASSERT_TRUE(plan) << plan.message();
+  const fs::path staged = import::staged_assets_folder(base_ / "cache");
+  ASSERT_EQ(plan->assets.size(), read->assets.size());
+  for (std::size_t i = 0; i < plan->assets.size(); ++i) {
+    const records::ImportAsset& asset = plan->assets[i];
+    ASSERT_TRUE(asset.staged) << asset.file_name;
+    EXPECT_TRUE(asset.content_base64.empty());
+    EXPECT_EQ(asset.file_name, read->assets[i].file_name);
+    EXPECT_EQ(platform::read_file(staged / *asset.staged).value(),
+              base::base64_decode(read->assets[i].content_base64).value());
+  }
+  records::ImportPlan rest = *plan;
+  rest.assets.clear();
+  read->assets.clear();
+  EXPECT_EQ(rest, *read);
+
+  // A plan naming anything but a staged picture is refused before anything is written.
+  for (const std::string& token : {std::string("../../Pictures.docx"), std::string("staged-") + std::string(21, 'a')}) {
+    records::ImportPlan forged = *plan;
+    forged.assets[0].staged = token;
+    const std::string args = R"({"parent":")" + base_.string() + R"(","name":"Forged","plan":)" + json::to_compact(forged) + "}";
+    EXPECT_FALSE(call("apply_import_new_project", args).ok) << token;
+    EXPECT_FALSE(fs::exists(base_ / "Forged")) << token;
+  }
+  // Applied, the pictures are the project's attachments and the staged files are gone.
+  const std::string args = R"({"parent":")" + base_.string() + R"(","name":"With Pictures","plan":)" + answered.text + "}";
+  Answer made = call("apply_import_new_project", args);
+  ASSERT_TRUE(made.ok) << made;
+  for (const records::ImportAsset& asset : plan->assets) {
+    EXPECT_TRUE(fs::exists(base_ / "With Pictures" / "attachments" / asset.file_name)) << asset.file_name;
+    EXPECT_FALSE(fs::exists(staged / *asset.staged));
+  }
   // Without pictures the plan is answered the same way.
   const fs::path plain = base_ / "Plain.docx";
   import::testing::write_docx(plain, import::testing::paragraph("text"));

@@ -2039,6 +2039,7 @@ export type ImportFieldSchema = {
 export type ImportAsset = {
   fileName: string;
   contentBase64: string;
+  staged?: string;
 };
 
 export type ImportPlanInput = {
@@ -2049,7 +2050,7 @@ export type ImportPlanInput = {
   skipped?: ImportSkip[];
   suggestedDocxSplit?: 'heading1' | 'heading2' | 'pageBreak' | 'singleCard' | null;
   fieldSchemas?: ImportFieldSchema[];
-  assets?: ImportAsset[];
+  assets?: ImportAssetInput[];
 };
 
 export type ImportBoardInput = {
@@ -2069,6 +2070,12 @@ export type ImportCardInput = {
   fields?: Record<string, FieldValue>;
   links?: string[];
   formatting?: 'default' | 'screenplay' | 'normal';
+};
+
+export type ImportAssetInput = {
+  fileName: string;
+  contentBase64: string;
+  staged?: string | null;
 };
 
 export type ImportResult = {
