@@ -128,6 +128,9 @@ export function register(test, { binary, artifacts }) {
       // The settings dialog: turning nouns off stores it and takes their colour away.
       await chooseInSubmenu(page, 'View', 'Grammar', 'Grammar highlighting settings…');
       const box = await dialog(page, 'Grammar highlighting settings');
+      // Its legend says what the underlines and the colours over the text mean.
+      const legend = await box.waitForSelector('::-p-aria([name="What the marks mean"])');
+      assert.match(await legend.evaluate((e) => e.innerText), /Red wavy underline[\s\S]*Amber wavy underline[\s\S]*Coloured background/);
       await page.screenshot({ path: join(artifacts, 'grammar-settings.png') });
       await (await box.waitForSelector('::-p-aria([name="Nouns"][role="checkbox"])')).click();
       await waitFor(() => readJson(stored)?.categories?.nouns === false, 'nouns off on disk', 10000);
