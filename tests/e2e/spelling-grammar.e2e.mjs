@@ -64,7 +64,8 @@ const underlined = (page, card) =>
 export function register(test, { binary, artifacts }) {
   test('a misspelled word is underlined, listed by the Spelling and Grammar dialog and learned into the project list', () =>
     withApp(binary, async (page, parent) => {
-      const { root, board, card } = await storyCard(page, parent, 'The boat left the dock.');
+      // The program's own name and the tag of a typed comment are no misspelled words.
+      const { root, board, card } = await storyCard(page, parent, 'The boat left the dock. Norvi [todo: check the tide] kept watch.');
       assert.equal(board.role, 'story');
 
       // Real key presses at the end of the text.
