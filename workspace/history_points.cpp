@@ -15,14 +15,16 @@ WorkspaceResult<WorkspaceState> Workspace::restore_card_from_history(std::string
     for (model::Card& card : project.cards) {
       if (card.id != recorded.id) continue;
       // The card's face and image stay as they are now, and so do its places on the boards.
+      // The body goes in through set_body, so that its excerpt and word count are the restored
+      // text's: the state recorded is then the one the card's file gives when read again.
       card.title = recorded.title;
-      card.body = recorded.body;
+      card.set_body(recorded.body);
       card.fields = recorded.fields;
       card.formatting = recorded.formatting;
       return {};
     }
     // A card deleted since comes back whole, on no board.
-    project.cards.push_back(recorded);
+    project.cards.push_back(model::Card(recorded).set_body(recorded.body));
     return {};
   });
 }

@@ -1,5 +1,7 @@
 #include "ai/providers/provider_errors.hpp"
 
+#include "core/base/network_words.hpp"
+
 namespace norvi::ai {
 
 std::string request_rejected_message(const HttpError& error) {
@@ -7,7 +9,7 @@ std::string request_rejected_message(const HttpError& error) {
     return "The AI request was rejected (often because too much card text was loaded at once). Ask about fewer "
            "cards or a shorter passage, then try again. Check Settings → AI.";
   }
-  return "AI provider error: " + describe(error) + ". Check Settings → AI.";
+  return base::network_failure_message("The AI provider could not answer", describe(error)) + " Check Settings → AI.";
 }
 
 std::string unsupported_response_error() {

@@ -26,8 +26,9 @@ using ProviderFailure = std::variant<Unauthorized, FailureMessage>;
 template <class T>
 using ProviderResult = std::variant<T, ProviderFailure>;
 
-// Status 400: the rejected-request text; any other error: "AI provider error: <description>.
-// Check Settings → AI."
+// Status 400: the rejected-request text; any other error: the author's words for it
+// (core/base/network_words.hpp) after "The AI provider could not answer", then "Check Settings → AI.";
+// the error's description goes to the log.
 std::string request_rejected_message(const HttpError& error);
 // "The provider returned an unsupported response. Check Settings → AI."
 std::string unsupported_response_error();

@@ -10,6 +10,7 @@
 
 #include "ai/providers/credentials.hpp"
 #include "core/base/base64.hpp"
+#include "core/base/network_words.hpp"
 #include "core/json/read.hpp"
 #include "core/records/ai_provider.hpp"
 
@@ -188,7 +189,7 @@ Result<AiProviderConfig> exchange_oauth_code(AiOAuthState& sign_in, AiConfigStat
   request.carries_secret = true;
   const HttpResult sent = sign_in.client().send(request);
   if (const auto* error = std::get_if<HttpError>(&sent)) {
-    return make_error("Could not complete AI sign-in: " + describe(*error));
+    return make_error(base::network_failure_message("Could not complete AI sign-in", describe(*error)));
   }
   const HttpResponse& response = std::get<HttpResponse>(sent);
   if (response.status < 200 || response.status > 299) {
@@ -198,7 +199,8 @@ Result<AiProviderConfig> exchange_oauth_code(AiOAuthState& sign_in, AiConfigStat
   Result<TokenResponse> tokens = json::from_text<TokenResponse>(response.body);
   // An empty access token would leave the provider connected with nothing to send.
   if (!tokens || tokens->access_token.empty()) {
-    return make_error("AI sign-in returned invalid tokens: " + describe(HttpError{HttpErrorKind::decode}));
+    return make_error(base::network_failure_message("Could not complete AI sign-in",
+                                                    "invalid tokens: " + describe(HttpError{HttpErrorKind::decode})));
   }
   AiProviderConfig entry = provider_or_default(config, session->kind, session->provider_id);
   std::optional<std::int64_t> expires_at;
@@ -216,16 +218,19 @@ Result<json::Value> fetch_recommended_models(const AiOAuthState& sign_in) {
   request.carries_secret = false;
   const HttpResult sent = sign_in.client().send(request);
   if (const auto* error = std::get_if<HttpError>(&sent)) {
-    return make_error("Could not reach recommended models: " + describe(*error) + " for url (" + request.url + ")");
+    return make_error(base::network_failure_message("Could not load the recommended models",
+                                                    describe(*error) + " for url (" + request.url + ")"));
   }
   const HttpResponse& response = std::get<HttpResponse>(sent);
   if (response.status >= 400 && response.status <= 599) {
-    return make_error("Could not load recommended models: " + describe(status_error(response.status)) +
-                      " for url (" + request.url + ")");
+    return make_error(base::network_failure_message(
+        "Could not load the recommended models",
+        describe(status_error(response.status)) + " for url (" + request.url + ")"));
   }
   Result<json::Value> models = json::from_text<json::Value>(response.body);
   if (!models) {
-    return make_error("Recommended models response was invalid: " + describe(HttpError{HttpErrorKind::decode}));
+    return make_error(base::network_failure_message("Could not load the recommended models",
+                                                    describe(HttpError{HttpErrorKind::decode})));
   }
   return std::move(models).value();
 }

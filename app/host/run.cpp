@@ -30,6 +30,7 @@
 #include "app/services/preferences_store.hpp"
 #include "app/services/recents_store.hpp"
 #include "app/services/tab_reopening.hpp"
+#include "core/base/network_words.hpp"
 #include "history/files/history_files.hpp"
 #include "ipc/ai_commands.hpp"
 #include "history/recorder/project_history_store.hpp"
@@ -129,6 +130,10 @@ ipc::Services build_services(const platform::AppFolders& folders) {
   services.history = history;
   std::shared_ptr<AppDiagnostics> diagnostics = open_diagnostics(folders, kVersion);
   *log_target = diagnostics;
+  // The technical text of every failed network request goes to the log; the author reads words.
+  base::set_network_failure_log([log = std::weak_ptr<AppDiagnostics>(diagnostics)](std::string_view line) {
+    if (auto diagnostics = log.lock()) (void)diagnostics->append_log_line(line);
+  });
   services.diagnostics = diagnostics;
   services.workspace = workspace::new_workspace(services.store, history);
   services.workspace->attach_diagnostics(diagnostics);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -83,7 +84,11 @@ class AppDiagnostics final : public ipc::Diagnostics {
   json::Array read_queue_locked() const;
   // Removes the sent events from the front of the queue (all of it when nothing came since).
   void drop_sent_events(const json::Array& sent);
-  Status post(std::string_view endpoint, const std::string& body, HttpTimeouts timeouts, std::string_view what);
+  // Posts the body; a failure is "<what> HTTP <status>" or the client's text, or, when it is
+  // `shown_as` (what failed, in the author's words), the author's words for it
+  // (core/base/network_words.hpp) with the technical text in the log.
+  Status post(std::string_view endpoint, const std::string& body, HttpTimeouts timeouts, std::string_view what,
+              std::optional<std::string_view> shown_as = std::nullopt);
 
   const DiagnosticsConfig config_;
   const std::filesystem::path log_path_;

@@ -58,7 +58,7 @@ Status AppDiagnostics::submit_issue_report(const records::IssueReportInput& repo
     FileLock::Guard guard = log_lock_.lock();
     payload.log_text = read_utf8_file(log_path_).value_or(std::string());
   }
-  return post("/issues", json::to_compact(payload), config_.issue_timeouts, "issue");
+  return post("/issues", json::to_compact(payload), config_.issue_timeouts, "issue", "Could not send the report");
 }
 
 }  // namespace norvi::app

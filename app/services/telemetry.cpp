@@ -9,6 +9,7 @@
 #include "app/services/diagnostics.hpp"
 #include "core/json/read.hpp"
 #include "core/json/record.hpp"
+#include "core/base/network_words.hpp"
 #include "core/base/text.hpp"
 #include "core/records/app_windows.hpp"
 
@@ -126,11 +127,16 @@ void AppDiagnostics::drop_sent_events(const json::Array& sent) {
 // --- the upload ------------------------------------------------------------------------------
 
 Status AppDiagnostics::post(std::string_view endpoint, const std::string& body, HttpTimeouts timeouts,
-                            std::string_view what) {
+                            std::string_view what, std::optional<std::string_view> shown_as) {
   Result<long> status = post_json(cloud_base_url_ + std::string(endpoint), body, timeouts);
+  const bool failed_status = status && (*status < 200 || *status > 299);
+  if (status && !failed_status) return {};
+  if (shown_as) {
+    return make_error(failed_status ? base::network_status_message(*shown_as, *status)
+                                    : base::network_failure_message(*shown_as, status.message()));
+  }
   if (!status) return status.error();
-  if (*status < 200 || *status > 299) return make_error(std::string(what) + " HTTP " + std::to_string(*status));
-  return {};
+  return make_error(std::string(what) + " HTTP " + std::to_string(*status));
 }
 
 Status AppDiagnostics::send_telemetry_batch(ipc::PreferencesStore& preferences) {

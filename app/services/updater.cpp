@@ -18,6 +18,7 @@
 
 #include "app/config/app_config.hpp"
 #include "app/services/http_client.hpp"
+#include "core/base/network_words.hpp"
 #include "core/json/value.hpp"
 
 namespace norvi::app {
@@ -28,6 +29,9 @@ namespace {
 
 constexpr std::size_t kMaxManifestBytes = std::size_t{1} << 20;
 // The manifest answers within the usual bounds; a package may take long but may not stall.
+// What failed, as the author is told when the update service cannot be reached.
+constexpr std::string_view kUpdateCheckFailed = "Could not check for updates";
+constexpr std::string_view kUpdateDownloadFailed = "The update could not be downloaded";
 constexpr HttpTimeouts kManifestTimeouts{std::chrono::milliseconds(5000), std::chrono::milliseconds(15000),
                                          std::chrono::milliseconds(10000)};
 constexpr HttpTimeouts kPackageTimeouts{std::chrono::milliseconds(5000), std::chrono::milliseconds(30 * 60 * 1000),
@@ -280,10 +284,8 @@ Result<std::optional<UpdateOffer>> check_for_update(const UpdaterSettings& setti
   const std::string& endpoint = settings.endpoints.front();
   if (Status address = check_update_address(endpoint); !address) return address.error();
   Result<HttpResponse> response = get(endpoint, kManifestTimeouts, kMaxManifestBytes);
-  if (!response) return response.error();
-  if (response->status != 200) {
-    return make_error("the update service answered with status " + std::to_string(response->status));
-  }
+  if (!response) return make_error(base::network_failure_message(kUpdateCheckFailed, response.message()));
+  if (response->status != 200) return make_error(base::network_status_message(kUpdateCheckFailed, response->status));
   Result<json::Value> manifest = json::parse_json_value(response->body);
   if (!manifest || !manifest->is_object()) return make_error("the update service's manifest is not a JSON object");
   const json::Object& root = manifest->as_object();
@@ -354,11 +356,8 @@ Result<std::string> download_update(const UpdateOffer& offer, const UpdaterSetti
                                     const std::string& running_version) {
   if (Status address = check_update_address(offer.url); !address) return address.error();
   Result<HttpResponse> response = get(offer.url, kPackageTimeouts, kMaxUpdatePackageBytes);
-  if (!response) return make_error("the update could not be downloaded: " + response.message());
-  if (response->status != 200) {
-    return make_error("the update could not be downloaded: the server answered with status " +
-                      std::to_string(response->status));
-  }
+  if (!response) return make_error(base::network_failure_message(kUpdateDownloadFailed, response.message()));
+  if (response->status != 200) return make_error(base::network_status_message(kUpdateDownloadFailed, response->status));
   Result<std::string> comment = verify_update_signature(response->body, offer.signature, settings.pubkey);
   if (!comment) return comment.error();
   if (Status vouched = check_signed_release(*comment, offer, running_version); !vouched) return vouched.error();

@@ -324,7 +324,7 @@ TEST_F(AiCommands, AKeyNeverLeavesTheCredentialStoreAndTheRequests) {
     EXPECT_TRUE(bytes.ok() && bytes->find("CANARY") == std::string::npos) << item.path();
   }
   // Every failure said something, and what the refused Gemini request said names no address.
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "AI provider error: error sending request. Check Settings → AI."),
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "The AI provider could not answer: the server could not be reached. Check that the computer is connected to the internet, then try again. Check Settings → AI."),
             texts.end());
 }
 

@@ -62,6 +62,12 @@ class CommandTest : public ::testing::Test {
     if (const char* previous = std::getenv("XDG_CACHE_HOME")) previous_cache_ = previous;
     ::setenv("XDG_CACHE_HOME", (base_ / "cache").c_str(), 1);
 
+    start_program();
+  }
+
+  // The store, history, workspace and services the program starts with; called again, a start
+  // of the program anew on the same folders (nothing kept in memory).
+  void start_program() {
     store_ = store::make_project_store(std::make_shared<FolderTrash>(base_ / "trash"));
     history_ = std::make_shared<history::ProjectHistoryStore>("origin_AAAAAAAAAAAAAA");
     workspace_ = workspace::new_workspace(store_, history_);

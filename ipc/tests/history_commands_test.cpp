@@ -65,6 +65,20 @@ class HistoryCommandsTest : public CommandTest {
     return body.ok() ? *body : std::string();
   }
 
+  // The program started again (a new store, history and workspace: nothing kept in memory), the
+  // project opened in "main": the labels of its timeline, newest first.
+  std::vector<std::string> timeline_labels_after_restart() {
+    context_.reset();
+    start_program();
+    EXPECT_TRUE(open(root_).ok);
+    std::vector<std::string> labels;
+    const json::Value timeline = answer_value(call("list_history_timeline"));
+    for (const auto& entry : timeline.as_array()) {
+      labels.push_back(entry.find("label")->as_string());
+    }
+    return labels;
+  }
+
   fs::path root_;
 };
 
@@ -152,6 +166,32 @@ TEST_F(HistoryCommandsTest, RestoringACardIsOneUndoableStepThatRefreshesEveryWin
   EXPECT_EQ(body_on_disk("a"), "It was a dark night.\nThe rain fell.");
   EXPECT_EQ(call("restore_card_from_history", args_of({{"entry", first}, {"card", "nope"}})).text,
             kCardNotAtPointText);
+}
+
+TEST_F(HistoryCommandsTest, ARestoreIsTheNewestStepAfterTheProgramStartsAgain) {
+  const std::string first = open_with_history();
+  const model::Project shown = workspace_->session_for_window("main").open()->project();
+  ASSERT_FALSE(shown.boards.empty());
+  const std::string board = shown.boards.front().id;
+  ASSERT_TRUE(call("place_card", args_of({{"board", board},
+                                          {"column", shown.boards.front().columns.front().id},
+                                          {"card", "a"}}))
+                  .ok);
+  ASSERT_TRUE(call("restore_card_from_history", args_of({{"entry", first}, {"card", "a"}})).ok);
+  ASSERT_TRUE(call("close_project").ok);
+
+  const std::vector<std::string> reopened = timeline_labels_after_restart();
+  ASSERT_FALSE(reopened.empty());
+  EXPECT_EQ(reopened.front(), "Restore card");
+  EXPECT_THAT(reopened, ::testing::Not(::testing::Contains("External project changes")));
+  // The first undo takes the restore back, and the card stays on its board.
+  ASSERT_TRUE(call("undo_project").ok);
+  EXPECT_EQ(body_on_disk("a"), "It was a dark night.\nThe rain fell.");
+  const model::Project undone = workspace_->session_for_window("main").open()->project();
+  EXPECT_TRUE(undone.boards.front().contains_card("a"));
+  // A second start finds nothing changed from outside either.
+  ASSERT_TRUE(call("close_project").ok);
+  EXPECT_THAT(timeline_labels_after_restart(), ::testing::Not(::testing::Contains("External project changes")));
 }
 
 TEST_F(HistoryCommandsTest, ARestoredTrashedCardComesBackOnNoBoard) {

@@ -7,7 +7,7 @@ import { mkdirSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
-import { answerDialogs, appPage, launchNorvi, openMenuItem, skipFirstRun, waitFor, clickClosingWindow } from './harness.mjs';
+import { answerDialogs, appPage, launchNorvi, ok, openMenuItem, skipFirstRun, waitFor, clickClosingWindow } from './harness.mjs';
 
 const DOCS_SCREENSHOTS = fileURLToPath(new URL('../../ui/public/img/screenshots/', import.meta.url));
 let SCREENSHOTS = DOCS_SCREENSHOTS;
@@ -26,21 +26,32 @@ async function shoot(page, name) {
   await page.screenshot({ path: join(SCREENSHOTS, name), clip: { x: 0, y: 0, width: Math.min(width, VIEW.width), height: Math.min(height, VIEW.height) } });
 }
 
+/** The program started for screenshots, its first-run questions answered, with an empty folder "Writing" for projects. */
+async function started(binary) {
+  mkdirSync(SCREENSHOTS, { recursive: true });
+  const app = await launchNorvi(binary);
+  try {
+    const page = await appPage(app.browser);
+    await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+    await skipFirstRun(page);
+    const parent = join(app.home, 'Writing');
+    mkdirSync(parent);
+    return { app, page, parent };
+  } catch (error) {
+    await app.stop();
+    throw error;
+  }
+}
+
 export function register(test, { artifacts, binary }) {
   if (!process.env.NORVI_DOCS_SCREENSHOTS) SCREENSHOTS = join(artifacts, 'docs-screenshots');
   test('the tutorial project and the documentation window', async () => {
-    mkdirSync(SCREENSHOTS, { recursive: true });
-    const app = await launchNorvi(binary);
+    const { app, page, parent } = await started(binary);
     try {
-      const page = await appPage(app.browser);
-      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
-      await skipFirstRun(page);
       await page.waitForSelector('[data-norvi-ready="welcome"]', { timeout: 30000 });
       await shoot(page, 'home-page.png');
 
       // Help → New Tutorial Project, into a folder chosen in the folder dialog.
-      const parent = join(app.home, 'Writing');
-      mkdirSync(parent);
       await (await openMenuItem(page, 'Help', 'New Tutorial Project')).click();
       const dialog = await page.waitForSelector('[role="dialog"][aria-label="New Tutorial Project"]');
       answerDialogs(app, [parent]);
@@ -97,4 +108,59 @@ export function register(test, { artifacts, binary }) {
       await app.stop();
     }
   });
+
+  test('the main screens the documentation pages show, taken from the tutorial project', async () => {
+    const { app, page, parent } = await started(binary);
+    try {
+      await ok(page, 'create_tutorial_project', { parent, name: 'Getting Started Tutorial' });
+      await page.reload();
+      await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
+      await page.waitForSelector('[data-card-id]', { timeout: 30000 });
+      const closeAll = async () => {
+        for (let i = 0; i < 3 && (await page.$('[role="dialog"], [data-app-menu]')); i++) {
+          await page.keyboard.press('Escape');
+          await new Promise((r) => setTimeout(r, 300));
+        }
+      };
+      for (const { menu, item, file, dialog, toggle, window } of MAIN_SCREENS) {
+        await (await openMenuItem(page, menu, item)).click();
+        if (dialog) await page.waitForSelector('[role="dialog"]', { timeout: 15000 });
+        if (window) {
+          // A screen of its own window: taken there, then the window is closed.
+          const opened = await appPage(app.browser, window.query);
+          await opened.waitForFunction(() => document.body.innerText.trim() !== '', { timeout: 30000 });
+          await new Promise((r) => setTimeout(r, 1200));
+          await shoot(opened, file);
+          await ok(page, 'close_project_window', { label: window.label });
+          await waitFor(async () => !(await app.browser.pages()).includes(opened), `the window of ${file} to close`, 15000);
+          continue;
+        }
+        await new Promise((r) => setTimeout(r, 800));
+        await shoot(page, file);
+        await closeAll();
+        if (toggle) await (await openMenuItem(page, menu, item)).click();
+        await new Promise((r) => setTimeout(r, 300));
+      }
+      for (const { file } of MAIN_SCREENS) assert.ok(readdirSync(SCREENSHOTS).includes(file), file);
+    } finally {
+      await app.stop();
+    }
+  });
 }
+
+// The screens taken for the documentation's pages: the menu item that shows each, the file it is
+// kept in, whether it is a dialog or a window of its own, and whether the same item hides it again.
+const MAIN_SCREENS = [
+  { menu: 'File', item: 'Application Settings', file: 'application-settings.png', dialog: true },
+  { menu: 'Project', item: 'Project Settings', file: 'project-settings.png', dialog: true },
+  { menu: 'Project', item: 'Board Settings', file: 'board-settings.png', dialog: true },
+  { menu: 'Project', item: 'New Board', file: 'new-board.png', dialog: true },
+  { menu: 'Project', item: 'New Timeline', file: 'new-timeline.png', dialog: true },
+  { menu: 'Project', item: 'Publish', file: 'publish.png', dialog: true },
+  { menu: 'Project', item: 'Find in Project', file: 'find-in-project.png' },
+  { menu: 'Project', item: 'Text expansions', file: 'text-expansions.png', dialog: true },
+  { menu: 'View', item: 'Project History', file: 'project-history.png', window: { query: '?projectHistory=1', label: 'project-history' } },
+  { menu: 'View', item: 'List view', file: 'list-view.png', toggle: true },
+  { menu: 'View', item: 'AI Panel', file: 'ai-panel.png', toggle: true },
+  { menu: 'Tools', item: 'Word Count', file: 'word-count.png', dialog: true },
+];

@@ -47,7 +47,7 @@ export function register(test, { binary, artifacts }) {
       const created = await ok(page, 'create_project', { parent, name: 'Saga', template: null });
       const root = join(parent, 'Saga');
       const board = created.project.boards[0];
-      const card = await addCard(page, board.id, board.columns[0].id, 'Harbour', 'The crew was happy at last.');
+      const card = await addCard(page, board.id, board.columns[0].id, 'Harbour', 'The crew was happy at last. They watched.');
       await ok(page, 'set_project_expansions_state', {
         state: {
           expansions: [
@@ -78,7 +78,7 @@ export function register(test, { binary, artifacts }) {
       await page.keyboard.press('Enter');
       await waitFor(async () => (await page.$(picker)) === null, 'the picker to close');
       await page.keyboard.type('.');
-      await waitFor(() => bodyOnDisk(root, card) === 'The crew was happy at last. Then came the red dragon of the north.', 'the expansion on disk', 15000);
+      await waitFor(() => bodyOnDisk(root, card) === 'The crew was happy at last. They watched. Then came the red dragon of the north.', 'the expansion on disk', 15000);
 
       // Escape keeps the typed text, and the next characters do not open the picker again.
       await page.keyboard.type(' /sh');
@@ -102,6 +102,19 @@ export function register(test, { binary, artifacts }) {
       await glad.click();
       await waitFor(async () => (await page.$(dialog)) === null, 'the dialog to close');
       await waitFor(() => bodyOnDisk(root, card)?.startsWith('The crew was glad at last.'), 'the synonym on disk', 15000);
+
+      // An inflected word is looked up under its base form, and its synonyms are offered in its form;
+      // every heading shown has synonyms under it.
+      const watched = await wordCentre(page, body, 'watched');
+      assert.ok(watched, 'the inflected word is drawn');
+      await page.mouse.click(watched.x, watched.y, { button: 'right' });
+      await (await page.waitForSelector('[role="menuitem"]::-p-text(Synonyms…)', { timeout: 10000 })).click();
+      const observed = await page.waitForSelector(`${dialog} button::-p-text(observed)`, { timeout: 30000 });
+      const sections = await page.$$eval(`${dialog} section`, (all) => all.map((section) => section.querySelectorAll('button').length));
+      assert.ok(sections.length > 0 && sections.every((count) => count > 0), `sections with synonyms: ${sections}`);
+      await observed.click();
+      await waitFor(async () => (await page.$(dialog)) === null, 'the dialog to close');
+      await waitFor(() => bodyOnDisk(root, card)?.startsWith('The crew was glad at last. They observed.'), 'the inflected synonym on disk', 15000);
     } finally {
       await app.stop();
       rmSync(parent, { recursive: true, force: true });

@@ -103,7 +103,7 @@ export async function launchNorvi(binary, options = {}) {
   }
 }
 
-async function launchOnce(binary, { args = [], env = {} } = {}) {
+async function launchOnce(binary, { args = [], env = {}, framebuffer = false } = {}) {
   const port = await freePort();
   const home = mkdtempSync(join(tmpdir(), 'norvi-e2e-'));
   const dirs = {
@@ -137,7 +137,11 @@ async function launchOnce(binary, { args = [], env = {} } = {}) {
   if (process.getuid && process.getuid() === 0) childEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';
 
   let output = '';
-  const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1600x1000x24', binary, ...args], {
+  // The frame buffer in a file of its own, read by xScreen.
+  const framebufferDir = framebuffer ? join(home, 'framebuffer') : null;
+  if (framebufferDir) mkdirSync(framebufferDir);
+  const server = `-screen 0 1600x1000x24${framebufferDir ? ` -fbdir ${framebufferDir}` : ''}`;
+  const child = spawn('xvfb-run', ['-a', '-s', server, binary, ...args], {
     env: childEnv,
     stdio: ['ignore', 'pipe', 'pipe'],
     detached: true,
@@ -185,6 +189,7 @@ async function launchOnce(binary, { args = [], env = {} } = {}) {
       browser,
       home,
       dirs,
+      framebuffer: framebufferDir,
       dialogAnswers: childEnv.NORVI_TEST_DIALOG_ANSWERS,
       openedFilesRecord: childEnv.NORVI_TEST_OPENED_FILES,
       output: () => output,
@@ -384,3 +389,65 @@ export function restartedInto(port, version) {
 }
 
 export { waitFor };
+
+/**
+ * The X screen itself: the frame buffer that the virtual display keeps in a file (Xvfb -fbdir,
+ * given by a start with `{ framebuffer: true }`), what a person in front of the screen would see,
+ * not what the web engine draws of a page through the debugging protocol. (A picture of the root
+ * window that the server answers, as xwd -root and import -window root take, shows a top-level
+ * window that lies wholly inside another one as black on this display although the frame buffer
+ * holds its pixels, so it cannot tell a black window from a drawn one.) Answers its size and the
+ * colour of a pixel as [red, green, blue].
+ */
+export function xScreen(app) {
+  assert.ok(app.framebuffer, 'the program was started with { framebuffer: true }');
+  const bytes = readFileSync(join(app.framebuffer, 'Xvfb_screen0'));
+  const field = (index) => bytes.readUInt32BE(index * 4);
+  const headerSize = field(0);
+  const [width, height] = [field(4), field(5)];
+  const lsbFirst = field(7) === 0;
+  const bitsPerPixel = field(11);
+  const bytesPerLine = field(12);
+  const masks = [field(13 + 1), field(13 + 2), field(13 + 3)];
+  const colours = field(19);
+  assert.equal(bitsPerPixel, 32, 'a true-colour screen of 32 bits a pixel');
+  const pixels = headerSize + colours * 12;
+  const shift = (mask) => Math.log2(mask & -mask);
+  return {
+    width,
+    height,
+    pixel(x, y) {
+      const at = pixels + y * bytesPerLine + x * 4;
+      const value = lsbFirst ? bytes.readUInt32LE(at) : bytes.readUInt32BE(at);
+      return masks.map((mask) => ((value & mask) >>> 0) >>> shift(mask));
+    },
+  };
+}
+
+/** The place and size on the X screen of the window whose title is `title`, or null. */
+export function xWindowGeometry(display, title) {
+  const env = { ...process.env, ...display };
+  let ids;
+  try {
+    ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { env }).toString().trim().split('\n');
+  } catch {
+    return null;
+  }
+  const shell = execFileSync('xdotool', ['getwindowgeometry', '--shell', ids[ids.length - 1]], { env }).toString();
+  const value = (name) => Number(new RegExp(`^${name}=(\\d+)$`, 'm').exec(shell)?.[1]);
+  return { x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
+}
+
+/** The share of a window's pixels on the X screen (a grid of samples) that are not black. */
+export function shareNotBlack(app, geometry) {
+  const screen = xScreen(app);
+  let seen = 0;
+  let lit = 0;
+  for (let y = geometry.y + 4; y < Math.min(screen.height, geometry.y + geometry.height - 4); y += 8) {
+    for (let x = geometry.x + 4; x < Math.min(screen.width, geometry.x + geometry.width - 4); x += 8) {
+      seen++;
+      if (screen.pixel(x, y).some((channel) => channel > 16)) lit++;
+    }
+  }
+  return seen === 0 ? 0 : lit / seen;
+}

@@ -64,7 +64,8 @@ const underlined = (page, card) =>
 export function register(test, { binary, artifacts }) {
   test('a misspelled word is underlined, listed by the Spelling and Grammar dialog and learned into the project list', () =>
     withApp(binary, async (page, parent) => {
-      const { root, board, card } = await storyCard(page, parent, 'The boat left the dock.');
+      // The program's own name and the tag of a typed comment are no misspelled words.
+      const { root, board, card } = await storyCard(page, parent, 'The boat left the dock. Norvi [todo: check the tide] kept watch.');
       assert.equal(board.role, 'story');
 
       // Real key presses at the end of the text.
@@ -128,6 +129,9 @@ export function register(test, { binary, artifacts }) {
       // The settings dialog: turning nouns off stores it and takes their colour away.
       await chooseInSubmenu(page, 'View', 'Grammar', 'Grammar highlighting settings…');
       const box = await dialog(page, 'Grammar highlighting settings');
+      // Its legend says what the underlines and the colours over the text mean.
+      const legend = await box.waitForSelector('::-p-aria([name="What the marks mean"])');
+      assert.match(await legend.evaluate((e) => e.innerText), /Red wavy underline[\s\S]*Amber wavy underline[\s\S]*Coloured background/);
       await page.screenshot({ path: join(artifacts, 'grammar-settings.png') });
       await (await box.waitForSelector('::-p-aria([name="Nouns"][role="checkbox"])')).click();
       await waitFor(() => readJson(stored)?.categories?.nouns === false, 'nouns off on disk', 10000);

@@ -195,7 +195,7 @@ export function register(test, { binary, artifacts }) {
       const failed = await page.waitForSelector('[data-generate-timeline="done"] ::-p-text(Try again)', { timeout: 30000 });
       const shown = await page.$eval('[data-generate-timeline]', (e) => e.innerText);
       assert.match(shown, /Timeline generation failed before a preview was ready\./);
-      assert.match(shown, /\*\*Error:\*\*|Error: AI provider error/);
+      assert.match(shown, /\*\*Error:\*\*|Error: The AI provider could not answer/);
       assert.match(shown, /Generation progress/);
       assert.match(await page.$eval('[data-ai-alert]', (e) => e.textContent), /500/);
       await settle();

@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, appPage, launchNorvi, ok, waitFor } from './harness.mjs';
+import { addCard, appPage, displayOf, launchNorvi, ok, shareNotBlack, waitFor, xWindowGeometry } from './harness.mjs';
 
 const DASH = '\u2014';
 
@@ -202,6 +202,38 @@ export function register(test, { binary }) {
       await waitFor(async () => (await invoke(page, 'filter_window_is_open', { filter: 'allCards' })).value === false, 'the filter window to close', 10000);
       // The closed window's session went with it: the label opens afresh.
       assert.deepEqual(await invoke(page, 'open_or_focus_filter_window', { filter: 'allCards' }), { value: 'opened' });
+    } finally {
+      await app.browser.disconnect().catch(() => {});
+      await app.stop();
+    }
+  });
+
+  test('windows opened after the first are drawn on the X screen itself, not black', async () => {
+    const app = await launchNorvi(binary, { framebuffer: true });
+    try {
+      const page = await appPage(app.browser);
+      await page.waitForSelector('[data-norvi-ready="welcome"]', { timeout: 60000 });
+      const display = displayOf(app);
+      assert.ok(display, 'the display of the program');
+      const parent = join(app.home, 'projects');
+      mkdirSync(parent);
+      assert.ok((await invoke(page, 'create_project', { parent, name: 'Drawn Novel' })).value);
+      // The documentation window and a filter window, each lying wholly inside the main window.
+      const windows = [
+        { open: ['open_or_focus_documentation_window', {}], query: '?docsWindow=1', title: `Documentation ${DASH} Norvi` },
+        { open: ['open_or_focus_filter_window', { filter: 'allCards' }], query: '?filterWindow=allCards', title: `All cards ${DASH} Norvi` },
+      ];
+      for (const window of windows) {
+        assert.deepEqual(await invoke(page, ...window.open), { value: 'opened' });
+        const opened = await appPage(app.browser, window.query);
+        await opened.waitForFunction(() => document.readyState === 'complete' && document.body.innerText.trim() !== '', { timeout: 60000 });
+        let drawn = 0;
+        await waitFor(() => {
+          const geometry = xWindowGeometry(display, window.title);
+          drawn = geometry ? shareNotBlack(app, geometry) : 0;
+          return drawn > 0.5;
+        }, `${window.title} drawn on the X screen`, 30000).catch(() => assert.fail(`${window.title}: ${Math.round(drawn * 100)}% of it drawn`));
+      }
     } finally {
       await app.browser.disconnect().catch(() => {});
       await app.stop();

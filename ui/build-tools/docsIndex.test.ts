@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { join, posix } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { DOCS_DIR, buildDocsIndex, pagePaths } from './docsIndex';
+import { fittingFieldKeys } from '../src/editor/fieldValues';
 
 const PUBLIC_DIR = join(DOCS_DIR, '..');
 const TUTORIAL_CARDS = join(import.meta.dirname, '..', '..', 'resources', 'tutorial', 'cards');
@@ -86,6 +87,74 @@ describe('the tutorial lesson board', () => {
       .filter(({ text }) => !/^(Try: |This project is an interactive tutorial)/m.test(text) || !linksIn(text).some((link) => link.href.startsWith('/docs/')))
       .map(({ name }) => name);
     expect(lacking).toEqual([]);
+  });
+});
+
+// What the story jobs' pages once said of them, when they were not offered.
+const NOT_OFFERED = [
+  /does not (analy[sz]e|generate|run)[^.]*\byet\b/i,
+  /\bnot (in this version|yet (make|run|analy[sz]e|generate))/i,
+  /opens? (a new, )?(an )?empty conversation/i,
+  /has no story analysis/i,
+  /no AI option/i,
+];
+
+describe('the documentation and the lessons of the story jobs', () => {
+  it('say what the analysis and the outline, timeline and board generation do, not that they are missing', () => {
+    const texts = [
+      ...pagePaths(DOCS_DIR).map((path) => ({ name: path, text: readFileSync(join(DOCS_DIR, path), 'utf8') })),
+      ...readdirSync(TUTORIAL_CARDS)
+        .filter((name) => name.endsWith('.md'))
+        .map((name) => ({ name, text: readFileSync(join(TUTORIAL_CARDS, name), 'utf8') })),
+    ];
+    const stale = texts.flatMap(({ name, text }) => NOT_OFFERED.filter((pattern) => pattern.test(text)).map((pattern) => `${name}: ${pattern}`));
+    expect(stale).toEqual([]);
+  });
+});
+
+describe('the fields of the tutorial', () => {
+  const BOARDS = join(TUTORIAL_CARDS, '..', 'boards');
+  const boards = readdirSync(BOARDS).map((name) => {
+    const board = JSON.parse(readFileSync(join(BOARDS, name), 'utf8')) as {
+      name: string;
+      columns: { placements: { cardId: string }[] }[];
+      settings: { cardFaceFields: string[]; emphasizedFields: string[]; publish: { columns: []; includeFields: [] } };
+    };
+    return { ...board, columns: board.columns.map((column) => ({ id: '', name: '', placements: column.placements.map((p) => ({ card: p.cardId })) })) };
+  });
+  /** The front matter's field values of a card file (one level of "key: value" under "fields:"). */
+  const fieldsOf = (text: string) => {
+    const block = /^fields:\n((?:  .*\n)*)/m.exec(text)?.[1] ?? '';
+    return Object.fromEntries(
+      block
+        .split('\n')
+        .filter((line) => /^  [^ ]/.test(line))
+        .map((line) => {
+          const [key, ...rest] = line.trim().split(':');
+          const value = rest.join(':').trim();
+          return [key, value === 'true' ? true : value === 'false' ? false : value.replace(/^"(.*)"$/, '$1')];
+        }),
+    );
+  };
+
+  it('show on a lesson only the fields of a lesson, and on a character its profile', () => {
+    const cards = readdirSync(TUTORIAL_CARDS)
+      .filter((name) => name.endsWith('.md'))
+      .map((name) => {
+        const text = readFileSync(join(TUTORIAL_CARDS, name), 'utf8');
+        return { name, id: /^id: (\S+)$/m.exec(text)?.[1] ?? '', fields: fieldsOf(text) };
+      });
+    const on = (boardName: string) => {
+      const board = boards.find((b) => b.name === boardName)!;
+      const ids = new Set(board.columns.flatMap((column) => column.placements.map((placement) => placement.card)));
+      return cards.filter((card) => ids.has(card.id));
+    };
+    const lessons = on('Getting Started Tutorial');
+    expect(lessons.length).toBeGreaterThan(10);
+    for (const lesson of lessons) {
+      expect([...(fittingFieldKeys(boards, lesson.id, lesson.fields) ?? ['every field'])].sort(), lesson.name).toEqual(['completedtutorialstep', 'tutorialnotes']);
+    }
+    for (const character of on('Characters')) expect(fittingFieldKeys(boards, character.id, character.fields)?.has('role'), character.name).toBe(true);
   });
 });
 

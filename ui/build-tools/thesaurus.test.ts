@@ -1,6 +1,6 @@
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { buildThesaurus } from './thesaurus';
+import { buildExceptions, buildThesaurus } from './thesaurus';
 
 const fixture = join(dirname(fileURLToPath(import.meta.url)), 'fixtures', 'wordnet');
 
@@ -27,5 +27,19 @@ describe('the thesaurus made from a WordNet database', () => {
 
   it('has no entry for a word the database does not hold', () => {
     expect(Object.prototype.hasOwnProperty.call(table, 'sad')).toBe(false);
+  });
+});
+
+describe('the irregular forms made from a WordNet database', () => {
+  const exceptions = buildExceptions(fixture);
+
+  it('keeps each list under its part of speech, each form with its base forms', () => {
+    expect(exceptions.verb.swung).toEqual(['swing']);
+    expect(exceptions.noun.mice).toEqual(['mouse']);
+    expect(exceptions.adj.better).toEqual(['good', 'well']);
+  });
+
+  it('has an empty list for a part whose file is not there', () => {
+    expect(Object.keys(exceptions.adv)).toEqual([]);
   });
 });

@@ -2,7 +2,9 @@
 // the WordNet database that Debian's wordnet-base package installs. The page imports it as the
 // module "virtual:thesaurus-en-us", which Vite emits as a chunk of its own: its default export is
 // the table of lower-case headwords, each with its senses in WordNet's order (nouns, verbs,
-// adjectives, adverbs; the most frequent sense of each first).
+// adjectives, adverbs; the most frequent sense of each first); its export "exceptions" holds
+// WordNet's own lists of irregular forms (verb.exc, noun.exc, adj.exc, adv.exc) by part of speech:
+// each inflected form with its base forms.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Plugin } from 'vite';
@@ -93,6 +95,30 @@ export function buildThesaurus(folder = WORDNET_DIR): Record<string, Sense[]> {
   return table;
 }
 
+export type Part = (typeof PARTS)[number]['name'];
+export type ExceptionLists = Record<Part, Record<string, string[]>>;
+
+/** WordNet's lists of irregular forms in `folder`, by part of speech; a list that is not there is empty. */
+export function buildExceptions(folder = WORDNET_DIR): ExceptionLists {
+  const lists = {} as ExceptionLists;
+  for (const part of PARTS) {
+    const list: Record<string, string[]> = Object.create(null);
+    let text = '';
+    try {
+      text = readFileSync(join(folder, `${part.file}.exc`), 'utf8');
+    } catch {
+      text = '';
+    }
+    for (const line of text.split('\n')) {
+      const [inflected, ...bases] = line.trim().split(' ');
+      if (!inflected || bases.length === 0) continue;
+      list[inflected.replace(/_/g, ' ')] = bases.map((base) => base.replace(/_/g, ' '));
+    }
+    lists[part.name] = list;
+  }
+  return lists;
+}
+
 /** The Vite plugin that answers the thesaurus module. */
 export function thesaurusModule(): Plugin {
   return {
@@ -101,7 +127,10 @@ export function thesaurusModule(): Plugin {
     load(id) {
       if (id !== RESOLVED_ID) return null;
       // One JSON text parsed at once loads faster than the same table as a script literal.
-      return `export default JSON.parse(${JSON.stringify(JSON.stringify(buildThesaurus()))});`;
+      return (
+        `export default JSON.parse(${JSON.stringify(JSON.stringify(buildThesaurus()))});\n` +
+        `export const exceptions = JSON.parse(${JSON.stringify(JSON.stringify(buildExceptions()))});`
+      );
     },
   };
 }

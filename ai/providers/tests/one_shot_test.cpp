@@ -166,10 +166,10 @@ TEST_F(OneShot, StatusesAndTransportFailuresBecomeMessages) {
        "The AI request was rejected (often because too much card text was loaded at once). Ask about fewer cards or "
        "a shorter passage, then try again. Check Settings → AI."},
       {401, R"({"error":"bad key"})", "AI provider rejected the API key. Reconnect this provider in Settings → AI."},
-      {404, "{}", "AI provider error: HTTP status client error (404 Not Found). Check Settings → AI."},
-      {429, "{}", "AI provider error: HTTP status client error (429 Too Many Requests). Check Settings → AI."},
-      {503, "{}", "AI provider error: HTTP status server error (503 Service Unavailable). Check Settings → AI."},
-      {200, "not json", "AI provider error: error decoding response body. Check Settings → AI."},
+      {404, "{}", "The AI provider could not answer: the service does not know the address asked for. Check the address, then try again. Check Settings → AI."},
+      {429, "{}", "The AI provider could not answer: the service is receiving too many requests. Wait a minute, then try again. Check Settings → AI."},
+      {503, "{}", "The AI provider could not answer: the service is having trouble. Try again later. Check Settings → AI."},
+      {200, "not json", "The AI provider could not answer: its answer could not be read. Try again; if it keeps happening, the service may be having trouble or its address may be wrong. Check Settings → AI."},
       {200, "[1]", "The provider returned an unsupported response. Check Settings → AI."},
       {200, R"({"choices":[{"message":{"content":null,"tool_calls":[]}}]})",
        "The provider returned an unsupported response. Check Settings → AI."},
@@ -185,7 +185,7 @@ TEST_F(OneShot, StatusesAndTransportFailuresBecomeMessages) {
   cut.body = std::string(kOpenAiAnswer) + std::string(2000, ' ');
   cut.cut_short = true;
   server.answer(cut);
-  EXPECT_EQ(complete("p").message(), "AI provider error: request or response body error. Check Settings → AI.");
+  EXPECT_EQ(complete("p").message(), "The AI provider could not answer: the connection broke off before the answer arrived. Try again. Check Settings → AI.");
 
   int closed_port = 0;
   {
@@ -193,9 +193,9 @@ TEST_F(OneShot, StatusesAndTransportFailuresBecomeMessages) {
     closed_port = closed.port();
   }
   add(entry("gone", AiProviderKind::Gemini, "http://127.0.0.1:" + std::to_string(closed_port) + "/v1beta"), "AIzaKEY");
-  EXPECT_EQ(complete("gone").message(), "AI provider error: error sending request. Check Settings → AI.");
+  EXPECT_EQ(complete("gone").message(), "The AI provider could not answer: the server could not be reached. Check that the computer is connected to the internet, then try again. Check Settings → AI.");
   add(entry("bad", AiProviderKind::OpenAi, "not an address"), "sk");
-  EXPECT_EQ(complete("bad").message(), "AI provider error: builder error. Check Settings → AI.");
+  EXPECT_EQ(complete("bad").message(), "The AI provider could not answer: the address is not a usable web address. Check the address, then try again. Check Settings → AI.");
   EXPECT_EQ(complete("nobody").message(), kNoProviderConfigured);
 }
 
@@ -233,14 +233,14 @@ TEST_F(OneShot, RefreshFailuresMarkTheProvider) {
       {{{401, "{}"}, {400, "{}"}}, "r", "OAuth refresh failed with status 400 Bad Request. Reconnect this provider in Settings → AI.", true},
       {{{401, "{}"}}, std::nullopt, "The OAuth session cannot be refreshed. Reconnect this provider in Settings → AI.", true},
       {{{401, "{}"}, {200, R"({"access_token":""})"}},
-       "r", "AI provider error: error decoding response body. Check Settings → AI. Reconnect this provider in Settings → AI.", true},
+       "r", "The AI provider could not answer: its answer could not be read. Try again; if it keeps happening, the service may be having trouble or its address may be wrong. Check Settings → AI. Reconnect this provider in Settings → AI.", true},
       {{{401, "{}"}, {200, R"({"access_token":"a","expires_in":3600.5})"}},
-       "r", "AI provider error: error decoding response body. Check Settings → AI. Reconnect this provider in Settings → AI.", true},
+       "r", "The AI provider could not answer: its answer could not be read. Try again; if it keeps happening, the service may be having trouble or its address may be wrong. Check Settings → AI. Reconnect this provider in Settings → AI.", true},
       {{{401, "{}"}, {200, R"({"access_token":"n"})"}, {401, "{}"}},
        "r", "AI provider authentication failed. Reconnect this provider in Settings → AI.", true},
       {{{401, "{}"}, {200, R"({"access_token":"n"})"}, {503, "{}"}},
-       "r", "AI provider error: HTTP status server error (503 Service Unavailable). Check Settings → AI.", true},
-      {{{500, "{}"}}, "r", "AI provider error: HTTP status server error (500 Internal Server Error). Check Settings → AI.", false},
+       "r", "The AI provider could not answer: the service is having trouble. Try again later. Check Settings → AI.", true},
+      {{{500, "{}"}}, "r", "The AI provider could not answer: the service is having trouble. Try again later. Check Settings → AI.", false},
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -202,7 +202,9 @@ TEST(SignInCompletion, FailuresLeaveNothingPending) {
     std::string body;
     std::string message;
   };
-  const std::string invalid = "AI sign-in returned invalid tokens: error decoding response body";
+  const std::string invalid =
+      "Could not complete AI sign-in: its answer could not be read. Try again; if it keeps happening, the service may "
+      "be having trouble or its address may be wrong.";
   const Case cases[] = {
       {400, R"({"error":"bad"})", "Could not complete AI sign-in (400 Bad Request). Try again in Settings → AI."},
       {302, "", "Could not complete AI sign-in (302 Found). Try again in Settings → AI."},
@@ -257,10 +259,11 @@ TEST(RecommendedModels, PassesTheServicesAnswerOn) {
   EXPECT_EQ(json::to_compact_text(*empty), "[]");
   EXPECT_EQ(json::to_compact_text(fetch_recommended_models(*fixture.sign_in).value()), R"({"a":1,"openAi":["gpt-x"]})");
   EXPECT_EQ(fetch_recommended_models(*fixture.sign_in).message(),
-            "Could not load recommended models: HTTP status client error (404 Not Found) for url (" +
-                cloud.base_url("/recommended-models") + ")");
+            "Could not load the recommended models: the service does not know the address asked for. Check the "
+            "address, then try again.");
   EXPECT_EQ(fetch_recommended_models(*fixture.sign_in).message(),
-            "Recommended models response was invalid: error decoding response body");
+            "Could not load the recommended models: its answer could not be read. Try again; if it keeps happening, "
+            "the service may be having trouble or its address may be wrong.");
   for (const auto& request : cloud.received()) {
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.path, "/recommended-models");
@@ -274,8 +277,8 @@ TEST(RecommendedModels, PassesTheServicesAnswerOn) {
   }
   SignInFixture unreachable("http://127.0.0.1:" + std::to_string(closed_port));
   EXPECT_EQ(fetch_recommended_models(*unreachable.sign_in).message(),
-            "Could not reach recommended models: error sending request for url (http://127.0.0.1:" +
-                std::to_string(closed_port) + "/recommended-models)");
+            "Could not load the recommended models: the server could not be reached. Check that the computer is "
+            "connected to the internet, then try again.");
   SignInFixture refused("http://cloud.example");
   EXPECT_EQ(fetch_recommended_models(*refused.sign_in).message(), kCloudAddressRefused);
 }

@@ -258,7 +258,8 @@ TEST_F(AppCommandsTest, SubmitIssueReportReadsItsRecord) {
   EXPECT_EQ(missing.text.rfind("invalid args `report` for command `submit_issue_report`: ", 0), 0u) << missing.text;
   cloud_.answer_with(404);
   EXPECT_EQ(call(ipc::submit_issue_report_command, "submit_issue_report", R"({"report":["T","D",null,true]})").text,
-            "issue HTTP 404");
+            "Could not send the report: the service does not know the address asked for. Check the address, then try "
+            "again.");
 }
 
 TEST_F(AppCommandsTest, AServiceLeftOutIsNamed) {

@@ -64,13 +64,18 @@ TEST_F(IssueReportTest, FailuresNameTheStatusOrTheClientError) {
   cloud_.answer_with(404);
   Status refused = diagnostics_->submit_issue_report({"t", "d", std::nullopt, false});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.message(), "issue HTTP 404");
+  EXPECT_EQ(refused.message(),
+            "Could not send the report: the service does not know the address asked for. Check the address, then try "
+            "again.");
   cloud_.answer_with(500);
-  EXPECT_EQ(diagnostics_->submit_issue_report({"t", "d", std::nullopt, false}).message(), "issue HTTP 500");
+  EXPECT_EQ(diagnostics_->submit_issue_report({"t", "d", std::nullopt, false}).message(),
+            "Could not send the report: the service is having trouble. Try again later.");
 
   Status unreachable = make(FakeCloud::refused_url())->submit_issue_report({"t", "d", std::nullopt, false});
   ASSERT_FALSE(unreachable);
-  EXPECT_FALSE(unreachable.message().empty());
+  EXPECT_EQ(unreachable.message(),
+            "Could not send the report: the server could not be reached. Check that the computer is connected to the "
+            "internet, then try again.");
 }
 
 }  // namespace

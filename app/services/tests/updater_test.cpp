@@ -14,9 +14,11 @@
 #include <map>
 #include <thread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/services/tests/test_support.hpp"
+#include "core/base/network_words.hpp"
 
 namespace norvi::app {
 namespace {
@@ -292,7 +294,39 @@ TEST_F(UpdaterTest, BadManifestsAreClearFailures) {
   settings_.endpoints = {host_.url("/missing.json")};
   Result<std::optional<UpdateOffer>> missing = check_for_update(settings_, "2026.1.12", "linux-x86_64");
   ASSERT_FALSE(missing);
-  EXPECT_NE(missing.message().find("status 404"), std::string::npos) << missing.message();
+  EXPECT_EQ(missing.message(),
+            "Could not check for updates: the service does not know the address asked for. Check the address, then "
+            "try again.");
+}
+
+TEST_F(UpdaterTest, AnUnreachableServiceIsSaidInTheAuthorsWordsAndTheDetailIsLogged) {
+  struct Case {
+    std::string endpoint;
+    std::string message;
+    std::string logged;
+  };
+  const std::vector<Case> cases{
+      {"https://updates.invalid/latest.json",
+       "Could not check for updates: the address could not be found. Check that the computer is connected to the "
+       "internet, then try again.",
+       "resolve"},
+      {FakeCloud::refused_url() + "/latest.json",
+       "Could not check for updates: the server could not be reached. Check that the computer is connected to the "
+       "internet, then try again.",
+       "127.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> logged;
+    base::set_network_failure_log([&](std::string_view line) { logged.emplace_back(line); });
+    settings_.endpoints = {c.endpoint};
+    Result<std::optional<UpdateOffer>> offer = check_for_update(settings_, "2026.1.12", "linux-x86_64");
+    base::set_network_failure_log(nullptr);
+    ASSERT_FALSE(offer) << c.endpoint;
+    EXPECT_EQ(offer.message(), c.message);
+    ASSERT_EQ(logged.size(), 1u) << c.endpoint;
+    EXPECT_THAT(logged[0], ::testing::StartsWith("network failure: Could not check for updates: "));
+    EXPECT_THAT(logged[0], ::testing::HasSubstr(c.logged));
+  }
 }
 
 TEST_F(UpdaterTest, ADamagedOrForeignPackageIsRefusedAndNothingChanges) {

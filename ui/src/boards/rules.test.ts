@@ -70,6 +70,8 @@ describe('tile text', () => {
     ['flag false gives nothing', 'done', false, null],
     ['number shows label and value', 'words', 1200, { key: 'words', text: 'Words: 1200', badge: false }],
     ['unknown key shows the key, a list joined without spaces', 'tags', ['a', 'b'], { key: 'tags', text: 'tags: a,b', badge: false }],
+    ['blank text makes no line', 'pov', '  ', null],
+    ['an empty list makes no line', 'tags', [], null],
   ])('face line: %s', (_, key, value, expected) => {
     expect(faceFieldLine(key, value, fields)).toEqual(expected);
   });

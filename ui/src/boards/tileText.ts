@@ -74,8 +74,10 @@ export interface FaceLine {
 export function faceFieldLine(key: string, value: FieldValue | undefined, fields: readonly FieldSchema[]): FaceLine | null {
   const field = fields.find((f) => f.key === key);
   if (field?.kind.type === 'flag') return value === true || value === 'true' ? { key, text: field.label, badge: true } : null;
-  if (value === undefined || value === null) return null;
-  return { key, text: `${field?.label ?? key}: ${valueText(value, ',')}`, badge: false };
+  // A value that says nothing (blank text, an empty list) makes no line: a label alone tells nothing.
+  const text = value === undefined || value === null ? '' : valueText(value, ',');
+  if (text.trim() === '') return null;
+  return { key, text: `${field?.label ?? key}: ${text}`, badge: false };
 }
 
 export function faceFieldLines(card: CardRecord, keys: readonly string[], fields: readonly FieldSchema[]): FaceLine[] {

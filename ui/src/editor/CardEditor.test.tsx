@@ -148,6 +148,31 @@ describe('the card surface', () => {
     });
   });
 
+  it('shows in the Fields panel the fields that fit the card, and the others when asked', async () => {
+    const fields = [
+      { key: 'done', label: 'Completed step', kind: { type: 'flag' } },
+      { key: 'role', label: 'Role', kind: { type: 'text' } },
+      { key: 'wound', label: 'Wound', kind: { type: 'text' } },
+    ];
+    const lessons = {
+      id: 'b1',
+      name: 'Lessons',
+      columns: [{ id: 'k1', name: 'Start', placements: [{ card: 'c1' }] }],
+      settings: { cardFaceFields: ['done'], emphasizedFields: [], publish: { columns: [], includeFields: [] } },
+    };
+    const withFields = { ...project, fields, boards: [lessons] } as unknown as Project;
+    setup('Meet', {}, (editor) => editor({ project: withFields, card: withFields.cards[0] }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Fields' }));
+    const panel = screen.getByRole('complementary', { name: 'Fields' });
+    expect(within(panel).getByLabelText('Completed step')).toBeTruthy();
+    expect(within(panel).queryByLabelText('Role')).toBeNull();
+    expect(within(panel).queryByLabelText('Wound')).toBeNull();
+    fireEvent.click(within(panel).getByRole('button', { name: 'Show all fields (2 more)' }));
+    expect(within(panel).getByLabelText('Wound')).toBeTruthy();
+    fireEvent.click(within(panel).getByRole('button', { name: 'Show only the fields of this card' }));
+    expect(within(panel).queryByLabelText('Wound')).toBeNull();
+  });
+
   it('in distraction-free mode hides its bar and plain-draws links until the author lets them back in', async () => {
     let session: EditorSession | null = null;
     function Window({ editor }: { editor: (extra: Partial<CardEditorProps>) => ReactElement }) {

@@ -46,6 +46,7 @@ import { noteDraft } from './commentsHub';
 import { useCardMentions } from './mentionMarks';
 import { AppearsInPanel } from './AppearsInPanel';
 import { FieldsPanel } from './FieldsPanel';
+import { fittingFieldKeys } from './fieldValues';
 import { ImageDialog } from './ImageDialog';
 import { asProjectRecord } from '../native/records';
 import { isTrackable } from './mentions';
@@ -1114,6 +1115,7 @@ export function CardEditor(props: CardEditorProps) {
         {fieldsOpen && (
           <FieldsPanel
             fields={asProjectRecord(project).fields ?? []}
+            fitting={fittingFieldKeys(asProjectRecord(project).boards, card.id, card.fields ?? {})}
             values={saves.current().fields}
             onChange={(values) => {
               saves.setFields(values);

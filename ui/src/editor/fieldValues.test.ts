@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { FieldKind } from '../native/records';
-import { shownFieldText, typedFieldValue, withFieldValue } from './fieldValues';
+import { fittingFieldKeys, shownFieldText, typedFieldValue, withFieldValue } from './fieldValues';
 
 describe('typedFieldValue', () => {
   it.each<[string, FieldKind, string, unknown]>([
@@ -33,5 +33,24 @@ describe('field values of a card', () => {
     [undefined, ''],
   ])('shows %j as %j', (value, text) => {
     expect(shownFieldText(value)).toBe(text);
+  });
+});
+
+describe('the fields that fit a card', () => {
+  const board = (cards: string[], face: string[], emphasized: string[] = []) => ({
+    columns: [{ id: 'c', name: 'C', placements: cards.map((card) => ({ card })) }],
+    settings: { cardFaceFields: face, emphasizedFields: emphasized, publish: { columns: [], includeFields: [] } },
+  });
+  const lessons = board(['lesson'], ['done'], ['notes']);
+  const characters = board(['mara'], ['role', 'goal']);
+
+  it.each<[string, string, Record<string, unknown>, string[] | null]>([
+    ['a card takes the fields its board shows or emphasises', 'lesson', {}, ['done', 'notes']],
+    ['and those it holds a value in, not a blank or unset one', 'lesson', { wound: 'the fire', flaw: '  ', arc: [], done: false }, ['done', 'notes', 'wound']],
+    ['another board shows other fields', 'mara', { secret: 'none' }, ['role', 'goal', 'secret']],
+    ['a card on no board that names a field: every field fits', 'loose', { role: 'keeper' }, null],
+  ])('%s', (_name, card, values, expected) => {
+    const found = fittingFieldKeys([lessons, characters], card, values);
+    expect(found === null ? null : [...found]).toEqual(expected);
   });
 });

@@ -1,5 +1,5 @@
 // The values a card's field editors give: what the author typed, read by the field's kind.
-import type { FieldKind, FieldValue } from '../native/records';
+import type { BoardRecord, FieldKind, FieldValue } from '../native/records';
 
 /** A field value as one line of text: a list's entries joined by the separator. */
 export const valueText = (value: FieldValue | undefined | null, listSeparator: string): string =>
@@ -35,4 +35,27 @@ export function withFieldValue(fields: Record<string, unknown>, key: string, val
   if (value === undefined) delete next[key];
   else next[key] = value;
   return next;
+}
+
+/** Whether a stored value says anything: not none, not blank text, not an empty list, not an unset flag. */
+const holdsValue = (value: unknown) =>
+  value !== undefined && value !== null && value !== false && !(typeof value === 'string' && value.trim() === '') && !(Array.isArray(value) && value.length === 0);
+
+/**
+ * The keys of the fields that fit a card: those the boards it is placed on show on their tiles or
+ * emphasise, and those it holds a value in. None (every field fits) when no such board names a field.
+ */
+export function fittingFieldKeys(
+  boards: readonly Pick<BoardRecord, 'columns' | 'settings'>[],
+  cardId: string,
+  values: Record<string, unknown>,
+): Set<string> | null {
+  const keys = new Set<string>();
+  for (const board of boards) {
+    if (!(board.columns ?? []).some((column) => (column.placements ?? []).some((placement) => placement.card === cardId))) continue;
+    for (const key of [...(board.settings?.cardFaceFields ?? []), ...(board.settings?.emphasizedFields ?? [])]) keys.add(key);
+  }
+  if (keys.size === 0) return null;
+  for (const [key, value] of Object.entries(values)) if (holdsValue(value)) keys.add(key);
+  return keys;
 }

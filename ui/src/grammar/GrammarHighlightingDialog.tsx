@@ -1,8 +1,9 @@
-// The dialog "Grammar highlighting settings": one switch per category with its colour, and
-// "Select All". Each change is shown at once and handed on to be stored.
+// The dialog "Grammar highlighting settings": what the marks over the text mean, one switch per
+// category with its colour, and "Select All". Each change is shown at once and handed on to be stored.
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { effectiveCategories, GRAMMAR_CATEGORIES, type GrammarHighlightingState } from './categories';
+import { MarksLegend } from './MarksLegend';
 
 export function GrammarHighlightingDialog({
   state,
@@ -23,6 +24,7 @@ export function GrammarHighlightingDialog({
       </header>
       <div className="min-h-0 flex-1 overflow-y-auto px-4 py-3">
         <p className="mb-3 text-[12px] text-ink-muted">Highlights appear on Story cards when Highlight Grammar is on. Dialogue defaults off.</p>
+        <MarksLegend categories={effective} />
         <label className="mb-2 flex items-center gap-2 border-b border-line/60 pb-2 text-sm font-medium text-ink">
           <input
             type="checkbox"

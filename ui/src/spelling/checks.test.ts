@@ -47,6 +47,9 @@ describe('the spelling check', () => {
     ['an accented letter ends the word', 'café', []],
     ['typographic apostrophes count as straight ones', 'don\u2019t', []],
     ['an empty text', '', []],
+    ['the program\'s own name', 'Norvi sat on the mat', []],
+    ['the tag of a typed comment', '[todo: the catt] [ Idea : mat] [note:cat]', ['catt']],
+    ['a tag word that is no comment\'s tag', 'todo [todo] [todos: x] todo:', ['todo', 'todo', 'todos', 'x', 'todo']],
   ])('%s', (_name, text, expected) => {
     expect(spellingWords(text)).toEqual(expected);
   });

@@ -9,6 +9,7 @@ import type {
   SpellingAppSettings,
   SpellingProjectState as NativeSpellingProjectState,
 } from '../native/generated/nativeCommands';
+import { COMMENT_TAGS } from '../editor/comments';
 
 export type IssueKind = 'spelling' | 'mechanics';
 
@@ -267,7 +268,21 @@ export interface CheckOptions {
   offset?: number;
 }
 
-/** The words of a text the dictionary is asked about: not numbers, links, ignored or known words. */
+/** Words every text may hold that no dictionary knows: the program's own name. */
+const OWN_WORDS = new Set(['norvi']);
+
+const COMMENT_MARKER = new RegExp(`\\[\\s*(${COMMENT_TAGS.map((entry) => entry.tag).join('|')})\\s*:`, 'iy');
+
+/** Whether the word at `start` is the tag of a typed comment ("[todo: …]"). */
+function commentMarker(text: string, start: number): boolean {
+  const open = text.lastIndexOf('[', start);
+  if (open < 0 || !/^\s*$/.test(text.slice(open + 1, start))) return false;
+  COMMENT_MARKER.lastIndex = open;
+  return COMMENT_MARKER.test(text);
+}
+
+/** The words of a text the dictionary is asked about: not numbers, links, ignored or known words,
+ * the program's own name or the tag of a typed comment. */
 export function spellingCandidates(
   text: string,
   options: Pick<CheckOptions, 'known' | 'project'>,
@@ -278,7 +293,7 @@ export function spellingCandidates(
     const start = match.index ?? 0;
     if (/^\d+$/.test(word) || insideLink(text, start)) continue;
     if (ignoredInProject({ kind: 'spelling', word, message: `Unknown word "${word}"` }, options.project)) continue;
-    if (options.known.has(wordForm(word))) continue;
+    if (options.known.has(wordForm(word)) || OWN_WORDS.has(wordForm(word)) || commentMarker(text, start)) continue;
     candidates.push({ word, start, straight: word.replace(APOSTROPHES, "'") });
   }
   return candidates;
