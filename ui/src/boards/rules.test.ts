@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { cardDropAllowed, insertIndex, parseCardPayload, sourceBoardOfTypes } from './dragDrop';
 import { criterionHolds, filterCardIds } from './filters';
-import { keyGridOf, moveInGrid } from './keyGrid';
+import { keyGridOf, keyMoveTarget, moveInGrid, tabStopOf } from './keyGrid';
 import { columnHeading, contextCardIds, neighbours, readingOrder, whereCardOpens } from './readingOrder';
 import { defaultPublishRole, pickerGroups, sectionPathOf } from './sections';
 import { createBoardFromTemplate, fieldKeyOf, suggestedBoardName } from './templates';
@@ -174,6 +174,33 @@ describe('key grid', () => {
   it('starts on the new-card slot of a first column without cards', () => {
     expect(moveInGrid(keyGridOf([{ id: 'a', name: 'A', cardIds: [] }]), null, 'ArrowUp')).toBe('new:a');
   });
+
+  it.each([
+    ['2', '2'],
+    ['new:c', 'new:c'],
+    [null, '1'],
+    // A highlight of a card that has left the board leaves Tab a way in.
+    ['gone', '1'],
+  ] as const)('Tab reaches %s as %s', (highlight, stop) => expect(tabStopOf(grid, highlight)).toBe(stop));
+
+  const columns = [
+    { id: 'a', name: 'A', cardIds: ['1', '2', '3'] },
+    { id: 'b', name: 'B', cardIds: ['4'] },
+    { id: 'c', name: 'C', cardIds: [] },
+  ];
+  it.each([
+    ['2', 'ArrowUp', { column: 'a', index: 0 }],
+    ['2', 'ArrowDown', { column: 'a', index: 2 }],
+    ['1', 'ArrowUp', null],
+    ['3', 'ArrowDown', null],
+    ['3', 'ArrowRight', { column: 'b', index: 1 }],
+    ['2', 'ArrowRight', { column: 'b', index: 1 }],
+    ['1', 'ArrowRight', { column: 'b', index: 0 }],
+    ['4', 'ArrowRight', { column: 'c', index: 0 }],
+    ['4', 'ArrowLeft', { column: 'a', index: 0 }],
+    ['1', 'ArrowLeft', null],
+    ['gone', 'ArrowDown', null],
+  ] as const)('the keys move %s by %s to %o', (card, key, to) => expect(keyMoveTarget(columns, card, key)).toEqual(to));
 });
 
 describe('filters', () => {

@@ -183,6 +183,7 @@ export function MainShellLayout(parts: MainShellParts) {
               onError={setError}
             />
           </div>
+          {publish.notice}
           {project && (
             <WordCountStatusBar
               backend={backend}
@@ -204,7 +205,6 @@ export function MainShellLayout(parts: MainShellParts) {
             onPreferencesChange={(next) => setPreferences(fillPreferenceDefaults(next))}
           />
           <GrammarStateProvider backend={backend} project={project} projectRoot={projectRoot} />
-          {publish.notice}
           {ai.notice}
           <TabsNotReopenedNotice notice={stored.tabsNotice} onDismiss={stored.dismissTabsNotice} />
           {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}

@@ -192,6 +192,7 @@ export function useMainShell(props: MainShellProps) {
     onHighlightChange: changeHighlight,
     saveCurrentCard: () => editorSave.current?.() ?? Promise.resolve(),
     onCardReplacement: (newCard, current) => splitSources.current.set(newCard, current),
+    onOpenCard: (cardId) => selectCard(cardId),
     preferences,
     onShowWorkspace: (target) => void chooseWorkspace(target),
     onOpenAppSettings: dialogs.openSettings,
