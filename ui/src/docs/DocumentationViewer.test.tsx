@@ -115,7 +115,7 @@ describe('DocumentationViewer', () => {
     fireEvent.change(screen.getByRole('searchbox', { name: 'Search documentation' }), { target: { value: 'hold' } });
     const found = navButton('Boards');
     expect(document.getElementById(found.getAttribute('aria-describedby')!)?.textContent).toBe('ColumnsBoards hold columns.');
-    expect(found.querySelector('mark')?.textContent).toBe('hold');
+    expect(document.getElementById(found.getAttribute('aria-describedby')!)?.querySelector('mark')?.textContent).toBe('hold');
     fireEvent.click(found);
     await waitFor(() => expect(heading()).toBe('Boards'), SLOW);
     expect(found.getAttribute('aria-current')).toBe('page');

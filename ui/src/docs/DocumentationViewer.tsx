@@ -229,30 +229,37 @@ export function DocumentationViewer() {
       const current = node.page.path === page;
       const hit = searching ? hits.get(node.page.path) : undefined;
       const passageId = `doc-passage-${node.page.path}`;
+      const go = () => setLocation(hit?.location ?? node.page.path);
       return (
         <li key={node.page.path}>
           <button
             type="button"
             aria-current={current ? 'page' : undefined}
-            aria-label={hit ? node.page.title : undefined}
             aria-describedby={hit ? passageId : undefined}
-            className={`block w-full rounded py-1 pr-2 text-left text-[13px] ${current ? 'bg-accent text-white' : 'text-ink hover:bg-hover'}`}
+            className={`block w-full truncate rounded py-1 pr-2 text-left text-[13px] ${current ? 'bg-accent text-white' : 'text-ink hover:bg-hover'}`}
             style={{ paddingLeft: `${0.5 + 0.65 * node.depth}rem` }}
             title={node.page.title}
-            onClick={() => setLocation(hit?.location ?? node.page.path)}
+            onClick={go}
           >
-            <span className="block truncate">{node.page.title}</span>
-            {hit && (
-              <span id={passageId} data-doc-passage className={`mt-0.5 block text-[12px] leading-snug ${current ? 'text-white/85' : 'text-ink-muted'}`}>
-                {hit.section && <span className="block truncate font-medium">{hit.section}</span>}
-                <span className="line-clamp-3">
-                  {hit.before}
-                  {hit.match && <mark className="rounded-sm bg-accent/25 px-0.5 text-inherit">{hit.match}</mark>}
-                  {hit.after}
-                </span>
-              </span>
-            )}
+            {node.page.title}
           </button>
+          {hit && (hit.section || hit.before || hit.match || hit.after) && (
+            // Where the words stand: the section and the passage, which lead there too.
+            <div
+              id={passageId}
+              data-doc-passage
+              onClick={go}
+              className="mb-1 cursor-pointer pb-0.5 pr-2 text-[12px] leading-snug text-ink-muted hover:text-ink"
+              style={{ paddingLeft: `${0.5 + 0.65 * node.depth}rem` }}
+            >
+              {hit.section && <span className="block truncate font-medium">{hit.section}</span>}
+              <span className="line-clamp-3">
+                {hit.before}
+                {hit.match && <mark className="rounded-sm bg-accent/25 px-0.5 text-ink">{hit.match}</mark>}
+                {hit.after}
+              </span>
+            </div>
+          )}
         </li>
       );
     }
