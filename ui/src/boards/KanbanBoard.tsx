@@ -10,7 +10,7 @@ import { CardTile, cardImageUrl } from './CardTile';
 import { canvasStyle } from './canvas';
 import { useBoardController, type BoardController, type KanbanBoardProps } from './boardController';
 import { CARD_TYPE, cardMiddles, rawInsertIndex, writeCardPayload } from './dragDrop';
-import { keyGridOf, keyMoveTarget, moveInGrid, newCardCell, tabStopOf, type ArrowKey } from './keyGrid';
+import { cellInPlaceOf, keyGridOf, keyMoveTarget, moveInGrid, newCardCell, tabStopOf, type ArrowKey } from './keyGrid';
 import { ListView } from './ListView';
 import { alignedMiddles, useTileWindow, type TileSlotAttributes } from './tileWindow';
 import { readingOrder } from './readingOrder';
@@ -519,8 +519,10 @@ export function KanbanBoard(props: KanbanBoardProps) {
         e.preventDefault();
         const to = keyMoveTarget(columns, card, e.key as ArrowKey);
         if (!to) return;
-        void controller.moveWithin(card, to.column, to.index);
+        // The tile is drawn anew (or its element moved, which drops the focus) when the move is
+        // shown and again when the project answers: it takes the focus back after each.
         focusCellLater(card);
+        void controller.moveWithin(card, to.column, to.index).then(() => focusCellLater(card));
         return;
       }
       if (e.altKey || e.ctrlKey || e.metaKey) return;
@@ -545,6 +547,19 @@ export function KanbanBoard(props: KanbanBoardProps) {
   useEffect(() => {
     if (controller.highlight && !listMode) focusCellLater(controller.highlight);
   }, [controller.highlight, listMode]);
+
+  // A highlighted card that leaves the board (an undo, another window) hands the highlight, and
+  // with it the focus, to the cell that now stands in its place.
+  const previousGrid = useRef(grid);
+  useEffect(() => {
+    const before = previousGrid.current;
+    previousGrid.current = grid;
+    const gone = controller.highlight;
+    if (!gone || grid.some((cells) => cells.includes(gone))) return;
+    const next = cellInPlaceOf(before, grid, gone);
+    if (next) controller.setHighlight(next);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a change of the board's cells counts
+  }, [grid]);
 
   // Ctrl or Meta with the wheel zooms; the listener is not passive so that it can stop the scroll.
   useEffect(() => {

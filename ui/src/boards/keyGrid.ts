@@ -42,3 +42,11 @@ export function keyMoveTarget(columns: readonly ReadingColumn[], card: string, k
   const target = columns[key === 'ArrowLeft' ? col - 1 : col + 1];
   return target ? { column: target.id, index: Math.min(row, target.cardIds.length) } : null;
 }
+
+/** The cell of the new grid at the place a cell of the old grid had (same column, same row or the column's last). */
+export function cellInPlaceOf(before: readonly string[][], after: readonly string[][], cell: string): string | null {
+  const col = before.findIndex((cells) => cells.includes(cell));
+  const cells = col < 0 ? undefined : after[col];
+  if (!cells || cells.length === 0) return null;
+  return cells[Math.min(before[col].indexOf(cell), cells.length - 1)];
+}

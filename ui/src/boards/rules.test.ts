@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { cardDropAllowed, insertIndex, parseCardPayload, sourceBoardOfTypes } from './dragDrop';
 import { criterionHolds, filterCardIds } from './filters';
-import { keyGridOf, keyMoveTarget, moveInGrid, tabStopOf } from './keyGrid';
+import { cellInPlaceOf, keyGridOf, keyMoveTarget, moveInGrid, tabStopOf } from './keyGrid';
 import { columnHeading, contextCardIds, neighbours, readingOrder, whereCardOpens } from './readingOrder';
 import { defaultPublishRole, pickerGroups, sectionPathOf } from './sections';
 import { createBoardFromTemplate, fieldKeyOf, suggestedBoardName } from './templates';
@@ -201,6 +201,17 @@ describe('key grid', () => {
     ['1', 'ArrowLeft', null],
     ['gone', 'ArrowDown', null],
   ] as const)('the keys move %s by %s to %o', (card, key, to) => expect(keyMoveTarget(columns, card, key)).toEqual(to));
+
+  it.each([
+    // A card gone from the middle of its column: the card that moved up into its place.
+    ['2', [['1', '3', 'new:a'], ['4', 'new:b']], '3'],
+    // The last card of a column: the column's new-card slot.
+    ['4', [['1', '2', '3', 'new:a'], ['new:b']], 'new:b'],
+    // A column that went with it: nothing.
+    ['4', [['1', '2', '3', 'new:a']], null],
+  ] as const)('a card %s that left gives its place to the cell there', (cell, after, expected) =>
+    expect(cellInPlaceOf(grid, after.map((c) => [...c]), cell)).toBe(expected),
+  );
 });
 
 describe('filters', () => {
