@@ -296,4 +296,67 @@ export function register(test, { binary, artifacts }) {
       await closeProject(run);
     }
   });
+  test('a chat link opens its card at its line or says the card or board is gone; a timeline issue report opens its Timeline and cards', async () => {
+    const lost = 'This card was moved or deleted. This link is no longer valid because the cards have changed.';
+    const lostBoard = 'This board was moved or deleted. This link is no longer valid because the boards have changed.';
+    const run = await openProject(binary, 'Links', async (r) => {
+      const { page, board } = r;
+      r.harbour = await addCard(page, board.id, board.columns[0].id, 'Harbour', 'First line.\nThe tide came in at noon.\nThird line.');
+      const made = await ok(page, 'create_timeline', { name: 'Years' });
+      r.timeline = made.project.boards.find((b) => b.kind === 'timeline');
+      for (const title of ['Arrival', 'Departure']) await ok(page, 'create_card_on_timeline', { board: r.timeline.id, title });
+      r.arrival = (await project(page)).cards.find((c) => c.title === 'Arrival').id;
+      const conversation = await ok(page, 'ensure_timeline_conversation', {
+        boardId: r.timeline.id,
+        issues: [{ message: 'Arrival comes after Departure.', cardIds: [r.arrival, 'a-card-long-gone'] }],
+      });
+      await ok(page, 'append_conversation_message', {
+        conversationId: conversation.id,
+        message: { role: 'assistant', content: `See [the harbour](norvi://card/${r.harbour}?line=2), [a lost card](norvi://card/a-card-long-gone) and [a lost board](norvi://board/a-board-long-gone).` },
+      });
+      r.selection = { kind: 'board', id: r.timeline.id };
+    });
+    const { app, page, timeline, harbour, arrival } = run;
+    try {
+      const discuss = async () => {
+        await (await page.waitForSelector('[role="toolbar"][aria-label="Timeline"] button[aria-label="Discuss timeline"]', { timeout: 30000 })).click();
+        return page.waitForSelector('section[aria-label="Timeline issue report"]', { timeout: 30000 });
+      };
+      const report = await discuss();
+      const shown = await report.evaluate((e) => e.innerText);
+      for (const part of ['Timeline issue report', 'Open Timeline Years', 'Arrival comes after Departure.', 'Open card Arrival', 'Card unavailable'])
+        assert.ok(shown.includes(part), `the report shows "${part}": ${shown}`);
+      await page.screenshot({ path: join(artifacts, 'new-author-issue-report.png') });
+
+      // Links to a card and a board that are gone: the notice, until dismissed.
+      const notice = () => page.$eval('[data-stale-link]', (e) => e.textContent).catch(() => null);
+      await (await page.waitForSelector('a[href="norvi://card/a-card-long-gone"]')).click();
+      await waitFor(async () => (await notice()) === lost, 'the notice of a gone card');
+      await page.screenshot({ path: join(artifacts, 'new-author-stale-link.png') });
+      await (await page.waitForSelector('[role="status"][aria-label="Link no longer valid"] ::-p-text(Dismiss)')).click();
+      await waitFor(async () => (await notice()) === null, 'the notice dismissed');
+      await (await page.waitForSelector('a[href="norvi://board/a-board-long-gone"]')).click();
+      await waitFor(async () => (await notice()) === lostBoard, 'the notice of a gone board');
+
+      // A link to a line: the card's window shows it with that line's words selected, and the notice goes.
+      await (await page.waitForSelector(`a[href="norvi://card/${harbour}?line=2"]`)).click();
+      const cardWindow = await appPage(app.browser, `?cardWindow=${harbour}`);
+      await cardWindow.waitForSelector(`[data-card-editor="${harbour}"] .ProseMirror`, { timeout: 30000 });
+      await waitFor(() => cardWindow.evaluate(() => window.getSelection()?.toString() === 'The tide came in at noon.'), 'the line selected in the card window', 15000);
+      await cardWindow.screenshot({ path: join(artifacts, 'new-author-card-at-line.png') });
+      await page.bringToFront();
+      await waitFor(async () => (await notice()) === null, 'the notice cleared by a link that works');
+
+      // The report's card opens on its Timeline; the report's Timeline opens too.
+      await (await page.waitForSelector('section[aria-label="Timeline issue report"] ::-p-text(Open card Arrival)')).click();
+      await page.waitForSelector(`section[data-workspace-view="timeline"] aside[data-timeline-panel][aria-label="Arrival"]`, { timeout: 30000 });
+      await page.screenshot({ path: join(artifacts, 'new-author-issue-card.png') });
+      await discuss();
+      await (await page.waitForSelector('section[aria-label="Timeline issue report"] ::-p-text(Open Timeline Years)')).click();
+      await page.waitForSelector(`section[data-workspace-view="timeline"][aria-label="Years timeline"]`, { timeout: 30000 });
+      assert.equal(arrival.length > 0 && timeline.id.length > 0, true);
+    } finally {
+      await closeProject(run);
+    }
+  });
 }

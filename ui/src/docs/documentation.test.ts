@@ -184,6 +184,10 @@ describe('where a search finds its words', () => {
     '## Moving cards',
     '',
     'The second heading of that name: a tide of words that a passage cuts short before the end of its long line, which goes on past the room of a list.',
+    '',
+    '| Element | Use |',
+    '|---|:-:|',
+    '| Scene Heading | Dialogue | Transition |',
   ].join('\n');
   const pages = [page('how-to/boards.md', 'Boards and columns', ''), { path: 'how-to/tides.md', title: 'Tides', text }];
 
@@ -192,6 +196,8 @@ describe('where a search finds its words', () => {
     ['alt+arrow', 'how-to/tides.md#moving-cards', 'Moving cards', 'Drag a card, or press ', 'Alt+Arrow', ' keys to move it along the column and across the board.'],
     // A repeated heading takes the numbered id the page gives it; a long line is cut at words.
     ['TIDE', 'how-to/tides.md#moving-cards-1', 'Moving cards', 'The second heading of that name: a ', 'tide', ' of words that a passage cuts short before the end of its long line, which goes on past …'],
+    // A table row reads as its cells; its rule row is skipped.
+    ['dialogue', 'how-to/tides.md#moving-cards-1', 'Moving cards', 'Scene Heading · ', 'Dialogue', ' · Transition'],
     // Before the first section: the page itself.
     ['holds', 'how-to/tides.md', null, 'A board ', 'holds', ' the columns of a story.'],
   ])('%s', (query, location, section, before, match, after) => {

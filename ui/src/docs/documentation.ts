@@ -1,5 +1,6 @@
 // The documentation set: its index, the tree of pages shown beside a page, the search over the
 // index, heading ids, and the rules that turn links and stored values into page locations.
+import { plainMarkdownLine } from '../editor/markdownLine';
 
 export interface DocumentationPage {
   path: string;
@@ -187,16 +188,6 @@ export interface DocumentationHit {
   after: string;
 }
 
-/** A line of Markdown as it reads on the page: no heading or list marks, emphasis or link targets. */
-function plainLine(line: string): string {
-  return line
-    .replace(/^\s*(#+|[-*+]|\d+[.)]|>)\s+/, '')
-    .replace(/!?\[([^\]]*)\]\([^)]*\)/g, '$1')
-    .replace(/<[^>]*>/g, '')
-    .replace(/[*_`]+/g, '')
-    .trim();
-}
-
 const PASSAGE_BEFORE = 50;
 const PASSAGE_AFTER = 90;
 
@@ -231,7 +222,7 @@ export function searchHits(pages: DocumentationPage[], query: string): Documenta
     for (const [n, raw] of page.text.split(/\r?\n/).entries()) {
       if (/^\s*(```|~~~)/.test(raw)) fence = !fence;
       const heading = !fence && /^#+\s/.test(raw);
-      const line = plainLine(raw);
+      const line = plainMarkdownLine(raw);
       if (heading) {
         const slug = headingSlug(line);
         const earlier = slugs.get(slug) ?? 0;

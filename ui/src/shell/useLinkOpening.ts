@@ -8,6 +8,7 @@ import { boardById, projectOf, type Project, type ShellSelection } from '../nati
 import { pushRecentCard } from '../native/uiSession';
 import { workspaceState } from '../workspace/workspaceStore';
 import { selectionContext } from './cardOpening';
+import { handOverBodyLine } from './bodyLineHandoff';
 import { type NavigationHistory, emptyNavigationHistory } from './navigation';
 
 export const STALE_CARD_LINK = 'This card was moved or deleted. This link is no longer valid because the cards have changed.';
@@ -49,6 +50,8 @@ export function useLinkOpening(input: LinkOpeningInput) {
     if (!project || !card) return setStaleLink(STALE_CARD_LINK);
     setStaleLink(null);
     setBodyLineFocus(bodyLineFocusOf(cardId, card.body ?? '', line));
+    // The card opens in its own window, which reads the body and shows the line.
+    if (line !== null && line >= 1) handOverBodyLine({ card: cardId, line });
     input.navigation.current = emptyNavigationHistory();
     const current = input.selection.current.selection;
     input.sequenceContext.current = current && current.kind !== 'home' && current.kind !== 'chat' ? selectionContext(project, current) : null;
