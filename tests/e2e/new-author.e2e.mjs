@@ -7,13 +7,17 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
+import { inKeyringSession, providerConfig, startFakeProvider } from './fake-ai-provider.mjs';
 import { addCard, answerDialogs, appPage, dialogClosed, launchNorvi, ok, openMenuItem, skipFirstRun, waitFor } from './harness.mjs';
 
 /** A fresh run with a new project shown on its first board, the first-run questions answered. */
-async function openProject(binary, name, prepare = async () => {}) {
-  const app = await launchNorvi(binary);
+async function openProject(binary, name, prepare = async () => {}, { ai = false } = {}) {
+  // The chat shows its conversations only with a provider: the fake one on the loopback interface.
+  const fake = ai ? await startFakeProvider() : null;
+  const app = await launchNorvi(ai ? inKeyringSession(binary) : binary);
   const page = await appPage(app.browser);
   await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+  if (fake) await ok(page, 'save_ai_provider', providerConfig(fake));
   const preferences = await ok(page, 'get_app_preferences');
   await ok(page, 'set_app_preferences', {
     preferences: { ...preferences, firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true },
@@ -21,7 +25,7 @@ async function openProject(binary, name, prepare = async () => {}) {
   const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-new-author-'));
   const created = await ok(page, 'create_project', { parent, name, template: null });
   const board = created.project.boards[0];
-  const run = { app, page, parent, root: join(parent, name), board };
+  const run = { app, page, parent, root: join(parent, name), board, fake };
   await prepare(run);
   await ok(page, 'set_board_sessions', { sessions: { sessions: {}, lastSelection: run.selection ?? { kind: 'board', id: board.id }, recentOpenedCardIds: [] } });
   await page.reload();
@@ -29,9 +33,10 @@ async function openProject(binary, name, prepare = async () => {}) {
   return run;
 }
 
-async function closeProject({ app, parent }) {
+async function closeProject({ app, parent, fake }) {
   await app.browser.disconnect().catch(() => {});
   await app.stop();
+  await fake?.close();
   rmSync(parent, { recursive: true, force: true });
 }
 
@@ -315,7 +320,7 @@ export function register(test, { binary, artifacts }) {
         message: { role: 'assistant', content: `See [the harbour](norvi://card/${r.harbour}?line=2), [a lost card](norvi://card/a-card-long-gone) and [a lost board](norvi://board/a-board-long-gone).` },
       });
       r.selection = { kind: 'board', id: r.timeline.id };
-    });
+    }, { ai: true });
     const { app, page, timeline, harbour, arrival } = run;
     try {
       const discuss = async () => {
@@ -323,7 +328,7 @@ export function register(test, { binary, artifacts }) {
         return page.waitForSelector('section[aria-label="Timeline issue report"]', { timeout: 30000 });
       };
       const report = await discuss();
-      const shown = await report.evaluate((e) => e.innerText);
+      const shown = await report.evaluate((e) => e.textContent);
       for (const part of ['Timeline issue report', 'Open Timeline Years', 'Arrival comes after Departure.', 'Open card Arrival', 'Card unavailable'])
         assert.ok(shown.includes(part), `the report shows "${part}": ${shown}`);
       await page.screenshot({ path: join(artifacts, 'new-author-issue-report.png') });
