@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import { inKeyringSession, providerConfig, startFakeProvider } from './fake-ai-provider.mjs';
-import { addCard, answerDialogs, appPage, dialogClosed, launchNorvi, ok, openMenuItem, skipFirstRun, waitFor } from './harness.mjs';
+import { addCard, answerDialogs, answerFirstRunQuestions, appPage, dialogClosed, launchNorvi, ok, openMenuItem, skipFirstRun, waitFor } from './harness.mjs';
 
 /** A fresh run with a new project shown on its first board, the first-run questions answered. */
 async function openProject(binary, name, prepare = async () => {}, { ai = false } = {}) {
@@ -18,10 +18,7 @@ async function openProject(binary, name, prepare = async () => {}, { ai = false 
   const page = await appPage(app.browser);
   await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
   if (fake) await ok(page, 'save_ai_provider', providerConfig(fake));
-  const preferences = await ok(page, 'get_app_preferences');
-  await ok(page, 'set_app_preferences', {
-    preferences: { ...preferences, firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true },
-  });
+  await answerFirstRunQuestions(page);
   const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-new-author-'));
   const created = await ok(page, 'create_project', { parent, name, template: null });
   const board = created.project.boards[0];

@@ -15,6 +15,15 @@ export interface NoticeBarProps {
   lifetimeMs?: number;
 }
 
+/** The button that puts a notice away. */
+export function DismissButton({ onDismiss }: { onDismiss: () => void }) {
+  return (
+    <Button type="button" variant="ghost" size="sm" onClick={onDismiss}>
+      Dismiss
+    </Button>
+  );
+}
+
 export function NoticeBar({ label, icon, children, actions, onDismiss, lifetimeMs }: NoticeBarProps) {
   const [held, setHeld] = useState(false);
   const dismiss = useRef(onDismiss);
@@ -41,9 +50,7 @@ export function NoticeBar({ label, icon, children, actions, onDismiss, lifetimeM
       <div className="flex min-w-0 flex-1 flex-wrap items-baseline gap-x-3 gap-y-0.5">{children}</div>
       <div className="flex shrink-0 flex-wrap items-center gap-2">
         {actions}
-        <Button type="button" variant="ghost" size="sm" onClick={onDismiss}>
-          Dismiss
-        </Button>
+        <DismissButton onDismiss={onDismiss} />
       </div>
     </div>
   );

@@ -4,7 +4,7 @@ import { CircleCheck } from 'lucide-react';
 import type { Backend } from '../native/backend';
 import { messageOf } from '../native/errors';
 import { Button } from '../kit/Button';
-import { NoticeBar } from '../kit/NoticeBar';
+import { DismissButton, NoticeBar } from '../kit/NoticeBar';
 import { splitPublishedPath } from './publishRules';
 
 /** How long the main window's notice of a publish stays when the author leaves it alone. */
@@ -66,9 +66,7 @@ export function PublishedNotice({ backend, path, onDismiss, onError, className =
         {text}
         <div className="mt-1 flex flex-wrap gap-2">
           {buttons}
-          <Button type="button" variant="ghost" size="sm" onClick={onDismiss}>
-            Dismiss
-          </Button>
+          <DismissButton onDismiss={onDismiss} />
         </div>
       </div>
     </div>
