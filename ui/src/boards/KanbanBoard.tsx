@@ -35,9 +35,12 @@ const FOCUS_WAIT_FRAMES = 30;
  * Focuses a cell two frames after the highlight changed, without jumping, then brings it into
  * view; a cell that is not drawn yet (a card just made or moved) is waited for a little.
  */
-export function focusCellLater(cellId: string) {
+function focusCellLater(cellId: string, stillWanted: () => boolean = () => true) {
   let frames = 0;
   const attempt = () => {
+    // A highlight that moved on meanwhile (keys pressed quickly) is not focused: its focus would
+    // take the highlight back.
+    if (!stillWanted()) return;
     if (document.querySelector('[role="dialog"]')) return;
     if (document.activeElement?.closest(EDITABLE)) return;
     const cell = document.querySelector<HTMLElement>(`[data-cell-id="${CSS.escape(cellId)}"]`);
@@ -521,8 +524,9 @@ export function KanbanBoard(props: KanbanBoardProps) {
         if (!to) return;
         // The tile is drawn anew (or its element moved, which drops the focus) when the move is
         // shown and again when the project answers: it takes the focus back after each.
-        focusCellLater(card);
-        void controller.moveWithin(card, to.column, to.index).then(() => focusCellLater(card));
+        const wanted = () => live.current.controller.highlight === card;
+        focusCellLater(card, wanted);
+        void controller.moveWithin(card, to.column, to.index).then(() => focusCellLater(card, wanted));
         return;
       }
       if (e.altKey || e.ctrlKey || e.metaKey) return;
@@ -545,7 +549,8 @@ export function KanbanBoard(props: KanbanBoardProps) {
   }, [props]);
 
   useEffect(() => {
-    if (controller.highlight && !listMode) focusCellLater(controller.highlight);
+    const cell = controller.highlight;
+    if (cell && !listMode) focusCellLater(cell, () => live.current.controller.highlight === cell);
   }, [controller.highlight, listMode]);
 
   // A highlighted card that leaves the board (an undo, another window) hands the highlight, and
