@@ -298,7 +298,7 @@ export function register(test, { binary, artifacts }) {
       await closeProject(run);
     }
   });
-  test('a chat link opens its card at its line or says the card or board is gone; a timeline issue report opens its Timeline and cards', async () => {
+  test('a chat link opens its card at its line or says the card or board is gone; the chronology report of a Timeline opens it and its cards', async () => {
     const lost = 'This card was moved or deleted. This link is no longer valid because the cards have changed.';
     const lostBoard = 'This board was moved or deleted. This link is no longer valid because the boards have changed.';
     const run = await openProject(binary, 'Links', async (r) => {
@@ -326,9 +326,9 @@ export function register(test, { binary, artifacts }) {
       };
       const report = await discuss();
       const shown = await report.evaluate((e) => e.textContent);
-      for (const part of ['Timeline issue report', 'Open Timeline Years', 'Arrival comes after Departure.', 'Open card Arrival', 'Card unavailable'])
-        assert.ok(shown.includes(part), `the report shows "${part}": ${shown}`);
-      await page.screenshot({ path: join(artifacts, 'new-author-issue-report.png') });
+      for (const text of ['Timeline issue report', 'Open Timeline Years', 'Arrival comes after Departure.', 'Open card Arrival', 'Card unavailable'])
+        assert.ok(shown.includes(text), `the report shows "${text}": ${shown}`);
+      await page.screenshot({ path: join(artifacts, 'new-author-chronology-report.png') });
 
       // Links to a card and a board that are gone: the notice, until dismissed.
       const notice = () => page.$eval('[data-stale-link]', (e) => e.textContent).catch(() => null);
@@ -352,7 +352,7 @@ export function register(test, { binary, artifacts }) {
       // The report's card opens on its Timeline; the report's Timeline opens too.
       await (await page.waitForSelector('section[aria-label="Timeline issue report"] ::-p-text(Open card Arrival)')).click();
       await page.waitForSelector(`section[data-workspace-view="timeline"] aside[data-timeline-panel][aria-label="Arrival"]`, { timeout: 30000 });
-      await page.screenshot({ path: join(artifacts, 'new-author-issue-card.png') });
+      await page.screenshot({ path: join(artifacts, 'new-author-chronology-card.png') });
       await discuss();
       await (await page.waitForSelector('section[aria-label="Timeline issue report"] ::-p-text(Open Timeline Years)')).click();
       await page.waitForSelector(`section[data-workspace-view="timeline"][aria-label="Years timeline"]`, { timeout: 30000 });

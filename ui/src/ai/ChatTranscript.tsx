@@ -6,7 +6,7 @@ import { AlertCircle, Check, CircleSlash, Hand, Loader2, Wrench, X } from 'lucid
 import { memo, useLayoutEffect, useMemo, useRef } from 'react';
 import { Button } from '../kit/Button';
 import { ChatMarkdown } from './ChatMarkdown';
-import { TimelineIssueReport } from './TimelineIssueReport';
+import { ChronologyReport } from './ChronologyReport';
 import type { RunEntry, RunTool } from './chatRun';
 import type { ChatRunView } from './chatRuns';
 import type { AiConversationItem, StoredConversation } from '../native/conversation';
@@ -154,7 +154,7 @@ const StoredItem = memo(function StoredItem({ item, links }: { item: AiConversat
     <div data-message-with-reports>
       {message}
       {reports.map((report, at) => (
-        <TimelineIssueReport key={at} report={report} project={links.project} onOpenTimelineEntity={links.onOpenTimelineEntity} />
+        <ChronologyReport key={at} report={report} project={links.project} onOpenTimelineEntity={links.onOpenTimelineEntity} />
       ))}
     </div>
   );

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { EPOCH_TIMESTAMP, conversationKind, conversationTypeLabel, normalizeStoredConversation, readConversationSummaries, readIssueReports } from './conversation';
+import { EPOCH_TIMESTAMP, conversationKind, conversationTypeLabel, normalizeStoredConversation, readConversationSummaries, readChronologyReports } from './conversation';
 
 const message = { id: 'm1', role: 'user', content: 'Hi', createdAt: '2026-01-12T09:05:03.042Z' };
 
@@ -63,7 +63,7 @@ describe('conversation types', () => {
   });
 });
 
-describe('the timeline issue reports of a stored message', () => {
+describe('the chronology reports of a stored message', () => {
   const issue = { message: 'Arrival comes after Departure.', cardIds: ['a', 7, 'd', null] };
   it.each([
     ['a report with its issues', [{ kind: 'timelineIssueReport', boardId: 'b', issues: [issue] }], [{ kind: 'timelineIssueReport', boardId: 'b', issues: [{ message: issue.message, cardIds: ['a', 'd'] }] }]],
@@ -74,6 +74,6 @@ describe('the timeline issue reports of a stored message', () => {
     ['no issues list', [{ kind: 'timelineIssueReport', boardId: 'b' }, { kind: 'timelineIssueReport', boardId: 'b', issues: {} }], []],
     ['no list at all', { kind: 'timelineIssueReport', boardId: 'b', issues: [] }, []],
   ])('%s', (_name, attachments, kept) => {
-    expect(readIssueReports(attachments)).toEqual(kept);
+    expect(readChronologyReports(attachments)).toEqual(kept);
   });
 });

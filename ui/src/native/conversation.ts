@@ -13,7 +13,7 @@ export interface TimelineConversationContext extends NativeTimelineConversationC
 }
 
 /** A report of a Timeline board's chronology issues, attached to the message that tells of them. */
-export interface TimelineIssueReport {
+export interface ChronologyReportAttachment {
   kind: 'timelineIssueReport';
   boardId: string;
   issues: { message: string; cardIds: string[] }[];
@@ -21,7 +21,7 @@ export interface TimelineIssueReport {
 
 export interface MessageItem extends Omit<Extract<NativeConversationItem, { kind: 'message' }>, 'attachments'> {
   role: 'user' | 'assistant' | string;
-  attachments?: TimelineIssueReport[];
+  attachments?: ChronologyReportAttachment[];
 }
 
 export type ToolCallStatus = 'running' | 'completed' | 'failed' | 'stopped' | string;
@@ -67,13 +67,13 @@ const text = (value: unknown): string | undefined => (typeof value === 'string' 
 const nonEmpty = (value: unknown): string | undefined => (typeof value === 'string' && value !== '' ? value : undefined);
 
 /**
- * The issue reports among a stored message's attachments: those of the kind "timelineIssueReport"
+ * The chronology reports among a stored message's attachments: those of the kind "timelineIssueReport"
  * with a board id and a list of issues; of those, the issues with a text message, and of their
  * card ids the texts.
  */
-export function readIssueReports(attachments: unknown): TimelineIssueReport[] {
+export function readChronologyReports(attachments: unknown): ChronologyReportAttachment[] {
   if (!Array.isArray(attachments)) return [];
-  return attachments.flatMap((value): TimelineIssueReport[] => {
+  return attachments.flatMap((value): ChronologyReportAttachment[] => {
     if (!isObject(value) || value.kind !== 'timelineIssueReport' || !nonEmpty(value.boardId) || !Array.isArray(value.issues)) return [];
     const issues = value.issues.flatMap((issue) =>
       isObject(issue) && typeof issue.message === 'string'
@@ -90,7 +90,7 @@ function readMessage(value: Record<string, unknown>): MessageItem | null {
   const content = text(value.content);
   if (id === undefined || role === undefined || content === undefined) return null;
   const item: MessageItem = { kind: 'message', id, role, content, createdAt: text(value.createdAt) ?? EPOCH_TIMESTAMP };
-  const reports = readIssueReports(value.attachments);
+  const reports = readChronologyReports(value.attachments);
   if (reports.length > 0) item.attachments = reports;
   return item;
 }

@@ -1,4 +1,4 @@
-// Links followed from the chat, the AI panel and the timeline issue reports: a card's body at a
+// Links followed from the chat, the AI panel and the chronology reports of Timelines: a card's body at a
 // line, a board, a Timeline board or a card on it; and the notice of a link whose card or board
 // is gone.
 import { type MutableRefObject, useCallback, useState } from 'react';

@@ -128,7 +128,7 @@ export function useMainShell(props: MainShellProps) {
     setError,
   });
 
-  // The card a timeline view is asked to show (a timeline issue report's card); the view clears it.
+  // The card a timeline view is asked to show (a card of a chronology report); the view clears it.
   const [requestedCard, setRequestedCard] = useState<string | null>(null);
   const links = useLinkOpening({
     project,

@@ -1,10 +1,10 @@
 // The "Timeline issue report" group under the message that tells of a Timeline board's
 // chronology issues: the board to open, each issue with the cards it names, or that none were found.
 import { Button } from '../kit/Button';
-import type { TimelineIssueReport as Report } from '../native/conversation';
+import type { ChronologyReportAttachment as Report } from '../native/conversation';
 import type { Project } from '../native/types';
 
-export function TimelineIssueReport({
+export function ChronologyReport({
   report,
   project,
   onOpenTimelineEntity,

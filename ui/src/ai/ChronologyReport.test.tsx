@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { TimelineIssueReport } from './TimelineIssueReport';
+import { ChronologyReport } from './ChronologyReport';
 import type { Project } from '../native/types';
 
 const project = {
@@ -12,11 +12,11 @@ const project = {
   ],
 } as unknown as Project;
 
-describe('a timeline issue report under its message', () => {
+describe('the chronology report of a Timeline under its message', () => {
   it('opens its Timeline and the cards it names, and says which are not there', () => {
     const open = vi.fn();
     render(
-      <TimelineIssueReport
+      <ChronologyReport
         project={project}
         onOpenTimelineEntity={open}
         report={{ kind: 'timelineIssueReport', boardId: 't', issues: [{ message: 'Arrival comes late.', cardIds: ['a', 'gone'] }] }}
@@ -33,7 +33,7 @@ describe('a timeline issue report under its message', () => {
     ['a board that is gone', 'gone'],
     ['a board that is no timeline', 's'],
   ])('shows "Timeline unavailable" for %s, and "No chronology issues were found." without issues', (_name, boardId) => {
-    render(<TimelineIssueReport project={project} report={{ kind: 'timelineIssueReport', boardId, issues: [] }} />);
+    render(<ChronologyReport project={project} report={{ kind: 'timelineIssueReport', boardId, issues: [] }} />);
     expect(screen.getByText('Timeline unavailable')).toBeTruthy();
     expect(screen.queryByRole('button')).toBeNull();
     expect(screen.getByText('No chronology issues were found.')).toBeTruthy();
