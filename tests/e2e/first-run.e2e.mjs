@@ -116,7 +116,7 @@ export function register(test, { binary, artifacts }) {
 
       // A setting and a theme: the computed colours and sizes of the page change.
       const before = await computed(page, 'body', 'background-color');
-      await click(page, 'nav[aria-label="Project navigation"] button', 'Settings');
+      await click(page, 'nav[aria-label="Project navigation"] button', 'Application Settings');
       await page.waitForSelector('[role="dialog"][aria-label="Application Settings"]');
       await (await page.$('[role="radio"][aria-label="Light"]')).click();
       await page.waitForFunction(() => document.documentElement.getAttribute('data-theme') === 'light');

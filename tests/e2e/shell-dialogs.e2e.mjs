@@ -8,6 +8,14 @@ import assert from 'node:assert/strict';
 import { appPage, launchNorvi, ok, openMenuItem, openProjectOnFirstBoard, skipFirstRun, waitFor } from './harness.mjs';
 
 const choose = async (page, menu, item) => (await openMenuItem(page, menu, item)).click();
+/** New Card opens the card it made; Ctrl+W closes its tab and the board is shown again. */
+async function closeOpenedCard(page) {
+  await page.waitForSelector('[data-card-editor] [contenteditable="true"]', { timeout: 15000 });
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyW');
+  await page.keyboard.up('Control');
+  await page.waitForSelector('[data-workspace-view="board"]', { timeout: 15000 });
+}
 const dialog = (page, name) => page.waitForSelector(`[role="dialog"][aria-label="${name}"]`, { timeout: 10000 });
 const gone = (page, name) => waitFor(async () => (await page.$(`[role="dialog"][aria-label="${name}"]`)) === null, `"${name}" to close`, 10000);
 const button = (page, scope, name) => page.waitForSelector(`${scope} ::-p-aria([name="${name}"][role="button"])`);
@@ -50,6 +58,8 @@ export function register(test, { binary, artifacts }) {
       await page.keyboard.press('Enter');
       await waitFor(async () => (await columns(page, board.id)).Drafted?.length === 1, 'the card in "Drafted"', 15000);
       assert.deepEqual(await columns(page, board.id), { [first]: [], Drafted: ['Harbour'] });
+      // The card made is opened to be written (a tab, on a story board); closing it shows the board.
+      await closeOpenedCard(page);
 
       // With a card highlighted, New Card puts an untitled card right below it.
       await page.waitForSelector('section[aria-label="Drafted column"] [data-card-id][aria-label="Harbour"]');
@@ -57,6 +67,7 @@ export function register(test, { binary, artifacts }) {
       await waitFor(async () => (await columns(page, board.id)).Drafted.length === 2, 'a card below "Harbour"', 15000);
       assert.deepEqual((await columns(page, board.id)).Drafted, ['Harbour', 'Untitled']);
       assert.equal(await page.$('[role="dialog"][aria-label="New Card"]'), null);
+      await closeOpenedCard(page);
 
       // Board Settings: the role is stored; "Manage project fields" leads to Project Settings' fields.
       await choose(page, 'Project', 'Board Settings');

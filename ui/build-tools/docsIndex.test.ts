@@ -48,10 +48,10 @@ describe('the documentation pages', () => {
     expect(broken).toEqual([]);
   });
 
-  it('are all in the index with their lower-cased text, and every folder has a label', () => {
+  it('are all in the index with their text as written, and every folder has a label', () => {
     const index = buildDocsIndex();
     expect(index.pages.map((page) => page.path)).toEqual(paths);
-    for (const page of index.pages) expect(page.text).toBe(readFileSync(join(DOCS_DIR, page.path), 'utf8').toLowerCase());
+    for (const page of index.pages) expect(page.text).toBe(readFileSync(join(DOCS_DIR, page.path), 'utf8'));
     const howToFolders = [...new Set(paths.filter((p) => p.startsWith('how-to/')).map((p) => posix.dirname(p)))];
     expect(howToFolders.filter((folder) => !index.categories[folder])).toEqual([]);
   });
@@ -167,8 +167,8 @@ describe('the index builder', () => {
     writeFileSync(join(dir, 'categories.json'), '{"b":"Bee","a":"Ay"}');
     const index = buildDocsIndex(dir);
     expect(index.pages).toEqual([
-      { path: 'a.md', title: 'A', text: '# a\n' },
-      { path: 'b/z.md', title: 'Zed', text: '# zed\r\nbody text\r\n' },
+      { path: 'a.md', title: 'A', text: '# A\n' },
+      { path: 'b/z.md', title: 'Zed', text: '# Zed\r\nBody TEXT\r\n' },
     ]);
     expect(Object.keys(index.categories)).toEqual(['a', 'b']);
     writeFileSync(join(dir, 'c.md'), 'no heading\n');

@@ -1,6 +1,7 @@
 // The index of the documentation pages, "/docs/index.json", made when the interface is built
 // from the Markdown pages under public/docs: every page with its path, its first heading and its
-// lower-cased text, and the labels of the folders from public/docs/categories.json.
+// text as written (the viewer's search shows passages of it), and the labels of the folders from
+// public/docs/categories.json.
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join, relative, sep } from 'node:path';
 import type { Plugin } from 'vite';
@@ -42,7 +43,7 @@ export function pageTitle(path: string, text: string): string {
 export function buildDocsIndex(dir: string = DOCS_DIR): DocsIndex {
   const pages = pagePaths(dir).map((path) => {
     const text = readFileSync(join(dir, path), 'utf8');
-    return { path, title: pageTitle(path, text), text: text.toLowerCase() };
+    return { path, title: pageTitle(path, text), text };
   });
   const labels = join(dir, 'categories.json');
   const read: Record<string, string> = existsSync(labels) ? JSON.parse(readFileSync(labels, 'utf8')) : {};

@@ -44,6 +44,7 @@ export interface ChatBodyProps {
   onOpenSettings: () => void;
   onOpenCardBodyLocation: (cardId: string, line: number | null) => void;
   onOpenBoard: (boardId: string) => void;
+  onOpenTimelineEntity?: (boardId: string, cardId: string | null) => void;
   onOpenExternal: (url: string) => void;
 }
 
@@ -64,6 +65,7 @@ export function ChatBody(props: ChatBodyProps) {
           project={props.project}
           onOpenCardBodyLocation={props.onOpenCardBodyLocation}
           onOpenBoard={props.onOpenBoard}
+          onOpenTimelineEntity={props.onOpenTimelineEntity}
           onOpenExternal={props.onOpenExternal}
           empty={props.empty}
         />

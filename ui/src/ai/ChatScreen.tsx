@@ -19,6 +19,7 @@ export interface ChatScreenProps {
   onOpenSettingsAi: () => void;
   onOpenCardBodyLocation: (cardId: string, line: number | null) => void;
   onOpenBoard: (boardId: string) => void;
+  onOpenTimelineEntity?: (boardId: string, cardId: string | null) => void;
   onGenerateBoardApplied?: (boardId: string) => void;
 }
 
@@ -72,6 +73,7 @@ export function ChatScreen(props: ChatScreenProps) {
           onOpenSettings={props.onOpenSettingsAi}
           onOpenCardBodyLocation={props.onOpenCardBodyLocation}
           onOpenBoard={props.onOpenBoard}
+          onOpenTimelineEntity={props.onOpenTimelineEntity}
           onOpenExternal={(url) => void backend.openExternalUrl(url).catch(() => {})}
           empty={<p className="px-2 py-10 text-center text-sm text-ink-muted">Start a conversation about your project.</p>}
         />

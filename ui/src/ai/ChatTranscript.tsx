@@ -6,6 +6,7 @@ import { AlertCircle, Check, CircleSlash, Hand, Loader2, Wrench, X } from 'lucid
 import { memo, useLayoutEffect, useMemo, useRef } from 'react';
 import { Button } from '../kit/Button';
 import { ChatMarkdown } from './ChatMarkdown';
+import { ChronologyReport } from './ChronologyReport';
 import type { RunEntry, RunTool } from './chatRun';
 import type { ChatRunView } from './chatRuns';
 import type { AiConversationItem, StoredConversation } from '../native/conversation';
@@ -145,8 +146,18 @@ const AssistantMessage = memo(function AssistantMessage({ content, links }: { co
 
 const StoredItem = memo(function StoredItem({ item, links }: { item: AiConversationItem; links: TranscriptLinks }) {
   if (item.kind === 'toolCall') return <ToolLine {...item} displayName={item.displayName || item.toolName} />;
-  if (item.content.trim() === '') return null;
-  return item.role === 'user' ? <UserMessage content={item.content} /> : <AssistantMessage content={item.content} links={links} />;
+  const reports = item.attachments ?? [];
+  if (item.content.trim() === '' && reports.length === 0) return null;
+  const message = item.content.trim() === '' ? null : item.role === 'user' ? <UserMessage content={item.content} /> : <AssistantMessage content={item.content} links={links} />;
+  if (reports.length === 0) return message;
+  return (
+    <div data-message-with-reports>
+      {message}
+      {reports.map((report, at) => (
+        <ChronologyReport key={at} report={report} project={links.project} onOpenTimelineEntity={links.onOpenTimelineEntity} />
+      ))}
+    </div>
+  );
 });
 
 function LiveEntry({ entry, links, onDecide }: { entry: RunEntry; links: TranscriptLinks; onDecide: ProposalCardProps['onDecide'] }) {
@@ -176,6 +187,7 @@ function useLatestLinks(given: TranscriptLinks): TranscriptLinks {
       project,
       onOpenCardBodyLocation: (cardId, line) => latest.current.onOpenCardBodyLocation?.(cardId, line),
       onOpenBoard: (boardId) => latest.current.onOpenBoard?.(boardId),
+      onOpenTimelineEntity: (boardId, cardId) => latest.current.onOpenTimelineEntity?.(boardId, cardId),
       onOpenExternal: (url) => latest.current.onOpenExternal?.(url),
     }),
     [project],

@@ -1,5 +1,5 @@
 // The context menu of a card on a board, in a list row or in a filter's results.
-import type { ReactNode } from 'react';
+import { type ReactNode, useRef } from 'react';
 import {
   ContextMenuDivider,
   ContextMenuPanel,
@@ -71,6 +71,30 @@ function BoardPicker({ label, boards, onPick }: { label: string; boards: BoardRe
   );
 }
 
+/** Frames waited for the action of a menu to be drawn before the focus goes back to the card. */
+const RETURN_FOCUS_FRAMES = 2;
+
+/**
+ * Gives the focus back to the card a menu was opened on, once the action picked has been drawn:
+ * to its tile as drawn then (a move draws it anew elsewhere), unless the action put the focus
+ * somewhere (an editor, a dialog) or the card has left the view.
+ */
+function returnFocusLater(opener: HTMLElement | null) {
+  const cell = opener?.getAttribute('data-cell-id') ?? opener?.getAttribute('data-card-id') ?? null;
+  let frames = 0;
+  const attempt = () => {
+    if (++frames < RETURN_FOCUS_FRAMES) return void requestAnimationFrame(attempt);
+    const active = document.activeElement;
+    if (active && active !== document.body && active.isConnected) return;
+    if (document.querySelector('[role="dialog"]')) return;
+    const tile =
+      (cell && document.querySelector<HTMLElement>(`[data-cell-id="${CSS.escape(cell)}"], [data-card-id="${CSS.escape(cell)}"][tabindex]`)) ||
+      (opener?.isConnected ? opener : null);
+    tile?.focus({ preventScroll: true });
+  };
+  requestAnimationFrame(attempt);
+}
+
 /**
  * A card's context menu; its actions may be given as a function, then built only when it opens.
  * Not modal: a modal menu locks the page's scrolling and pointer on the document body, and
@@ -78,10 +102,22 @@ function BoardPicker({ label, boards, onPick }: { label: string; boards: BoardRe
  * outside still only closes it.
  */
 export function CardMenu({ actions, children }: { actions: CardMenuActions | (() => CardMenuActions); children: ReactNode }) {
+  const opener = useRef<HTMLElement | null>(null);
   return (
     <ContextMenuRoot modal={false}>
-      <ContextMenuTrigger asChild>{children}</ContextMenuTrigger>
-      <ContextMenuPanel className="text-sm" onCloseAutoFocus={(e) => e.preventDefault()} onPointerDownOutside={closeOnlyOnPressOutside}>
+      <ContextMenuTrigger asChild onContextMenu={(e) => (opener.current = e.currentTarget as HTMLElement)}>
+        {children}
+      </ContextMenuTrigger>
+      <ContextMenuPanel
+        className="text-sm"
+        onCloseAutoFocus={(e) => {
+          // Radix would focus the tile at once, scrolling the board; the tile takes the focus back
+          // without a scroll once the action has been drawn, unless the action gave it elsewhere.
+          e.preventDefault();
+          returnFocusLater(opener.current);
+        }}
+        onPointerDownOutside={closeOnlyOnPressOutside}
+      >
         <CardMenuEntries actions={typeof actions === 'function' ? actions : () => actions} />
       </ContextMenuPanel>
     </ContextMenuRoot>

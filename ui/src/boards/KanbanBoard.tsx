@@ -10,7 +10,7 @@ import { CardTile, cardImageUrl } from './CardTile';
 import { canvasStyle } from './canvas';
 import { useBoardController, type BoardController, type KanbanBoardProps } from './boardController';
 import { CARD_TYPE, cardMiddles, rawInsertIndex, writeCardPayload } from './dragDrop';
-import { keyGridOf, moveInGrid, newCardCell, type ArrowKey } from './keyGrid';
+import { cellInPlaceOf, keyGridOf, keyMoveTarget, moveInGrid, newCardCell, tabStopOf, type ArrowKey } from './keyGrid';
 import { ListView } from './ListView';
 import { alignedMiddles, useTileWindow, type TileSlotAttributes } from './tileWindow';
 import { readingOrder } from './readingOrder';
@@ -28,17 +28,30 @@ const COLUMN_MIN_HEIGHT = 160;
 
 const EDITABLE = 'input, textarea, select, [contenteditable="true"], [role="dialog"], [role="menu"], [role="menubar"]';
 
-/** Focuses a cell two frames after the highlight changed, without jumping, then brings it into view. */
-function focusCellLater(cellId: string) {
-  requestAnimationFrame(() =>
-    requestAnimationFrame(() => {
-      if (document.querySelector('[role="dialog"]')) return;
-      if (document.activeElement?.closest(EDITABLE)) return;
-      const cell = document.querySelector<HTMLElement>(`[data-cell-id="${CSS.escape(cellId)}"]`);
-      cell?.focus({ preventScroll: true });
-      cell?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-    }),
-  );
+/** Frames a cell that is not drawn yet (a card the next state brings) is waited for. */
+const FOCUS_WAIT_FRAMES = 30;
+
+/**
+ * Focuses a cell two frames after the highlight changed, without jumping, then brings it into
+ * view; a cell that is not drawn yet (a card just made or moved) is waited for a little.
+ */
+function focusCellLater(cellId: string, stillWanted: () => boolean = () => true) {
+  let frames = 0;
+  const attempt = () => {
+    // A highlight that moved on meanwhile (keys pressed quickly) is not focused: its focus would
+    // take the highlight back.
+    if (!stillWanted()) return;
+    if (document.querySelector('[role="dialog"]')) return;
+    if (document.activeElement?.closest(EDITABLE)) return;
+    const cell = document.querySelector<HTMLElement>(`[data-cell-id="${CSS.escape(cellId)}"]`);
+    if (!cell) {
+      if (++frames < FOCUS_WAIT_FRAMES) requestAnimationFrame(attempt);
+      return;
+    }
+    if (document.activeElement !== cell) cell.focus({ preventScroll: true });
+    cell.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  };
+  requestAnimationFrame(() => requestAnimationFrame(attempt));
 }
 
 interface ViewContext {
@@ -53,6 +66,8 @@ interface ViewContext {
   cardsById: CardLookup<CardRecord>;
   tileActions: TileActions;
   columnActions: ColumnActions;
+  /** The one cell of the board that Tab reaches (the others are reached with the arrow keys). */
+  tabStop: string | null;
 }
 
 function NewCardSlot({ ctx, columnId }: { ctx: ViewContext; columnId: string }) {
@@ -61,7 +76,7 @@ function NewCardSlot({ ctx, columnId }: { ctx: ViewContext; columnId: string }) 
   const [title, setTitle] = useState('');
   const slotRef = useRef<HTMLButtonElement>(null);
   const highlighted = controller.highlight === cell;
-  const tabIndex = controller.highlight === null || highlighted ? 0 : -1;
+  const tabIndex = ctx.tabStop === cell ? 0 : -1;
   if (ctx.newCardColumn !== columnId)
     return (
       <button
@@ -69,6 +84,7 @@ function NewCardSlot({ ctx, columnId }: { ctx: ViewContext; columnId: string }) 
         type="button"
         data-cell-id={cell}
         tabIndex={tabIndex}
+        onFocus={() => !highlighted && controller.setHighlight(cell)}
         onClick={() => {
           controller.setHighlight(cell);
           ctx.setNewCardColumn(columnId);
@@ -186,7 +202,7 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
               image={((path) => (path ? cardImageUrl(props.projectRoot, path) : null))(shownImage(card, board))}
               highlighted={controller.highlight === card.id}
               dragging={ctx.draggingCard === card.id}
-              tabIndex={controller.highlight === null || controller.highlight === card.id ? 0 : -1}
+              tabIndex={ctx.tabStop === card.id ? 0 : -1}
               dropBar={dropAt === i}
               slot={tiles.slotProps(card.id)}
               actions={ctx.tileActions}
@@ -260,6 +276,8 @@ interface TileActions {
   dragStart: (e: DragEvent, card: string) => void;
   dragEnd: () => void;
   open: (card: string) => void;
+  /** The tile took the focus (by Tab or a click): the highlight follows it. */
+  focus: (card: string) => void;
 }
 
 interface TileSlotProps {
@@ -300,6 +318,7 @@ const TileSlot = memo(function TileSlot(p: TileSlotProps) {
           onDragStart={(e) => p.actions.dragStart(e, p.card.id)}
           onDragEnd={p.actions.dragEnd}
           onOpen={() => p.actions.open(p.card.id)}
+          onFocus={() => !p.highlighted && p.actions.focus(p.card.id)}
           onDelete={() => p.actions.menu(p.card, p.column).deleteCard()}
         />
       </CardMenu>
@@ -406,7 +425,7 @@ function SectionFrame({ ctx, node, depth }: { ctx: ViewContext; node: SectionNod
 
 const ZoomControls = memo(function ZoomControls({ zoom, onZoom }: { zoom: number; onZoom: (zoom: number) => void }) {
   return (
-    <div role="group" aria-label="Zoom" className="absolute bottom-3 right-4 z-10 flex items-center gap-0.5 rounded-lg border border-line bg-raised/95 p-0.5 shadow-md">
+    <div role="group" aria-label="Zoom" className="flex shrink-0 items-center justify-end gap-0.5 border-t border-line/60 px-3 py-0.5">
       <Button size="icon" className="size-7" aria-label="Zoom out" title="Zoom out" onClick={() => onZoom(stepZoom(zoom, -1))}>
         <ZoomOut />
       </Button>
@@ -434,9 +453,11 @@ export function KanbanBoard(props: KanbanBoardProps) {
   const listMode = session.boardDisplayMode === 'list';
   const setZoom = useLatestCallback((value: number) => props.onUpdateSession((s) => ({ ...s, boardZoom: clampZoom(value) })));
 
-  const grid = useMemo(() => keyGridOf(readingOrder(board)), [board]);
-  const live = useRef({ grid, controller, newCardColumn, listMode, board, backend: props.backend });
-  live.current = { grid, controller, newCardColumn, listMode, board, backend: props.backend };
+  const columns = useMemo(() => readingOrder(board), [board]);
+  const grid = useMemo(() => keyGridOf(columns), [columns]);
+  const tabStop = tabStopOf(grid, controller.highlight);
+  const live = useRef({ grid, columns, controller, newCardColumn, listMode, board, backend: props.backend });
+  live.current = { grid, columns, controller, newCardColumn, listMode, board, backend: props.backend };
   const tileActions = useMemo<TileActions>(
     () => ({
       menu: (card, column) => live.current.controller.menuActions(card, column, { face: true }),
@@ -454,6 +475,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
         live.current.controller.setHighlight(card);
         live.current.controller.openCard(card);
       },
+      focus: (card) => live.current.controller.setHighlight(card),
     }),
     [],
   );
@@ -485,13 +507,29 @@ export function KanbanBoard(props: KanbanBoardProps) {
     };
   }, [draggingCard]);
 
-  // The key grid: arrows move the highlight, Enter or Space opens what it rests on.
+  // The key grid: arrows move the highlight, Enter or Space opens what it rests on, and the
+  // arrows with Ctrl and Shift move the highlighted card within its column and across columns,
+  // as a drag does.
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      const { grid, controller, listMode } = live.current;
+      const { grid, columns, controller, listMode } = live.current;
       if (listMode || e.defaultPrevented || controller.dialogOpen) return;
       const target = e.target as Element | null;
       if (target?.closest?.(EDITABLE) || document.querySelector('[role="dialog"]')) return;
+      if (e.key.startsWith('Arrow') && (e.ctrlKey || e.metaKey) && e.shiftKey && !e.altKey) {
+        const card = controller.highlight;
+        if (!card || card.startsWith('new:')) return;
+        e.preventDefault();
+        const to = keyMoveTarget(columns, card, e.key as ArrowKey);
+        if (!to) return;
+        // The tile is drawn anew (or its element moved, which drops the focus) when the move is
+        // shown and again when the project answers: it takes the focus back after each.
+        const wanted = () => live.current.controller.highlight === card;
+        focusCellLater(card, wanted);
+        void controller.moveWithin(card, to.column, to.index).then(() => focusCellLater(card, wanted));
+        return;
+      }
+      if (e.altKey || e.ctrlKey || e.metaKey) return;
       if (e.key.startsWith('Arrow')) {
         const next = moveInGrid(grid, controller.highlight, e.key as ArrowKey);
         if (next === null) return;
@@ -511,8 +549,22 @@ export function KanbanBoard(props: KanbanBoardProps) {
   }, [props]);
 
   useEffect(() => {
-    if (controller.highlight && !listMode) focusCellLater(controller.highlight);
+    const cell = controller.highlight;
+    if (cell && !listMode) focusCellLater(cell, () => live.current.controller.highlight === cell);
   }, [controller.highlight, listMode]);
+
+  // A highlighted card that leaves the board (an undo, another window) hands the highlight, and
+  // with it the focus, to the cell that now stands in its place.
+  const previousGrid = useRef(grid);
+  useEffect(() => {
+    const before = previousGrid.current;
+    previousGrid.current = grid;
+    const gone = controller.highlight;
+    if (!gone || grid.some((cells) => cells.includes(gone))) return;
+    const next = cellInPlaceOf(before, grid, gone);
+    if (next) controller.setHighlight(next);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a change of the board's cells counts
+  }, [grid]);
 
   // Ctrl or Meta with the wheel zooms; the listener is not passive so that it can stop the scroll.
   useEffect(() => {
@@ -544,7 +596,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
   }, [zoom, listMode]);
 
   const cardsById = useCardLookup(project.cards);
-  const ctx: ViewContext = { props, controller, board, draggingCard, setDraggingCard, justDragged, newCardColumn, setNewCardColumn, cardsById, tileActions, columnActions };
+  const ctx: ViewContext = { props, controller, board, draggingCard, setDraggingCard, justDragged, newCardColumn, setNewCardColumn, cardsById, tileActions, columnActions, tabStop };
   const real = hasRealSectionTree(board);
   const canvas = canvasStyle(board.settings.background, (path) => cardImageUrl(props.projectRoot, path));
 
@@ -573,21 +625,24 @@ export function KanbanBoard(props: KanbanBoardProps) {
           onSelectCard={(card) => controller.setHighlight(card)}
         />
       )}
-      <div ref={scroller} data-board-scroll className="min-w-0 flex-1 overflow-auto">
-        {listMode ? (
-          content
-        ) : (
-          <div
-            ref={scaled}
-            style={{ transform: `scale(${zoom})`, transformOrigin: '0 0', width: `${100 / zoom}%`, height: `${100 / zoom}%` }}
-            className="p-4"
-            aria-label={`${board.name} board`}
-          >
-            {content}
-          </div>
-        )}
+      {/* The zoom sits in a strip of its own under the board, so that it covers none of its buttons. */}
+      <div className="flex min-w-0 flex-1 flex-col">
+        <div ref={scroller} data-board-scroll className="min-h-0 min-w-0 flex-1 overflow-auto">
+          {listMode ? (
+            content
+          ) : (
+            <div
+              ref={scaled}
+              style={{ transform: `scale(${zoom})`, transformOrigin: '0 0', width: `${100 / zoom}%`, height: `${100 / zoom}%` }}
+              className="p-4"
+              aria-label={`${board.name} board`}
+            >
+              {content}
+            </div>
+          )}
+        </div>
+        {!listMode && <ZoomControls zoom={zoom} onZoom={setZoom} />}
       </div>
-      {!listMode && <ZoomControls zoom={zoom} onZoom={setZoom} />}
       {controller.dialogs}
     </div>
   );

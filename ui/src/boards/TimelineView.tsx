@@ -519,7 +519,9 @@ export function TimelineView(props: TimelineViewProps) {
   else {
     const groups = periodGroups(items);
     list = (
-      <div className="flex flex-col">
+      // Each period is one row that never wraps: its cards stand side by side at one height, and
+      // the chronology scrolls sideways when they are wider than the window.
+      <div className="flex w-max min-w-full flex-col">
         {groups.map((group, g) => (
           <div key={group.label?.id ?? 'lead'} data-testid="timeline-period" className={mergeClassNames('flex gap-3 py-3', g < groups.length - 1 && 'border-b border-line')}>
             <div data-timeline-period-label className="flex w-[11rem] shrink-0 flex-col">
@@ -530,9 +532,9 @@ export function TimelineView(props: TimelineViewProps) {
                 </>
               )}
             </div>
-            <div data-timeline-period-cards className="flex flex-wrap items-stretch gap-y-2">
+            <div data-timeline-period-cards className="flex shrink-0 flex-nowrap items-stretch">
               {group.cards.map((at) => (
-                <div key={at} className="flex">
+                <div key={at} className="flex shrink-0">
                   {slot(at)}
                   {tile(items[at] as { kind: 'card'; cardId: string }, at)}
                 </div>

@@ -12,6 +12,7 @@ import { ConfirmDialog, NamePrompt } from './dialogs';
 import { announceDropAccepted, cardMiddles, insertIndex, readCardPayload } from './dragDrop';
 import { ImageDialog } from '../editor/ImageDialog';
 import { alignedMiddles } from './tileWindow';
+import { newCardCell } from './keyGrid';
 import type { BoardRecord, CardRecord, ProjectRecord } from '../native/records';
 import { setWorkspace } from '../workspace/workspaceStore';
 
@@ -51,6 +52,15 @@ export function boardWithMove(board: BoardRecord, card: string, column: string, 
       return { ...c, placements: [...rest.slice(0, at), { card }, ...rest.slice(at)] };
     }),
   };
+}
+
+/** The cell of a board that stands where a card was: the card after it, else before it, else its column's new-card slot. */
+export function cellAfterRemoval(board: BoardRecord, card: string): string | null {
+  const column = board.columns.find((c) => (c.placements ?? []).some((p) => p.card === card));
+  if (!column) return null;
+  const ids = (column.placements ?? []).map((p) => p.card);
+  const at = ids.indexOf(card);
+  return ids[at + 1] ?? ids[at - 1] ?? newCardCell(column.id);
 }
 
 export function useBoardController(
@@ -163,7 +173,8 @@ export function useBoardController(
               if (await run(() => backend.trashCard(dialog.card))) {
                 close();
                 cardLeft(current.id, dialog.card);
-                if (highlight === dialog.card) setHighlight(null);
+                // The highlight, and with it the focus, goes to the card that took its place.
+                if (highlight === dialog.card) setHighlight(cellAfterRemoval(current, dialog.card));
               }
             }}
           />

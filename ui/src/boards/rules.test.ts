@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { cardDropAllowed, insertIndex, parseCardPayload, sourceBoardOfTypes } from './dragDrop';
 import { criterionHolds, filterCardIds } from './filters';
-import { keyGridOf, moveInGrid } from './keyGrid';
+import { cellInPlaceOf, keyGridOf, keyMoveTarget, moveInGrid, tabStopOf } from './keyGrid';
 import { columnHeading, contextCardIds, neighbours, readingOrder, whereCardOpens } from './readingOrder';
 import { defaultPublishRole, pickerGroups, sectionPathOf } from './sections';
 import { createBoardFromTemplate, fieldKeyOf, suggestedBoardName } from './templates';
@@ -176,6 +176,44 @@ describe('key grid', () => {
   it('starts on the new-card slot of a first column without cards', () => {
     expect(moveInGrid(keyGridOf([{ id: 'a', name: 'A', cardIds: [] }]), null, 'ArrowUp')).toBe('new:a');
   });
+
+  it.each([
+    ['2', '2'],
+    ['new:c', 'new:c'],
+    [null, '1'],
+    // A highlight of a card that has left the board leaves Tab a way in.
+    ['gone', '1'],
+  ] as const)('Tab reaches %s as %s', (highlight, stop) => expect(tabStopOf(grid, highlight)).toBe(stop));
+
+  const columns = [
+    { id: 'a', name: 'A', cardIds: ['1', '2', '3'] },
+    { id: 'b', name: 'B', cardIds: ['4'] },
+    { id: 'c', name: 'C', cardIds: [] },
+  ];
+  it.each([
+    ['2', 'ArrowUp', { column: 'a', index: 0 }],
+    ['2', 'ArrowDown', { column: 'a', index: 2 }],
+    ['1', 'ArrowUp', null],
+    ['3', 'ArrowDown', null],
+    ['3', 'ArrowRight', { column: 'b', index: 1 }],
+    ['2', 'ArrowRight', { column: 'b', index: 1 }],
+    ['1', 'ArrowRight', { column: 'b', index: 0 }],
+    ['4', 'ArrowRight', { column: 'c', index: 0 }],
+    ['4', 'ArrowLeft', { column: 'a', index: 0 }],
+    ['1', 'ArrowLeft', null],
+    ['gone', 'ArrowDown', null],
+  ] as const)('the keys move %s by %s to %o', (card, key, to) => expect(keyMoveTarget(columns, card, key)).toEqual(to));
+
+  it.each([
+    // A card gone from the middle of its column: the card that moved up into its place.
+    ['2', [['1', '3', 'new:a'], ['4', 'new:b']], '3'],
+    // The last card of a column: the column's new-card slot.
+    ['4', [['1', '2', '3', 'new:a'], ['new:b']], 'new:b'],
+    // A column that went with it: nothing.
+    ['4', [['1', '2', '3', 'new:a']], null],
+  ] as const)('a card %s that left gives its place to the cell there', (cell, after, expected) =>
+    expect(cellInPlaceOf(grid, after.map((c) => [...c]), cell)).toBe(expected),
+  );
 });
 
 describe('filters', () => {

@@ -34,7 +34,7 @@ class FakeRequest {
 }
 
 const md = (text: string): [number, string, string] => [200, 'application/octet-stream', text];
-const page = (path: string, text: string) => ({ path, title: text.split('\n')[0].slice(2), text: text.toLowerCase() });
+const page = (path: string, text: string) => ({ path, title: text.split('\n')[0].slice(2), text });
 const PAGES = {
   'getting-started/your-first-project.md': '# Your first project\n\nSee [boards](../concepts/boards.md#columns).',
   'concepts/boards.md': '# Boards\n\n## Rows\n\n## Columns\n\nBoards hold columns.',
@@ -82,6 +82,43 @@ describe('DocumentationViewer', () => {
     expect(screen.getByText('No documentation found.')).toBeTruthy();
     fireEvent.change(search, { target: { value: '' } });
     expect(navButton('Expand How-to guides')).toBeTruthy();
+  });
+
+  it('goes back to the pages read before by its button, Alt+Left and the mouse\'s back button', async () => {
+    render(<DocumentationViewer />);
+    await waitFor(() => expect(heading()).toBe('Your first project'), SLOW);
+    const back = screen.getByRole('button', { name: 'Back' }) as HTMLButtonElement;
+    expect(back.disabled).toBe(true);
+    fireEvent.click(screen.getByText('boards'));
+    await waitFor(() => expect(heading()).toBe('Boards'), SLOW);
+    fireEvent.click(await screen.findByRole('button', { name: 'Expand How-to guides' }));
+    fireEvent.click(navButton('Expand Cards'));
+    fireEvent.click(navButton('Link cards'));
+    await waitFor(() => expect(heading()).toBe('Link cards'), SLOW);
+    fireEvent.keyDown(window, { key: 'ArrowLeft', altKey: true });
+    await waitFor(() => expect(heading()).toBe('Boards'), SLOW);
+    fireEvent.mouseUp(window, { button: 3 });
+    await waitFor(() => expect(heading()).toBe('Your first project'), SLOW);
+    expect(back.disabled).toBe(true);
+    // Left without Alt is the page's own key.
+    fireEvent.click(screen.getByText('boards'));
+    await waitFor(() => expect(heading()).toBe('Boards'), SLOW);
+    fireEvent.keyDown(window, { key: 'ArrowLeft' });
+    expect(heading()).toBe('Boards');
+    fireEvent.click(back);
+    await waitFor(() => expect(heading()).toBe('Your first project'), SLOW);
+  });
+
+  it('shows under each page found the section and passage of the words, and opens the page there', async () => {
+    render(<DocumentationViewer />);
+    await screen.findByRole('button', { name: 'Collapse Getting started' }, SLOW);
+    fireEvent.change(screen.getByRole('searchbox', { name: 'Search documentation' }), { target: { value: 'hold' } });
+    const found = navButton('Boards');
+    expect(document.getElementById(found.getAttribute('aria-describedby')!)?.textContent).toBe('ColumnsBoards hold columns.');
+    expect(document.getElementById(found.getAttribute('aria-describedby')!)?.querySelector('mark')?.textContent).toBe('hold');
+    fireEvent.click(found);
+    await waitFor(() => expect(heading()).toBe('Boards'), SLOW);
+    expect(found.getAttribute('aria-current')).toBe('page');
   });
 
   it('moves to a location another window stores, and ignores one that is not a page', async () => {

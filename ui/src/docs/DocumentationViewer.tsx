@@ -1,7 +1,8 @@
 // The documentation viewer: a tree of the pages with a search field beside the page shown.
-// It reads the pages from the embedded "/docs/" assets and follows links between them.
-import { ChevronDown } from 'lucide-react';
-import { type MouseEvent, useEffect, useMemo, useRef, useState } from 'react';
+// It reads the pages from the embedded "/docs/" assets, follows links between them and goes back
+// to the pages read before (the Back button, Alt+Left and the mouse's back button).
+import { ArrowLeft, ChevronDown } from 'lucide-react';
+import { type MouseEvent, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { readCardBody } from '../editor/bodyFormat';
 import {
   DEFAULT_LOCATION,
@@ -15,14 +16,15 @@ import {
   groupKeys,
   groupsContaining,
   isValidLocation,
-  matchingPages,
   pageHeading,
   parseIndex,
   resolveDocumentationLink,
+  searchHits,
   splitLocation,
   storedLocation,
 } from './documentation';
 import { messageOf } from '../native/errors';
+import { Button } from '../kit/Button';
 
 const EMPTY_INDEX: DocumentationIndex = { pages: [], categories: {} };
 
@@ -61,8 +63,49 @@ function decoded(anchor: string): string {
   }
 }
 
+/** The pages read before the one shown, the latest last. */
+const BACK_LIMIT = 100;
+
 export function DocumentationViewer() {
-  const [location, setLocation] = useState(() => storedLocation() ?? DEFAULT_LOCATION);
+  const [location, setShownLocation] = useState(() => storedLocation() ?? DEFAULT_LOCATION);
+  const [back, setBack] = useState<string[]>([]);
+  const shownLocation = useRef(location);
+  shownLocation.current = location;
+  // Every move to another place of the documentation can be undone by going back.
+  const setLocation = useCallback((next: string) => {
+    const current = shownLocation.current;
+    if (next === current) return;
+    shownLocation.current = next;
+    setBack((list) => [...list, current].slice(-BACK_LIMIT));
+    setShownLocation(next);
+  }, []);
+  const goBack = useCallback(() => {
+    setBack((list) => {
+      if (list.length === 0) return list;
+      shownLocation.current = list[list.length - 1];
+      setShownLocation(list[list.length - 1]);
+      return list.slice(0, -1);
+    });
+  }, []);
+  const canGoBack = back.length > 0;
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'ArrowLeft' || !event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+      event.preventDefault();
+      goBack();
+    };
+    const onMouseUp = (event: globalThis.MouseEvent) => {
+      if (event.button !== 3) return;
+      event.preventDefault();
+      goBack();
+    };
+    window.addEventListener('keydown', onKey);
+    window.addEventListener('mouseup', onMouseUp);
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      window.removeEventListener('mouseup', onMouseUp);
+    };
+  }, [goBack]);
   const [index, setIndex] = useState<DocumentationIndex>(EMPTY_INDEX);
   const [indexError, setIndexError] = useState<string | null>(null);
   const [pageText, setPageText] = useState<string | null>(null);
@@ -115,9 +158,12 @@ export function DocumentationViewer() {
   }, [page]);
 
   const tree = useMemo(() => buildDocumentationTree(index.pages, index.categories), [index]);
+  // A search shows the groups of the pages found, open, and under each page the section and the
+  // passage where the words stand.
+  const hits = useMemo(() => new Map(searchHits(index.pages, query).map((hit) => [hit.page.path, hit])), [index, query]);
   const shown = useMemo(
-    () => (query.trim() ? buildDocumentationTree(matchingPages(index.pages, query), index.categories) : tree),
-    [index, query, tree],
+    () => (query.trim() ? buildDocumentationTree([...hits.values()].map((hit) => hit.page), index.categories) : tree),
+    [index, query, tree, hits],
   );
 
   // Every group starts collapsed but those that hold the page; moving to a page opens its groups.
@@ -181,18 +227,39 @@ export function DocumentationViewer() {
   const renderNode = (node: DocumentationNode) => {
     if (node.kind === 'page') {
       const current = node.page.path === page;
+      const hit = searching ? hits.get(node.page.path) : undefined;
+      const passageId = `doc-passage-${node.page.path}`;
+      const go = () => setLocation(hit?.location ?? node.page.path);
       return (
         <li key={node.page.path}>
           <button
             type="button"
             aria-current={current ? 'page' : undefined}
+            aria-describedby={hit ? passageId : undefined}
             className={`block w-full truncate rounded py-1 pr-2 text-left text-[13px] ${current ? 'bg-accent text-white' : 'text-ink hover:bg-hover'}`}
             style={{ paddingLeft: `${0.5 + 0.65 * node.depth}rem` }}
             title={node.page.title}
-            onClick={() => setLocation(node.page.path)}
+            onClick={go}
           >
             {node.page.title}
           </button>
+          {hit && (hit.section || hit.before || hit.match || hit.after) && (
+            // Where the words stand: the section and the passage, which lead there too.
+            <div
+              id={passageId}
+              data-doc-passage
+              onClick={go}
+              className="mb-1 cursor-pointer pb-0.5 pr-2 text-[12px] leading-snug text-ink-muted hover:text-ink"
+              style={{ paddingLeft: `${0.5 + 0.65 * node.depth}rem` }}
+            >
+              {hit.section && <span className="block truncate font-medium">{hit.section}</span>}
+              <span className="line-clamp-3">
+                {hit.before}
+                {hit.match && <mark className="rounded-sm bg-accent/25 px-0.5 text-ink">{hit.match}</mark>}
+                {hit.after}
+              </span>
+            </div>
+          )}
         </li>
       );
     }
@@ -225,7 +292,10 @@ export function DocumentationViewer() {
 
   return (
     <div className="flex h-full min-h-0 flex-col">
-      <div className="flex shrink-0 items-baseline gap-3 border-b border-line px-4 py-2">
+      <div className="flex shrink-0 items-center gap-3 border-b border-line px-4 py-1.5">
+        <Button size="icon" className="size-7" aria-label="Back" title="Back (Alt+Left)" disabled={!canGoBack} onClick={goBack}>
+          <ArrowLeft aria-hidden />
+        </Button>
         <h1 className="text-sm font-semibold text-ink">Documentation</h1>
         <span data-doc-title className="min-w-0 truncate text-sm text-ink-muted">
           {pageHeading(pageText)}

@@ -7,6 +7,7 @@ import {
   groupsContaining,
   isValidLocation,
   matchingPages,
+  searchHits,
   openDocumentationAt,
   openDocumentationLink,
   pageHeading,
@@ -167,5 +168,49 @@ describe('opening a card link to the documentation', () => {
     expect(openDocumentationLink(backend, '/docs/how-to/search/search-for-a-card.md#steps')).toBe(true);
     expect(storedLocation()).toBe('how-to/search/search-for-a-card.md#steps');
     expect(backend.openOrFocusDocumentationWindow).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('where a search finds its words', () => {
+  const text = [
+    '# Tides',
+    '',
+    'A **board** holds the columns of a story.',
+    '',
+    '## Moving cards',
+    '',
+    'Drag a card, or press `Alt+Arrow` keys to [move it](../cards/move.md) along the column and across the board.',
+    '',
+    '## Moving cards',
+    '',
+    'The second heading of that name: a tide of words that a passage cuts short before the end of its long line, which goes on past the room of a list.',
+    '',
+    '| Element | Use |',
+    '|---|:-:|',
+    '| Scene Heading | Dialogue | Transition |',
+  ].join('\n');
+  const pages = [page('how-to/boards.md', 'Boards and columns', ''), { path: 'how-to/tides.md', title: 'Tides', text }];
+
+  it.each([
+    // A word of a section: the section's heading, the passage as it reads, the location of the heading.
+    ['alt+arrow', 'how-to/tides.md#moving-cards', 'Moving cards', 'Drag a card, or press ', 'Alt+Arrow', ' keys to move it along the column and across the board.'],
+    // A repeated heading takes the numbered id the page gives it; a long line is cut at words.
+    ['TIDE', 'how-to/tides.md#moving-cards-1', 'Moving cards', 'The second heading of that name: a ', 'tide', ' of words that a passage cuts short before the end of its long line, which goes on past …'],
+    // A table row reads as its cells; its rule row is skipped.
+    ['dialogue', 'how-to/tides.md#moving-cards-1', 'Moving cards', 'Scene Heading · ', 'Dialogue', ' · Transition'],
+    // Before the first section: the page itself.
+    ['holds', 'how-to/tides.md', null, 'A board ', 'holds', ' the columns of a story.'],
+  ])('%s', (query, location, section, before, match, after) => {
+    const [hit] = searchHits(pages, query);
+    expect(hit).toMatchObject({ location, section, before, match, after });
+  });
+
+  it('lists pages whose title holds the words first, and shows the start of a page found by its title only', () => {
+    const hits = searchHits(pages, 'boards');
+    expect(hits.map((hit) => hit.page.path)).toEqual(['how-to/boards.md']);
+    expect(searchHits(pages, 'columns').map((hit) => hit.page.path)).toEqual(['how-to/boards.md', 'how-to/tides.md']);
+    const [titleOnly] = searchHits([{ path: 'a/b.md', title: 'Tides', text: '# Tides\n\n## Start\n\nFirst words here.' }], 'tides');
+    expect(titleOnly).toMatchObject({ location: 'a/b.md', section: null, before: '', match: '', after: 'First words here.' });
+    expect(searchHits(pages, '   ')).toEqual([]);
   });
 });

@@ -1,5 +1,6 @@
 // The documentation set: its index, the tree of pages shown beside a page, the search over the
 // index, heading ids, and the rules that turn links and stored values into page locations.
+import { plainMarkdownLine } from '../editor/markdownLine';
 
 export interface DocumentationPage {
   path: string;
@@ -163,13 +164,87 @@ export function buildDocumentationTree(pages: DocumentationPage[], categories: R
   return [...known, ...others].map((key) => buildGroup(key, byTop.get(key)!, 0, categories));
 }
 
+const queryTerms = (query: string) => query.trim().toLocaleLowerCase().split(/\s+/).filter(Boolean);
+
 /** The pages that hold every term of the query in their title or text (all pages for no terms). */
 export function matchingPages(pages: DocumentationPage[], query: string): DocumentationPage[] {
-  const terms = query.trim().toLocaleLowerCase().split(/\s+/).filter(Boolean);
+  const terms = queryTerms(query);
   if (terms.length === 0) return pages;
   return pages.filter((page) => {
-    const haystack = `${page.title.toLocaleLowerCase()} ${page.text}`;
+    const haystack = `${page.title} ${page.text}`.toLocaleLowerCase();
     return terms.every((term) => haystack.includes(term));
+  });
+}
+
+/** A search result: the page, where in it the query was found and the passage around it. */
+export interface DocumentationHit {
+  page: DocumentationPage;
+  /** The page, at the heading of the section that holds the passage when there is one. */
+  location: string;
+  /** That section's heading, or null for a passage before the page's first section. */
+  section: string | null;
+  before: string;
+  match: string;
+  after: string;
+}
+
+const PASSAGE_BEFORE = 50;
+const PASSAGE_AFTER = 90;
+
+function passage(line: string, at: number, length: number): Pick<DocumentationHit, 'before' | 'match' | 'after'> {
+  let start = Math.max(0, at - PASSAGE_BEFORE);
+  if (start > 0) start = line.indexOf(' ', start) + 1 || start;
+  let end = Math.min(line.length, at + length + PASSAGE_AFTER);
+  if (end < line.length) end = line.lastIndexOf(' ', end) > at + length ? line.lastIndexOf(' ', end) : end;
+  return {
+    before: `${start > 0 ? '… ' : ''}${line.slice(start, at)}`,
+    match: line.slice(at, at + length),
+    after: `${line.slice(at + length, end)}${end < line.length ? ' …' : ''}`,
+  };
+}
+
+/**
+ * The pages that match the query (pages whose title holds it first), each with the first place
+ * in its text below the title where a term of the query stands: the section's heading, which the
+ * result opens at, and the passage around the term. A page that holds the terms in its title
+ * only shows the beginning of its text.
+ */
+export function searchHits(pages: DocumentationPage[], query: string): DocumentationHit[] {
+  const terms = queryTerms(query);
+  if (terms.length === 0) return [];
+  const found = matchingPages(pages, query);
+  const inTitle = (page: DocumentationPage) => terms.every((term) => page.title.toLocaleLowerCase().includes(term));
+  return [...found.filter(inTitle), ...found.filter((page) => !inTitle(page))].map((page) => {
+    const slugs = new Map<string, number>();
+    let section: { text: string; id: string } | null = null;
+    let first: DocumentationHit | null = null;
+    let fence = false;
+    for (const [n, raw] of page.text.split(/\r?\n/).entries()) {
+      if (/^\s*(```|~~~)/.test(raw)) fence = !fence;
+      const heading = !fence && /^#+\s/.test(raw);
+      const line = plainMarkdownLine(raw);
+      if (heading) {
+        const slug = headingSlug(line);
+        const earlier = slugs.get(slug) ?? 0;
+        slugs.set(slug, earlier + 1);
+        if (n > 0) section = { text: line, id: earlier === 0 ? slug : `${slug}-${earlier}` };
+      }
+      if (n === 0 || !line) continue;
+      const lower = line.toLocaleLowerCase();
+      const term = terms.find((t) => lower.includes(t));
+      if (term === undefined) {
+        if (!heading) first ??= { page, location: page.path, section: null, ...passage(line, 0, 0) };
+        continue;
+      }
+      const at = lower.indexOf(term);
+      return {
+        page,
+        location: section && section.id ? `${page.path}#${section.id}` : page.path,
+        section: section?.text ?? null,
+        ...passage(line, at, term.length),
+      };
+    }
+    return first ?? { page, location: page.path, section: null, before: '', match: '', after: '' };
   });
 }
 

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { classifyLink, isUntitledTitle, locateBodyLine, parseBoardLink, parseCardLink, titleFromBody } from './cardLinks';
 import type { Project } from '../native/types';
 
@@ -21,6 +21,26 @@ describe('links of the norvi scheme', () => {
     for (const [text, link] of cases) expect(parseCardLink(text), text).toEqual(link);
     expect(parseBoardLink('norvi://board/b1')).toEqual({ boardId: 'b1' });
     expect(parseBoardLink('norvi://card/b1')).toBeNull();
+  });
+
+  it('reads the links where the web engine gives unknown schemes no host', () => {
+    // The desktop window's engine reads "norvi://card/abc" as the path "//card/abc" without a host.
+    class HostlessUrl extends URL {
+      get host() {
+        return this.protocol === 'norvi:' ? '' : super.host;
+      }
+      get pathname() {
+        return this.protocol === 'norvi:' ? this.href.slice('norvi:'.length).split(/[?#]/)[0] : super.pathname;
+      }
+    }
+    vi.stubGlobal('URL', HostlessUrl);
+    try {
+      expect(parseCardLink('norvi://card/abc?line=2#x')).toEqual({ cardId: 'abc', line: 2 });
+      expect(parseBoardLink('norvi://board/b1')).toEqual({ boardId: 'b1' });
+      expect(classifyLink('norvi://card/gone', null)).toEqual({ kind: 'card', cardId: 'gone', line: null });
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it('classifies a card link by what the project holds under its id', () => {

@@ -9,29 +9,33 @@ export interface CardLink {
 
 export type LinkClass = { kind: 'card'; cardId: string; line: number | null } | { kind: 'board'; boardId: string } | 'plain' | null;
 
-function parseSchemeLink(text: string, host: 'card' | 'board'): { id: string; url: URL } | null {
+/**
+ * The id and the query of a "norvi://card/…" or "norvi://board/…" link. Read by hand: the web
+ * engine of the desktop window gives addresses of schemes it does not know no host and puts
+ * "//card/…" into the path, so its URL reader would find no link at all.
+ */
+function parseSchemeLink(text: string, host: 'card' | 'board'): { id: string; query: URLSearchParams } | null {
   const trimmed = text.trim();
-  if (!trimmed.startsWith(`norvi://${host}/`)) return null;
-  let url: URL;
-  try {
-    url = new URL(trimmed);
-  } catch {
-    return null;
-  }
-  if (url.protocol !== 'norvi:' || url.host !== host) return null;
+  const prefix = `norvi://${host}/`;
+  if (!trimmed.startsWith(prefix)) return null;
+  const rest = trimmed.slice(prefix.length);
+  const end = rest.search(/[?#]/);
+  const path = end < 0 ? rest : rest.slice(0, end);
+  const query = end >= 0 && rest[end] === '?' ? rest.slice(end + 1).split('#')[0] : '';
+  if (/[\s\\]/.test(path)) return null;
   let id: string;
   try {
-    id = decodeURIComponent(url.pathname.replace(/^\//, ''));
+    id = decodeURIComponent(path);
   } catch {
     return null;
   }
-  return id ? { id, url } : null;
+  return id ? { id, query: new URLSearchParams(query) } : null;
 }
 
 export function parseCardLink(text: string): CardLink | null {
   const parsed = parseSchemeLink(text, 'card');
   if (!parsed) return null;
-  const line = parsed.url.searchParams.get('line');
+  const line = parsed.query.get('line');
   if (line === null) return { cardId: parsed.id, line: null };
   const number = Number(line);
   if (line.trim() === '' || !Number.isFinite(number) || number < 1) return null;

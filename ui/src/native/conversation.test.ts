@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { EPOCH_TIMESTAMP, conversationKind, conversationTypeLabel, normalizeStoredConversation, readConversationSummaries } from './conversation';
+import { EPOCH_TIMESTAMP, conversationKind, conversationTypeLabel, normalizeStoredConversation, readConversationSummaries, readChronologyReports } from './conversation';
 
 const message = { id: 'm1', role: 'user', content: 'Hi', createdAt: '2026-01-12T09:05:03.042Z' };
 
@@ -41,9 +41,9 @@ describe('normalizeStoredConversation', () => {
   });
 
   it('keeps the attachments of a message only when there are some', () => {
-    const read = normalizeStoredConversation({ schemaVersion: 4, id: 'c', items: [{ kind: 'message', ...message, attachments: [] }, { kind: 'message', ...message, id: 'm2', attachments: [{ kind: 'timelineIssueReport', boardId: 'b' }] }] });
+    const read = normalizeStoredConversation({ schemaVersion: 4, id: 'c', items: [{ kind: 'message', ...message, attachments: [] }, { kind: 'message', ...message, id: 'm2', attachments: [{ kind: 'timelineIssueReport', boardId: 'b', issues: [] }] }] });
     expect(read.items[0]).not.toHaveProperty('attachments');
-    expect(read.items[1]).toHaveProperty('attachments', [{ kind: 'timelineIssueReport', boardId: 'b' }]);
+    expect(read.items[1]).toHaveProperty('attachments', [{ kind: 'timelineIssueReport', boardId: 'b', issues: [] }]);
   });
 });
 
@@ -60,5 +60,20 @@ describe('conversation types', () => {
 
   it('reads the list and leaves out entries without an id', () => {
     expect(readConversationSummaries([{ id: 'a', title: 'A', type: 'chat', updatedAt: 'u' }, { title: 'no id' }, null])).toEqual([{ id: 'a', title: 'A', type: 'chat', updatedAt: 'u' }]);
+  });
+});
+
+describe('the chronology reports of a stored message', () => {
+  const issue = { message: 'Arrival comes after Departure.', cardIds: ['a', 7, 'd', null] };
+  it.each([
+    ['a report with its issues', [{ kind: 'timelineIssueReport', boardId: 'b', issues: [issue] }], [{ kind: 'timelineIssueReport', boardId: 'b', issues: [{ message: issue.message, cardIds: ['a', 'd'] }] }]],
+    ['an issue without a text message', [{ kind: 'timelineIssueReport', boardId: 'b', issues: [{ message: 3, cardIds: [] }, { cardIds: ['a'] }, 'x'] }], [{ kind: 'timelineIssueReport', boardId: 'b', issues: [] }]],
+    ['an issue without card ids', [{ kind: 'timelineIssueReport', boardId: 'b', issues: [{ message: 'm' }] }], [{ kind: 'timelineIssueReport', boardId: 'b', issues: [{ message: 'm', cardIds: [] }] }]],
+    ['another kind', [{ kind: 'image', boardId: 'b', issues: [] }], []],
+    ['an empty board id', [{ kind: 'timelineIssueReport', boardId: '', issues: [] }], []],
+    ['no issues list', [{ kind: 'timelineIssueReport', boardId: 'b' }, { kind: 'timelineIssueReport', boardId: 'b', issues: {} }], []],
+    ['no list at all', { kind: 'timelineIssueReport', boardId: 'b', issues: [] }, []],
+  ])('%s', (_name, attachments, kept) => {
+    expect(readChronologyReports(attachments)).toEqual(kept);
   });
 });

@@ -12,9 +12,16 @@ export interface TimelineConversationContext extends NativeTimelineConversationC
   kind: 'timeline';
 }
 
+/** A report of a Timeline board's chronology issues, attached to the message that tells of them. */
+export interface ChronologyReportAttachment {
+  kind: 'timelineIssueReport';
+  boardId: string;
+  issues: { message: string; cardIds: string[] }[];
+}
+
 export interface MessageItem extends Omit<Extract<NativeConversationItem, { kind: 'message' }>, 'attachments'> {
   role: 'user' | 'assistant' | string;
-  attachments?: unknown[];
+  attachments?: ChronologyReportAttachment[];
 }
 
 export type ToolCallStatus = 'running' | 'completed' | 'failed' | 'stopped' | string;
@@ -59,13 +66,32 @@ const isObject = (value: unknown): value is Record<string, unknown> =>
 const text = (value: unknown): string | undefined => (typeof value === 'string' ? value : undefined);
 const nonEmpty = (value: unknown): string | undefined => (typeof value === 'string' && value !== '' ? value : undefined);
 
+/**
+ * The chronology reports among a stored message's attachments: those of the kind "timelineIssueReport"
+ * with a board id and a list of issues; of those, the issues with a text message, and of their
+ * card ids the texts.
+ */
+export function readChronologyReports(attachments: unknown): ChronologyReportAttachment[] {
+  if (!Array.isArray(attachments)) return [];
+  return attachments.flatMap((value): ChronologyReportAttachment[] => {
+    if (!isObject(value) || value.kind !== 'timelineIssueReport' || !nonEmpty(value.boardId) || !Array.isArray(value.issues)) return [];
+    const issues = value.issues.flatMap((issue) =>
+      isObject(issue) && typeof issue.message === 'string'
+        ? [{ message: issue.message, cardIds: Array.isArray(issue.cardIds) ? issue.cardIds.filter((id): id is string => typeof id === 'string') : [] }]
+        : [],
+    );
+    return [{ kind: 'timelineIssueReport', boardId: value.boardId as string, issues }];
+  });
+}
+
 function readMessage(value: Record<string, unknown>): MessageItem | null {
   const id = text(value.id);
   const role = text(value.role);
   const content = text(value.content);
   if (id === undefined || role === undefined || content === undefined) return null;
   const item: MessageItem = { kind: 'message', id, role, content, createdAt: text(value.createdAt) ?? EPOCH_TIMESTAMP };
-  if (Array.isArray(value.attachments) && value.attachments.length > 0) item.attachments = value.attachments;
+  const reports = readChronologyReports(value.attachments);
+  if (reports.length > 0) item.attachments = reports;
   return item;
 }
 

@@ -6,7 +6,7 @@ import type { Backend } from '../native/backend';
 import type { Board, Project, WorkspaceState } from '../native/types';
 import { asBoardRecord, asProjectRecord } from '../native/records';
 import { deferred } from '../kit/deferred';
-import { PublishedNotice } from './PublishedNotice';
+import { PublishedNoticeBar } from './PublishedNotice';
 
 const PublishDialog = deferred(() => import('./PublishDialog').then((m) => m.PublishDialog), 'PublishDialog');
 
@@ -62,6 +62,6 @@ export function useShellPublishDialog({ backend, project, projectRoot, board, ru
       />
     );
   }
-  const notice = published && <PublishedNotice backend={backend} path={published} onDismiss={() => setPublished(null)} onError={onError} />;
+  const notice = published && <PublishedNoticeBar backend={backend} path={published} onDismiss={() => setPublished(null)} onError={onError} />;
   return { isOpen: request !== null, open, dismiss, element, notice };
 }

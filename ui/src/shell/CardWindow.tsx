@@ -2,6 +2,8 @@
 // bar with its menus (no File menu; the items that need a board or the project's windows are
 // disabled or do nothing here). Following a link rebinds the window to the linked card (the
 // window keeps its label) and Back returns along the cards shown before.
+import type { FocusMatch } from '../aids/projectFind';
+import { BODY_LINE_KEY, bodyLineMatch, takeBodyLine } from './bodyLineHandoff';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useProjectExpansions } from '../editor/textExpansions';
 import type { Backend } from '../native/backend';
@@ -95,6 +97,24 @@ function CardWindowBody(props: CardWindowProps) {
   const session = useRef<EditorSession | null>(null);
   const live = useRef({ place, project });
   live.current = { place, project };
+
+  // A chat link's line: the words of that line are selected once the body is read.
+  const [lineMatch, setLineMatch] = useState<FocusMatch | null>(null);
+  useEffect(() => {
+    const shown = place.current;
+    const take = () => {
+      const request = takeBodyLine(shown);
+      if (!request) return;
+      backend.loadCardBody(shown).then(
+        (body) => live.current.place.current === shown && setLineMatch(bodyLineMatch(shown, body ?? '', request.line)),
+        () => {},
+      );
+    };
+    take();
+    const onStorage = (event: StorageEvent) => event.key === BODY_LINE_KEY && event.newValue !== null && take();
+    window.addEventListener('storage', onStorage);
+    return () => window.removeEventListener('storage', onStorage);
+  }, [backend, place.current]);
 
   const card = project?.cards.find((c) => c.id === place.current);
   const board = project ? shownBoard(project, place.current, props.originBoard) : undefined;
@@ -322,6 +342,8 @@ function CardWindowBody(props: CardWindowProps) {
         }}
         onClose={() => void close()}
         onOpenAsTab={() => void promote()}
+        focusMatch={lineMatch}
+        onFocusHandled={() => setLineMatch(null)}
       />
     );
 

@@ -112,7 +112,7 @@ describe('the main shell', () => {
       set_app_preferences: () => Promise.reject('editor font family cannot be empty'),
     });
     render(<AppRoot />);
-    fireEvent.click(await screen.findByRole('button', { name: 'Settings' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Application Settings' }));
     const dialog = await screen.findByRole('dialog', { name: 'Application Settings' });
     fireEvent.click(within(dialog).getByRole('radio', { name: 'Light' }));
     expect((await within(dialog).findByRole('alert')).textContent).toContain('editor font family cannot be empty');
@@ -123,7 +123,7 @@ describe('the main shell', () => {
   it('stores a new colour theme and applies the answer to the document', async () => {
     const fake = host({ workspace_state: () => openState() });
     render(<AppRoot />);
-    fireEvent.click(await screen.findByRole('button', { name: 'Settings' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Application Settings' }));
     fireEvent.click(await screen.findByRole('button', { name: 'Graphite' }));
     await waitFor(() => expect(document.documentElement.style.getPropertyValue('--color-chart-4')).toBe('#fafafa'));
     expect(fake.argsOf('set_app_preferences').slice(-1)[0].preferences).toMatchObject({ colorThemeId: 'graphite', appearance: 'dark' });

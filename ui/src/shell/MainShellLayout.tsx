@@ -18,6 +18,8 @@ import { MainShellShortcuts } from './MainShellShortcuts';
 import { UpdateAvailableChip, UpdateOverlays } from './updates/UpdateViews';
 import type { MainShellParts } from './useMainShell';
 import { TabsNotReopenedNotice } from './TabsNotReopenedNotice';
+import { NoticeBar } from '../kit/NoticeBar';
+import { Unlink } from 'lucide-react';
 
 export function MainShellLayout(parts: MainShellParts) {
   const {
@@ -38,6 +40,9 @@ export function MainShellLayout(parts: MainShellParts) {
     error,
     highlight,
     changeHighlight,
+    links,
+    requestedCard,
+    setRequestedCard,
     historyPanel,
     importDialog,
     mainStrip,
@@ -120,7 +125,10 @@ export function MainShellLayout(parts: MainShellParts) {
                 project={project}
                 selection={selection}
                 onSelect={(target) => {
-                  if (target.kind === 'home' || target.kind === 'chat') ai.forgetShownConversations();
+                  if (target.kind === 'home' || target.kind === 'chat') {
+                    ai.forgetShownConversations();
+                    setRequestedCard(null);
+                  }
                   void chooseWorkspace(target);
                 }}
                 onOpenInNewWindow={popOutWorkspace}
@@ -165,6 +173,11 @@ export function MainShellLayout(parts: MainShellParts) {
               onEditFilter={shellDialogs.editFilter}
               onCardDropOnBoard={cardDrop.dropOnBoard}
               onRegisterViewNavigation={setViewNavigation}
+              onOpenCardBodyLocation={links.openCardBodyLocation}
+              onOpenBoardLink={links.openBoardLink}
+              onOpenTimelineEntity={links.openTimelineEntity}
+              requestedCard={requestedCard}
+              onRequestedCardHandled={() => setRequestedCard(null)}
               onOpenWordCount={wordFindDialogs.openWordCount}
             />
             <ShellSidePanels
@@ -178,11 +191,18 @@ export function MainShellLayout(parts: MainShellParts) {
               onCloseHistory={() => setHistoryPanel(null)}
               onPublishEntry={(id) => publish.open(id)}
               onSelectCard={selectCard}
-              onShowBoard={(id) => void chooseWorkspace({ kind: 'board', id })}
+              onOpenCardBodyLocation={links.openCardBodyLocation}
+              onShowBoard={links.openBoardLink}
               onOpenSettings={dialogs.openSettings}
               onError={setError}
             />
           </div>
+          {links.staleLink && (
+            <NoticeBar label="Link no longer valid" icon={<Unlink aria-hidden />} onDismiss={links.dismissStaleLink}>
+              <p data-stale-link>{links.staleLink}</p>
+            </NoticeBar>
+          )}
+          {publish.notice}
           {project && (
             <WordCountStatusBar
               backend={backend}
@@ -204,7 +224,6 @@ export function MainShellLayout(parts: MainShellParts) {
             onPreferencesChange={(next) => setPreferences(fillPreferenceDefaults(next))}
           />
           <GrammarStateProvider backend={backend} project={project} projectRoot={projectRoot} />
-          {publish.notice}
           {ai.notice}
           <TabsNotReopenedNotice notice={stored.tabsNotice} onDismiss={stored.dismissTabsNotice} />
           {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}

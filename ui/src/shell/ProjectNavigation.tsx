@@ -327,11 +327,11 @@ export function ProjectNavigation({
               type="button"
               onClick={onOpenSettings}
               // A board of places may be named "Settings" too: the button says whose settings it opens.
-              title="Application settings"
+              title="Application Settings"
               className="flex h-8 w-full items-center gap-2 rounded-md px-2 text-sm text-ink-muted hover:bg-hover hover:text-ink"
             >
               <Settings aria-hidden className="size-4" />
-              Settings
+              Application Settings
             </button>
           </div>
         </>

@@ -41,6 +41,8 @@ export interface ShellDialogsHost {
   saveCurrentCard: () => Promise<void>;
   /** Remembers which card stands in for a new card should an undo remove it. */
   onCardReplacement: (newCard: string, current: string) => void;
+  /** Opens a card as the window opens cards from a board (a tab or a card window). */
+  onOpenCard: (cardId: string) => void;
   preferences: AppPreferences | null;
   onShowWorkspace: (target: ShellSelection) => void;
   onOpenAppSettings: (section: SettingsSectionId) => void;
@@ -55,7 +57,8 @@ type BoardDialog = { kind: 'new-board' } | { kind: 'new-timeline' } | { kind: 'r
 
 export function useShellDialogs(host: ShellDialogsHost) {
   const { backend, project, run } = host;
-  const [newCardPrompt, setNewCardPrompt] = useState(false);
+  // The New Card prompt, and whether the card it makes opens ("switch") or stays on the board.
+  const [newCardPrompt, setNewCardPrompt] = useState<'switch' | 'stay' | null>(null);
   const [newColumnPrompt, setNewColumnPrompt] = useState(false);
   const [boardDialog, setBoardDialog] = useState<BoardDialog | null>(null);
   const [boardSettings, setBoardSettings] = useState(false);
@@ -80,7 +83,7 @@ export function useShellDialogs(host: ShellDialogsHost) {
       const session = h.boardSession;
       const position = newCardBelowPosition(board, { ...session, highlight: h.highlight });
       if (!board || !position || !h.project) {
-        setNewCardPrompt(true);
+        setNewCardPrompt(mode);
         return true;
       }
       const before = h.project;
@@ -99,7 +102,11 @@ export function useShellDialogs(host: ShellDialogsHost) {
         setWorkspace(await backend.endProjectHistoryGroup());
         if (mode === 'switch') h.onCardReplacement(created, position.card);
         if (session.activeTab === 'board' && !session.continuousDocumentOpen) {
-          if (mode === 'switch') h.onHighlightChange(created);
+          // The new card is highlighted on the board and, with "switch", opened to be written.
+          if (mode === 'switch') {
+            h.onHighlightChange(created);
+            h.onOpenCard(created);
+          }
         } else h.onUpdateBoardSession((s) => afterSplit(s, position.card, created, mode));
       } catch (failure) {
         h.onError(messageOf(failure));
@@ -131,14 +138,17 @@ export function useShellDialogs(host: ShellDialogsHost) {
           <NamePrompt
             title="New Card"
             label="Card title"
-            onCancel={() => setNewCardPrompt(false)}
+            onCancel={() => setNewCardPrompt(null)}
             onSubmit={async (title) => {
-              setNewCardPrompt(false);
+              const mode = newCardPrompt;
+              setNewCardPrompt(null);
               const column = newCardColumn(newCardBoard, board?.id === newCardBoard.id ? host.highlight : null);
               if (!column) return;
               const state = await run(() => backend.createCard(newCardBoard.id, column, title));
               const created = addedCardId(project, state);
-              if (created) live.current.onHighlightChange(created);
+              if (!created) return;
+              live.current.onHighlightChange(created);
+              if (mode === 'switch') live.current.onOpenCard(created);
             }}
           />
         )}
@@ -287,7 +297,7 @@ export function useShellDialogs(host: ShellDialogsHost) {
     const closers: [boolean, () => void][] = [
       [projectSettings !== null, () => setProjectSettings(null)],
       [boardSettings, () => setBoardSettings(false)],
-      [newCardPrompt, () => setNewCardPrompt(false)],
+      [newCardPrompt !== null, () => setNewCardPrompt(null)],
       [newColumnPrompt, () => setNewColumnPrompt(false)],
       [boardDialog !== null, closeBoardDialog],
       [snapshotPrompt, () => setSnapshotPrompt(false)],

@@ -20,6 +20,7 @@ export interface ShellSidePanelsProps {
   onCloseHistory: () => void;
   onPublishEntry: (entryId: string) => void;
   onSelectCard: (cardId: string) => void;
+  onOpenCardBodyLocation: (cardId: string, line: number | null) => void;
   onShowBoard: (boardId: string) => void;
   onOpenSettings: (section: SettingsSectionId) => void;
   onError: (message: string | null) => void;
@@ -40,7 +41,7 @@ export function ShellSidePanels(p: ShellSidePanelsProps) {
           providerId={stored.aiPanelSession.providerId ?? null}
           onProviderChange={(providerId) => stored.storeAiPanelSession({ ...stored.aiPanelSession, providerId })}
           onClose={ai.closePanel}
-          onOpenCardBodyLocation={(cardId) => p.onSelectCard(cardId)}
+          onOpenCardBodyLocation={p.onOpenCardBodyLocation}
           onOpenBoard={p.onShowBoard}
           onOpenSettings={() => p.onOpenSettings('ai')}
         />

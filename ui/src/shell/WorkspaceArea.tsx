@@ -66,6 +66,13 @@ export interface WorkspaceAreaProps {
   onRegisterViewNavigation?: (navigation: ViewNavigation | null) => void;
   /** The home page's "Open Word Count". */
   onOpenWordCount: () => void;
+  /** Links of the chat: a card's body at a line, a board, a Timeline board or a card on it. */
+  onOpenCardBodyLocation: (cardId: string, line: number | null) => void;
+  onOpenBoardLink: (boardId: string) => void;
+  onOpenTimelineEntity: (boardId: string, cardId: string | null) => void;
+  /** The card a timeline view is asked to show, until it reports it shown. */
+  requestedCard: string | null;
+  onRequestedCardHandled: () => void;
 }
 
 export function WorkspaceArea(props: WorkspaceAreaProps) {
@@ -168,8 +175,9 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         onChatRequestHandled={props.onChatRequestHandled}
         onGenerateBoardApplied={props.onGenerateBoardApplied}
         onOpenSettingsAi={props.onOpenSettingsAi}
-        onOpenCard={props.onSelectCard}
-        onOpenBoard={props.onSelectBoard}
+        onOpenCardBodyLocation={props.onOpenCardBodyLocation}
+        onOpenBoard={props.onOpenBoardLink}
+        onOpenTimelineEntity={props.onOpenTimelineEntity}
       />
     );
   else if (board?.kind === 'timeline')
@@ -184,6 +192,8 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         onActivateTab={(card) => update((s) => ({ ...s, activeTab: card }))}
         onRegisterNavigation={props.onRegisterViewNavigation}
         onDiscussTimeline={props.onDiscussTimeline}
+        requestedCardId={props.requestedCard}
+        onRequestedCardHandled={props.onRequestedCardHandled}
       />
     );
   else if (board)

@@ -7,7 +7,8 @@ import type { CardOpening } from '../boards/cardOpening';
 import type { CardContext } from '../boards/readingOrder';
 import { inHost, listen } from '../native/bridge';
 import { messageOf } from '../native/errors';
-import { boardById, boardHoldsCard, orderBoardsForDisplay, type Project, type ShellSelection } from '../native/types';
+import { boardById, boardHoldsCard, orderBoardsForDisplay, projectOf, type Project, type ShellSelection } from '../native/types';
+import { workspaceState } from '../workspace/workspaceStore';
 import { type UiSession, boardSessionKey, defaultBoardSession, emptyUiSession, pushRecentCard } from '../native/uiSession';
 import { selectionContext } from './cardOpening';
 import { type NavigationHistory, type NavigationLocation, emptyNavigationHistory, navigateBack, navigateForward } from './navigation';
@@ -26,6 +27,10 @@ export interface CardOpeningInput {
 
 export function useCardOpening({ backend, project, mainStrip, stored, setSelection, setError }: CardOpeningInput) {
   const { live, replaceSessions, updateBoardSession, setRecentCards, writeSession } = stored;
+  // A card made a moment ago is opened before this window has drawn the state that holds it.
+  const drawnProject = useRef(project);
+  drawnProject.current = project;
+  const latestProject = useCallback(() => projectOf(workspaceState()) ?? drawnProject.current, []);
   const navigation = useRef<NavigationHistory>(emptyNavigationHistory());
   // The card this window last showed in a card window, while no tab took its place.
   const windowCard = useRef<string | null>(null);
@@ -57,6 +62,7 @@ export function useCardOpening({ backend, project, mainStrip, stored, setSelecti
 
   const openCardAsTab = useCallback(
     (cardId: string) => {
+      const project = latestProject();
       if (!project) return;
       const current = live.current.selection;
       const target: ShellSelection =
@@ -86,6 +92,7 @@ export function useCardOpening({ backend, project, mainStrip, stored, setSelecti
   /** Opens a card from a view, the home page or a list: as a tab or in its own window. */
   const selectCard = useCallback(
     (cardId: string) => {
+      const project = latestProject();
       if (!project) return;
       navigation.current = emptyNavigationHistory();
       setRecentCards((ids) => pushRecentCard(ids, cardId));

@@ -30,6 +30,7 @@ import { useShellPublishDialog } from '../publish/ShellPublishDialog';
 import { useShellImportDialog } from '../import/ShellImportDialog';
 import { useMemoryPass, useEditorCapabilities, useProjectWindowList, useUsageEvents } from './shellTimers';
 import { useProjectOpening } from './useProjectOpening';
+import { useLinkOpening } from './useLinkOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf } from '../native/types';
 import { runInWorkspace, useWorkspace } from '../workspace/workspaceStore';
@@ -127,6 +128,19 @@ export function useMainShell(props: MainShellProps) {
     setError,
   });
 
+  // The card a timeline view is asked to show (a card of a chronology report); the view clears it.
+  const [requestedCard, setRequestedCard] = useState<string | null>(null);
+  const links = useLinkOpening({
+    project,
+    selection: live,
+    navigation,
+    sequenceContext,
+    setRecentCards: stored.setRecentCards,
+    openCardInPopup,
+    chooseWorkspace,
+    setRequestedCard,
+  });
+
   // A card dropped on a board's entry: the shell closes that card's tabs on the board it left.
   const cardDrop = useCrossBoardMove(backend, project && asProjectRecord(project), runWorkspaceCommand, (boardId, cardId) =>
     updateBoardSession({ kind: 'board', id: boardId }, (s) => closeCardTab(s, cardId)),
@@ -173,6 +187,7 @@ export function useMainShell(props: MainShellProps) {
     activeCard,
     windowCard,
     showBoard: (boardId) => void chooseWorkspace({ kind: 'board', id: boardId }),
+    clearRequestedCard: () => setRequestedCard(null),
   });
   const { openChatWith } = ai;
 
@@ -192,6 +207,7 @@ export function useMainShell(props: MainShellProps) {
     onHighlightChange: changeHighlight,
     saveCurrentCard: () => editorSave.current?.() ?? Promise.resolve(),
     onCardReplacement: (newCard, current) => splitSources.current.set(newCard, current),
+    onOpenCard: (cardId) => selectCard(cardId),
     preferences,
     onShowWorkspace: (target) => void chooseWorkspace(target),
     onOpenAppSettings: dialogs.openSettings,
@@ -302,6 +318,9 @@ export function useMainShell(props: MainShellProps) {
     error,
     highlight,
     changeHighlight,
+    links,
+    requestedCard,
+    setRequestedCard,
     historyPanel,
     importDialog,
     mainStrip,

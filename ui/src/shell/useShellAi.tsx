@@ -23,9 +23,11 @@ export interface ShellAiInput {
   windowCard: MutableRefObject<string | null>;
   /** Shows a board once a generated one has been applied. */
   showBoard: (boardId: string) => void;
+  /** Forgets the card a timeline view was asked to show: the chat takes the window's place. */
+  clearRequestedCard: () => void;
 }
 
-export function useShellAi({ backend, project, selection, setSelection, setError, distractionFree, activeCard, windowCard, showBoard }: ShellAiInput) {
+export function useShellAi({ backend, project, selection, setSelection, setError, distractionFree, activeCard, windowCard, showBoard, clearRequestedCard }: ShellAiInput) {
   // The chat requests: the conversations and jobs the chat view is asked to show or start; the
   // chat view reports each one handled, which clears it.
   const [chatRequests, setChatRequests] = useState<ChatRequests>(NO_CHAT_REQUESTS);
@@ -34,6 +36,7 @@ export function useShellAi({ backend, project, selection, setSelection, setError
   const openChatWith = (requests: Partial<ChatRequests>) => {
     setChatRequests({ ...NO_CHAT_REQUESTS, ...requests });
     setSelection({ kind: 'chat' });
+    clearRequestedCard();
   };
   const [aiOpen, setAiOpen] = useState(false);
   const [aiNotice, setAiNotice] = useState<AiNotice | null>(null);

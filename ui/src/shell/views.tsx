@@ -16,8 +16,9 @@ export interface ChatViewProps extends ViewProps {
   onChatRequestHandled: (key: ChatRequestKey) => void;
   onGenerateBoardApplied: (boardId: string) => void;
   onOpenSettingsAi: () => void;
-  onOpenCard: (cardId: string) => void;
+  onOpenCardBodyLocation: (cardId: string, line: number | null) => void;
   onOpenBoard: (boardId: string) => void;
+  onOpenTimelineEntity: (boardId: string, cardId: string | null) => void;
 }
 
 export function ChatScreen(props: ChatViewProps) {
@@ -30,8 +31,9 @@ export function ChatScreen(props: ChatViewProps) {
       onRequestHandled={props.onChatRequestHandled}
       onGenerateBoardApplied={props.onGenerateBoardApplied}
       onOpenSettingsAi={props.onOpenSettingsAi}
-      onOpenCardBodyLocation={(cardId) => props.onOpenCard(cardId)}
+      onOpenCardBodyLocation={props.onOpenCardBodyLocation}
       onOpenBoard={props.onOpenBoard}
+      onOpenTimelineEntity={props.onOpenTimelineEntity}
     />
   );
 }

@@ -1,0 +1,364 @@
+// What a new author meets in the window, with real key and mouse events: the sidebar's two
+// "Settings", a horizontal timeline's row of cards, the board worked from the keyboard alone
+// (reaching it with Tab, moving between cards and moving a card, making, opening, writing,
+// closing and undoing), the documentation window's way back and its search in page bodies, and
+// what may cover what (the board's zoom, the publish notice over the AI composer).
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import assert from 'node:assert/strict';
+import { inKeyringSession, providerConfig, startFakeProvider } from './fake-ai-provider.mjs';
+import { addCard, answerDialogs, answerFirstRunQuestions, appPage, dialogClosed, launchNorvi, ok, openMenuItem, skipFirstRun, waitFor } from './harness.mjs';
+
+/** A fresh run with a new project shown on its first board, the first-run questions answered. */
+async function openProject(binary, name, prepare = async () => {}, { ai = false } = {}) {
+  // The chat shows its conversations only with a provider: the fake one on the loopback interface.
+  const fake = ai ? await startFakeProvider() : null;
+  const app = await launchNorvi(ai ? inKeyringSession(binary) : binary);
+  const page = await appPage(app.browser);
+  await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+  if (fake) await ok(page, 'save_ai_provider', providerConfig(fake));
+  await answerFirstRunQuestions(page);
+  const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-new-author-'));
+  const created = await ok(page, 'create_project', { parent, name, template: null });
+  const board = created.project.boards[0];
+  const run = { app, page, parent, root: join(parent, name), board, fake };
+  await prepare(run);
+  await ok(page, 'set_board_sessions', { sessions: { sessions: {}, lastSelection: run.selection ?? { kind: 'board', id: board.id }, recentOpenedCardIds: [] } });
+  await page.reload();
+  await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
+  return run;
+}
+
+async function closeProject({ app, parent, fake }) {
+  await app.browser.disconnect().catch(() => {});
+  await app.stop();
+  await fake?.close();
+  rmSync(parent, { recursive: true, force: true });
+}
+
+const project = async (page) => (await ok(page, 'workspace_state')).project;
+const columnCards = async (page, boardId) =>
+  (await project(page)).boards.find((b) => b.id === boardId).columns.map((c) => (c.placements ?? []).map((p) => p.card));
+/** What has the keyboard focus: the card of a tile, an editor, or the element's tag. */
+const focused = (page) =>
+  page.evaluate(() => {
+    const e = document.activeElement;
+    if (!e || e === document.body) return 'nothing';
+    if (e.closest('[contenteditable="true"]')) return 'editor';
+    return e.getAttribute('data-card-id') ?? e.getAttribute('data-cell-id') ?? `${e.tagName.toLowerCase()}:${e.getAttribute('aria-label') ?? e.textContent.trim().slice(0, 30)}`;
+  });
+const press = async (page, ...keys) => {
+  for (const key of keys.slice(0, -1)) await page.keyboard.down(key);
+  await page.keyboard.press(keys[keys.length - 1]);
+  for (const key of keys.slice(0, -1).reverse()) await page.keyboard.up(key);
+};
+const boxOf = (page, selector) =>
+  page.$eval(selector, (e) => {
+    const r = e.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+  });
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+export function register(test, { binary, artifacts }) {
+  test('the sidebar tells the application\'s settings from a board named Settings', async () => {
+    const run = await openProject(binary, 'Places', async ({ page }) => {
+      await ok(page, 'create_board', { name: 'Settings', role: 'notes' });
+    });
+    const { page } = run;
+    try {
+      const nav = 'nav[aria-label="Project navigation"]';
+      await page.waitForSelector(`${nav} ul[aria-label="Boards"] a::-p-text(Settings)`, { timeout: 15000 });
+      const entries = await page.$$eval(`${nav} a, ${nav} button`, (all) => all.map((e) => e.textContent.trim()).filter((t) => /settings/i.test(t)));
+      assert.deepEqual(entries.sort(), ['Application Settings', 'Settings'], 'the board keeps its name and the other entry says what it is');
+      const appEntry = await page.waitForSelector(`${nav} button::-p-text(Application Settings)`);
+      await appEntry.click();
+      await page.waitForSelector('[role="dialog"][aria-label="Application Settings"]', { timeout: 15000 });
+      await page.screenshot({ path: join(artifacts, 'new-author-settings-entries.png') });
+    } finally {
+      await closeProject(run);
+    }
+  });
+
+  test('a horizontal timeline keeps a period\'s cards in one row of one height that scrolls sideways', async () => {
+    const run = await openProject(binary, 'Years', async (r) => {
+      const made = await ok(r.page, 'create_timeline', { name: 'Years' });
+      const board = made.project.boards.find((b) => b.kind === 'timeline');
+      await ok(r.page, 'add_timeline_label', { board: board.id, text: 'Spring' });
+      const bodies = ['One line.', 'A longer body that runs over two lines of the tile at the least, and then some more.', ''];
+      for (const [i, title] of ['Arrival', 'The storm', 'Departure'].entries()) {
+        const state = await ok(r.page, 'create_card_on_timeline', { board: board.id, title });
+        const card = state.project.cards.find((c) => c.title === title);
+        if (bodies[i]) await ok(r.page, 'update_card', { card: card.id, title, body: bodies[i], fields: {} });
+      }
+      // A second period with more cards than the window is wide.
+      await ok(r.page, 'add_timeline_label', { board: board.id, text: 'Summer' });
+      for (let i = 0; i < 8; i++) await ok(r.page, 'create_card_on_timeline', { board: board.id, title: `Later ${i + 1}` });
+      await ok(r.page, 'update_timeline_view', { board: board.id, orientation: 'horizontal', zoom: 1, fieldFilter: null });
+      r.selection = { kind: 'board', id: board.id };
+      r.timeline = board;
+    });
+    const { page } = run;
+    try {
+      await page.waitForSelector('[data-timeline-period-cards] [data-timeline-card-id]', { timeout: 30000 });
+      const periods = await page.$$eval('[data-timeline-period-cards]', (rows) =>
+        rows.map((row) => [...row.querySelectorAll('[data-timeline-card-id]')].map((t) => t.getBoundingClientRect()).map((r) => ({ top: Math.round(r.top), height: Math.round(r.height) }))),
+      );
+      const [spring, summer] = periods.filter((cards) => cards.length > 0);
+      assert.equal(spring.length, 3);
+      assert.equal(new Set(spring.map((t) => t.top)).size, 1, `one row: ${JSON.stringify(spring)}`);
+      assert.equal(new Set(spring.map((t) => t.height)).size, 1, `one height: ${JSON.stringify(spring)}`);
+      assert.equal(summer.length, 8);
+      assert.equal(new Set(summer.map((t) => t.top)).size, 1, `one row of eight: ${JSON.stringify(summer)}`);
+      const region = await page.$eval('[aria-label="Timeline chronology"]', (e) => ({ scroll: e.scrollWidth, client: e.clientWidth }));
+      assert.ok(region.scroll > region.client, `the chronology scrolls sideways (${region.scroll} > ${region.client})`);
+      await page.screenshot({ path: join(artifacts, 'new-author-timeline-row.png') });
+      await page.$eval('[aria-label="Timeline chronology"]', (e) => e.scrollBy({ left: 2000 }));
+      await page.screenshot({ path: join(artifacts, 'new-author-timeline-wide.png') });
+    } finally {
+      await closeProject(run);
+    }
+  });
+
+  test('a card is made, moved, opened, written, closed and undone on the board with the keyboard alone', async () => {
+    const run = await openProject(binary, 'Keys', async (r) => {
+      const { page } = r;
+      const added = await ok(page, 'add_column', { board: r.board.id, name: 'Revised', section: null });
+      const board = (r.board = added.project.boards.find((b) => b.id === r.board.id));
+      await ok(page, 'update_board_settings', { board: board.id, settings: { ...board.settings, alwaysOpenCardsAsTabs: true } });
+      r.first = await addCard(page, board.id, board.columns[0].id, 'First', 'The first card.');
+      r.second = await addCard(page, board.id, board.columns[0].id, 'Second', 'The second card.');
+    });
+    const { page, board, first, second } = run;
+    const columns = board.columns.map((c) => c.id);
+    try {
+      await page.waitForSelector(`[data-card-id="${first}"][role="button"]`, { timeout: 30000 });
+      // Tab reaches the board's first card from the top of the window.
+      await page.evaluate(() => document.activeElement?.blur());
+      let tabs = 0;
+      while ((await focused(page)) !== first && tabs < 40) {
+        await page.keyboard.press('Tab');
+        tabs++;
+      }
+      assert.equal(await focused(page), first, `Tab reached the board within 40 presses (${tabs})`);
+
+      // The arrows move between cards; Ctrl+Shift with them moves the card itself.
+      await page.keyboard.press('ArrowDown');
+      await waitFor(async () => (await focused(page)) === second, 'the second card focused');
+      await press(page, 'Control', 'Shift', 'ArrowRight');
+      await waitFor(async () => (await columnCards(page, board.id))[1]?.includes(second), 'the card moved to the next column');
+      await waitFor(async () => (await focused(page)) === second, 'the moved card keeps the focus');
+      await press(page, 'Control', 'Shift', 'ArrowLeft');
+      await waitFor(async () => (await columnCards(page, board.id))[0]?.includes(second), 'the card back in the first column');
+      await press(page, 'Control', 'Shift', 'ArrowUp');
+      await waitFor(async () => JSON.stringify((await columnCards(page, board.id))[0]) === JSON.stringify([second, first]), 'the card moved up its column');
+      await waitFor(async () => (await focused(page)) === second, 'the focus stays on the card moved');
+
+      // A menu action, picked with the keys, gives the focus back to the card.
+      await press(page, 'Shift', 'F10');
+      await page.waitForSelector('[role="menu"]', { timeout: 15000 });
+      const seen = [];
+      for (let i = 0; i < 12 && !/^Face color/.test(seen[seen.length - 1] ?? ''); i++) {
+        await page.keyboard.press('ArrowDown');
+        seen.push(await page.evaluate(() => document.activeElement?.textContent.trim()));
+      }
+      assert.match(seen[seen.length - 1], /^Face color/, `the menu's rows: ${seen.join(' | ')}`);
+      await page.keyboard.press('ArrowRight');
+      await waitFor(() => page.evaluate(() => document.querySelectorAll('[role="menu"]').length === 2), `the face colours (${seen.join(' | ')})`);
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => !document.querySelector('[role="menu"]'));
+      await waitFor(async () => (await focused(page)) === second, 'the card has the focus after its menu');
+
+      // Ctrl+N makes a card below and opens it; what is typed reaches it.
+      const before = new Set((await project(page)).cards.map((c) => c.id));
+      await press(page, 'Control', 'KeyN');
+      await waitFor(async () => (await project(page)).cards.length === before.size + 1, 'a new card');
+      const made = (await project(page)).cards.find((c) => !before.has(c.id)).id;
+      assert.deepEqual((await columnCards(page, board.id))[0], [second, made, first], 'the new card stands below the focused one');
+      await waitFor(async () => (await focused(page)) === 'editor', 'the new card\'s editor has the focus');
+      await page.keyboard.type('Written without a mouse.');
+      await waitFor(() => readdirSync(join(run.root, 'cards')).some((f) => readFileSync(join(run.root, 'cards', f), 'utf8').includes('Written without a mouse.')), 'the text in the card file', 20000);
+      await page.screenshot({ path: join(artifacts, 'new-author-keyboard-card.png') });
+
+      // Ctrl+W closes it and the board gives the focus to that card.
+      await press(page, 'Control', 'KeyW');
+      await page.waitForSelector(`[data-card-id="${made}"][role="button"]`, { timeout: 15000 });
+      await waitFor(async () => (await focused(page)) === made, 'the closed card focused on the board');
+
+      // Enter on a column's New card, a title and Enter: the new card takes the focus.
+      for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowDown');
+      assert.equal(await focused(page), `new:${columns[0]}`);
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('input[aria-label="Card title"]', { timeout: 15000 });
+      await page.keyboard.type('Third');
+      await page.keyboard.press('Enter');
+      await waitFor(async () => (await project(page)).cards.some((c) => c.title === 'Third'), 'the card made inline');
+      const third = (await project(page)).cards.find((c) => c.title === 'Third').id;
+      await waitFor(async () => (await focused(page)) === third, 'the card made inline has the focus');
+
+      // Ctrl+Z takes the last step back.
+      const cardsBefore = (await project(page)).cards.length;
+      await press(page, 'Control', 'KeyZ');
+      await waitFor(async () => (await project(page)).cards.length === cardsBefore - 1, 'the inline card undone');
+      await waitFor(async () => (await focused(page)) !== 'nothing', 'something has the focus after the undo');
+      await page.screenshot({ path: join(artifacts, 'new-author-keyboard-board.png') });
+    } finally {
+      await closeProject(run);
+    }
+  });
+
+  test('the documentation window goes back, and its search finds words in page bodies and shows where', async () => {
+    const app = await launchNorvi(binary);
+    try {
+      const page = await appPage(app.browser);
+      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+      await skipFirstRun(page);
+      await (await openMenuItem(page, 'Help', 'Documentation')).click();
+      const docs = await appPage(app.browser, '?docsWindow');
+      await docs.waitForSelector('nav[aria-label="Documentation pages"] button[aria-current="page"]', { timeout: 30000 });
+      const title = () => docs.$eval('[data-doc-title]', (e) => e.textContent.trim());
+      const first = await title();
+      const back = await docs.waitForSelector('button[aria-label="Back"]');
+      assert.equal(await back.evaluate((b) => b.disabled), true, 'nothing to go back to yet');
+
+      // A word of a page's body (not of any title): the page is listed with the passage that holds it.
+      await docs.click('input[aria-label="Search documentation"]');
+      await docs.keyboard.type('parenthetical');
+      const passage = await docs.waitForSelector('nav[aria-label="Documentation pages"] [data-doc-passage] mark', { timeout: 15000 });
+      assert.equal((await passage.evaluate((m) => m.textContent)).toLowerCase(), 'parenthetical');
+      await docs.screenshot({ path: join(artifacts, 'new-author-docs-search.png') });
+      await (await docs.evaluateHandle(() => document.querySelector('nav[aria-label="Documentation pages"] [data-doc-passage]').parentElement.querySelector('button'))).click();
+      await waitFor(async () => (await title()) !== first, 'the page found');
+      const found = await title();
+      // The page opens at the section of the passage: the word is in view.
+      await waitFor(() => docs.evaluate(() => {
+        const box = document.querySelector('article')?.parentElement?.getBoundingClientRect();
+        const walker = document.createTreeWalker(document.querySelector('article'), NodeFilter.SHOW_TEXT);
+        for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+          if (!/parenthetical/i.test(n.textContent)) continue;
+          const r = n.parentElement.getBoundingClientRect();
+          return r.top >= box.top && r.bottom <= box.bottom;
+        }
+        return false;
+      }), 'the word in view');
+
+      // Back by the button, by Alt+Left and by the mouse's back button.
+      await docs.click('input[aria-label="Search documentation"]', { clickCount: 3 });
+      await docs.keyboard.press('Backspace');
+      await (await docs.waitForSelector('article a[href$=".md"], article a[href*=".md#"]')).click();
+      await waitFor(async () => (await title()) !== found, 'a linked page');
+      await back.click();
+      await waitFor(async () => (await title()) === found, 'back by the button');
+      await (await docs.waitForSelector('article a[href$=".md"], article a[href*=".md#"]')).click();
+      await waitFor(async () => (await title()) !== found, 'the linked page again');
+      await docs.click('article');
+      await press(docs, 'Alt', 'ArrowLeft');
+      await waitFor(async () => (await title()) === found, 'back by Alt+Left');
+      const box = await boxOf(docs, 'article');
+      await docs.mouse.move(box.left + 20, box.top + 20);
+      await docs.mouse.down({ button: 'back' });
+      await docs.mouse.up({ button: 'back' });
+      await waitFor(async () => (await title()) === first, 'back by the mouse\'s back button');
+      await docs.screenshot({ path: join(artifacts, 'new-author-docs-back.png') });
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test('the board\'s zoom covers none of the board, and the publish notice covers no input and leaves on its own', async () => {
+    const run = await openProject(binary, 'Cover', async (r) => {
+      await addCard(r.page, r.board.id, r.board.columns[0].id, 'Opening', 'The first page.');
+    });
+    const { app, page, parent } = run;
+    try {
+      await page.waitForSelector('[role="group"][aria-label="Zoom"]', { timeout: 30000 });
+      assert.ok(!overlap(await boxOf(page, '[role="group"][aria-label="Zoom"]'), await boxOf(page, '[data-board-scroll]')), 'the zoom lies outside the board\'s scrolled area');
+      await page.screenshot({ path: join(artifacts, 'new-author-board-zoom.png') });
+
+      await (await openMenuItem(page, 'Project', 'Publish')).click();
+      const dialog = await page.waitForSelector('[role="dialog"][aria-label="Publish board"]');
+      answerDialogs(app, [join(parent, 'Cover-book')]);
+      await (await dialog.waitForSelector('::-p-aria([name="Publish"][role="button"])')).click();
+      await dialogClosed(page, '[role="dialog"][aria-label="Publish board"]');
+      await page.waitForSelector('[role="status"][aria-label="Published"]', { timeout: 30000 });
+      await press(page, 'Control', 'Shift', 'KeyA');
+      await page.waitForSelector('[data-ai-panel] textarea', { timeout: 15000 });
+      await new Promise((r) => setTimeout(r, 300));
+      const notice = await boxOf(page, '[role="status"][aria-label="Published"]');
+      const inputs = await page.$$eval('textarea, input, [contenteditable="true"]', (all) =>
+        all.map((e) => e.getBoundingClientRect()).filter((r) => r.width > 0 && r.height > 0).map((r) => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom })),
+      );
+      for (const input of inputs) assert.ok(!overlap(notice, input), `the notice ${JSON.stringify(notice)} covers no input ${JSON.stringify(input)}`);
+      await page.screenshot({ path: join(artifacts, 'new-author-publish-notice.png') });
+      // Left alone (the pointer elsewhere), it goes.
+      await page.mouse.move(5, 200);
+      await page.waitForFunction(() => !document.querySelector('[aria-label="Published"]'), { timeout: 30000 });
+    } finally {
+      await closeProject(run);
+    }
+  });
+  test('a chat link opens its card at its line or says the card or board is gone; the chronology report of a Timeline opens it and its cards', async () => {
+    const lost = 'This card was moved or deleted. This link is no longer valid because the cards have changed.';
+    const lostBoard = 'This board was moved or deleted. This link is no longer valid because the boards have changed.';
+    const run = await openProject(binary, 'Links', async (r) => {
+      const { page, board } = r;
+      r.harbour = await addCard(page, board.id, board.columns[0].id, 'Harbour', 'First line.\nThe tide came in at noon.\nThird line.');
+      const made = await ok(page, 'create_timeline', { name: 'Years' });
+      r.timeline = made.project.boards.find((b) => b.kind === 'timeline');
+      for (const title of ['Arrival', 'Departure']) await ok(page, 'create_card_on_timeline', { board: r.timeline.id, title });
+      r.arrival = (await project(page)).cards.find((c) => c.title === 'Arrival').id;
+      const conversation = await ok(page, 'ensure_timeline_conversation', {
+        boardId: r.timeline.id,
+        issues: [{ message: 'Arrival comes after Departure.', cardIds: [r.arrival, 'a-card-long-gone'] }],
+      });
+      await ok(page, 'append_conversation_message', {
+        conversationId: conversation.id,
+        message: { role: 'assistant', content: `See [the harbour](norvi://card/${r.harbour}?line=2), [a lost card](norvi://card/a-card-long-gone) and [a lost board](norvi://board/a-board-long-gone).` },
+      });
+      r.selection = { kind: 'board', id: r.timeline.id };
+    }, { ai: true });
+    const { app, page, timeline, harbour, arrival } = run;
+    try {
+      const discuss = async () => {
+        await (await page.waitForSelector('[role="toolbar"][aria-label="Timeline"] button[aria-label="Discuss timeline"]', { timeout: 30000 })).click();
+        return page.waitForSelector('section[aria-label="Timeline issue report"]', { timeout: 30000 });
+      };
+      const report = await discuss();
+      const shown = await report.evaluate((e) => e.textContent);
+      for (const text of ['Timeline issue report', 'Open Timeline Years', 'Arrival comes after Departure.', 'Open card Arrival', 'Card unavailable'])
+        assert.ok(shown.includes(text), `the report shows "${text}": ${shown}`);
+      await page.screenshot({ path: join(artifacts, 'new-author-chronology-report.png') });
+
+      // Links to a card and a board that are gone: the notice, until dismissed.
+      const notice = () => page.$eval('[data-stale-link]', (e) => e.textContent).catch(() => null);
+      await (await page.waitForSelector('a[href="norvi://card/a-card-long-gone"]')).click();
+      await waitFor(async () => (await notice()) === lost, 'the notice of a gone card');
+      await page.screenshot({ path: join(artifacts, 'new-author-stale-link.png') });
+      await (await page.waitForSelector('[role="status"][aria-label="Link no longer valid"] ::-p-text(Dismiss)')).click();
+      await waitFor(async () => (await notice()) === null, 'the notice dismissed');
+      await (await page.waitForSelector('a[href="norvi://board/a-board-long-gone"]')).click();
+      await waitFor(async () => (await notice()) === lostBoard, 'the notice of a gone board');
+
+      // A link to a line: the card's window shows it with that line's words selected, and the notice goes.
+      await (await page.waitForSelector(`a[href="norvi://card/${harbour}?line=2"]`)).click();
+      const cardWindow = await appPage(app.browser, `?cardWindow=${harbour}`);
+      await cardWindow.waitForSelector(`[data-card-editor="${harbour}"] .ProseMirror`, { timeout: 30000 });
+      await waitFor(() => cardWindow.evaluate(() => window.getSelection()?.toString() === 'The tide came in at noon.'), 'the line selected in the card window', 15000);
+      await cardWindow.screenshot({ path: join(artifacts, 'new-author-card-at-line.png') });
+      await page.bringToFront();
+      await waitFor(async () => (await notice()) === null, 'the notice cleared by a link that works');
+
+      // The report's card opens on its Timeline; the report's Timeline opens too.
+      await (await page.waitForSelector('section[aria-label="Timeline issue report"] ::-p-text(Open card Arrival)')).click();
+      await page.waitForSelector(`section[data-workspace-view="timeline"] aside[data-timeline-panel][aria-label="Arrival"]`, { timeout: 30000 });
+      await page.screenshot({ path: join(artifacts, 'new-author-chronology-card.png') });
+      await discuss();
+      await (await page.waitForSelector('section[aria-label="Timeline issue report"] ::-p-text(Open Timeline Years)')).click();
+      await page.waitForSelector(`section[data-workspace-view="timeline"][aria-label="Years timeline"]`, { timeout: 30000 });
+      assert.equal(arrival.length > 0 && timeline.id.length > 0, true);
+    } finally {
+      await closeProject(run);
+    }
+  });
+}
