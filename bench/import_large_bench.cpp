@@ -8,6 +8,8 @@
 // command (`get_app_preferences`, dispatched every 50 ms from another thread) waited for its
 // answer.
 //   build/bench/norvi_import_large_bench [docx|mht]
+// With a folder after the kind it only writes the source there and prints its path (for
+// bench/ui/import_answer.mjs, which imports it through the real page).
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -150,6 +152,11 @@ void report(const char* what, const Step& step) {
 int main(int argc, char** argv) {
   const std::string kind = argc > 1 ? argv[1] : "docx";
   if (kind != "docx" && kind != "mht") bench::fail("the source kind", "docx or mht");
+  if (argc > 2) {
+    const fs::path folder = argv[2];
+    std::printf("%s\n", (kind == "docx" ? make_docx(folder) : make_mht(folder)).c_str());
+    return 0;
+  }
   std::string pattern = (fs::temp_directory_path() / "norvi-import-large-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) bench::fail("the scratch folder", "mkdtemp failed");
   const fs::path scratch = pattern;
