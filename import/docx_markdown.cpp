@@ -13,6 +13,7 @@
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
 #include "import/import_budget.hpp"
+#include "import/markdown_text.hpp"
 
 namespace norvi::import {
 
@@ -21,6 +22,9 @@ namespace {
 using model::trim_white_space;
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+
+// What a citation's or source's text follows: the "[@tag]: " of its definition.
+constexpr std::string_view kDefinitionStart = "[@tag]: ";
 
 std::string lowered(std::string_view text) {
   std::string out;
@@ -126,11 +130,16 @@ void convert_run(const XmlElement& run, const std::optional<std::string>& hyperl
                  std::string& text, std::string& markdown) {
   std::string run_text;
   std::string run_markdown;
+  const RunMarkers markers = run_markers(run);
+  // A run between marks follows its opening mark; any other follows the paragraph so far.
+  const bool marked = markers.struck || markers.bold || markers.italic;
   for (const XmlElement& child : run.children) {
     const std::string& name = child.name;
     if (name == "t") {
       run_text += child.text;
-      run_markdown += escape_docx_text(child.text);
+      run_markdown += markdown_text(child.text, !run_markdown.empty() ? std::string_view(run_markdown)
+                                                : marked             ? std::string_view("*")
+                                                                     : std::string_view(markdown));
     } else if (name == "tab") {
       run_text += '\t';
       run_markdown += '\t';
@@ -158,10 +167,9 @@ void convert_run(const XmlElement& run, const std::optional<std::string>& hyperl
     return;
   }
   if (!run_markdown.starts_with("<img ")) {
-    const RunMarkers markers = run_markers(run);
-    if (markers.struck) run_markdown = wrap("~~", run_markdown, "~~");
-    if (markers.bold) run_markdown = wrap("**", run_markdown, "**");
-    if (markers.italic) run_markdown = wrap("*", run_markdown, "*");
+    if (markers.struck) run_markdown = wrap_inline_marks("~~", run_markdown);
+    if (markers.bold) run_markdown = wrap_inline_marks("**", run_markdown);
+    if (markers.italic) run_markdown = wrap_inline_marks("*", run_markdown);
     if (markers.underline) run_markdown = wrap("<u>", run_markdown, "</u>");
     if (markers.superscript) run_markdown = wrap("<sup>", run_markdown, "</sup>");
     if (markers.subscript) run_markdown = wrap("<sub>", run_markdown, "</sub>");
@@ -204,7 +212,7 @@ void convert_citation(const XmlElement& control, DocxContext& context, std::stri
   for (const std::string& piece : pieces) display += piece;
   display = std::string(trim_white_space(display));
   if (display.empty()) display = "Citation";
-  context.notes.citations.try_emplace(*tag, escape_tag_openers(display));
+  context.notes.citations.try_emplace(*tag, markdown_text(display, kDefinitionStart));
   const std::string reference = fmt::format("[@{}]", *tag);
   text += reference;
   markdown += reference;
@@ -257,26 +265,6 @@ std::optional<std::uint32_t> parse_docx_number(std::string_view text) {
     if (value > 0xFFFFFFFFu) return std::nullopt;
   }
   return static_cast<std::uint32_t>(value);
-}
-
-std::string escape_docx_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\' || c == '*' || c == '_' || c == '[' || c == ']' || c == '<') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-std::string escape_tag_openers(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '<') out += '\\';
-    out += c;
-  }
-  return out;
 }
 
 std::optional<std::string> docx_image_to_markdown(const XmlElement& picture, DocxContext& context) {
@@ -408,12 +396,12 @@ DocxParagraph docx_paragraph_to_markdown(const XmlElement& paragraph, DocxContex
     return result;
   }
   if (has("subtitle")) {
-    result.markdown = "## " + content;
+    result.markdown = markdown_heading(2, content);
     return result;
   }
   for (int n = 1; n <= 6; ++n) {
     if (has(fmt::format("heading{}", n))) {
-      result.markdown = fmt::format("{} {}", std::string(static_cast<std::size_t>(n), '#'), content);
+      result.markdown = markdown_heading(n, content);
       return result;
     }
   }
@@ -507,7 +495,7 @@ std::map<std::string, std::string> read_docx_sources(const XmlElement& part) {
     std::string reference = fmt::format("{}", fmt::join(parts, ". "));
     if (reference.empty()) continue;
     if (!reference.ends_with('.')) reference += '.';
-    sources.insert_or_assign(tag, escape_tag_openers(reference));
+    sources.insert_or_assign(tag, markdown_text(reference, kDefinitionStart));
   }
   return sources;
 }

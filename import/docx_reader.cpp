@@ -80,13 +80,30 @@ bool is_source_part(std::string_view name) {
          name.find("_rels") == std::string_view::npos;
 }
 
+// A paragraph's Markdown inside a table cell: its lines joined by "<br>", and every "|" that its
+// text has not escaped already (a link's address) escaped, so that none ends the cell.
+std::string table_cell_markdown(std::string_view markdown) {
+  std::string out;
+  std::size_t backslashes = 0;
+  for (const char c : markdown) {
+    if (c == '\n') {
+      out += "<br>";
+    } else {
+      if (c == '|' && backslashes % 2 == 0) out += '\\';
+      out += c;
+    }
+    backslashes = c == '\\' ? backslashes + 1 : 0;
+  }
+  return out;
+}
+
 std::string cell_text(const XmlElement& cell, DocxContext& context) {
   std::string joined;
   bool first = true;
   for (const XmlElement* paragraph : children_named(cell, "p")) {
     DocxParagraph converted = docx_paragraph_to_markdown(*paragraph, context);
     if (converted.markdown.empty()) continue;
-    std::string piece = base::replace_all(base::replace_all(std::move(converted.markdown), "\n", "<br>"), "|", "\\|");
+    std::string piece = table_cell_markdown(converted.markdown);
     if (!first) joined += "<br>";
     joined += model::trim_white_space(piece);
     first = false;

@@ -12,6 +12,7 @@
 #include "core/base/utf8.hpp"
 #include "core/model/project_folder.hpp"
 #include "core/model/text_rules.hpp"
+#include "import/markdown_text.hpp"
 #include "import/xhtml_tree.hpp"
 #include "platform/files.hpp"
 
@@ -188,6 +189,20 @@ void convert_list(const XhtmlElement& element, std::string& out, Context& contex
   out += '\n';
 }
 
+// An address as a link's destination: white space and the characters that would end it early
+// percent-encoded.
+std::string link_destination(std::string_view href) {
+  std::string out;
+  for (const char c : model::trim_white_space(href)) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '<' || c == '>') {
+      out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void convert_link(const XhtmlElement& element, std::string& out, Context& context) {
   const std::string href = attribute(element, "href");
   if (std::optional<std::string> id = note_reference_id(element)) {
@@ -201,10 +216,11 @@ void convert_link(const XhtmlElement& element, std::string& out, Context& contex
   }
   // A note's way back to its reference points into the page it came from, not into the card.
   if (context.in_note && attribute(element, "role").find("doc-backlink") != std::string::npos) return;
-  std::string text;
+  if (href.empty()) return convert(element.children, out, context, true);
+  std::string text = "[";
   convert(element.children, text, context, true);
-  const std::string_view trimmed = model::trim_white_space(text);
-  out += href.empty() ? std::string(trimmed) : fmt::format("[{}]({})", trimmed, href);
+  const std::string_view trimmed = model::trim_white_space(std::string_view(text).substr(1));
+  out += fmt::format("[{}]({})", trimmed, link_destination(href));
 }
 
 void convert_element(const XhtmlElement& element, std::string& out, Context& context, bool inline_mode) {
@@ -227,8 +243,12 @@ void convert_element(const XhtmlElement& element, std::string& out, Context& con
   }
   if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
     block_separator(out);
-    out += std::string(static_cast<std::size_t>(name[1] - '0'), '#') + " ";
-    convert(element.children, out, context, true);
+    const std::string marks(static_cast<std::size_t>(name[1] - '0'), '#');
+    std::string text = marks + " ";
+    convert(element.children, text, context, true);
+    // A line break inside a heading would end it: the heading is one line.
+    text = base::replace_all(std::string(model::trim_white_space(std::string_view(text).substr(marks.size() + 1))), "\n", " ");
+    if (!text.empty()) out += markdown_heading(name[1] - '0', text);
     out += "\n\n";
   } else if (name == "p" || name == "blockquote") {
     if (inline_mode) return convert(element.children, out, context, true);
@@ -246,9 +266,9 @@ void convert_element(const XhtmlElement& element, std::string& out, Context& con
     out += "\n\n---\n\n";
   } else if (name == "em" || name == "i" || name == "strong" || name == "b") {
     const std::string_view mark = name == "em" || name == "i" ? "*" : "**";
-    out += mark;
-    convert(element.children, out, context, true);
-    out += mark;
+    std::string inner(mark);
+    convert(element.children, inner, context, true);
+    out += wrap_inline_marks(mark, std::string_view(inner).substr(mark.size()));
   } else if (name == "span" || name == "abbr" || name == "cite" || name == "time" || name == "small" ||
              name == "sup" || name == "sub" || name == "q") {
     convert(element.children, out, context, true);
@@ -276,7 +296,7 @@ void convert(const std::vector<XhtmlElement>& nodes, std::string& out, Context& 
     if (!node.name.empty()) {
       convert_element(node, out, context, inline_mode);
     } else if (!is_all_space(node.text)) {
-      out += base::replace_all(squeeze_whitespace(node.text), "<", "\\<");
+      append_markdown_text(out, squeeze_whitespace(node.text));
     } else if (node.text.find('\n') == std::string::npos && inline_mode && !out.empty() && !ends_with_space(out)) {
       out += ' ';
     }

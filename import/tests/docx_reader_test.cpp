@@ -70,7 +70,7 @@ TEST_F(DocxReader, ParagraphsBecomeTheirBlockForms) {
        "<w:p><w:pPr><w:ind w:left=\"359\" w:start=\"0\"/></w:pPr><w:r><w:t>out</w:t></w:r></w:p>"
        "<w:p><w:pPr><w:ind w:start=\"+360\"/></w:pPr><w:r><w:t>start</w:t></w:r></w:p>",
        {"> in", "out", "> start"}},
-      {paragraph("  trailing  "), {"  trailing"}},
+      {paragraph("  trailing  "), {"trailing"}},
       {"<w:p><w:r><w:tab/><w:br/></w:r></w:p><w:p/>" + paragraph("kept"), {"kept"}},
   };
   for (const auto& c : cases) EXPECT_EQ(markdown_of(c.body), c.markdown) << c.body;
@@ -99,7 +99,7 @@ TEST_F(DocxReader, RunsCarryTheirMarkersEscapesLinksAndReferences) {
       {run("<w:u w:val=\"single\"/><w:vertAlign w:val=\"Superscript\"/>", "u") + run("<w:u w:val=\"none\"/>", "n") +
            run("<w:u w:val=\"NONE\"/><w:vertAlign w:val=\"baseline\"/>", "N") + run("<w:vertAlign w:val=\"subscript\"/>", "2"),
        "<sup><u>u</u></sup>n<u>N</u><sub>2</sub>", "unN2"},
-      {run("", "a*b_c[d]e\\f&lt;g&gt;#"), "a\\*b\\_c\\[d\\]e\\\\f\\<g>#", "a*b_c[d]e\\f<g>#"},
+      {run("", "a*b_c[d]e\\f&lt;g&gt;#"), "a\\*b_c\\[d\\]e\\f\\<g>#", "a*b_c[d]e\\f<g>#"},
       {"<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteReference w:id=\"3\"/></w:r>"
        "<w:r><w:endnoteReference w:id=\"2\"/></w:r><w:r><w:footnoteReference/></w:r>",
        "[^3][^e2][^1]", "[^3][^e2][^1]"},

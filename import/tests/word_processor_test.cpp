@@ -58,7 +58,7 @@ TEST_F(WordProcessorDocument, ItsChaptersAndPictureLandAsCardsAndOneUndoTakesThe
                                           "\\[\\^[0-9]+\\]: A note on the night\\."))
       << shown;
   EXPECT_EQ(cards[1].body,
-            "Rows of 2 \\* 3 \\[cells\\] \\<kept>.\n\n"
+            "Rows of 2 * 3 \\[cells\\] \\<kept>.\n\n"
             "| Name | Value |\n| --- | --- |\n| a\\|b | 1 |")
       << shown;
   ASSERT_EQ(plan->assets.size(), 1u);
@@ -97,7 +97,7 @@ TEST_F(WordProcessorDocument, APageWrittenByPandocLandsWithItsPicture) {
   EXPECT_THAT(columns[1].cards[1].body, HasSubstr("Mara watched the *ships* turn toward the **evening** wind.[^fn1]"));
   EXPECT_THAT(columns[1].cards[1].body, HasSubstr("![The lighthouse](attachments/lighthouse.png)"));
   EXPECT_THAT(columns[1].cards[1].body, HasSubstr("- rope\n- lantern"));
-  EXPECT_THAT(columns[1].cards[2].body, HasSubstr("the water was \\< calm > than before."));
+  EXPECT_THAT(columns[1].cards[2].body, HasSubstr("the water was < calm > than before."));
   ASSERT_EQ(plan->assets.size(), 1u);
 
   const fs::path root = create();
