@@ -133,7 +133,7 @@ TEST(XhtmlMarkdown, PagesBecomeCardMarkdown) {
        {"a footnote reference could not be converted to [^id]"}},
       {"<nav><ol><li>toc</li></ol></nav><script>x()</script><p>kept</p>", "kept",
        {"navigation markup was kept out of the card body"}},
-      {"<p>&lt;script&gt;alert(1)&lt;/script&gt; * _x_</p>", "\\<script>alert(1)\\</script> * _x_", {}},
+      {"<p>&lt;script&gt;alert(1)&lt;/script&gt; * _x_</p>", "\\<script>alert(1)\\</script> * \\_x\\_", {}},
       {"<p>a</p>\n\n\n\n\n<p>b</p><br/><br/><br/><br/><p>c</p>", "a\n\nb\n\n\nc", {}},
       {"<img src=\"data:image/png;base64," + png + "\" alt=\"A\"/><img src=\"data:image/png;base64," + png + "\"/>"
        "<img src=\"data:image/png," + png + "\"/><img src=\"data:text/html;base64," + png + "\"/><img src=''/>",
