@@ -419,6 +419,55 @@ void gather_notes(std::vector<XhtmlElement>& part, const XhtmlElement& whole) {
   }
 }
 
+namespace {
+
+bool is_heading_name(std::string_view name) {
+  return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
+}
+
+// The index path from `nodes` down to the opening heading; empty when there is none.
+bool leading_heading_path(const std::vector<XhtmlElement>& nodes, std::vector<std::size_t>& path) {
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const XhtmlElement& node = nodes[i];
+    if (node.name.empty()) {
+      if (!is_all_space(node.text)) return false;
+      continue;
+    }
+    if (is_heading_name(node.name)) {
+      path.push_back(i);
+      return true;
+    }
+    if (node.name == "img" || node.name == "hr" || node.name == "table") return false;
+    path.push_back(i);
+    if (leading_heading_path(node.children, path)) return true;
+    path.pop_back();
+    if (!is_all_space(element_text_content(node)) || !descendants_named(node, "img").empty()) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+const XhtmlElement* leading_heading(const std::vector<XhtmlElement>& nodes) {
+  std::vector<std::size_t> path;
+  if (!leading_heading_path(nodes, path)) return nullptr;
+  const std::vector<XhtmlElement>* level = &nodes;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) level = &(*level)[path[i]].children;
+  return &(*level)[path.back()];
+}
+
+bool drop_title_heading(std::vector<XhtmlElement>& nodes, std::string_view title) {
+  std::vector<std::size_t> path;
+  if (!leading_heading_path(nodes, path)) return false;
+  std::vector<XhtmlElement>* level = &nodes;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) level = &(*level)[path[i]].children;
+  if (model::collapse_white_space(element_text_content((*level)[path.back()])) != model::collapse_white_space(title)) {
+    return false;
+  }
+  level->erase(level->begin() + static_cast<std::ptrdiff_t>(path.back()));
+  return true;
+}
+
 std::string squeeze_whitespace(std::string_view text) {
   const std::string words = model::collapse_white_space(text);
   if (words.empty()) return text.empty() ? std::string() : std::string(" ");

@@ -80,6 +80,13 @@ std::optional<std::string> note_reference_id(const XhtmlElement& element);
 // them, and rid of the notes that only other parts refer to.
 void gather_notes(std::vector<XhtmlElement>& part, const XhtmlElement& whole);
 
+// The heading that opens these nodes (the first element that holds text, however deep, when it
+// is "h1" to "h6"); none when text, a picture or another block comes first.
+const XhtmlElement* leading_heading(const std::vector<XhtmlElement>& nodes);
+// Takes the opening heading out of the nodes when its text (white space collapsed) is the card's
+// title, so that the title is not written twice; answers whether it did.
+bool drop_title_heading(std::vector<XhtmlElement>& nodes, std::string_view title);
+
 // Every run of white space as one space; nothing trimmed.
 std::string squeeze_whitespace(std::string_view text);
 

@@ -130,8 +130,9 @@ TEST_F(WordProcessorDocument, AnEpubWrittenByPandocLandsWithItsChaptersAndPictur
   for (const records::ImportColumn& column : plan->boards.at(0).columns) {
     for (const records::ImportCard& card : column.cards) titles.push_back(column.name + ": " + card.title);
   }
-  EXPECT_EQ(titles, (std::vector<std::string>{"Frontmatter: Cover", "Frontmatter: Dedication", "Story: The Harbour",
-                                              "Story: The Voyage"}))
+  // The title page is in the book's reading order though its contents name it not: it is read too.
+  EXPECT_EQ(titles, (std::vector<std::string>{"Frontmatter: Cover", "Frontmatter: The Harbour", "Frontmatter: Dedication",
+                                              "Story: The Harbour", "Story: The Voyage"}))
       << shown;
   EXPECT_EQ(plan->boards[0].columns[0].cards[0].body, "Title: The Harbour\nAuthor: Mara Lind");
   EXPECT_THAT(plan->boards[0].columns[1].cards[0].body,
@@ -141,7 +142,7 @@ TEST_F(WordProcessorDocument, AnEpubWrittenByPandocLandsWithItsChaptersAndPictur
 
   const fs::path root = create();
   ASSERT_EQ(workspace::testing::outcome(apply_import_file(*workspace_, "main", *plan, std::nullopt, std::nullopt)), "ok");
-  EXPECT_EQ(on_disk(root).cards.size(), 4u);
+  EXPECT_EQ(on_disk(root).cards.size(), 5u);
   EXPECT_TRUE(fs::exists(root / "attachments" / "file0.png"));
   ASSERT_EQ(workspace::testing::outcome(workspace_->undo_project("main")), "ok");
   EXPECT_TRUE(on_disk(root).cards.empty());
