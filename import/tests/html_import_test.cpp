@@ -232,7 +232,8 @@ TEST(HtmlImport, AFolderOfPagesMakesOneCardAPageIndexFirst) {
   const fs::path root = folder.path() / "My Novel";
   write(root / "chapter1.html", "<p>one</p>");
   write(root / "Chapter2.HTML",
-        "<html><head><title>The Voyage</title></head><body><p>two <img src='cover.jpg'/></p></body></html>");
+        "<html><head><title>The Voyage</title></head><body><h1>The  Voyage</h1><p>two <img src='cover.jpg'/></p></body></html>");
+  write(root / "chapter3.html", "<body><div><h2>Landfall</h2><p>three</p></div></body>");
   write(root / "Index.htm", "<p>index</p>");
   write(root / "nav.xhtml", "<p>nav</p>");
   write(root / "cover.jpg", "JPG");
@@ -246,8 +247,10 @@ TEST(HtmlImport, AFolderOfPagesMakesOneCardAPageIndexFirst) {
   for (const records::ImportColumn& column : plan->boards[0].columns) {
     for (const records::ImportCard& card : column.cards) titles.push_back(column.name + ": " + card.title);
   }
-  EXPECT_EQ(titles, (std::vector<std::string>{"Story: The Voyage", "Story: chapter1", "Backmatter: Index"}));
+  // A page's heading that names its card is its title, not the start of its body.
+  EXPECT_EQ(titles, (std::vector<std::string>{"Story: The Voyage", "Story: chapter1", "Story: Landfall", "Backmatter: Index"}));
   EXPECT_EQ(plan->boards[0].columns[0].cards[0].body, "two ![](attachments/cover.jpg)");
+  EXPECT_EQ(plan->boards[0].columns[0].cards[2].body, "three");
   ASSERT_EQ(plan->skipped.size(), 1u);
   EXPECT_EQ(plan->skipped[0].path, (root / "bad.html").string());
   EXPECT_EQ(plan->skipped[0].reason, "stream did not contain valid UTF-8");
