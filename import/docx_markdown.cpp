@@ -267,6 +267,18 @@ std::optional<std::uint32_t> parse_docx_number(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
+namespace {
+
+// A use of a stored picture, at the width the document shows it when it gives one.
+std::string picture_markdown(const std::string& path, const XmlElement& picture) {
+  if (const std::optional<std::uint64_t> width = picture_width(picture)) {
+    return fmt::format("<img src=\"{}\" width=\"{}\" alt=\"\">", path, *width);
+  }
+  return fmt::format("![]({})", path);
+}
+
+}  // namespace
+
 std::optional<std::string> docx_image_to_markdown(const XmlElement& picture, DocxContext& context) {
   const XmlElement* blip = first_descendant_named(picture, "blip");
   if (blip == nullptr) return std::nullopt;
@@ -283,8 +295,18 @@ std::optional<std::string> docx_image_to_markdown(const XmlElement& picture, Doc
   Result<std::string> encoded = context.media.read(media_name);
   if (!encoded) return std::nullopt;
 
-  ++context.image_counter;
   const std::string extension = media_extension(media_name);
+  const std::size_t hash = std::hash<std::string>{}(*encoded);
+  std::optional<std::string> stored;
+  for (const std::size_t index : context.stored_pictures[hash]) {
+    const ImportAsset& asset = context.assets[index];
+    if (asset.content_base64 == *encoded && asset.file_name.ends_with("." + extension)) stored = asset.file_name;
+  }
+  if (stored) {
+    release_import_memory(encoded->size());
+    return picture_markdown("attachments/" + *stored, picture);
+  }
+  ++context.image_counter;
   std::string file_name = fmt::format("import-image-{:03}.{}", context.image_counter, extension);
   if (context.taken_names != nullptr) {
     for (int copy = 2; context.taken_names->contains(file_name); ++copy) {
@@ -292,19 +314,16 @@ std::optional<std::string> docx_image_to_markdown(const XmlElement& picture, Doc
     }
     context.taken_names->insert(file_name);
   }
-  // Every reference makes a copy of its picture: the text read for it (charged as it was read)
-  // becomes that copy.
+  // The first use of a picture stores it: the text read for it (charged as it was read) becomes
+  // its one copy.
   const bool charged = charge_import_memory(file_name.size());
   if (!charged) {
     release_import_memory(encoded->size());
     return std::nullopt;
   }
+  context.stored_pictures[hash].push_back(context.assets.size());
   context.assets.push_back({file_name, std::move(*encoded)});
-  const std::string path = "attachments/" + file_name;
-  if (const std::optional<std::uint64_t> width = picture_width(picture)) {
-    return fmt::format("<img src=\"{}\" width=\"{}\" alt=\"\">", path, *width);
-  }
-  return fmt::format("![]({})", path);
+  return picture_markdown("attachments/" + file_name, picture);
 }
 
 void docx_run_to_markdown(const XmlElement& element, const std::optional<std::string>& hyperlink,

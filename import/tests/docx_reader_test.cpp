@@ -167,10 +167,11 @@ TEST_F(DocxReader, PicturesBecomeNumberedAssetsWithTheirWidths) {
             "<img src=\"attachments/import-image-001.png\" width=\"96\" alt=\"\">"
             "![](attachments/import-image-002.png)<img src=\"attachments/import-image-003.JPEG\" width=\"1\" alt=\"\">");
   EXPECT_EQ(document.paragraphs[0].text, "   ");
-  EXPECT_EQ(document.paragraphs[1].markdown, "![](attachments/import-image-004.png)");
+  // A picture shown again points to the one stored copy.
+  EXPECT_EQ(document.paragraphs[1].markdown, "![](attachments/import-image-001.png)");
   EXPECT_EQ(document.paragraphs[1].text, " ");
-  EXPECT_EQ(document.paragraphs[2].markdown, "<img src=\"attachments/import-image-005.png\" width=\"1\" alt=\"\">");
-  ASSERT_EQ(document.assets.size(), 5u);
+  EXPECT_EQ(document.paragraphs[2].markdown, "<img src=\"attachments/import-image-001.png\" width=\"1\" alt=\"\">");
+  ASSERT_EQ(document.assets.size(), 3u);
   EXPECT_EQ(document.assets[0], (ImportAsset{"import-image-001.png", "UE5HIQ=="}));
   EXPECT_EQ(document.assets[1], (ImportAsset{"import-image-002.png", "cmF3"}));
   EXPECT_EQ(document.assets[2].file_name, "import-image-003.JPEG");
