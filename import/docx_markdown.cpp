@@ -126,6 +126,58 @@ std::string wrap(std::string_view before, const std::string& inner, std::string_
   return out;
 }
 
+// Of an "AlternateContent" element, the branch to read: its first choice, else its fallback.
+const XmlElement* alternate_branch(const XmlElement& alternate) {
+  for (const std::string_view name : {"choice", "fallback"}) {
+    const std::vector<const XmlElement*> branches = children_named(alternate, name);
+    if (!branches.empty()) return branches.front();
+  }
+  return nullptr;
+}
+
+// The paragraphs of the text boxes below `element`, in document order; a box inside one of them
+// is left to its own paragraph, which reads it.
+void collect_box_paragraphs(const XmlElement& element, bool in_box, std::vector<const XmlElement*>& out) {
+  for (const XmlElement& child : element.children) {
+    if (in_box && child.name == "p") {
+      out.push_back(&child);
+    } else if (child.name == "alternatecontent") {
+      if (const XmlElement* branch = alternate_branch(child)) collect_box_paragraphs(*branch, in_box, out);
+    } else {
+      collect_box_paragraphs(child, in_box || child.name == "txbxcontent", out);
+    }
+  }
+}
+
+// What runs inside a line are written after: text that opens no block.
+constexpr std::string_view kInsideLine = "text ";
+
+// A drawing or VML shape: its picture, then the text of its text boxes in place, each box
+// paragraph's runs one space after what precedes them.
+void convert_drawing(const XmlElement& drawing, DocxContext& context, std::string& text, std::string& markdown) {
+  if (std::optional<std::string> image = docx_image_to_markdown(drawing, context)) {
+    text += ' ';
+    markdown += *image;
+  }
+  std::vector<const XmlElement*> paragraphs;
+  collect_box_paragraphs(drawing, false, paragraphs);
+  for (const XmlElement* paragraph : paragraphs) {
+    // Written first, the box's text is escaped as at a line's start; later, as inside a line.
+    const std::string_view seed = is_blank(markdown) ? std::string_view() : kInsideLine;
+    std::string box_text;
+    std::string box_markdown(seed);
+    docx_run_to_markdown(*paragraph, std::nullopt, context, box_text, box_markdown);
+    const std::string_view written = trim_white_space(std::string_view(box_markdown).substr(seed.size()));
+    if (written.empty()) continue;
+    if (!markdown.empty()) {
+      text += ' ';
+      markdown += ' ';
+    }
+    text += box_text;
+    markdown += base::replace_all(std::string(written), "\n", " ");
+  }
+}
+
 void convert_run(const XmlElement& run, const std::optional<std::string>& hyperlink, DocxContext& context,
                  std::string& text, std::string& markdown) {
   std::string run_text;
@@ -133,9 +185,14 @@ void convert_run(const XmlElement& run, const std::optional<std::string>& hyperl
   const RunMarkers markers = run_markers(run);
   // A run between marks follows its opening mark; any other follows the paragraph so far.
   const bool marked = markers.struck || markers.bold || markers.italic;
-  for (const XmlElement& child : run.children) {
+  const std::function<void(const XmlElement&)> take = [&](const XmlElement& child) {
     const std::string& name = child.name;
-    if (name == "t") {
+    if (name == "alternatecontent") {
+      // The same content twice, for readers of two versions: one branch only.
+      if (const XmlElement* branch = alternate_branch(child)) {
+        for (const XmlElement& inner : branch->children) take(inner);
+      }
+    } else if (name == "t") {
       run_text += child.text;
       run_markdown += markdown_text(child.text, !run_markdown.empty() ? std::string_view(run_markdown)
                                                 : marked             ? std::string_view("*")
@@ -149,17 +206,15 @@ void convert_run(const XmlElement& run, const std::optional<std::string>& hyperl
         run_markdown += '\n';
       }
     } else if (name == "drawing" || name == "pict") {
-      if (std::optional<std::string> image = docx_image_to_markdown(child, context)) {
-        run_text += ' ';
-        run_markdown += *image;
-      }
+      convert_drawing(child, context, run_text, run_markdown);
     } else if (name == "footnotereference" || name == "endnotereference") {
       const std::string reference = fmt::format("[^{}{}]", name == "endnotereference" ? "e" : "",
                                                 attribute_value(child, "id").value_or("1"));
       run_text += reference;
       run_markdown += reference;
     }
-  }
+  };
+  for (const XmlElement& child : run.children) take(child);
   if (run_text.empty() && run_markdown.empty()) return;
   if (run_markdown.starts_with("[^") || run_markdown.starts_with("[@")) {
     text += run_text;
@@ -335,9 +390,12 @@ void docx_run_to_markdown(const XmlElement& element, const std::optional<std::st
   }
   if (name == "ppr") return;
   if (name == "drawing" || name == "pict") {
-    if (std::optional<std::string> image = docx_image_to_markdown(element, context)) {
-      text += ' ';
-      markdown += *image;
+    convert_drawing(element, context, text, markdown);
+    return;
+  }
+  if (name == "alternatecontent") {
+    if (const XmlElement* branch = alternate_branch(element)) {
+      for (const XmlElement& child : branch->children) docx_run_to_markdown(child, hyperlink, context, text, markdown);
     }
     return;
   }

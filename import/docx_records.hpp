@@ -52,6 +52,7 @@ struct DocxDocument {
   std::vector<DocxParagraph> paragraphs;
   std::vector<ImportAsset> assets;
   DocxNotes notes;
+  std::vector<std::string> warnings;  // what the document holds that the cards do not
 };
 
 // Shared by every paragraph and table cell of one document.

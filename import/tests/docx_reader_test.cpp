@@ -177,6 +177,31 @@ TEST_F(DocxReader, PicturesBecomeNumberedAssetsWithTheirWidths) {
   EXPECT_EQ(document.assets[2].file_name, "import-image-003.JPEG");
 }
 
+// A text box (in a drawing, or in both branches of alternate content, of which one is read) is
+// text in place; a content control's paragraphs are paragraphs; comments are named in warnings.
+TEST_F(DocxReader, TextBoxesContentControlsAndCommentsKeepTheirWords) {
+  const std::string box = "<w:txbxContent>" + paragraph("Boxed words") + paragraph("second box line") + "</w:txbxContent>";
+  const std::string body =
+      "<w:p><w:r><w:t xml:space=\"preserve\">Before </w:t></w:r><w:r><mc:AlternateContent xmlns:mc=\"mc\">"
+      "<mc:Choice Requires=\"wps\"><w:drawing><wp:anchor xmlns:wp=\"wp\"><a:graphic xmlns:a=\"a\"><a:graphicData>"
+      "<wps:wsp xmlns:wps=\"wps\"><wps:txbx>" + box + "</wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor>"
+      "</w:drawing></mc:Choice><mc:Fallback><w:pict><v:shape xmlns:v=\"v\"><v:textbox>" + box +
+      "</v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>"
+      "<w:r><w:t xml:space=\"preserve\"> after.</w:t></w:r></w:p>"
+      "<w:p><w:r><w:pict><v:shape xmlns:v=\"v\"><v:textbox><w:txbxContent>" + paragraph("# hash") +
+      "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>"
+      "<w:sdt><w:sdtPr/><w:sdtContent>" + paragraph("Inside a control") + "</w:sdtContent></w:sdt>";
+  const std::string comments =
+      R"(<w:comments xmlns:w="w"><w:comment w:id="0" w:author="Ann"><w:p><w:r><w:t>Check  this</w:t></w:r></w:p></w:comment>)"
+      R"(<w:comment w:id="1"><w:p><w:r><w:t>Anonymous</w:t></w:r></w:p></w:comment></w:comments>)";
+  const DocxDocument document = read(body, {{"word/comments.xml", comments}});
+  std::vector<std::string> markdown;
+  for (const DocxParagraph& p : document.paragraphs) markdown.push_back(p.markdown);
+  EXPECT_EQ(markdown, (std::vector<std::string>{"Before  Boxed words second box line after.", "\\# hash", "Inside a control"}));
+  EXPECT_EQ(document.warnings, (std::vector<std::string>{"a comment by Ann was not imported: \"Check this\"",
+                                                         "a comment was not imported: \"Anonymous\""}));
+}
+
 TEST_F(DocxReader, NotesAndSourcesAreReadIntoTheirTexts) {
   const std::string footnotes =
       R"(<w:footnotes xmlns:w="w"><w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:t>sep</w:t></w:r></w:p></w:footnote>)"
