@@ -197,7 +197,7 @@ TEST_F(DocxReader, TextBoxesContentControlsAndCommentsKeepTheirWords) {
   const DocxDocument document = read(body, {{"word/comments.xml", comments}});
   std::vector<std::string> markdown;
   for (const DocxParagraph& p : document.paragraphs) markdown.push_back(p.markdown);
-  EXPECT_EQ(markdown, (std::vector<std::string>{"Before  Boxed words second box line after.", "\\# hash", "Inside a control"}));
+  EXPECT_EQ(markdown, (std::vector<std::string>{"Before Boxed words second box line after.", "\\# hash", "Inside a control"}));
   EXPECT_EQ(document.warnings, (std::vector<std::string>{"a comment by Ann was not imported: \"Check this\"",
                                                          "a comment was not imported: \"Anonymous\""}));
 }
