@@ -13,6 +13,7 @@
 #include "import/import_ops.hpp"
 #include "import/html_import.hpp"
 #include "import/importer.hpp"
+#include "import/tests/word_compare.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::import {
@@ -73,6 +74,18 @@ TEST_F(WordProcessorDocument, ItsChaptersAndPictureLandAsCardsAndOneUndoTakesThe
   ASSERT_EQ(workspace::testing::outcome(workspace_->undo_project("main")), "ok");
   EXPECT_TRUE(on_disk(root).cards.empty());
   EXPECT_FALSE(fs::exists(root / "attachments" / "import-image-001.png"));
+}
+
+// The words of a document a word processor wrote are the words of its cards, as pandoc reads them.
+TEST_F(WordProcessorDocument, ItsCardsHoldTheWordsPandocReads) {
+  if (!testing::has_pandoc()) GTEST_SKIP() << "pandoc is not installed";
+  const fs::path docx = convert_to_docx(fixture("two_chapters.fodt"), base_);
+  ASSERT_TRUE(fs::exists(docx));
+  for (const records::DocxSplitOption split : {records::DocxSplitOption::SingleCard, records::DocxSplitOption::Heading1}) {
+    Result<ImportPlan, ImportReadError> plan = ProjectImporter().read_import_plan(docx, records::ImportSourceKind::Docx, split);
+    ASSERT_TRUE(plan) << plan.message();
+    testing::expect_same_words(*plan, testing::pandoc_words(docx.string()));
+  }
 }
 
 TEST_F(WordProcessorDocument, APageWrittenByPandocLandsWithItsPicture) {
