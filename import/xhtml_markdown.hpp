@@ -6,8 +6,9 @@
 //
 // Pictures come only from the book's package, or from the page's own folder or the import's
 // folder (no absolute paths, no "..", no addresses of the network), and only when they are
-// images, so nothing else of the machine reaches "attachments/". A "<" in the page's text is escaped, so imported text never
-// opens markup in a card body.
+// images, so nothing else of the machine reaches "attachments/". The page's text is written
+// through import/markdown_text.hpp, so it reads back as the same characters and never opens
+// markup in a card body.
 
 #include <filesystem>
 #include <functional>
