@@ -297,7 +297,9 @@ void convert(const std::vector<XhtmlElement>& nodes, std::string& out, Context& 
       convert_element(node, out, context, inline_mode);
     } else if (!is_all_space(node.text)) {
       append_markdown_text(out, squeeze_whitespace(node.text));
-    } else if (node.text.find('\n') == std::string::npos && inline_mode && !out.empty() && !ends_with_space(out)) {
+    } else if (!out.empty() && !ends_with_space(out)) {
+      // White space after inline content parts its words from what follows, line break or not
+      // (after a block the output already ends in a line break).
       out += ' ';
     }
   }

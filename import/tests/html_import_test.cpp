@@ -124,8 +124,8 @@ TEST(XhtmlMarkdown, PagesBecomeCardMarkdown) {
       {"<body></body>", "", {}},
       {"<ol><li>a</li>x<li>b</li></ol><ul><li><b>c</b></li></ul>", "1. a\n2. b\n\n- **c**", {}},
       {"<p>a<br/>b</p><hr/><p>c</p>", "a\nb\n\n\n---\n\nc", {}},
-      {"<em>x</em> <em>y</em><p><em>x</em> <em>y</em></p>", "*x**y*\n\n*x* *y*", {}},
-      {"<table><tr><td>A</td>\n<td>B</td></tr></table>", "AB", {}},
+      {"<em>x</em> <em>y</em><p><em>x</em> <em>y</em></p>", "*x* *y*\n\n*x* *y*", {}},
+      {"<table><tr><td>A</td>\n<td>B</td></tr></table>", "A B", {}},
       {"<p><a href=''> x </a> <a href='c2.xhtml#s'>x</a> <a href='u'></a></p>", "x [x](c2.xhtml#s) [](u)", {}},
       {"<p>Said<sup><a epub:type='noteref' href='notes.xhtml#fn3'>3</a></sup> <a epub:type='noteref' href='#'>4</a></p>"
        "<aside epub:type='footnote' id='fn3'><p>A  note <a href='#r'>back</a></p></aside><aside role='doc-endnote'>x</aside>",

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/utf8.hpp"
 #include "core/records/import_plan.hpp"
@@ -63,18 +64,24 @@ inline void add_words(std::string_view text, Words& words, long count = 1) {
   if (!word.empty()) words[word] += count;
 }
 
-// Card Markdown as the reader sees it: rendered, the tags gone (a picture's text and a note's
-// number kept), the character references read.
+// Card Markdown as the reader sees it: rendered, the tags gone (a picture's text and the numbers
+// of numbered items kept), the character references read.
 inline std::string plain_text(std::string_view markdown) {
   const std::string html = publish::render_markdown_html(markdown);
   std::string out;
-  int notes = 0;
+  std::vector<int> lists;  // the items of each open list so far; -1 for a list without numbers
   for (std::size_t at = 0; at < html.size();) {
     if (html[at] == '<') {
       const std::size_t end = html.find('>', at);
       const std::string_view tag = std::string_view(html).substr(at, end - at);
-      // A note's number, which a plain reading writes before the note's text.
-      if (tag.starts_with("<li id=\"fn")) out += " " + std::to_string(++notes) + " ";
+      // The number of an item of a numbered list (a note's among them), which a plain reading
+      // writes before the item's text.
+      if (tag.starts_with("<ol")) lists.push_back(0);
+      if (tag.starts_with("<ul")) lists.push_back(-1);
+      if ((tag.starts_with("</ol") || tag.starts_with("</ul")) && !lists.empty()) lists.pop_back();
+      if ((tag == "<li" || tag.starts_with("<li ")) && !lists.empty() && lists.back() >= 0) {
+        out += " " + std::to_string(++lists.back()) + " ";
+      }
       if (const std::size_t alt = tag.find(" alt=\""); tag.starts_with("<img") && alt != std::string_view::npos) {
         out += ' ';
         out += tag.substr(alt + 6, tag.find('"', alt + 6) - alt - 6);
