@@ -179,14 +179,21 @@ void convert_image(const XhtmlElement& element, std::string& out, Context& conte
 void convert_list(const XhtmlElement& element, std::string& out, Context& context) {
   if (out.empty() || out.back() != '\n') out += '\n';
   int counter = 1;
+  bool open = false;  // an item's line is being written
   for (const XhtmlElement& item : element.children) {
-    if (item.name != "li") continue;
-    out += element.name == "ul" ? std::string("- ") : fmt::format("{}. ", counter);
-    ++counter;
-    convert(item.children, out, context, true);
-    out += '\n';
+    if (item.name == "li") {
+      if (open) out += '\n';
+      out += element.name == "ul" ? std::string("- ") : fmt::format("{}. ", counter);
+      ++counter;
+      convert(item.children, out, context, true);
+      open = true;
+    } else if (!item.name.empty() || !is_all_space(item.text)) {
+      // Content between the items (not in any) stays with the item before it.
+      if (open && !ends_with_space(out)) out += ' ';
+      convert({item}, out, context, true);
+    }
   }
-  out += '\n';
+  out += "\n\n";
 }
 
 // An address as a link's destination: white space and the characters that would end it early

@@ -122,7 +122,7 @@ TEST(XhtmlMarkdown, PagesBecomeCardMarkdown) {
   } cases[] = {
       {"<h1>One</h1><p>Hello <em>big</em> world.</p>", "# One\n\nHello *big* world.", {}},
       {"<body></body>", "", {}},
-      {"<ol><li>a</li>x<li>b</li></ol><ul><li><b>c</b></li></ul>", "1. a\n2. b\n\n- **c**", {}},
+      {"<ol><li>a</li>x<li>b</li></ol><ul><li><b>c</b></li></ul>", "1. a x\n2. b\n\n- **c**", {}},
       {"<p>a<br/>b</p><hr/><p>c</p>", "a\nb\n\n\n---\n\nc", {}},
       {"<em>x</em> <em>y</em><p><em>x</em> <em>y</em></p>", "*x* *y*\n\n*x* *y*", {}},
       {"<table><tr><td>A</td>\n<td>B</td></tr></table>", "A B", {}},
