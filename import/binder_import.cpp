@@ -9,6 +9,7 @@
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "import/folder_walk.hpp"
+#include "import/markdown_text.hpp"
 #include "import/os_errors.hpp"
 #include "import/plan_builders.hpp"
 #include "import/rtf_text.hpp"
@@ -66,7 +67,7 @@ std::string document_body(const XmlElement& item, const fs::path& root, std::vec
       skipped.push_back(import_error(candidate, text.message()));
       return "";
     }
-    return has_extension(candidate, {"rtf"}) ? rtf_to_markdown(*text) : std::move(text).value();
+    return has_extension(candidate, {"rtf"}) ? rtf_to_markdown(*text) : markdown_text(*text);
   }
   return "";
 }

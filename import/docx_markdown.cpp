@@ -13,6 +13,7 @@
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
 #include "import/import_budget.hpp"
+#include "import/markdown_text.hpp"
 
 namespace norvi::import {
 
@@ -21,6 +22,9 @@ namespace {
 using model::trim_white_space;
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+
+// What a citation's or source's text follows: the "[@tag]: " of its definition.
+constexpr std::string_view kDefinitionStart = "[@tag]: ";
 
 std::string lowered(std::string_view text) {
   std::string out;
@@ -122,15 +126,77 @@ std::string wrap(std::string_view before, const std::string& inner, std::string_
   return out;
 }
 
+// Of an "AlternateContent" element, the branch to read: its first choice, else its fallback.
+const XmlElement* alternate_branch(const XmlElement& alternate) {
+  for (const std::string_view name : {"choice", "fallback"}) {
+    const std::vector<const XmlElement*> branches = children_named(alternate, name);
+    if (!branches.empty()) return branches.front();
+  }
+  return nullptr;
+}
+
+// The paragraphs of the text boxes below `element`, in document order; a box inside one of them
+// is left to its own paragraph, which reads it.
+void collect_box_paragraphs(const XmlElement& element, bool in_box, std::vector<const XmlElement*>& out) {
+  for (const XmlElement& child : element.children) {
+    if (in_box && child.name == "p") {
+      out.push_back(&child);
+    } else if (child.name == "alternatecontent") {
+      if (const XmlElement* branch = alternate_branch(child)) collect_box_paragraphs(*branch, in_box, out);
+    } else {
+      collect_box_paragraphs(child, in_box || child.name == "txbxcontent", out);
+    }
+  }
+}
+
+// What runs inside a line are written after: text that opens no block.
+constexpr std::string_view kInsideLine = "text ";
+
+// A drawing or VML shape: its picture, then the text of its text boxes in place, each box
+// paragraph's runs one space after what precedes them.
+void convert_drawing(const XmlElement& drawing, DocxContext& context, std::string& text, std::string& markdown) {
+  if (std::optional<std::string> image = docx_image_to_markdown(drawing, context)) {
+    text += ' ';
+    markdown += *image;
+  }
+  std::vector<const XmlElement*> paragraphs;
+  collect_box_paragraphs(drawing, false, paragraphs);
+  for (const XmlElement* paragraph : paragraphs) {
+    // Written first, the box's text is escaped as at a line's start; later, as inside a line.
+    const std::string_view seed = is_blank(markdown) ? std::string_view() : kInsideLine;
+    std::string box_text;
+    std::string box_markdown(seed);
+    docx_run_to_markdown(*paragraph, std::nullopt, context, box_text, box_markdown);
+    const std::string_view written = trim_white_space(std::string_view(box_markdown).substr(seed.size()));
+    if (written.empty()) continue;
+    if (!markdown.empty()) {
+      text += ' ';
+      markdown += ' ';
+    }
+    text += box_text;
+    markdown += base::replace_all(std::string(written), "\n", " ");
+  }
+}
+
 void convert_run(const XmlElement& run, const std::optional<std::string>& hyperlink, DocxContext& context,
                  std::string& text, std::string& markdown) {
   std::string run_text;
   std::string run_markdown;
-  for (const XmlElement& child : run.children) {
+  const RunMarkers markers = run_markers(run);
+  // A run between marks follows its opening mark; any other follows the paragraph so far.
+  const bool marked = markers.struck || markers.bold || markers.italic;
+  const std::function<void(const XmlElement&)> take = [&](const XmlElement& child) {
     const std::string& name = child.name;
-    if (name == "t") {
+    if (name == "alternatecontent") {
+      // The same content twice, for readers of two versions: one branch only.
+      if (const XmlElement* branch = alternate_branch(child)) {
+        for (const XmlElement& inner : branch->children) take(inner);
+      }
+    } else if (name == "t") {
       run_text += child.text;
-      run_markdown += escape_docx_text(child.text);
+      run_markdown += markdown_text(child.text, !run_markdown.empty() ? std::string_view(run_markdown)
+                                                : marked             ? std::string_view("*")
+                                                                     : std::string_view(markdown));
     } else if (name == "tab") {
       run_text += '\t';
       run_markdown += '\t';
@@ -140,17 +206,15 @@ void convert_run(const XmlElement& run, const std::optional<std::string>& hyperl
         run_markdown += '\n';
       }
     } else if (name == "drawing" || name == "pict") {
-      if (std::optional<std::string> image = docx_image_to_markdown(child, context)) {
-        run_text += ' ';
-        run_markdown += *image;
-      }
+      convert_drawing(child, context, run_text, run_markdown);
     } else if (name == "footnotereference" || name == "endnotereference") {
       const std::string reference = fmt::format("[^{}{}]", name == "endnotereference" ? "e" : "",
                                                 attribute_value(child, "id").value_or("1"));
       run_text += reference;
       run_markdown += reference;
     }
-  }
+  };
+  for (const XmlElement& child : run.children) take(child);
   if (run_text.empty() && run_markdown.empty()) return;
   if (run_markdown.starts_with("[^") || run_markdown.starts_with("[@")) {
     text += run_text;
@@ -158,10 +222,9 @@ void convert_run(const XmlElement& run, const std::optional<std::string>& hyperl
     return;
   }
   if (!run_markdown.starts_with("<img ")) {
-    const RunMarkers markers = run_markers(run);
-    if (markers.struck) run_markdown = wrap("~~", run_markdown, "~~");
-    if (markers.bold) run_markdown = wrap("**", run_markdown, "**");
-    if (markers.italic) run_markdown = wrap("*", run_markdown, "*");
+    if (markers.struck) run_markdown = wrap_inline_marks("~~", run_markdown);
+    if (markers.bold) run_markdown = wrap_inline_marks("**", run_markdown);
+    if (markers.italic) run_markdown = wrap_inline_marks("*", run_markdown);
     if (markers.underline) run_markdown = wrap("<u>", run_markdown, "</u>");
     if (markers.superscript) run_markdown = wrap("<sup>", run_markdown, "</sup>");
     if (markers.subscript) run_markdown = wrap("<sub>", run_markdown, "</sub>");
@@ -204,7 +267,7 @@ void convert_citation(const XmlElement& control, DocxContext& context, std::stri
   for (const std::string& piece : pieces) display += piece;
   display = std::string(trim_white_space(display));
   if (display.empty()) display = "Citation";
-  context.notes.citations.try_emplace(*tag, escape_tag_openers(display));
+  context.notes.citations.try_emplace(*tag, markdown_text(display, kDefinitionStart));
   const std::string reference = fmt::format("[@{}]", *tag);
   text += reference;
   markdown += reference;
@@ -259,25 +322,17 @@ std::optional<std::uint32_t> parse_docx_number(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-std::string escape_docx_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\' || c == '*' || c == '_' || c == '[' || c == ']' || c == '<') out += '\\';
-    out += c;
+namespace {
+
+// A use of a stored picture, at the width the document shows it when it gives one.
+std::string picture_markdown(const std::string& path, const XmlElement& picture) {
+  if (const std::optional<std::uint64_t> width = picture_width(picture)) {
+    return fmt::format("<img src=\"{}\" width=\"{}\" alt=\"\">", path, *width);
   }
-  return out;
+  return fmt::format("![]({})", path);
 }
 
-std::string escape_tag_openers(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '<') out += '\\';
-    out += c;
-  }
-  return out;
-}
+}  // namespace
 
 std::optional<std::string> docx_image_to_markdown(const XmlElement& picture, DocxContext& context) {
   const XmlElement* blip = first_descendant_named(picture, "blip");
@@ -295,8 +350,18 @@ std::optional<std::string> docx_image_to_markdown(const XmlElement& picture, Doc
   Result<std::string> encoded = context.media.read(media_name);
   if (!encoded) return std::nullopt;
 
-  ++context.image_counter;
   const std::string extension = media_extension(media_name);
+  const std::size_t hash = std::hash<std::string>{}(*encoded);
+  std::optional<std::string> stored;
+  for (const std::size_t index : context.stored_pictures[hash]) {
+    const ImportAsset& asset = context.assets[index];
+    if (asset.content_base64 == *encoded && asset.file_name.ends_with("." + extension)) stored = asset.file_name;
+  }
+  if (stored) {
+    release_import_memory(encoded->size());
+    return picture_markdown("attachments/" + *stored, picture);
+  }
+  ++context.image_counter;
   std::string file_name = fmt::format("import-image-{:03}.{}", context.image_counter, extension);
   if (context.taken_names != nullptr) {
     for (int copy = 2; context.taken_names->contains(file_name); ++copy) {
@@ -304,19 +369,16 @@ std::optional<std::string> docx_image_to_markdown(const XmlElement& picture, Doc
     }
     context.taken_names->insert(file_name);
   }
-  // Every reference makes a copy of its picture: the text read for it (charged as it was read)
-  // becomes that copy.
+  // The first use of a picture stores it: the text read for it (charged as it was read) becomes
+  // its one copy.
   const bool charged = charge_import_memory(file_name.size());
   if (!charged) {
     release_import_memory(encoded->size());
     return std::nullopt;
   }
+  context.stored_pictures[hash].push_back(context.assets.size());
   context.assets.push_back({file_name, std::move(*encoded)});
-  const std::string path = "attachments/" + file_name;
-  if (const std::optional<std::uint64_t> width = picture_width(picture)) {
-    return fmt::format("<img src=\"{}\" width=\"{}\" alt=\"\">", path, *width);
-  }
-  return fmt::format("![]({})", path);
+  return picture_markdown("attachments/" + file_name, picture);
 }
 
 void docx_run_to_markdown(const XmlElement& element, const std::optional<std::string>& hyperlink,
@@ -328,9 +390,12 @@ void docx_run_to_markdown(const XmlElement& element, const std::optional<std::st
   }
   if (name == "ppr") return;
   if (name == "drawing" || name == "pict") {
-    if (std::optional<std::string> image = docx_image_to_markdown(element, context)) {
-      text += ' ';
-      markdown += *image;
+    convert_drawing(element, context, text, markdown);
+    return;
+  }
+  if (name == "alternatecontent") {
+    if (const XmlElement* branch = alternate_branch(element)) {
+      for (const XmlElement& child : branch->children) docx_run_to_markdown(child, hyperlink, context, text, markdown);
     }
     return;
   }
@@ -408,12 +473,12 @@ DocxParagraph docx_paragraph_to_markdown(const XmlElement& paragraph, DocxContex
     return result;
   }
   if (has("subtitle")) {
-    result.markdown = "## " + content;
+    result.markdown = markdown_heading(2, content);
     return result;
   }
   for (int n = 1; n <= 6; ++n) {
     if (has(fmt::format("heading{}", n))) {
-      result.markdown = fmt::format("{} {}", std::string(static_cast<std::size_t>(n), '#'), content);
+      result.markdown = markdown_heading(n, content);
       return result;
     }
   }
@@ -507,7 +572,7 @@ std::map<std::string, std::string> read_docx_sources(const XmlElement& part) {
     std::string reference = fmt::format("{}", fmt::join(parts, ". "));
     if (reference.empty()) continue;
     if (!reference.ends_with('.')) reference += '.';
-    sources.insert_or_assign(tag, escape_tag_openers(reference));
+    sources.insert_or_assign(tag, markdown_text(reference, kDefinitionStart));
   }
   return sources;
 }

@@ -4,10 +4,10 @@
 // citations), paragraphs (lists, titles, headings, block quotes), footnote and endnote texts and
 // the reference texts of bibliography sources.
 //
-// Text taken from a document never becomes live markup in the Markdown written: besides the
-// characters Markdown itself gives meaning to inline ("\", "*", "_", "[", "]"), a "<" is escaped,
-// so that no imported text opens an HTML tag in a card body. The only tags written are the ones
-// this converter makes itself (underline, superscript, subscript, sized pictures).
+// Text taken from a document never becomes live markup in the Markdown written: it is written
+// through import/markdown_text.hpp, so that it reads back as the same characters and no imported
+// text opens an HTML tag in a card body. The only tags written are the ones this converter makes
+// itself (underline, superscript, subscript, sized pictures).
 
 #include <cstddef>
 #include <map>
@@ -24,11 +24,6 @@ namespace norvi::import {
 // The deepest list level whose indent is written; deeper levels are written at this depth (the
 // document format's own levels run from 0 to 8).
 inline constexpr std::uint32_t kMaxListIndentLevel = 8;
-
-// Document text as Markdown text.
-std::string escape_docx_text(std::string_view text);
-// Text whose Markdown characters are kept as they stand, with only "<" escaped (reference texts).
-std::string escape_tag_openers(std::string_view text);
 
 // A picture ("drawing" or "pict") as a Markdown image or a sized <img> tag, its bytes appended
 // to the assets; none when its relationship or media file is missing.

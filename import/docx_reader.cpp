@@ -80,13 +80,30 @@ bool is_source_part(std::string_view name) {
          name.find("_rels") == std::string_view::npos;
 }
 
+// A paragraph's Markdown inside a table cell: its lines joined by "<br>", and every "|" that its
+// text has not escaped already (a link's address) escaped, so that none ends the cell.
+std::string table_cell_markdown(std::string_view markdown) {
+  std::string out;
+  std::size_t backslashes = 0;
+  for (const char c : markdown) {
+    if (c == '\n') {
+      out += "<br>";
+    } else {
+      if (c == '|' && backslashes % 2 == 0) out += '\\';
+      out += c;
+    }
+    backslashes = c == '\\' ? backslashes + 1 : 0;
+  }
+  return out;
+}
+
 std::string cell_text(const XmlElement& cell, DocxContext& context) {
   std::string joined;
   bool first = true;
   for (const XmlElement* paragraph : children_named(cell, "p")) {
     DocxParagraph converted = docx_paragraph_to_markdown(*paragraph, context);
     if (converted.markdown.empty()) continue;
-    std::string piece = base::replace_all(base::replace_all(std::move(converted.markdown), "\n", "<br>"), "|", "\\|");
+    std::string piece = table_cell_markdown(converted.markdown);
     if (!first) joined += "<br>";
     joined += model::trim_white_space(piece);
     first = false;
@@ -134,7 +151,49 @@ std::uint64_t kept_size(const DocxDocument& document) {
     size += sizeof(DocxParagraph) + paragraph.style.size() + paragraph.text.size() + paragraph.markdown.size();
   }
   for (const ImportAsset& asset : document.assets) size += sizeof(ImportAsset) + asset.file_name.size() + asset.content_base64.size();
+  for (const std::string& warning : document.warnings) size += sizeof(std::string) + warning.size();
   return size;
+}
+
+// The paragraphs and tables of the body, and of the content controls and custom markup that
+// wrap blocks of it, in document order.
+Status read_blocks(const XmlElement& parent, DocxContext& context, DocxDocument& document,
+                   const std::optional<Error>& media_failure) {
+  for (const XmlElement& child : parent.children) {
+    if (child.name == "p") {
+      DocxParagraph paragraph = docx_paragraph_to_markdown(child, context);
+      if (!paragraph.text.empty() || !paragraph.markdown.empty() || paragraph.page_break) {
+        if (!charge_import_memory(sizeof(DocxParagraph) + paragraph.text.size() + paragraph.markdown.size())) {
+          return current_import_budget()->error();
+        }
+        document.paragraphs.push_back(std::move(paragraph));
+      }
+    } else if (child.name == "tbl") {
+      std::string table = docx_table_to_markdown(child, context);
+      if (!charge_import_memory(sizeof(DocxParagraph) + table.size())) return current_import_budget()->error();
+      if (!table.empty()) document.paragraphs.push_back({"", "", std::move(table), false});
+    } else if (child.name == "sdt" || child.name == "sdtcontent" || child.name == "customxml") {
+      if (Status inner = read_blocks(child, context, document, media_failure); !inner) return inner;
+    }
+    if (ImportBudget* budget = current_import_budget(); budget != nullptr && budget->exceeded()) return budget->error();
+    if (media_failure) return *media_failure;
+  }
+  return {};
+}
+
+// The document's comments are not carried over: each is named in a warning, with its text.
+Status read_comments(ZipPackage& package, DocxDocument& document) {
+  Result<std::optional<XmlElement>> part = optional_part(package, "word/comments.xml");
+  if (!part) return part.error();
+  if (!*part) return {};
+  for (const XmlElement* comment : descendants_named_xml(**part, "comment")) {
+    std::string text;
+    for (const XmlElement* run_text : descendants_named_xml(*comment, "t")) text += run_text->text;
+    const std::string author = std::string(model::trim_white_space(attribute_value(*comment, "author").value_or("")));
+    document.warnings.push_back(fmt::format("a comment{} was not imported: \"{}\"", author.empty() ? "" : " by " + author,
+                                            model::collapse_white_space(text)));
+  }
+  return {};
 }
 
 Result<DocxDocument> read_docx(const std::filesystem::path& path, std::set<std::string>* taken_names) {
@@ -195,23 +254,8 @@ Result<DocxDocument> read_docx(const std::filesystem::path& path, std::set<std::
 
   std::uint64_t image_counter = 0;
   DocxContext context{relationships, media, document.assets, image_counter, numbering, document.notes, taken_names};
-  for (const XmlElement& child : body->children) {
-    if (child.name == "p") {
-      DocxParagraph paragraph = docx_paragraph_to_markdown(child, context);
-      if (!paragraph.text.empty() || !paragraph.markdown.empty() || paragraph.page_break) {
-        if (!charge_import_memory(sizeof(DocxParagraph) + paragraph.text.size() + paragraph.markdown.size())) {
-          return current_import_budget()->error();
-        }
-        document.paragraphs.push_back(std::move(paragraph));
-      }
-    } else if (child.name == "tbl") {
-      std::string table = docx_table_to_markdown(child, context);
-      if (!charge_import_memory(sizeof(DocxParagraph) + table.size())) return current_import_budget()->error();
-      if (!table.empty()) document.paragraphs.push_back({"", "", std::move(table), false});
-    }
-    if (ImportBudget* budget = current_import_budget(); budget != nullptr && budget->exceeded()) return budget->error();
-    if (media_failure) return *media_failure;
-  }
+  if (Status read = read_blocks(*body, context, document, media_failure); !read) return read.error();
+  if (Status read = read_comments(package, document); !read) return read.error();
   return document;
 }
 

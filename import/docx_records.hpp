@@ -52,6 +52,7 @@ struct DocxDocument {
   std::vector<DocxParagraph> paragraphs;
   std::vector<ImportAsset> assets;
   DocxNotes notes;
+  std::vector<std::string> warnings;  // what the document holds that the cards do not
 };
 
 // Shared by every paragraph and table cell of one document.
@@ -65,6 +66,9 @@ struct DocxContext {
   // Picture file names already given to earlier documents of the same import; a name taken
   // there gets a "-2", "-3" ... before its extension, so that no two assets share a name.
   std::set<std::string>* taken_names = nullptr;
+  // The pictures stored so far, by the hash of their Base64 text: a picture shown again (or the
+  // same bytes under another name) points to the asset already stored.
+  std::map<std::size_t, std::vector<std::size_t>> stored_pictures = {};
 };
 
 // A package number: an optional "+", then 1+ digits, at most 4294967295.

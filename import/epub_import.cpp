@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <set>
 #include <span>
@@ -58,6 +59,12 @@ std::string percent_decoded(std::string_view text) {
   return out;
 }
 
+std::string last_segment(std::string_view href) {
+  href = href.substr(0, std::min(href.find('?'), href.find('#')));
+  const std::size_t slash = href.rfind('/');
+  return std::string(slash == std::string_view::npos ? href : href.substr(slash + 1));
+}
+
 // ---- The book
 
 struct TocEntry {
@@ -86,6 +93,7 @@ class Book final : public PackageFiles {
   explicit Book(ZipPackage package) : package_(std::move(package)) {}
 
   Status open() {
+    for (std::string& name : package_.entry_names()) names_.insert(std::move(name));
     Result<std::string> container = package_.read_text("META-INF/container.xml");
     if (!container) return container.error();
     Result<XmlElement> container_tree = parse_xml_tree(*container);
@@ -109,6 +117,9 @@ class Book final : public PackageFiles {
     return package_.read_bytes(package_path(path));
   }
   Result<std::string> read_text(std::string_view path) { return package_.read_text(package_path(path)); }
+
+  // Whether the package holds a file at this "/"-prefixed path.
+  bool holds(std::string_view path) const { return path.starts_with('/') && names_.contains(std::string(path.substr(1))); }
 
   std::string package_path(std::string_view path) const {
     if (path.starts_with('/')) return join_package_path("", path);
@@ -280,6 +291,7 @@ class Book final : public PackageFiles {
   }
 
   ZipPackage package_;
+  std::set<std::string> names_;
   std::string opf_path_;
   std::string opf_folder_;
   std::string toc_id_;
@@ -323,36 +335,6 @@ LandmarkMatterMap landmark_matter_map(const Book& book) {
   return map;
 }
 
-struct ReadingEntry {
-  std::string title;
-  std::string href;
-  MatterKind matter = MatterKind::Body;
-};
-
-std::optional<ReadingEntry> reading_entry_for_toc_entry(const TocEntry& entry, const LandmarkMatterMap& map) {
-  if (!entry.href || entry.href->empty()) return std::nullopt;
-  ReadingEntry reading{model::collapse_white_space(entry.label), *entry.href, MatterKind::Body};
-  const auto landmark = map.find(normalize_archive_path(*entry.href).path);
-  if (landmark != map.end()) {
-    reading.matter = landmark->second;
-  } else if (const std::optional<MatterKind> by_type = matter_of_type(entry.type)) {
-    reading.matter = *by_type;
-  } else {
-    reading.matter = matter_kind(entry.label);
-  }
-  return reading;
-}
-
-void collect_toc_leaf_entries(const TocEntry& entry, const LandmarkMatterMap& map, std::vector<ReadingEntry>& out) {
-  for (const TocEntry& child : entry.children) {
-    if (!child.children.empty()) {
-      collect_toc_leaf_entries(child, map, out);
-    } else if (std::optional<ReadingEntry> reading = reading_entry_for_toc_entry(child, map)) {
-      out.push_back(std::move(*reading));
-    }
-  }
-}
-
 bool is_cover_document(const Book& book, std::string_view href) {
   const std::string path = normalize_archive_path(href).path;
   for (const Landmark& landmark : book.landmarks) {
@@ -363,11 +345,28 @@ bool is_cover_document(const Book& book, std::string_view href) {
   return path.find("cover.xhtml") != std::string::npos || path.ends_with("/cover.html");
 }
 
+// ---- The reading order
+
+// One card's place in the book: a table of contents entry, or a document of the reading order
+// that no entry names. The cards are made in the order of the spine, and each takes the text from
+// its anchor up to the next card's anchor in the same document.
+struct ReadingItem {
+  const TocEntry* entry = nullptr;  // none: a spine document no entry names
+  std::string title;
+  std::string path;                      // "/"-prefixed path of the package; empty: no document
+  std::optional<std::string> fragment;   // the anchor the text starts at
+  std::vector<std::size_t> anchor;       // where that anchor stands in the document's body
+  MatterKind matter = MatterKind::Body;
+  std::vector<const TocEntry*> groups;   // the entries with sub-entries it lies in, outermost first
+  std::size_t spine_index = 0;
+  std::size_t order = 0;                 // the entry's place in the table of contents
+  bool has_text = false;                 // it starts a part of a document
+};
+
 // ---- Cards
 
 struct Conversion {
   Book& book;
-  const std::vector<ReadingEntry>& entries;
   ImportPictures& pictures;
   std::vector<std::string>& warnings;
   std::map<std::string, XhtmlElement> trees;  // the documents read so far, by path
@@ -439,62 +438,59 @@ std::vector<XhtmlElement> document_part(const XhtmlElement& container, const std
   return part;
 }
 
-ImportCard read_entry_card(Conversion& conversion, const ReadingEntry& entry) {
-  const ArchivePath start = normalize_archive_path(entry.href);
-  std::optional<std::string> end_anchor;
-  const auto self = std::find_if(conversion.entries.begin(), conversion.entries.end(), [&](const ReadingEntry& other) {
-    return other.href == entry.href && other.title == entry.title;
-  });
-  if (self != conversion.entries.end()) {
-    for (auto later = std::next(self); later != conversion.entries.end(); ++later) {
-      const ArchivePath other = normalize_archive_path(later->href);
-      if (other.path == start.path && other.fragment) {
-        end_anchor = other.fragment;
-        break;
-      }
-    }
-  }
-  std::string body;
-  auto tree = conversion.trees.find(start.path);
+// The body of a document of the package, read once; none (with a warning) when it cannot be read.
+const XhtmlElement* document_body(Conversion& conversion, const std::string& path, std::string_view title) {
+  auto tree = conversion.trees.find(path);
   if (tree == conversion.trees.end()) {
-    Result<std::string> text = conversion.book.read_text(start.path);
+    Result<std::string> text = conversion.book.read_text(path);
     if (!text) {
-      conversion.warnings.push_back(fmt::format("{}: {}", entry.title, text.message()));
-    } else {
-      bool complete = true;
-      XhtmlElement read = parse_xhtml_tree(*text, &complete);
-      if (!complete) {
-        // Not well-formed: read by HTML's rules rather than lose what follows the fault.
-        conversion.warnings.push_back(fmt::format("{} is not well-formed XHTML and was read as HTML", start.path));
-        read = parse_html_tree(*text);
+      conversion.warnings.push_back(fmt::format("{}: {}", title, text.message()));
+      return nullptr;
+    }
+    bool complete = true;
+    XhtmlElement read = parse_xhtml_tree(*text, &complete);
+    if (!complete) {
+      // Not well-formed: read by HTML's rules rather than lose what follows the fault.
+      conversion.warnings.push_back(fmt::format("{} is not well-formed XHTML and was read as HTML", path));
+      read = parse_html_tree(*text);
+    }
+    tree = conversion.trees.emplace(path, std::move(read)).first;
+  }
+  const std::vector<const XhtmlElement*> bodies = descendants_named(tree->second, "body");
+  return bodies.empty() ? &tree->second : bodies.front();
+}
+
+// The card of one item: its part of its document, from its anchor (the document's start for the
+// first part) up to `end_anchor`, its opening heading left out when it is the title.
+ImportCard read_item_card(Conversion& conversion, const ReadingItem& item, bool first_of_document,
+                          const std::optional<std::string>& end_anchor) {
+  ImportCard card;
+  card.title = std::string(model::trim_white_space(item.title));
+  if (item.has_text) {
+    if (const XhtmlElement* container = document_body(conversion, item.path, card.title)) {
+      const std::optional<std::string> start = first_of_document ? std::nullopt : item.fragment;
+      std::vector<XhtmlElement> part =
+          start || end_anchor ? document_part(*container, start, end_anchor) : container->children;
+      if (card.title.empty()) {
+        if (const XhtmlElement* heading = leading_heading(part)) card.title = model::collapse_white_space(element_text_content(*heading));
       }
-      tree = conversion.trees.emplace(start.path, std::move(read)).first;
+      drop_title_heading(part, card.title);
+      ConvertedBody converted = html_nodes_to_markdown(part, item.path, fs::path(), &conversion.book, conversion.pictures);
+      std::move(converted.warnings.begin(), converted.warnings.end(), std::back_inserter(conversion.warnings));
+      card.body = std::move(converted.markdown);
     }
   }
-  if (tree != conversion.trees.end()) {
-    const std::vector<const XhtmlElement*> bodies = descendants_named(tree->second, "body");
-    const XhtmlElement& container = bodies.empty() ? tree->second : *bodies.front();
-    ConvertedBody converted =
-        start.fragment || end_anchor
-            ? html_nodes_to_markdown(document_part(container, start.fragment, end_anchor), start.path, fs::path(),
-                                     &conversion.book, conversion.pictures)
-            : html_nodes_to_markdown(container.children, start.path, fs::path(), &conversion.book, conversion.pictures);
-    std::move(converted.warnings.begin(), converted.warnings.end(), std::back_inserter(conversion.warnings));
-    body = std::move(converted.markdown);
-  }
-  ImportCard card;
-  card.title = std::string(model::trim_white_space(entry.title));
   if (card.title.empty()) card.title = "Untitled";
-  card.body = std::move(body);
   return card;
 }
 
 // The chapter's text and trees are freed once its card is made: what the card and its pictures
 // keep stays charged to the import's budget.
-ImportCard card_for_toc_entry(Conversion& conversion, const ReadingEntry& entry) {
+ImportCard card_for_item(Conversion& conversion, const ReadingItem& item, bool first_of_document,
+                         const std::optional<std::string>& end_anchor) {
   const ImportBudgetMark start;
   const std::size_t assets_before = conversion.pictures.assets.size();
-  ImportCard card = read_entry_card(conversion, entry);
+  ImportCard card = read_item_card(conversion, item, first_of_document, end_anchor);
   start.give_back();
   std::uint64_t kept = sizeof(ImportCard) + card.title.size() + card.body.size();
   for (std::size_t i = assets_before; i < conversion.pictures.assets.size(); ++i) {
@@ -502,6 +498,164 @@ ImportCard card_for_toc_entry(Conversion& conversion, const ReadingEntry& entry)
   }
   charge_import_memory(kept);
   return card;
+}
+
+// The file name of a path, percent escapes decoded.
+std::string decoded_file_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return percent_decoded(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The items of the table of contents and of the spine, in reading order.
+std::vector<ReadingItem> reading_items(Book& book, Conversion& conversion, const LandmarkMatterMap& map) {
+  std::vector<std::string> spine;  // the documents, each once
+  for (const std::string& idref : book.spine) {
+    const ManifestItem* item = book.item(idref);
+    if (item == nullptr) continue;
+    const std::string path = normalize_archive_path(item->href).path;
+    if (std::find(spine.begin(), spine.end(), path) == spine.end()) spine.push_back(path);
+  }
+  const auto spine_index = [&](const std::string& path) -> std::optional<std::size_t> {
+    const auto found = std::find(spine.begin(), spine.end(), path);
+    if (found == spine.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - spine.begin());
+  };
+  // The document an entry names: its path as resolved against the contents file, the same with
+  // its escapes decoded, else the one spine document of that file name.
+  const auto document_of = [&](const std::string& path) -> std::optional<std::string> {
+    if (book.holds(path)) return path;
+    const std::string decoded = percent_decoded(path);
+    if (book.holds(decoded)) return decoded;
+    const std::string name = decoded_file_name(path);
+    std::optional<std::string> match;
+    for (const std::string& candidate : spine) {
+      if (decoded_file_name(candidate) != name) continue;
+      if (match) return std::nullopt;  // two of that name: none is guessed
+      match = candidate;
+    }
+    return match;
+  };
+
+  std::vector<ReadingItem> items;
+  std::set<std::string> named;
+  std::vector<const TocEntry*> groups;
+  const std::function<void(const TocEntry&)> visit = [&](const TocEntry& parent) {
+    for (const TocEntry& entry : parent.children) {
+      ReadingItem item;
+      item.entry = &entry;
+      item.title = model::collapse_white_space(entry.label);
+      item.groups = groups;
+      item.order = items.size();
+      if (entry.href && !entry.href->empty()) {
+        const ArchivePath target = normalize_archive_path(*entry.href);
+        if (const std::optional<std::string> path = document_of(target.path)) {
+          if (*path != target.path && !book.holds(percent_decoded(target.path))) {
+            conversion.warnings.push_back(fmt::format(
+                "the table of contents names {} for \"{}\", which the book does not hold: its text was read from {}",
+                target.path.substr(1), item.title, path->substr(1)));
+          }
+          item.path = *path;
+          item.fragment = target.fragment;
+          item.has_text = true;
+          named.insert(*path);
+        } else {
+          conversion.warnings.push_back(
+              fmt::format("the table of contents names {} for \"{}\", which the book does not hold: its text, if the "
+                          "book has it, is in the cards read from the book's reading order",
+                          target.path.substr(1), item.title));
+        }
+        const auto landmark = map.find(item.path.empty() ? target.path : item.path);
+        if (landmark != map.end()) {
+          item.matter = landmark->second;
+        } else if (const std::optional<MatterKind> by_type = matter_of_type(entry.type)) {
+          item.matter = *by_type;
+        } else {
+          item.matter = matter_kind(entry.label);
+        }
+      } else {
+        item.matter = matter_of_type(entry.type).value_or(matter_kind(entry.label));
+      }
+      // An entry with neither a document nor sub-entries holds nothing.
+      if (item.has_text || !entry.children.empty()) items.push_back(std::move(item));
+      if (!entry.children.empty()) {
+        groups.push_back(&entry);
+        visit(entry);
+        groups.pop_back();
+      }
+    }
+  };
+  if (book.toc) visit(*book.toc);
+
+  // Where each item stands: its document's place in the spine and its anchor's in the document.
+  // An item in no spine document, or whose anchor its document lacks, follows the item before it.
+  std::size_t last_spine = 0;
+  std::vector<std::size_t> last_anchor;
+  for (ReadingItem& item : items) {
+    const std::optional<std::size_t> index = item.has_text ? spine_index(item.path) : std::nullopt;
+    bool placed = false;
+    if (index) {
+      item.spine_index = *index;
+      if (!item.fragment) {
+        placed = true;
+      } else if (const XhtmlElement* body = document_body(conversion, item.path, item.title)) {
+        placed = anchor_path(*body, *item.fragment, item.anchor);
+      }
+    }
+    if (!placed) {
+      item.spine_index = last_spine;
+      item.anchor = last_anchor;
+      if (index && item.fragment) {
+        conversion.warnings.push_back(fmt::format("\"{}\": {} has no anchor \"{}\"; its text is in the card before it",
+                                                  item.title, item.path.substr(1), *item.fragment));
+        item.has_text = false;
+      }
+    }
+    last_spine = item.spine_index;
+    last_anchor = item.anchor;
+  }
+  // Every spine document no entry names is a card of its own, in its place.
+  for (std::size_t i = 0; i < spine.size(); ++i) {
+    if (named.contains(spine[i])) continue;
+    ReadingItem item;
+    item.path = spine[i];
+    item.spine_index = i;
+    item.has_text = true;
+    const auto landmark = map.find(item.path);
+    if (landmark != map.end()) item.matter = landmark->second;
+    items.push_back(std::move(item));
+  }
+  std::stable_sort(items.begin(), items.end(), [](const ReadingItem& a, const ReadingItem& b) {
+    if (a.spine_index != b.spine_index) return a.spine_index < b.spine_index;
+    if (a.anchor != b.anchor) return std::lexicographical_compare(a.anchor.begin(), a.anchor.end(), b.anchor.begin(), b.anchor.end());
+    if ((a.entry == nullptr) != (b.entry == nullptr)) return a.entry == nullptr;
+    return a.order < b.order;
+  });
+  // A document no entry names lies among the cards before it, and in their matter when the
+  // entries around it agree on it (or it closes the book after the back matter).
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    ReadingItem& item = items[i];
+    if (item.entry != nullptr || i == 0) continue;
+    item.groups = items[i - 1].groups;
+    if (items[i - 1].entry != nullptr && !items[i - 1].entry->children.empty()) item.groups.push_back(items[i - 1].entry);
+    if (map.contains(item.path)) continue;
+    const auto previous = std::find_if(items.rbegin() + static_cast<std::ptrdiff_t>(items.size() - i), items.rend(),
+                                       [](const ReadingItem& other) { return other.entry != nullptr; });
+    const auto next = std::find_if(items.begin() + static_cast<std::ptrdiff_t>(i) + 1, items.end(),
+                                   [](const ReadingItem& other) { return other.entry != nullptr; });
+    if (previous == items.rend()) continue;
+    if (next == items.end() ? previous->matter == MatterKind::Back : next->matter == previous->matter) {
+      item.matter = previous->matter;
+    }
+  }
+  return items;
+}
+
+// The name a document gets when neither an entry nor a heading names it: its file stem.
+std::string file_stem_title(std::string_view path) {
+  std::string name = last_segment(path);
+  while (name.ends_with(".xhtml")) name.resize(name.size() - 6);
+  while (name.ends_with(".html")) name.resize(name.size() - 5);
+  return name.empty() ? "Untitled" : name;
 }
 
 // ---- The board after the table of contents
@@ -521,104 +675,58 @@ ImportSectionNode columns_node(std::string name, std::vector<std::string> column
   return ImportSectionNode{std::move(name), ImportSectionColumns{std::move(columns)}};
 }
 
-struct Walk {
-  Conversion& conversion;
-  const LandmarkMatterMap& map;
-  bool skip_cover;
-  std::vector<ImportCard>& front;
-  std::vector<ImportCard>& back;
-
-  // The leaf's card in its list; the body matter's list is `story`. Answers the reading entry
-  // of a body card (for naming its column), none otherwise.
-  std::optional<ReadingEntry> place_leaf(const TocEntry& entry, std::vector<ImportCard>& story) {
-    std::optional<ReadingEntry> reading = reading_entry_for_toc_entry(entry, map);
-    if (!reading) return std::nullopt;
-    if (skip_cover && is_cover_document(conversion.book, reading->href)) return std::nullopt;
-    ImportCard card = card_for_toc_entry(conversion, *reading);
-    switch (reading->matter) {
-      case MatterKind::Front: front.push_back(std::move(card)); return std::nullopt;
-      case MatterKind::Back: back.push_back(std::move(card)); return std::nullopt;
-      case MatterKind::Body: story.push_back(std::move(card)); return reading;
-    }
-    return std::nullopt;
-  }
-
-  static bool has_grandchildren(const TocEntry& entry) {
-    return std::any_of(entry.children.begin(), entry.children.end(), [](const TocEntry& c) { return !c.children.empty(); });
-  }
-
-  void build(const TocEntry& entry, int level, std::vector<ImportColumn>& columns, std::vector<ImportSectionNode>& sections,
-             std::vector<ImportCard>& loose, bool root) {
-    if (root) {
-      for (const TocEntry& child : entry.children) build(child, level, columns, sections, loose, false);
-      return;
-    }
-    const std::string label = model::collapse_white_space(entry.label);
-    if (entry.children.empty()) {
-      place_leaf(entry, loose);
-      return;
-    }
-    if (level >= 4) {
-      std::vector<ImportColumn> merged;
-      merge_deep(entry, merged);
-      if (merged.empty()) return;
-      std::vector<std::string> names;
-      for (const ImportColumn& column : merged) names.push_back(column.name);
-      sections.push_back(columns_node(label.empty() ? "Story" : label, std::move(names)));
-      std::move(merged.begin(), merged.end(), std::back_inserter(columns));
-      return;
-    }
-    if (has_grandchildren(entry)) {
-      std::vector<ImportSectionNode> child_sections;
-      std::vector<ImportCard> own;
-      for (const TocEntry& child : entry.children) {
-        if (!child.children.empty()) {
-          build(child, level + 1, columns, child_sections, loose, false);
-        } else {
-          place_leaf(child, own);
-        }
-      }
-      if (!own.empty()) {
-        const std::string name = unique_column_name(label.empty() ? "Story" : label, columns);
-        columns.push_back({name, std::move(own)});
-        child_sections.push_back(columns_node("", {name}));
-      }
-      if (child_sections.empty()) return;
-      if (label.empty()) {
-        std::move(child_sections.begin(), child_sections.end(), std::back_inserter(sections));
-      } else {
-        sections.push_back(ImportSectionNode{label, ImportSectionItems{std::move(child_sections)}});
-      }
-      return;
-    }
-    std::vector<ImportCard> own;
-    for (const TocEntry& child : entry.children) place_leaf(child, own);
-    if (own.empty()) return;
-    const std::string name = unique_column_name(label.empty() ? "Story" : label, columns);
-    columns.push_back({name, std::move(own)});
-    sections.push_back(columns_node(label, {name}));
-  }
-
-  void merge_deep(const TocEntry& entry, std::vector<ImportColumn>& columns) {
-    const std::string label = model::collapse_white_space(entry.label);
-    if (!has_grandchildren(entry)) {
-      std::vector<ImportCard> own;
-      for (const TocEntry& child : entry.children) place_leaf(child, own);
-      if (!own.empty()) columns.push_back({unique_column_name(label.empty() ? "Story" : label, columns), std::move(own)});
-      return;
-    }
-    for (const TocEntry& child : entry.children) {
-      if (!child.children.empty()) {
-        merge_deep(child, columns);
-        continue;
-      }
-      std::vector<ImportCard> own;
-      if (std::optional<ReadingEntry> reading = place_leaf(child, own)) {
-        columns.push_back({unique_column_name(reading->title, columns), std::move(own)});
-      }
-    }
-  }
+// A card of the body matter with the entries it lies in.
+struct PlacedCard {
+  ImportCard card;
+  std::vector<const TocEntry*> groups;
 };
+
+// Entries nested deeper than this give no sections of their own: their cards join the column
+// of the entry at this depth.
+constexpr std::size_t kDeepestSection = 3;
+
+// The cards of [begin, end), all inside the groups of depth `depth` (the last of them named
+// `label`), as columns in reading order: each run of cards directly in the group is a column, and
+// each entry with sub-entries a section of its own.
+void place_cards(std::vector<PlacedCard>& cards, std::size_t begin, std::size_t end, std::size_t depth,
+                 const std::string& label, bool root, std::vector<ImportColumn>& columns,
+                 std::vector<ImportSectionNode>& sections) {
+  std::vector<ImportSectionNode> inner;
+  std::vector<ImportCard> run;
+  const std::string base_name = label.empty() ? "Story" : label;
+  const auto flush = [&] {
+    if (run.empty()) return;
+    const std::string name = unique_column_name(base_name, columns);
+    columns.push_back({name, std::move(run)});
+    inner.push_back(columns_node("", {name}));
+    run.clear();
+  };
+  for (std::size_t i = begin; i < end;) {
+    if (cards[i].groups.size() <= depth || depth >= kDeepestSection) {
+      run.push_back(std::move(cards[i].card));
+      ++i;
+      continue;
+    }
+    const TocEntry* group = cards[i].groups[depth];
+    std::size_t j = i;
+    while (j < end && cards[j].groups.size() > depth && cards[j].groups[depth] == group) ++j;
+    flush();
+    place_cards(cards, i, j, depth + 1, model::collapse_white_space(group->label), false, columns, inner);
+    i = j;
+  }
+  flush();
+  const auto plain = [](const ImportSectionNode& node) {
+    return node.name.empty() && std::holds_alternative<ImportSectionColumns>(node.children);
+  };
+  if (root || label.empty()) {
+    std::move(inner.begin(), inner.end(), std::back_inserter(sections));
+  } else if (inner.size() == 1 && plain(inner.front())) {
+    inner.front().name = label;
+    sections.push_back(std::move(inner.front()));
+  } else if (!inner.empty()) {
+    sections.push_back(ImportSectionNode{label, ImportSectionItems{std::move(inner)}});
+  }
+}
 
 // Trimmed values, empty ones dropped, joined with ", ".
 std::string joined_values(const std::vector<std::string>& values) {
@@ -645,11 +753,6 @@ std::string strip_markup_text(std::string_view text) {
   return model::collapse_white_space(out);
 }
 
-std::string last_segment(std::string_view href) {
-  href = href.substr(0, std::min(href.find('?'), href.find('#')));
-  const std::size_t slash = href.rfind('/');
-  return std::string(slash == std::string_view::npos ? href : href.substr(slash + 1));
-}
 
 }  // namespace
 
@@ -738,67 +841,83 @@ Result<ImportPlan> import_epub(const fs::path& path) {
   const bool cover_card = !fields.empty() || !cover_body.empty();
 
   const LandmarkMatterMap map = landmark_matter_map(book);
-  std::vector<ReadingEntry> entries;
-  if (book.toc) collect_toc_leaf_entries(*book.toc, map, entries);
-  const bool from_toc = !entries.empty();
-  if (!from_toc) {
-    for (const std::string& idref : book.spine) {
-      const ManifestItem* item = book.item(idref);
-      if (item == nullptr) continue;
-      const std::string href = item->href.substr(0, std::min(item->href.find('?'), item->href.find('#')));
-      std::string name = last_segment(href);
-      while (name.ends_with(".xhtml")) name.resize(name.size() - 6);
-      while (name.ends_with(".html")) name.resize(name.size() - 5);
-      const auto matter = map.find(normalize_archive_path(href).path);
-      entries.push_back({name.empty() ? "Untitled" : name, href, matter == map.end() ? MatterKind::Body : matter->second});
+  Conversion conversion{book, pictures, plan.warnings, {}};
+  std::vector<ReadingItem> items = reading_items(book, conversion, map);
+  if (std::none_of(items.begin(), items.end(), [](const ReadingItem& item) { return item.has_text; })) {
+    return make_error("this EPUB has no readable content documents");
+  }
+
+  std::vector<ImportCard> front, back;
+  std::vector<PlacedCard> story;
+  std::set<std::string> started;  // the documents whose first part is taken
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ReadingItem& item = items[i];
+    if (!item.has_text) continue;
+    if (cover_card && is_cover_document(book, item.path)) continue;
+    // The part ends where the next item of the same document starts; one that starts at the
+    // same place leaves this one no text of its own.
+    std::optional<std::string> end_anchor;
+    bool empty = false;
+    for (std::size_t j = i + 1; j < items.size(); ++j) {
+      if (!items[j].has_text || items[j].path != item.path) continue;
+      if (items[j].anchor == item.anchor) {
+        empty = true;
+      } else {
+        end_anchor = items[j].fragment;
+      }
+      break;
+    }
+    const bool first = started.insert(item.path).second;
+    ReadingItem titled = item;
+    if (item.entry == nullptr && empty) continue;
+    if (empty) titled.has_text = false;
+    ImportCard card = card_for_item(conversion, titled, first, end_anchor);
+    if (item.entry == nullptr && model::trim_white_space(item.title).empty() && card.title == "Untitled") {
+      card.title = file_stem_title(item.path);
+    }
+    const bool group = item.entry != nullptr && !item.entry->children.empty();
+    // An entry with sub-entries is a card only for the text it has before them.
+    if (group && card.body.empty()) continue;
+    switch (item.matter) {
+      case MatterKind::Front: front.push_back(std::move(card)); break;
+      case MatterKind::Back: back.push_back(std::move(card)); break;
+      case MatterKind::Body: {
+        std::vector<const TocEntry*> groups = item.groups;
+        if (group) groups.push_back(item.entry);
+        story.push_back({std::move(card), std::move(groups)});
+        break;
+      }
     }
   }
-  if (entries.empty()) return make_error("this EPUB has no readable content documents");
 
-  Conversion conversion{book, entries, pictures, plan.warnings, {}};
-  std::vector<ImportCard> front, back;
   std::vector<ImportColumn> columns;
   std::vector<ImportSectionNode> nodes;
   ImportBoard board{"Story", {}, std::nullopt};
-  if (!from_toc) {
-    std::vector<ImportCard> story;
-    for (const ReadingEntry& entry : entries) {
-      if (cover_card && is_cover_document(book, entry.href)) continue;
-      ImportCard card = card_for_toc_entry(conversion, entry);
-      (entry.matter == MatterKind::Front ? front : entry.matter == MatterKind::Back ? back : story).push_back(std::move(card));
-    }
-    if (!front.empty()) board.columns.push_back({"Frontmatter", std::move(front)});
-    board.columns.push_back({"Story", std::move(story)});
-    if (!back.empty()) board.columns.push_back({"Backmatter", std::move(back)});
-  } else {
-    std::vector<ImportCard> loose;
-    Walk walk{conversion, map, cover_card, front, back};
-    walk.build(*book.toc, 1, columns, nodes, loose, true);
-    if (!loose.empty()) {
-      const std::string name = unique_column_name("Story", columns);
-      columns.insert(columns.begin(), {name, std::move(loose)});
-      nodes.insert(nodes.begin(), columns_node("", {name}));
-    }
-    if (!front.empty()) {
-      columns.insert(columns.begin(), {"Frontmatter", std::move(front)});
-      nodes.insert(nodes.begin(), columns_node("", {"Frontmatter"}));
-    }
-    if (!back.empty()) {
-      columns.push_back({"Backmatter", std::move(back)});
-      nodes.push_back(columns_node("", {"Backmatter"}));
-    }
-    if (columns.empty()) columns.push_back({"Story", {}});
-    const auto plain = [](const ImportSectionNode& node) {
-      return node.name.empty() && std::holds_alternative<ImportSectionColumns>(node.children);
-    };
-    if (nodes.size() == 1 && !plain(nodes.front())) {
-      board.sections = std::move(nodes.front());
-    } else if (nodes.size() > 1 && !std::all_of(nodes.begin(), nodes.end(), plain)) {
-      board.sections = ImportSectionNode{"", ImportSectionItems{std::move(nodes)}};
-    }
-    board.columns = std::move(columns);
+  place_cards(story, 0, story.size(), 0, "", true, columns, nodes);
+  if (!front.empty()) {
+    columns.insert(columns.begin(), {"Frontmatter", std::move(front)});
+    nodes.insert(nodes.begin(), columns_node("", {"Frontmatter"}));
   }
-
+  if (!back.empty()) {
+    columns.push_back({"Backmatter", std::move(back)});
+    nodes.push_back(columns_node("", {"Backmatter"}));
+  }
+  const bool from_toc = std::any_of(items.begin(), items.end(), [](const ReadingItem& item) { return item.entry != nullptr; });
+  if (!from_toc && std::none_of(columns.begin(), columns.end(), [](const ImportColumn& column) { return column.name == "Story"; })) {
+    // A book without contents keeps its "Story" column between its matters.
+    const auto at = std::find_if(columns.begin(), columns.end(), [](const ImportColumn& c) { return c.name == "Backmatter"; });
+    columns.insert(at, {"Story", {}});
+  }
+  if (columns.empty()) columns.push_back({"Story", {}});
+  const auto plain = [](const ImportSectionNode& node) {
+    return node.name.empty() && std::holds_alternative<ImportSectionColumns>(node.children);
+  };
+  if (nodes.size() == 1 && !plain(nodes.front())) {
+    board.sections = std::move(nodes.front());
+  } else if (nodes.size() > 1 && !std::all_of(nodes.begin(), nodes.end(), plain)) {
+    board.sections = ImportSectionNode{"", ImportSectionItems{std::move(nodes)}};
+  }
+  board.columns = std::move(columns);
   if (cover_card) {
     ImportCard card;
     card.title = "Cover";

@@ -219,9 +219,21 @@ Result<ImportPlan> import_html_folder(const fs::path& folder) {
     }
     const std::optional<std::string> title = html_title(*text, MarkupRules::html);
     if (title && plan.title == default_title) plan.title = *title;
-    ConvertedBody converted = html_document_to_markdown(*text, MarkupRules::html, page, folder, nullptr, pictures);
+    const XhtmlElement tree = parse_markup_tree(*text, MarkupRules::html);
+    const std::vector<const XhtmlElement*> bodies = descendants_named(tree, "body");
+    std::vector<XhtmlElement> nodes = (bodies.empty() ? tree : *bodies.front()).children;
+    // A page without a title is named by its opening heading, else by its file name; the heading
+    // that names the card is not repeated at the start of its body.
+    std::string card_title = title.value_or("");
+    if (card_title.empty()) {
+      const XhtmlElement* heading = leading_heading(nodes);
+      card_title = heading ? model::collapse_white_space(element_text_content(*heading)) : std::string();
+    }
+    if (card_title.empty()) card_title = import_title_from_path(page);
+    drop_title_heading(nodes, card_title);
+    ConvertedBody converted = html_nodes_to_markdown(nodes, page, folder, nullptr, pictures);
     append(plan.warnings, std::move(converted.warnings));
-    cards.push_back(card_of(title.value_or(import_title_from_path(page)), std::move(converted.markdown)));
+    cards.push_back(card_of(card_title, std::move(converted.markdown)));
   }
   plan.boards.push_back({"Story", story_columns_by_matter(std::move(cards)), std::nullopt});
   return plan;

@@ -55,6 +55,7 @@ Result<ImportPlan> read_docx_folder(const fs::path& folder, DocxSplitOption spli
     assemble_docx_plan(cards, document->notes);
     put_cards(plan, std::move(cards));
     std::move(document->assets.begin(), document->assets.end(), std::back_inserter(plan.assets));
+    std::move(document->warnings.begin(), document->warnings.end(), std::back_inserter(plan.warnings));
   }
   plan.suggested_docx_split = suggestion.value_or(DocxSplitOption::SingleCard);
   return plan;
@@ -70,6 +71,7 @@ Result<ImportPlan> read_docx_file(const fs::path& path, DocxSplitOption split) {
   assemble_docx_plan(cards, document->notes);
   put_cards(plan, std::move(cards));
   plan.assets = std::move(document->assets);
+  plan.warnings = std::move(document->warnings);
   return plan;
 }
 

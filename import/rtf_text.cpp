@@ -9,7 +9,7 @@
 
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
-#include "import/docx_markdown.hpp"
+#include "import/markdown_text.hpp"
 
 namespace norvi::import {
 
@@ -61,32 +61,11 @@ struct Run {
   bool italic = false;
 };
 
-// A line that would start a heading, list, quote, rule or code block gets its first mark escaped.
-std::string escape_line_start(std::string_view line) {
-  std::size_t digits = 0;
-  while (digits < line.size() && base::is_ascii_digit(line[digits])) ++digits;
-  if (digits > 0 && digits < line.size() && (line[digits] == '.' || line[digits] == ')')) {
-    return std::string(line.substr(0, digits)) + "\\" + std::string(line.substr(digits));
-  }
-  if (!line.empty() && std::string_view("#>-+=`~|").find(line.front()) != std::string_view::npos) {
-    return "\\" + std::string(line);
-  }
-  return std::string(line);
-}
-
-std::string emphasised(const Run& run) {
-  const std::string text = escape_docx_text(run.text);
-  if (!run.bold && !run.italic) return text;
-  const std::size_t first = text.find_first_not_of(" \t\n");
-  if (first == std::string::npos) return text;
-  const std::size_t last = text.find_last_not_of(" \t\n");
+// The run as Markdown after `before`, its marks around its words.
+std::string emphasised(const Run& run, std::string_view before) {
+  if (!run.bold && !run.italic) return markdown_text(run.text, before);
   const std::string_view marker = run.bold && run.italic ? "***" : run.bold ? "**" : "*";
-  std::string out = text.substr(0, first);
-  out += marker;
-  out += text.substr(first, last + 1 - first);
-  out += marker;
-  out += text.substr(last + 1);
-  return out;
+  return wrap_inline_marks(marker, markdown_text(run.text, marker));
 }
 
 class RtfReader {
@@ -233,7 +212,7 @@ class RtfReader {
 
   void end_paragraph() {
     std::string markdown;
-    for (const Run& run : runs_) markdown += emphasised(run);
+    for (const Run& run : runs_) markdown += emphasised(run, markdown);
     runs_.clear();
     std::string paragraph;
     std::size_t start = 0;
@@ -245,7 +224,7 @@ class RtfReader {
       while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
       if (!line.empty()) {
         if (!paragraph.empty()) paragraph += '\n';
-        paragraph += escape_line_start(line);
+        paragraph += line;
       }
       start = end + 1;
     }

@@ -6,9 +6,8 @@
 // backslash before a line break) ends a paragraph, and paragraphs are written one blank line
 // apart; bold and italic become "**" and "*"; Unicode escapes ("\u" with its number, then as
 // many fallback characters as "\uc" says are skipped) and hexadecimal bytes ("\'e9", read as
-// Windows-1252) become their characters. Text never becomes live markup: the characters
-// Markdown gives meaning to inline are escaped as in Word imports, and so is whatever would open a
-// heading, list, quote or code block at the start of a line.
+// Windows-1252) become their characters. Text never becomes live markup: it is written through
+// import/markdown_text.hpp, as every importer's is.
 
 #include <string>
 #include <string_view>

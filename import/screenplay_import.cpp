@@ -10,6 +10,7 @@
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
+#include "import/markdown_text.hpp"
 #include "import/os_errors.hpp"
 #include "import/plan_builders.hpp"
 #include "import/xml_tree.hpp"
@@ -32,17 +33,21 @@ class Scenes {
  public:
   explicit Scenes(std::string_view separator) : separator_(separator) {}
 
+  // A scene heading is the title of its card, not a line of its body.
   void heading(std::string title) {
     flush();
     title_ = std::move(title);
+    headed_ = true;
   }
   void line(std::string text) { lines_.push_back(std::move(text)); }
+  // A scene that has a heading is a card even when nothing follows it.
   void flush() {
-    if (lines_.empty()) return;
+    if (lines_.empty() && !headed_) return;
     ImportCard card = new_import_card(title_, fmt::format("{}", fmt::join(lines_, separator_)));
     card.formatting = model::CardFormatting::Screenplay;
     cards_.push_back(std::move(card));
     lines_.clear();
+    headed_ = false;
   }
   std::vector<ImportCard>& cards() { return cards_; }
 
@@ -50,6 +55,7 @@ class Scenes {
   std::string_view separator_;
   std::string title_ = "Opening";
   std::vector<std::string> lines_;
+  bool headed_ = false;
   std::vector<ImportCard> cards_;
 };
 
@@ -83,11 +89,20 @@ void collect_final_draft_paragraphs(const XmlElement& element, bool in_title_pag
   }
 }
 
-// A paragraph's text runs joined as written (the spaces between runs are the author's), with
-// only the paragraph's own ends trimmed.
+void collect_own_runs(const XmlElement& element, std::string& joined) {
+  for (const XmlElement& child : element.children) {
+    if (base::equals_ignoring_ascii_case(child.name, "paragraph")) continue;  // a line of its own
+    if (base::equals_ignoring_ascii_case(child.name, "text")) joined += child.text;
+    collect_own_runs(child, joined);
+  }
+}
+
+// A paragraph's own text runs joined as written (the spaces between runs are the author's), with
+// only the paragraph's own ends trimmed; a paragraph nested in it (a note in an action, a scene's
+// summary) is not part of its text.
 std::string paragraph_text(const XmlElement& paragraph) {
   std::string joined;
-  for (const XmlElement* run : descendants_named_xml(paragraph, "text")) joined += run->text;
+  collect_own_runs(paragraph, joined);
   return std::string(model::trim_white_space(joined));
 }
 
@@ -106,9 +121,10 @@ Result<ImportPlan> import_final_draft(const fs::path& path) {
     std::string joined = paragraph_text(*paragraph);
     if (joined.empty()) continue;
     if (base::equals_ignoring_ascii_case(attribute_value(*paragraph, "type").value_or(""), "scene heading")) {
-      scenes.heading(joined);
+      scenes.heading(std::move(joined));
+    } else {
+      scenes.line(markdown_text(joined));
     }
-    scenes.line(std::move(joined));
   }
   scenes.flush();
   if (scenes.cards().empty()) return make_error("the Final Draft file contains no screenplay paragraphs");
@@ -116,7 +132,7 @@ Result<ImportPlan> import_final_draft(const fs::path& path) {
   std::vector<std::string> title_lines;
   for (const XmlElement* paragraph : title_page) {
     std::string line = paragraph_text(*paragraph);
-    if (!line.empty()) title_lines.push_back(std::move(line));
+    if (!line.empty()) title_lines.push_back(markdown_text(line));
   }
   if (!title_lines.empty()) {
     ImportCard card = new_import_card("Title Page", fmt::format("{}", fmt::join(title_lines, "\n\n")));
@@ -139,8 +155,9 @@ Result<ImportPlan> import_fountain(const fs::path& path) {
     if (is_scene_heading(line)) {
       std::string_view trimmed = model::trim_white_space(line);
       scenes.heading(std::string(model::trim_white_space(without_leading_stops(trimmed))));
+    } else {
+      scenes.line(std::string(line));
     }
-    scenes.line(std::string(line));
     if (end == std::string_view::npos) break;
     at = end + 1;
   }

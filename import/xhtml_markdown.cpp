@@ -14,6 +14,7 @@
 #include "core/model/read_budgets.hpp"
 #include "core/model/text_rules.hpp"
 #include "import/import_budget.hpp"
+#include "import/markdown_text.hpp"
 #include "import/xhtml_tree.hpp"
 #include "platform/files.hpp"
 
@@ -184,14 +185,35 @@ void convert_image(const XhtmlElement& element, std::string& out, Context& conte
 void convert_list(const XhtmlElement& element, std::string& out, Context& context) {
   if (out.empty() || out.back() != '\n') out += '\n';
   int counter = 1;
+  bool open = false;  // an item's line is being written
   for (const XhtmlElement& item : element.children) {
-    if (item.name != "li") continue;
-    out += element.name == "ul" ? std::string("- ") : fmt::format("{}. ", counter);
-    ++counter;
-    convert(item.children, out, context, true);
-    out += '\n';
+    if (item.name == "li") {
+      if (open) out += '\n';
+      out += element.name == "ul" ? std::string("- ") : fmt::format("{}. ", counter);
+      ++counter;
+      convert(item.children, out, context, true);
+      open = true;
+    } else if (!item.name.empty() || !is_all_space(item.text)) {
+      // Content between the items (not in any) stays with the item before it.
+      if (open && !ends_with_space(out)) out += ' ';
+      convert({item}, out, context, true);
+    }
   }
-  out += '\n';
+  out += "\n\n";
+}
+
+// An address as a link's destination: white space and the characters that would end it early
+// percent-encoded.
+std::string link_destination(std::string_view href) {
+  std::string out;
+  for (const char c : model::trim_white_space(href)) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '<' || c == '>') {
+      out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 void convert_link(const XhtmlElement& element, std::string& out, Context& context) {
@@ -207,10 +229,11 @@ void convert_link(const XhtmlElement& element, std::string& out, Context& contex
   }
   // A note's way back to its reference points into the page it came from, not into the card.
   if (context.in_note && attribute(element, "role").find("doc-backlink") != std::string::npos) return;
-  std::string text;
+  if (href.empty()) return convert(element.children, out, context, true);
+  std::string text = "[";
   convert(element.children, text, context, true);
-  const std::string_view trimmed = model::trim_white_space(text);
-  out += href.empty() ? std::string(trimmed) : fmt::format("[{}]({})", trimmed, href);
+  const std::string_view trimmed = model::trim_white_space(std::string_view(text).substr(1));
+  out += fmt::format("[{}]({})", trimmed, link_destination(href));
 }
 
 void convert_element(const XhtmlElement& element, std::string& out, Context& context, bool inline_mode) {
@@ -233,8 +256,12 @@ void convert_element(const XhtmlElement& element, std::string& out, Context& con
   }
   if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
     block_separator(out);
-    out += std::string(static_cast<std::size_t>(name[1] - '0'), '#') + " ";
-    convert(element.children, out, context, true);
+    const std::string marks(static_cast<std::size_t>(name[1] - '0'), '#');
+    std::string text = marks + " ";
+    convert(element.children, text, context, true);
+    // A line break inside a heading would end it: the heading is one line.
+    text = base::replace_all(std::string(model::trim_white_space(std::string_view(text).substr(marks.size() + 1))), "\n", " ");
+    if (!text.empty()) out += markdown_heading(name[1] - '0', text);
     out += "\n\n";
   } else if (name == "p" || name == "blockquote") {
     if (inline_mode) return convert(element.children, out, context, true);
@@ -252,9 +279,9 @@ void convert_element(const XhtmlElement& element, std::string& out, Context& con
     out += "\n\n---\n\n";
   } else if (name == "em" || name == "i" || name == "strong" || name == "b") {
     const std::string_view mark = name == "em" || name == "i" ? "*" : "**";
-    out += mark;
-    convert(element.children, out, context, true);
-    out += mark;
+    std::string inner(mark);
+    convert(element.children, inner, context, true);
+    out += wrap_inline_marks(mark, std::string_view(inner).substr(mark.size()));
   } else if (name == "span" || name == "abbr" || name == "cite" || name == "time" || name == "small" ||
              name == "sup" || name == "sub" || name == "q") {
     convert(element.children, out, context, true);
@@ -282,8 +309,10 @@ void convert(const std::vector<XhtmlElement>& nodes, std::string& out, Context& 
     if (!node.name.empty()) {
       convert_element(node, out, context, inline_mode);
     } else if (!is_all_space(node.text)) {
-      out += base::replace_all(squeeze_whitespace(node.text), "<", "\\<");
-    } else if (node.text.find('\n') == std::string::npos && inline_mode && !out.empty() && !ends_with_space(out)) {
+      append_markdown_text(out, squeeze_whitespace(node.text));
+    } else if (!out.empty() && !ends_with_space(out)) {
+      // White space after inline content parts its words from what follows, line break or not
+      // (after a block the output already ends in a line break).
       out += ' ';
     }
   }
@@ -403,6 +432,55 @@ void gather_notes(std::vector<XhtmlElement>& part, const XhtmlElement& whole) {
       present.insert(id);
     }
   }
+}
+
+namespace {
+
+bool is_heading_name(std::string_view name) {
+  return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
+}
+
+// The index path from `nodes` down to the opening heading; empty when there is none.
+bool leading_heading_path(const std::vector<XhtmlElement>& nodes, std::vector<std::size_t>& path) {
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const XhtmlElement& node = nodes[i];
+    if (node.name.empty()) {
+      if (!is_all_space(node.text)) return false;
+      continue;
+    }
+    if (is_heading_name(node.name)) {
+      path.push_back(i);
+      return true;
+    }
+    if (node.name == "img" || node.name == "hr" || node.name == "table") return false;
+    path.push_back(i);
+    if (leading_heading_path(node.children, path)) return true;
+    path.pop_back();
+    if (!is_all_space(element_text_content(node)) || !descendants_named(node, "img").empty()) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+const XhtmlElement* leading_heading(const std::vector<XhtmlElement>& nodes) {
+  std::vector<std::size_t> path;
+  if (!leading_heading_path(nodes, path)) return nullptr;
+  const std::vector<XhtmlElement>* level = &nodes;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) level = &(*level)[path[i]].children;
+  return &(*level)[path.back()];
+}
+
+bool drop_title_heading(std::vector<XhtmlElement>& nodes, std::string_view title) {
+  std::vector<std::size_t> path;
+  if (!leading_heading_path(nodes, path)) return false;
+  std::vector<XhtmlElement>* level = &nodes;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) level = &(*level)[path[i]].children;
+  if (model::collapse_white_space(element_text_content((*level)[path.back()])) != model::collapse_white_space(title)) {
+    return false;
+  }
+  level->erase(level->begin() + static_cast<std::ptrdiff_t>(path.back()));
+  return true;
 }
 
 std::string squeeze_whitespace(std::string_view text) {

@@ -6,8 +6,9 @@
 //
 // Pictures come only from the book's package, or from the page's own folder or the import's
 // folder (no absolute paths, no "..", no addresses of the network), and only when they are
-// images, so nothing else of the machine reaches "attachments/". A "<" in the page's text is escaped, so imported text never
-// opens markup in a card body.
+// images, so nothing else of the machine reaches "attachments/". The page's text is written
+// through import/markdown_text.hpp, so it reads back as the same characters and never opens
+// markup in a card body.
 
 #include <filesystem>
 #include <functional>
@@ -79,6 +80,13 @@ std::optional<std::string> note_reference_id(const XhtmlElement& element);
 // A part cut out of a whole document given the notes it refers to, wherever the document keeps
 // them, and rid of the notes that only other parts refer to.
 void gather_notes(std::vector<XhtmlElement>& part, const XhtmlElement& whole);
+
+// The heading that opens these nodes (the first element that holds text, however deep, when it
+// is "h1" to "h6"); none when text, a picture or another block comes first.
+const XhtmlElement* leading_heading(const std::vector<XhtmlElement>& nodes);
+// Takes the opening heading out of the nodes when its text (white space collapsed) is the card's
+// title, so that the title is not written twice; answers whether it did.
+bool drop_title_heading(std::vector<XhtmlElement>& nodes, std::string_view title);
 
 // Every run of white space as one space; nothing trimmed.
 std::string squeeze_whitespace(std::string_view text);

@@ -5,6 +5,7 @@
 
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
+#include "import/markdown_text.hpp"
 #include "import/os_errors.hpp"
 #include "import/plan_builders.hpp"
 #include "import/xml_tree.hpp"
@@ -26,7 +27,7 @@ Result<records::ImportPlan> import_ywriter_project(const std::filesystem::path& 
     const std::optional<std::string> content = child_text_named(*scene, "content");
     if (!title && !content) continue;
     const std::string body = content ? *content : child_text_named(*scene, "description").value_or("");
-    scenes.insert_or_assign(*id, new_import_card(title.value_or("Untitled Scene"), body));
+    scenes.insert_or_assign(*id, new_import_card(title.value_or("Untitled Scene"), markdown_text(body)));
   }
 
   std::vector<records::ImportColumn> columns;

@@ -88,7 +88,7 @@ TEST(BinderProject, TopLevelItemsBecomeBoardsAndTheirFoldersColumns) {
 
   const std::string expected =
       "Manuscript | Chapter 1: [Arrival=Caf\u00e9 **au** lait\n\nSecond line {label=Draft} {notes=check dates} "
-      "{synopsis=She comes home.}] [Letter=Dear *you*] [Untitled=]\n"
+      "{synopsis=She comes home.}] [Letter=Dear \\*you\\*] [Untitled=]\n"
       "Manuscript | Chapter 2: [Deep=] [Child=child]\n"
       "Manuscript | Empty folder: [Empty folder=]\n"
       "Research | Story:\n"

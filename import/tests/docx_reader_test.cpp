@@ -70,7 +70,7 @@ TEST_F(DocxReader, ParagraphsBecomeTheirBlockForms) {
        "<w:p><w:pPr><w:ind w:left=\"359\" w:start=\"0\"/></w:pPr><w:r><w:t>out</w:t></w:r></w:p>"
        "<w:p><w:pPr><w:ind w:start=\"+360\"/></w:pPr><w:r><w:t>start</w:t></w:r></w:p>",
        {"> in", "out", "> start"}},
-      {paragraph("  trailing  "), {"  trailing"}},
+      {paragraph("  trailing  "), {"trailing"}},
       {"<w:p><w:r><w:tab/><w:br/></w:r></w:p><w:p/>" + paragraph("kept"), {"kept"}},
   };
   for (const auto& c : cases) EXPECT_EQ(markdown_of(c.body), c.markdown) << c.body;
@@ -99,7 +99,7 @@ TEST_F(DocxReader, RunsCarryTheirMarkersEscapesLinksAndReferences) {
       {run("<w:u w:val=\"single\"/><w:vertAlign w:val=\"Superscript\"/>", "u") + run("<w:u w:val=\"none\"/>", "n") +
            run("<w:u w:val=\"NONE\"/><w:vertAlign w:val=\"baseline\"/>", "N") + run("<w:vertAlign w:val=\"subscript\"/>", "2"),
        "<sup><u>u</u></sup>n<u>N</u><sub>2</sub>", "unN2"},
-      {run("", "a*b_c[d]e\\f&lt;g&gt;#"), "a\\*b\\_c\\[d\\]e\\\\f\\<g>#", "a*b_c[d]e\\f<g>#"},
+      {run("", "a*b_c[d]e\\f&lt;g&gt;#"), "a\\*b_c\\[d\\]e\\f\\<g>#", "a*b_c[d]e\\f<g>#"},
       {"<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteReference w:id=\"3\"/></w:r>"
        "<w:r><w:endnoteReference w:id=\"2\"/></w:r><w:r><w:footnoteReference/></w:r>",
        "[^3][^e2][^1]", "[^3][^e2][^1]"},
@@ -167,13 +167,39 @@ TEST_F(DocxReader, PicturesBecomeNumberedAssetsWithTheirWidths) {
             "<img src=\"attachments/import-image-001.png\" width=\"96\" alt=\"\">"
             "![](attachments/import-image-002.png)<img src=\"attachments/import-image-003.JPEG\" width=\"1\" alt=\"\">");
   EXPECT_EQ(document.paragraphs[0].text, "   ");
-  EXPECT_EQ(document.paragraphs[1].markdown, "![](attachments/import-image-004.png)");
+  // A picture shown again points to the one stored copy.
+  EXPECT_EQ(document.paragraphs[1].markdown, "![](attachments/import-image-001.png)");
   EXPECT_EQ(document.paragraphs[1].text, " ");
-  EXPECT_EQ(document.paragraphs[2].markdown, "<img src=\"attachments/import-image-005.png\" width=\"1\" alt=\"\">");
-  ASSERT_EQ(document.assets.size(), 5u);
+  EXPECT_EQ(document.paragraphs[2].markdown, "<img src=\"attachments/import-image-001.png\" width=\"1\" alt=\"\">");
+  ASSERT_EQ(document.assets.size(), 3u);
   EXPECT_EQ(document.assets[0], (ImportAsset{"import-image-001.png", "UE5HIQ=="}));
   EXPECT_EQ(document.assets[1], (ImportAsset{"import-image-002.png", "cmF3"}));
   EXPECT_EQ(document.assets[2].file_name, "import-image-003.JPEG");
+}
+
+// A text box (in a drawing, or in both branches of alternate content, of which one is read) is
+// text in place; a content control's paragraphs are paragraphs; comments are named in warnings.
+TEST_F(DocxReader, TextBoxesContentControlsAndCommentsKeepTheirWords) {
+  const std::string box = "<w:txbxContent>" + paragraph("Boxed words") + paragraph("second box line") + "</w:txbxContent>";
+  const std::string body =
+      "<w:p><w:r><w:t xml:space=\"preserve\">Before </w:t></w:r><w:r><mc:AlternateContent xmlns:mc=\"mc\">"
+      "<mc:Choice Requires=\"wps\"><w:drawing><wp:anchor xmlns:wp=\"wp\"><a:graphic xmlns:a=\"a\"><a:graphicData>"
+      "<wps:wsp xmlns:wps=\"wps\"><wps:txbx>" + box + "</wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor>"
+      "</w:drawing></mc:Choice><mc:Fallback><w:pict><v:shape xmlns:v=\"v\"><v:textbox>" + box +
+      "</v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>"
+      "<w:r><w:t xml:space=\"preserve\"> after.</w:t></w:r></w:p>"
+      "<w:p><w:r><w:pict><v:shape xmlns:v=\"v\"><v:textbox><w:txbxContent>" + paragraph("# hash") +
+      "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>"
+      "<w:sdt><w:sdtPr/><w:sdtContent>" + paragraph("Inside a control") + "</w:sdtContent></w:sdt>";
+  const std::string comments =
+      R"(<w:comments xmlns:w="w"><w:comment w:id="0" w:author="Ann"><w:p><w:r><w:t>Check  this</w:t></w:r></w:p></w:comment>)"
+      R"(<w:comment w:id="1"><w:p><w:r><w:t>Anonymous</w:t></w:r></w:p></w:comment></w:comments>)";
+  const DocxDocument document = read(body, {{"word/comments.xml", comments}});
+  std::vector<std::string> markdown;
+  for (const DocxParagraph& p : document.paragraphs) markdown.push_back(p.markdown);
+  EXPECT_EQ(markdown, (std::vector<std::string>{"Before Boxed words second box line after.", "\\# hash", "Inside a control"}));
+  EXPECT_EQ(document.warnings, (std::vector<std::string>{"a comment by Ann was not imported: \"Check this\"",
+                                                         "a comment was not imported: \"Anonymous\""}));
 }
 
 TEST_F(DocxReader, NotesAndSourcesAreReadIntoTheirTexts) {

@@ -112,7 +112,7 @@ TEST_F(EpubImport, TheTableOfContentsShapesTheBoard) {
                                      {"author", "Author"}, {"description", "Description"}, {"identifier", "Identifier"},
                                      {"language", "Language"}}));
   EXPECT_EQ(columns[1].cards[0].body,
-            "# Chapter 1\n\nMara *watched*.[^n1]\n\n![A](attachments/a.png)\n\n![](../images/gone.png)\n\n\n[^n1]: The note.");
+            "Mara *watched*.[^n1]\n\n![A](attachments/a.png)\n\n![](../images/gone.png)\n\n\n[^n1]: The note.");
   EXPECT_EQ(columns[1].cards[1].body, "## Two\n\nsecond");
   EXPECT_EQ(columns[2].cards[0].body, "## Three\n\nthird");
   EXPECT_EQ(plan->warnings, (std::vector<std::string>{"EPUB image not found: ../images/gone.png",
@@ -161,11 +161,11 @@ TEST_F(EpubImport, ChaptersInsideOnePartAreCutApartWithTheirNotes) {
   ASSERT_TRUE(plan) << plan.message();
   EXPECT_EQ(layout(*plan), "Part One: [One] [Two] [Three]\nPart Two: [Four]\n") << json::to_compact(*plan);
   const auto& columns = plan->boards[0].columns;
-  EXPECT_EQ(columns[0].cards[0].body, "## One\n\nfirst[^fn1]\n\n![p](attachments/pic.png)\n\n\n[^fn1]: Note one.");
-  EXPECT_EQ(columns[0].cards[1].body, "## Two\n\nsecond");
+  EXPECT_EQ(columns[0].cards[0].body, "first[^fn1]\n\n![p](attachments/pic.png)\n\n\n[^fn1]: Note one.");
+  EXPECT_EQ(columns[0].cards[1].body, "second");
   EXPECT_EQ(columns[0].cards[2].body, "third[^fn2]\n\nafter\n\n\n![q](attachments/pic.png)\n\n\n[^fn2]: Note two.");
   // Not well-formed XHTML: read by HTML's rules, so the text after the fault stays.
-  EXPECT_EQ(columns[1].cards[0].body, "## Four\n\nAT&T and **more**");
+  EXPECT_EQ(columns[1].cards[0].body, "AT&T and **more**");
   EXPECT_EQ(plan->warnings, std::vector<std::string>{"/OEBPS/p2.xhtml is not well-formed XHTML and was read as HTML"});
   ASSERT_EQ(plan->assets.size(), 1u);
   EXPECT_EQ(plan->assets[0], (records::ImportAsset{"pic.png", base::base64_encode("PNG")}));
@@ -195,6 +195,78 @@ TEST_F(EpubImport, AnOlderBookIsReadFromItsNcxAndABookWithoutOneFromItsSpine) {
   ASSERT_TRUE(spine) << spine.message();
   EXPECT_EQ(layout(*spine), "Frontmatter: [pre]\nStory: [ch01]\n");
   EXPECT_FALSE(spine->boards[0].sections);
+}
+
+// Contents whose addresses miss the folder the documents sit in (as a documentation builder
+// writes them), one entry naming a file the book lacks, and spine documents no entry names: every
+// spine document is read once, in spine order, and the entries only name them.
+TEST_F(EpubImport, EverySpineDocumentIsReadOnceInSpineOrderWhateverTheContentsSay) {
+  const std::string opf =
+      R"(<package xmlns="http://www.idpf.org/2007/opf" version="2.0"><metadata/><manifest>)"
+      R"(<item id="ncx" href="toc.ncx" media-type="application/x-dtbncx+xml"/>)"
+      R"(<item id="epi" href="text/epigraph.xhtml" media-type="application/xhtml+xml"/>)"
+      R"(<item id="c1" href="text/ch1.xhtml" media-type="application/xhtml+xml"/>)"
+      R"(<item id="c2" href="text/ch2.xhtml" media-type="application/xhtml+xml"/>)"
+      R"(<item id="end" href="text/closing.xhtml" media-type="application/xhtml+xml"/>)"
+      R"(</manifest><spine toc="ncx"><itemref idref="epi"/><itemref idref="c1"/><itemref idref="c1"/>)"
+      R"(<itemref idref="c2"/><itemref idref="end"/></spine></package>)";
+  // The contents list the chapters out of order, without their folder, and name a lost file.
+  const std::string ncx =
+      R"(<ncx><navMap><navPoint><navLabel><text>Two</text></navLabel><content src="ch2.xhtml"/></navPoint>)"
+      R"(<navPoint><navLabel><text>One</text></navLabel><content src="ch1.xhtml"/></navPoint>)"
+      R"(<navPoint><navLabel><text>Lost</text></navLabel><content src="gone.xhtml"/></navPoint></navMap></ncx>)";
+  Result<records::ImportPlan> plan = import_epub(book({{"META-INF/container.xml", std::string(kContainer)},
+                                                       {"OEBPS/content.opf", opf},
+                                                       {"OEBPS/toc.ncx", ncx},
+                                                       {"OEBPS/text/epigraph.xhtml", page("<p>Words before all.</p>")},
+                                                       {"OEBPS/text/ch1.xhtml", page("<h1>One</h1><p>first text</p>")},
+                                                       {"OEBPS/text/ch2.xhtml", page("<h1>Two</h1><p>second text</p>")},
+                                                       {"OEBPS/text/closing.xhtml", page("<h2>Closing</h2><p>last words</p>")}}));
+  ASSERT_TRUE(plan) << plan.message();
+  EXPECT_EQ(layout(*plan), "Story: [epigraph] [One] [Two] [Closing]\n") << json::to_compact(*plan);
+  const auto& cards = plan->boards[0].columns[0].cards;
+  EXPECT_EQ(cards[0].body, "Words before all.");
+  EXPECT_EQ(cards[1].body, "first text");
+  EXPECT_EQ(cards[2].body, "second text");
+  EXPECT_EQ(cards[3].body, "last words");
+  EXPECT_EQ(plan->warnings,
+            (std::vector<std::string>{
+                "the table of contents names OEBPS/ch2.xhtml for \"Two\", which the book does not hold: its text was read "
+                "from OEBPS/text/ch2.xhtml",
+                "the table of contents names OEBPS/ch1.xhtml for \"One\", which the book does not hold: its text was read "
+                "from OEBPS/text/ch1.xhtml",
+                "the table of contents names OEBPS/gone.xhtml for \"Lost\", which the book does not hold: its text, if the "
+                "book has it, is in the cards read from the book's reading order"}));
+}
+
+// Contents that mix chapters with and without sub-entries: the chapters keep their order, and
+// the text an entry has before its first sub-entry is a card of its own.
+TEST_F(EpubImport, EntriesWithSubEntriesKeepTheirOrderAndTheirOwnText) {
+  const std::string opf =
+      R"(<package xmlns="http://www.idpf.org/2007/opf" version="3.0"><metadata/><manifest>)"
+      R"(<item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>)"
+      R"(<item id="a" href="a.xhtml" media-type="application/xhtml+xml"/>)"
+      R"(<item id="b" href="b.xhtml" media-type="application/xhtml+xml"/>)"
+      R"(<item id="c" href="c.xhtml" media-type="application/xhtml+xml"/>)"
+      R"(</manifest><spine><itemref idref="a"/><itemref idref="b"/><itemref idref="c"/></spine></package>)";
+  const std::string nav = page(
+      R"(<nav epub:type="toc"><ol><li><a href="a.xhtml">Opening</a></li>)"
+      R"(<li><a href="b.xhtml">Guide</a><ol><li><a href="b.xhtml#s1">Setup</a></li><li><a href="b.xhtml#s2">Use</a></li></ol></li>)"
+      R"(<li><a href="c.xhtml">Ending</a></li></ol></nav>)");
+  Result<records::ImportPlan> plan = import_epub(book(
+      {{"META-INF/container.xml", std::string(kContainer)},
+       {"OEBPS/content.opf", opf},
+       {"OEBPS/nav.xhtml", nav},
+       {"OEBPS/a.xhtml", page("<p>open</p>")},
+       {"OEBPS/b.xhtml", page("<h1>Guide</h1><p>The introduction.</p><h2 id=\"s1\">Setup</h2><p>set</p><h2 id=\"s2\">Use</h2><p>use</p>")},
+       {"OEBPS/c.xhtml", page("<p>end</p>")}}));
+  ASSERT_TRUE(plan) << plan.message();
+  EXPECT_EQ(layout(*plan), "Story: [Opening]\nGuide: [Guide] [Setup] [Use]\nStory 2: [Ending]\n") << json::to_compact(*plan);
+  const auto& columns = plan->boards[0].columns;
+  EXPECT_EQ(columns[1].cards[0].body, "The introduction.");
+  EXPECT_EQ(columns[1].cards[1].body, "set");
+  EXPECT_EQ(columns[1].cards[2].body, "use");
+  EXPECT_TRUE(plan->warnings.empty()) << plan->warnings.front();
 }
 
 TEST_F(EpubImport, BooksItCannotReadFailWithTheirMessages) {

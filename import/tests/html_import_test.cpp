@@ -122,10 +122,10 @@ TEST(XhtmlMarkdown, PagesBecomeCardMarkdown) {
   } cases[] = {
       {"<h1>One</h1><p>Hello <em>big</em> world.</p>", "# One\n\nHello *big* world.", {}},
       {"<body></body>", "", {}},
-      {"<ol><li>a</li>x<li>b</li></ol><ul><li><b>c</b></li></ul>", "1. a\n2. b\n\n- **c**", {}},
+      {"<ol><li>a</li>x<li>b</li></ol><ul><li><b>c</b></li></ul>", "1. a x\n2. b\n\n- **c**", {}},
       {"<p>a<br/>b</p><hr/><p>c</p>", "a\nb\n\n\n---\n\nc", {}},
-      {"<em>x</em> <em>y</em><p><em>x</em> <em>y</em></p>", "*x**y*\n\n*x* *y*", {}},
-      {"<table><tr><td>A</td>\n<td>B</td></tr></table>", "AB", {}},
+      {"<em>x</em> <em>y</em><p><em>x</em> <em>y</em></p>", "*x* *y*\n\n*x* *y*", {}},
+      {"<table><tr><td>A</td>\n<td>B</td></tr></table>", "A B", {}},
       {"<p><a href=''> x </a> <a href='c2.xhtml#s'>x</a> <a href='u'></a></p>", "x [x](c2.xhtml#s) [](u)", {}},
       {"<p>Said<sup><a epub:type='noteref' href='notes.xhtml#fn3'>3</a></sup> <a epub:type='noteref' href='#'>4</a></p>"
        "<aside epub:type='footnote' id='fn3'><p>A  note <a href='#r'>back</a></p></aside><aside role='doc-endnote'>x</aside>",
@@ -133,7 +133,7 @@ TEST(XhtmlMarkdown, PagesBecomeCardMarkdown) {
        {"a footnote reference could not be converted to [^id]"}},
       {"<nav><ol><li>toc</li></ol></nav><script>x()</script><p>kept</p>", "kept",
        {"navigation markup was kept out of the card body"}},
-      {"<p>&lt;script&gt;alert(1)&lt;/script&gt; * _x_</p>", "\\<script>alert(1)\\</script> * _x_", {}},
+      {"<p>&lt;script&gt;alert(1)&lt;/script&gt; * _x_</p>", "\\<script>alert(1)\\</script> * \\_x\\_", {}},
       {"<p>a</p>\n\n\n\n\n<p>b</p><br/><br/><br/><br/><p>c</p>", "a\n\nb\n\n\nc", {}},
       {"<img src=\"data:image/png;base64," + png + "\" alt=\"A\"/><img src=\"data:image/png;base64," + png + "\"/>"
        "<img src=\"data:image/png," + png + "\"/><img src=\"data:text/html;base64," + png + "\"/><img src=''/>",
@@ -232,7 +232,8 @@ TEST(HtmlImport, AFolderOfPagesMakesOneCardAPageIndexFirst) {
   const fs::path root = folder.path() / "My Novel";
   write(root / "chapter1.html", "<p>one</p>");
   write(root / "Chapter2.HTML",
-        "<html><head><title>The Voyage</title></head><body><p>two <img src='cover.jpg'/></p></body></html>");
+        "<html><head><title>The Voyage</title></head><body><h1>The  Voyage</h1><p>two <img src='cover.jpg'/></p></body></html>");
+  write(root / "chapter3.html", "<body><div><h2>Landfall</h2><p>three</p></div></body>");
   write(root / "Index.htm", "<p>index</p>");
   write(root / "nav.xhtml", "<p>nav</p>");
   write(root / "cover.jpg", "JPG");
@@ -246,8 +247,10 @@ TEST(HtmlImport, AFolderOfPagesMakesOneCardAPageIndexFirst) {
   for (const records::ImportColumn& column : plan->boards[0].columns) {
     for (const records::ImportCard& card : column.cards) titles.push_back(column.name + ": " + card.title);
   }
-  EXPECT_EQ(titles, (std::vector<std::string>{"Story: The Voyage", "Story: chapter1", "Backmatter: Index"}));
+  // A page's heading that names its card is its title, not the start of its body.
+  EXPECT_EQ(titles, (std::vector<std::string>{"Story: The Voyage", "Story: chapter1", "Story: Landfall", "Backmatter: Index"}));
   EXPECT_EQ(plan->boards[0].columns[0].cards[0].body, "two ![](attachments/cover.jpg)");
+  EXPECT_EQ(plan->boards[0].columns[0].cards[2].body, "three");
   ASSERT_EQ(plan->skipped.size(), 1u);
   EXPECT_EQ(plan->skipped[0].path, (root / "bad.html").string());
   EXPECT_EQ(plan->skipped[0].reason, "stream did not contain valid UTF-8");

@@ -161,17 +161,28 @@ std::vector<Bomb> bombs() {
        {{"c1.xhtml",
          {"<p>words and more words</p>", 64 * kMiB, "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>",
           "</body></html>"}}}},
-      // The same picture referenced by thousands of runs: each reference is a copy in the plan.
+      // Thousands of runs showing a hundred pictures: each picture is stored once, and those
+      // copies together pass the budget.
       {"references",
        ImportSourceKind::Docx,
        {{"word/document.xml",
          testing::document_xml([] {
            std::string body;
-           for (int i = 0; i < 4000; ++i) body += "<w:p>" + testing::picture("rId1") + "</w:p>";
+           for (int i = 0; i < 4000; ++i) body += "<w:p>" + testing::picture("rId" + std::to_string(i % 100)) + "</w:p>";
            return body;
          }())},
-        {"word/_rels/document.xml.rels", testing::relationships_xml({{"rId1", "media/image1.png"}})}},
-       {{"word/media/image1.png", {"\x89PNG\r\n\x1a\n", 256 * 1024, "", ""}}}},
+        {"word/_rels/document.xml.rels", testing::relationships_xml([] {
+           std::vector<std::pair<std::string, std::string>> relationships;
+           for (int i = 0; i < 100; ++i) relationships.emplace_back("rId" + std::to_string(i), "media/image" + std::to_string(i) + ".png");
+           return relationships;
+         }())}},
+       [] {
+         std::vector<Part> pictures;
+         for (int i = 0; i < 100; ++i) {
+           pictures.push_back({"word/media/image" + std::to_string(i) + ".png", {"\x89PNG\r\n\x1a\n", 256 * 1024, std::to_string(i), ""}});
+         }
+         return pictures;
+       }()},
   };
 }
 
@@ -266,14 +277,16 @@ TEST(ImportBounds, AWordDocumentHoldsItsPicturesOnceEachAsTheyAreCopied) {
     const ImportBudgetScope counted(budget);
     Result<DocxDocument> read = import_docx(file);
     ASSERT_TRUE(read) << read.message();
-    ASSERT_EQ(read->assets.size(), kPictures + 1);
+    // The picture shown twice is stored once.
+    ASSERT_EQ(read->assets.size(), kPictures);
     for (std::size_t i = 0; i < read->assets.size(); ++i) {
-      const char fill = static_cast<char>('a' + (i < kPictures ? i + 1 : std::size_t{1}));
+      const char fill = static_cast<char>('a' + i + 1);
       EXPECT_EQ(read->assets[i].content_base64, base::base64_encode(std::string(kPictureBytes, fill))) << i;
     }
+    EXPECT_EQ(read->paragraphs.back().markdown, read->paragraphs[1].markdown);
   }
   // At most the copies and a picture being read: never every picture beside its copy.
-  const std::uint64_t copies = (kPictures + 1) * (kPictureBytes / 3 * 4 + 4);
+  const std::uint64_t copies = kPictures * (kPictureBytes / 3 * 4 + 4);
   EXPECT_LT(budget.peak(), copies + kPictureBytes + 2 * kMiB);
 }
 

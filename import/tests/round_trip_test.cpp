@@ -131,9 +131,9 @@ class RoundTrip : public workspace::testing::WorkspaceTest {
   }
 
   // Every chapter of the source is one card holding its text, nothing of the book is there twice,
-  // and the picture is stored as often as the format stores it (once; a Word document's reader
-  // takes each place a picture is shown as a picture of its own).
-  void expect_chapters(const fs::path& root, const std::string& format, std::size_t pictures_stored = 1) {
+  // and the picture, shown twice, is stored once.
+  void expect_chapters(const fs::path& root, const std::string& format) {
+    constexpr std::size_t pictures_stored = 1;
     const model::Project project = on_disk(root);
     std::map<std::string, std::string> bodies;
     std::size_t words = 0;
@@ -202,14 +202,14 @@ TEST_F(RoundTrip, AnEpubWrittenByPandoc) {
 
 TEST_F(RoundTrip, AWordDocumentWrittenByPandoc) {
   const fs::path root = import_file(pandoc("book.docx"), records::ImportSourceKind::Docx, records::DocxSplitOption::Heading2, "FromDocx");
-  expect_chapters(root, "docx", 2);
+  expect_chapters(root, "docx");
   expect_publishes(root, "docx");
 }
 
 TEST_F(RoundTrip, AnOdtDocumentSavedAsWordByLibreOffice) {
   const fs::path docx = soffice_convert(pandoc("book.odt"), "docx", source_ / "office");
   const fs::path root = import_file(docx, records::ImportSourceKind::Docx, records::DocxSplitOption::Heading2, "FromOffice");
-  expect_chapters(root, "odt-docx", 2);
+  expect_chapters(root, "odt-docx");
   expect_publishes(root, "odt-docx");
 }
 

@@ -34,9 +34,9 @@ TEST(RichText, ReadsTheTextOfADocumentAsMarkdown) {
        "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}} text{\\pict\\pngblip 89504e47\\par}}",
        "link text"},
       // Text never becomes markup.
-      {"{\\rtf1 \\{braces\\} back\\\\slash a*b_c [x] <script>}", "{braces} back\\\\slash a\\*b\\_c \\[x\\] \\<script>"},
+      {"{\\rtf1 \\{braces\\} back\\\\slash a*b_c [x] <script>}", "{braces} back\\slash a\\*b_c \\[x\\] \\<script>"},
       {"{\\rtf1 # not heading\\par - not list\\par 12. not ordered\\par > quote\\par     code?\\par ```}",
-       "\\# not heading\n\n\\- not list\n\n12\\. not ordered\n\n\\> quote\n\ncode?\n\n\\```"},
+       "\\# not heading\n\n\\- not list\n\n12\\. not ordered\n\n\\> quote\n\ncode?\n\n\\`\\`\\`"},
       {"{\\rtf1 \\par\\par   one\\par\\par\\par two  \\par}", "one\n\ntwo"},
       {"{\\rtf1 a\\bin3 {}\\b}", "ab"},
       {"}}unbalanced{{ text\\", "unbalanced text"},

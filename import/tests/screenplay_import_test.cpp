@@ -46,8 +46,8 @@ TEST(Screenplays, ScreenplayXmlIsCutAtItsSceneHeadings) {
   EXPECT_EQ(plan->title, "Film");
   EXPECT_EQ(cards_of(*plan), (Cards{{"Title Page", "By Ann"},
                                     {"Opening", "A door.\n\nCUT TO:"},
-                                    {"INT. HOUSE - DAY", "INT. HOUSE - DAY\n\nNo type."},
-                                    {"EXT. YARD", "EXT. YARD\n\nHi."}}));
+                                    {"INT. HOUSE - DAY", "No type."},
+                                    {"EXT. YARD", "Hi."}}));
 
   const fs::path empty = folder.path() / "empty.fdx";
   write(empty, "<FinalDraft>" + script_paragraph("Action", "<Text> </Text>") + "</FinalDraft>");
@@ -69,17 +69,35 @@ TEST(Screenplays, ScreenplayXmlRunsKeepTheirSpaces) {
   EXPECT_EQ(cards_of(*plan), (Cards{{"Opening", "Nobody sees it.\n\nOne two"}}));
 }
 
+// A paragraph nested in another (a note in an action, a scene's summary) is a line of its own
+// after it, never glued to the outer text and then repeated; text that Markdown would read as
+// marks stays text; a heading with nothing after it is still a scene.
+TEST(Screenplays, ScreenplayXmlNestedParagraphsAreLinesOfTheirOwn) {
+  TempFolder folder;
+  const fs::path file = folder.path() / "Nested.fdx";
+  write(file, "<FinalDraft><Content>" +
+                  script_paragraph("Scene Heading", "<Text>INT. LAB</Text><SceneProperties><Summary>" +
+                                                        script_paragraph("Action", "<Text>They test it.</Text>") +
+                                                        "</Summary></SceneProperties>") +
+                  script_paragraph("Action", "<Text>She mixes 2*3*4 drops.</Text>" +
+                                                 script_paragraph("Action", "<Text># note: keep</Text>")) +
+                  script_paragraph("Scene Heading", "<Text>EXT. ROOF</Text>") + "</Content></FinalDraft>");
+  Result<records::ImportPlan> plan = import_final_draft(file);
+  ASSERT_TRUE(plan) << plan.message();
+  EXPECT_EQ(cards_of(*plan), (Cards{{"INT. LAB", "They test it.\n\nShe mixes 2\\*3\\*4 drops.\n\n\\# note: keep"},
+                                    {"EXT. ROOF", ""}}));
+}
+
 TEST(Screenplays, PlainTextScreenplaysKnowTheirHeadingsByTheirStart) {
   TempFolder folder;
   const struct {
     std::string text;
     Cards cards;
   } cases[] = {
-      {"Title: Test\n\nINT. ROOM - NIGHT\n\nShe waits.\n\n", {{"Opening", "Title: Test"}, {"INT. ROOM - NIGHT", "INT. ROOM - NIGHT\n\nShe waits."}}},
-      {"Title: Test\r\n\r\nINT. ROOM - NIGHT\r\nShe waits.\r\n", {{"Opening", "Title: Test"}, {"INT. ROOM - NIGHT", "INT. ROOM - NIGHT\nShe waits."}}},
+      {"Title: Test\n\nINT. ROOM - NIGHT\n\nShe waits.\n\n", {{"Opening", "Title: Test"}, {"INT. ROOM - NIGHT", "She waits."}}},
+      {"Title: Test\r\n\r\nINT. ROOM - NIGHT\r\nShe waits.\r\n", {{"Opening", "Title: Test"}, {"INT. ROOM - NIGHT", "She waits."}}},
       {".FLASHBACK\nx\n  ...and then\nint. room\nINT ROOM\nINT./EXT. CAR\nEST. CITY",
-       {{"FLASHBACK", ".FLASHBACK\nx"}, {"and then", "...and then\nint. room\nINT ROOM"}, {"INT./EXT. CAR", "INT./EXT. CAR"},
-        {"EST. CITY", "EST. CITY"}}},
+       {{"FLASHBACK", "x"}, {"and then", "int. room\nINT ROOM"}, {"INT./EXT. CAR", ""}, {"EST. CITY", ""}}},
       {"", {{"scene", ""}}},
       {"\n", {{"Opening", ""}}},
   };

@@ -13,6 +13,7 @@
 #include "import/import_ops.hpp"
 #include "import/html_import.hpp"
 #include "import/importer.hpp"
+#include "import/tests/word_compare.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::import {
@@ -58,7 +59,7 @@ TEST_F(WordProcessorDocument, ItsChaptersAndPictureLandAsCardsAndOneUndoTakesThe
                                           "\\[\\^[0-9]+\\]: A note on the night\\."))
       << shown;
   EXPECT_EQ(cards[1].body,
-            "Rows of 2 \\* 3 \\[cells\\] \\<kept>.\n\n"
+            "Rows of 2 * 3 \\[cells\\] \\<kept>.\n\n"
             "| Name | Value |\n| --- | --- |\n| a\\|b | 1 |")
       << shown;
   ASSERT_EQ(plan->assets.size(), 1u);
@@ -73,6 +74,18 @@ TEST_F(WordProcessorDocument, ItsChaptersAndPictureLandAsCardsAndOneUndoTakesThe
   ASSERT_EQ(workspace::testing::outcome(workspace_->undo_project("main")), "ok");
   EXPECT_TRUE(on_disk(root).cards.empty());
   EXPECT_FALSE(fs::exists(root / "attachments" / "import-image-001.png"));
+}
+
+// The words of a document a word processor wrote are the words of its cards, as pandoc reads them.
+TEST_F(WordProcessorDocument, ItsCardsHoldTheWordsPandocReads) {
+  if (!testing::has_pandoc()) GTEST_SKIP() << "pandoc is not installed";
+  const fs::path docx = convert_to_docx(fixture("two_chapters.fodt"), base_);
+  ASSERT_TRUE(fs::exists(docx));
+  for (const records::DocxSplitOption split : {records::DocxSplitOption::SingleCard, records::DocxSplitOption::Heading1}) {
+    Result<ImportPlan, ImportReadError> plan = ProjectImporter().read_import_plan(docx, records::ImportSourceKind::Docx, split);
+    ASSERT_TRUE(plan) << plan.message();
+    testing::expect_same_words(*plan, testing::pandoc_words(docx.string()));
+  }
 }
 
 TEST_F(WordProcessorDocument, APageWrittenByPandocLandsWithItsPicture) {
@@ -97,7 +110,7 @@ TEST_F(WordProcessorDocument, APageWrittenByPandocLandsWithItsPicture) {
   EXPECT_THAT(columns[1].cards[1].body, HasSubstr("Mara watched the *ships* turn toward the **evening** wind.[^fn1]"));
   EXPECT_THAT(columns[1].cards[1].body, HasSubstr("![The lighthouse](attachments/lighthouse.png)"));
   EXPECT_THAT(columns[1].cards[1].body, HasSubstr("- rope\n- lantern"));
-  EXPECT_THAT(columns[1].cards[2].body, HasSubstr("the water was \\< calm > than before."));
+  EXPECT_THAT(columns[1].cards[2].body, HasSubstr("the water was < calm > than before."));
   ASSERT_EQ(plan->assets.size(), 1u);
 
   const fs::path root = create();
@@ -130,8 +143,9 @@ TEST_F(WordProcessorDocument, AnEpubWrittenByPandocLandsWithItsChaptersAndPictur
   for (const records::ImportColumn& column : plan->boards.at(0).columns) {
     for (const records::ImportCard& card : column.cards) titles.push_back(column.name + ": " + card.title);
   }
-  EXPECT_EQ(titles, (std::vector<std::string>{"Frontmatter: Cover", "Frontmatter: Dedication", "Story: The Harbour",
-                                              "Story: The Voyage"}))
+  // The title page is in the book's reading order though its contents name it not: it is read too.
+  EXPECT_EQ(titles, (std::vector<std::string>{"Frontmatter: Cover", "Frontmatter: The Harbour", "Frontmatter: Dedication",
+                                              "Story: The Harbour", "Story: The Voyage"}))
       << shown;
   EXPECT_EQ(plan->boards[0].columns[0].cards[0].body, "Title: The Harbour\nAuthor: Mara Lind");
   EXPECT_THAT(plan->boards[0].columns[1].cards[0].body,
@@ -141,7 +155,7 @@ TEST_F(WordProcessorDocument, AnEpubWrittenByPandocLandsWithItsChaptersAndPictur
 
   const fs::path root = create();
   ASSERT_EQ(workspace::testing::outcome(apply_import_file(*workspace_, "main", *plan, std::nullopt, std::nullopt)), "ok");
-  EXPECT_EQ(on_disk(root).cards.size(), 4u);
+  EXPECT_EQ(on_disk(root).cards.size(), 5u);
   EXPECT_TRUE(fs::exists(root / "attachments" / "file0.png"));
   ASSERT_EQ(workspace::testing::outcome(workspace_->undo_project("main")), "ok");
   EXPECT_TRUE(on_disk(root).cards.empty());

@@ -84,7 +84,7 @@ TEST_F(ImportCommandsTest, APreviewWithPicturesAnswersThePlanAsItIsWrittenAndRea
   auto read = import::ProjectImporter().read_import_plan(file, records::ImportSourceKind::Docx,
                                                          records::DocxSplitOption::Heading1);
   ASSERT_TRUE(read) << read.message();
-  ASSERT_EQ(read->assets.size(), 3u);
+  ASSERT_EQ(read->assets.size(), 2u);  // the picture shown twice is stored once
   Answer answered = preview(R"({"path":")" + file.string() + R"(","source":"docx","docxSplit":"heading1"})");
   ASSERT_TRUE(answered.ok) << answered;
   // The pictures stay in staged files of the cache; the plan names them, the rest is the read.
