@@ -5,6 +5,7 @@
 #include <cmark-gfm.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -83,7 +84,21 @@ MarkdownDocument::MarkdownDocument(std::string_view text) {
 
 MarkdownDocument::~MarkdownDocument() { cmark_node_free(root_); }
 
-std::string render_markdown_html(std::string_view text) {
+int HeadingOutline::level(int written) {
+  while (!open_.empty() && open_.back().first >= written) open_.pop_back();
+  const int given = std::min(open_.empty() ? title_level_ + 1 : open_.back().second + 1, 6);
+  open_.emplace_back(written, given);
+  return given;
+}
+
+std::string DocumentIds::claim(std::string_view id) {
+  std::string given(id);
+  for (int n = 2; given_.contains(given); ++n) given = fmt::format("{}-{}", id, n);
+  given_.insert(given);
+  return given;
+}
+
+std::string render_markdown_html(std::string_view text, MarkdownHtmlScope scope) {
   if (model::trim_white_space(text).empty()) return {};
   MarkdownDocument document(text);
   cmark_parser* parser = cmark_parser_new(kParseOptions);
@@ -106,6 +121,9 @@ std::string render_markdown_html(std::string_view text) {
   for (const HeadingAttributes& heading : document.heading_attributes()) {
     by_position.emplace(source_position(heading.heading), &heading);
   }
+  // Each id the segment writes, as written and as claimed in the document (its first
+  // occurrence, which the segment's own links reach).
+  std::map<std::string, std::string> claimed_ids;
   SanitizeOptions options;
   options.adjust = [&](std::string_view, std::vector<HtmlAttribute>& attributes) {
     for (auto it = attributes.begin(); it != attributes.end(); ++it) {
@@ -121,10 +139,29 @@ std::string render_markdown_html(std::string_view text) {
           attributes.push_back({"class", joined});
         }
       }
-      return;
+      break;
+    }
+    if (scope.ids == nullptr) return;
+    for (HtmlAttribute& attribute : attributes) {
+      if (attribute.name != "id") continue;
+      std::string claimed = scope.ids->claim(attribute.value);
+      claimed_ids.emplace(attribute.value, claimed);
+      attribute.value = std::move(claimed);
     }
   };
-  return sanitize_html(html, options);
+  if (scope.outline != nullptr) options.heading_level = [&](int level) { return scope.outline->level(level); };
+  std::string out = sanitize_html(html, options);
+  // A link is written before the note it reaches: the segment's links to ids it renamed are
+  // turned to the new names once the whole segment is written.
+  for (const auto& [written, claimed] : claimed_ids) {
+    if (written == claimed) continue;
+    const std::string from = "href=\"#" + escape_html_attribute(written) + "\"";
+    const std::string to = "href=\"#" + escape_html_attribute(claimed) + "\"";
+    for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size())) {
+      out.replace(at, from.size(), to);
+    }
+  }
+  return out;
 }
 
 }  // namespace norvi::publish

@@ -139,6 +139,13 @@ inline PublishRenderContext render_context(std::optional<std::string> theme_id =
   return publish_render_context(chosen, std::move(root), std::nullopt, std::nullopt);
 }
 
+// How many times the piece stands in the text.
+inline std::size_t count(const std::string& text, const std::string& piece) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
 // Whether a program is on PATH.
 inline bool have_program(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
