@@ -294,11 +294,7 @@ TEST_F(DocxTest, ATableKeepsItsHeaderRowApart) {
 
   const fs::path out = folder_ / "converted";
   std::string output;
-  ASSERT_EQ(run_command("soffice -env:UserInstallation=file://" + (folder_ / "lo-profile").string() +
-                            " --headless --convert-to html --outdir \"" + out.string() + "\" \"" + file_.string() + "\"",
-                        output),
-            0)
-      << output;
+  ASSERT_EQ(office_convert(file_, "html", out, folder_ / "lo-profile", output), 0) << output;
   const std::string html = read_file(out / "book.html");
   EXPECT_THAT(cells_per_row(html, "<tr", "<td"), ElementsAre(3u, 3u, 3u)) << html;
   for (const char* piece : {"Name", "Mara", "Japanese", "\u03bb\u03cc\u03b3\u03bf\u03c2", "猫", "吾輩は猫である。",
@@ -320,10 +316,7 @@ TEST_F(DocxTest, LibreOfficeOpensTheDocument) {
   publish({heading_entry("Part One", "part"), rich, scene}, {}, tiny_png());
   const fs::path out = folder_ / "converted";
   std::string output;
-  const int status =
-      run_command("soffice -env:UserInstallation=file://" + (folder_ / "lo-profile").string() +
-                      " --headless --convert-to pdf --outdir \"" + out.string() + "\" \"" + file_.string() + "\"",
-                  output);
+  const int status = office_convert(file_, "pdf", out, folder_ / "lo-profile", output);
   ASSERT_EQ(status, 0) << output;
   ASSERT_TRUE(fs::exists(out / "book.pdf")) << output;
   std::string text;

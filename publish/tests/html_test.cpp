@@ -18,11 +18,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// CTest names the source tree in NORVI_SOURCE_DIR.
-fs::path golden_dir() {
-  const char* source = std::getenv("NORVI_SOURCE_DIR");
-  return fs::path(source != nullptr ? source : ".") / "publish/tests/golden";
-}
+fs::path golden_dir() { return source_path("publish/tests/golden"); }
 
 // Compares with the golden file; NORVI_UPDATE_GOLDEN=1 rewrites it instead.
 void expect_golden(const std::string& name, const std::string& text) {

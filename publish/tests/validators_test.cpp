@@ -19,10 +19,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 // The Nu checker comes with the web UI's development packages.
-fs::path nu_checker() {
-  const char* source = std::getenv("NORVI_SOURCE_DIR");
-  return fs::path(source != nullptr ? source : ".") / "ui/node_modules/vnu-jar/build/dist/vnu.jar";
-}
+fs::path nu_checker() { return source_path("ui/node_modules/vnu-jar/build/dist/vnu.jar"); }
 
 std::vector<ManuscriptEntry> small_book() {
   ManuscriptEntry harbour = card_entry(
@@ -91,11 +88,7 @@ class PublishedBook : public ::testing::Test {
   std::string office_content(const fs::path& document) {
     const fs::path out = folder_ / "office";
     std::string output;
-    EXPECT_EQ(run_command("soffice -env:UserInstallation=file://" + (folder_ / "lo-profile").string() +
-                              " --headless --convert-to odt --outdir '" + out.string() + "' '" + document.string() + "'",
-                          output),
-              0)
-        << output;
+    EXPECT_EQ(office_convert(document, "odt", out, folder_ / "lo-profile", output), 0) << output;
     const std::vector<ZipEntry> parts = read_zip(out / (document.stem().string() + ".odt"));
     const ZipEntry* content = zip_entry(parts, "content.xml");
     return content != nullptr ? content->bytes : std::string();
