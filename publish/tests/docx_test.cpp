@@ -186,6 +186,31 @@ TEST_F(DocxTest, NotesBecomeWordFootnotes) {
   EXPECT_EQ(zip_entry(body_of("No notes.").parts, "word/footnotes.xml"), nullptr);
 }
 
+// Notes in odd places: each reference outside a note is a footnote, a reference inside a note
+// stays its number, and a note that holds a table, a list or a quote keeps their text.
+TEST_F(DocxTest, NotesInOddPlaces) {
+  struct Case {
+    const char* markdown;
+    std::size_t references;
+    std::vector<std::string> in_notes;
+  };
+  const Case cases[] = {
+      {"Self[^a].\n\n[^a]: Refers to itself[^a].", 1, {">Refers to itself</w:t>", ">[1]</w:t>"}},
+      {"> Quoted[^q].\n\n[^q]: In a quote.", 1, {">In a quote.</w:t>"}},
+      {"Undefined[^none].", 0, {}},
+      {"- item[^l]\n\n[^l]: A list note.\n\n    | a | b |\n    | --- | --- |\n    | 1 | 2 |", 1,
+       {">A list note.</w:t>", ">1\t2</w:t>"}},
+      {"# Head[^h]\n\n[^h]: - one\n    - two", 1, {">one</w:t>", ">two</w:t>"}},
+  };
+  for (const Case& c : cases) {
+    const Published published = body_of(c.markdown);
+    EXPECT_EQ(count(published.body, "<w:footnoteReference "), c.references) << c.markdown;
+    const std::string notes = published.part("word/footnotes.xml");
+    for (const std::string& piece : c.in_notes) EXPECT_THAT(notes, HasSubstr(piece)) << c.markdown;
+    EXPECT_THAT(notes, Not(HasSubstr("<w:footnoteReference"))) << c.markdown;
+  }
+}
+
 // The pictures imports store as <img> tags, alone or among other HTML, are pictures in place;
 // the text of the HTML around them stays.
 TEST_F(DocxTest, ImgTagsArePictures) {
