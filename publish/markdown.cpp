@@ -152,16 +152,32 @@ std::string render_markdown_html(std::string_view text, MarkdownHtmlScope scope)
   if (scope.outline != nullptr) options.heading_level = [&](int level) { return scope.outline->level(level); };
   std::string out = sanitize_html(html, options);
   // A link is written before the note it reaches: the segment's links to ids it renamed are
-  // turned to the new names once the whole segment is written.
+  // turned to the new names once the whole segment is written. Text holds no "<" of its own and
+  // attribute values no ">", so each "<a " up to the next ">" is one link's start tag.
+  std::map<std::string, std::string> renamed;
   for (const auto& [written, claimed] : claimed_ids) {
-    if (written == claimed) continue;
-    const std::string from = "href=\"#" + escape_html_attribute(written) + "\"";
-    const std::string to = "href=\"#" + escape_html_attribute(claimed) + "\"";
-    for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size())) {
-      out.replace(at, from.size(), to);
-    }
+    if (written != claimed) renamed.emplace(escape_html_attribute(written), escape_html_attribute(claimed));
   }
-  return out;
+  if (renamed.empty()) return out;
+  constexpr std::string_view kLocalHref = " href=\"#";
+  std::string linked;
+  linked.reserve(out.size());
+  std::size_t done = 0;
+  for (std::size_t at = out.find("<a "); at != std::string::npos; at = out.find("<a ", at + 1)) {
+    const std::size_t tag_end = out.find('>', at);
+    if (tag_end == std::string::npos) break;
+    const std::size_t href = std::string_view(out).substr(at, tag_end - at).find(kLocalHref);
+    if (href == std::string_view::npos) continue;
+    const std::size_t value = at + href + kLocalHref.size();
+    const std::size_t value_end = out.find('"', value);
+    const auto found = renamed.find(out.substr(value, value_end - value));
+    if (found == renamed.end()) continue;
+    linked.append(out, done, value - done);
+    linked.append(found->second);
+    done = value_end;
+  }
+  linked.append(out, done, std::string::npos);
+  return linked;
 }
 
 }  // namespace norvi::publish

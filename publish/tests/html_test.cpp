@@ -233,7 +233,7 @@ TEST(PublishHtml, BodyHeadingsFollowOnFromTheTitle) {
 TEST(PublishHtml, IdsAreUniqueAcrossThePageAndNoteLinksStayInTheirCard) {
   const std::vector<ManuscriptEntry> entries{
       card_entry("A", "One.[^1]\n\n# Same {#same}\n\n[^1]: First card's note."),
-      card_entry("B", "Two.[^1] [up](#same)\n\n<p id=\"fn-1-2\">Taken.</p>\n\n[^1]: Second card's note."),
+      card_entry("B", "Two.[^1] [up](#same)\n\n<p id=\"fn-1-2\">Taken.</p>\n\n<p>Say href=\"#fn-1\" here.</p>\n\n[^1]: Second card's note."),
       card_entry("C", "Three.[^1] [here](#same)\n\n# Same {#same}\n\n<callout>Four.[^1]</callout>\n\n[^1]: Third card's note.")};
   const std::string page = render_publish_html(entries, render_context());
   std::map<std::string, int> ids;
@@ -244,7 +244,7 @@ TEST(PublishHtml, IdsAreUniqueAcrossThePageAndNoteLinksStayInTheirCard) {
   // Each article's note links name ids of the same article.
   for (std::size_t start = page.find("<article>"); start != std::string::npos; start = page.find("<article>", start + 1)) {
     const std::string article = page.substr(start, page.find("</article>", start) - start);
-    const std::regex link("href=\"#((fn|fnref)[^\"]*)\"");
+    const std::regex link("<a href=\"#((fn|fnref)[^\"]*)\"");
     std::size_t links = 0;
     for (auto it = std::sregex_iterator(article.begin(), article.end(), link); it != std::sregex_iterator(); ++it, ++links) {
       EXPECT_THAT(article, HasSubstr(" id=\"" + (*it)[1].str() + "\"")) << article;
@@ -257,6 +257,8 @@ TEST(PublishHtml, IdsAreUniqueAcrossThePageAndNoteLinksStayInTheirCard) {
   EXPECT_THAT(page, HasSubstr("<a href=\"#same-2\">here</a>"));
   EXPECT_THAT(page, HasSubstr("<h2 id=\"same-2\">Same</h2>"));
   EXPECT_THAT(page, HasSubstr("<p id=\"fn-1-2\">Taken.</p>"));
+  // Text that looks like a link is text: it keeps what it says.
+  EXPECT_THAT(page, HasSubstr("<p>Say href=\"#fn-1\" here.</p>"));
   // The note defined after the callout is found inside it too.
   EXPECT_THAT(page, Not(HasSubstr("[^1]")));
 }
