@@ -178,6 +178,8 @@ struct Format {
   DocxSplitOption split;
 };
 
+void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }
+
 constexpr Format kFormats[] = {
     {"docx", publish::PublishFormat::docx, ImportSourceKind::Docx, DocxSplitOption::Heading1},
     {"html", publish::PublishFormat::html, ImportSourceKind::Html, DocxSplitOption::SingleCard},
