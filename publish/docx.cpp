@@ -6,8 +6,13 @@
 #include <cmark-gfm.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+
+#include "core/html/parser.hpp"
+#include "core/html/references.hpp"
 
 #include "core/model/text_rules.hpp"
 #include "publish/attachments.hpp"
@@ -66,27 +71,117 @@ std::optional<DocxPicture> attachment_picture(const std::string& root, std::stri
   return docx_picture(std::move(*read.bytes), reference, kPictureWidth, kPictureHeight, warnings);
 }
 
-// One Markdown text appended to the document (the converter of card bodies).
-class MarkdownToDocx {
+// Where converted blocks go: the document's body, or the paragraphs of one footnote (which
+// holds no table: a row is a paragraph of its cells, a tab between them).
+class BlockSink {
  public:
-  MarkdownToDocx(DocxDocument& document, const DocxBodyContext& context, std::vector<std::string>& warnings)
-      : document_(document), context_(context), warnings_(warnings) {}
+  explicit BlockSink(DocxDocument& document, std::vector<DocxParagraph>* note = nullptr)
+      : document_(document), note_(note) {}
+
+  void paragraph(const DocxParagraph& paragraph) {
+    if (note_ == nullptr) {
+      document_.append(paragraph);
+    } else {
+      note_->push_back(paragraph);
+    }
+  }
+
+  void table(const std::vector<std::vector<std::string>>& rows) {
+    if (note_ == nullptr) {
+      document_.append_table(rows);
+      return;
+    }
+    for (const std::vector<std::string>& row : rows) {
+      DocxParagraph line;
+      std::string cells;
+      for (const std::string& cell : row) cells += (cells.empty() ? "" : "\t") + cell;
+      DocxRun run;
+      run.text = std::move(cells);
+      line.add_run(std::move(run));
+      note_->push_back(std::move(line));
+    }
+  }
+
+  bool in_note() const { return note_ != nullptr; }
+  DocxDocument& document() { return document_; }
+
+ private:
+  DocxDocument& document_;
+  std::vector<DocxParagraph>* note_;
+};
+
+// The block elements of raw HTML that end the paragraph they stand in.
+constexpr std::string_view kHtmlBlocks[] = {"address", "article", "aside", "blockquote", "dd",     "div",
+                                            "dl",      "dt",      "figcaption", "figure", "footer", "h1",
+                                            "h2",      "h3",      "h4",    "h5",         "h6",     "header",
+                                            "hr",      "li",      "ol",    "p",          "pre",    "section",
+                                            "table",   "td",      "th",    "tr",         "ul"};
+
+bool html_block_element(std::string_view name) {
+  return std::find(std::begin(kHtmlBlocks), std::end(kHtmlBlocks), name) != std::end(kHtmlBlocks);
+}
+
+// One Markdown text appended to the document (the converter of card bodies). Its headings
+// follow on from the card title through `outline`; each note referred to becomes a Word
+// footnote where it is referred to.
+class MarkdownToDocx final : private html::HtmlEvents {
+ public:
+  MarkdownToDocx(BlockSink sink, const DocxBodyContext& context, std::vector<std::string>& warnings,
+                 HeadingOutline& outline)
+      : sink_(sink), context_(context), warnings_(warnings), outline_(outline) {}
 
   void convert(std::string_view text) {
     if (model::trim_white_space(text).empty()) return;
     MarkdownDocument markdown(text);
-    cmark_iter* iter = cmark_iter_new(markdown.root());
-    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
-      handle(cmark_iter_get_node(iter), event == CMARK_EVENT_ENTER);
+    // The parser moves the definitions referred to to the end, numbered as they are first
+    // referred to; a reference's text is that number.
+    std::vector<cmark_node*> definitions;
+    for (cmark_node* node = cmark_node_first_child(markdown.root()); node != nullptr; node = cmark_node_next(node)) {
+      if (cmark_node_get_type(node) == CMARK_NODE_FOOTNOTE_DEFINITION) definitions.push_back(node);
     }
-    cmark_iter_free(iter);
+    definitions_ = &definitions;
+    walk(markdown.root());
     end_paragraph();
+    definitions_ = nullptr;
   }
 
  private:
   static std::string literal(cmark_node* node) {
     const char* text = cmark_node_get_literal(node);
     return text != nullptr ? text : "";
+  }
+
+  // The tree below `root`, the definitions of notes inside it passed over (each is written
+  // where it is referred to).
+  void walk(cmark_node* root) {
+    cmark_iter* iter = cmark_iter_new(root);
+    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+      cmark_node* node = cmark_iter_get_node(iter);
+      if (node != root && cmark_node_get_type(node) == CMARK_NODE_FOOTNOTE_DEFINITION) {
+        if (event == CMARK_EVENT_ENTER) cmark_iter_reset(iter, node, CMARK_EVENT_EXIT);
+        continue;
+      }
+      handle(node, event == CMARK_EVENT_ENTER);
+    }
+    cmark_iter_free(iter);
+  }
+
+  // A reference to the note numbered `number`: a footnote holding its definition. Inside a
+  // note (where Word has no footnotes) the number stays as text.
+  void footnote(const std::string& number) {
+    const std::size_t index = static_cast<std::size_t>(std::strtoul(number.c_str(), nullptr, 10));
+    if (sink_.in_note() || definitions_ == nullptr || index == 0 || index > definitions_->size()) {
+      styled_run("[" + number + "]");
+      return;
+    }
+    std::vector<DocxParagraph> paragraphs;
+    HeadingOutline note_outline(outline_);
+    MarkdownToDocx note(BlockSink(sink_.document(), &paragraphs), context_, warnings_, note_outline);
+    note.walk((*definitions_)[index - 1]);
+    note.end_paragraph();
+    DocxRun run;
+    run.footnote = sink_.document().add_footnote(paragraphs);
+    push_run(std::move(run));
   }
 
   void handle(cmark_node* node, bool enter) {
@@ -109,7 +204,7 @@ class MarkdownToDocx {
         return;
       case CMARK_NODE_HEADING:
         if (enter) {
-          begin_paragraph(cmark_node_get_heading_level(node));
+          begin_paragraph(outline_.level(cmark_node_get_heading_level(node)));
         } else {
           end_paragraph();
         }
@@ -163,13 +258,15 @@ class MarkdownToDocx {
         return;
       }
       case CMARK_NODE_HTML_INLINE: html(literal(node)); return;
-      case CMARK_NODE_HTML_BLOCK: {
-        // The lines are views into the block's text, which must outlive the loop.
-        const std::string block = literal(node);
-        for (std::string_view line : body_lines(block)) html(line);
+      case CMARK_NODE_HTML_BLOCK:
+        end_paragraph();
+        html(literal(node));
+        end_paragraph();
         return;
-      }
-      case CMARK_NODE_FOOTNOTE_REFERENCE: styled_run("[" + literal(node) + "]"); return;
+      case CMARK_NODE_FOOTNOTE_REFERENCE:
+        // The walk enters and leaves a reference: one note for the two.
+        if (enter) footnote(literal(node));
+        return;
       case CMARK_NODE_SOFTBREAK: styled_run(" "); return;
       case CMARK_NODE_LINEBREAK: line_break(); return;
       case CMARK_NODE_THEMATIC_BREAK:
@@ -202,7 +299,7 @@ class MarkdownToDocx {
       if (!table.row.empty()) table.rows.push_back(std::move(table.row));
       table.row.clear();
     } else if (!enter && type == "table") {
-      document_.append_table(table.rows);
+      sink_.table(table.rows);
       table_.reset();
     }
   }
@@ -227,7 +324,7 @@ class MarkdownToDocx {
 
   void end_paragraph() {
     if (!paragraph_) return;
-    document_.append(*paragraph_);
+    sink_.paragraph(*paragraph_);
     paragraph_.reset();
   }
 
@@ -275,37 +372,59 @@ class MarkdownToDocx {
   void image() {
     const std::string source = image_source_.value_or("");
     image_source_.reset();
+    picture(source, alt_);
+  }
+
+  // A picture of the attachments in a paragraph of its own; its text when it cannot be shown.
+  void picture(const std::string& source, const std::string& alt) {
     if (!paragraph_) begin_paragraph(std::nullopt);
     if (std::optional<DocxPicture> picture = attachment_picture(context_.project_root, source, warnings_)) {
       DocxRun run;
       run.picture = std::move(picture);
       paragraph_->add_run(std::move(run));
-    } else if (!alt_.empty()) {
-      styled_run(alt_);
+    } else if (!alt.empty()) {
+      styled_run(alt);
     }
     end_paragraph();
   }
 
-  void html(std::string_view text) {
-    const std::string_view t = model::trim_white_space(text);
-    std::string lower(t);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "<br>" || lower == "<br/>") {
+  // Raw HTML, read by HTML's rules: its text (references resolved, white space as one space),
+  // its pictures and line breaks; a block element ends the paragraph it stands in. Elements
+  // that hold no text of the author's ("script", "style") give nothing.
+  void html(std::string_view text) { html::parse_html(text, *this, html::HtmlParseMode::fragment); }
+
+  void start_element(std::string_view name, std::vector<html::HtmlAttribute>& attributes) override {
+    if (name == "br") {
       line_break();
-    } else if (lower == "&nbsp;") {
-      styled_run("\u00a0");
-    } else if (!t.starts_with('<')) {
-      std::string replaced;
-      for (std::size_t i = 0; i < text.size();) {
-        if (text.substr(i).starts_with("&nbsp;")) {
-          replaced += "\u00a0";
-          i += 6;
-        } else {
-          replaced += text[i++];
-        }
+    } else if (name == "img") {
+      std::string source, alt;
+      for (const html::HtmlAttribute& attribute : attributes) {
+        if (attribute.name == "src") source = attribute.value;
+        if (attribute.name == "alt") alt = attribute.value;
       }
-      if (!replaced.empty()) styled_run(replaced);
+      if (!source.empty()) picture(source, alt);
+    } else if (html_block_element(name)) {
+      end_paragraph();
     }
+  }
+
+  void end_element(std::string_view name) override {
+    if (html_block_element(name)) end_paragraph();
+  }
+
+  void text(std::string_view raw, bool verbatim) override {
+    if (verbatim) return;
+    std::string spaced;
+    for (char c : html::decode_character_references(raw)) {
+      const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f';
+      if (!space) {
+        spaced.push_back(c);
+      } else if (spaced.empty() || spaced.back() != ' ') {
+        spaced.push_back(' ');
+      }
+    }
+    if (!paragraph_ && spaced.starts_with(' ')) spaced.erase(0, 1);
+    if (!spaced.empty()) styled_run(spaced);
   }
 
   struct Table {
@@ -314,9 +433,11 @@ class MarkdownToDocx {
     std::string cell;
   };
 
-  DocxDocument& document_;
+  BlockSink sink_;
   const DocxBodyContext& context_;
   std::vector<std::string>& warnings_;
+  HeadingOutline& outline_;
+  const std::vector<cmark_node*>* definitions_ = nullptr;
   std::optional<DocxParagraph> paragraph_;
   std::vector<bool> lists_;  // numbered?
   int quote_depth_ = 0;
@@ -330,7 +451,11 @@ class MarkdownToDocx {
 
 void docx_block_tags(DocxDocument& document, std::string_view body, const DocxBodyContext& context,
                      std::vector<std::string>& warnings) {
-  auto markdown = [&](std::string_view text) { MarkdownToDocx(document, context, warnings).convert(text); };
+  // The body's headings follow on from the card title, a first-level heading.
+  HeadingOutline outline(1);
+  auto markdown = [&](std::string_view text) {
+    MarkdownToDocx(BlockSink(document), context, warnings, outline).convert(text);
+  };
   walk_block_tags(body, markdown, [&](std::string_view name, std::string_view opening, std::string_view inner) {
     if (name == "caption") {
       const std::string label = tag_label_attribute(opening).value_or("figure");

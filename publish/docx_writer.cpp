@@ -50,6 +50,15 @@ std::string run_properties(const DocxRun& run) {
 
 }  // namespace
 
+std::string DocxDocument::relationship_elements(const std::vector<Relationship>& relationships) {
+  std::string out;
+  for (const Relationship& r : relationships) {
+    out += "<Relationship Id=\"" + r.id + "\" Type=\"" + std::string(kRelationshipBase) + r.type + "\" Target=\"" +
+           escape_html(xml_clean_text(r.target)) + "\"" + (r.external ? " TargetMode=\"External\"" : "") + "/>";
+  }
+  return out;
+}
+
 std::string docx_text(std::string_view text) {
   std::string kept;
   kept.reserve(text.size());
@@ -68,20 +77,27 @@ std::string docx_text(std::string_view text) {
   return out;
 }
 
-std::string DocxDocument::relationship(std::string type, std::string target, bool external) {
-  const std::string id = fmt::format("rId{}", relationships_.size() + 3);  // rId1, rId2: styles, numbering
-  relationships_.push_back({id, std::move(type), std::move(target), external});
+std::string DocxDocument::relationship(std::vector<Relationship>& relationships, std::string type,
+                                       std::string target, bool external) {
+  // The document's rId1 and rId2 are its styles and numbering.
+  const std::size_t first = &relationships == &relationships_ ? 3 : 1;
+  const std::string id = fmt::format("rId{}", relationships.size() + first);
+  relationships.push_back({id, std::move(type), std::move(target), external});
   return id;
 }
 
-std::string DocxDocument::run_xml(const DocxRun& run) {
+std::string DocxDocument::run_xml(const DocxRun& run, std::vector<Relationship>& relationships) {
   if (run.page_break) return "<w:r><w:br w:type=\"page\"/></w:r>";
+  if (run.footnote) {
+    return fmt::format("<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteReference w:id=\"{}\"/></w:r>",
+                       *run.footnote);
+  }
   if (run.picture) {
     const DocxPicture& picture = *run.picture;
     const int number = ++pictures_;
     const std::string name = fmt::format("image{}.{}", number, picture.extension);
     media_.push_back({name, picture.bytes});
-    const std::string id = relationship("image", "media/" + name, false);
+    const std::string id = relationship(relationships, "image", "media/" + name, false);
     return fmt::format(
         "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"{0}\" "
         "cy=\"{1}\"/><wp:docPr id=\"{2}\" name=\"Picture {2}\"/><a:graphic><a:graphicData "
@@ -97,18 +113,38 @@ std::string DocxDocument::run_xml(const DocxRun& run) {
   return out + "</w:r>";
 }
 
-void DocxDocument::append(const DocxParagraph& paragraph) {
-  body_ += "<w:p>" + paragraph_properties(paragraph);
+std::string DocxDocument::paragraph_xml(const DocxParagraph& paragraph, std::vector<Relationship>& relationships) {
+  std::string out = "<w:p>" + paragraph_properties(paragraph);
   for (std::size_t i = 0; i < paragraph.runs.size(); ++i) {
-    const std::string run = run_xml(paragraph.runs[i]);
+    const std::string run = run_xml(paragraph.runs[i], relationships);
     if (paragraph.links[i]) {
-      body_ += "<w:hyperlink r:id=\"" + relationship("hyperlink", *paragraph.links[i], true) + "\">" + run +
-               "</w:hyperlink>";
+      out += "<w:hyperlink r:id=\"" + relationship(relationships, "hyperlink", *paragraph.links[i], true) + "\">" +
+             run + "</w:hyperlink>";
     } else {
-      body_ += run;
+      out += run;
     }
   }
-  body_ += "</w:p>";
+  return out + "</w:p>";
+}
+
+void DocxDocument::append(const DocxParagraph& paragraph) { body_ += paragraph_xml(paragraph, relationships_); }
+
+int DocxDocument::add_footnote(const std::vector<DocxParagraph>& paragraphs) {
+  const int id = ++footnote_count_;
+  footnotes_ += fmt::format("<w:footnote w:id=\"{}\">", id);
+  constexpr std::string_view kMark = "<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteRef/></w:r>"
+                                     "<w:r><w:t xml:space=\"preserve\"> </w:t></w:r>";
+  if (paragraphs.empty()) footnotes_ += "<w:p>" + std::string(kMark) + "</w:p>";
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    std::string paragraph = paragraph_xml(paragraphs[i], footnote_relationships_);
+    if (i == 0) {
+      const std::size_t properties_end = paragraph.starts_with("<w:p><w:pPr>") ? paragraph.find("</w:pPr>") + 8 : 5;
+      paragraph.insert(properties_end, kMark);
+    }
+    footnotes_ += paragraph;
+  }
+  footnotes_ += "</w:footnote>";
+  return id;
 }
 
 void DocxDocument::append_table(const std::vector<std::vector<std::string>>& rows) {
@@ -141,7 +177,13 @@ Status DocxDocument::save(const std::string& path) const {
       "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
       "wordprocessingml.document.main+xml\"/><Override PartName=\"/word/styles.xml\" ContentType=\"application/"
       "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/><Override PartName=\"/word/numbering.xml\" "
-      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml\"/></Types>";
+      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml\"/>";
+  if (footnote_count_ > 0) {
+    content_types +=
+        "<Override PartName=\"/word/footnotes.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+        "wordprocessingml.footnotes+xml\"/>";
+  }
+  content_types += "</Types>";
 
   const std::string package_relationships =
       std::string(kXmlDeclaration) +
@@ -154,12 +196,21 @@ Status DocxDocument::save(const std::string& path) const {
       "relationships\"><Relationship Id=\"rId1\" Type=\"" + std::string(kRelationshipBase) +
       "styles\" Target=\"styles.xml\"/><Relationship Id=\"rId2\" Type=\"" + std::string(kRelationshipBase) +
       "numbering\" Target=\"numbering.xml\"/>";
-  for (const Relationship& r : relationships_) {
-    document_relationships += "<Relationship Id=\"" + r.id + "\" Type=\"" + std::string(kRelationshipBase) + r.type +
-                              "\" Target=\"" + escape_html(xml_clean_text(r.target)) + "\"" +
-                              (r.external ? " TargetMode=\"External\"" : "") + "/>";
+  document_relationships += relationship_elements(relationships_);
+  if (footnote_count_ > 0) {
+    document_relationships += "<Relationship Id=\"rIdFootnotes\" Type=\"" + std::string(kRelationshipBase) +
+                              "footnotes\" Target=\"footnotes.xml\"/>";
   }
   document_relationships += "</Relationships>";
+  const std::string footnote_relationships = std::string(kXmlDeclaration) +
+                                             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                             "relationships\">" + relationship_elements(footnote_relationships_) +
+                                             "</Relationships>";
+  const std::string footnotes =
+      std::string(kXmlDeclaration) + "<w:footnotes " + std::string(kNamespaces) +
+      "><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+      "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r><w:continuationSeparator/></w:r></w:p>"
+      "</w:footnote>" + footnotes_ + "</w:footnotes>";
 
   std::string styles = std::string(kXmlDeclaration) + "<w:styles " + std::string(kNamespaces) +
                        "><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
@@ -202,6 +253,12 @@ Status DocxDocument::save(const std::string& path) const {
       {"word/styles.xml", &styles},            {"word/numbering.xml", &numbering}};
   for (const auto& [name, text] : parts) {
     if (Status added = zip.add(name, *text); !added) return added;
+  }
+  if (footnote_count_ > 0) {
+    if (Status added = zip.add("word/footnotes.xml", footnotes); !added) return added;
+    if (!footnote_relationships_.empty()) {
+      if (Status added = zip.add("word/_rels/footnotes.xml.rels", footnote_relationships); !added) return added;
+    }
   }
   for (const Media& media : media_) {
     if (Status added = zip.add("word/media/" + media.name, media.bytes); !added) return added;

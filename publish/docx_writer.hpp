@@ -25,6 +25,7 @@ struct DocxRun {
   bool page_break = false;
   bool wrap_break = false;  // after the text
   std::optional<DocxPicture> picture;
+  std::optional<int> footnote;  // the reference mark of this footnote (see DocxDocument::add_footnote)
   std::optional<std::uint32_t> size_half_points;
   std::optional<std::string> ascii_font;
   bool bold = false;
@@ -83,6 +84,9 @@ class DocxDocument {
   }
   void append(const DocxParagraph& paragraph);
   void append_table(const std::vector<std::vector<std::string>>& rows);
+  // A footnote of its own holding the paragraphs (its mark put before the first one's runs);
+  // answers its id, which a run's `footnote` names where the note is referred to.
+  int add_footnote(const std::vector<DocxParagraph>& paragraphs);
 
   // Writes the package; the file appears only once it is complete.
   Status save(const std::string& path) const;
@@ -90,16 +94,21 @@ class DocxDocument {
   const std::string& body_xml() const { return body_; }
 
  private:
-  std::string run_xml(const DocxRun& run);
-  std::string relationship(std::string type, std::string target, bool external);
+  struct Relationship {
+    std::string id, type, target;
+    bool external;
+  };
+  // The paragraph's XML; the relationships of its pictures and links go to `relationships`, the
+  // list of the part (the document or its footnotes) it is written into.
+  std::string paragraph_xml(const DocxParagraph& paragraph, std::vector<Relationship>& relationships);
+  std::string run_xml(const DocxRun& run, std::vector<Relationship>& relationships);
+  std::string relationship(std::vector<Relationship>& relationships, std::string type, std::string target,
+                           bool external);
+  static std::string relationship_elements(const std::vector<Relationship>& relationships);
 
   struct Numbering {
     int id;
     std::vector<DocxNumberingLevel> levels;
-  };
-  struct Relationship {
-    std::string id, type, target;
-    bool external;
   };
   struct Media {
     std::string name, bytes;
@@ -107,9 +116,12 @@ class DocxDocument {
   std::vector<DocxParagraphStyle> styles_;
   std::vector<Numbering> numberings_;
   std::vector<Relationship> relationships_;
+  std::vector<Relationship> footnote_relationships_;
   std::vector<Media> media_;
   std::string body_;
+  std::string footnotes_;  // the w:footnote elements after the two separators
   int pictures_ = 0;
+  int footnote_count_ = 0;
 };
 
 // XML character data of a text: line feeds dropped, markup characters escaped, characters XML

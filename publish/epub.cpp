@@ -93,8 +93,8 @@ class PackedImages {
   std::vector<File> files_;
 };
 
-std::string chapter_html(const ManuscriptEntry& entry, const PublishRenderContext& context) {
-  std::string article = render_entry_article(entry, context.theme_id);
+std::string chapter_html(const ManuscriptEntry& entry, const PublishRenderContext& context, DocumentIds& ids) {
+  std::string article = render_entry_article(entry, context.theme_id, &ids);
   std::string_view content = article;
   if (content.size() >= 19 && content.starts_with("<article>") && content.ends_with("</article>")) {
     content = content.substr(9, content.size() - 19);
@@ -192,7 +192,8 @@ Result<std::vector<std::string>> write_publish_epub(const std::string& path,
   PackedImages images(context, warnings);
   std::vector<std::string> html;
   html.reserve(entries.size());
-  for (const ManuscriptEntry& entry : entries) html.push_back(chapter_html(entry, context));
+  DocumentIds ids;  // one book: an id names one place in it
+  for (const ManuscriptEntry& entry : entries) html.push_back(chapter_html(entry, context, ids));
   const std::map<std::string, std::size_t> anchors = chapter_anchors(html);
   std::vector<std::pair<std::string, std::string>> chapters;
   for (std::size_t n = 0; n < entries.size(); ++n) {

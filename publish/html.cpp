@@ -103,10 +103,10 @@ std::string screenplay_html(std::string_view body) {
   return out;
 }
 
-std::string markdown_body_html(std::string_view body) {
+std::string markdown_body_html(std::string_view body, MarkdownHtmlScope scope) {
   std::string out;
   walk_block_tags(
-      body, [&](std::string_view markdown) { out += render_markdown_html(markdown); },
+      body, [&](std::string_view markdown) { out += render_markdown_html(markdown, scope); },
       [&](std::string_view name, std::string_view opening, std::string_view inner) {
         if (name == "caption") {
           const std::string label = tag_label_attribute(opening).value_or("figure");
@@ -114,7 +114,7 @@ std::string markdown_body_html(std::string_view body) {
                  escape_html(capitalize_first(label)) + ".</strong> " + escape_html(model::trim_white_space(inner)) +
                  "</p>";
         } else {
-          out += "<div class=\"" + std::string(name) + "\">" + render_markdown_html(inner) + "</div>";
+          out += "<div class=\"" + std::string(name) + "\">" + render_markdown_html(inner, scope) + "</div>";
         }
       });
   return out;
@@ -269,16 +269,42 @@ BlockTagStart find_block_tag(std::string_view text) {
   return best;
 }
 
+std::string note_definitions(std::string_view body) {
+  std::string notes;
+  bool in_note = false;
+  for (std::string_view line : body_lines(body)) {
+    const bool continued = line.starts_with("    ") || line.starts_with('\t');
+    if (is_note_definition_line(line) || (in_note && (continued || model::trim_white_space(line).empty()))) {
+      in_note = true;
+      notes.append(line);
+      notes.push_back('\n');
+    } else {
+      in_note = false;
+    }
+  }
+  return notes;
+}
+
 void walk_block_tags(std::string_view body, const std::function<void(std::string_view)>& markdown,
                      const std::function<void(std::string_view, std::string_view, std::string_view)>& block) {
+  if (find_block_tag(body).position == std::string_view::npos) {
+    markdown(body);
+    return;
+  }
+  // A note defined in one piece may be referred to in another: every piece is read with the
+  // body's definitions (a piece lists only the notes it refers to).
+  const std::string notes = note_definitions(body);
+  const auto with_notes = [&](std::string_view piece) {
+    return notes.empty() ? std::string(piece) : std::string(piece) + "\n\n" + notes;
+  };
   std::string_view rest = body;
   for (;;) {
     const BlockTagStart start = find_block_tag(rest);
     if (start.position == std::string_view::npos) {
-      markdown(rest);
+      markdown(with_notes(rest));
       return;
     }
-    if (start.position > 0) markdown(rest.substr(0, start.position));
+    if (start.position > 0) markdown(with_notes(rest.substr(0, start.position)));
     const std::string_view from = rest.substr(start.position);
     const std::optional<BlockTagContent> content = block_tag_content(from, start.name);
     if (!content) {
@@ -286,7 +312,9 @@ void walk_block_tags(std::string_view body, const std::function<void(std::string
       rest = from.substr(1);
       continue;
     }
-    block(start.name, from.substr(0, from.find('>') + 1), content->inner);
+    // A caption is one line of text, read as it stands.
+    block(start.name, from.substr(0, from.find('>') + 1),
+          start.name == "caption" ? std::string(content->inner) : with_notes(content->inner));
     rest = from.substr(content->end);
   }
 }
@@ -302,7 +330,8 @@ std::string capitalize_first(std::string_view label) {
   return first + std::string(label.substr(static_cast<std::size_t>(i)));
 }
 
-std::string render_entry_article(const ManuscriptEntry& entry, const std::optional<std::string>& theme_id) {
+std::string render_entry_article(const ManuscriptEntry& entry, const std::optional<std::string>& theme_id,
+                                 DocumentIds* ids) {
   const ImagePlacement placement = theme_image_placement(theme_id);
   std::string figure;
   if (entry.associated_image) {
@@ -324,8 +353,10 @@ std::string render_entry_article(const ManuscriptEntry& entry, const std::option
   }
   std::string body;
   if (entry.body) {
+    // The body's headings follow on from the title's level (a card title is a first-level one).
+    HeadingOutline outline(1);
     body = entry.screenplay ? screenplay_html(*entry.body)
-                            : "<div class=\"body\">" + markdown_body_html(*entry.body) + "</div>";
+                            : "<div class=\"body\">" + markdown_body_html(*entry.body, {ids, &outline}) + "</div>";
   }
   switch (placement) {
     case ImagePlacement::before_title:
@@ -352,7 +383,8 @@ std::string render_publish_html(const std::vector<ManuscriptEntry>& entries, con
             base64_encode(*context.cover_image) + "\" style=\"max-width:100%;height:auto\"/></figure>";
   }
   page += caption_navigation(entries, context);
-  for (const ManuscriptEntry& entry : entries) page += render_entry_article(entry, context.theme_id);
+  DocumentIds ids;
+  for (const ManuscriptEntry& entry : entries) page += render_entry_article(entry, context.theme_id, &ids);
   page += "</body></html>";
   return page;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "publish/manuscript.hpp"
+#include "publish/markdown.hpp"
 
 namespace norvi::publish {
 
@@ -54,9 +55,15 @@ struct BlockTagStart {
 };
 BlockTagStart find_block_tag(std::string_view text);
 
+// The note definitions of a body ("[^label]: ..." lines and the indented lines that continue
+// them), each line ended by a line feed.
+std::string note_definitions(std::string_view body);
+
 // Cuts a card body at its block tags: the Markdown between them goes to `markdown`, each block
 // to `block` (its name, its opening tag through the first ">", its inner text). A tag without
-// its ">" or its closing tag costs a Markdown piece "<" and the scan goes on after it.
+// its ">" or its closing tag costs a Markdown piece "<" and the scan goes on after it. The note
+// definitions ending a body with block tags are read with every Markdown piece and every
+// callout's and aside's text, so that a note referred to anywhere in the body is found.
 void walk_block_tags(std::string_view body, const std::function<void(std::string_view)>& markdown,
                      const std::function<void(std::string_view name, std::string_view opening,
                                               std::string_view inner)>& block);
@@ -64,7 +71,9 @@ void walk_block_tags(std::string_view body, const std::function<void(std::string
 // The label with its first character upper-cased by the full Unicode case mapping.
 std::string capitalize_first(std::string_view label);
 
-std::string render_entry_article(const ManuscriptEntry& entry, const std::optional<std::string>& theme_id);
+// One entry as an article. With the document's ids, the ids the body writes are claimed there.
+std::string render_entry_article(const ManuscriptEntry& entry, const std::optional<std::string>& theme_id,
+                                 DocumentIds* ids = nullptr);
 std::string render_publish_html(const std::vector<ManuscriptEntry>& entries, const PublishRenderContext& context);
 
 // The associated-image style sheet, which the EPUB style sheet carries too.

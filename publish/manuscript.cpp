@@ -10,12 +10,12 @@
 
 namespace norvi::publish {
 
-namespace {
-
 bool is_note_definition_line(std::string_view line) {
   return line.size() >= 2 && (line.starts_with("[^") || line.starts_with("[@")) &&
          line.find("]:") != std::string_view::npos;
 }
+
+namespace {
 
 std::optional<std::string> column_role(const PublishOptions& options, std::string_view column_id) {
   if (!options.structure_role_by_column) return std::nullopt;

@@ -77,6 +77,9 @@ struct NoteSplit {
 };
 NoteSplit split_trailing_note_definitions(std::string_view body);
 
+// A line that starts a note definition: "[^label]:" or "[@label]:".
+bool is_note_definition_line(std::string_view line);
+
 // "docx", "html", "epub" or "pdf", compared exactly.
 Result<PublishFormat> parse_publish_format(std::string_view text);
 

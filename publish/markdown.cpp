@@ -5,6 +5,7 @@
 #include <cmark-gfm.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -83,7 +84,21 @@ MarkdownDocument::MarkdownDocument(std::string_view text) {
 
 MarkdownDocument::~MarkdownDocument() { cmark_node_free(root_); }
 
-std::string render_markdown_html(std::string_view text) {
+int HeadingOutline::level(int written) {
+  while (!open_.empty() && open_.back().first >= written) open_.pop_back();
+  const int given = std::min(open_.empty() ? title_level_ + 1 : open_.back().second + 1, 6);
+  open_.emplace_back(written, given);
+  return given;
+}
+
+std::string DocumentIds::claim(std::string_view id) {
+  std::string given(id);
+  for (int n = 2; given_.contains(given); ++n) given = fmt::format("{}-{}", id, n);
+  given_.insert(given);
+  return given;
+}
+
+std::string render_markdown_html(std::string_view text, MarkdownHtmlScope scope) {
   if (model::trim_white_space(text).empty()) return {};
   MarkdownDocument document(text);
   cmark_parser* parser = cmark_parser_new(kParseOptions);
@@ -106,6 +121,9 @@ std::string render_markdown_html(std::string_view text) {
   for (const HeadingAttributes& heading : document.heading_attributes()) {
     by_position.emplace(source_position(heading.heading), &heading);
   }
+  // Each id the segment writes, as written and as claimed in the document (its first
+  // occurrence, which the segment's own links reach).
+  std::map<std::string, std::string> claimed_ids;
   SanitizeOptions options;
   options.adjust = [&](std::string_view, std::vector<HtmlAttribute>& attributes) {
     for (auto it = attributes.begin(); it != attributes.end(); ++it) {
@@ -121,10 +139,45 @@ std::string render_markdown_html(std::string_view text) {
           attributes.push_back({"class", joined});
         }
       }
-      return;
+      break;
+    }
+    if (scope.ids == nullptr) return;
+    for (HtmlAttribute& attribute : attributes) {
+      if (attribute.name != "id") continue;
+      std::string claimed = scope.ids->claim(attribute.value);
+      claimed_ids.emplace(attribute.value, claimed);
+      attribute.value = std::move(claimed);
     }
   };
-  return sanitize_html(html, options);
+  if (scope.outline != nullptr) options.heading_level = [&](int level) { return scope.outline->level(level); };
+  std::string out = sanitize_html(html, options);
+  // A link is written before the note it reaches: the segment's links to ids it renamed are
+  // turned to the new names once the whole segment is written. Text holds no "<" of its own and
+  // attribute values no ">", so each "<a " up to the next ">" is one link's start tag.
+  std::map<std::string, std::string> renamed;
+  for (const auto& [written, claimed] : claimed_ids) {
+    if (written != claimed) renamed.emplace(escape_html_attribute(written), escape_html_attribute(claimed));
+  }
+  if (renamed.empty()) return out;
+  constexpr std::string_view kLocalHref = " href=\"#";
+  std::string linked;
+  linked.reserve(out.size());
+  std::size_t done = 0;
+  for (std::size_t at = out.find("<a "); at != std::string::npos; at = out.find("<a ", at + 1)) {
+    const std::size_t tag_end = out.find('>', at);
+    if (tag_end == std::string::npos) break;
+    const std::size_t href = std::string_view(out).substr(at, tag_end - at).find(kLocalHref);
+    if (href == std::string_view::npos) continue;
+    const std::size_t value = at + href + kLocalHref.size();
+    const std::size_t value_end = out.find('"', value);
+    const auto found = renamed.find(out.substr(value, value_end - value));
+    if (found == renamed.end()) continue;
+    linked.append(out, done, value - done);
+    linked.append(found->second);
+    done = value_end;
+  }
+  linked.append(out, done, std::string::npos);
+  return linked;
 }
 
 }  // namespace norvi::publish

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 struct cmark_node;
@@ -35,7 +37,40 @@ class MarkdownDocument {
   std::vector<HeadingAttributes> headings_;
 };
 
-// One Markdown segment as sanitised HTML; empty for a blank segment.
-std::string render_markdown_html(std::string_view text);
+// The heading levels of one card body under its title: the body's first heading is one level
+// below the title and every heading at most one below the heading before it, whatever levels
+// the body wrote; a heading written deeper than the one before stays below it, one written at
+// its level or higher is a sibling of the nearest heading written higher. Nothing goes past 6.
+class HeadingOutline {
+ public:
+  explicit HeadingOutline(int title_level = 1) : title_level_(title_level) {}
+  int level(int written);
+
+ private:
+  int title_level_;
+  std::vector<std::pair<int, int>> open_;  // written level, level given
+};
+
+// The ids of one published document, each given out once: an id not given yet is kept, a
+// repeated one gets "-2", "-3", ... after it, whichever is free.
+class DocumentIds {
+ public:
+  std::string claim(std::string_view id);
+
+ private:
+  std::unordered_set<std::string> given_;
+};
+
+// What the Markdown segments of one document share. Without ids, every id stays as written;
+// without an outline, every heading stays at its level.
+struct MarkdownHtmlScope {
+  DocumentIds* ids = nullptr;
+  HeadingOutline* outline = nullptr;
+};
+
+// One Markdown segment as sanitised HTML; empty for a blank segment. With the document's ids,
+// every id of the segment (its notes', its headings', its raw HTML's) is claimed there, and
+// the segment's links to its own ids follow them, so each note link reaches its own note.
+std::string render_markdown_html(std::string_view text, MarkdownHtmlScope scope = {});
 
 }  // namespace norvi::publish

@@ -131,7 +131,12 @@ class Sanitizer final : public html::HtmlEvents {
       ++dropping_;
       return;
     }
-    open_.push_back({std::string(name), write_start(name, attributes), false});
+    std::string element(name);
+    if (options_.heading_level && element.size() == 2 && element[0] == 'h' && element[1] >= '1' && element[1] <= '6') {
+      element[1] = static_cast<char>('0' + std::clamp(options_.heading_level(element[1] - '0'), 1, 6));
+    }
+    const bool written = write_start(element, attributes);
+    open_.push_back({std::move(element), written, false});
   }
 
   void end_element(std::string_view) override {
@@ -279,6 +284,12 @@ class Sanitizer final : public html::HtmlEvents {
 
 std::string sanitize_html(std::string_view html, const SanitizeOptions& options) {
   return Sanitizer(options).run(html);
+}
+
+std::string escape_html_attribute(std::string_view value) {
+  std::string out;
+  append_escaped(out, value, true);
+  return out;
 }
 
 std::string xml_clean_text(std::string_view text) {

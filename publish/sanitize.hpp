@@ -30,9 +30,14 @@ struct SanitizeOptions {
   std::function<std::optional<std::string>(std::string_view address)> link_address;
   // When set, every image source passes through it; none drops the image element.
   std::function<std::optional<std::string>(std::string_view source)> image_source;
+  // When set, every heading element (h1 to h6) is written at the level it answers for its own.
+  std::function<int(int level)> heading_level;
 };
 
 std::string sanitize_html(std::string_view html, const SanitizeOptions& options = {});
+
+// An attribute value as the sanitiser writes it between double quotes.
+std::string escape_html_attribute(std::string_view value);
 
 // The text with bytes that are not UTF-8 and characters XML does not allow replaced by U+FFFD.
 std::string xml_clean_text(std::string_view text);

@@ -30,12 +30,6 @@ std::string tiny_webp() {
   return bytes;
 }
 
-std::size_t count(const std::string& text, const std::string& piece) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
-
 class DocxTest : public ::testing::Test {
  protected:
   struct Published {
@@ -134,7 +128,9 @@ TEST_F(DocxTest, CardBodiesBecomeParagraphsRunsListsAndTables) {
     std::vector<std::string> absent;
   };
   const Case cases[] = {
-      {"# Harbour {.title}", {"<w:pStyle w:val=\"Heading1\"/>", ">Harbour</w:t>"}, {"{.title}"}},
+      // A body's headings follow on below the card title, a first-level heading.
+      {"# Harbour {.title}", {"<w:pStyle w:val=\"Heading2\"/>", ">Harbour</w:t>"}, {"{.title}", "Heading1"}},
+      {"#### Deep\n\n###### Deeper\n\n## Up", {"Heading2\"/>", "Heading3\"/>"}, {"Heading4", "Heading5", "Heading6"}},
       {"*it* **bold** ~~gone~~ `code`",
        {"<w:i/><w:iCs/>", "<w:b/><w:bCs/>", "<w:strike/>", "<w:rFonts w:ascii=\"Courier New\"/>"}, {}},
       {"- a\n- b\n  - c", {"<w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/>", "<w:ilvl w:val=\"1\"/><w:numId w:val=\"1\"/>"}, {}},
@@ -143,7 +139,7 @@ TEST_F(DocxTest, CardBodiesBecomeParagraphsRunsListsAndTables) {
       {"| a | b |\n| --- | --- |\n| *x*<br>y | 2 |",
        {"<w:tbl>", "<w:gridCol/><w:gridCol/>", "<w:tc><w:p><w:r><w:t xml:space=\"preserve\">xy</w:t></w:r></w:p></w:tc>"},
        {"<w:i/>"}},
-      {"Note[^1].\n\n[^1]: The definition.", {">[1]</w:t>", ">The definition.</w:t>"}, {"[^1]"}},
+      {"Note[^1].\n\n[^1]: The definition.", {"<w:footnoteReference w:id=\"1\"/>"}, {"[^1]", "[1]", "The definition."}},
       {"---", {">* * *</w:t>"}, {}},
       {"<callout label=\"tip\">An *odd* word.</callout>", {"<w:i/><w:iCs/>", ">odd</w:t>"}, {"tip", "callout"}},
       {"<caption label=\"table\">  Sales </caption>", {">Table. Sales</w:t>"}, {}},
@@ -164,6 +160,70 @@ TEST_F(DocxTest, CardBodiesBecomeParagraphsRunsListsAndTables) {
   const std::string order = body_of("a <aside b").body;
   EXPECT_LT(order.find(">a</w:t>"), order.find(">&lt;</w:t>"));
   EXPECT_LT(order.find(">&lt;</w:t>"), order.find(">aside b</w:t>"));
+}
+
+// Each reference to a note is a Word footnote holding the note, in the footnotes part, whose
+// links have relationships of their own.
+TEST_F(DocxTest, NotesBecomeWordFootnotes) {
+  const Published published = body_of("One[^a] two[^b] one again[^a].\n\n[^a]: First *note*.\n[^b]: Second [site](https://example.org).\n\n"
+                                      "    more of the second\n");
+  EXPECT_EQ(count(published.body, "<w:footnoteReference w:id=\""), 3u);
+  const std::string notes = published.part("word/footnotes.xml");
+  EXPECT_THAT(notes, HasSubstr("<w:footnote w:type=\"separator\" w:id=\"-1\">"));
+  EXPECT_THAT(notes, HasSubstr("<w:footnote w:type=\"continuationSeparator\" w:id=\"0\">"));
+  for (const char* id : {"1", "2", "3"}) EXPECT_THAT(notes, HasSubstr("<w:footnote w:id=\"" + std::string(id) + "\"><w:p>"));
+  EXPECT_EQ(count(notes, "<w:footnoteRef/>"), 3u);
+  EXPECT_EQ(count(notes, ">First </w:t>"), 2u);
+  EXPECT_THAT(notes, HasSubstr("<w:i/><w:iCs/>"));
+  EXPECT_THAT(notes, HasSubstr(">more of the second</w:t>"));
+  EXPECT_THAT(notes, HasSubstr("<w:hyperlink r:id=\"rId1\">"));
+  EXPECT_THAT(published.part("word/_rels/footnotes.xml.rels"),
+              HasSubstr("Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+                        "Target=\"https://example.org\" TargetMode=\"External\""));
+  EXPECT_THAT(published.part("word/_rels/document.xml.rels"), HasSubstr("relationships/footnotes\" Target=\"footnotes.xml\""));
+  EXPECT_THAT(published.part("[Content_Types].xml"), HasSubstr("<Override PartName=\"/word/footnotes.xml\""));
+  // A document without notes has no footnotes part.
+  EXPECT_EQ(zip_entry(body_of("No notes.").parts, "word/footnotes.xml"), nullptr);
+}
+
+// Notes in odd places: each reference outside a note is a footnote, a reference inside a note
+// stays its number, and a note that holds a table, a list or a quote keeps their text.
+TEST_F(DocxTest, NotesInOddPlaces) {
+  struct Case {
+    const char* markdown;
+    std::size_t references;
+    std::vector<std::string> in_notes;
+  };
+  const Case cases[] = {
+      {"Self[^a].\n\n[^a]: Refers to itself[^a].", 1, {">Refers to itself</w:t>", ">[1]</w:t>"}},
+      {"> Quoted[^q].\n\n[^q]: In a quote.", 1, {">In a quote.</w:t>"}},
+      {"Undefined[^none].", 0, {}},
+      {"- item[^l]\n\n[^l]: A list note.\n\n    | a | b |\n    | --- | --- |\n    | 1 | 2 |", 1,
+       {">A list note.</w:t>", ">1\t2</w:t>"}},
+      {"# Head[^h]\n\n[^h]: - one\n    - two", 1, {">one</w:t>", ">two</w:t>"}},
+  };
+  for (const Case& c : cases) {
+    const Published published = body_of(c.markdown);
+    EXPECT_EQ(count(published.body, "<w:footnoteReference "), c.references) << c.markdown;
+    const std::string notes = published.part("word/footnotes.xml");
+    for (const std::string& piece : c.in_notes) EXPECT_THAT(notes, HasSubstr(piece)) << c.markdown;
+    EXPECT_THAT(notes, Not(HasSubstr("<w:footnoteReference"))) << c.markdown;
+  }
+}
+
+// The pictures imports store as <img> tags, alone or among other HTML, are pictures in place;
+// the text of the HTML around them stays.
+TEST_F(DocxTest, ImgTagsArePictures) {
+  write_file(root_ / "attachments/p.png", tiny_png());
+  const Published published =
+      body_of("Before.\n\n<img src=\"attachments/p.png\" width=\"85\" alt=\"\">\n\n"
+              "<figure>\n<img src=\"p.png\" alt=\"Second\">\n<figcaption>The &amp; caption</figcaption>\n</figure>\n\n"
+              "Inline <img src=\"attachments/missing.png\" alt=\"gone\"> text.");
+  EXPECT_EQ(count(published.body, "<w:drawing>"), 2u) << published.body;
+  EXPECT_THAT(published.body, HasSubstr(">The &amp; caption</w:t>"));
+  EXPECT_THAT(published.body, HasSubstr(">gone</w:t>"));
+  EXPECT_LT(published.body.find(">Before.</w:t>"), published.body.find("<w:drawing>"));
+  EXPECT_LT(published.body.rfind("<w:drawing>"), published.body.find(">The &amp; caption</w:t>"));
 }
 
 // An HTML block of a card body (as imports write pictures) is read while its text is alive:
@@ -259,11 +319,7 @@ TEST_F(DocxTest, ATableKeepsItsHeaderRowApart) {
 
   const fs::path out = folder_ / "converted";
   std::string output;
-  ASSERT_EQ(run_command("soffice -env:UserInstallation=file://" + (folder_ / "lo-profile").string() +
-                            " --headless --convert-to html --outdir \"" + out.string() + "\" \"" + file_.string() + "\"",
-                        output),
-            0)
-      << output;
+  ASSERT_EQ(office_convert(file_, "html", out, folder_ / "lo-profile", output), 0) << output;
   const std::string html = read_file(out / "book.html");
   EXPECT_THAT(cells_per_row(html, "<tr", "<td"), ElementsAre(3u, 3u, 3u)) << html;
   for (const char* piece : {"Name", "Mara", "Japanese", "\u03bb\u03cc\u03b3\u03bf\u03c2", "猫", "吾輩は猫である。",
@@ -285,10 +341,7 @@ TEST_F(DocxTest, LibreOfficeOpensTheDocument) {
   publish({heading_entry("Part One", "part"), rich, scene}, {}, tiny_png());
   const fs::path out = folder_ / "converted";
   std::string output;
-  const int status =
-      run_command("soffice -env:UserInstallation=file://" + (folder_ / "lo-profile").string() +
-                      " --headless --convert-to pdf --outdir \"" + out.string() + "\" \"" + file_.string() + "\"",
-                  output);
+  const int status = office_convert(file_, "pdf", out, folder_ / "lo-profile", output);
   ASSERT_EQ(status, 0) << output;
   ASSERT_TRUE(fs::exists(out / "book.pdf")) << output;
   std::string text;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <regex>
 
 #include "publish/html.hpp"
 #include "publish/sanitize.hpp"
@@ -16,11 +18,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// CTest names the source tree in NORVI_SOURCE_DIR.
-fs::path golden_dir() {
-  const char* source = std::getenv("NORVI_SOURCE_DIR");
-  return fs::path(source != nullptr ? source : ".") / "publish/tests/golden";
-}
+fs::path golden_dir() { return source_path("publish/tests/golden"); }
 
 // Compares with the golden file; NORVI_UPDATE_GOLDEN=1 rewrites it instead.
 void expect_golden(const std::string& name, const std::string& text) {
@@ -204,6 +202,65 @@ TEST(PublishHtml, CardBodyHtmlIsSanitised) {
     EXPECT_EQ(article, "<article><h1>T</h1><div class=\"body\">" + std::string(c.expected) + "</div></article>")
         << c.body;
   }
+}
+
+// A body's headings follow on from the title: the first one level below it, none more than one
+// below the heading before, whatever levels the Markdown or the raw HTML wrote.
+TEST(PublishHtml, BodyHeadingsFollowOnFromTheTitle) {
+  struct Case {
+    std::vector<int> written;
+    std::vector<int> given;
+  };
+  const Case cases[] = {
+      {{1, 1}, {2, 2}},
+      {{3, 4, 2, 2, 5, 1}, {2, 3, 2, 2, 3, 2}},
+      {{2, 6, 6, 4}, {2, 3, 3, 3}},
+      {{1, 2, 3, 4, 5, 6, 6}, {2, 3, 4, 5, 6, 6, 6}},
+  };
+  for (const Case& c : cases) {
+    HeadingOutline outline(1);
+    std::vector<int> given;
+    for (int level : c.written) given.push_back(outline.level(level));
+    EXPECT_EQ(given, c.given) << ::testing::PrintToString(c.written);
+  }
+  EXPECT_EQ(render_entry_article(card_entry("T", "### Deep\n\n<h5 id=\"x\">Raw</h5>\n\n<callout>\n\n# Top\n\n</callout>"),
+                                 std::nullopt),
+            "<article><h1>T</h1><div class=\"body\"><h2>Deep</h2>\n<h3 id=\"x\">Raw</h3>\n"
+            "<div class=\"callout\"><h2>Top</h2>\n</div></div></article>");
+}
+
+// Every id of the page is its only one, and each note link reaches the note of its own card.
+TEST(PublishHtml, IdsAreUniqueAcrossThePageAndNoteLinksStayInTheirCard) {
+  const std::vector<ManuscriptEntry> entries{
+      card_entry("A", "One.[^1]\n\n# Same {#same}\n\n[^1]: First card's note."),
+      card_entry("B", "Two.[^1] [up](#same)\n\n<p id=\"fn-1-2\">Taken.</p>\n\n<p>Say href=\"#fn-1\" here.</p>\n\n[^1]: Second card's note."),
+      card_entry("C", "Three.[^1] [here](#same)\n\n# Same {#same}\n\n<callout>Four.[^1]</callout>\n\n[^1]: Third card's note.")};
+  const std::string page = render_publish_html(entries, render_context());
+  std::map<std::string, int> ids;
+  const std::regex id(" id=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), id); it != std::sregex_iterator(); ++it) {
+    EXPECT_EQ(++ids[(*it)[1].str()], 1) << (*it)[1].str();
+  }
+  // Each article's note links name ids of the same article.
+  for (std::size_t start = page.find("<article>"); start != std::string::npos; start = page.find("<article>", start + 1)) {
+    const std::string article = page.substr(start, page.find("</article>", start) - start);
+    const std::regex link("<a href=\"#((fn|fnref)[^\"]*)\"");
+    std::size_t links = 0;
+    for (auto it = std::sregex_iterator(article.begin(), article.end(), link); it != std::sregex_iterator(); ++it, ++links) {
+      EXPECT_THAT(article, HasSubstr(" id=\"" + (*it)[1].str() + "\"")) << article;
+    }
+    EXPECT_GE(links, 2u) << article;
+  }
+  // A link to an id of another card reaches the first place of that name; a link to an id of
+  // its own piece reaches that one.
+  EXPECT_THAT(page, HasSubstr("<a href=\"#same\">up</a>"));
+  EXPECT_THAT(page, HasSubstr("<a href=\"#same-2\">here</a>"));
+  EXPECT_THAT(page, HasSubstr("<h2 id=\"same-2\">Same</h2>"));
+  EXPECT_THAT(page, HasSubstr("<p id=\"fn-1-2\">Taken.</p>"));
+  // Text that looks like a link is text: it keeps what it says.
+  EXPECT_THAT(page, HasSubstr("<p>Say href=\"#fn-1\" here.</p>"));
+  // The note defined after the callout is found inside it too.
+  EXPECT_THAT(page, Not(HasSubstr("[^1]")));
 }
 
 TEST(PublishHtml, XhtmlFormIsWellFormed) {

@@ -139,6 +139,19 @@ inline PublishRenderContext render_context(std::optional<std::string> theme_id =
   return publish_render_context(chosen, std::move(root), std::nullopt, std::nullopt);
 }
 
+// How many times the piece stands in the text.
+inline std::size_t count(const std::string& text, const std::string& piece) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// A path in the source tree, which CTest names in NORVI_SOURCE_DIR.
+inline fs::path source_path(const std::string& relative) {
+  const char* source = std::getenv("NORVI_SOURCE_DIR");
+  return fs::path(source != nullptr ? source : ".") / relative;
+}
+
 // Whether a program is on PATH.
 inline bool have_program(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
@@ -153,6 +166,15 @@ inline int run_command(const std::string& command, std::string& output) {
   while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
   const int status = ::pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The document converted by headless LibreOffice into the folder `out` (its profile kept in
+// `profile`): the exit status, and the program's output in `output`.
+inline int office_convert(const fs::path& document, const std::string& format, const fs::path& out,
+                          const fs::path& profile, std::string& output) {
+  return run_command("soffice -env:UserInstallation=file://" + profile.string() + " --headless --convert-to " + format +
+                         " --outdir '" + out.string() + "' '" + document.string() + "'",
+                     output);
 }
 
 }  // namespace norvi::publish::testing
