@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <map>
 #include <set>
@@ -100,6 +101,15 @@ fs::path folder_of(const fs::path& path) {
   return parent.empty() ? path : parent;
 }
 
+bool is_sectioning_wrapper(const XhtmlElement& element) {
+  return element.name == "article" || element.name == "section" || element.name == "div" || element.name == "main";
+}
+
+bool holds_direct_h1(const XhtmlElement& element) {
+  return std::any_of(element.children.begin(), element.children.end(),
+                     [](const XhtmlElement& child) { return child.name == "h1"; });
+}
+
 // The element that holds a page's text: its body, or, while the body holds nothing but one
 // wrapper (as word processors write a whole document into one "div"), that wrapper.
 const XhtmlElement& page_container(const XhtmlElement& tree) {
@@ -116,14 +126,7 @@ const XhtmlElement& page_container(const XhtmlElement& tree) {
       ++elements;
       only = &child;
     }
-    if (elements != 1 || (only->name != "div" && only->name != "main" && only->name != "article" &&
-                          only->name != "section")) {
-      return *container;
-    }
-    if (std::none_of(only->children.begin(), only->children.end(),
-                     [](const XhtmlElement& child) { return child.name == "h1"; })) {
-      return *container;
-    }
+    if (elements != 1 || !is_sectioning_wrapper(*only) || !holds_direct_h1(*only)) return *container;
     container = only;
   }
 }
@@ -146,15 +149,23 @@ ImportPlan import_html_document(std::string_view text, const fs::path& document_
     if (heading || !pending.empty()) sections.push_back({title, std::move(pending)});
     pending.clear();
   };
-  for (const XhtmlElement& child : container.children) {
-    if (child.name == "h1") {
-      close();
-      title = std::string(model::trim_white_space(element_text_content(child)));
-      heading = true;
-    } else {
-      pending.push_back(child);
+  // A page whose chapters each stand in a sectioning element of their own (as published pages
+  // put each card in an "article") is cut at the headings those elements hold too; a plain
+  // "div" stays part of the text around it.
+  const std::function<void(const XhtmlElement&)> walk = [&](const XhtmlElement& parent) {
+    for (const XhtmlElement& child : parent.children) {
+      if (child.name == "h1") {
+        close();
+        title = std::string(model::trim_white_space(element_text_content(child)));
+        heading = true;
+      } else if ((child.name == "article" || child.name == "section") && holds_direct_h1(child)) {
+        walk(child);
+      } else {
+        pending.push_back(child);
+      }
     }
-  }
+  };
+  walk(container);
   close();
 
   std::vector<ImportCard> cards;

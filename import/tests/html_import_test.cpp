@@ -198,6 +198,28 @@ TEST(HtmlImport, APageIsCutAtItsHeadingsAndSortedByMatter) {
   EXPECT_EQ(text->boards[0].columns[0].cards[0].body, "just words");
 }
 
+// A published page holds each card in an article of its own: each becomes a card again.
+TEST(HtmlImport, APageOfArticlesIsCutAtTheHeadingEachArticleHolds) {
+  TempFolder folder;
+  const fs::path page = folder.path() / "Book.html";
+  write(page, "<html><head><title>Book</title></head><body><h2>Contents</h2><ul><li>One</li></ul>"
+              "<article><h1>One</h1><p>First words.</p></article>"
+              "<section><h1>Two</h1><p>Second words.</p><div><h1>kept inside</h1></div></section>"
+              "<article><p>No heading here.</p></article></body></html>");
+  Result<records::ImportPlan> plan = import_html_source(page);
+  ASSERT_TRUE(plan) << plan.message();
+  std::vector<std::pair<std::string, std::string>> cards;
+  for (const records::ImportColumn& column : plan->boards.at(0).columns) {
+    for (const records::ImportCard& card : column.cards) cards.emplace_back(card.title, card.body);
+  }
+  ASSERT_EQ(cards.size(), 3u);
+  EXPECT_EQ(cards[1], (std::pair<std::string, std::string>{"One", "First words."}));
+  EXPECT_EQ(cards[2].first, "Two");
+  EXPECT_NE(cards[2].second.find("Second words."), std::string::npos);
+  EXPECT_NE(cards[2].second.find("kept inside"), std::string::npos);
+  EXPECT_NE(cards[2].second.find("No heading here."), std::string::npos);
+}
+
 // Pages are read by HTML's rules: void elements without a slash, end tags left out, stray end
 // tags, raw text and bare ampersands lose nothing, and a page written into one wrapper is cut at
 // the wrapper's headings.
