@@ -585,7 +585,7 @@ void rows(std::size_t cards) {
   benchmark::RegisterBenchmark("BM_FirstOpenSideBySide", BM_FirstOpenSideBySide)
       ->Arg(n)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(cards > 5000 ? 3 : 9);
   benchmark::RegisterBenchmark("BM_ReopenSideBySide", BM_ReopenSideBySide)
-      ->Arg(n)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(cards > 5000 ? 5 : 61);
+      ->Arg(n)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(cards > 5000 ? 5 : 11);
   benchmark::RegisterBenchmark("BM_ChangesAfterGeneratedBoard", BM_ChangesAfterGeneratedBoard)
       ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::RegisterBenchmark("BM_FirstChangeAfterOpening", BM_FirstChangeAfterOpening)
