@@ -282,37 +282,47 @@ void BM_ReadProjectFilesCold(benchmark::State& state) {
   state.counters["cards"] = static_cast<double>(state.range(0));
 }
 
-// The first opening without history and the cold reading of the same files, taken in turn in
-// each round (their order changing from round to round), so that both meet the disk as it is
-// at that moment: the counters are the medians of each and their ratio; the row's time is the
-// opening's.
-void BM_FirstOpenSideBySide(benchmark::State& state) {
-  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), false);
-  set_cache(f);
-  std::vector<double> opens;
+// Runs `timed` and `floor` in turn in each round (their order changing from round to round), so
+// that both meet the machine as it is at that moment, each answering its milliseconds: the
+// counters are the medians of each (under `timed_name` and "read_ms") and their ratio; the row's
+// time is `timed`'s.
+template <class Timed, class Floor>
+void in_turn(benchmark::State& state, const std::string& timed_name, Timed timed, Floor floor) {
+  std::vector<double> timings;
   std::vector<double> reads;
   std::size_t round = 0;
   for (auto _ : state) {
-    double open_ms = 0;
+    double timed_ms = 0;
     for (std::size_t turn = 0; turn < 2; ++turn) {
       if ((turn + round) % 2 == 0) {
-        open_ms = first_open_ms(f);
-        opens.push_back(open_ms);
+        timed_ms = timed();
+        timings.push_back(timed_ms);
       } else {
-        // The files as the opening reads them: the project's, without the history it writes.
-        put_history_aside(f);
-        reads.push_back(cold_read_ms(project_files(f.root)));
+        reads.push_back(floor());
       }
     }
     ++round;
-    state.SetIterationTime(open_ms / 1e3);
+    state.SetIterationTime(timed_ms / 1e3);
   }
-  const double open_ms = bench::median_ms(opens);
+  const double timed_ms = bench::median_ms(timings);
   const double read_ms = bench::median_ms(reads);
   state.counters["cards"] = static_cast<double>(state.range(0));
-  state.counters["open_ms"] = open_ms;
+  state.counters[timed_name] = timed_ms;
   state.counters["read_ms"] = read_ms;
-  state.counters["ratio"] = read_ms > 0 ? open_ms / read_ms : 0;
+  state.counters["ratio"] = read_ms > 0 ? timed_ms / read_ms : 0;
+}
+
+// The first opening without history and the cold reading of the same files, in turn.
+void BM_FirstOpenSideBySide(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), false);
+  set_cache(f);
+  in_turn(
+      state, "open_ms", [&] { return first_open_ms(f); },
+      [&] {
+        // The files as the opening reads them: the project's, without the history it writes.
+        put_history_aside(f);
+        return cold_read_ms(project_files(f.root));
+      });
 }
 
 void BM_ReopenSideBySide(benchmark::State& state) {
@@ -324,33 +334,17 @@ void BM_ReopenSideBySide(benchmark::State& state) {
   }
   App app;
   app.open(f.root);
-  std::vector<double> reopens;
-  std::vector<double> reads;
-  std::size_t round = 0;
-  for (auto _ : state) {
-    double reopen_ms = 0;
-    for (std::size_t turn = 0; turn < 2; ++turn) {
-      if ((turn + round) % 2 == 0) {
+  in_turn(
+      state, "reopen_ms",
+      [&] {
         base::wait_for_disposals();
         const auto started = std::chrono::steady_clock::now();
         app.call("close_project");
         app.open(f.root);
-        reopen_ms = ms_since(started);
-        reopens.push_back(reopen_ms);
-      } else {
-        reads.push_back(warm_read_ms(files));
-      }
-    }
-    ++round;
-    state.SetIterationTime(reopen_ms / 1e3);
-  }
+        return ms_since(started);
+      },
+      [&] { return warm_read_ms(files); });
   app.workspace->close_project_session(kWindow);
-  const double reopen_ms = bench::median_ms(reopens);
-  const double read_ms = bench::median_ms(reads);
-  state.counters["cards"] = static_cast<double>(state.range(0));
-  state.counters["reopen_ms"] = reopen_ms;
-  state.counters["read_ms"] = read_ms;
-  state.counters["ratio"] = read_ms > 0 ? reopen_ms / read_ms : 0;
 }
 
 // The bytes of every regular file below `folder`.
