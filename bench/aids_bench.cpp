@@ -1,10 +1,14 @@
 // The writing aids by hand: find of a two-word phrase and its replace across a project of 5,000
-// cards of 200 words (1M words), beside reading the bytes of the same project's files; and
-// grammar tagging of a 3,000-word chapter, in words per second.
+// cards of 200 words (1M words), beside reading the bytes of the same project's files; find of
+// a word in every card ("the", about 42,000 matches) with its answer written, beside
+// `grep -rciF` over the same card files, taken in turn (BM_FindCommonWordSideBySide: the
+// medians of each and their ratio); and grammar tagging of a 3,000-word chapter, in words per
+// second.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -15,6 +19,7 @@
 #include "aids/grammar/grammar_tagger.hpp"
 #include "bench/bench_checks.hpp"
 #include "bench/synthetic_project.hpp"
+#include "core/json/writer.hpp"
 #include "history/recorder/project_history_store.hpp"
 #include "store/project_store.hpp"
 #include "workspace/workspace.hpp"
@@ -86,6 +91,48 @@ void BM_FindPhrase(benchmark::State& state) {
   }
 }
 
+void BM_FindCommonWordSideBySide(benchmark::State& state) {
+  Fixture& f = fixture();
+  const std::string grep = "grep -rciF the '" + (f.root / "cards").string() + "' > /dev/null";
+  const auto ms_of = [](auto&& run) {
+    const auto started = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  };
+  std::vector<double> finds;
+  std::vector<double> greps;
+  std::size_t matches = 0;
+  std::size_t answer_bytes = 0;
+  std::size_t round = 0;
+  for (auto _ : state) {
+    double find_ms = 0;
+    for (std::size_t turn = 0; turn < 2; ++turn) {
+      if ((turn + round) % 2 == 0) {
+        find_ms = ms_of([&] {
+          auto found = f.workspace->find_in_project("main", everywhere("the"));
+          if (!found) fail("find_in_project", found.error().text());
+          matches = found->size();
+          answer_bytes = json::to_compact(*found).size();
+        });
+        finds.push_back(find_ms);
+      } else {
+        greps.push_back(ms_of([&] {
+          if (std::system(grep.c_str()) != 0) fail("grep", grep);
+        }));
+      }
+    }
+    ++round;
+    state.SetIterationTime(find_ms / 1e3);
+  }
+  const double find_ms = bench::median_ms(finds);
+  const double grep_ms = bench::median_ms(greps);
+  state.counters["matches"] = static_cast<double>(matches);
+  state.counters["answer_MB"] = static_cast<double>(answer_bytes) / 1e6;
+  state.counters["find_ms"] = find_ms;
+  state.counters["grep_ms"] = grep_ms;
+  state.counters["ratio"] = grep_ms > 0 ? find_ms / grep_ms : 0;
+}
+
 // Each round turns the phrase into another and the next turns it back, so every round has the
 // same matches to replace.
 void BM_ReplacePhrase(benchmark::State& state) {
@@ -145,6 +192,7 @@ void BM_GrammarTagChapter(benchmark::State& state) {
 
 BENCHMARK(BM_ReadProjectFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindPhrase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindCommonWordSideBySide)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_ReplacePhrase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrammarTagChapter)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

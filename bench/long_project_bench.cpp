@@ -21,6 +21,10 @@
 // - BM_FaceColourChange: `update_card_face_style` of one card, the colours taken in turn, as
 //   the board's context menu asks it (the card file written, its name kept);
 // - BM_StateAnswer: `workspace_state` of an unchanged project, the answer alone.
+// - BM_ReopenSideBySide: `close_project` and `open_project` again of a project with its history,
+//   in the same application (its files in the page cache), beside reading every file of the
+//   project but its history once, warm: the counters are the medians of each and their ratio;
+//   the row's time is the reopening's.
 // - BM_FirstChangeAfterOpening: the first `update_card` of one card's title right after
 //   `open_project` in a fresh application, answered as BM_OneCardChange is; "history" 0 opens
 //   a folder without ".norvi/history" (and without the history's cache), 1 one reopened with
@@ -241,10 +245,9 @@ double first_open_ms(Fixture& f) {
   return ms;
 }
 
-// The milliseconds of reading each of `files` once, out of the page cache.
-double cold_read_ms(const std::vector<fs::path>& files) {
+// The milliseconds of reading each of `files` once, as they are in the page cache.
+double warm_read_ms(const std::vector<fs::path>& files) {
   std::vector<char> buffer(1 << 16);
-  drop_from_page_cache(files);
   const auto started = std::chrono::steady_clock::now();
   std::size_t bytes = 0;
   for (const fs::path& file : files) {
@@ -255,6 +258,12 @@ double cold_read_ms(const std::vector<fs::path>& files) {
   }
   benchmark::DoNotOptimize(bytes);
   return ms_since(started);
+}
+
+// The milliseconds of reading each of `files` once, out of the page cache.
+double cold_read_ms(const std::vector<fs::path>& files) {
+  drop_from_page_cache(files);
+  return warm_read_ms(files);
 }
 
 void BM_FirstOpenWithoutHistory(benchmark::State& state) {
@@ -273,37 +282,69 @@ void BM_ReadProjectFilesCold(benchmark::State& state) {
   state.counters["cards"] = static_cast<double>(state.range(0));
 }
 
-// The first opening without history and the cold reading of the same files, taken in turn in
-// each round (their order changing from round to round), so that both meet the disk as it is
-// at that moment: the counters are the medians of each and their ratio; the row's time is the
-// opening's.
-void BM_FirstOpenSideBySide(benchmark::State& state) {
-  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), false);
-  set_cache(f);
-  std::vector<double> opens;
+// Runs `timed` and `floor` in turn in each round (their order changing from round to round), so
+// that both meet the machine as it is at that moment, each answering its milliseconds: the
+// counters are the medians of each (under `timed_name` and "read_ms") and their ratio; the row's
+// time is `timed`'s.
+template <class Timed, class Floor>
+void in_turn(benchmark::State& state, const std::string& timed_name, Timed timed, Floor floor) {
+  std::vector<double> timings;
   std::vector<double> reads;
   std::size_t round = 0;
   for (auto _ : state) {
-    double open_ms = 0;
+    double timed_ms = 0;
     for (std::size_t turn = 0; turn < 2; ++turn) {
       if ((turn + round) % 2 == 0) {
-        open_ms = first_open_ms(f);
-        opens.push_back(open_ms);
+        timed_ms = timed();
+        timings.push_back(timed_ms);
       } else {
-        // The files as the opening reads them: the project's, without the history it writes.
-        put_history_aside(f);
-        reads.push_back(cold_read_ms(project_files(f.root)));
+        reads.push_back(floor());
       }
     }
     ++round;
-    state.SetIterationTime(open_ms / 1e3);
+    state.SetIterationTime(timed_ms / 1e3);
   }
-  const double open_ms = bench::median_ms(opens);
+  const double timed_ms = bench::median_ms(timings);
   const double read_ms = bench::median_ms(reads);
   state.counters["cards"] = static_cast<double>(state.range(0));
-  state.counters["open_ms"] = open_ms;
+  state.counters[timed_name] = timed_ms;
   state.counters["read_ms"] = read_ms;
-  state.counters["ratio"] = read_ms > 0 ? open_ms / read_ms : 0;
+  state.counters["ratio"] = read_ms > 0 ? timed_ms / read_ms : 0;
+}
+
+// The first opening without history and the cold reading of the same files, in turn.
+void BM_FirstOpenSideBySide(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), false);
+  set_cache(f);
+  in_turn(
+      state, "open_ms", [&] { return first_open_ms(f); },
+      [&] {
+        // The files as the opening reads them: the project's, without the history it writes.
+        put_history_aside(f);
+        return cold_read_ms(project_files(f.root));
+      });
+}
+
+void BM_ReopenSideBySide(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), true);
+  set_cache(f);
+  std::vector<fs::path> files;
+  for (const fs::path& file : project_files(f.root)) {
+    if (file.string().find("/.norvi/history/") == std::string::npos) files.push_back(file);
+  }
+  App app;
+  app.open(f.root);
+  in_turn(
+      state, "reopen_ms",
+      [&] {
+        base::wait_for_disposals();
+        const auto started = std::chrono::steady_clock::now();
+        app.call("close_project");
+        app.open(f.root);
+        return ms_since(started);
+      },
+      [&] { return warm_read_ms(files); });
+  app.workspace->close_project_session(kWindow);
 }
 
 // The bytes of every regular file below `folder`.
@@ -537,6 +578,8 @@ void rows(std::size_t cards) {
       ->Arg(n)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(rounds);
   benchmark::RegisterBenchmark("BM_FirstOpenSideBySide", BM_FirstOpenSideBySide)
       ->Arg(n)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(cards > 5000 ? 3 : 9);
+  benchmark::RegisterBenchmark("BM_ReopenSideBySide", BM_ReopenSideBySide)
+      ->Arg(n)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(cards > 5000 ? 5 : 11);
   benchmark::RegisterBenchmark("BM_ChangesAfterGeneratedBoard", BM_ChangesAfterGeneratedBoard)
       ->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::RegisterBenchmark("BM_FirstChangeAfterOpening", BM_FirstChangeAfterOpening)

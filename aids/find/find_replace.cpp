@@ -1,6 +1,9 @@
 #include "aids/find/find_replace.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <variant>
@@ -37,13 +40,121 @@ std::u32string folded(const std::u32string& chars) {
   return out;
 }
 
-std::string snippet_of(std::string_view text, const CharText& chars, std::size_t start, std::size_t length) {
-  const std::size_t count = chars.chars.size();
+// Whether every byte of the text is ASCII, eight bytes at a time: its characters are then its
+// bytes, one each.
+bool all_ascii(std::string_view text) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  std::uint64_t high = 0;
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, 8);
+    high |= word;
+  }
+  for (; p < end; ++p) high |= static_cast<unsigned char>(*p);
+  return (high & 0x8080808080808080ULL) == 0;
+}
+
+// Whether fold_char maps every ASCII character as ASCII lower-casing does (A-Z to a-z, the rest
+// to themselves), so that folding ASCII text is lower-casing its bytes.
+bool ascii_folds_as_lower_case() {
+  static const bool as_lower = [] {
+    for (char32_t c = 0; c < 0x80; ++c) {
+      const char32_t lower = c >= U'A' && c <= U'Z' ? c + 32 : c;
+      if (fold_char(c) != lower) return false;
+    }
+    return true;
+  }();
+  return as_lower;
+}
+
+// The ASCII bytes of the characters, none when one of them is not ASCII.
+std::optional<std::string> ascii_bytes(const std::u32string& chars) {
+  std::string bytes;
+  bytes.reserve(chars.size());
+  for (const char32_t c : chars) {
+    if (c >= 0x80) return std::nullopt;
+    bytes.push_back(static_cast<char>(c));
+  }
+  return bytes;
+}
+
+// A query as each kind of text is searched for it: its characters, and the ASCII bytes that an
+// ASCII text holds where it matches (as typed for a case-sensitive search, folded otherwise;
+// none when no ASCII text can hold a match).
+struct SearchQuery {
+  std::u32string chars;
+  std::optional<std::string> ascii;
+  bool case_sensitive = false;
+  bool whole_word = false;
+
+  SearchQuery(std::string_view text, const records::FindOptions& options)
+      : chars(to_chars(text)), case_sensitive(options.case_sensitive), whole_word(options.whole_word) {
+    ascii = ascii_bytes(case_sensitive ? chars : folded(chars));
+  }
+};
+
+// The matches of a query in one field's text: their character offsets, and where each
+// character starts (none for an ASCII text, whose characters are its bytes).
+struct FieldMatches {
+  std::vector<std::size_t> starts;
+  std::optional<CharText> chars;
+  std::size_t char_count = 0;
+
+  std::size_t byte_of(std::size_t at) const { return chars ? chars->starts[at] : at; }
+};
+
+// The matches in an ASCII text, as find_char_matches finds them in its characters: the text is
+// lower-cased in bulk for a search that ignores case and searched byte by byte.
+std::vector<std::size_t> ascii_matches(std::string_view text, const SearchQuery& query) {
+  std::vector<std::size_t> matches;
+  if (!query.ascii || query.ascii->empty() || query.ascii->size() > text.size()) return matches;
+  std::string lowered;
+  if (!query.case_sensitive) {
+    lowered.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      lowered[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+    }
+  }
+  const std::string_view compared = query.case_sensitive ? text : std::string_view(lowered);
+  const std::string_view needle = *query.ascii;
+  const auto word_at = [&](std::size_t at) { return is_word_char(static_cast<unsigned char>(text[at])); };
+  for (std::size_t at = 0;;) {
+    const std::size_t found = compared.find(needle, at);
+    if (found == std::string_view::npos) break;
+    const std::size_t end = found + needle.size();
+    const bool bounded = !query.whole_word || ((found == 0 || !word_at(found - 1)) && (end == text.size() || !word_at(end)));
+    if (bounded) {
+      matches.push_back(found);
+      at = end;
+    } else {
+      at = found + 1;
+    }
+  }
+  return matches;
+}
+
+FieldMatches match_field(std::string_view text, const SearchQuery& query) {
+  FieldMatches found;
+  if (all_ascii(text) && ascii_folds_as_lower_case()) {
+    found.char_count = text.size();
+    found.starts = ascii_matches(text, query);
+    return found;
+  }
+  found.chars.emplace(text);
+  found.char_count = found.chars->chars.size();
+  found.starts = find_char_matches(found.chars->chars, query.chars, query.case_sensitive, query.whole_word);
+  return found;
+}
+
+std::string snippet_of(std::string_view text, const FieldMatches& field, std::size_t start, std::size_t length) {
+  const std::size_t count = field.char_count;
   const std::size_t from = start > kSnippetChars ? start - kSnippetChars : 0;
   const std::size_t to = std::min(count, start + length + kSnippetChars);
   std::string snippet;
   if (from > 0) snippet += "\u2026";
-  std::string_view window = text.substr(chars.starts[from], chars.starts[to] - chars.starts[from]);
+  std::string_view window = text.substr(field.byte_of(from), field.byte_of(to) - field.byte_of(from));
   for (char c : window) snippet.push_back(c == '\n' ? ' ' : c);
   if (to < count) snippet += "\u2026";
   return snippet;
@@ -129,16 +240,15 @@ std::vector<records::FindMatch> find_in_cards(const model::Project& project, con
   std::vector<records::FindMatch> out;
   bool told = !first;
   if (request.query.empty()) return out;
-  const std::u32string query = to_chars(request.query);
+  const SearchQuery query(request.query, request.options);
   for (const model::Card* card : cards_in_scope(project, request.scope)) {
     for (const std::string& key : card_search_field_keys(*card, request.fields)) {
       const std::string& text = *field_text(*card, key);
-      const CharText chars(text);
-      const std::vector<std::size_t> matches =
-          find_char_matches(chars.chars, query, request.options.case_sensitive, request.options.whole_word);
+      const FieldMatches field = match_field(text, query);
+      const std::vector<std::size_t>& matches = field.starts;
       for (std::size_t n = 0; n < matches.size(); ++n) {
         out.push_back(records::FindMatch{card->id, card->title, key, n, matches[n],
-                                         snippet_of(text, chars, matches[n], query.size())});
+                                         snippet_of(text, field, matches[n], query.chars.size())});
         if (!told && out.size() == kFirstMatchesCount) {
           told = true;
           first(out);
@@ -153,7 +263,7 @@ std::uint64_t replace_in_cards(model::Project& project, const records::ReplaceRe
   const records::FindRequest& find = request.find;
   if (find.query.empty()) return 0;
   const bool replace_all = request.scope_all || !request.target.has_value();
-  const std::u32string query = to_chars(find.query);
+  const SearchQuery query(find.query, find.options);
   std::set<std::string, std::less<>> in_scope;
   for (const model::Card* card : cards_in_scope(project, find.scope)) in_scope.insert(card->id);
 
@@ -164,16 +274,15 @@ std::uint64_t replace_in_cards(model::Project& project, const records::ReplaceRe
     for (const std::string& key : card_search_field_keys(card, find.fields)) {
       if (!replace_all && key != request.target->field) continue;
       const std::string& text = *field_text(card, key);
-      const CharText chars(text);
-      const std::vector<std::size_t> matches =
-          find_char_matches(chars.chars, query, find.options.case_sensitive, find.options.whole_word);
+      const FieldMatches field = match_field(text, query);
+      const std::vector<std::size_t>& matches = field.starts;
       std::string rebuilt;
       std::size_t copied = 0;  // byte offset in `text`
       std::uint64_t replaced = 0;
       for (std::size_t n = 0; n < matches.size(); ++n) {
         if (!replace_all && n != request.target->occurrence) continue;
-        const std::size_t begin = chars.starts[matches[n]];
-        const std::size_t end = chars.starts[matches[n] + query.size()];
+        const std::size_t begin = field.byte_of(matches[n]);
+        const std::size_t end = field.byte_of(matches[n] + query.chars.size());
         rebuilt.append(text, copied, begin - copied);
         rebuilt.append(request.replacement);
         copied = end;

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/json/detail/messages.hpp"
@@ -28,14 +29,43 @@ constexpr std::array<char, 256> kEscape = make_escape_table();
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// Whether any of the eight bytes of `word` is one the table escapes: below 0x20, '"' or '\\'.
+bool needs_escape(std::uint64_t word) {
+  const auto zero_byte = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+  return (below_space | zero_byte(word ^ (kOnes * '"')) | zero_byte(word ^ (kOnes * '\\'))) != 0;
+}
+
+// How many bytes from `p` on, up to `end`, need no escape, eight at a time while they can.
+std::size_t clean_run(const char* p, const char* end) {
+  const char* q = p;
+  for (; end - q >= 8; q += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, q, 8);
+    if (needs_escape(word)) break;
+  }
+  while (q < end && kEscape[static_cast<unsigned char>(*q)] == 0) ++q;
+  return static_cast<std::size_t>(q - p);
+}
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view s) {
   const char* p = s.data();
   const char* end = p + s.size();
-  // First the exact length (escapes add one byte, \u00XX five), then one fill.
+  // First the exact length (escapes add one byte, \u00XX five), then one fill; the runs between
+  // escapes are passed over and copied whole.
   std::size_t extra = 0;
-  for (const char* q = p; q < end; ++q) {
-    char e = kEscape[static_cast<unsigned char>(*q)];
-    if (e != 0) extra += e == 'u' ? 5 : 1;
+  for (const char* q = p; q < end;) {
+    q += clean_run(q, end);
+    if (q == end) break;
+    extra += kEscape[static_cast<unsigned char>(*q)] == 'u' ? 5 : 1;
+    ++q;
   }
   std::size_t at = out.size();
   out.resize(at + s.size() + extra + 2);
@@ -45,12 +75,13 @@ void append_json_string(std::string& out, std::string_view s) {
     std::memcpy(dst, p, s.size());
     dst += s.size();
   } else {
-    for (; p < end; ++p) {
-      char e = kEscape[static_cast<unsigned char>(*p)];
-      if (e == 0) {
-        *dst++ = *p;
-        continue;
-      }
+    while (p < end) {
+      const std::size_t run = clean_run(p, end);
+      std::memcpy(dst, p, run);
+      dst += run;
+      p += run;
+      if (p == end) break;
+      const char e = kEscape[static_cast<unsigned char>(*p)];
       *dst++ = '\\';
       if (e == 'u') {
         static constexpr char hex[] = "0123456789abcdef";
@@ -63,6 +94,7 @@ void append_json_string(std::string& out, std::string_view s) {
       } else {
         *dst++ = e;
       }
+      ++p;
     }
   }
   *dst = '"';

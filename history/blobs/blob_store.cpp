@@ -136,14 +136,25 @@ bool BlobCache::check(const fs::path& root) {
   std::error_code ec;
   const auto now = fs::last_write_time(history_blobs_dir(root), ec);
   if (!ec && seen == now) return true;
+  // Before anything was noted the records were read just now; after, the folder changed.
+  if (seen || ec) held.clear();
   forget(*this);
   return false;
+}
+
+void BlobCache::hold_recorded(const fs::path& root, std::string_view manifest_id) {
+  auto folded = chains.load(root, manifest_id);
+  if (!folded) return;
+  const ObjectMap& objects = (*folded)->objects();
+  held.reserve(held.size() + objects.size());
+  for (const auto& [name, blob] : objects) held.insert(blob);
 }
 
 void BlobCache::note(const fs::path& root) {
   std::error_code ec;
   const auto now = fs::last_write_time(history_blobs_dir(root), ec);
   if (ec) {
+    held.clear();
     forget(*this);
   } else {
     seen = now;
@@ -155,7 +166,7 @@ HistoryResult<std::string> store_object(const fs::path& root, const std::string&
   if (cache == nullptr) return write_object_blob(root, bytes);
   const auto known = cache->objects.find(name);
   if (known != cache->objects.end() && known->second.bytes == bytes) return known->second.blob;
-  auto blob = write_object_blob(root, bytes);
+  auto blob = write_object_blob(root, bytes, *cache);
   if (!blob) return blob;
   cache->objects.insert_or_assign(name, BlobCache::Object{std::move(bytes), *blob});
   return blob;
@@ -221,7 +232,7 @@ constexpr std::size_t kBlobsFlushedAside = 64;
 
 HistoryResult<std::string> write_blob_with(const fs::path& root, std::string_view content,
                                            RunBlobEncoder* encoder, std::span<const std::size_t> boundaries,
-                                           BlobFlush flush) {
+                                           BlobFlush flush, const BlobCache* recorded = nullptr) {
   const fs::path folder = history_blobs_dir(root);
   const auto digest = [&] { return encoder != nullptr ? encoder->sha256_hex(content) : sha256_hex(content); };
   const auto pack = [&] {
@@ -246,6 +257,8 @@ HistoryResult<std::string> write_blob_with(const fs::path& root, std::string_vie
     if (!flushed) return flushed.error();
   }
   if (id.empty()) id = digest();
+  // Named by a durable manifest of the folder: there, and on the disk.
+  if (recorded != nullptr && recorded->held.contains(id)) return id;
   const fs::path path = blob_file_path(root, id);
   std::error_code ec;
   const bool there = fs::exists(fs::status(path, ec));
@@ -296,6 +309,10 @@ HistoryResult<std::string> write_blob(const fs::path& root, std::string_view con
 
 HistoryResult<std::string> write_object_blob(const fs::path& root, std::string_view content) {
   return write_blob_with(root, content, nullptr, {}, BlobFlush::with_manifest);
+}
+
+HistoryResult<std::string> write_object_blob(const fs::path& root, std::string_view content, const BlobCache& cache) {
+  return write_blob_with(root, content, nullptr, {}, BlobFlush::with_manifest, &cache);
 }
 
 HistoryResult<std::string> read_blob(const fs::path& root, std::string_view blob_id) {

@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/records/history_records.hpp"
@@ -143,6 +144,16 @@ struct BlobCache {
   FullManifestText full_text;
   // How the map named last was made from the one named before, when only blobs changed.
   std::optional<ObjectMapChange> last_change;
+  // The blobs the folder's own records name: the objects of the manifests a recorder read and
+  // checked for the state its cursor stands on (`hold_recorded`). A manifest is written only
+  // once every object it names is durable, so an object whose content digests to one of them
+  // is there already, and is neither looked up nor written nor flushed again. Kept through the
+  // cache's first check, emptied once the folder is seen to change behind the store's back.
+  std::unordered_set<std::string> held;
+
+  // Adds the objects of the manifest's chain, read (and checked) through `chains`, to `held`;
+  // a chain that cannot be read adds nothing.
+  void hold_recorded(const std::filesystem::path& root, std::string_view manifest_id);
 
   // Empties the cache unless the folder is as `note` last saw it; answers whether it kept it, so
   // that what is kept beside it goes too when it did not.
@@ -175,6 +186,10 @@ HistoryResult<std::string> write_blob(const std::filesystem::path& root, std::st
 // into the same history (the manifest that names the object) first makes every object blob
 // written so far durable together. A blob found already there is flushed with them.
 HistoryResult<std::string> write_object_blob(const std::filesystem::path& root, std::string_view content);
+// The same, except that a blob `cache` holds as recorded (BlobCache::held) is answered without a
+// look at the folder.
+HistoryResult<std::string> write_object_blob(const std::filesystem::path& root, std::string_view content,
+                                             const BlobCache& cache);
 
 // The content of the blob: the first entry of its archive, whatever its name. Read errors for a
 // missing or unreadable file, a damaged archive, a bad CRC or content over the size limit;

@@ -514,10 +514,19 @@ std::optional<std::uint64_t> cursor_file_sequence(std::string_view file_name, st
   return parse_unsigned_decimal<std::uint64_t>(stem.substr(o + 1, kCursorSequenceDigits));
 }
 
-HistoryResult<HistoryCursor> read_current_cursor(std::string_view origin_id, const fs::path& root) {
+namespace {
+
+// The cursor of the greatest sequence that reads among the origin's cursor files, none when none
+// does, and the greatest sequence seen (0 without files).
+struct CursorFound {
+  std::optional<HistoryCursor> cursor;
+  std::uint64_t greatest = 0;
+};
+
+HistoryResult<CursorFound> find_current_cursor(std::string_view origin_id, const fs::path& root) {
   auto files = origin_cursor_files(origin_id, root);
   if (!files) return files.error();
-  if (files->empty()) return fresh_cursor(origin_id, 0);
+  if (files->empty()) return CursorFound{};
   std::stable_sort(files->begin(), files->end(),
                    [](const CursorFile& a, const CursorFile& b) { return a.sequence > b.sequence; });
   const std::uint64_t greatest = files->front().sequence;
@@ -525,12 +534,27 @@ HistoryResult<HistoryCursor> read_current_cursor(std::string_view origin_id, con
     auto cursor = load_record<HistoryCursor>(file.path, records::history_cursor_from_json);
     if (cursor) {
       if (file.sequence != greatest) cursor->sequence = std::max(cursor->sequence, greatest);
-      return cursor;
+      return CursorFound{std::move(cursor).value(), greatest};
     }
     if (cursor.error().kind() == HistoryErrorKind::read) return cursor.error();
     report_history_notice("skipped damaged history cursor " + cursor.error().message());
   }
-  return fresh_cursor(origin_id, greatest);
+  return CursorFound{std::nullopt, greatest};
+}
+
+}  // namespace
+
+HistoryResult<HistoryCursor> read_current_cursor(std::string_view origin_id, const fs::path& root) {
+  auto found = find_current_cursor(origin_id, root);
+  if (!found) return found.error();
+  if (found->cursor) return std::move(*found->cursor);
+  return fresh_cursor(origin_id, found->greatest);
+}
+
+HistoryResult<std::optional<HistoryCursor>> read_written_cursor(std::string_view origin_id, const fs::path& root) {
+  auto found = find_current_cursor(origin_id, root);
+  if (!found) return found.error();
+  return std::move(found->cursor);
 }
 
 HistoryResult<HistoryCursor> write_cursor(std::string_view origin_id, const fs::path& root,

@@ -198,6 +198,9 @@ std::optional<std::uint64_t> cursor_file_sequence(std::string_view file_name, st
 // reported and skipped for the next one down; the answer then carries the greatest sequence
 // seen, so that the next cursor written supersedes the damaged file.
 HistoryResult<HistoryCursor> read_current_cursor(std::string_view origin_id, const std::filesystem::path& root);
+// The same cursor when a cursor file of the origin reads; none (and no fresh cursor made) otherwise.
+HistoryResult<std::optional<HistoryCursor>> read_written_cursor(std::string_view origin_id,
+                                                                const std::filesystem::path& root);
 
 // Writes the next cursor of the origin (sequence previous + 1), deletes the origin's cursor
 // files of lower sequence, and answers the cursor written.

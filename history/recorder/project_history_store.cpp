@@ -123,6 +123,19 @@ HistoryResult<std::optional<HistoryOperation>> readable_cursor_operation(const f
   return std::optional<HistoryOperation>();
 }
 
+// The blobs the state the cursor stands on records (its aligned state, else its operation's
+// state after) become the cache's held ones. Nothing is learnt from a cursor, operation or
+// manifest that cannot be read: the state is then stored as without a record.
+void hold_cursor_state(std::string_view origin_id, const fs::path& root, FolderCache& cache) {
+  auto cursor = read_written_cursor(origin_id, root);
+  if (!cursor || !*cursor) return;
+  std::optional<std::string> head = (*cursor)->aligned_blob;
+  if (!head && (*cursor)->operation_id) {
+    if (auto operation = read_operation(root, *(*cursor)->operation_id)) head = std::move(operation->after_blob);
+  }
+  if (head) cache.blobs.hold_recorded(root, *head);
+}
+
 BlobCache* blobs_of(FolderCache* cache) { return cache == nullptr ? nullptr : &cache->blobs; }
 CardCache* cards_of(FolderCache* cache) { return cache == nullptr ? nullptr : &cache->cards; }
 
@@ -334,12 +347,16 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
     if (auto stored = store_history_format(marker, {records::kHistoryFormatVersion}); !stored) return stored.error();
   }
 
+  FolderCache* cache = cache_for(root);
+  // A cache that has noted nothing yet (the folder's first preparation since it was opened)
+  // learns what the state the cursor names records, so that an unchanged project is stored
+  // without a look at the blobs it already holds.
+  if (cache != nullptr && !cache->blobs.seen && cache->blobs.held.empty()) hold_cursor_state(origin_id_, root, *cache);
   if (first) {
     if (auto done = first(); !done) return done.error();
   } else {
     cards_since_first = nullptr;
   }
-  FolderCache* cache = cache_for(root);
   auto checkpoints = list_dir_entries(history_checkpoints_dir(root));
   if (!checkpoints) return checkpoints.error();
   HistoryResult<std::string> stored = std::string();

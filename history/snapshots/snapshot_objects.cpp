@@ -200,10 +200,10 @@ bool same_card_sharing_texts(model::Card& kept, const model::Card& card) {
   return true;
 }
 
-// The card written out and stored.
-HistoryResult<CardCache::Named> store_card(const fs::path& root, const model::Card& card) {
+// The card written out and stored (not looked up when the blobs the folder records hold it).
+HistoryResult<CardCache::Named> store_card(const fs::path& root, const model::Card& card, const BlobCache& blobs) {
   std::string bytes = json::to_compact(card);
-  auto blob = write_object_blob(root, bytes);
+  auto blob = write_object_blob(root, bytes, blobs);
   if (!blob) return blob.error();
   return CardCache::Named{card, std::move(blob).value(), bytes.size()};
 }
@@ -212,9 +212,10 @@ HistoryResult<CardCache::Named> store_card(const fs::path& root, const model::Ca
 // opening stores every card): each card's bytes, blob and file are its own, and the blobs written
 // so go to the disk together with the manifest as any others.
 std::vector<HistoryResult<CardCache::Named>> store_cards(const fs::path& root,
-                                                         const std::vector<const model::Card*>& cards) {
+                                                         const std::vector<const model::Card*>& cards,
+                                                         const BlobCache& blobs) {
   std::vector<std::optional<HistoryResult<CardCache::Named>>> results(cards.size());
-  base::for_each_at_once(cards.size(), [&](std::size_t i) { results[i] = store_card(root, *cards[i]); });
+  base::for_each_at_once(cards.size(), [&](std::size_t i) { results[i] = store_card(root, *cards[i], blobs); });
   std::vector<HistoryResult<CardCache::Named>> stored;
   stored.reserve(results.size());
   for (auto& result : results) stored.push_back(std::move(*result));
@@ -253,7 +254,7 @@ std::vector<std::size_t> places_of(const std::vector<std::size_t>& order, std::s
 // id (the later of equal ids, as in snapshot_objects) and each compared with the cache's card of
 // its id. Answers the cards' entries, and leaves the cache naming these cards.
 HistoryResult<ObjectMap> name_cards_afresh(const fs::path& root, const std::vector<model::Card>& list,
-                                           CardCache& cache) {
+                                           CardCache& cache, const BlobCache& blobs) {
   std::vector<std::size_t> sorted(list.size());
   for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
   std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) { return list[a].id < list[b].id; });
@@ -280,7 +281,7 @@ HistoryResult<ObjectMap> name_cards_afresh(const fs::path& root, const std::vect
       cards_to_store.push_back(&card);
     }
   }
-  std::vector<HistoryResult<CardCache::Named>> stored = store_cards(root, cards_to_store);
+  std::vector<HistoryResult<CardCache::Named>> stored = store_cards(root, cards_to_store, blobs);
   for (std::size_t i = 0; i < to_store.size(); ++i) {
     if (!stored[i]) {
       cache.cards.clear();
@@ -374,7 +375,7 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
     for (const auto& [place, at] : looked_at) {
       CardCache::Named& known = cards.cards[at];
       if (same_card_sharing_texts(known.card, list[place])) continue;
-      auto stored = store_card(root, list[place]);
+      auto stored = store_card(root, list[place], blobs);
       if (!stored) {
         cards.clear();
         return stored.error();
@@ -385,7 +386,7 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
     others_stored = store_others();
   } else {
     std::optional<HistoryResult<ObjectMap>> entries;
-    const auto name_cards = [&] { entries = name_cards_afresh(root, list, cards); };
+    const auto name_cards = [&] { entries = name_cards_afresh(root, list, cards, blobs); };
     if (list.size() < base::kItemsDoneAlone) {
       name_cards();
       if (*entries) others_stored = store_others();

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -1266,6 +1269,91 @@ void record_states_in(const fs::path& folder, HistoryCaching caching, const std:
 
 // Steps whose card lists are reordered, hold two cards of one id (the later one counts), lose
 // a card and get it back write the same files through the cache as read afresh.
+// The names of the blobs folder's files opened, and those made or written, while `run` runs,
+// as inotify reports them.
+struct BlobFolderUse {
+  std::set<std::string> opened;
+  std::set<std::string> written;
+};
+
+BlobFolderUse blob_folder_use(const fs::path& root, const std::function<void()>& run) {
+  BlobFolderUse use;
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  EXPECT_GE(::inotify_add_watch(fd, history_blobs_dir(root).c_str(), IN_OPEN | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+  run();
+  alignas(inotify_event) char buffer[1 << 16];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      EXPECT_EQ(event->mask & IN_Q_OVERFLOW, 0u);
+      const std::string name = event->len > 0 ? std::string(event->name) : std::string();
+      if ((event->mask & IN_OPEN) != 0) use.opened.insert(name);
+      if ((event->mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE)) != 0) use.written.insert(name);
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(fd);
+  return use;
+}
+
+// An application that opens the folder again (a fresh store, as after closing the project or a
+// restart) finds the unchanged project in what the history records: no object blob is opened,
+// no history file is written, and the next step and its undo work from there. Once the folder
+// changed behind the store's back, what it learnt is not trusted any more.
+TEST_F(ProjectHistoryStoreTest, AReopenedUnchangedFolderOpensNoObjectBlobAndWritesNothing) {
+  const model::Project project = with_numbered_cards(sample_project(), 200);
+  const model::Project edited = with_body(project, "card-0100", "Body 100 rewritten.\n");
+  const model::Project again = with_body(edited, "card-0007", "Body 7 rewritten.\n");
+  {
+    ProjectHistoryStore first(kOrigin);
+    ASSERT_EQ(outcome_text(first.ensure_history(root(), project)), "ok");
+    ASSERT_EQ(outcome_text(first.record_change(root(), "Edit card", project, edited)), "ok");
+  }
+  // The state after the step is the one on disk: the first opening after it aligns the cursor
+  // with the state stored in full; the openings after that find it so.
+  for (int opening = 0; opening < 3; ++opening) {
+    SCOPED_TRACE(opening);
+    const auto files_before = history_files(root());
+    ProjectHistoryStore reopened(kOrigin);
+    const BlobFolderUse use = blob_folder_use(root(), [&] {
+      ASSERT_EQ(outcome_text(reopened.ensure_history(root(), edited)), "ok");
+      ASSERT_EQ(outcome_text(reopened.record_external_changes(root(), edited)), "ok");
+    });
+    // The manifests the cursor's state is read from, and none of the objects they name.
+    auto head = read_current_cursor(kOrigin, root());
+    ASSERT_TRUE(head.ok());
+    std::set<std::string> objects;
+    for (const auto& [name, blob] : *load_manifest_chain(root(), head->aligned_blob.value_or(current_operation().after_blob))) {
+      objects.insert(blob + ".zip");
+    }
+    for (const std::string& name : use.opened) EXPECT_FALSE(objects.contains(name)) << name;
+    if (opening > 0) {
+      EXPECT_THAT(use.written, IsEmpty());
+      EXPECT_EQ(history_files(root()), files_before);
+    }
+    ASSERT_EQ(outcome_text(reopened.record_change(root(), "Move card", edited, again)), "ok");
+    auto undone = reopened.undo(root(), again);
+    ASSERT_EQ(outcome_text(undone), "ok");
+    ASSERT_TRUE(undone->has_value());
+    EXPECT_TRUE(**undone == edited);
+    ASSERT_EQ(outcome_text(reopened.record_external_changes(root(), edited)), "ok");
+  }
+  // A card blob removed behind the store's back after its records were read: the folder's
+  // change empties what the store learnt, and the next state that names the card writes it anew.
+  ProjectHistoryStore reopened(kOrigin);
+  ASSERT_EQ(outcome_text(reopened.ensure_history(root(), edited)), "ok");
+  const std::string card_blob = load_manifest_chain(root(), cursor().aligned_blob.value())->find("card/card-0007")->second;
+  fs::remove(blob_file_path(root(), card_blob));
+  put(history_blobs_dir(root()) / "unrelated.tmp", "x");
+  ASSERT_EQ(outcome_text(reopened.record_change(root(), "Move card", edited, again)), "ok");
+  auto undone = reopened.undo(root(), again);
+  ASSERT_EQ(outcome_text(undone), "ok");
+  ASSERT_TRUE(undone->has_value());
+  EXPECT_TRUE(**undone == edited);
+  EXPECT_TRUE(read_blob(root(), card_blob).ok());
+}
+
 TEST_F(ProjectHistoryStoreTest, CachedCardOrderFollowsReorderedAndRepeatedIds) {
   const model::Project p0 = sample_project();
   model::Project reordered = with_body(p0, "card-a", "Moved.\n");

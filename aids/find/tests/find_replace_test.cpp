@@ -78,6 +78,55 @@ TEST(FindInCards, SnippetsCountCharactersAndShowLineFeedsAsSpaces) {
   EXPECT_TRUE(find_in_cards(h.project, request("")).empty());
 }
 
+// A text of ASCII alone is searched as its bytes: every match, snippet and replacement is the
+// one its characters give, whatever the case rules of the query's characters.
+TEST(FindInCards, AsciiTextsMatchAsTheirCharactersDo) {
+  struct Case {
+    std::string text;
+    std::string query;
+    bool case_sensitive;
+    bool whole_word;
+  };
+  const std::string long_text = std::string(40, '-') + " The theme, THE end; the_end the2 (the) " + std::string(40, '=');
+  const Case cases[] = {
+      {"Anna and banana", "A", false, false},
+      {"Anna and banana", "A", true, false},
+      {"aaaa", "aa", false, false},
+      {"ab", "abc", false, false},
+      {"catcat cat", "cat", false, true},
+      {long_text, "the", false, true},
+      {long_text, "THE", false, false},
+      {long_text, "THE", true, false},
+      {"KELVIN kelvin", "\u212a", false, false},  // the Kelvin sign lower-cases to k
+      {"KELVIN kelvin", "\u212a", true, false},
+      {"i I iii", "\u0130", false, false},  // a two-character mapping matches no one character
+      {"[x]@`{z}", "@`", false, false},     // the characters beside the letters keep their case
+      {"Line\nline\tLINE", "line", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " / " + c.query);
+    Fixture f;
+    f.add("-", c.text);
+    records::FindRequest r = request(c.query);
+    r.fields.all = false;
+    r.fields.fields = {"body"};
+    r.options.case_sensitive = c.case_sensitive;
+    r.options.whole_word = c.whole_word;
+    const CharText chars(c.text);
+    const std::vector<std::size_t> expected =
+        find_char_matches(chars.chars, CharText(c.query).chars, c.case_sensitive, c.whole_word);
+    std::vector<std::size_t> found;
+    for (const records::FindMatch& match : find_in_cards(f.project, r)) found.push_back(match.start);
+    EXPECT_EQ(found, expected);
+    records::ReplaceRequest all{r, "#", true, std::nullopt};
+    EXPECT_EQ(replace_in_cards(f.project, all), expected.size());
+    std::string rebuilt = c.text;
+    const std::size_t length = CharText(c.query).chars.size();
+    for (auto at = expected.rbegin(); at != expected.rend(); ++at) rebuilt.replace(*at, length, "#");
+    EXPECT_EQ(f.project.cards.back().body.str(), rebuilt);
+  }
+}
+
 TEST(FindInCards, HandsOnTheFirstMatchesOnceAsTheyAreFound) {
   struct Case {
     std::size_t matches;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -73,6 +75,44 @@ TEST(Writer, StringEscapes) {
   Writer w;
   w.string("q\" b\\ \b\f\n\r\t \x01\x1f / \x7f \xC3\xA9 \xE2\x80\xA8");
   EXPECT_EQ(w.text(), "\"q\\\" b\\\\ \\b\\f\\n\\r\\t \\u0001\\u001f / \x7f \xC3\xA9 \xE2\x80\xA8\"");
+}
+
+// Every byte that takes an escape is escaped wherever it stands among the bytes copied whole
+// (runs of text are passed over several bytes at a time), and no other byte is: the bytes just
+// past each escaped range (0x20, 0x7f, 0x80, 0xff) and the neighbours of '"' and '\\' stay.
+TEST(Writer, StringEscapesAtEveryPlace) {
+  const auto escaped = [](unsigned char c) -> std::string {
+    switch (c) {
+      case '"': return "\\\"";
+      case '\\': return "\\\\";
+      case '\b': return "\\b";
+      case '\f': return "\\f";
+      case '\n': return "\\n";
+      case '\r': return "\\r";
+      case '\t': return "\\t";
+      default: break;
+    }
+    if (c < 0x20) return fmt::format("\\u{:04x}", c);
+    return std::string(1, static_cast<char>(c));
+  };
+  for (int byte = 0; byte < 256; ++byte) {
+    for (std::size_t place = 0; place < 19; ++place) {
+      for (const std::size_t length : {place + 1, place + 9, std::size_t{40}}) {
+        std::string text(length, 'a');
+        text[place] = static_cast<char>(byte);
+        std::string expected = "\"";
+        for (const char c : text) expected += escaped(static_cast<unsigned char>(c));
+        expected += "\"";
+        std::string written;
+        append_json_string(written, text);
+        ASSERT_EQ(written, expected) << "byte " << byte << " at " << place << " of " << length;
+      }
+    }
+  }
+  std::string two = std::string(16, 'x') + "\"" + std::string(7, 'y') + "\n" + std::string(9, 'z') + "\x01";
+  std::string written;
+  append_json_string(written, two);
+  EXPECT_EQ(written, "\"" + std::string(16, 'x') + "\\\"" + std::string(7, 'y') + "\\n" + std::string(9, 'z') + "\\u0001\"");
 }
 
 TEST(Writer, PrettyLayouts) {
