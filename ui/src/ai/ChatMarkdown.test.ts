@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { sanitizeEditorHtml } from '../editor/bodyFormat';
 import { chatMarkdownHtml } from './ChatMarkdown';
 
@@ -42,5 +42,33 @@ describe('chat Markdown links', () => {
   it('does not change how card bodies keep their own links', () => {
     chatMarkdownHtml('[x](mailto:a@b.c)');
     expect(sanitizeEditorHtml('<a href="mailto:a@b.c">x</a>')).toContain('href="mailto:a@b.c"');
+  });
+});
+
+describe('a growing chat message on screen', () => {
+  it('draws once per frame, and its box holds what the whole text gives at once', async () => {
+    const { render, act } = await import('@testing-library/react');
+    const { createElement } = await import('react');
+    const { ChatMarkdown } = await import('./ChatMarkdown');
+    vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] });
+    try {
+      const text = '# Plan\n\n- **one**\n- two\n\n```\ncode\n\nmore\n```\n\n| a | b |\n|---|---|\n| 1 | [x](https://x.org) |\n\nThe *end*.';
+      const view = render(createElement(ChatMarkdown, { text: text.slice(0, 3), project: null }));
+      const box = view.container.querySelector('.chat-markdown')!;
+      expect(box.innerHTML).toBe(chatMarkdownHtml(text.slice(0, 3)));
+      for (let at = 4; at <= text.length; at += 3) {
+        const before = box.innerHTML;
+        const latest = text.slice(0, Math.min(at + 1, text.length));
+        view.rerender(createElement(ChatMarkdown, { text: text.slice(0, at), project: null }));
+        view.rerender(createElement(ChatMarkdown, { text: latest, project: null }));
+        // Nothing is drawn again until the frame comes; then the latest text is.
+        expect(box.innerHTML).toBe(before);
+        act(() => vi.advanceTimersToNextFrame());
+        expect(box.innerHTML).toBe(chatMarkdownHtml(latest));
+      }
+      view.unmount();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -3,7 +3,7 @@
 // progress. A run that is going on shows its own pieces after the items stored before it; once
 // its writes have settled the stored items take their place, drawn the same way.
 import { AlertCircle, Check, CircleSlash, Hand, Loader2, Wrench, X } from 'lucide-react';
-import { memo, useLayoutEffect, useMemo, useRef } from 'react';
+import { memo, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 import { Button } from '../kit/Button';
 import { ChatMarkdown } from './ChatMarkdown';
 import type { RunEntry, RunTool } from './chatRun';
@@ -204,6 +204,16 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
     const box = scroller.current;
     if (box && atBottom.current) box.scrollTop = box.scrollHeight;
   });
+  // A reply is drawn on the frame after its text came, so its growth is followed as it shows.
+  useEffect(() => {
+    const box = scroller.current;
+    if (!box) return;
+    const follow = new MutationObserver(() => {
+      if (atBottom.current) box.scrollTop = box.scrollHeight;
+    });
+    follow.observe(box, { childList: true, subtree: true });
+    return () => follow.disconnect();
+  }, []);
 
   const jobViews = useMemo(() => jobItemViewsOf(stored, links), [stored, links]);
   const nothing = stored.length === 0 && entries.length === 0 && !live;
