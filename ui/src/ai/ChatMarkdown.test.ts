@@ -72,3 +72,53 @@ describe('a growing chat message on screen', () => {
     }
   });
 });
+
+describe('a long message drawn again', () => {
+  it('takes the nodes of the box that just drew the same text, and draws any other text itself', async () => {
+    const { render } = await import('@testing-library/react');
+    const { createElement } = await import('react');
+    const { ChatMarkdown } = await import('./ChatMarkdown');
+    const text = Array.from({ length: 600 }, (_, n) => `Paragraph ${n} of a *long* reply.`).join('\n\n');
+    const streamed = render(createElement(ChatMarkdown, { text, project: null }));
+    const first = streamed.container.querySelector('.chat-markdown')!.firstChild;
+    streamed.unmount();
+    const stored = render(createElement(ChatMarkdown, { text, project: null }));
+    const box = stored.container.querySelector('.chat-markdown')!;
+    expect(box.firstChild).toBe(first);
+    expect(box.innerHTML).toBe(chatMarkdownHtml(text));
+    const other = render(createElement(ChatMarkdown, { text: `${text}!`, project: null }));
+    expect(other.container.querySelector('.chat-markdown')!.innerHTML).toBe(chatMarkdownHtml(`${text}!`));
+    expect(box.innerHTML).toBe(chatMarkdownHtml(text));
+  });
+});
+
+describe('a long text', () => {
+  it('is drawn a frame\'s worth at a time, each frame a whole rendering of the text so far, until all of it stands', async () => {
+    const { render, act } = await import('@testing-library/react');
+    const { createElement } = await import('react');
+    const { ChatMarkdown } = await import('./ChatMarkdown');
+    vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] });
+    try {
+      const text = Array.from({ length: 4000 }, (_, n) => `Line ${n} with *some* words${n % 5 === 4 ? '\n\n' : '\n'}`).join('') + 'The end.';
+      const view = render(createElement(ChatMarkdown, { text: `${text} (again)`, project: null }));
+      const box = view.container.querySelector('.chat-markdown')!;
+      const drawn: string[] = [box.innerHTML];
+      for (let frames = 0; frames < 50 && box.innerHTML !== chatMarkdownHtml(`${text} (again)`); frames++) {
+        act(() => vi.advanceTimersToNextFrame());
+        drawn.push(box.innerHTML);
+      }
+      expect(drawn.length).toBeGreaterThan(2);
+      expect(drawn[drawn.length - 1]).toBe(chatMarkdownHtml(`${text} (again)`));
+      // Every frame before the last shows the whole rendering of the text up to a line's end.
+      for (const html of drawn.slice(0, -1)) {
+        const lines = [...html.matchAll(/Line (\d+) with/g)];
+        const last = Number(lines[lines.length - 1][1]);
+        const upTo = text.indexOf('\n', text.indexOf(`Line ${last} with`)) + 1;
+        expect(html).toBe(chatMarkdownHtml(text.slice(0, upTo)));
+      }
+      view.unmount();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});

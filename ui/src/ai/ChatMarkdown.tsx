@@ -59,15 +59,21 @@ export const chatMarkdownRenderer: MarkdownRenderer = {
 
 /** Draws the stream's HTML into the box: closed chunks not there yet, then the open part anew. */
 class StreamView {
+  get text() {
+    return this.stream.text;
+  }
+
   private readonly stream = new MarkdownStream(chatMarkdownRenderer);
   private drawnChunks = 0;
   private closedNodes = 0;
   private drawn = false;
 
-  draw(box: HTMLElement, text: string) {
-    if (this.drawn && text === this.stream.text) return;
+  /** Draws the text, or as much of it as one frame takes; answers whether some is left. */
+  draw(box: HTMLElement, text: string): boolean {
+    if (this.drawn && text === this.stream.text) return false;
     this.drawn = true;
-    const { reset } = this.stream.update(text);
+    const upTo = frameEnd(text, this.stream.text);
+    const { reset } = this.stream.update(upTo < text.length ? text.slice(0, upTo) : text);
     if (reset) {
       box.textContent = '';
       this.drawnChunks = 0;
@@ -79,7 +85,42 @@ class StreamView {
     }
     this.closedNodes = box.childNodes.length;
     if (this.stream.open) box.insertAdjacentHTML('beforeend', this.stream.open);
+    return upTo < text.length;
   }
+}
+
+// A frame reads at most this much new text, ending at a line end where it can, so that a reply
+// arriving faster than it can be drawn (or a long one drawn afresh) keeps the page answering;
+// the rest comes on the frames after.
+const FRAME_TEXT = 48 * 1024;
+
+function frameEnd(text: string, drawn: string): number {
+  const from = text.startsWith(drawn) ? drawn.length : 0;
+  if (text.length - from <= FRAME_TEXT) return text.length;
+  const line = text.lastIndexOf('\n', from + FRAME_TEXT);
+  return line > from ? line + 1 : from + FRAME_TEXT;
+}
+
+// The last long messages whose box went away, with their nodes, for a box of the same text.
+const PARK_FROM = 16384;
+const PARKED_MOST = 2;
+const parked: { view: StreamView; nodes: DocumentFragment }[] = [];
+
+function park(view: StreamView, box: HTMLElement) {
+  if (view.text.length < PARK_FROM || !box.hasChildNodes()) return;
+  const nodes = document.createDocumentFragment();
+  nodes.append(...box.childNodes);
+  parked.unshift({ view, nodes });
+  parked.length = Math.min(parked.length, PARKED_MOST);
+}
+
+function unpark(text: string, box: HTMLElement): StreamView | null {
+  if (text.length < PARK_FROM) return null;
+  const at = parked.findIndex((entry) => entry.view.text === text);
+  if (at < 0) return null;
+  const [entry] = parked.splice(at, 1);
+  box.append(entry.nodes);
+  return entry.view;
 }
 
 export interface ChatMarkdownProps {
@@ -95,12 +136,23 @@ export const ChatMarkdown = memo(function ChatMarkdown({ text, project, onOpenCa
   const view = useRef<StreamView | null>(null);
   const latest = useRef(text);
   latest.current = text;
+  // A long message drawn just now elsewhere (the reply that streamed, now stored) takes its nodes.
+  useLayoutEffect(() => {
+    const into = box.current;
+    const parkedView = into ? unpark(latest.current, into) : null;
+    if (parkedView) view.current = parkedView;
+    return () => {
+      if (into && view.current) park(view.current, into);
+    };
+  }, []);
   const frame = useRef<number | null>(null);
   // The first text is drawn at once; later ones wait for the next frame, the last one wins.
   useLayoutEffect(() => {
     const draw = () => {
       frame.current = null;
-      if (box.current && view.current) view.current.draw(box.current, latest.current);
+      if (box.current && view.current && view.current.draw(box.current, latest.current)) {
+        frame.current = requestAnimationFrame(draw);
+      }
     };
     if (!view.current) {
       view.current = new StreamView();
@@ -127,5 +179,6 @@ export const ChatMarkdown = memo(function ChatMarkdown({ text, project, onOpenCa
     else if (link && link !== 'plain' && link.kind === 'board') onOpenBoard?.(link.boardId);
     else if (/^https?:/i.test(href)) onOpenExternal?.(href);
   };
-  return <div ref={box} className="chat-markdown" onClick={onClick} />;
+  // The blocks of a long message are laid out only while they are near the screen.
+  return <div ref={box} className={text.length >= PARK_FROM ? 'chat-markdown chat-markdown-long' : 'chat-markdown'} onClick={onClick} />;
 });
