@@ -72,7 +72,8 @@ class StreamView {
   draw(box: HTMLElement, text: string): boolean {
     if (this.drawn && text === this.stream.text) return false;
     this.drawn = true;
-    const upTo = frameEnd(text, this.stream.text);
+    const started = performance.now();
+    const upTo = frameEnd(text, this.stream.text, this.frameText);
     const { reset } = this.stream.update(upTo < text.length ? text.slice(0, upTo) : text);
     if (reset) {
       box.textContent = '';
@@ -85,20 +86,34 @@ class StreamView {
     }
     this.closedNodes = box.childNodes.length;
     if (this.stream.open) box.insertAdjacentHTML('beforeend', this.stream.open);
-    return upTo < text.length;
+    const left = upTo < text.length;
+    // A frame that had more than it could take sets how much the next one takes.
+    if (left) this.frameText = nextFrameText(this.frameText, performance.now() - started);
+    return left;
   }
+
+  private frameText = FRAME_TEXT_FIRST;
 }
 
-// A frame reads at most this much new text, ending at a line end where it can, so that a reply
+// A frame reads only so much new text, ending at a line end where it can, so that a reply
 // arriving faster than it can be drawn (or a long one drawn afresh) keeps the page answering;
-// the rest comes on the frames after.
-const FRAME_TEXT = 48 * 1024;
+// the rest comes on the frames after. How much is learnt from the frames before: about
+// FRAME_WORK_MS of drawing.
+const FRAME_TEXT_FIRST = 32 * 1024;
+const FRAME_TEXT_LEAST = 4 * 1024;
+const FRAME_TEXT_MOST = 512 * 1024;
+const FRAME_WORK_MS = 25;
 
-function frameEnd(text: string, drawn: string): number {
+function nextFrameText(taken: number, ms: number): number {
+  const scaled = ms > 0 ? Math.round((taken * FRAME_WORK_MS) / ms) : FRAME_TEXT_MOST;
+  return Math.min(FRAME_TEXT_MOST, Math.max(FRAME_TEXT_LEAST, Math.min(scaled, taken * 2)));
+}
+
+function frameEnd(text: string, drawn: string, most: number): number {
   const from = text.startsWith(drawn) ? drawn.length : 0;
-  if (text.length - from <= FRAME_TEXT) return text.length;
-  const line = text.lastIndexOf('\n', from + FRAME_TEXT);
-  return line > from ? line + 1 : from + FRAME_TEXT;
+  if (text.length - from <= most) return text.length;
+  const line = text.lastIndexOf('\n', from + most);
+  return line > from ? line + 1 : from + most;
 }
 
 // The last long messages whose box went away, with their nodes, for a box of the same text.
