@@ -7,11 +7,9 @@
 // Goals: 10,000 tokens at most 2x curl; every reply shown in full with every key press drawn
 // within 100 ms.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { appPage, launchNorvi, ok, openProjectOnFirstBoard, skipFirstRun } from '../../tests/e2e/harness.mjs';
-import { inKeyringSession, providerConfig, startFakeProvider, textReply } from '../../tests/e2e/fake-ai-provider.mjs';
+import { resolve } from 'node:path';
+import { textReply } from '../../tests/e2e/fake-ai-provider.mjs';
+import { openAiPanel, withAiProject } from '../../tests/e2e/ai-session.mjs';
 
 const binary = resolve(process.argv[2] ?? 'build/norvi');
 const ROWS = {
@@ -50,23 +48,10 @@ function curlRead(endpoint) {
   });
 }
 
-const fake = await startFakeProvider();
-const app = await launchNorvi(inKeyringSession(binary));
-const parent = mkdtempSync(join(tmpdir(), 'norvi-bench-long-'));
 const results = [];
-try {
-  const page = await appPage(app.browser);
-  await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
-  await skipFirstRun(page);
-  await ok(page, 'save_ai_provider', providerConfig(fake));
-  await openProjectOnFirstBoard(page, parent, 'Bench');
-  await page.keyboard.down('Control');
-  await page.keyboard.down('Shift');
-  await page.keyboard.press('KeyA');
-  await page.keyboard.up('Shift');
-  await page.keyboard.up('Control');
-  const composer = '[data-ai-panel] textarea[aria-label="Message to the assistant"]:not([disabled])';
-  await page.waitForSelector(composer, { timeout: 15000 });
+await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
+  const composer = 'textarea[aria-label="Message to the assistant"]:not([disabled])';
+  await openAiPanel(page, composer);
 
   for (const [n, row] of chosen.entries()) {
     const marker = `Endmark${n}x`;
@@ -118,7 +103,7 @@ try {
     }
     const tracing = !!process.env.NORVI_BENCH_TRACE;
     if (tracing) await page.tracing.start({ categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] });
-    await page.click(composer);
+    await page.click(`[data-ai-panel] ${composer}`);
     await page.keyboard.type(`Long reply ${n}`);
     await page.keyboard.press('Enter');
     const deadline = Date.now() + 600000;
@@ -177,12 +162,7 @@ try {
       `${row.label} (${(replyBytes / 1048576).toFixed(1)} MB of stream): page ${pageMs.toFixed(0)} ms, curl ${curlMs.toFixed(0)} ms (${(pageMs / curlMs).toFixed(1)}x); slowest of ${keys.length} key presses ${Math.max(...keys).toFixed(0)} ms`,
     );
   }
-} finally {
-  await app.browser.disconnect().catch(() => {});
-  await app.stop();
-  await fake.close();
-  rmSync(parent, { recursive: true, force: true });
-}
+});
 
 for (const { row, curlMs, pageMs, slowestKey } of results) {
   if (slowestKey > KEY_GOAL_MS) process.exitCode = 1;

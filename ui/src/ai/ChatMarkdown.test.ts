@@ -1,6 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
+import { act, render } from '@testing-library/react';
+import { createElement } from 'react';
 import { sanitizeEditorHtml } from '../editor/bodyFormat';
-import { chatMarkdownHtml } from './ChatMarkdown';
+import { ChatMarkdown, chatMarkdownHtml } from './ChatMarkdown';
 
 const anchors = (html: string) => {
   const box = document.createElement('div');
@@ -45,16 +47,27 @@ describe('chat Markdown links', () => {
   });
 });
 
+/** Runs the body with animation frames that come only when the test says. */
+async function withFakeFrames(body: () => Promise<void>) {
+  vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] });
+  try {
+    await body();
+  } finally {
+    vi.useRealTimers();
+  }
+}
+
+/** A chat message on screen: its view and its Markdown box. */
+function drawMessage(text: string) {
+  const view = render(createElement(ChatMarkdown, { text, project: null }));
+  return { view, box: view.container.querySelector('.chat-markdown')! };
+}
+
 describe('a growing chat message on screen', () => {
   it('draws once per frame, and its box holds what the whole text gives at once', async () => {
-    const { render, act } = await import('@testing-library/react');
-    const { createElement } = await import('react');
-    const { ChatMarkdown } = await import('./ChatMarkdown');
-    vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] });
-    try {
+    await withFakeFrames(async () => {
       const text = '# Plan\n\n- **one**\n- two\n\n```\ncode\n\nmore\n```\n\n| a | b |\n|---|---|\n| 1 | [x](https://x.org) |\n\nThe *end*.';
-      const view = render(createElement(ChatMarkdown, { text: text.slice(0, 3), project: null }));
-      const box = view.container.querySelector('.chat-markdown')!;
+      const { view, box } = drawMessage(text.slice(0, 3));
       expect(box.innerHTML).toBe(chatMarkdownHtml(text.slice(0, 3)));
       for (let at = 4; at <= text.length; at += 3) {
         const before = box.innerHTML;
@@ -67,41 +80,29 @@ describe('a growing chat message on screen', () => {
         expect(box.innerHTML).toBe(chatMarkdownHtml(latest));
       }
       view.unmount();
-    } finally {
-      vi.useRealTimers();
-    }
+    });
   });
 });
 
 describe('a long message drawn again', () => {
-  it('takes the nodes of the box that just drew the same text, and draws any other text itself', async () => {
-    const { render } = await import('@testing-library/react');
-    const { createElement } = await import('react');
-    const { ChatMarkdown } = await import('./ChatMarkdown');
+  it('takes the nodes of the box that just drew the same text, and draws any other text itself', () => {
     const text = Array.from({ length: 600 }, (_, n) => `Paragraph ${n} of a *long* reply.`).join('\n\n');
-    const streamed = render(createElement(ChatMarkdown, { text, project: null }));
-    const first = streamed.container.querySelector('.chat-markdown')!.firstChild;
-    streamed.unmount();
-    const stored = render(createElement(ChatMarkdown, { text, project: null }));
-    const box = stored.container.querySelector('.chat-markdown')!;
+    const streamed = drawMessage(text);
+    const first = streamed.box.firstChild;
+    streamed.view.unmount();
+    const { box } = drawMessage(text);
     expect(box.firstChild).toBe(first);
     expect(box.innerHTML).toBe(chatMarkdownHtml(text));
-    const other = render(createElement(ChatMarkdown, { text: `${text}!`, project: null }));
-    expect(other.container.querySelector('.chat-markdown')!.innerHTML).toBe(chatMarkdownHtml(`${text}!`));
+    expect(drawMessage(`${text}!`).box.innerHTML).toBe(chatMarkdownHtml(`${text}!`));
     expect(box.innerHTML).toBe(chatMarkdownHtml(text));
   });
 });
 
 describe('a long text', () => {
   it('is drawn a frame\'s worth at a time, each frame a whole rendering of the text so far, until all of it stands', async () => {
-    const { render, act } = await import('@testing-library/react');
-    const { createElement } = await import('react');
-    const { ChatMarkdown } = await import('./ChatMarkdown');
-    vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] });
-    try {
+    await withFakeFrames(async () => {
       const text = Array.from({ length: 4000 }, (_, n) => `Line ${n} with *some* words${n % 5 === 4 ? '\n\n' : '\n'}`).join('') + 'The end.';
-      const view = render(createElement(ChatMarkdown, { text: `${text} (again)`, project: null }));
-      const box = view.container.querySelector('.chat-markdown')!;
+      const { view, box } = drawMessage(`${text} (again)`);
       const drawn: string[] = [box.innerHTML];
       for (let frames = 0; frames < 50 && box.innerHTML !== chatMarkdownHtml(`${text} (again)`); frames++) {
         act(() => vi.advanceTimersToNextFrame());
@@ -117,8 +118,6 @@ describe('a long text', () => {
         expect(html).toBe(chatMarkdownHtml(text.slice(0, upTo)));
       }
       view.unmount();
-    } finally {
-      vi.useRealTimers();
-    }
+    });
   });
 });

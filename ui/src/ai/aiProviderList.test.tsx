@@ -6,8 +6,8 @@ import { AiSettingsPane } from '../shell/settings/AiSettingsPane';
 import { AiProviderList, type AiProviderConfig } from '../native/aiProviders';
 import { createBackend } from '../native/backend';
 import { resetBridgeForTests } from '../native/bridge';
-import type { Project } from '../native/types';
 import { installFakeHost } from '../test/fakeHost';
+import { aiPanelProps } from '../test/aiPanelProps';
 
 afterEach(() => {
   cleanup();
@@ -16,7 +16,6 @@ afterEach(() => {
   resetBridgeForTests();
 });
 
-const project = { name: 'Lighthouse', boards: [{ id: 'b1', name: 'Story', columns: [] }], cards: [] } as unknown as Project;
 const local = (id: string, model: string): AiProviderConfig => ({ id, kind: 'ollama', endpoint: '', model, hasKey: false, connectionStatus: 'connected' });
 
 it('the open panel shows what the settings pane saves, replaces and disconnects, at once', async () => {
@@ -37,18 +36,7 @@ it('the open panel shows what the settings pane saves, replaces and disconnects,
   aiChatRuns.attach(backend);
   render(
     <>
-      <AiPanel
-        backend={backend}
-        project={project}
-        projectRoot="/p"
-        context={{ board: { id: 'b1', name: 'Story' }, card: null }}
-        width={380}
-        onWidthChange={() => {}}
-        onClose={() => {}}
-        onOpenCardBodyLocation={() => {}}
-        onOpenBoard={() => {}}
-        onOpenSettings={() => {}}
-      />
+      <AiPanel {...aiPanelProps(backend)} />
       <AiSettingsPane backend={backend} />
     </>,
   );
