@@ -282,4 +282,41 @@ export function register(test, { binary, artifacts }) {
       await page.waitForSelector('[data-ai-panel] textarea[aria-label="Message to the assistant"]:not([disabled])', { timeout: 15000 });
     });
   });
+
+  test('a long reply streamed in thousands of pieces is drawn in full at the bottom of the panel and stored whole', async () => {
+    await withPanel(binary, async ({ page, fake, root }) => {
+      const pieces = [];
+      for (let n = 0; n < 30000; n++) {
+        let piece = n % 11 === 3 ? ` **tide${n}**` : ` wave${n}`;
+        if (n % 80 === 79) piece += '\n\n';
+        if (n % 2000 === 1000) piece += '\n\n| hour | height |\n|---|---|\n| 6 | low |\n\n```\nsteady\n```\n\n- first\n- second\n\n';
+        pieces.push(piece);
+      }
+      pieces.push(' The last words.');
+      const reply = pieces.join('');
+      fake.answer({ pieces: textReply(pieces) });
+      await openPanel(page);
+      await say(page, 'Tell me everything about the tides');
+      await page.waitForFunction(
+        () => [...document.querySelectorAll('[data-ai-panel] [data-message="assistant"] .chat-markdown')].at(-1)?.lastElementChild?.textContent.endsWith('The last words.'),
+        { timeout: 120000 },
+      );
+      await idle(page);
+      // The transcript followed the reply down to its end.
+      const box = await page.$eval('[data-ai-panel] [data-chat-transcript]', (e) => ({ top: e.scrollTop, height: e.scrollHeight, seen: e.clientHeight }));
+      assert.ok(box.height - box.top - box.seen <= 32, `the transcript stopped ${box.height - box.top - box.seen} px above its end`);
+      const stored = await waitFor(() => {
+        const conversation = storedConversation(root);
+        return conversation.items.length === 2 ? conversation : null;
+      }, 'the long reply to be stored');
+      assert.equal(stored.items[1].content, reply);
+      const counts = await page.$eval('[data-ai-panel] [data-message="assistant"] .chat-markdown', (e) => ({
+        tables: e.querySelectorAll('table').length,
+        code: e.querySelectorAll('pre').length,
+        strong: e.querySelectorAll('strong').length,
+      }));
+      assert.deepEqual(counts, { tables: 15, code: 15, strong: pieces.filter((p) => p.includes('**')).length });
+      await page.screenshot({ path: join(artifacts, 'ai-panel-long-reply.png') });
+    });
+  });
 }

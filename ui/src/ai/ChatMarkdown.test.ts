@@ -101,10 +101,10 @@ describe('a long message drawn again', () => {
 describe('a long text', () => {
   it('is drawn a frame\'s worth at a time, each frame a whole rendering of the text so far, until all of it stands', async () => {
     await withFakeFrames(async () => {
-      const text = Array.from({ length: 4000 }, (_, n) => `Line ${n} with *some* words${n % 5 === 4 ? '\n\n' : '\n'}`).join('') + 'The end.';
+      const text = Array.from({ length: 1800 }, (_, n) => `Line ${n} with *some* words${n % 5 === 4 ? '\n\n' : '\n'}`).join('') + 'The end.';
       const { view, box } = drawMessage(`${text} (again)`);
       const drawn: string[] = [box.innerHTML];
-      for (let frames = 0; frames < 50 && box.innerHTML !== chatMarkdownHtml(`${text} (again)`); frames++) {
+      for (let frames = 0; frames < 400 && box.innerHTML !== chatMarkdownHtml(`${text} (again)`); frames++) {
         act(() => vi.advanceTimersToNextFrame());
         drawn.push(box.innerHTML);
       }

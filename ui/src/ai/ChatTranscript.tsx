@@ -190,6 +190,8 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
   const links = useLatestLinks(given);
   const scroller = useRef<HTMLDivElement>(null);
   const atBottom = useRef(true);
+  // Where following the bottom last left the scroll position.
+  const followedTop = useRef(0);
   const live = runView && !runView.settled ? runView : null;
   const stored = conversation ? (live ? conversation.items.slice(0, live.baseItemCount) : conversation.items) : [];
   const entries = live?.run.entries ?? [];
@@ -200,19 +202,37 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
       : null;
 
   // Follows new text only while the author is at the bottom; reading higher up stays put.
-  useLayoutEffect(() => {
+  const stick = () => {
     const box = scroller.current;
-    if (box && atBottom.current) box.scrollTop = box.scrollHeight;
-  });
-  // A reply is drawn on the frame after its text came, so its growth is followed as it shows.
+    if (!box || !atBottom.current) return;
+    box.scrollTop = box.scrollHeight;
+    followedTop.current = box.scrollTop;
+  };
+  useLayoutEffect(stick);
+  // A reply is drawn on the frame after its text came, and the blocks of a long one take their
+  // height only as they come near the screen: the transcript follows both as they show.
   useEffect(() => {
     const box = scroller.current;
     if (!box) return;
-    const follow = new MutationObserver(() => {
-      if (atBottom.current) box.scrollTop = box.scrollHeight;
+    const sizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(stick);
+    const watchItems = () => {
+      for (const item of box.children) sizes?.observe(item);
+    };
+    watchItems();
+    const follow = new MutationObserver((changes) => {
+      for (const change of changes) {
+        if (change.target !== box) continue;
+        for (const gone of change.removedNodes) if (gone instanceof Element) sizes?.unobserve(gone);
+      }
+      watchItems();
+      stick();
     });
     follow.observe(box, { childList: true, subtree: true });
-    return () => follow.disconnect();
+    return () => {
+      follow.disconnect();
+      sizes?.disconnect();
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   const jobViews = useMemo(() => jobItemViewsOf(stored, links), [stored, links]);
@@ -227,7 +247,9 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
       className="min-h-0 flex-1 overflow-y-auto px-3 py-2 [overflow-anchor:none]"
       onScroll={(event) => {
         const box = event.currentTarget;
-        atBottom.current = box.scrollHeight - box.scrollTop - box.clientHeight <= STICK_DISTANCE;
+        // Content growing below leaves the author following; only a scroll upwards stops it.
+        if (box.scrollHeight - box.scrollTop - box.clientHeight <= STICK_DISTANCE) atBottom.current = true;
+        else if (box.scrollTop < followedTop.current - 1) atBottom.current = false;
       }}
     >
       {nothing ? (
