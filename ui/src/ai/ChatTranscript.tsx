@@ -210,27 +210,23 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
   };
   useLayoutEffect(stick);
   // A reply is drawn on the frame after its text came, and the blocks of a long one take their
-  // height only as they come near the screen: the transcript follows both as they show.
+  // height only as they come near the screen: after a change the transcript follows the bottom
+  // at once and once more on the next frame, when those blocks have their height.
   useEffect(() => {
     const box = scroller.current;
     if (!box) return;
-    const sizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(stick);
-    const watchItems = () => {
-      for (const item of box.children) sizes?.observe(item);
-    };
-    watchItems();
-    const follow = new MutationObserver((changes) => {
-      for (const change of changes) {
-        if (change.target !== box) continue;
-        for (const gone of change.removedNodes) if (gone instanceof Element) sizes?.unobserve(gone);
-      }
-      watchItems();
+    let again: number | null = null;
+    const follow = new MutationObserver(() => {
       stick();
+      again ??= requestAnimationFrame(() => {
+        again = null;
+        stick();
+      });
     });
     follow.observe(box, { childList: true, subtree: true });
     return () => {
       follow.disconnect();
-      sizes?.disconnect();
+      if (again !== null) cancelAnimationFrame(again);
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
