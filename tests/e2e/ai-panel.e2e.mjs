@@ -302,9 +302,11 @@ export function register(test, { binary, artifacts }) {
         { timeout: 120000 },
       );
       await idle(page);
-      // The transcript followed the reply down to its end.
-      const box = await page.$eval('[data-ai-panel] [data-chat-transcript]', (e) => ({ top: e.scrollTop, height: e.scrollHeight, seen: e.clientHeight }));
-      assert.ok(box.height - box.top - box.seen <= 32, `the transcript stopped ${box.height - box.top - box.seen} px above its end`);
+      // The transcript followed the reply down to its end, once its blocks have their height.
+      const distance = () => page.$eval('[data-ai-panel] [data-chat-transcript]', (e) => e.scrollHeight - e.scrollTop - e.clientHeight);
+      await waitFor(async () => (await distance()) <= 32, 'the transcript to end at the reply\'s last words', 5000).catch(async () => {
+        assert.fail(`the transcript stopped ${await distance()} px above its end`);
+      });
       const stored = await waitFor(() => {
         const conversation = storedConversation(root);
         return conversation.items.length === 2 ? conversation : null;

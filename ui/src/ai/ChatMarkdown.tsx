@@ -102,7 +102,7 @@ class StreamView {
 const FRAME_TEXT_FIRST = 32 * 1024;
 const FRAME_TEXT_LEAST = 4 * 1024;
 const FRAME_TEXT_MOST = 512 * 1024;
-const FRAME_WORK_MS = 25;
+const FRAME_WORK_MS = 15;
 
 function nextFrameText(taken: number, ms: number): number {
   const scaled = ms > 0 ? Math.round((taken * FRAME_WORK_MS) / ms) : FRAME_TEXT_MOST;
@@ -194,6 +194,5 @@ export const ChatMarkdown = memo(function ChatMarkdown({ text, project, onOpenCa
     else if (link && link !== 'plain' && link.kind === 'board') onOpenBoard?.(link.boardId);
     else if (/^https?:/i.test(href)) onOpenExternal?.(href);
   };
-  // The blocks of a long message are laid out only while they are near the screen.
-  return <div ref={box} className={text.length >= PARK_FROM ? 'chat-markdown chat-markdown-long' : 'chat-markdown'} onClick={onClick} />;
+  return <div ref={box} className="chat-markdown" onClick={onClick} />;
 });
