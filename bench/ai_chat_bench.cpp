@@ -1,7 +1,7 @@
 // The program's own overhead on a streamed chat answer: `start_ai_chat` through the dispatcher
 // against a fake OpenAI-style provider on loopback streaming 10,000 tokens, timed until the
-// window has been handed the run's "completed" event (every token read from the stream, turned
-// into its "textDelta" event and emitted on the way), beside the curl command line reading the
+// window has been handed the run's "completed" event (every token read from the stream, gathered
+// into "textDelta" events of at most one a frame and emitted on the way), beside the curl command line reading the
 // same stream in the same run. Prints both medians and their ratio.
 //
 //   build/bench/norvi_ai_chat_bench [iterations]   (31 runs by default)
@@ -23,6 +23,7 @@
 #include "ai/testing/sse_scripts.hpp"
 #include "ai/tools/dispatch.hpp"
 #include "bench/ai_bench_support.hpp"
+#include "core/json/value.hpp"
 #include "history/recorder/project_history_store.hpp"
 #include "ipc/dispatcher.hpp"
 #include "ipc/services.hpp"
@@ -36,14 +37,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kTokens = 10'000;
 
-// The window's side: counts the run's text events and wakes the waiter at its end.
+// The window's side: keeps the run's text events and wakes the waiter at its end.
 class WindowEvents : public norvi::ipc::EventEmitter {
  public:
   void emit_to(const std::string&, const std::string& name, const std::string& payload) override {
     if (name != "ai-chat") return;
     std::lock_guard lock(mutex_);
     if (payload.find("\"type\":\"textDelta\"") != std::string::npos) {
-      ++deltas_;
+      deltas_.push_back(payload);
     } else if (payload.find("\"type\":\"completed\"") != std::string::npos ||
                payload.find("\"type\":\"failed\"") != std::string::npos) {
       last_ = payload;
@@ -56,21 +57,21 @@ class WindowEvents : public norvi::ipc::EventEmitter {
 
   void reset() {
     std::lock_guard lock(mutex_);
-    deltas_ = 0;
+    deltas_.clear();
     ended_ = false;
   }
-  // The number of text events, once the run ended.
-  int wait_for_end(std::string& last) {
+  // The text events, once the run ended.
+  std::vector<std::string> wait_for_end(std::string& last) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return ended_; });
     last = last_;
-    return deltas_;
+    return std::move(deltas_);
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  int deltas_ = 0;
+  std::vector<std::string> deltas_;
   bool ended_ = false;
   std::string last_;
 };
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
   tokens.reserve(kTokens);
   for (int i = 0; i < kTokens; ++i) tokens.push_back(i % 7 == 0 ? " the" : " word" + std::to_string(i % 100));
   const std::string stream = ai::testing::openai_stream(tokens);
+  std::string whole_answer;
+  for (const std::string& token : tokens) whole_answer += token;
   ai::testing::FakeProviderServer server;
   // Pieces of 4 KiB, as a provider's server flushes them.
   server.answer_by_default(ai::testing::streamed_answer(stream, 4096));
@@ -118,9 +121,12 @@ int main(int argc, char** argv) {
     ipc::invoke_handler(std::move(invoke), context);
     if (!ok) bench::fail("start_ai_chat", text);
     std::string last;
-    const int deltas = events.wait_for_end(last);
-    if (deltas != kTokens || last.find("\"completed\"") == std::string::npos) {
-      bench::fail("the chat run", last + " after " + std::to_string(deltas) + " text events");
+    const std::vector<std::string> deltas = events.wait_for_end(last);
+    std::string answer;
+    for (const std::string& delta : deltas) answer += json::parse_json_value(delta).value().find("text")->as_string();
+    if (answer != whole_answer || last.find("\"completed\"") == std::string::npos) {
+      bench::fail("the chat run", last + " after " + std::to_string(deltas.size()) + " text events of " +
+                                      std::to_string(answer.size()) + " bytes");
     }
     (void)services.ai_chats->wait_window_idle("main", std::chrono::seconds(10));
   };

@@ -80,6 +80,64 @@ bool says_applied(const json::Value& result) {
 
 }  // namespace
 
+ChatRun::~ChatRun() {
+  {
+    std::lock_guard lock(emit_mutex);
+    sender_stop_ = true;
+  }
+  text_due_.notify_all();
+  if (sender_.joinable()) sender_.join();
+}
+
+void ChatRun::send_text_locked(ChatEvents& events, std::string text) {
+  last_text_sent_ = std::chrono::steady_clock::now();
+  AiChatEvent event{conversation_id, run_id, sequence.fetch_add(1) + 1, chat_event::TextDelta{std::move(text)}};
+  events.emit_to(window_label, std::string(kAiChatEvent), serialize_ai_chat_event(event));
+}
+
+void ChatRun::hold_text(ChatEvents& events, std::string_view text) {
+  if (text.empty()) return;
+  // A piece after a quiet frame goes at once, so the first words of a reply are not delayed.
+  if (held_text_.empty() && std::chrono::steady_clock::now() - last_text_sent_ >= text_frame) {
+    send_text_locked(events, std::string(text));
+    return;
+  }
+  held_text_.append(text);
+  held_for_ = &events;
+  if (!sender_.joinable()) sender_ = std::thread([this] { send_when_due(); });
+  text_due_.notify_all();
+}
+
+void ChatRun::send_held_text(ChatEvents& events) {
+  if (held_text_.empty()) return;
+  std::string text;
+  text.swap(held_text_);
+  held_for_ = nullptr;
+  send_text_locked(events, std::move(text));
+}
+
+void ChatRun::send_when_due() {
+  std::unique_lock lock(emit_mutex);
+  while (!sender_stop_) {
+    if (held_text_.empty()) {
+      text_due_.wait(lock);
+      continue;
+    }
+    const auto due = last_text_sent_ + text_frame;
+    if (std::chrono::steady_clock::now() < due) {
+      text_due_.wait_until(lock, due);
+      continue;
+    }
+    // A stopped run sends nothing more; its end event, if it has one, took the text already.
+    if (live() && held_for_ != nullptr) {
+      send_held_text(*held_for_);
+    } else {
+      held_text_.clear();
+      held_for_ = nullptr;
+    }
+  }
+}
+
 void ChatRun::stop() {
   std::optional<OneShotReceiver> waiting;
   {
@@ -117,6 +175,11 @@ std::string serialize_ai_chat_event(const AiChatEvent& event) {
 }
 
 void emit_ai_chat_event(ChatEvents& events, ChatRun& run, AiChatEventKind kind) {
+  if (const auto* delta = std::get_if<chat_event::TextDelta>(&kind); delta != nullptr && run.text_frame.count() > 0) {
+    run.hold_text(events, delta->text);
+    return;
+  }
+  run.send_held_text(events);
   AiChatEvent event{run.conversation_id, run.run_id, run.sequence.fetch_add(1) + 1, std::move(kind)};
   events.emit_to(run.window_label, std::string(kAiChatEvent), serialize_ai_chat_event(event));
 }
@@ -138,6 +201,7 @@ void report_tool_activity(const ChatEventSink& sink, ChatUpdate update) {
   }
   if (const auto* completed = std::get_if<chat_event::ToolCompleted>(&update);
       completed != nullptr && says_applied(completed->result_summary)) {
+    sink.run->send_held_text(*sink.events);
     emit_workspace_refresh(*sink.events);
   }
   std::visit([&](auto&& kind) { emit_ai_chat_event(*sink.events, *sink.run, std::move(kind)); }, std::move(update));

@@ -5,11 +5,14 @@
 // readers, the loops and the tool step hand their updates to the run's window.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -29,12 +32,23 @@ class ChatEvents {
 
 inline constexpr std::string_view kAiChatEvent = "ai-chat";
 inline constexpr std::string_view kWorkspaceRefreshEvent = "workspace-refresh";
+// How often a run's window hears of its streamed text at most: one frame of the page.
+inline constexpr std::chrono::milliseconds kTextFrame{16};
 
 // One run of the assistant in one conversation, shared by the registry, the run's task and a
 // cancel while it works on it.
 struct ChatRun {
-  ChatRun(std::string conversation, std::string run, std::string window)
-      : conversation_id(std::move(conversation)), run_id(std::move(run)), window_label(std::move(window)) {}
+  // With a text frame, streamed text crosses to the window as at most one "textDelta" per
+  // frame; without one every piece is sent as it comes.
+  ChatRun(std::string conversation, std::string run, std::string window,
+          std::chrono::milliseconds frame = std::chrono::milliseconds{0})
+      : conversation_id(std::move(conversation)),
+        run_id(std::move(run)),
+        window_label(std::move(window)),
+        text_frame(frame) {}
+  ChatRun(const ChatRun&) = delete;
+  ChatRun& operator=(const ChatRun&) = delete;
+  ~ChatRun();
 
   const std::string conversation_id;
   const std::string run_id;
@@ -59,7 +73,24 @@ struct ChatRun {
   bool wait_on(OneShotReceiver receiver);
   void done_waiting();
 
+  const std::chrono::milliseconds text_frame;
+  // The text of the run not sent yet, and where its frame's end sends it; any other event of
+  // the run sends it first, so that nothing is lost or reordered. Called with emit_mutex held.
+  void hold_text(ChatEvents& events, std::string_view text);
+  void send_held_text(ChatEvents& events);
+
  private:
+  void send_text_locked(ChatEvents& events, std::string text);
+  void send_when_due();
+
+  // Guarded by emit_mutex.
+  std::string held_text_;
+  ChatEvents* held_for_ = nullptr;
+  std::chrono::steady_clock::time_point last_text_sent_{};
+  bool sender_stop_ = false;
+  std::condition_variable text_due_;
+  std::thread sender_;
+
   std::mutex wait_mutex_;
   bool stopped_ = false;
   std::optional<OneShotReceiver> waiting_;

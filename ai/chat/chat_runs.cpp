@@ -59,7 +59,7 @@ ChatRunRegistry::~ChatRunRegistry() { shutdown(); }
 
 Result<std::string> ChatRunRegistry::start(ChatJobServices services, ChatStart start) {
   const std::string run_id = "run-" + model::new_record_id();
-  auto run = std::make_shared<ChatRun>(start.conversation_id, run_id, start.window_label);
+  auto run = std::make_shared<ChatRun>(start.conversation_id, run_id, start.window_label, kTextFrame);
   std::vector<std::thread> joined;
   {
     std::unique_lock lock(mutex_);

@@ -220,4 +220,105 @@ export function register(test, { binary, artifacts }) {
       await idle(page);
     });
   });
+
+  test('the open panel follows every provider change made in the settings, without being opened again', async () => {
+    await withPanel(binary, async ({ page, fake }) => {
+      const settings = '[role="dialog"][aria-label="Application Settings"]';
+      const pane = `${settings} section[aria-labelledby="ai-settings-heading"]`;
+      const paneButton = (name) => page.waitForSelector(`${pane} ::-p-aria([name="${name}"][role="button"])`, { timeout: 15000 });
+      const shownProvider = () =>
+        page.evaluate(() => {
+          const panel = document.querySelector('[data-ai-panel]');
+          if (panel?.querySelector('[data-ai-no-provider]')) return 'none';
+          return panel?.querySelector('select[aria-label="AI provider"]')?.selectedOptions[0]?.textContent ?? null;
+        });
+      const panelShows = (wanted) => waitFor(async () => (await shownProvider()) === wanted, `the panel to show ${wanted}`, 15000);
+      const openSettings = async () => {
+        await (await openMenuItem(page, 'File', 'Application Settings')).click();
+        await (await page.waitForSelector(`${settings} [role="tab"]::-p-text(AI)`)).click();
+        await page.waitForSelector(pane);
+      };
+      const closeSettings = async () => {
+        await (await page.waitForSelector(`${settings} button[aria-label="Close"]`)).click();
+        await waitFor(async () => (await page.$(settings)) === null, 'the settings to close', 10000);
+      };
+      const saveCompatible = async (model) => {
+        await (await paneButton('OpenAI-compatible')).click();
+        for (const [field, value] of [['Endpoint', fake.endpoint], ['Model', model]]) {
+          await page.click(`${pane} input[aria-label="${field}"]`, { clickCount: 3 });
+          await page.keyboard.press('Backspace');
+          await page.type(`${pane} input[aria-label="${field}"]`, value);
+        }
+        await page.type(`${pane} input[aria-label="API key"]`, 'sk-tide');
+        await page.keyboard.press('Enter');
+        await page.waitForSelector(`${pane} [data-ai-provider-status]::-p-text(${model})`, { timeout: 15000 });
+      };
+
+      await openPanel(page);
+      await panelShows('OpenAI-compatible · gpt-4o-mini');
+
+      // Replaced: the panel names the new model at once, and a message goes to it.
+      await openSettings();
+      await (await paneButton('Replace')).click();
+      await saveCompatible('tide-model');
+      await closeSettings();
+      await panelShows('OpenAI-compatible · tide-model');
+      fake.answer({ pieces: textReply(['High tide at noon.']) });
+      await say(page, 'When is high tide?');
+      await page.waitForFunction(() => document.querySelector('[data-ai-panel] [data-chat-transcript]')?.innerText.includes('High tide at noon.'), { timeout: 20000 });
+      await idle(page);
+      assert.equal(fake.received.at(-1).body.model, 'tide-model');
+
+      // Disconnected: the panel says no provider is set up; a first one saved shows at once.
+      await openSettings();
+      await (await paneButton('Disconnect')).click();
+      await paneButton('Sign in');
+      await closeSettings();
+      await panelShows('none');
+      await openSettings();
+      await saveCompatible('harbour-model');
+      await closeSettings();
+      await panelShows('OpenAI-compatible · harbour-model');
+      await page.waitForSelector('[data-ai-panel] textarea[aria-label="Message to the assistant"]:not([disabled])', { timeout: 15000 });
+    });
+  });
+
+  test('a long reply streamed in thousands of pieces is drawn in full at the bottom of the panel and stored whole', async () => {
+    await withPanel(binary, async ({ page, fake, root }) => {
+      const pieces = [];
+      for (let n = 0; n < 30000; n++) {
+        let piece = n % 11 === 3 ? ` **tide${n}**` : ` wave${n}`;
+        if (n % 80 === 79) piece += '\n\n';
+        if (n % 2000 === 1000) piece += '\n\n| hour | height |\n|---|---|\n| 6 | low |\n\n```\nsteady\n```\n\n- first\n- second\n\n';
+        pieces.push(piece);
+      }
+      pieces.push(' The last words.');
+      const reply = pieces.join('');
+      fake.answer({ pieces: textReply(pieces) });
+      await openPanel(page);
+      await say(page, 'Tell me everything about the tides');
+      await page.waitForFunction(
+        () => [...document.querySelectorAll('[data-ai-panel] [data-message="assistant"] .chat-markdown')].at(-1)?.lastElementChild?.textContent.endsWith('The last words.'),
+        { timeout: 120000 },
+      );
+      await idle(page);
+      // The transcript followed the reply down to its end, once its blocks have their height.
+      const distance = () => page.$eval('[data-ai-panel] [data-chat-transcript]', (e) => e.scrollHeight - e.scrollTop - e.clientHeight);
+      await waitFor(async () => (await distance()) <= 32, 'the transcript to end at the reply\'s last words', 5000).catch(async () => {
+        assert.fail(`the transcript stopped ${await distance()} px above its end`);
+      });
+      const stored = await waitFor(() => {
+        const conversation = storedConversation(root);
+        return conversation.items.length === 2 ? conversation : null;
+      }, 'the long reply to be stored');
+      assert.equal(stored.items[1].content, reply);
+      const counts = await page.$eval('[data-ai-panel] [data-message="assistant"] .chat-markdown', (e) => ({
+        tables: e.querySelectorAll('table').length,
+        code: e.querySelectorAll('pre').length,
+        strong: e.querySelectorAll('strong').length,
+      }));
+      assert.deepEqual(counts, { tables: 15, code: 15, strong: pieces.filter((p) => p.includes('**')).length });
+      await page.screenshot({ path: join(artifacts, 'ai-panel-long-reply.png') });
+    });
+  });
 }

@@ -209,7 +209,13 @@ export function register(test, { binary, artifacts }) {
       // The same link again: the sign-in was completed once, and the pane says so.
       assert.equal(laterStart().status, 0);
       const alert = await page.waitForSelector(`${pane} [role="alert"]`, { timeout: 15000 });
-      assert.equal(await alert.evaluate((e) => e.textContent), 'OAuth sign-in expired or did not start in this app.');
+      assert.equal(await alert.evaluate((e) => e.textContent), 'This sign-in has expired or was not started in this app. Choose Sign in again to start a new one.');
+      // Its words wrap inside its box, in the page's own ink.
+      assert.ok(await alert.evaluate((e) => e.scrollWidth <= e.clientWidth), 'the sign-in error overflows its box');
+      assert.equal(
+        await alert.evaluate((e) => getComputedStyle(e).color),
+        await page.$eval(`${pane} h3`, (e) => getComputedStyle(e).color),
+      );
       const errors = await page.evaluate(() => window.__aiEvents.filter((e) => e.name === 'ai-oauth-error'));
       assert.deepEqual(errors.map((e) => e.payload), ['OAuth sign-in expired or did not start in this app.']);
       assert.equal(cloud.received.filter((r) => r.url === '/oauth/ai/token').length, 2);

@@ -27,7 +27,8 @@ export function toolReply(id, name, args) {
 
 /**
  * Starts the server. `answer({ pieces, gapMs, holdOpen })` queues a reply: its pieces are sent
- * `gapMs` apart; with `holdOpen` the reply then stays open until `release()` or `close()`.
+ * `gapMs` apart; with `holdOpen` the reply then stays open until `release()` or `close()`. The
+ * reply's `firstByteAt` is set when its first piece is written.
  */
 export async function startFakeProvider() {
   const queue = [];
@@ -63,6 +64,8 @@ export async function startFakeProvider() {
       for (const [at, piece] of next.pieces.entries()) {
         if (at > 0 && next.gapMs) await new Promise((r) => setTimeout(r, next.gapMs));
         if (response.destroyed) return;
+        // When the reply's first byte went out, on the clock the page's performance.timeOrigin keeps.
+        if (at === 0) next.firstByteAt = performance.timeOrigin + performance.now();
         response.write(piece);
       }
       if (next.holdOpen) {

@@ -1,12 +1,11 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, expect, it, vi } from 'vitest';
 import type { Backend } from '../native/backend';
-import type { Project } from '../native/types';
 import { AiPanel } from './AiPanel';
 import { aiChatRuns } from './chatRuns';
 import { watchWorkspace } from '../test/workspace';
+import { aiPanelProps, panelProject as project } from '../test/aiPanelProps';
 
-const project = { name: 'Lighthouse', boards: [{ id: 'b1', name: 'Story', columns: [] }], cards: [] } as unknown as Project;
 
 // A backend whose conversation store is a list in memory and whose "ai-chat" events the test emits.
 function fakeBackend(providers: unknown[] = [{ id: 'p1', kind: 'ollama', model: 'llama3.1' }]) {
@@ -48,21 +47,7 @@ function renderPanel(backend: object, extra: Partial<Parameters<typeof AiPanel>[
   aiChatRuns.attach(backend as unknown as Backend);
   const taken = watchWorkspace();
   const onOpenSettings = vi.fn();
-  render(
-    <AiPanel
-      backend={backend as unknown as Backend}
-      project={project}
-      projectRoot="/p"
-      context={{ board: { id: 'b1', name: 'Story' }, card: null }}
-      width={380}
-      onWidthChange={() => {}}
-      onClose={() => {}}
-      onOpenCardBodyLocation={() => {}}
-      onOpenBoard={() => {}}
-      onOpenSettings={onOpenSettings}
-      {...extra}
-    />,
-  );
+  render(<AiPanel {...aiPanelProps(backend, { onOpenSettings, ...extra })} />);
   return { taken, onOpenSettings };
 }
 

@@ -1,6 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { act, render } from '@testing-library/react';
+import { createElement } from 'react';
 import { sanitizeEditorHtml } from '../editor/bodyFormat';
-import { chatMarkdownHtml } from './ChatMarkdown';
+import { ChatMarkdown, chatMarkdownHtml } from './ChatMarkdown';
 
 const anchors = (html: string) => {
   const box = document.createElement('div');
@@ -42,5 +44,80 @@ describe('chat Markdown links', () => {
   it('does not change how card bodies keep their own links', () => {
     chatMarkdownHtml('[x](mailto:a@b.c)');
     expect(sanitizeEditorHtml('<a href="mailto:a@b.c">x</a>')).toContain('href="mailto:a@b.c"');
+  });
+});
+
+/** Runs the body with animation frames that come only when the test says. */
+async function withFakeFrames(body: () => Promise<void>) {
+  vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] });
+  try {
+    await body();
+  } finally {
+    vi.useRealTimers();
+  }
+}
+
+/** A chat message on screen: its view and its Markdown box. */
+function drawMessage(text: string) {
+  const view = render(createElement(ChatMarkdown, { text, project: null }));
+  return { view, box: view.container.querySelector('.chat-markdown')! };
+}
+
+describe('a growing chat message on screen', () => {
+  it('draws once per frame, and its box holds what the whole text gives at once', async () => {
+    await withFakeFrames(async () => {
+      const text = '# Plan\n\n- **one**\n- two\n\n```\ncode\n\nmore\n```\n\n| a | b |\n|---|---|\n| 1 | [x](https://x.org) |\n\nThe *end*.';
+      const { view, box } = drawMessage(text.slice(0, 3));
+      expect(box.innerHTML).toBe(chatMarkdownHtml(text.slice(0, 3)));
+      for (let at = 4; at <= text.length; at += 3) {
+        const before = box.innerHTML;
+        const latest = text.slice(0, Math.min(at + 1, text.length));
+        view.rerender(createElement(ChatMarkdown, { text: text.slice(0, at), project: null }));
+        view.rerender(createElement(ChatMarkdown, { text: latest, project: null }));
+        // Nothing is drawn again until the frame comes; then the latest text is.
+        expect(box.innerHTML).toBe(before);
+        act(() => vi.advanceTimersToNextFrame());
+        expect(box.innerHTML).toBe(chatMarkdownHtml(latest));
+      }
+      view.unmount();
+    });
+  });
+});
+
+describe('a long message drawn again', () => {
+  it('takes the nodes of the box that just drew the same text, and draws any other text itself', () => {
+    const text = Array.from({ length: 600 }, (_, n) => `Paragraph ${n} of a *long* reply.`).join('\n\n');
+    const streamed = drawMessage(text);
+    const first = streamed.box.firstChild;
+    streamed.view.unmount();
+    const { box } = drawMessage(text);
+    expect(box.firstChild).toBe(first);
+    expect(box.innerHTML).toBe(chatMarkdownHtml(text));
+    expect(drawMessage(`${text}!`).box.innerHTML).toBe(chatMarkdownHtml(`${text}!`));
+    expect(box.innerHTML).toBe(chatMarkdownHtml(text));
+  });
+});
+
+describe('a long text', () => {
+  it('is drawn a frame\'s worth at a time, each frame a whole rendering of the text so far, until all of it stands', async () => {
+    await withFakeFrames(async () => {
+      const text = Array.from({ length: 1800 }, (_, n) => `Line ${n} with *some* words${n % 5 === 4 ? '\n\n' : '\n'}`).join('') + 'The end.';
+      const { view, box } = drawMessage(`${text} (again)`);
+      const drawn: string[] = [box.innerHTML];
+      for (let frames = 0; frames < 400 && box.innerHTML !== chatMarkdownHtml(`${text} (again)`); frames++) {
+        act(() => vi.advanceTimersToNextFrame());
+        drawn.push(box.innerHTML);
+      }
+      expect(drawn.length).toBeGreaterThan(2);
+      expect(drawn[drawn.length - 1]).toBe(chatMarkdownHtml(`${text} (again)`));
+      // Every frame before the last shows the whole rendering of the text up to a line's end.
+      for (const html of drawn.slice(0, -1)) {
+        const lines = [...html.matchAll(/Line (\d+) with/g)];
+        const last = Number(lines[lines.length - 1][1]);
+        const upTo = text.indexOf('\n', text.indexOf(`Line ${last} with`)) + 1;
+        expect(html).toBe(chatMarkdownHtml(text.slice(0, upTo)));
+      }
+      view.unmount();
+    });
   });
 });

@@ -1,9 +1,12 @@
 // Chat messages as Markdown: marked turns the text into HTML, DOMPurify keeps only plain
 // formatting, and links survive only for http, https and norvi addresses (any other link keeps
-// its text and loses its target). Card and board links open inside the window.
+// its text and loses its target). Card and board links open inside the window. A text that
+// grows (a reply being streamed) is drawn at most once per frame, and only its open end is
+// read again (markdownStream).
 import DOMPurify from 'dompurify';
 import { Marked } from 'marked';
-import { memo, useMemo, type MouseEvent } from 'react';
+import { memo, useEffect, useLayoutEffect, useRef, type MouseEvent } from 'react';
+import { type MarkdownRenderer, MarkdownStream } from './markdownStream';
 import { classifyLink } from '../editor/cardLinks';
 import type { Project } from '../native/types';
 
@@ -36,10 +39,103 @@ function chatPurifier() {
   return purifier;
 }
 
+const sanitizeChatHtml = (html: string) => chatPurifier().sanitize(html, SANITIZING) as string;
+
 /** The sanitised HTML of a chat message's Markdown. */
 export function chatMarkdownHtml(markdown: string): string {
-  const html = marked.parse(markdown, { async: false }) as string;
-  return chatPurifier().sanitize(html, SANITIZING) as string;
+  return sanitizeChatHtml(marked.parse(markdown, { async: false }) as string);
+}
+
+/** The same Markdown and sanitising, a piece of the text at a time. */
+export const chatMarkdownRenderer: MarkdownRenderer = {
+  lex(text, links) {
+    const lexer = new marked.Lexer({ ...marked.defaults });
+    Object.assign(lexer.tokens.links, links);
+    return lexer.lex(text);
+  },
+  markup: (tokens) => marked.Parser.parse(tokens, { ...marked.defaults }),
+  sanitize: sanitizeChatHtml,
+};
+
+/** Draws the stream's HTML into the box: closed chunks not there yet, then the open part anew. */
+class StreamView {
+  get text() {
+    return this.stream.text;
+  }
+
+  private readonly stream = new MarkdownStream(chatMarkdownRenderer);
+  private drawnChunks = 0;
+  private closedNodes = 0;
+  private drawn = false;
+
+  /** Draws the text, or as much of it as one frame takes; answers whether some is left. */
+  draw(box: HTMLElement, text: string): boolean {
+    if (this.drawn && text === this.stream.text) return false;
+    this.drawn = true;
+    const started = performance.now();
+    const upTo = frameEnd(text, this.stream.text, this.frameText);
+    const { reset } = this.stream.update(upTo < text.length ? text.slice(0, upTo) : text);
+    if (reset) {
+      box.textContent = '';
+      this.drawnChunks = 0;
+      this.closedNodes = 0;
+    }
+    while (box.childNodes.length > this.closedNodes) box.lastChild!.remove();
+    for (; this.drawnChunks < this.stream.closed.length; this.drawnChunks++) {
+      box.insertAdjacentHTML('beforeend', this.stream.closed[this.drawnChunks]);
+    }
+    this.closedNodes = box.childNodes.length;
+    if (this.stream.open) box.insertAdjacentHTML('beforeend', this.stream.open);
+    const left = upTo < text.length;
+    // A frame that had more than it could take sets how much the next one takes.
+    if (left) this.frameText = nextFrameText(this.frameText, performance.now() - started);
+    return left;
+  }
+
+  private frameText = FRAME_TEXT_FIRST;
+}
+
+// A frame reads only so much new text, ending at a line end where it can, so that a reply
+// arriving faster than it can be drawn (or a long one drawn afresh) keeps the page answering;
+// the rest comes on the frames after. How much is learnt from the frames before: about
+// FRAME_WORK_MS of drawing.
+const FRAME_TEXT_FIRST = 32 * 1024;
+const FRAME_TEXT_LEAST = 4 * 1024;
+const FRAME_TEXT_MOST = 512 * 1024;
+const FRAME_WORK_MS = 15;
+
+function nextFrameText(taken: number, ms: number): number {
+  const scaled = ms > 0 ? Math.round((taken * FRAME_WORK_MS) / ms) : FRAME_TEXT_MOST;
+  return Math.min(FRAME_TEXT_MOST, Math.max(FRAME_TEXT_LEAST, Math.min(scaled, taken * 2)));
+}
+
+function frameEnd(text: string, drawn: string, most: number): number {
+  const from = text.startsWith(drawn) ? drawn.length : 0;
+  if (text.length - from <= most) return text.length;
+  const line = text.lastIndexOf('\n', from + most);
+  return line > from ? line + 1 : from + most;
+}
+
+// The last long messages whose box went away, with their nodes, for a box of the same text.
+const PARK_FROM = 16384;
+const PARKED_MOST = 2;
+const parked: { view: StreamView; nodes: DocumentFragment }[] = [];
+
+function park(view: StreamView, box: HTMLElement) {
+  if (view.text.length < PARK_FROM || !box.hasChildNodes()) return;
+  const nodes = document.createDocumentFragment();
+  nodes.append(...box.childNodes);
+  parked.unshift({ view, nodes });
+  parked.length = Math.min(parked.length, PARKED_MOST);
+}
+
+function unpark(text: string, box: HTMLElement): StreamView | null {
+  if (text.length < PARK_FROM) return null;
+  const at = parked.findIndex((entry) => entry.view.text === text);
+  if (at < 0) return null;
+  const [entry] = parked.splice(at, 1);
+  box.append(entry.nodes);
+  return entry.view;
 }
 
 export interface ChatMarkdownProps {
@@ -51,7 +147,42 @@ export interface ChatMarkdownProps {
 }
 
 export const ChatMarkdown = memo(function ChatMarkdown({ text, project, onOpenCardBodyLocation, onOpenBoard, onOpenExternal }: ChatMarkdownProps) {
-  const html = useMemo(() => chatMarkdownHtml(text), [text]);
+  const box = useRef<HTMLDivElement>(null);
+  const view = useRef<StreamView | null>(null);
+  const latest = useRef(text);
+  latest.current = text;
+  // A long message drawn just now elsewhere (the reply that streamed, now stored) takes its nodes.
+  useLayoutEffect(() => {
+    const into = box.current;
+    const parkedView = into ? unpark(latest.current, into) : null;
+    if (parkedView) view.current = parkedView;
+    return () => {
+      if (into && view.current) park(view.current, into);
+    };
+  }, []);
+  const frame = useRef<number | null>(null);
+  // The first text is drawn at once; later ones wait for the next frame, the last one wins.
+  useLayoutEffect(() => {
+    const draw = () => {
+      frame.current = null;
+      if (box.current && view.current && view.current.draw(box.current, latest.current)) {
+        frame.current = requestAnimationFrame(draw);
+      }
+    };
+    if (!view.current) {
+      view.current = new StreamView();
+      draw();
+    } else if (frame.current === null) {
+      frame.current = requestAnimationFrame(draw);
+    }
+  }, [text]);
+  useEffect(
+    () => () => {
+      if (frame.current !== null) cancelAnimationFrame(frame.current);
+      frame.current = null;
+    },
+    [],
+  );
   const onClick = (event: MouseEvent<HTMLDivElement>) => {
     const anchor = (event.target as HTMLElement).closest('a');
     if (!anchor) return;
@@ -63,5 +194,5 @@ export const ChatMarkdown = memo(function ChatMarkdown({ text, project, onOpenCa
     else if (link && link !== 'plain' && link.kind === 'board') onOpenBoard?.(link.boardId);
     else if (/^https?:/i.test(href)) onOpenExternal?.(href);
   };
-  return <div className="chat-markdown" onClick={onClick} dangerouslySetInnerHTML={{ __html: html }} />;
+  return <div ref={box} className="chat-markdown" onClick={onClick} />;
 });

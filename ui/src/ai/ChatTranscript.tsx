@@ -3,7 +3,7 @@
 // progress. A run that is going on shows its own pieces after the items stored before it; once
 // its writes have settled the stored items take their place, drawn the same way.
 import { AlertCircle, Check, CircleSlash, Hand, Loader2, Wrench, X } from 'lucide-react';
-import { memo, useLayoutEffect, useMemo, useRef } from 'react';
+import { memo, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 import { Button } from '../kit/Button';
 import { ChatMarkdown } from './ChatMarkdown';
 import { ChronologyReport } from './ChronologyReport';
@@ -196,12 +196,15 @@ function useLatestLinks(given: TranscriptLinks): TranscriptLinks {
 
 // Near the bottom counts as at the bottom, so that a line's worth of rounding does not unstick it.
 const STICK_DISTANCE = 32;
+const SETTLE_FRAMES = 120;
 
 export function ChatTranscript({ conversation, runView, onDecide, empty, ...given }: ChatTranscriptProps) {
   // One links object while its parts stay, so that the stored messages are not drawn again.
   const links = useLatestLinks(given);
   const scroller = useRef<HTMLDivElement>(null);
   const atBottom = useRef(true);
+  // Where following the bottom last left the scroll position, and the height then.
+  const followed = useRef({ top: 0, height: 0 });
   const live = runView && !runView.settled ? runView : null;
   const stored = conversation ? (live ? conversation.items.slice(0, live.baseItemCount) : conversation.items) : [];
   const entries = live?.run.entries ?? [];
@@ -212,10 +215,41 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
       : null;
 
   // Follows new text only while the author is at the bottom; reading higher up stays put.
-  useLayoutEffect(() => {
+  const stick = () => {
     const box = scroller.current;
-    if (box && atBottom.current) box.scrollTop = box.scrollHeight;
-  });
+    if (!box || !atBottom.current) return;
+    box.scrollTop = box.scrollHeight;
+    followed.current = { top: box.scrollTop, height: box.scrollHeight };
+  };
+  useLayoutEffect(stick);
+  // A reply is drawn on the frame after its text came, and a long one over several frames: after
+  // a change the transcript follows the bottom at once and again on the next frames, while its
+  // height still changes.
+  useEffect(() => {
+    const box = scroller.current;
+    if (!box) return;
+    let again: number | null = null;
+    let frames = 0;
+    // Follows on the frames after until the height holds (a bounded number of them).
+    const settle = (height: number) => {
+      again = requestAnimationFrame(() => {
+        again = null;
+        stick();
+        if (box.scrollHeight !== height && ++frames < SETTLE_FRAMES) settle(box.scrollHeight);
+      });
+    };
+    const follow = new MutationObserver(() => {
+      stick();
+      frames = 0;
+      if (again === null) settle(box.scrollHeight);
+    });
+    follow.observe(box, { childList: true, subtree: true });
+    return () => {
+      follow.disconnect();
+      if (again !== null) cancelAnimationFrame(again);
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
 
   const jobViews = useMemo(() => jobItemViewsOf(stored, links), [stored, links]);
   const nothing = stored.length === 0 && entries.length === 0 && !live;
@@ -229,7 +263,11 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
       className="min-h-0 flex-1 overflow-y-auto px-3 py-2 [overflow-anchor:none]"
       onScroll={(event) => {
         const box = event.currentTarget;
-        atBottom.current = box.scrollHeight - box.scrollTop - box.clientHeight <= STICK_DISTANCE;
+        // Content growing below leaves the author following, and so does a position pulled up by
+        // content that shrank (a message drawn again); only a scroll upwards stops it.
+        const { top, height } = followed.current;
+        if (box.scrollHeight - box.scrollTop - box.clientHeight <= STICK_DISTANCE) atBottom.current = true;
+        else if (box.scrollTop < top - 1 && box.scrollHeight >= height) atBottom.current = false;
       }}
     >
       {nothing ? (

@@ -15,6 +15,8 @@ import {
   readConversationSummaries,
 } from '../native/conversation';
 import { setWorkspace } from '../workspace/workspaceStore';
+import type { AiProviderConfig } from '../native/aiProviders';
+import { useAiProviders } from './useAiProviders';
 
 export interface AiProviderEntry {
   id: string;
@@ -41,14 +43,12 @@ const KIND_LABELS: Record<string, string> = {
 export const providerLabel = (provider: AiProviderEntry) =>
   [KIND_LABELS[provider.kind] ?? provider.kind, provider.model].filter((part) => part && part.trim() !== '').join(' · ');
 
-function readProviders(json: unknown): AiProviderEntry[] {
-  if (!Array.isArray(json)) return [];
-  return json.flatMap((entry) =>
-    entry && typeof entry === 'object' && typeof (entry as AiProviderEntry).id === 'string'
-      ? [{ id: (entry as AiProviderEntry).id, kind: String((entry as AiProviderEntry).kind ?? ''), model: String((entry as AiProviderEntry).model ?? ''), connectionStatus: (entry as AiProviderEntry).connectionStatus }]
-      : [],
-  );
-}
+const entryOf = (provider: AiProviderConfig): AiProviderEntry => ({
+  id: provider.id,
+  kind: String(provider.kind ?? ''),
+  model: String(provider.model ?? ''),
+  connectionStatus: provider.connectionStatus,
+});
 
 /** The board a conversation is about: its timeline context, else the Timeline its generation applied. */
 function timelineBoardOf(conversation: StoredConversation, generations: boolean): string | undefined {
@@ -86,7 +86,9 @@ export interface UseChatOptions {
 
 export function useChat(options: UseChatOptions) {
   const { backend, project, surface } = options;
-  const [providers, setProviders] = useState<AiProviderEntry[] | null>(null);
+  const [providersFailed, setProvidersFailed] = useState(false);
+  const { providers: shared, refresh: refreshProviders } = useAiProviders(backend, () => setProvidersFailed(true));
+  const providers = useMemo(() => (shared ? shared.map(entryOf) : providersFailed ? [] : null), [shared, providersFailed]);
   const [chosenProvider, setChosenProvider] = useState<string | null>(options.providerId ?? null);
   const [list, setList] = useState<ConversationSummary[]>([]);
   const [conversation, setConversation] = useState<StoredConversation | null>(null);
@@ -103,17 +105,8 @@ export function useChat(options: UseChatOptions) {
   }, [options.providerId]);
 
   const reloadProviders = useCallback(() => {
-    backend.aiProviders().then(
-      (answer: unknown) => setProviders(readProviders(answer)),
-      () => setProviders([]),
-    );
-  }, [backend]);
-  useEffect(reloadProviders, [reloadProviders]);
-  // Providers set up meanwhile (in the settings) are seen when the window gets the focus again.
-  useEffect(() => {
-    window.addEventListener('focus', reloadProviders);
-    return () => window.removeEventListener('focus', reloadProviders);
-  }, [reloadProviders]);
+    refreshProviders().catch(() => setProvidersFailed(true));
+  }, [refreshProviders]);
 
   const provider = useMemo(
     () => providers?.find((p) => p.id === chosenProvider) ?? providers?.[0] ?? null,

@@ -45,3 +45,60 @@ export function providerStatusLabel(provider: AiProviderConfig): string {
   if (provider.connectionStatus === 'needsAttention') return 'Needs attention';
   return isProviderUsable(provider) ? 'Ready' : 'Needs key';
 }
+
+/** What the provider list needs of the backend. */
+export interface ProviderListSource {
+  aiProviders(): Promise<unknown>;
+}
+
+/** The providers of a native list answer; anything that is not one is left out. */
+export function readProviderList(answer: unknown): AiProviderConfig[] {
+  if (!Array.isArray(answer)) return [];
+  return answer.filter((entry): entry is AiProviderConfig => !!entry && typeof entry === 'object' && typeof (entry as AiProviderConfig).id === 'string');
+}
+
+/**
+ * The page's one copy of the provider list: every screen that names or uses a provider reads it
+ * here, and every change (a save, a replacement, a disconnect, a finished sign-in) reads the
+ * native list again into it, so that all of them show the change at once.
+ */
+export class AiProviderList {
+  private value: AiProviderConfig[] | null = null;
+  private readonly listeners = new Set<() => void>();
+  private asked = 0;
+  private answered = 0;
+
+  constructor(private readonly source: ProviderListSource) {}
+
+  /** The list as last read; null before the first answer. */
+  snapshot = (): AiProviderConfig[] | null => this.value;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  /** Reads the native list again; an answer older than one already taken changes nothing. */
+  async refresh(): Promise<AiProviderConfig[]> {
+    const ticket = ++this.asked;
+    const list = readProviderList(await this.source.aiProviders());
+    if (ticket > this.answered) {
+      this.answered = ticket;
+      this.value = list;
+      for (const listener of [...this.listeners]) listener();
+    }
+    return this.value ?? list;
+  }
+}
+
+const lists = new WeakMap<ProviderListSource, AiProviderList>();
+
+/** The provider list of the page's backend. */
+export function aiProviderListOf(source: ProviderListSource): AiProviderList {
+  let list = lists.get(source);
+  if (!list) {
+    list = new AiProviderList(source);
+    lists.set(source, list);
+  }
+  return list;
+}

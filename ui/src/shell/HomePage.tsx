@@ -2,6 +2,7 @@
 import { CalendarDays, FolderOpen, LoaderCircle, Plus, Sparkles, Target } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import type { Backend } from '../native/backend';
+import { useAiProviders } from '../ai/useAiProviders';
 import { Button } from '../kit/Button';
 import { recentProjectDisplayName } from './homeRules';
 import { GoalProgressBar, WordCountSummary } from '../aids/WordCountViews';
@@ -182,19 +183,10 @@ function AskAi({
 
 export function HomePage(props: HomePageProps) {
   const { backend, project } = props;
-  const [providers, setProviders] = useState<number | null>(null);
+  const [providersFailed, setProvidersFailed] = useState(false);
+  const shared = useAiProviders(backend, () => setProvidersFailed(true)).providers;
+  const providers = shared ? shared.length : providersFailed ? 0 : null;
   const [counts, setCounts] = useState<WordCountState | null>(null);
-
-  useEffect(() => {
-    let live = true;
-    backend.aiProviders().then(
-      (list: unknown[]) => live && setProviders(list.length),
-      () => live && setProviders(0),
-    );
-    return () => {
-      live = false;
-    };
-  }, [backend]);
   useEffect(() => {
     let live = true;
     backend.getWordCountState().then(

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { AiSettingsPane } from './AiSettingsPane';
+import { AiSettingsPane, signInFailureText } from './AiSettingsPane';
 import { type AiProviderConfig, isProviderUsable, providerStatusLabel } from '../../native/aiProviders';
 import { createBackend } from '../../native/backend';
 import { resetBridgeForTests } from '../../native/bridge';
@@ -154,7 +154,7 @@ describe('AiSettingsPane', () => {
     // Still the form: nothing is signed in until the browser part ends.
     expect(screen.getByRole('button', { name: 'Sign in' })).toBeTruthy();
     fake.send('ai-oauth-error', JSON.stringify('OAuth sign-in expired or did not start in this app.'));
-    expect((await screen.findByRole('alert')).textContent).toBe('OAuth sign-in expired or did not start in this app.');
+    expect((await screen.findByRole('alert')).textContent).toBe('This sign-in has expired or was not started in this app. Choose Sign in again to start a new one.');
     complete({ ...signedIn, kind: 'anthropic', model: 'claude-3-5-haiku-latest' });
     fake.send('ai-oauth-complete', JSON.stringify(signedIn));
     await screen.findByText(/claude-3-5-haiku-latest · Ready/);
@@ -168,5 +168,34 @@ describe('AiSettingsPane', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Sign in' }));
     await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('This AI provider does not support sign-in.'));
     expect((screen.getByRole('button', { name: 'Sign in' }) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it.each([
+    'Could not open the sign-in browser: no application could be started to open https://cloud.example/oauth/ai/start?provider=gemini&state=S3cr3tState&code_challenge=Ch4ll3nge',
+    'Could not open the sign-in browser: not a valid address: https://cloud.example/oauth/ai/start?provider=gemini&state=S3cr3tState&code_challenge=Ch4ll3nge',
+    'Could not complete AI sign-in: the connection was refused for https://cloud.example/oauth/ai/token?state=S3cr3tState',
+    'Something else failed at https://cloud.example/oauth/ai/start?state=S3cr3tState&code_challenge=Ch4ll3nge',
+  ])('says in words what failed in %s, without the address\'s parameters', (raw) => {
+    const text = signInFailureText(raw);
+    for (const hidden of ['S3cr3tState', 'Ch4ll3nge', 'state=', 'code_challenge', '?']) expect(text).not.toContain(hidden);
+    expect(text.length).toBeGreaterThan(20);
+  });
+
+  it('shows a failed sign-in start in words and clears it when another kind is chosen', async () => {
+    installFakeHost({
+      ai_providers: () => [],
+      start_ai_oauth: () =>
+        Promise.reject('Could not open the sign-in browser: no application could be started to open https://cloud.example/oauth/ai/start?provider=openai&state=S3cr3tState&code_challenge=Ch4ll3nge'),
+    });
+    render(<AiSettingsPane backend={createBackend()} />);
+    fireEvent.click(await screen.findByRole('button', { name: 'Sign in' }));
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toBe(
+      'Could not open your web browser to sign in. Make sure a default web browser is set up on this computer, then choose Sign in again.',
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'OpenAI' }));
+    expect(screen.queryByRole('alert')).not.toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Gemini' }));
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 });

@@ -2,12 +2,14 @@
 // list), connected by signing in with an account in the browser or by a key. Everything shown
 // comes from the native provider list and every change goes back through its commands; a
 // sign-in that completes in the browser is heard through its native events.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { type Backend, subscribe } from '../../native/backend';
 import { Button } from '../../kit/Button';
+import { failureText } from '../../ai/aiFailure';
 import {
   type AiProviderConfig,
   type AiProviderKind,
+  aiProviderListOf,
   providerKindLabel,
   providerKinds,
   providerStatusLabel,
@@ -19,6 +21,37 @@ import {
 export const signInCloudUrl = 'http://127.0.0.1:8788';
 
 const loadFailed = 'Could not load AI settings. Go to Settings → AI.';
+
+// A sign-in failure in words: what failed and what to do. Addresses keep only their origin:
+// a start address carries the sign-in's state and challenge, which are nobody's to read.
+const signInFailures: [RegExp, string][] = [
+  [
+    /^Could not open the sign-in browser/,
+    'Could not open your web browser to sign in. Make sure a default web browser is set up on this computer, then choose Sign in again.',
+  ],
+  [/sign-in expired or did not start/i, 'This sign-in has expired or was not started in this app. Choose Sign in again to start a new one.'],
+  [
+    /^AI sign-in returned invalid tokens/,
+    'The sign-in service answered with something Norvi cannot read. Choose Sign in again; if it keeps failing, use an API key under Advanced.',
+  ],
+  [
+    /^Could not complete AI sign-in/,
+    'Could not complete the sign-in with the sign-in service. Check your internet connection, then choose Sign in again.',
+  ],
+];
+
+export function signInFailureText(failure: unknown): string {
+  const text = failureText(failure).trim();
+  for (const [pattern, words] of signInFailures) if (pattern.test(text)) return words;
+  const plain = text.replace(/\b[a-z][a-z0-9+.-]*:\/\/[^\s"'<>]*/gi, (address) => {
+    try {
+      return new URL(address).origin;
+    } catch {
+      return 'the sign-in address';
+    }
+  });
+  return plain === '' ? 'The sign-in did not complete. Choose Sign in again.' : plain;
+}
 const fieldClass = 'h-8 min-w-0 flex-1 rounded-md border border-line bg-surface px-2 text-sm text-ink placeholder:text-ink-faint';
 
 function newProviderId(): string {
@@ -34,8 +67,12 @@ function Field({ label, children }: { label: string; children: React.ReactNode }
   );
 }
 
+const noProviders: AiProviderConfig[] = [];
+
 export function AiSettingsPane({ backend }: { backend: Backend }) {
-  const [providers, setProviders] = useState<AiProviderConfig[]>([]);
+  // The page's one provider list: what this pane changes, the AI panel shows at once.
+  const providerList = aiProviderListOf(backend);
+  const providers = useSyncExternalStore(providerList.subscribe, providerList.snapshot) ?? noProviders;
   const [replacing, setReplacing] = useState(false);
   const [kind, setKind] = useState<AiProviderKind>('openAi');
   const [endpoint, setEndpoint] = useState('');
@@ -50,14 +87,13 @@ export function AiSettingsPane({ backend }: { backend: Backend }) {
   const reload = useCallback(async () => {
     let list: AiProviderConfig[];
     try {
-      list = (await backend.aiProviders()) as AiProviderConfig[];
+      list = await providerList.refresh();
     } catch {
       setError(loadFailed);
       return;
     }
-    setProviders(list);
     if (list.length === 0) setReplacing(true);
-  }, [backend]);
+  }, [providerList]);
 
   useEffect(() => {
     void reload();
@@ -87,7 +123,7 @@ export function AiSettingsPane({ backend }: { backend: Backend }) {
         await reload();
       })();
     });
-    const stopError = subscribe<string>('ai-oauth-error', (message) => setError(String(message)));
+    const stopError = subscribe<string>('ai-oauth-error', (message) => setError(signInFailureText(message)));
     return () => {
       stopComplete();
       stopError();
@@ -98,7 +134,9 @@ export function AiSettingsPane({ backend }: { backend: Backend }) {
   const showForm = active === undefined || replacing;
 
 
+  // An error of the kind left behind says nothing about the one chosen now.
   const chooseKind = (next: AiProviderKind) => {
+    if (next !== kind) setError(null);
     setKind(next);
     setAdvanced(!supportsSignIn(next));
   };
@@ -140,7 +178,7 @@ export function AiSettingsPane({ backend }: { backend: Backend }) {
       await reload();
       setReplacing(false);
     } catch (failure) {
-      setError(String(failure));
+      setError(signInFailureText(failure));
     } finally {
       setBusy(false);
     }
@@ -266,7 +304,7 @@ export function AiSettingsPane({ backend }: { backend: Backend }) {
       )}
 
       {error && (
-        <p role="alert" className="rounded-md border border-red-800/60 bg-red-950/60 px-3 py-2 text-[12px] text-red-300">
+        <p role="alert" data-ai-settings-error className="min-w-0 whitespace-pre-wrap rounded-md border border-red-500/40 bg-red-500/10 px-3 py-2 text-[12px] text-ink [overflow-wrap:anywhere]">
           {error}
         </p>
       )}

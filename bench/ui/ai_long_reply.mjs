@@ -1,0 +1,171 @@
+// Run by hand: node bench/ui/ai_long_reply.mjs [path to norvi] [rows, e.g. "1k,10k,1mb,5mb"]
+// How long a long assistant reply takes to show in the AI panel, against the same stream read by
+// curl from the same loopback server in the same run. A fake provider streams the reply; the
+// time runs from the first byte it writes to the frame drawn after the reply's last words stand
+// in the panel. Meanwhile a key is pressed every 50 ms and the page times each press from the
+// event to the next frame drawn: the slowest one says how long the page stopped answering.
+// Goals: 10,000 tokens at most 2x curl; every reply shown in full with every key press drawn
+// within 100 ms.
+import { spawn } from 'node:child_process';
+import { resolve } from 'node:path';
+import { textReply } from '../../tests/e2e/fake-ai-provider.mjs';
+import { openAiPanel, withAiProject } from '../../tests/e2e/ai-session.mjs';
+
+const binary = resolve(process.argv[2] ?? 'build/norvi');
+const ROWS = {
+  '1k': { label: '1,000 tokens', tokens: 1000 },
+  '10k': { label: '10,000 tokens', tokens: 10000 },
+  '1mb': { label: '1 MB reply', bytes: 1 << 20 },
+  '5mb': { label: '5 MB reply', bytes: 5 << 20 },
+};
+const chosen = (process.argv[3] ?? '1k,10k,1mb').split(',').map((name) => {
+  if (!ROWS[name]) throw new Error(`no row "${name}"; rows: ${Object.keys(ROWS).join(', ')}`);
+  return ROWS[name];
+});
+const KEY_GOAL_MS = 100;
+const CURL_FACTOR_GOAL = 2;
+
+// A reply of word-sized pieces with some Markdown: paragraphs, emphasis, lists and code.
+function replyPieces(row, marker) {
+  const pieces = [];
+  let bytes = 0;
+  for (let n = 0; row.tokens ? pieces.length < row.tokens - 1 : bytes < row.bytes; n++) {
+    let piece = n % 9 === 4 ? ` **w${n}**` : ` w${n}`;
+    if (n % 60 === 59) piece += '\n\n';
+    if (n % 600 === 300) piece += '\n\n- one item\n- another item\n\n```\nsome code\n```\n\n';
+    pieces.push(piece);
+    bytes += piece.length;
+  }
+  pieces.push(` ${marker}`);
+  return pieces;
+}
+
+function curlRead(endpoint) {
+  return new Promise((done, fail) => {
+    const child = spawn('curl', ['-sN', '-o', '/dev/null', '-X', 'POST', '-H', 'content-type: application/json', '-d', '{}', `${endpoint}/chat/completions`]);
+    child.on('error', fail);
+    child.on('exit', (code) => (code === 0 ? done(performance.timeOrigin + performance.now()) : fail(new Error(`curl exited ${code}`))));
+  });
+}
+
+const results = [];
+await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
+  const composer = 'textarea[aria-label="Message to the assistant"]:not([disabled])';
+  await openAiPanel(page, composer);
+
+  for (const [n, row] of chosen.entries()) {
+    const marker = `Endmark${n}x`;
+    const pieces = textReply(replyPieces(row, marker));
+    const replyBytes = pieces.reduce((sum, piece) => sum + piece.length, 0);
+
+    // curl first, on the same stream from the same server.
+    const forCurl = { pieces };
+    fake.answer(forCurl);
+    const curlEnd = await curlRead(fake.endpoint);
+    const curlMs = curlEnd - forCurl.firstByteAt;
+
+    const forPage = { pieces };
+    fake.answer(forPage);
+    // In the page: the frame after the marker stands at the end of the last reply, and every
+    // key press's wait for its frame.
+    await page.evaluate((wanted) => {
+      const state = { drawnAt: null, heardAt: null, events: 0, keys: [], longTasks: [] };
+      window.__longReply = state;
+      window.__norvi.listen('ai-chat', (event) => {
+        state.events += 1;
+        if (event.payload?.type === 'completed') state.heardAt = performance.timeOrigin + performance.now();
+      });
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) state.longTasks.push([Math.round(performance.timeOrigin + entry.startTime), Math.round(entry.duration)]);
+      }).observe({ type: 'longtask' });
+      window.addEventListener(
+        'keydown',
+        (event) => {
+          const pressed = event.timeStamp;
+          requestAnimationFrame(() => state.keys.push(performance.now() - pressed));
+        },
+        { capture: true },
+      );
+      const panel = document.querySelector('[data-ai-panel]');
+      const seen = new MutationObserver(() => {
+        const boxes = panel.querySelectorAll('[data-message="assistant"] .chat-markdown');
+        const last = boxes[boxes.length - 1]?.lastElementChild;
+        if (!last || !last.textContent.includes(wanted)) return;
+        seen.disconnect();
+        requestAnimationFrame(() => (state.drawnAt = performance.timeOrigin + performance.now()));
+      });
+      seen.observe(panel, { childList: true, subtree: true, characterData: true });
+    }, marker);
+    const profiler = process.env.NORVI_BENCH_PROFILE ? await page.createCDPSession() : null;
+    if (profiler) {
+      await profiler.send('Profiler.enable');
+      await profiler.send('Profiler.start');
+    }
+    const tracing = !!process.env.NORVI_BENCH_TRACE;
+    if (tracing) await page.tracing.start({ categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] });
+    await page.click(`[data-ai-panel] ${composer}`);
+    await page.keyboard.type(`Long reply ${n}`);
+    await page.keyboard.press('Enter');
+    const deadline = Date.now() + 600000;
+    let drawnAt = null;
+    while (drawnAt === null) {
+      if (Date.now() > deadline) throw new Error(`${row.label}: the reply never showed in full`);
+      await page.keyboard.press('Shift');
+      await new Promise((r) => setTimeout(r, 50));
+      drawnAt = await page.evaluate(() => window.__longReply.drawnAt);
+    }
+    // Key presses go on until the run has settled and its stored reply is drawn.
+    await page.waitForSelector('[data-ai-panel] button[aria-label="Send"]', { timeout: 120000 });
+    for (let k = 0; k < 10; k++) {
+      await page.keyboard.press('Shift');
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    const { keys, heardAt, events, longTasks } = await page.evaluate(() => window.__longReply);
+    if (tracing) {
+      // The page's main thread by kind of work: the outermost pieces, then every piece.
+      const { traceEvents } = JSON.parse(Buffer.from(await page.tracing.stop()).toString());
+      const main = traceEvents.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain');
+      const spans = traceEvents.filter((e) => e.ph === 'X' && e.tid === main?.tid && e.pid === main?.pid).sort((a, b) => a.ts - b.ts);
+      const outer = new Map();
+      let end = 0;
+      for (const span of spans) {
+        if (span.ts < end) continue;
+        end = span.ts + (span.dur ?? 0);
+        outer.set(span.name, (outer.get(span.name) ?? 0) + (span.dur ?? 0) / 1000);
+      }
+      const every = new Map();
+      for (const span of spans) every.set(span.name, (every.get(span.name) ?? 0) + (span.dur ?? 0) / 1000);
+      const top = (map, count) => [...map].sort((a, b) => b[1] - a[1]).slice(0, count).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
+      console.log(`  outermost: ${top(outer, 12)}`);
+      console.log(`  all: ${top(every, 18)}`);
+    }
+    if (profiler) {
+      // The functions that took the most of the page's time, by their own time.
+      const { profile } = await profiler.send('Profiler.stop');
+      const self = new Map();
+      const gaps = profile.timeDeltas;
+      const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+      profile.samples.forEach((id, at) => {
+        const { functionName, url, lineNumber, columnNumber } = byId.get(id).callFrame;
+        const name = `${functionName || "(anonymous)"} ${url.split("/").pop()}:${lineNumber}:${columnNumber}`;
+        self.set(name, (self.get(name) ?? 0) + (gaps[at + 1] ?? 0) / 1000);
+      });
+      for (const [name, ms] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 25)) console.log(`  ${ms.toFixed(0)} ms ${name}`);
+    }
+    const pageMs = drawnAt - forPage.firstByteAt;
+    if (process.env.NORVI_BENCH_DETAIL) {
+      console.log(`  ${events} ai-chat events; the end heard ${(heardAt - forPage.firstByteAt).toFixed(0)} ms after the first byte`);
+      console.log(`  long tasks (start after first byte, ms long): ${longTasks.map(([at, ms]) => `${Math.round(at - forPage.firstByteAt)}:${ms}`).join(' ')}`);
+    }
+    results.push({ row, replyBytes, curlMs, pageMs, slowestKey: Math.max(...keys), keyCount: keys.length });
+    console.log(
+      `${row.label} (${(replyBytes / 1048576).toFixed(1)} MB of stream): page ${pageMs.toFixed(0)} ms, curl ${curlMs.toFixed(0)} ms (${(pageMs / curlMs).toFixed(1)}x); slowest of ${keys.length} key presses ${Math.max(...keys).toFixed(0)} ms`,
+    );
+  }
+});
+
+for (const { row, curlMs, pageMs, slowestKey } of results) {
+  if (slowestKey > KEY_GOAL_MS) process.exitCode = 1;
+  if (row.tokens === 10000 && pageMs > CURL_FACTOR_GOAL * curlMs) process.exitCode = 1;
+}
+console.log(`goals: 10,000 tokens at most ${CURL_FACTOR_GOAL}x curl; every key press drawn within ${KEY_GOAL_MS} ms`);

@@ -1,0 +1,134 @@
+// A reply's Markdown drawn as it grows. The text is cut into top-level blocks; a block is
+// closed once a blank line and another block follow it, and from then on its sanitised HTML is
+// kept as it is. Only the open blocks at the end are read again when more text comes, so that
+// a long reply costs what arrives rather than the whole text once per piece. The HTML of the
+// closed chunks and the open part, joined, is what rendering the whole text at once gives.
+import type { Token, TokensList } from 'marked';
+
+type Links = TokensList['links'];
+
+export interface MarkdownRenderer {
+  /** The block tokens of a text, knowing the link definitions met before it. */
+  lex(text: string, links: Links): TokensList;
+  /** The HTML of block tokens, before it is sanitised. */
+  markup(tokens: Token[]): string;
+  sanitize(html: string): string;
+}
+
+// Whether HTML leaves the parser where it found it: an empty paragraph written after it stands
+// at the top, empty, so nothing is left open (an element, a comment, a table, text that is
+// not markup) and no formatting is carried on into what follows.
+let probeParser: DOMParser | null = null;
+function closesEverything(markup: string): boolean {
+  probeParser ??= new DOMParser();
+  const last = probeParser.parseFromString(`${markup}<p></p>`, 'text/html').body.lastChild;
+  return last !== null && last.nodeName === 'P' && !last.hasChildNodes();
+}
+
+export interface StreamUpdate {
+  /** Everything drawn before is gone: the closed chunks are drawn again from the first. */
+  reset: boolean;
+}
+
+export class MarkdownStream {
+  /** The sanitised HTML of the closed chunks, in order; a chunk once here does not change. */
+  closed: string[] = [];
+  /** The sanitised HTML of the open blocks after them. */
+  open = '';
+  private source = '';
+  // The text with its line ends made "\n", as the lexer reads it.
+  private normalized = '';
+  private closedEnd = 0;
+  // The link definitions of the closed chunks, and every definition known when they were drawn.
+  private closedLinks: Links = Object.create(null);
+  private drawnWith = '';
+
+  constructor(private readonly renderer: MarkdownRenderer) {}
+
+  /** The text this stream has drawn. */
+  get text() {
+    return this.source;
+  }
+
+  /** Takes the whole text; a text that does not go on from the last one starts over. */
+  update(text: string): StreamUpdate {
+    let reset = false;
+    if (text.length < this.source.length || !text.startsWith(this.source)) {
+      this.clear();
+      reset = true;
+    }
+    this.append(text.slice(this.source.length));
+    this.source = text;
+    for (;;) {
+      const tokens = this.renderer.lex(this.normalized.slice(this.closedEnd), { ...this.closedLinks });
+      const links = JSON.stringify(tokens.links);
+      // A definition met or grown since may change a link of a closed chunk: all is drawn again.
+      if (this.closedEnd > 0 && links !== this.drawnWith) {
+        this.closed = [];
+        this.closedEnd = 0;
+        this.closedLinks = Object.create(null);
+        reset = true;
+        continue;
+      }
+      this.closeFinished(tokens, links);
+      return { reset };
+    }
+  }
+
+  private clear() {
+    this.closed = [];
+    this.open = '';
+    this.source = '';
+    this.normalized = '';
+    this.closedEnd = 0;
+    this.closedLinks = Object.create(null);
+  }
+
+  // "\r\n" and "\r" become "\n", across pieces as well.
+  private append(piece: string) {
+    if (piece === '') return;
+    let rest = piece;
+    if (this.source.endsWith('\r') && rest.startsWith('\n')) rest = rest.slice(1);
+    this.normalized += rest.replace(/\r\n?/g, '\n');
+  }
+
+  private closeFinished(tokens: Token[], links: string) {
+    const { renderer } = this;
+    let lastBlock = tokens.length - 1;
+    while (lastBlock >= 0 && tokens[lastBlock].type === 'space') lastBlock -= 1;
+    // A chunk may end after any blank line that another block follows.
+    const cuts: number[] = [];
+    for (let at = 0; at < lastBlock; at++) if (tokens[at].type === 'space') cuts.push(at + 1);
+    // Without a tag in its text a chunk's HTML is whole by itself; one with tags is tried.
+    // Failing that, the blocks before the first tag close.
+    const firstTag = tokens.findIndex((token) => token.raw.includes('<'));
+    const before = firstTag < 0 ? [] : cuts.filter((cut) => cut <= firstTag);
+    const tries = [cuts[cuts.length - 1], before[before.length - 1]];
+    for (const cut of tries) {
+      if (!cut) continue;
+      const chunk = tokens.slice(0, cut);
+      const markup = renderer.markup(chunk);
+      if (firstTag >= 0 && firstTag < cut && !closesEverything(markup)) continue;
+      this.closed.push(renderer.sanitize(markup));
+      for (const token of chunk) this.closedEnd += token.raw.length;
+      addDefinitions(chunk, this.closedLinks);
+      this.drawnWith = links;
+      this.open = renderer.sanitize(renderer.markup(tokens.slice(cut)));
+      return;
+    }
+    this.open = renderer.sanitize(renderer.markup(tokens));
+  }
+}
+
+// The link definitions among the tokens, nested ones too; the first of a name wins, as in the lexer.
+function addDefinitions(tokens: readonly Token[], into: Links) {
+  for (const token of tokens) {
+    if (token.type === 'def') {
+      if (!into[token.tag]) into[token.tag] = { href: token.href, title: token.title };
+    } else if (token.type === 'list') {
+      for (const item of token.items) addDefinitions(item.tokens, into);
+    } else if (token.type === 'blockquote') {
+      addDefinitions(token.tokens ?? [], into);
+    }
+  }
+}
