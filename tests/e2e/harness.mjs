@@ -137,7 +137,10 @@ async function launchOnce(binary, { args = [], env = {} } = {}) {
   if (process.getuid && process.getuid() === 0) childEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';
 
   let output = '';
-  const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1600x1000x24', binary, ...args], {
+  // Runs of the tests side by side look for a free display from numbers of their own, so that two
+  // starts at the same moment do not both take the same one.
+  const displayFrom = process.env.NORVI_E2E_DISPLAY_FROM ? ['-n', process.env.NORVI_E2E_DISPLAY_FROM] : [];
+  const child = spawn('xvfb-run', ['-a', ...displayFrom, '-s', '-screen 0 1600x1000x24', binary, ...args], {
     env: childEnv,
     stdio: ['ignore', 'pipe', 'pipe'],
     detached: true,
