@@ -131,7 +131,8 @@ const files = [...new Set(tests.map((t) => t.file))];
 // The main window that `page` and `app` name: one application, started when a test first takes
 // them (a body takes them in its parameter list, before it does anything, so that a body that
 // finds it not started yet is run again once it is) and shared by every test after it in this
-// process. A start that failed is not tried again; each test that needs it fails with its error.
+// process; it is handed over once its page has started. A start that failed is not tried again;
+// each test that needs it fails with its error.
 class MainWindowNotStarted extends Error {}
 let main = null;
 async function mainWindow() {
@@ -139,7 +140,9 @@ async function mainWindow() {
     main = (async () => {
       const app = await launchNorvi(binary);
       try {
-        return { app, page: await appPage(app.browser) };
+        const page = await appPage(app.browser);
+        await page.waitForSelector('[data-norvi-ready]', { timeout: 60000 });
+        return { app, page };
       } catch (error) {
         await app.stop();
         throw new Error(`${error?.stack ?? error}\n${app.output()}`);
