@@ -141,7 +141,10 @@ async function launchOnce(binary, { args = [], env = {}, framebuffer = false } =
   const framebufferDir = framebuffer ? join(home, 'framebuffer') : null;
   if (framebufferDir) mkdirSync(framebufferDir);
   const server = `-screen 0 1600x1000x24${framebufferDir ? ` -fbdir ${framebufferDir}` : ''}`;
-  const child = spawn('xvfb-run', ['-a', '-s', server, binary, ...args], {
+  // Runs of the tests side by side look for a free display from numbers of their own, so that two
+  // starts at the same moment do not both take the same one.
+  const displayFrom = process.env.NORVI_E2E_DISPLAY_FROM ? ['-n', process.env.NORVI_E2E_DISPLAY_FROM] : [];
+  const child = spawn('xvfb-run', ['-a', ...displayFrom, '-s', server, binary, ...args], {
     env: childEnv,
     stdio: ['ignore', 'pipe', 'pipe'],
     detached: true,
