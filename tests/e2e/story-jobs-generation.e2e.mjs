@@ -197,7 +197,7 @@ export function register(test, { binary, artifacts }) {
       assert.match(shown, /Timeline generation failed before a preview was ready\./);
       assert.match(shown, /\*\*Error:\*\*|Error: The AI provider could not answer/);
       assert.match(shown, /Generation progress/);
-      assert.match(await page.$eval('[data-ai-alert]', (e) => e.textContent), /500/);
+      assert.match(await page.$eval('[data-ai-alert]', (e) => e.textContent), /the service is having trouble/);
       await settle();
       await page.screenshot({ path: join(artifacts, 'story-jobs-timeline-failed.png') });
 
