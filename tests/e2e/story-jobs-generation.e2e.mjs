@@ -192,7 +192,7 @@ export function register(test, { binary, artifacts }) {
       await boardsMenu(page, 'New Timeline');
       await clickText(page, '[role="dialog"] button', 'Generate from story');
       await clickText(page, '[role="dialog"] button', 'Generate');
-      const failed = await page.waitForSelector('[data-generate-timeline="done"] ::-p-text(Try again)', { timeout: 30000 });
+      const failed = await page.waitForSelector('[data-generate-timeline="done"] button::-p-text(Try again)', { timeout: 30000 });
       const shown = await page.$eval('[data-generate-timeline]', (e) => e.innerText);
       assert.match(shown, /Timeline generation failed before a preview was ready\./);
       assert.match(shown, /\*\*Error:\*\*|Error: The AI provider could not answer/);
