@@ -126,6 +126,9 @@ export function register(test, { binary }) {
   });
 
   test('the title-bar controls and window queries work on the calling window, with its focus events', async ({ page, app }) => {
+    // The shared main window starts with the focus whichever test ran on it before.
+    await shellOp(page, 'plugin:window|set_focus');
+    await waitFor(async () => (await shellOp(page, 'plugin:window|is_focused')).value === true, 'main to have the focus', 10000);
     await page.evaluate(async () => {
       window.__e2eFocus = [];
       window.__e2eStopFocus = await window.__norvi.listen('norvi-window-focus', (e) => window.__e2eFocus.push(e.payload));
