@@ -99,7 +99,7 @@ describe('the continuous document under its loading cover', () => {
     await waitFor(() => expect(asked.length).toBe(3));
     for (const batch of [1, 8, 8]) expect((await answer()).length).toBe(batch);
     await waitFor(() => expect(cover()).toBeNull());
-    expect(editorBody()).not.toBeNull();
+    await waitFor(() => expect(editorBody()).not.toBeNull());
     // A card leaves the board: its cards load again under a new cover, the editor closed.
     rerender(boardOf(ids.slice(0, 16)));
     await waitFor(() => expect(cover()).not.toBeNull());
