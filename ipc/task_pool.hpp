@@ -20,6 +20,9 @@ class TaskPool {
   TaskPool& operator=(const TaskPool&) = delete;
 
   void spawn(std::function<void()> task);
+  // Runs what is queued, then stops the workers and waits for them; later calls do nothing. An
+  // owner whose members the tasks use calls it before those members go.
+  void finish();
 
  private:
   void work();

@@ -128,6 +128,9 @@ Host::~Host() {
     ending_ = true;
   }
   waiting_.notify_all();
+  // The pool's tasks answer through the pages and use the updater and the command context, so
+  // they end before any of those go.
+  tasks_.finish();
   // Pages go before the profile they belong to; their windows' events are no longer handled.
   auto views = std::move(views_);
   views_.clear();

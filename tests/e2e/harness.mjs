@@ -159,7 +159,10 @@ async function launchOnce(binary, { args = [], env = {}, framebuffer = false } =
       try {
         process.kill(-child.pid, 'SIGTERM');
       } catch {}
-      await waitFor(() => exited !== null, 'norvi to exit', 10000).catch(() => {
+      // A sanitizer writing a report as the program ends symbolises its stacks first, which in a
+      // sanitized build takes longer than an ordinary exit; killed meanwhile, the report is cut.
+      const exitTimeout = process.env.ASAN_OPTIONS ? 90000 : 10000;
+      await waitFor(() => exited !== null, 'norvi to exit', exitTimeout).catch(() => {
         try {
           process.kill(-child.pid, 'SIGKILL');
         } catch {}

@@ -7,7 +7,7 @@ import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirS
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { appPage, launchNorvi, ok, programOfVersion, restartedInto } from './harness.mjs';
+import { appPage, launchNorvi, ok, programOfVersion, restartedInto, waitFor } from './harness.mjs';
 
 const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
   let c = n;
@@ -161,6 +161,36 @@ export function register(test, { binary, artifacts }) {
       await app.stop();
       server.close();
       rmSync(work, { recursive: true, force: true });
+    }
+  });
+
+  test('quitting while an update check waits on the server ends the program cleanly once the check is over', async () => {
+    // The service takes a while to answer, so that the program is asked to end with the check
+    // still running on one of its workers.
+    let asked;
+    const askedOnce = new Promise((resolve) => (asked = resolve));
+    const server = createServer((request, response) => {
+      asked();
+      setTimeout(() => {
+        response.setHeader('content-type', 'application/json');
+        response.end(JSON.stringify({ version: '2026.1.13', notes: '', platforms: {} }));
+      }, 3000);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const endpoint = `http://127.0.0.1:${server.address().port}/desktop/latest.json`;
+    const app = await launchNorvi(binary, { env: { NORVI_TEST_UPDATE_ENDPOINT: endpoint } });
+    try {
+      const page = await appPage(app.browser);
+      await page.waitForSelector('[data-norvi-ready]', { timeout: 30000 });
+      // The scheduled check runs at once in tests.
+      await page.goto(`${page.url().split('?')[0]}?e2e=1`);
+      await askedOnce;
+      page.evaluate(() => window.__norvi.invoke('exit_app')).catch(() => {});
+      await waitFor(() => app.exited() !== null, 'norvi to exit', 60000);
+      assert.equal(app.exited().code, 0, `the program ended with a failure:\n${app.output().slice(-4000)}`);
+    } finally {
+      await app.stop();
+      server.close();
     }
   });
 }
