@@ -95,19 +95,54 @@ HistoryStatus store_checkpoint(const fs::path& root, std::string_view origin_id,
   return store_history_json(*path, history_checkpoint_value(checkpoint));
 }
 
-// The "projectBlob" of the first checkpoint, in listing order, that reads and holds one.
+// The "projectBlob" of the oldest checkpoint written while the cursor stood before every step
+// (by its time, then its name), or, without one, of the oldest checkpoint that holds one: the
+// state the history started from. Not the first the folder lists: a listing's order is the file
+// system's, and a folder copied or synced lists its files in another.
 HistoryResult<std::optional<std::string>> first_checkpoint_blob(const fs::path& root) {
   auto entries = list_dir_entries(history_checkpoints_dir(root));
   if (!entries) return entries.error();
+  struct Found {
+    bool before_every_step = false;
+    UnixMillis created = 0;
+    std::string name;
+    std::string blob;
+  };
+  const auto earlier = [](const Found& a, const Found& b) {
+    if (a.before_every_step != b.before_every_step) return a.before_every_step;
+    if (a.created != b.created) return a.created < b.created;
+    return a.name < b.name;
+  };
+  std::optional<Found> first;
   for (const auto& path : *entries) {
     auto checkpoint = load_history_json(path);
     if (!checkpoint) {
       report_history_notice("skipped unreadable history checkpoint: " + checkpoint.error().message());
       continue;
     }
-    if (auto blob = checkpoint_project_blob(*checkpoint)) return blob;
+    std::optional<std::string> blob = checkpoint_project_blob(*checkpoint);
+    if (!blob) continue;
+    const json::Value* operation = checkpoint->find("operationId");
+    const json::Value* created = checkpoint->find("createdAt");
+    Found found{operation == nullptr || operation->is_null(),
+                created != nullptr && created->is_string() ? parse_unix_millis(created->as_string()).value_or(0) : 0,
+                path.filename().string(), std::move(*blob)};
+    if (!first || earlier(found, *first)) first = std::move(found);
   }
-  return std::optional<std::string>();
+  if (!first) return std::optional<std::string>();
+  return std::optional<std::string>(std::move(first->blob));
+}
+
+// The state a cursor standing before every step names: the state before the step it can redo
+// next (exactly what undoing that step put back), else the state the history started from.
+HistoryResult<std::optional<std::string>> state_before_every_step(const fs::path& root, const HistoryCursor& cursor) {
+  if (!cursor.redo_operation_ids.empty()) {
+    auto next = read_operation(root, cursor.redo_operation_ids.front());
+    if (next) return std::optional<std::string>(std::move(next->before_blob));
+    if (next.error().kind() != HistoryErrorKind::malformed) return next.error();
+    report_history_notice("history cursor's next step is unreadable: " + next.error().message());
+  }
+  return first_checkpoint_blob(root);
 }
 
 // The operation the cursor stands on, when it can be read. A file that is missing or does not
@@ -658,9 +693,9 @@ HistoryStatus ProjectHistoryStore::record_external_changes(const fs::path& root,
   } else if (operation) {
     base = operation->after_blob;
   } else if (!cursor.operation_id) {
-    auto checkpoint = first_checkpoint_blob(root);
-    if (!checkpoint) return checkpoint.error();
-    if (*checkpoint) base = **checkpoint;
+    auto start = state_before_every_step(root, cursor);
+    if (!start) return start.error();
+    if (*start) base = **start;
   }
   if (base == current_blob) return {};
 

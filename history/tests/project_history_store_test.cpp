@@ -616,6 +616,39 @@ TEST_F(ProjectHistoryStoreTest, AnInstallationWithoutACursorHereContinuesFromThe
   EXPECT_EQ(third.undo(root(), p2)->value_or(model::Project{}), p1);
 }
 
+TEST_F(ProjectHistoryStoreTest, AProjectUndoneToItsStartReopensThereWhicheverCheckpointTheFolderListsFirst) {
+  // Checkpoints of every state the project was closed in, most of them after a step: the folder
+  // lists them in its own order (a copy or a synced folder in yet another).
+  const model::Project empty = without_cards(sample_project());
+  const model::Project p1 = sample_project();
+  const model::Project p2 = with_body(p1, "card-a", "Edited.\n");
+  ensure(empty);
+  record("Add cards", empty, p1);
+  record("Edit card · First", p1, p2);
+  for (int reopening = 0; reopening < 6; ++reopening) {
+    ProjectHistoryStore reopened(kOrigin);
+    ASSERT_EQ(outcome_text(reopened.write_checkpoint(root(), p2)), "ok");
+  }
+  EXPECT_EQ(undo(p2), p1);
+  for (int reopening = 0; reopening < 6; ++reopening) {
+    ProjectHistoryStore reopened(kOrigin);
+    ASSERT_EQ(outcome_text(reopened.write_checkpoint(root(), p1)), "ok");
+  }
+  EXPECT_EQ(undo(p1), empty);
+  ASSERT_EQ(outcome_text(ProjectHistoryStore(kOrigin).write_checkpoint(root(), empty)), "ok");
+
+  // Opened as it was left: nothing happened outside, so nothing is recorded and both steps can
+  // be taken again.
+  ProjectHistoryStore reopened(kOrigin);
+  ASSERT_EQ(outcome_text(reopened.ensure_history(root(), empty)), "ok");
+  ASSERT_EQ(outcome_text(reopened.record_external_changes(root(), empty)), "ok");
+  EXPECT_EQ(operation_count(), 2u);
+  EXPECT_EQ(cursor().operation_id, std::nullopt);
+  EXPECT_EQ(cursor().redo_operation_ids.size(), 2u);
+  EXPECT_EQ(reopened.redo(root(), empty)->value_or(model::Project{}), p1);
+  EXPECT_EQ(reopened.redo(root(), p1)->value_or(model::Project{}), p2);
+}
+
 TEST_F(ProjectHistoryStoreTest, WithoutAReadableStepTheFolderAsFoundIsTheFirstState) {
   const model::Project empty = without_cards(sample_project());
   const model::Project p1 = sample_project();
