@@ -474,6 +474,9 @@ HistoryResult<std::vector<std::string>> list_dir_json_names(const fs::path& fold
     if (dot != std::string_view::npos && name.substr(dot + 1) == "json") names.emplace_back(name);
   }
   ::closedir(listing);
+  // In name order, so that nothing read from a listing depends on the order the file system
+  // keeps (another in a copy, a synced folder or another kind of file system).
+  std::sort(names.begin(), names.end());
   return names;
 }
 

@@ -667,17 +667,13 @@ HistoryStatus ProjectHistoryStore::record_external_changes(const fs::path& root,
     if (operation && operation->after_blob == current_blob) return {};
   }
 
-  // A state some operation left, stored exactly so: the cursor moves there.
-  auto entries = list_dir_entries(history_operations_dir(root));
-  if (!entries) return entries.error();
-  for (const auto& path : *entries) {
-    auto known = load_history_operation(path);
-    if (!known) {
-      report_history_notice("skipped unreadable history operation: " + known.error().message());
-      continue;
-    }
-    if (known->after_blob != current_blob) continue;
-    auto moved = write_cursor(origin_id_, root, cursor.sequence, known->id, {}, std::nullopt);
+  // A state some operation left, stored exactly so: the cursor moves there (to the newest such
+  // step, whatever order the folder lists them in).
+  auto operations = list_operations(root);
+  if (!operations) return operations.error();
+  for (const HistoryOperation& known : *operations) {
+    if (known.after_blob != current_blob) continue;
+    auto moved = write_cursor(origin_id_, root, cursor.sequence, known.id, {}, std::nullopt);
     if (!moved) return moved.error();
     return {};
   }
