@@ -1,6 +1,5 @@
 #include "import/folder_walk.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -25,9 +24,6 @@ struct FolderId {
   friend bool operator==(const FolderId&, const FolderId&) = default;
 };
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
 
 struct Walk {
   fs::path real_root;  // empty when the folder cannot be resolved: no link is then followed
@@ -45,22 +41,10 @@ bool link_stays_inside(const fs::path& link, const Walk& state) {
 }
 
 Status walk(const fs::path& folder, Walk& state, std::vector<fs::path>& out) {
-  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-  if (!dir) return make_error(os_error_text(errno));
-  std::vector<fs::path> found;
-  while (true) {
-    errno = 0;
-    const dirent* entry = readdir(dir.get());
-    if (entry == nullptr) {
-      if (errno != 0) return make_error(os_error_text(errno));
-      break;
-    }
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    found.push_back(folder / entry->d_name);
-  }
-  dir.reset();
-  std::stable_sort(found.begin(), found.end());
-  for (fs::path& path : found) {
+  auto entries = platform::list_folder(folder);
+  if (!entries || entries.missing) return make_error(listing_error_text(entries));
+  for (const platform::FolderEntry& entry : entries.entries) {
+    fs::path path = folder / entry.name;
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && !link_stays_inside(path, state)) {
       state.outside.push_back(std::move(path));

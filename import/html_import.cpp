@@ -198,12 +198,10 @@ Result<ImportPlan> import_html_file(const fs::path& path) {
 
 Result<ImportPlan> import_html_folder(const fs::path& folder) {
   std::vector<fs::path> pages;
-  std::error_code ec;
-  fs::directory_iterator entries(folder, ec);
-  if (ec) return make_error(os_error_text(ec));
-  for (; entries != fs::directory_iterator(); entries.increment(ec)) {
-    if (ec) break;
-    if (is_html_file_path(entries->path())) pages.push_back(entries->path());
+  auto entries = platform::list_folder(folder);
+  if (!entries || entries.missing) return make_error(listing_error_text(entries));
+  for (const platform::FolderEntry& entry : entries.entries) {
+    if (is_html_file_path(folder / entry.name)) pages.push_back(folder / entry.name);
   }
   if (pages.empty()) return make_error("no .html or .htm files were found in that folder");
   std::stable_sort(pages.begin(), pages.end(), [](const fs::path& a, const fs::path& b) {

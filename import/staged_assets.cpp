@@ -21,13 +21,13 @@ constexpr auto kStaleAfter = std::chrono::hours(24);
 // Removes the staged files of the folder last written before `older_than`; links and anything
 // else are left alone.
 void remove_stale(const fs::path& folder, fs::file_time_type older_than) {
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  auto entries = platform::list_folder(folder);
+  if (!entries) return;
+  for (const platform::FolderEntry& entry : entries.entries) {
+    if (!is_staged_token(entry.name) || entry.kind != platform::FolderEntryKind::file) continue;
     std::error_code status_error;
-    if (!is_staged_token(name) || !it->is_regular_file(status_error) || it->is_symlink(status_error)) continue;
-    if (fs::last_write_time(it->path(), status_error) < older_than && !status_error) {
-      (void)platform::remove_file_inside(folder, it->path());
+    if (fs::last_write_time(folder / entry.name, status_error) < older_than && !status_error) {
+      (void)platform::remove_file_inside(folder, folder / entry.name);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
@@ -82,6 +83,49 @@ void remove_stale_below(const std::filesystem::path& folder, std::filesystem::fi
 Error last_error() { return make_error(system_error_text(errno)); }
 
 }  // namespace
+
+FolderListing list_folder(const std::filesystem::path& folder) {
+  FolderListing listing;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    if (errno == ENOENT) {
+      listing.missing = true;
+    } else {
+      listing.error_number = errno;
+    }
+    return listing;
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> open_dir(dir, &::closedir);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) {
+        listing.error_number = errno;
+        listing.entries.clear();
+        return listing;
+      }
+      break;
+    }
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat info {};
+      if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_UNKNOWN;
+      }
+    }
+    const FolderEntryKind kind = type == DT_REG   ? FolderEntryKind::file
+                                 : type == DT_DIR ? FolderEntryKind::folder
+                                 : type == DT_LNK ? FolderEntryKind::link
+                                                  : FolderEntryKind::other;
+    listing.entries.push_back({std::string(name), kind});
+  }
+  std::sort(listing.entries.begin(), listing.entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return listing;
+}
 
 std::string system_error_text(int error_number) {
   std::array<char, 256> buffer{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -108,8 +109,6 @@ std::optional<std::string_view> unusable_path_reason(std::string_view text);
 // <reason>", a NUL shown as "\0".
 Status check_target_path(std::string_view text, std::string_view what);
 
-// The system's description of an errno value ("No such file or directory").
-std::string system_error_text(int error_number);
 
 // Whether anything (a file, a folder, a link, even a dangling one) is at the path.
 bool path_taken(const std::filesystem::path& path);
@@ -121,6 +120,34 @@ struct FileIdentity {
   auto operator<=>(const FileIdentity&) const = default;
 };
 std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
+
+// The system's description of an errno value ("No such file or directory").
+std::string system_error_text(int error_number);
+
+// One entry of a folder as its listing tells it; a link is a link, never followed.
+enum class FolderEntryKind { file, folder, link, other };
+struct FolderEntry {
+  std::string name;
+  FolderEntryKind kind = FolderEntryKind::other;
+  friend bool operator==(const FolderEntry&, const FolderEntry&) = default;
+};
+
+// The entries of a folder ("." and ".." left out) in the byte order of their names, so that
+// nothing made from a listing depends on the order a file system keeps (another in a copy, a
+// synced folder, another kind of volume). A missing folder lists nothing; a folder that cannot
+// be read, or whose listing fails part way, lists nothing and keeps the system's error number.
+struct FolderListing {
+  std::vector<FolderEntry> entries;
+  int error_number = 0;  // 0: listed whole
+  bool missing = false;   // nothing is at the path (listed whole, as empty)
+  explicit operator bool() const { return error_number == 0; }
+  // The system's description of the failure, or of a missing folder ("Permission denied", "No
+  // such file or directory").
+  std::string message() const { return system_error_text(missing ? ENOENT : error_number); }
+  auto begin() const { return entries.begin(); }
+  auto end() const { return entries.end(); }
+};
+FolderListing list_folder(const std::filesystem::path& folder);
 
 // Moves `from` to `to` unless something already exists at `to` (never replaces it).
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);

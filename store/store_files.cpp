@@ -129,25 +129,36 @@ StoreStatus each_entity_file_at(const fs::path& folder, std::string_view extensi
     return io_error_at_path(folder, std::error_code(errno, std::system_category()).message());
   }
   const std::unique_ptr<DIR, int (*)(DIR*)> open_dir(dir, &::closedir);
+  // Taken in the byte order of the names, so that of two names of one stem ("a.md", "a.MD") the
+  // same one is the later wherever the folder was copied or synced to.
+  struct Listed {
+    std::string name;
+    unsigned char type;
+  };
+  std::vector<Listed> listed;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir);
     if (entry == nullptr) {
       if (errno != 0) return io_error_at_path(folder, std::error_code(errno, std::system_category()).message());
-      return {};
+      break;
     }
-    const std::string_view name = entry->d_name;
-    const std::optional<std::string_view> stem = entity_file_stem(name, extension);
-    if (!stem) continue;
+    if (entity_file_stem(entry->d_name, extension)) listed.push_back({entry->d_name, entry->d_type});
+  }
+  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
+  for (const Listed& entry : listed) {
+    const std::string_view name = entry.name;
+    const std::string_view stem = *entity_file_stem(name, extension);
     // The listing tells a regular file from others itself; a link is followed.
-    bool regular = entry->d_type == DT_REG;
-    const bool linked = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+    bool regular = entry.type == DT_REG;
+    const bool linked = entry.type == DT_LNK || entry.type == DT_UNKNOWN;
     if (linked) {
       struct stat info {};
       regular = ::stat((folder / name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
     }
-    if (regular) take(::dirfd(dir), *stem, name, linked);
+    if (regular) take(::dirfd(dir), stem, name, linked);
   }
+  return {};
 }
 
 StoreResult<StemPaths> list_entity_files(const fs::path& folder, std::string_view extension) {

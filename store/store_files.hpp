@@ -84,7 +84,8 @@ StoreResult<StemPaths> list_entity_files(const std::filesystem::path& folder, st
 std::optional<std::string_view> entity_file_stem(std::string_view name, std::string_view extension);
 
 // Calls `take` with the stem and the file name of each file `list_entity_files` lists, in the
-// order the folder lists them (of two files with one stem the later one is the listed one).
+// byte order of the names, whatever order the folder lists them in (of two files with one stem
+// the later one is the listed one).
 using EntityFileSink = std::function<void(std::string_view stem, std::string_view name)>;
 StoreStatus each_entity_file(const std::filesystem::path& folder, std::string_view extension,
                              const EntityFileSink& take);

@@ -294,17 +294,15 @@ WorkspaceResult<std::vector<TemplateSummary>> Workspace::list_templates() {
       const std::string_view shipped_name = starter.template_id.substr(kShippedPrefix.size());
       list.push_back({std::string(starter.template_id), std::string(shipped_name), "Shipped templates"});
     }
-    std::error_code ec;
-    fs::directory_iterator entries(*templates, ec);
-    if (ec) return list;
-    for (; entries != fs::directory_iterator(); entries.increment(ec)) {
-      if (ec) break;
-      const fs::directory_entry& entry = *entries;
+    auto entries = platform::list_folder(*templates);
+    if (!entries) return list;
+    for (const platform::FolderEntry& entry : entries.entries) {
+      const fs::path path = *templates / entry.name;
       std::error_code type_error;
-      if (!entry.is_directory(type_error) || type_error) continue;
-      if (!platform::resolves_inside(entry.path(), *templates)) continue;
-      if (!store_->load_project(entry.path())) continue;
-      const std::string folder_name = root_display_text(entry.path().filename());
+      if (!fs::is_directory(path, type_error) || type_error) continue;
+      if (!platform::resolves_inside(path, *templates)) continue;
+      if (!store_->load_project(path)) continue;
+      const std::string folder_name = root_display_text(path.filename());
       list.push_back({std::string(kUserPrefix) + folder_name, folder_name, "My templates"});
     }
     return list;

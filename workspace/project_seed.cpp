@@ -81,28 +81,21 @@ Status replace_file(const fs::path& root, const fs::path& path, std::string_view
 
 // Copies the folder's files and folders into `target`, below the new project folder `root`.
 Status copy_tree(const fs::path& source, const fs::path& target, const fs::path& root) {
-  std::error_code ec;
-  fs::directory_iterator entries(source, ec);
-  if (ec) return make_error(fmt::format("read {}: {}", shown(source), ec.message()));
-  for (fs::directory_iterator end; entries != end; entries.increment(ec)) {
-    if (ec) return make_error(ec.message());
-    const fs::directory_entry& entry = *entries;
-    const fs::path name = entry.path().filename();
-    if (is_skipped_name(name.string())) continue;
-    fs::file_status status = entry.symlink_status(ec);
-    if (ec) return make_error(ec.message());
+  auto entries = platform::list_folder(source);
+  if (!entries || entries.missing) return make_error(fmt::format("read {}: {}", shown(source), entries.message()));
+  for (const platform::FolderEntry& entry : entries.entries) {
+    if (is_skipped_name(entry.name)) continue;
+    const fs::path from = source / entry.name;
+    const fs::path to = target / entry.name;
     // Links are never followed: the copy holds only what lies inside the seed.
-    if (status.type() == fs::file_type::directory) {
-      const fs::path to = target / name;
+    if (entry.kind == platform::FolderEntryKind::folder) {
       if (Status made = create_folder(to); !made) return made;
-      if (Status copied = copy_tree(entry.path(), to, root); !copied) return copied;
-    } else if (status.type() == fs::file_type::regular) {
-      const fs::path to = target / name;
-      Result<std::string> content = read_whole_file(entry.path());
+      if (Status copied = copy_tree(from, to, root); !copied) return copied;
+    } else if (entry.kind == platform::FolderEntryKind::file) {
+      Result<std::string> content = read_whole_file(from);
       if (!content) return content.error();
       if (Status written = platform::write_file_inside(root, to, *content); !written) {
-        return make_error(fmt::format("copy {} \u2192 {}: {}", shown(entry.path()), shown(to),
-                                      written.message()));
+        return make_error(fmt::format("copy {} \u2192 {}: {}", shown(from), shown(to), written.message()));
       }
     }
   }

@@ -74,9 +74,11 @@ Result<StoredConversation> change_conversation(const fs::path& root, std::string
 // folder, by name. The unreadable index is kept beside it as "index.json.corrupt".
 std::vector<std::string> ids_for_unreadable_index(const fs::path& root) {
   std::vector<std::string> ids;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder_of(root), error)) {
-    const fs::path& path = entry.path();
+  const fs::path folder = folder_of(root);
+  auto entries = platform::list_folder(folder);
+  if (!entries) return ids;
+  for (const platform::FolderEntry& entry : entries.entries) {
+    const fs::path path = folder / entry.name;
     if (path.extension() != ".json") continue;
     const std::string stem = path.stem().string();
     if (stem != "index" && platform::is_file_name_part(stem)) ids.push_back(stem);

@@ -16,15 +16,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The indexed ids, then the stems of the folder's other conversation files in listing order.
+// The indexed ids, then the stems of the folder's other conversation files by name.
 // A stem that cannot be a conversation id is not a conversation the store wrote; it is passed
 // over rather than formed into a path.
 std::vector<std::string> candidate_ids(const fs::path& root, const std::vector<std::string>& indexed) {
   std::vector<std::string> ids = indexed;
-  std::error_code error;
   const fs::path folder = conversation_index_path(root).parent_path();
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    const fs::path& path = entry.path();
+  auto entries = platform::list_folder(folder);
+  if (!entries) return ids;
+  for (const platform::FolderEntry& entry : entries.entries) {
+    const fs::path path = folder / entry.name;
     if (path.extension().string() != ".json") continue;
     const std::string stem = path.stem().string();
     if (stem == "index" || !platform::is_file_name_part(stem)) continue;

@@ -118,15 +118,15 @@ Result<json::Value> search_project_memory(const fs::path& root, std::string_view
       if (hits.size() == kMemorySearchHits) return finish(true);
     }
   }
-  std::error_code error;
   const fs::path evidence = memory_evidence_dir(root);
-  if (fs::is_directory(evidence, error)) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(evidence, error)) {
-      if (entry.path().extension().string() != ".md") continue;
-      Result<std::string> note = read_text_or_empty(entry.path(), model::ProjectFileKind::memory_evidence);
+  if (auto entries = platform::list_folder(evidence)) {
+    for (const platform::FolderEntry& entry : entries.entries) {
+      const fs::path path = evidence / entry.name;
+      if (path.extension().string() != ".md") continue;
+      Result<std::string> note = read_text_or_empty(path, model::ProjectFileKind::memory_evidence);
       const std::string text = note ? std::move(note).value() : std::string();
       if (!holds_every_word(text, words)) continue;
-      const std::string stem = entry.path().stem().string();
+      const std::string stem = path.stem().string();
       json::Object hit;
       hit.set("id", json::Value(base::is_valid_utf8(stem) ? stem : std::string("evidence")));
       hit.set("snippet", json::Value(base::take_chars(text, kMemorySnippetChars)));

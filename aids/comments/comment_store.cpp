@@ -79,25 +79,18 @@ Status check_card_id(std::string_view card_id) {
   return {};
 }
 
-// The comment files of the folder in the order the file system lists them: extension exactly
-// "json", name not "meta.json". A missing folder has none.
+// The comment files of the folder by name: extension exactly "json", name not "meta.json". A
+// missing folder has none.
 Result<std::vector<fs::path>> comment_files(const fs::path& root) {
   const fs::path folder = comments_folder(root);
+  auto entries = platform::list_folder(folder);
+  if (!entries) return make_error(failure_at(folder, entries.message()));
   std::vector<fs::path> files;
-  std::error_code ec;
-  if (!fs::exists(folder, ec)) {
-    if (!ec) return files;
-    return make_error(failure_at(folder, ec.message()));
-  }
-  fs::directory_iterator it(folder, ec);
-  if (ec) return make_error(failure_at(folder, ec.message()));
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return make_error(failure_at(folder, ec.message()));
-    const fs::path& path = it->path();
+  for (const platform::FolderEntry& entry : entries.entries) {
+    const fs::path path = folder / entry.name;
     if (path.extension() != ".json" || path.filename() == kMetaFile) continue;
     files.push_back(path);
   }
-  if (ec) return make_error(failure_at(folder, ec.message()));
   return files;
 }
 

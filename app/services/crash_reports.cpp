@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "core/base/text.hpp"
+#include "platform/files.hpp"
 
 namespace norvi::app {
 
@@ -25,16 +26,13 @@ namespace {
 constexpr std::array<std::string_view, 4> kDumpEndings = {".dmp", ".mdmp", ".crash", ".ips"};
 constexpr std::array<std::string_view, 3> kDumpWords = {"norvi", "webview", "chromium"};
 
-// The first dump's name in listing order, folder by folder.
+// The first dump's name by name order, folder by folder.
 std::optional<std::string> first_crash_dump(const std::vector<fs::path>& folders) {
   for (const fs::path& folder : folders) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) continue;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) break;
-      std::string name = it->path().filename().string();
-      if (is_valid_utf8(name) && is_crash_dump_name(name)) return name;
+    auto entries = platform::list_folder(folder);
+    if (!entries) continue;
+    for (platform::FolderEntry& entry : entries.entries) {
+      if (is_valid_utf8(entry.name) && is_crash_dump_name(entry.name)) return std::move(entry.name);
     }
   }
   return std::nullopt;

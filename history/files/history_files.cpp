@@ -149,14 +149,11 @@ HistoryStatus collect_below(const fs::path& root, const fs::path& path, SideFile
   }
   if (!S_ISDIR(info.st_mode)) return {};
   if (!walked.insert(FileId{info.st_dev, info.st_ino}).second) return {};
-  std::error_code ec;
-  fs::directory_iterator it(path, ec);
-  if (ec) return read_failure(path, error_text(ec));
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) return read_failure(path, error_text(ec));
-    if (auto status = collect_below(root, it->path(), files, walked); !status) return status;
+  auto entries = platform::list_folder(path);
+  if (!entries) return read_failure(path, entries.message());
+  for (const platform::FolderEntry& entry : entries.entries) {
+    if (auto status = collect_below(root, path / entry.name, files, walked); !status) return status;
   }
-  if (ec) return read_failure(path, error_text(ec));
   return {};
 }
 
@@ -464,19 +461,14 @@ HistoryResult<std::vector<std::string>> list_dir_json_names(const fs::path& fold
   std::vector<std::string> names;
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return names;
-  DIR* listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return read_failure(folder, error_text(std::error_code(errno, std::system_category())));
-  // An entry that cannot be read ends the listing, as a failing step of a folder iterator does.
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    const auto dot = name.rfind('.');
-    if (dot != std::string_view::npos && name.substr(dot + 1) == "json") names.emplace_back(name);
+  auto entries = platform::list_folder(folder);
+  if (!entries) return read_failure(folder, entries.message());
+  for (platform::FolderEntry& entry : entries.entries) {
+    const auto dot = entry.name.rfind('.');
+    if (dot != std::string::npos && std::string_view(entry.name).substr(dot + 1) == "json") {
+      names.push_back(std::move(entry.name));
+    }
   }
-  ::closedir(listing);
-  // In name order, so that nothing read from a listing depends on the order the file system
-  // keeps (another in a copy, a synced folder or another kind of file system).
-  std::sort(names.begin(), names.end());
   return names;
 }
 

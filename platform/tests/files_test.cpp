@@ -380,3 +380,57 @@ TEST_F(AtomicWrite, ReadsOfOutsideInputTakeRegularFilesWithinTheirBound) {
 }  // namespace norvi_inside_tests
 
 }  // namespace
+
+namespace norvi_listing_tests {
+
+namespace fs = std::filesystem;
+using norvi::platform::FolderEntry;
+using norvi::platform::FolderEntryKind;
+using norvi::platform::list_folder;
+
+// A temporary folder of the test's own, as the atomic writes use.
+class ListFolder : public AtomicWrite {};
+
+TEST_F(ListFolder, ListsInNameOrderWhateverOrderTheEntriesWereMadeInAndNeverFollowsALink) {
+  // Made in an order of their own, as a copy or a synced folder would make them.
+  for (const char* name : {"b.json", "B.json", "a", "c.md", "10", "9", "\xc3\xa9t\xc3\xa9"}) {
+    std::ofstream(dir_ / name) << name;
+  }
+  fs::create_directory(dir_ / "folder");
+  fs::create_directory_symlink(dir_ / "folder", dir_ / "link-to-folder");
+  fs::create_symlink(dir_ / "nowhere", dir_ / "dangling");
+  const auto listing = list_folder(dir_);
+  ASSERT_TRUE(listing) << listing.message();
+  EXPECT_FALSE(listing.missing);
+  const std::vector<FolderEntry> expected{
+      {"10", FolderEntryKind::file},     {"9", FolderEntryKind::file},
+      {"B.json", FolderEntryKind::file}, {"a", FolderEntryKind::file},
+      {"b.json", FolderEntryKind::file}, {"c.md", FolderEntryKind::file},
+      {"dangling", FolderEntryKind::link}, {"folder", FolderEntryKind::folder},
+      {"link-to-folder", FolderEntryKind::link}, {"\xc3\xa9t\xc3\xa9", FolderEntryKind::file},
+  };
+  EXPECT_EQ(listing.entries, expected);
+}
+
+TEST_F(ListFolder, AMissingFolderListsNothingAndAnUnreadableOneSaysWhy) {
+  const auto missing = list_folder(dir_ / "gone");
+  EXPECT_TRUE(missing);
+  EXPECT_TRUE(missing.missing);
+  EXPECT_TRUE(missing.entries.empty());
+
+  std::ofstream(dir_ / "file") << "x";
+  const auto not_a_folder = list_folder(dir_ / "file");
+  EXPECT_FALSE(not_a_folder);
+  EXPECT_EQ(not_a_folder.message(), "Not a directory");
+
+  if (::geteuid() != 0) {
+    fs::create_directory(dir_ / "closed");
+    fs::permissions(dir_ / "closed", fs::perms::none);
+    const auto closed = list_folder(dir_ / "closed");
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(closed.message(), "Permission denied");
+    fs::permissions(dir_ / "closed", fs::perms::owner_all);
+  }
+}
+
+}  // namespace norvi_listing_tests

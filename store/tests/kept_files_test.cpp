@@ -344,11 +344,13 @@ TEST_P(KeptFilesByMode, AFileGoneWhileTheWatchVouchesIsDroppedWithoutAListing) {
 }
 
 TEST_P(KeptFilesByMode, ANameGoneFromAStemWithTwoNamesListsTheFolder) {
-  // "b.MD" has the stem of "b.md": the listing keeps one of them, and when that one goes the
-  // other is what a fresh listing finds.
+  // "b.MD" has the stem of "b.md": the listing keeps the later of them in byte order, whatever
+  // order the folder lists them in, and when that one goes the other is what a fresh listing
+  // finds.
   put_file(folder_ / "b.MD", card_text("card-x", "Other body"));
   EXPECT_EQ(refresh(), 3u);
   const std::string kept_name = kept_.by_stem().at("b").name;
+  EXPECT_EQ(kept_name, "b.md");
   refresh();
   fs::remove(folder_ / kept_name);
   refresh();
