@@ -44,9 +44,8 @@ bool is_staged_token(std::string_view token) {
 
 Result<std::string> stage_asset(const fs::path& folder, std::string_view bytes) {
   const std::string token = std::string(kTokenPrefix) + model::RandomIdSource().next_id();
-  if (Status written = platform::write_file_inside(folder.parent_path(), folder / token, bytes); !written) {
-    return written.error();
-  }
+  if (Status made = platform::create_own_folder(folder); !made) return made.error();
+  if (Status written = platform::write_file_inside(folder, folder / token, bytes); !written) return written.error();
   return token;
 }
 

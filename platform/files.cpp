@@ -152,6 +152,13 @@ bool resolves_inside(const std::filesystem::path& path, const std::filesystem::p
   return path_within(real_path, real_root);
 }
 
+Status create_own_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return make_error(system_error_text(ec.value()));
+  return {};
+}
+
 Status create_folders_inside(const std::filesystem::path& folder, const std::filesystem::path& root) {
   if (!resolves_inside(folder, root)) return make_error(std::string(kFolderLeadsOutside));
   std::error_code ec;

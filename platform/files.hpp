@@ -99,6 +99,10 @@ bool resolves_inside(const std::filesystem::path& path, const std::filesystem::p
 inline constexpr std::string_view kFolderLeadsOutside = "the folder leads outside the project folder";
 Status create_folders_inside(const std::filesystem::path& folder, const std::filesystem::path& root);
 
+// Makes one of the program's own folders (in its data, configuration or cache folders, never in
+// a project) with every missing folder above it, so that writes into it may take it as their root.
+Status create_own_folder(const std::filesystem::path& folder);
+
 // Why a path given as text cannot name a place to write, or none: it is empty, holds a NUL
 // character (which would cut it short on its way to the system) or is relative (it would be
 // taken against whatever folder the process runs in). The reason reads after the path:

@@ -42,9 +42,10 @@ Result<SearchIndexConnection> open_index(const fs::path& root, bool* damaged) {
   // Checked before the folder is made too: a side folder that links elsewhere receives nothing.
   const auto outside = [&] { return !platform::resolves_inside(open_path, absolute); };
   if (outside()) return access_error(path, "the index lies outside the project folder");
-  std::error_code ec;
-  fs::create_directories(absolute / kIndexFolder, ec);
-  if (ec) return access_error(folder, ec.message());
+  if (Status made = platform::create_folders_inside(absolute / kIndexFolder, absolute); !made) {
+    if (made.message() == platform::kFolderLeadsOutside) return access_error(path, "the index lies outside the project folder");
+    return access_error(folder, made.message());
+  }
   if (outside()) return access_error(path, "the index lies outside the project folder");
   return open_connection(path, open_path, OpenMode::CreateWithSchema, damaged);
 }

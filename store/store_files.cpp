@@ -68,9 +68,8 @@ StoreStatus ensure_project_folders(const fs::path& root) {
   for (std::string_view name : {kSideFolder, kBoardsFolder, kFiltersFolder, kCardsFolder}) {
     StoreResult<fs::path> folder = project_folder(root, name);
     if (!folder) return folder.error();
+    if (Status made = platform::create_folders_inside(*folder, root); !made) return io_error_at_path(*folder, made.message());
     std::error_code ec;
-    fs::create_directories(*folder, ec);
-    if (ec) return io_error_at_path(*folder, ec.message());
     if (!fs::is_directory(*folder, ec)) {
       return io_error_at_path(*folder, platform::system_error_text(ENOTDIR));
     }

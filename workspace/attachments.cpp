@@ -13,10 +13,10 @@ namespace fs = std::filesystem;
 
 WorkspaceResult<fs::path> prepare_attachments_folder(const fs::path& root) {
   const fs::path folder = root / kAttachmentsFolder;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return WorkspaceError::message(ec.message());
-  if (!platform::resolves_inside(folder, root)) return outside_project(folder);
+  if (Status made = platform::create_folders_inside(folder, root); !made) {
+    if (made.message() == platform::kFolderLeadsOutside) return outside_project(folder);
+    return WorkspaceError::message(made.message());
+  }
   return folder;
 }
 

@@ -183,9 +183,10 @@ WorkspaceResult<WorkspaceState> Workspace::set_project_cover(std::string_view wi
     const fs::path& root = current->root;
 
     const fs::path attachments = root / kAttachments;
-    std::error_code ec;
-    fs::create_directories(attachments, ec);
-    if (ec) return WorkspaceError::message(ec.message());
+    if (Status made = platform::create_folders_inside(attachments, root); !made) {
+      if (made.message() != platform::kFolderLeadsOutside) return WorkspaceError::message(made.message());
+      return WorkspaceError::message(fmt::format("{} lies outside the project folder", attachments.string()));
+    }
     if (!platform::resolves_inside(attachments, root)) {
       return WorkspaceError::message(fmt::format("{} lies outside the project folder", attachments.string()));
     }
