@@ -26,12 +26,6 @@ bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 // What a citation's or source's text follows: the "[@tag]: " of its definition.
 constexpr std::string_view kDefinitionStart = "[@tag]: ";
 
-std::string lowered(std::string_view text) {
-  std::string out;
-  base::push_ascii_lowercase(text, out);
-  return out;
-}
-
 std::string attribute_or_empty(const XmlElement* element, std::string_view name) {
   if (element == nullptr) return {};
   return attribute_value(*element, name).value_or(std::string());
@@ -111,7 +105,7 @@ RunMarkers run_markers(const XmlElement& run) {
     const std::optional<std::string> value = attribute_value(*u, "val");
     markers.underline = !value || (*value != "0" && *value != "none");
   }
-  const std::string align = lowered(attribute_or_empty(first_descendant_named(rpr, "vertalign"), "val"));
+  const std::string align = base::ascii_lower(attribute_or_empty(first_descendant_named(rpr, "vertalign"), "val"));
   markers.superscript = align == "superscript";
   markers.subscript = align == "subscript";
   return markers;
@@ -423,7 +417,7 @@ void collect_field_result_text(const XmlElement& element, bool& in_result, std::
 
 DocxParagraph docx_paragraph_to_markdown(const XmlElement& paragraph, DocxContext& context) {
   DocxParagraph result;
-  result.style = lowered(attribute_or_empty(first_descendant_named(paragraph, "pstyle"), "val"));
+  result.style = base::ascii_lower(attribute_or_empty(first_descendant_named(paragraph, "pstyle"), "val"));
   for (const XmlElement* br : descendants_named_xml(paragraph, "br")) {
     if (attribute_value(*br, "type") == std::optional<std::string>("page")) {
       result.page_break = true;

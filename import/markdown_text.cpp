@@ -10,7 +10,8 @@ namespace {
 // No character follows within the text: a mark there is escaped as if anything could.
 constexpr char kUnknown = 0;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using base::is_ascii_space;
+
 bool is_word_byte(char c) { return base::is_ascii_alnum(c); }
 bool is_ascii_punctuation(char c) {
   return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
@@ -61,7 +62,7 @@ std::size_t list_number_length(std::string_view text, std::size_t at) {
   std::size_t end = at;
   while (end < text.size() && end - at < 10 && base::is_ascii_digit(text[end])) ++end;
   if (end == at || end == text.size() || (text[end] != '.' && text[end] != ')')) return 0;
-  if (end + 1 < text.size() && !is_space(text[end + 1])) return 0;
+  if (end + 1 < text.size() && !is_ascii_space(text[end + 1])) return 0;
   return end - at;
 }
 
@@ -81,7 +82,7 @@ std::string markdown_text(std::string_view text, std::string_view before) {
       previous = c;
       continue;
     }
-    if (line_start && is_space(c)) {
+    if (line_start && is_ascii_space(c)) {
       // Markdown keeps no white space at a line's start, and four columns of it open code.
       previous = c;
       continue;
@@ -107,7 +108,7 @@ std::string markdown_text(std::string_view text, std::string_view before) {
         case '-':
         case '+':
         case '=':
-          escape = next == kUnknown || is_space(next) || next == c;
+          escape = next == kUnknown || is_ascii_space(next) || next == c;
           break;
         default:
           break;
@@ -125,11 +126,11 @@ std::string markdown_text(std::string_view text, std::string_view before) {
         break;
       case '*':
       case '~':
-        escape = escape || !(is_space(previous) && next != kUnknown && is_space(next));
+        escape = escape || !(is_ascii_space(previous) && next != kUnknown && is_ascii_space(next));
         break;
       case '_':
         escape = escape || !((is_word_byte(previous) && is_word_byte(next)) ||
-                             (is_space(previous) && next != kUnknown && is_space(next)));
+                             (is_ascii_space(previous) && next != kUnknown && is_ascii_space(next)));
         break;
       case '<':
         escape = next == kUnknown || base::is_ascii_letter(next) || next == '/' || next == '!' || next == '?';

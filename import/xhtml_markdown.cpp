@@ -207,7 +207,7 @@ void convert_list(const XhtmlElement& element, std::string& out, Context& contex
 std::string link_destination(std::string_view href) {
   std::string out;
   for (const char c : model::trim_white_space(href)) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '<' || c == '>') {
+    if (base::is_ascii_space(c) || c == '<' || c == '>') {
       out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
     } else {
       out += c;

@@ -17,7 +17,7 @@ namespace norvi::import {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using base::is_ascii_space;
 
 std::string local_lower_name(std::string_view qualified) {
   const std::size_t colon = qualified.rfind(':');
@@ -169,29 +169,29 @@ class PageReader {
     const bool empty = !content.empty() && content.back() == '/';
     if (empty) content.remove_suffix(1);
     std::size_t i = 0;
-    while (i < content.size() && !is_space(content[i])) ++i;
+    while (i < content.size() && !is_ascii_space(content[i])) ++i;
     charged_ += kTreeNodeCost + content.size();
     XhtmlElement element;
     element.name = local_lower_name(content.substr(0, i));
     std::set<std::string_view> seen;
     while (i < content.size()) {
-      while (i < content.size() && is_space(content[i])) ++i;
+      while (i < content.size() && is_ascii_space(content[i])) ++i;
       const std::size_t key_start = i;
-      while (i < content.size() && !is_space(content[i]) && content[i] != '=') ++i;
+      while (i < content.size() && !is_ascii_space(content[i]) && content[i] != '=') ++i;
       const std::string_view key = content.substr(key_start, i - key_start);
       if (key.empty()) {  // a "=" with no name before it: passed over
         ++i;
         continue;
       }
       std::size_t j = i;
-      while (j < content.size() && is_space(content[j])) ++j;
+      while (j < content.size() && is_ascii_space(content[j])) ++j;
       if (j >= content.size() || content[j] != '=') continue;  // no value: passed over
       ++j;
-      while (j < content.size() && is_space(content[j])) ++j;
+      while (j < content.size() && is_ascii_space(content[j])) ++j;
       if (j >= content.size()) break;
       const char quote = content[j];
       if (quote != '"' && quote != '\'') {  // unquoted: passed over
-        while (j < content.size() && !is_space(content[j])) ++j;
+        while (j < content.size() && !is_ascii_space(content[j])) ++j;
         i = j;
         continue;
       }

@@ -24,7 +24,7 @@ namespace {
 constexpr std::string_view kNotClosedRef =
     "ill-formed document: entity or character reference not closed: `;` not found before end of input";
 
-bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using base::is_ascii_space;
 
 std::string local_name(std::string_view qualified) {
   std::string name = base::replace_invalid_utf8(qualified);
@@ -316,7 +316,7 @@ class TreeReader {
   Status read_processing(bool may_declare) {
     const std::string_view rest = in_.substr(at_);
     const bool declaration =
-        may_declare && rest.size() > 5 && rest.substr(0, 5) == "<?xml" && (is_xml_space(rest[5]) || rest[5] == '?');
+        may_declare && rest.size() > 5 && rest.substr(0, 5) == "<?xml" && (is_ascii_space(rest[5]) || rest[5] == '?');
     const std::size_t end = in_.find("?>", at_ + 2);
     if (end == std::string_view::npos) {
       return make_error(declaration ? "syntax error: XML declaration not closed: `?>` not found before end of input"
@@ -327,10 +327,10 @@ class TreeReader {
       const std::size_t key = body.find("encoding");
       if (key != std::string_view::npos) {
         std::size_t i = key + 8;
-        while (i < body.size() && is_xml_space(body[i])) ++i;
+        while (i < body.size() && is_ascii_space(body[i])) ++i;
         if (i < body.size() && body[i] == '=') {
           ++i;
-          while (i < body.size() && is_xml_space(body[i])) ++i;
+          while (i < body.size() && is_ascii_space(body[i])) ++i;
           if (i < body.size() && (body[i] == '"' || body[i] == '\'')) {
             const std::size_t close = body.find(body[i], i + 1);
             if (close != std::string_view::npos) decoder_.use_label(body.substr(i + 1, close - i - 1));
@@ -357,7 +357,7 @@ class TreeReader {
       return make_error("syntax error: tag not closed: `>` not found before end of input");
     }
     std::string_view found = in_.substr(at_ + 2, close - at_ - 2);
-    while (!found.empty() && is_xml_space(found.back())) found.remove_suffix(1);
+    while (!found.empty() && is_ascii_space(found.back())) found.remove_suffix(1);
     if (open_.size() == 1) {
       return make_error(
           fmt::format("ill-formed document: close tag `</{}>` does not match any open tag", base::replace_invalid_utf8(found)));
@@ -388,7 +388,7 @@ class TreeReader {
     const bool empty = !content.empty() && content.back() == '/';
     if (empty) content.remove_suffix(1);
     std::size_t name_end = 0;
-    while (name_end < content.size() && !is_xml_space(content[name_end])) ++name_end;
+    while (name_end < content.size() && !is_ascii_space(content[name_end])) ++name_end;
     // The element and its attributes, before they are made.
     if (!charge_import_memory(kTreeNodeCost + content.size())) return current_import_budget()->error();
     XmlElement element;
@@ -411,17 +411,17 @@ class TreeReader {
     std::vector<std::pair<std::string_view, std::size_t>> seen;  // raw key, position
     std::size_t i = from;
     while (true) {
-      while (i < content.size() && is_xml_space(content[i])) ++i;
+      while (i < content.size() && is_ascii_space(content[i])) ++i;
       if (i >= content.size()) return {};
       const std::size_t key_start = i;
-      while (i < content.size() && !is_xml_space(content[i]) && content[i] != '=') ++i;
+      while (i < content.size() && !is_ascii_space(content[i]) && content[i] != '=') ++i;
       const std::string_view key = content.substr(key_start, i - key_start);
-      while (i < content.size() && is_xml_space(content[i])) ++i;
+      while (i < content.size() && is_ascii_space(content[i])) ++i;
       if (i >= content.size() || content[i] != '=') {
         return attribute_error(i, "attribute key must be directly followed by `=` or space");
       }
       ++i;
-      while (i < content.size() && is_xml_space(content[i])) ++i;
+      while (i < content.size() && is_ascii_space(content[i])) ++i;
       if (i >= content.size()) return attribute_error(i, "`=` must be followed by an attribute value");
       const char quote = content[i];
       if (quote != '"' && quote != '\'') {

@@ -39,8 +39,7 @@ bool is_dot(std::string_view segment) { return segment == "." || segment == "%2e
 
 bool is_double_dot(std::string_view segment) {
   if (segment.size() < 2 || segment.size() > 6) return false;
-  std::string lowered;
-  for (char c : segment) lowered.push_back(ascii_lower(c));
+  const std::string lowered = ascii_lower(segment);
   return lowered == ".." || lowered == ".%2e" || lowered == "%2e." || lowered == "%2e%2e";
 }
 
@@ -132,7 +131,7 @@ std::optional<ParsedLink> parse_link(std::string_view input) {
   const std::size_t colon = text.find(':');
   if (colon == std::string::npos || !valid_scheme(std::string_view(text).substr(0, colon))) return std::nullopt;
   ParsedLink link;
-  for (std::size_t i = 0; i < colon; ++i) link.scheme.push_back(ascii_lower(text[i]));
+  link.scheme = ascii_lower(std::string_view(text).substr(0, colon));
   std::string_view rest = std::string_view(text).substr(colon + 1);
 
   if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "ai/http/http_client.hpp"
+#include "platform/http/http_client.hpp"
 #include "ai/tools/dispatch.hpp"
 #include "core/json/value.hpp"
 
@@ -64,7 +64,7 @@ struct ChatRun {
   std::mutex emit_mutex;
 
   // The request now in flight ends when the run is stopped.
-  HttpCancel http_cancel;
+  platform::HttpCancel http_cancel;
   // Stops the run's task where it waits: the request in flight and a wait for the author's
   // decision. Safe from any thread; later waits see the run stopped at once.
   void stop();

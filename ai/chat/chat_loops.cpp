@@ -47,7 +47,7 @@ class Family {
  public:
   virtual ~Family() = default;
   virtual std::vector<Value> first_conversation() const = 0;
-  virtual HttpRequest request(const std::vector<Value>& conversation) const = 0;
+  virtual platform::HttpRequest request(const std::vector<Value>& conversation) const = 0;
   virtual SseHandler handler() const = 0;
   virtual bool drops_unnamed() const { return false; }
   // The round's turns: the text the model sent before its calls (kept, so that the model reads
@@ -64,13 +64,13 @@ class OpenAiFamily final : public Family {
   std::vector<Value> first_conversation() const override {
     return openai_messages(input_.system_text, input_.message, input_.context);
   }
-  HttpRequest request(const std::vector<Value>& conversation) const override {
+  platform::HttpRequest request(const std::vector<Value>& conversation) const override {
     Object body;
     body.set("model", input_.provider.model);
     body.set("messages", Array(conversation));
     body.set("tools", openai_tool_definition(ai_tool_catalogue()));
     body.set("stream", true);
-    HttpRequest request = json_post_request(url_, body);
+    platform::HttpRequest request = json_post_request(url_, body);
     add_openai_auth_header(request, input_.provider, input_.credential);
     return request;
   }
@@ -114,7 +114,7 @@ class AnthropicFamily final : public Family {
   std::vector<Value> first_conversation() const override {
     return anthropic_messages(input_.message, input_.context);
   }
-  HttpRequest request(const std::vector<Value>& conversation) const override {
+  platform::HttpRequest request(const std::vector<Value>& conversation) const override {
     Object body;
     body.set("model", input_.provider.model);
     body.set("max_tokens", 4096);
@@ -122,7 +122,7 @@ class AnthropicFamily final : public Family {
     body.set("system", system_);
     body.set("tools", anthropic_tool_definition(ai_tool_catalogue()));
     body.set("messages", Array(conversation));
-    HttpRequest request = json_post_request(input_.provider.endpoint + "/messages", body);
+    platform::HttpRequest request = json_post_request(input_.provider.endpoint + "/messages", body);
     add_anthropic_headers(request, *input_.credential);
     return request;
   }
@@ -165,16 +165,16 @@ class GeminiFamily final : public Family {
  public:
   explicit GeminiFamily(const ChatLoopInput& input)
       : input_(input), system_(gemini_system_text(input.system_text, input.context)) {
-    address_ = input.provider.endpoint + "/models/" + percent_encode(input.provider.model) +
+    address_ = input.provider.endpoint + "/models/" + platform::percent_encode(input.provider.model) +
                ":streamGenerateContent?alt=sse";
   }
   std::vector<Value> first_conversation() const override { return gemini_contents(input_.message, input_.context); }
-  HttpRequest request(const std::vector<Value>& conversation) const override {
+  platform::HttpRequest request(const std::vector<Value>& conversation) const override {
     Object body;
     body.set("systemInstruction", gemini_system_instruction(system_));
     body.set("tools", gemini_function_declarations(ai_tool_catalogue()));
     body.set("contents", Array(conversation));
-    HttpRequest request = json_post_request(address_, body);
+    platform::HttpRequest request = json_post_request(address_, body);
     add_gemini_auth_header(request, *input_.credential);
     return request;
   }
@@ -238,7 +238,7 @@ ChatLoopOutcome run_rounds(const ChatLoopInput& input, const Family& family) {
     if (outcome.failure) return message(*outcome.failure);
     if (outcome.status == 401) return ProviderFailure(Unauthorized{});
     if (outcome.status < 200 || outcome.status >= 300) {
-      return message(request_rejected_message(status_error(outcome.status)));
+      return message(request_rejected_message(platform::status_error(outcome.status)));
     }
     if (family.drops_unnamed()) drop_unnamed_tool_uses(turn.tool_calls);
     if (turn.tool_calls.empty()) {

@@ -43,7 +43,7 @@ struct ChatLoopMemory {
 
 struct ChatLoopInput {
   const json::Value& context;
-  const HttpClient& client;
+  const platform::HttpClient& client;
   const AiProviderConfig& provider;
   std::string_view system_text;
   std::string_view message;

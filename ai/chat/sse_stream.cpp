@@ -223,8 +223,8 @@ void parse_anthropic_stream_event(std::string_view payload, StreamedTurn& turn, 
   }
 }
 
-StreamOutcome send_streamed(const HttpClient& client, HttpRequest request, SseHandler handler, StreamedTurn& turn,
-                            const ChatEventSink& sink) {
+StreamOutcome send_streamed(const platform::HttpClient& client, platform::HttpRequest request, SseHandler handler,
+                            StreamedTurn& turn, const ChatEventSink& sink) {
   SseCutter cutter([&](std::string_view block) { handler(block, turn, sink); });
   ChatRun& run = *sink.run;
   request.body_sink = [&](std::string_view chunk) {
@@ -233,12 +233,12 @@ StreamOutcome send_streamed(const HttpClient& client, HttpRequest request, SseHa
     return true;
   };
   if (!run.live()) return {0, std::string("cancelled")};
-  HttpResult result = client.send(request, &run.http_cancel);
-  if (const auto* error = std::get_if<HttpError>(&result)) {
-    if (error->kind == HttpErrorKind::cancelled || !run.live()) return {0, std::string("cancelled")};
+  platform::HttpResult result = client.send(request, &run.http_cancel);
+  if (const auto* error = std::get_if<platform::HttpError>(&result)) {
+    if (error->kind == platform::HttpErrorKind::cancelled || !run.live()) return {0, std::string("cancelled")};
     return {0, request_rejected_message(*error)};
   }
-  const long status = std::get<HttpResponse>(result).status;
+  const long status = std::get<platform::HttpResponse>(result).status;
   if (status >= 200 && status < 300) cutter.finish();
   return {status, std::nullopt};
 }

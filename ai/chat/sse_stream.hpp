@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ai/chat/chat_events.hpp"
-#include "ai/http/http_client.hpp"
+#include "platform/http/http_client.hpp"
 
 namespace norvi::ai {
 
@@ -74,7 +74,7 @@ struct StreamOutcome {
 
 // Sends the request and reads its body as it arrives, each block going to the handler with the
 // turn; a chunk that arrives after the run stopped ends the reading as "cancelled".
-StreamOutcome send_streamed(const HttpClient& client, HttpRequest request, SseHandler handler, StreamedTurn& turn,
-                            const ChatEventSink& sink);
+StreamOutcome send_streamed(const platform::HttpClient& client, platform::HttpRequest request, SseHandler handler,
+                            StreamedTurn& turn, const ChatEventSink& sink);
 
 }  // namespace norvi::ai

@@ -33,7 +33,8 @@ bool is_sign_in(const ProviderCredential& credential) {
   return credential.has_value() && std::holds_alternative<records::OAuthCredential>(*credential);
 }
 
-void add_openai_auth_header(HttpRequest& request, const AiProviderConfig& entry, const ProviderCredential& credential) {
+void add_openai_auth_header(platform::HttpRequest& request, const AiProviderConfig& entry,
+                            const ProviderCredential& credential) {
   if (!credential) return;
   const std::string& token = credential_token(*credential);
   if (entry.kind == AiProviderKind::Azure) {
@@ -43,7 +44,7 @@ void add_openai_auth_header(HttpRequest& request, const AiProviderConfig& entry,
   }
 }
 
-void add_anthropic_headers(HttpRequest& request, const records::StoredSecret& secret) {
+void add_anthropic_headers(platform::HttpRequest& request, const records::StoredSecret& secret) {
   request.headers.push_back({"anthropic-version", "2023-06-01"});
   if (std::holds_alternative<OAuthCredential>(secret)) {
     request.headers.push_back({"Authorization", "Bearer " + credential_token(secret)});
@@ -52,7 +53,7 @@ void add_anthropic_headers(HttpRequest& request, const records::StoredSecret& se
   }
 }
 
-void add_gemini_auth_header(HttpRequest& request, const records::StoredSecret& secret) {
+void add_gemini_auth_header(platform::HttpRequest& request, const records::StoredSecret& secret) {
   if (std::holds_alternative<OAuthCredential>(secret)) {
     request.headers.push_back({"Authorization", "Bearer " + credential_token(secret)});
   } else {
@@ -60,8 +61,8 @@ void add_gemini_auth_header(HttpRequest& request, const records::StoredSecret& s
   }
 }
 
-HttpRequest json_post_request(std::string url, const json::Value& body) {
-  HttpRequest request;
+platform::HttpRequest json_post_request(std::string url, const json::Value& body) {
+  platform::HttpRequest request;
   request.url = std::move(url);
   request.headers.push_back({"Content-Type", "application/json"});
   request.body = json::to_compact_text(body);

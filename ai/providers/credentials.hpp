@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ai/http/http_client.hpp"
+#include "platform/http/http_client.hpp"
 #include "ai/providers/provider_store.hpp"
 #include "core/base/result.hpp"
 #include "core/json/value.hpp"
@@ -36,17 +36,18 @@ bool is_sign_in(const ProviderCredential& credential);
 
 // "Authorization: Bearer <token>" for openAi, ollama and openAiCompatible; "api-key: <token>"
 // for azure; nothing without a credential.
-void add_openai_auth_header(HttpRequest& request, const AiProviderConfig& entry, const ProviderCredential& credential);
+void add_openai_auth_header(platform::HttpRequest& request, const AiProviderConfig& entry,
+                            const ProviderCredential& credential);
 // "anthropic-version", then "Authorization: Bearer <token>" for a sign-in credential or
 // "x-api-key: <key>" for an API key.
-void add_anthropic_headers(HttpRequest& request, const records::StoredSecret& secret);
+void add_anthropic_headers(platform::HttpRequest& request, const records::StoredSecret& secret);
 // "Authorization: Bearer <token>" for a sign-in credential, "x-goog-api-key: <key>" for an API
 // key; the address of a Gemini request never carries the key, as proxies and server logs keep
 // addresses.
-void add_gemini_auth_header(HttpRequest& request, const records::StoredSecret& secret);
+void add_gemini_auth_header(platform::HttpRequest& request, const records::StoredSecret& secret);
 
 // A POST of the JSON body (compact, with the JSON content type) to the address, which carries a
 // secret and so follows no redirect.
-HttpRequest json_post_request(std::string url, const json::Value& body);
+platform::HttpRequest json_post_request(std::string url, const json::Value& body);
 
 }  // namespace norvi::ai

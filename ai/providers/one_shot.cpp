@@ -36,7 +36,7 @@ ProviderResult<std::string> text_at(const Value& answer, std::initializer_list<s
   return text->as_string();
 }
 
-ProviderResult<Value> post(const AiConfigState& state, const HttpRequest& request) {
+ProviderResult<Value> post(const AiConfigState& state, const platform::HttpRequest& request) {
   return read_provider_json(state.client().send(request));
 }
 
@@ -66,7 +66,7 @@ ProviderResult<std::string> openai_complete(const Value& context, std::string_vi
   body.set("model", entry.model);
   body.set("messages", Array(messages));
   if (offer_tools) body.set("tools", openai_tool_definition(catalogue));
-  HttpRequest request = json_post_request(url, body);
+  platform::HttpRequest request = json_post_request(url, body);
   add_openai_auth_header(request, entry, credential);
 
   ProviderResult<Value> first = post(state, request);
@@ -111,7 +111,7 @@ ProviderResult<std::string> openai_complete(const Value& context, std::string_vi
   Object second_body;
   second_body.set("model", entry.model);
   second_body.set("messages", Array(std::move(messages)));
-  HttpRequest second = json_post_request(url, second_body);
+  platform::HttpRequest second = json_post_request(url, second_body);
   add_openai_auth_header(second, entry, credential);
   ProviderResult<Value> again = post(state, second);
   if (auto* failure = std::get_if<ProviderFailure>(&again)) return *failure;
@@ -129,7 +129,7 @@ ProviderResult<std::string> anthropic_complete(const Value& context, std::string
   body.set("system", anthropic_system_text(system_text, context));
   body.set("messages", Array(anthropic_messages(message, context)));
   if (!catalogue.empty()) body.set("tools", anthropic_tool_definition(catalogue));
-  HttpRequest request = json_post_request(entry.endpoint + "/messages", body);
+  platform::HttpRequest request = json_post_request(entry.endpoint + "/messages", body);
   add_anthropic_headers(request, *credential);
   ProviderResult<Value> answer = post(state, request);
   if (auto* failure = std::get_if<ProviderFailure>(&answer)) return *failure;
@@ -141,12 +141,12 @@ ProviderResult<std::string> gemini_complete(const Value& context, std::string_vi
                                             const AiConfigState& state, const AiProviderConfig& entry,
                                             const Array& catalogue) {
   if (!credential) return ProviderFailure(FailureMessage{std::string(kGeminiCredentialMissing)});
-  const std::string url = entry.endpoint + "/models/" + percent_encode(entry.model) + ":generateContent";
+  const std::string url = entry.endpoint + "/models/" + platform::percent_encode(entry.model) + ":generateContent";
   Object body;
   body.set("systemInstruction", gemini_system_instruction(gemini_system_text(system_text, context)));
   body.set("contents", Array(gemini_contents(message, context)));
   if (!catalogue.empty()) body.set("tools", gemini_function_declarations(catalogue));
-  HttpRequest request = json_post_request(url, body);
+  platform::HttpRequest request = json_post_request(url, body);
   add_gemini_auth_header(request, *credential);
   ProviderResult<Value> answer = post(state, request);
   if (auto* failure = std::get_if<ProviderFailure>(&answer)) return *failure;

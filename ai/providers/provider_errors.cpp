@@ -4,8 +4,8 @@
 
 namespace norvi::ai {
 
-std::string request_rejected_message(const HttpError& error) {
-  if (error.kind == HttpErrorKind::status && error.status == 400) {
+std::string request_rejected_message(const platform::HttpError& error) {
+  if (error.kind == platform::HttpErrorKind::status && error.status == 400) {
     return "The AI request was rejected (often because too much card text was loaded at once). Ask about fewer "
            "cards or a shorter passage, then try again. Check Settings → AI.";
   }
@@ -16,21 +16,24 @@ std::string unsupported_response_error() {
   return "The provider returned an unsupported response. Check Settings → AI.";
 }
 
-ProviderResult<json::Value> read_provider_json(const HttpResponse& response) {
+ProviderResult<json::Value> read_provider_json(const platform::HttpResponse& response) {
   if (response.status == 401) return ProviderFailure(Unauthorized{});
   if (response.status >= 400 && response.status <= 599) {
-    return ProviderFailure(FailureMessage{request_rejected_message(status_error(response.status))});
+    return ProviderFailure(FailureMessage{request_rejected_message(platform::status_error(response.status))});
   }
   Result<json::Value> value = json::parse_json_value(response.body);
-  if (!value) return ProviderFailure(FailureMessage{request_rejected_message(HttpError{HttpErrorKind::decode})});
+  if (!value) {
+    const platform::HttpError undecodable{platform::HttpErrorKind::decode};
+    return ProviderFailure(FailureMessage{request_rejected_message(undecodable)});
+  }
   return std::move(value).value();
 }
 
-ProviderResult<json::Value> read_provider_json(const HttpResult& result) {
-  if (const auto* error = std::get_if<HttpError>(&result)) {
+ProviderResult<json::Value> read_provider_json(const platform::HttpResult& result) {
+  if (const auto* error = std::get_if<platform::HttpError>(&result)) {
     return ProviderFailure(FailureMessage{request_rejected_message(*error)});
   }
-  return read_provider_json(std::get<HttpResponse>(result));
+  return read_provider_json(std::get<platform::HttpResponse>(result));
 }
 
 }  // namespace norvi::ai

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ai/http/http_client.hpp"
+#include "platform/http/http_client.hpp"
 #include "core/base/result.hpp"
 #include "core/json/value.hpp"
 #include "core/records/ai_provider.hpp"
@@ -45,7 +45,7 @@ struct AiStateOptions {
   std::shared_ptr<platform::CredentialStore> credentials;
   // Where the keeping aside of an unreadable file is reported; may be empty.
   std::shared_ptr<platform::DiagnosticLog> log;
-  HttpLimits limits = {};
+  platform::HttpLimits limits = {};
   TokenEndpoints token_endpoints = {};
 };
 
@@ -53,7 +53,7 @@ class AiConfigState {
  public:
   explicit AiConfigState(AiStateOptions options, std::vector<AiProviderConfig> providers = {});
 
-  const HttpClient& client() const { return client_; }
+  const platform::HttpClient& client() const { return client_; }
   platform::CredentialStore& credentials() const { return *options_.credentials; }
   const TokenEndpoints& token_endpoints() const { return options_.token_endpoints; }
 
@@ -80,7 +80,7 @@ class AiConfigState {
   Status write_or_restore_locked(std::vector<AiProviderConfig> before);
 
   AiStateOptions options_;
-  HttpClient client_;
+  platform::HttpClient client_;
   mutable std::mutex mutex_;
   std::vector<AiProviderConfig> providers_;
   std::mutex refresh_mutex_;

@@ -143,8 +143,8 @@ Status begin_oauth_sign_in(AiOAuthState& sign_in, AiProviderKind kind, std::opti
   session.provider_id = std::move(provider_id);
   session.kind = kind;
   const std::string address = *base + "/oauth/ai/start?provider=" + std::string(*provider) +
-                              "&state=" + percent_encode(state) +
-                              "&code_challenge=" + percent_encode(code_challenge(session.code_verifier));
+                              "&state=" + platform::percent_encode(state) +
+                              "&code_challenge=" + platform::percent_encode(code_challenge(session.code_verifier));
   sign_in.add(state, std::move(session));
   if (Status opened = sign_in.browser().open_in_browser(address); !opened) {
     (void)sign_in.take(state);
@@ -181,26 +181,27 @@ Result<AiProviderConfig> exchange_oauth_code(AiOAuthState& sign_in, AiConfigStat
   body.set("code", std::string(code));
   body.set("code_verifier", session->code_verifier);
   body.set("state", std::string(state));
-  HttpRequest request;
+  platform::HttpRequest request;
   request.url = session->cloud_url + "/oauth/ai/token";
   request.headers = {{"content-type", "application/json"}};
   // Written in this key order, which is also the order of an object's keys.
   request.body = json::to_compact_text(json::Value(std::move(body)));
   request.carries_secret = true;
-  const HttpResult sent = sign_in.client().send(request);
-  if (const auto* error = std::get_if<HttpError>(&sent)) {
+  const platform::HttpResult sent = sign_in.client().send(request);
+  if (const auto* error = std::get_if<platform::HttpError>(&sent)) {
     return make_error(base::network_failure_message("Could not complete AI sign-in", describe(*error)));
   }
-  const HttpResponse& response = std::get<HttpResponse>(sent);
+  const platform::HttpResponse& response = std::get<platform::HttpResponse>(sent);
   if (response.status < 200 || response.status > 299) {
-    return make_error("Could not complete AI sign-in (" + status_with_reason(response.status) +
+    return make_error("Could not complete AI sign-in (" + platform::status_with_reason(response.status) +
                       "). Try again in Settings → AI.");
   }
   Result<TokenResponse> tokens = json::from_text<TokenResponse>(response.body);
   // An empty access token would leave the provider connected with nothing to send.
   if (!tokens || tokens->access_token.empty()) {
-    return make_error(base::network_failure_message("Could not complete AI sign-in",
-                                                    "invalid tokens: " + describe(HttpError{HttpErrorKind::decode})));
+    return make_error(base::network_failure_message(
+        "Could not complete AI sign-in",
+        "invalid tokens: " + describe(platform::HttpError{platform::HttpErrorKind::decode})));
   }
   AiProviderConfig entry = provider_or_default(config, session->kind, session->provider_id);
   std::optional<std::int64_t> expires_at;
@@ -212,25 +213,25 @@ Result<AiProviderConfig> exchange_oauth_code(AiOAuthState& sign_in, AiConfigStat
 Result<json::Value> fetch_recommended_models(const AiOAuthState& sign_in) {
   Result<std::string> base = sign_in.cloud_url();
   if (!base) return make_error(base.message());
-  HttpRequest request;
+  platform::HttpRequest request;
   request.method = "GET";
   request.url = *base + "/recommended-models";
   request.carries_secret = false;
-  const HttpResult sent = sign_in.client().send(request);
-  if (const auto* error = std::get_if<HttpError>(&sent)) {
+  const platform::HttpResult sent = sign_in.client().send(request);
+  if (const auto* error = std::get_if<platform::HttpError>(&sent)) {
     return make_error(base::network_failure_message("Could not load the recommended models",
                                                     describe(*error) + " for url (" + request.url + ")"));
   }
-  const HttpResponse& response = std::get<HttpResponse>(sent);
+  const platform::HttpResponse& response = std::get<platform::HttpResponse>(sent);
   if (response.status >= 400 && response.status <= 599) {
     return make_error(base::network_failure_message(
         "Could not load the recommended models",
-        describe(status_error(response.status)) + " for url (" + request.url + ")"));
+        describe(platform::status_error(response.status)) + " for url (" + request.url + ")"));
   }
   Result<json::Value> models = json::from_text<json::Value>(response.body);
   if (!models) {
     return make_error(base::network_failure_message("Could not load the recommended models",
-                                                    describe(HttpError{HttpErrorKind::decode})));
+                                                    describe(platform::HttpError{platform::HttpErrorKind::decode})));
   }
   return std::move(models).value();
 }

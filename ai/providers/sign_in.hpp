@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "ai/http/http_client.hpp"
+#include "platform/http/http_client.hpp"
 #include "ai/providers/provider_store.hpp"
 #include "ai/providers/token_refresh.hpp"
 #include "core/base/result.hpp"
@@ -50,7 +50,7 @@ struct AiOAuthOptions {
   std::string cloud_url;
   // Opens the service's start page in the author's browser.
   std::shared_ptr<platform::LinkOpener> browser;
-  HttpLimits limits = {.connect = std::chrono::seconds(10), .stall = std::chrono::seconds(60),
+  platform::HttpLimits limits = {.connect = std::chrono::seconds(10), .stall = std::chrono::seconds(60),
                        .total = std::chrono::seconds(120)};
   // How long a started sign-in can be completed.
   std::chrono::seconds pending_lifetime = std::chrono::minutes(15);
@@ -64,7 +64,7 @@ class AiOAuthState {
  public:
   explicit AiOAuthState(AiOAuthOptions options);
 
-  const HttpClient& client() const { return client_; }
+  const platform::HttpClient& client() const { return client_; }
   // The configured address without trailing "/", or why it cannot be used.
   Result<std::string> cloud_url() const;
 
@@ -80,7 +80,7 @@ class AiOAuthState {
   void drop_expired_locked();
 
   AiOAuthOptions options_;
-  HttpClient client_;
+  platform::HttpClient client_;
   mutable std::mutex mutex_;
   std::map<std::string, PendingOAuthSession, std::less<>> sessions_;
 };

@@ -35,26 +35,26 @@ Result<RefreshResponse> read_refresh_response(std::string_view body) { return js
 Result<OAuthCredential> refresh_oauth_token(const AiConfigState& state, const AiProviderConfig& entry,
                                             const OAuthCredential& old) {
   if (!old.refresh_token) return make_error(std::string(kCannotRefresh));
-  const std::string form = "grant_type=refresh_token&refresh_token=" + percent_encode(*old.refresh_token);
+  const std::string form = "grant_type=refresh_token&refresh_token=" + platform::percent_encode(*old.refresh_token);
   const std::string* endpoint = token_endpoint(state.token_endpoints(), entry.kind);
   if (endpoint == nullptr) return make_error(std::string(kNoRefreshForKind));
 
-  HttpRequest request;
+  platform::HttpRequest request;
   request.url = *endpoint;
   request.headers = {{"content-type", "application/x-www-form-urlencoded"}};
   request.body = form;
   request.carries_secret = true;
-  const HttpResult sent = state.client().send(request);
-  if (const auto* error = std::get_if<HttpError>(&sent)) return make_error(request_rejected_message(*error));
-  const HttpResponse& response = std::get<HttpResponse>(sent);
+  const platform::HttpResult sent = state.client().send(request);
+  if (const auto* error = std::get_if<platform::HttpError>(&sent)) return make_error(request_rejected_message(*error));
+  const platform::HttpResponse& response = std::get<platform::HttpResponse>(sent);
   if (response.status < 200 || response.status > 299) {
-    return make_error("OAuth refresh failed with status " + status_with_reason(response.status) + ".");
+    return make_error("OAuth refresh failed with status " + platform::status_with_reason(response.status) + ".");
   }
   Result<RefreshResponse> read = read_refresh_response(response.body);
   // An empty access token would leave the provider "connected" with nothing to send: it is a
   // failure of the answer like any other unusable token response.
   if (!read || read->access_token.empty()) {
-    return make_error(request_rejected_message(HttpError{HttpErrorKind::decode}));
+    return make_error(request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode}));
   }
   OAuthCredential renewed;
   renewed.v = 1;

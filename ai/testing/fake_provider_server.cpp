@@ -2,24 +2,14 @@
 
 #include <httplib.h>
 
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "ai/testing/request_formats.hpp"
+#include "core/base/text.hpp"
 
 namespace norvi::ai::testing {
-
-namespace {
-
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-  return text;
-}
-
-}  // namespace
 
 struct FakeProviderServer::State {
   httplib::Server server;
@@ -43,7 +33,7 @@ struct FakeProviderServer::State {
     for (const auto& [name, value] : request.headers) {
       // The server's own bookkeeping headers are not part of what the client sent.
       if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
-      seen.headers.emplace_back(lowered(name), value);
+      seen.headers.emplace_back(base::ascii_lower(name), value);
     }
     seen.body = request.body;
     const std::optional<std::string> fault = request_format_fault(seen.path, seen.query, seen.body);

@@ -11,10 +11,6 @@ namespace {
 using json::Value;
 using Fault = std::optional<std::string>;
 
-bool ends_with(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 const Value* member(const Value& value, std::string_view key) { return value.is_object() ? value.find(key) : nullptr; }
 bool is_string_member(const Value& value, std::string_view key) {
   const Value* found = member(value, key);
@@ -185,9 +181,9 @@ Fault gemini_generate(std::string_view query, const Value& body) {
 }  // namespace
 
 std::optional<std::string> request_format_fault(std::string_view path, std::string_view query, std::string_view body) {
-  const bool openai = ends_with(path, "/chat/completions");
-  const bool anthropic = ends_with(path, "/messages");
-  const bool gemini = ends_with(path, ":generateContent") || ends_with(path, ":streamGenerateContent");
+  const bool openai = path.ends_with("/chat/completions");
+  const bool anthropic = path.ends_with("/messages");
+  const bool gemini = path.ends_with(":generateContent") || path.ends_with(":streamGenerateContent");
   if (!openai && !anthropic && !gemini) return std::nullopt;
   Result<Value> parsed = json::parse_json_value(body);
   if (!parsed || !parsed->is_object()) return "the body must be a JSON object";

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <set>
 
 #include "aids/grammar/grammar_parser.hpp"
@@ -134,9 +133,8 @@ class Converter {
       const std::string& lw = w.lower;
       if (!has_letter_or_digit(w.form)) {
         w.upos = "PUNCT";
-      } else if (std::all_of(lw.begin(), lw.end(), [](char c) {
-                   return std::isdigit(static_cast<unsigned char>(c)) || c == ',' || c == '.';
-                 })) {
+      } else if (std::all_of(lw.begin(), lw.end(),
+                             [](char c) { return base::is_ascii_digit(c) || c == ',' || c == '.'; })) {
         w.upos = "NUM";
       } else if (in(lw, kBe) || in(lw, kModals)) {
         w.upos = "AUX";
@@ -484,7 +482,7 @@ class LinkGrammarParser final : public GrammarParser {
       w.lower = ascii_lower(w.form);
       const std::size_t dot = raw.rfind('.');
       if (dot != std::string::npos && dot > 0 && dot + 1 < raw.size() && raw[0] != '[' &&
-          std::isalpha(static_cast<unsigned char>(raw[dot + 1]))) {
+          base::is_ascii_letter(raw[dot + 1])) {
         w.subscript = raw.substr(dot + 1);
       }
       words.push_back(std::move(w));

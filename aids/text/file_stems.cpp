@@ -8,14 +8,12 @@
 #include <array>
 #include <cstdint>
 
+#include "core/base/text.hpp"
+#include "core/model/text_rules.hpp"
+
 namespace norvi::aids {
 
 namespace {
-
-bool is_white_space(UChar32 c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 bool is_dropped(UChar32 c) {
   constexpr std::string_view kReserved = "<>:\"/\\|?*";
@@ -27,9 +25,7 @@ bool is_device_name(std::string_view stem) {
   static constexpr std::array<std::string_view, 22> kDevices{
       "con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4", "com5", "com6", "com7",
       "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
-  std::string lower(stem);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  const std::string lower = base::ascii_lower(stem);
   return std::find(kDevices.begin(), kDevices.end(), lower) != kDevices.end();
 }
 
@@ -46,7 +42,7 @@ std::string sanitize_file_stem(std::string_view title) {
     UChar32 c = 0;
     U8_NEXT(bytes, at, length, c);
     if (c < 0) continue;  // a malformed byte sequence holds no character worth keeping
-    if (is_white_space(c) || c == '-') {
+    if (model::is_white_space(static_cast<char32_t>(c)) || c == '-') {
       if (!stem.empty() && stem.back() != '-') {
         stem.push_back('-');
         ++chars;

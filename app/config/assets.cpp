@@ -18,14 +18,6 @@ std::string with_leading_slash(std::string_view key) {
   return full;
 }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 }  // namespace
 
 const AssetEntry* AssetTable::find(std::string_view key) const {
@@ -97,7 +89,7 @@ std::string content_type_for(std::string_view key, std::string_view bytes) {
       {".ico", "image/vnd.microsoft.icon"},
   }};
   for (const auto& [extension, type] : kExtensions) {
-    if (ends_with(key, extension)) return std::string(type);
+    if (key.ends_with(extension)) return std::string(type);
   }
   struct BySignature {
     std::string_view signature;
@@ -111,10 +103,10 @@ std::string content_type_for(std::string_view key, std::string_view bytes) {
       {"BM", "image/bmp"},
   }};
   for (const auto& [signature, type] : kSignatures) {
-    if (starts_with(bytes, signature)) return std::string(type);
+    if (bytes.starts_with(signature)) return std::string(type);
   }
-  if (bytes.size() >= 12 && starts_with(bytes, "RIFF") && bytes.substr(8, 4) == "WEBP") return "image/webp";
-  if (ends_with(key, ".svg")) return "image/svg+xml";
+  if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP") return "image/webp";
+  if (key.ends_with(".svg")) return "image/svg+xml";
   return "application/octet-stream";
 }
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/services/http_client.hpp"
 #include "app/services/service_support.hpp"
 #include "core/json/value.hpp"
 #include "ipc/app_services.hpp"
 #include "platform/folders.hpp"
+#include "platform/http/http_client.hpp"
 
 namespace norvi::app {
 
@@ -34,9 +34,14 @@ struct DiagnosticsConfig {
   std::string app_version;
   std::string os = "linux";
   UnixMillisClock clock = system_unix_millis();
-  // The exit of the application waits for a telemetry upload: it is kept short.
-  HttpTimeouts telemetry_timeouts{std::chrono::milliseconds(3000), std::chrono::milliseconds(5000)};
-  HttpTimeouts issue_timeouts{std::chrono::milliseconds(5000), std::chrono::milliseconds(30000)};
+  // The exit of the application waits for a telemetry upload: it is kept short. No stall limit:
+  // the total one bounds these small uploads.
+  platform::HttpLimits telemetry_timeouts{.connect = std::chrono::milliseconds(3000),
+                                          .stall = std::chrono::milliseconds(0),
+                                          .total = std::chrono::milliseconds(5000)};
+  platform::HttpLimits issue_timeouts{.connect = std::chrono::milliseconds(5000),
+                                      .stall = std::chrono::milliseconds(0),
+                                      .total = std::chrono::milliseconds(30000)};
 };
 
 // `NORVI_CLOUD_URL` when it is set and UTF-8 (even empty), else the default address.
@@ -87,8 +92,8 @@ class AppDiagnostics final : public ipc::Diagnostics {
   // Posts the body; a failure is "<what> HTTP <status>" or the client's text, or, when it is
   // `shown_as` (what failed, in the author's words), the author's words for it
   // (core/base/network_words.hpp) with the technical text in the log.
-  Status post(std::string_view endpoint, const std::string& body, HttpTimeouts timeouts, std::string_view what,
-              std::optional<std::string_view> shown_as = std::nullopt);
+  Status post(std::string_view endpoint, const std::string& body, const platform::HttpLimits& timeouts,
+              std::string_view what, std::optional<std::string_view> shown_as = std::nullopt);
 
   const DiagnosticsConfig config_;
   const std::filesystem::path log_path_;

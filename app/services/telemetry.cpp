@@ -126,17 +126,25 @@ void AppDiagnostics::drop_sent_events(const json::Array& sent) {
 
 // --- the upload ------------------------------------------------------------------------------
 
-Status AppDiagnostics::post(std::string_view endpoint, const std::string& body, HttpTimeouts timeouts,
+Status AppDiagnostics::post(std::string_view endpoint, const std::string& body, const platform::HttpLimits& timeouts,
                             std::string_view what, std::optional<std::string_view> shown_as) {
-  Result<long> status = post_json(cloud_base_url_ + std::string(endpoint), body, timeouts);
-  const bool failed_status = status && (*status < 200 || *status > 299);
-  if (status && !failed_status) return {};
-  if (shown_as) {
-    return make_error(failed_status ? base::network_status_message(*shown_as, *status)
-                                    : base::network_failure_message(*shown_as, status.message()));
+  // The cloud service's answer is not read; a redirect answer counts as its status.
+  platform::HttpRequest request;
+  request.url = cloud_base_url_ + std::string(endpoint);
+  request.headers = {{"Content-Type", "application/json"}};
+  request.body = body;
+  request.carries_secret = false;
+  request.redirects = platform::HttpRedirects::not_followed;
+  request.compressed_answers = false;
+  request.drop_body = true;
+  const platform::HttpResult sent = platform::HttpClient(timeouts).send(request);
+  if (const auto* error = std::get_if<platform::HttpError>(&sent)) {
+    return make_error(shown_as ? base::network_failure_message(*shown_as, error->detail) : error->detail);
   }
-  if (!status) return status.error();
-  return make_error(std::string(what) + " HTTP " + std::to_string(*status));
+  const long status = std::get<platform::HttpResponse>(sent).status;
+  if (status >= 200 && status <= 299) return {};
+  if (shown_as) return make_error(base::network_status_message(*shown_as, status));
+  return make_error(std::string(what) + " HTTP " + std::to_string(status));
 }
 
 Status AppDiagnostics::send_telemetry_batch(ipc::PreferencesStore& preferences) {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/config/app_config.hpp"
-#include "app/services/http_client.hpp"
 #include "core/base/network_words.hpp"
 #include "core/json/value.hpp"
+#include "platform/http/http_client.hpp"
 
 namespace norvi::app {
 
@@ -32,10 +32,12 @@ constexpr std::size_t kMaxManifestBytes = std::size_t{1} << 20;
 // What failed, as the author is told when the update service cannot be reached.
 constexpr std::string_view kUpdateCheckFailed = "Could not check for updates";
 constexpr std::string_view kUpdateDownloadFailed = "The update could not be downloaded";
-constexpr HttpTimeouts kManifestTimeouts{std::chrono::milliseconds(5000), std::chrono::milliseconds(15000),
-                                         std::chrono::milliseconds(10000)};
-constexpr HttpTimeouts kPackageTimeouts{std::chrono::milliseconds(5000), std::chrono::milliseconds(30 * 60 * 1000),
-                                        std::chrono::milliseconds(30000)};
+constexpr platform::HttpLimits kManifestTimeouts{.connect = std::chrono::milliseconds(5000),
+                                                 .stall = std::chrono::milliseconds(10000),
+                                                 .total = std::chrono::milliseconds(15000)};
+constexpr platform::HttpLimits kPackageTimeouts{.connect = std::chrono::milliseconds(5000),
+                                                .stall = std::chrono::milliseconds(30000),
+                                                .total = std::chrono::milliseconds(30 * 60 * 1000)};
 
 std::optional<std::string> environment(const char* name) {
   const char* value = std::getenv(name);
@@ -262,6 +264,30 @@ Status swap_folders(const fs::path& folder, const fs::path& staged) {
   return {};
 }
 
+// The body of a 200 answer from the update service, at most `max_bytes` long; redirects are
+// followed to https addresses only. A failure is said in the author's words of `what_failed`
+// (core/base/network_words.hpp), its technical text in the log.
+Result<std::string> fetch_from_update_service(const std::string& url, const platform::HttpLimits& limits,
+                                              std::size_t max_bytes, std::string_view what_failed) {
+  platform::HttpRequest request;
+  request.method = "GET";
+  request.url = url;
+  request.carries_secret = false;
+  request.redirects = platform::HttpRedirects::followed_to_https;
+  request.compressed_answers = false;
+  request.max_kept_body_bytes = max_bytes;
+  platform::HttpResult answer = platform::HttpClient(limits).send(request);
+  if (auto* error = std::get_if<platform::HttpError>(&answer)) {
+    const std::string technical = error->kind == platform::HttpErrorKind::too_long
+                                      ? "the answer of " + url + " is longer than expected"
+                                      : std::move(error->detail);
+    return make_error(base::network_failure_message(what_failed, technical));
+  }
+  platform::HttpResponse& response = std::get<platform::HttpResponse>(answer);
+  if (response.status != 200) return make_error(base::network_status_message(what_failed, response.status));
+  return std::move(response.body);
+}
+
 }  // namespace
 
 UpdaterSettings updater_settings_from_environment(UpdaterSettings configured) {
@@ -283,10 +309,10 @@ Result<std::optional<UpdateOffer>> check_for_update(const UpdaterSettings& setti
   if (settings.endpoints.empty()) return make_error("no update service is configured");
   const std::string& endpoint = settings.endpoints.front();
   if (Status address = check_update_address(endpoint); !address) return address.error();
-  Result<HttpResponse> response = get(endpoint, kManifestTimeouts, kMaxManifestBytes);
-  if (!response) return make_error(base::network_failure_message(kUpdateCheckFailed, response.message()));
-  if (response->status != 200) return make_error(base::network_status_message(kUpdateCheckFailed, response->status));
-  Result<json::Value> manifest = json::parse_json_value(response->body);
+  Result<std::string> fetched = fetch_from_update_service(endpoint, kManifestTimeouts, kMaxManifestBytes,
+                                                          kUpdateCheckFailed);
+  if (!fetched) return fetched.error();
+  Result<json::Value> manifest = json::parse_json_value(*fetched);
   if (!manifest || !manifest->is_object()) return make_error("the update service's manifest is not a JSON object");
   const json::Object& root = manifest->as_object();
   UpdateOffer offer;
@@ -355,13 +381,13 @@ Result<std::string> verify_update_signature(std::string_view data, const std::st
 Result<std::string> download_update(const UpdateOffer& offer, const UpdaterSettings& settings,
                                     const std::string& running_version) {
   if (Status address = check_update_address(offer.url); !address) return address.error();
-  Result<HttpResponse> response = get(offer.url, kPackageTimeouts, kMaxUpdatePackageBytes);
-  if (!response) return make_error(base::network_failure_message(kUpdateDownloadFailed, response.message()));
-  if (response->status != 200) return make_error(base::network_status_message(kUpdateDownloadFailed, response->status));
-  Result<std::string> comment = verify_update_signature(response->body, offer.signature, settings.pubkey);
+  Result<std::string> package = fetch_from_update_service(offer.url, kPackageTimeouts, kMaxUpdatePackageBytes,
+                                                          kUpdateDownloadFailed);
+  if (!package) return package.error();
+  Result<std::string> comment = verify_update_signature(*package, offer.signature, settings.pubkey);
   if (!comment) return comment.error();
   if (Status vouched = check_signed_release(*comment, offer, running_version); !vouched) return vouched.error();
-  return std::move(response->body);
+  return std::move(package).value();
 }
 
 Result<fs::path> program_folder_of(const fs::path& program) {

@@ -1,9 +1,9 @@
 #include "core/base/network_words.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <utility>
+
+#include "core/base/text.hpp"
 
 namespace norvi::base {
 
@@ -94,13 +94,6 @@ constexpr TextFault kTextFaults[] = {
     {"callback aborted", NetworkFault::cancelled},
 };
 
-std::string lower_case(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
 std::mutex& log_mutex() {
   static std::mutex mutex;
   return mutex;
@@ -131,7 +124,7 @@ NetworkWords network_words(NetworkFault fault) {
 }
 
 NetworkFault network_fault_of(std::string_view technical) {
-  const std::string lower = lower_case(technical);
+  const std::string lower = ascii_lower(technical);
   for (const TextFault& row : kTextFaults) {
     if (lower.find(row.contains) != std::string::npos) return row.fault;
   }

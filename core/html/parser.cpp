@@ -72,7 +72,8 @@ const NameSet& table_scope() {
   return set;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+// HTML's white space: XML's and the form feed.
+bool is_space(char c) { return base::is_ascii_space(c) || c == '\f'; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool all_space(std::string_view text) {
   for (char c : text) {
@@ -81,12 +82,6 @@ bool all_space(std::string_view text) {
   return true;
 }
 bool is_heading(std::string_view name) { return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6'; }
-
-std::string lowered(std::string_view text) {
-  std::string out;
-  base::push_ascii_lowercase(text, out);
-  return out;
-}
 
 struct StartTag {
   std::string name;
@@ -157,7 +152,7 @@ class Parser {
       if (rest.size() > 2 && is_letter(rest[2])) {
         std::size_t i = at_ + 2;
         while (i < gt && !is_space(in_[i]) && in_[i] != '/') ++i;
-        end_tag(lowered(in_.substr(at_ + 2, i - at_ - 2)));
+        end_tag(base::ascii_lower(in_.substr(at_ + 2, i - at_ - 2)));
       }
       at_ = gt + 1;
       return true;
@@ -176,7 +171,7 @@ class Parser {
     std::size_t i = from + 1;
     const std::size_t n = in_.size();
     while (i < n && !is_space(in_[i]) && in_[i] != '/' && in_[i] != '>') ++i;
-    tag.name = lowered(in_.substr(from + 1, i - from - 1));
+    tag.name = base::ascii_lower(in_.substr(from + 1, i - from - 1));
     while (true) {
       while (i < n && is_space(in_[i])) ++i;
       if (i >= n) return std::nullopt;
@@ -195,7 +190,7 @@ class Parser {
       }
       const std::size_t name_start = i;
       while (i < n && !is_space(in_[i]) && in_[i] != '/' && in_[i] != '>' && (in_[i] != '=' || i == name_start)) ++i;
-      std::string name = lowered(in_.substr(name_start, i - name_start));
+      std::string name = base::ascii_lower(in_.substr(name_start, i - name_start));
       while (i < n && is_space(in_[i])) ++i;
       std::string value;
       if (i < n && in_[i] == '=') {

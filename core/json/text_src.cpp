@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "core/json/detail/value_access.hpp"
+#include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/json/value.hpp"
 
 namespace norvi::json::detail {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using base::is_ascii_digit;
 
 }  // namespace
 
@@ -86,7 +87,7 @@ bool TextSrc::fail_invalid_type(std::string_view expected) {
       found = found_map();
       break;
     default:
-      if (c == '-' || is_digit(static_cast<char>(c))) {
+      if (c == '-' || is_ascii_digit(static_cast<char>(c))) {
         Number n;
         if (!parse_number(n)) return false;
         found = found_number(n);
@@ -236,11 +237,11 @@ bool TextSrc::scan_number(Number* out) {
   bool overflow = false;
   bool nonzero = false;
   if (first == '0') {
-    if (p_ < end_ && is_digit(*p_)) return fail_at(p_, kInvalidNumber);
+    if (p_ < end_ && is_ascii_digit(*p_)) return fail_at(p_, kInvalidNumber);
   } else if (first >= '1' && first <= '9') {
     nonzero = true;
     significand = static_cast<std::uint64_t>(first - '0');
-    while (p_ < end_ && is_digit(*p_)) {
+    while (p_ < end_ && is_ascii_digit(*p_)) {
       std::uint64_t d = static_cast<std::uint64_t>(*p_ - '0');
       if (!overflow) {
         if (significand > (UINT64_MAX - d) / 10) {
@@ -258,8 +259,8 @@ bool TextSrc::scan_number(Number* out) {
   if (p_ < end_ && *p_ == '.') {
     ++p_;
     if (p_ == end_) return fail_at(end_, kEofValue);
-    if (!is_digit(*p_)) return fail_at(p_, kInvalidNumber);
-    while (p_ < end_ && is_digit(*p_)) {
+    if (!is_ascii_digit(*p_)) return fail_at(p_, kInvalidNumber);
+    while (p_ < end_ && is_ascii_digit(*p_)) {
       if (*p_ != '0') nonzero = true;
       ++p_;
     }
@@ -270,10 +271,10 @@ bool TextSrc::scan_number(Number* out) {
     bool positive_exp = true;
     if (p_ < end_ && (*p_ == '+' || *p_ == '-')) positive_exp = *p_++ == '+';
     if (p_ == end_) return fail_at(end_, kEofValue);
-    if (!is_digit(*p_)) return fail_at(p_, kInvalidNumber);
+    if (!is_ascii_digit(*p_)) return fail_at(p_, kInvalidNumber);
     std::int32_t exp = 0;
     bool exp_overflow = false;
-    while (p_ < end_ && is_digit(*p_)) {
+    while (p_ < end_ && is_ascii_digit(*p_)) {
       int d = *p_ - '0';
       ++p_;
       if (!exp_overflow && exp > (INT32_MAX - d) / 10) {
@@ -313,7 +314,7 @@ bool TextSrc::scan_number(Number* out) {
       const char* q = negative ? start + 1 : start;
       long long magnitude = 0;
       const char* int_begin = q;
-      while (q < p_ && is_digit(*q)) ++q;
+      while (q < p_ && is_ascii_digit(*q)) ++q;
       const char* int_end = q;
       const char* lead = int_begin;
       while (lead < int_end && *lead == '0') ++lead;
@@ -379,7 +380,7 @@ bool TextSrc::skip_value() {
         continue;
       }
       default:
-        if (c == '-' || is_digit(static_cast<char>(c))) {
+        if (c == '-' || is_ascii_digit(static_cast<char>(c))) {
           if (!scan_number(nullptr)) return false;
           break;
         }
@@ -471,7 +472,7 @@ bool TextSrc::parse_value(Value& out, bool sorted) {
       return true;
     }
     default:
-      if (c == '-' || is_digit(static_cast<char>(c))) {
+      if (c == '-' || is_ascii_digit(static_cast<char>(c))) {
         Number n;
         if (!parse_number(n)) return false;
         switch (n.kind) {

@@ -1,17 +1,17 @@
 #include "core/json/typescript.hpp"
 
-#include <cctype>
+#include "core/base/text.hpp"
 
 namespace norvi::json {
 
 namespace {
 
 bool identifier_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$';
+  return base::is_ascii_alnum(c) || c == '_' || c == '$';
 }
 
 bool is_identifier(std::string_view text) {
-  if (text.empty() || std::isdigit(static_cast<unsigned char>(text.front())) != 0) return false;
+  if (text.empty() || base::is_ascii_digit(text.front())) return false;
   for (char c : text) {
     if (!identifier_char(c)) return false;
   }

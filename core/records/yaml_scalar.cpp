@@ -9,18 +9,20 @@
 #include <fmt/format.h>
 
 #include "core/json/detail/messages.hpp"
+#include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
+#include "core/model/text_rules.hpp"
 
 namespace norvi::yaml {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using norvi::base::is_ascii_digit;
 
 bool all_digits(std::string_view s, int base) {
   if (s.empty()) return false;
   for (char c : s) {
     int d = -1;
-    if (is_digit(c)) {
+    if (is_ascii_digit(c)) {
       d = c - '0';
     } else if (c >= 'a' && c <= 'f') {
       d = c - 'a' + 10;
@@ -45,7 +47,7 @@ json::Value integer_value(std::string_view digits, int base, bool negative) {
   std::uint64_t mag = 0;
   bool overflow = false;
   for (char c : digits) {
-    const auto d = static_cast<std::uint64_t>(is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+    const auto d = static_cast<std::uint64_t>(is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
     if (mag > (std::numeric_limits<std::uint64_t>::max() - d) / static_cast<std::uint64_t>(base)) {
       overflow = true;
       break;
@@ -59,7 +61,7 @@ json::Value integer_value(std::string_view digits, int base, bool negative) {
         f = std::numeric_limits<double>::infinity();
       }
     } else {
-      for (char c : digits) f = f * base + (is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+      for (char c : digits) f = f * base + (is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
     }
     // Beyond a double's range it reads as an infinite float does.
     if (!std::isfinite(f)) return json::Value();
@@ -77,18 +79,18 @@ bool is_float_form(std::string_view s) {
   std::size_t i = 0;
   const std::size_t n = s.size();
   std::size_t int_digits = 0;
-  while (i < n && is_digit(s[i])) ++i, ++int_digits;
+  while (i < n && is_ascii_digit(s[i])) ++i, ++int_digits;
   std::size_t frac_digits = 0;
   if (i < n && s[i] == '.') {
     ++i;
-    while (i < n && is_digit(s[i])) ++i, ++frac_digits;
+    while (i < n && is_ascii_digit(s[i])) ++i, ++frac_digits;
   }
   if (int_digits == 0 && frac_digits == 0) return false;
   if (i < n && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
     if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
     std::size_t exp_digits = 0;
-    while (i < n && is_digit(s[i])) ++i, ++exp_digits;
+    while (i < n && is_ascii_digit(s[i])) ++i, ++exp_digits;
     if (exp_digits == 0) return false;
   }
   return i == n;
@@ -101,7 +103,7 @@ long long leading_exponent(std::string_view s) {
   long long pos = 0;  // exponent of the first non-zero digit, before the written exponent
   bool found = false;
   std::size_t int_len = 0;
-  while (i < s.size() && is_digit(s[i])) ++i, ++int_len;
+  while (i < s.size() && is_ascii_digit(s[i])) ++i, ++int_len;
   for (std::size_t j = 0; j < int_len; ++j) {
     if (s[j] != '0') {
       pos = static_cast<long long>(int_len - j) - 1;
@@ -112,7 +114,7 @@ long long leading_exponent(std::string_view s) {
   if (i < s.size() && s[i] == '.') {
     ++i;
     long long k = 0;
-    while (i < s.size() && is_digit(s[i])) {
+    while (i < s.size() && is_ascii_digit(s[i])) {
       ++k;
       if (!found && s[i] != '0') {
         pos = -k;
@@ -174,11 +176,7 @@ bool is_safe(std::uint32_t cp) {
 }
 
 // Unicode White_Space: what the store trims from the end of the front matter.
-bool is_white_space(std::uint32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
+using model::is_white_space;
 
 // What a text holds, gathered in one walk.
 struct Scan {

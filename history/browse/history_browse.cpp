@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/text.hpp"
 #include "core/json/read.hpp"
 #include "core/records/project_wire_board.hpp"
 #include "core/records/project_wire_card.hpp"
@@ -146,8 +147,7 @@ HistoryEntry unreadable_entry(const HistoryOperation& operation) {
 // The file name an operation is copied under, rebuilt from its checked fields.
 HistoryResult<std::string> copied_operation_name(const HistoryOperation& operation) {
   const bool digits = !operation.created_at.empty() && operation.created_at.size() <= 20 &&
-                      std::all_of(operation.created_at.begin(), operation.created_at.end(),
-                                  [](char c) { return c >= '0' && c <= '9'; });
+                      std::all_of(operation.created_at.begin(), operation.created_at.end(), base::is_ascii_digit);
   if (!is_valid_history_id(operation.origin_id) || !is_valid_history_id(operation.id) || !digits) {
     return HistoryError::Malformed(fmt::format("operation \"{}\" cannot be copied: invalid record name", operation.id));
   }

@@ -37,10 +37,6 @@ constexpr std::size_t kCursorSequenceDigits = 20;
 
 std::string error_text(const std::error_code& ec) { return ec.message(); }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // Decimal digits with an optional leading "+", accumulated without overflow.
 template <class N>
 std::optional<N> parse_unsigned_decimal(std::string_view text) {
@@ -501,7 +497,7 @@ HistoryResult<std::vector<HistorySnapshotTag>> list_snapshot_tags(const fs::path
 // --- cursor --------------------------------------------------------------------------------
 
 std::optional<std::uint64_t> cursor_file_sequence(std::string_view file_name, std::string_view origin_id) {
-  if (!ends_with(file_name, ".json")) return std::nullopt;
+  if (!file_name.ends_with(".json")) return std::nullopt;
   const std::string_view stem = file_name.substr(0, file_name.size() - 5);
   const std::size_t o = origin_id.size();
   if (stem.size() < o + kCursorSequenceDigits + 2 || stem.substr(0, o) != origin_id) return std::nullopt;

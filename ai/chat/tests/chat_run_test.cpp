@@ -228,7 +228,7 @@ TEST_F(ChatRuns, FailuresEndTheRunWithTheirMessage) {
        std::string(kDisallowedTool)},
       {AiProviderKind::Anthropic, "", [](FakeProviderServer&) {}, std::string(kCredentialMissing)},
       {AiProviderKind::OpenAi, "sk", [](FakeProviderServer& s) { s.answer_json(503, "{}"); },
-       request_rejected_message(status_error(503))},
+       request_rejected_message(platform::status_error(503))},
   };
   for (const Case& c : cases) {
     (void)config_->remove("p1");

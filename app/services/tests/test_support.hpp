@@ -25,6 +25,7 @@
 
 #include "app/services/diagnostics.hpp"
 #include "app/services/service_support.hpp"
+#include "core/base/text.hpp"
 #include "platform/folders.hpp"
 
 namespace norvi::app::testing {
@@ -173,8 +174,7 @@ class FakeCloud {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       const auto colon = line.find(':');
       if (colon == std::string::npos) continue;
-      std::string key = line.substr(0, colon);
-      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      const std::string key = base::ascii_lower(line.substr(0, colon));
       if (key != name) continue;
       std::string value = line.substr(colon + 1);
       while (!value.empty() && value.front() == ' ') value.erase(value.begin());

@@ -26,6 +26,7 @@ import type { HostedScreenProps } from './jobs/hostedScreen';
 import { JobStatusList } from './jobs/JobStatusList';
 import type { GeneratedBoardProposal, ProposedCard } from './modelReply';
 import { setWorkspace } from '../workspace/workspaceStore';
+import { messageOf } from '../native/errors';
 
 type Phase = 'loading' | 'running' | 'preview' | 'applying' | 'done';
 
@@ -224,7 +225,7 @@ export function GenerateBoardScreen(props: HostedScreenProps) {
       props.onApplied(proposal.targetBoardId);
     } catch (failure) {
       setView((v) => ({ ...v, phase: 'preview' }));
-      props.onError(failure instanceof Error ? failure.message : String(failure));
+      props.onError(messageOf(failure));
     }
   };
 
@@ -238,7 +239,7 @@ export function GenerateBoardScreen(props: HostedScreenProps) {
       setView({ phase: 'done', lines: [], proposal: null, outcome: markdown, request: null, retryable: false });
       props.onResolved();
     } catch (failure) {
-      props.onError(failure instanceof Error ? failure.message : String(failure));
+      props.onError(messageOf(failure));
     }
   };
 
@@ -258,7 +259,7 @@ export function GenerateBoardScreen(props: HostedScreenProps) {
       setRevisions((list) => [...list, { instruction, summary: next.summary }]);
       setText('');
     } catch (failure) {
-      props.onError(failure instanceof Error ? failure.message : String(failure));
+      props.onError(messageOf(failure));
     } finally {
       setRevising(false);
     }

@@ -25,6 +25,7 @@ import {
   validateTimelineDraft,
 } from './timelineJobs';
 import { setWorkspace } from '../workspace/workspaceStore';
+import { messageOf } from '../native/errors';
 
 const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
 
@@ -206,7 +207,7 @@ export function GenerateTimelineScreen(props: HostedScreenProps) {
       setView({ phase: 'done', lines: [], draft: EMPTY, source, outcome: markdown, retryable: false, request: null });
       props.onResolved();
     } catch (failure) {
-      props.onError(failure instanceof Error ? failure.message : String(failure));
+      props.onError(messageOf(failure));
     } finally {
       setBusy(false);
     }
@@ -222,7 +223,7 @@ export function GenerateTimelineScreen(props: HostedScreenProps) {
       setView({ phase: 'done', lines: [], draft: EMPTY, source, outcome: CANCELLED_TEXT, retryable: false, request: null });
       props.onResolved();
     } catch (failure) {
-      props.onError(failure instanceof Error ? failure.message : String(failure));
+      props.onError(messageOf(failure));
     } finally {
       setBusy(false);
     }

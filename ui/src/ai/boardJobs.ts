@@ -18,6 +18,7 @@ import {
   type StoredBoardRequest,
 } from './boardGeneration';
 import { EntryListeners } from './jobs/entryListeners';
+import { messageOf } from '../native/errors';
 
 export const BOARD_PROGRESS_TAG = JOB_ITEM_TAGS.boardProgress;
 export const BOARD_PROPOSAL_TAG = JOB_ITEM_TAGS.boardProposal;
@@ -424,7 +425,7 @@ export class BoardJobs {
       try {
         await backend.appendMessage(id, { role: 'assistant', content: proposalItemContent(markdown, 'pending', proposal) });
       } catch (failure) {
-        return void (await failed(failure instanceof Error ? failure.message : String(failure)));
+        return void (await failed(messageOf(failure)));
       }
       if (!current()) return;
       entry.proposal = proposal;
@@ -435,7 +436,7 @@ export class BoardJobs {
     } catch (failure) {
       if (!current()) return;
       if (failure instanceof GenerateBoardStoppedError || entry.stopRequested) await stopped();
-      else await failed(failure instanceof Error ? failure.message : String(failure));
+      else await failed(messageOf(failure));
     }
   }
 }

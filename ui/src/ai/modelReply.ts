@@ -2,6 +2,8 @@
 // reply, and reading a reply that may be wrapped in prose or a fence, carry trailing commas,
 // raw line breaks or stray quotes inside strings, miss commas or be cut off at the end.
 
+import { messageOf } from '../native/errors';
+
 export type ReplyReader<T> = (reply: string) => T;
 
 const RETRY_HEADING = '## Retry after parse error';
@@ -10,8 +12,6 @@ const RETRY_HEADING = '## Retry after parse error';
 export function retryDocument(document: string, failure: string): string {
   return `${document}\n\n${RETRY_HEADING}\nThe previous JSON failed validation:\n${failure}\n\nFix the response. Respond with JSON only.`;
 }
-
-const messageOf = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
 /**
  * Sends the document and reads the reply; a reply that cannot be read is asked for once more

@@ -10,6 +10,7 @@ import { setJobRegistry } from './jobs/jobRegistries';
 import { readConversationSummaries, type StoredConversation } from '../native/conversation';
 import { JOB_ITEM_TAGS, type JsonObject, latestJobItem, progressCheck, readJobItem, writeJobItem } from './jobs/jobItems';
 import { EntryListeners } from './jobs/entryListeners';
+import { messageOf } from '../native/errors';
 
 export const TIMELINE_PROGRESS_TAG = JOB_ITEM_TAGS.timelineProgress;
 export const TIMELINE_PREVIEW_TAG = JOB_ITEM_TAGS.timelinePreview;
@@ -354,7 +355,7 @@ export class TimelineJobs {
       }
     } catch (failure) {
       // A start the native side refused: no job runs and no event will come.
-      if (live()) void fail(failure instanceof Error ? failure.message : String(failure));
+      if (live()) void fail(messageOf(failure));
     }
   }
 
@@ -374,13 +375,13 @@ export class TimelineJobs {
       if (!shown) throw new Error('Project closed');
       checked = validateTimelineDraft(shown, entry.sourceBoardId, normalizeTimelineDraft(draft));
     } catch (failure) {
-      return void (await fail(failure instanceof Error ? failure.message : String(failure)));
+      return void (await fail(messageOf(failure)));
     }
     const markdown = pendingPreviewMarkdown(checked);
     try {
       await backend.appendMessage(id, { role: 'assistant', content: timelinePreviewContent(markdown, 'pending', entry.sourceBoardId, checked) });
     } catch (failure) {
-      return void (await fail(failure instanceof Error ? failure.message : String(failure)));
+      return void (await fail(messageOf(failure)));
     }
     if (this.entries.get(id) !== entry) return;
     entry.items = checked.items;

@@ -1,4 +1,4 @@
-#include "ai/http/http_client.hpp"
+#include "platform/http/http_client.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 
 #include "ai/testing/fake_provider_server.hpp"
 
-namespace norvi::ai {
+namespace norvi::platform {
 namespace {
 
-using testing::FakeProviderServer;
-using testing::ScriptedAnswer;
+using ai::testing::FakeProviderServer;
+using ai::testing::ScriptedAnswer;
 
 HttpRequest post_to(std::string url, std::string body = "{}") {
   HttpRequest request;
@@ -21,7 +21,18 @@ HttpRequest post_to(std::string url, std::string body = "{}") {
   return request;
 }
 
+// A request that carries no secret, as the update check and the uploads send theirs.
+HttpRequest open_request(std::string url, HttpRedirects redirects = HttpRedirects::followed) {
+  HttpRequest request;
+  request.method = "GET";
+  request.url = std::move(url);
+  request.carries_secret = false;
+  request.redirects = redirects;
+  return request;
+}
+
 const HttpError* error_of(const HttpResult& result) { return std::get_if<HttpError>(&result); }
+const HttpResponse* response_of(const HttpResult& result) { return std::get_if<HttpResponse>(&result); }
 
 TEST(HttpClient, SendsMethodPathHeadersAndBodyAndReadsTheWholeAnswer) {
   FakeProviderServer server;
@@ -31,7 +42,7 @@ TEST(HttpClient, SendsMethodPathHeadersAndBodyAndReadsTheWholeAnswer) {
   answer.body = R"({"ok":true})";
   server.answer(answer);
   const HttpResult result = HttpClient().send(post_to(server.base_url("/v1/echo?api-version=1"), "{\"a\":1}"));
-  const auto* response = std::get_if<HttpResponse>(&result);
+  const HttpResponse* response = response_of(result);
   ASSERT_NE(response, nullptr);
   EXPECT_EQ(response->status, 201);
   EXPECT_EQ(response->body, R"({"ok":true})");
@@ -42,6 +53,7 @@ TEST(HttpClient, SendsMethodPathHeadersAndBodyAndReadsTheWholeAnswer) {
   EXPECT_EQ(received[0].path, "/v1/echo");
   EXPECT_EQ(received[0].query, "api-version=1");
   EXPECT_EQ(received[0].header("authorization").value_or(""), "Bearer secret");
+  EXPECT_EQ(received[0].header("expect"), std::nullopt);
   EXPECT_EQ(received[0].body, "{\"a\":1}");
 }
 
@@ -50,13 +62,12 @@ TEST(HttpClient, ErrorStatusesAreResponsesForTheCaller) {
   for (int status : {400, 401, 404, 429, 503}) server.answer_json(status, "{}");
   for (int status : {400, 401, 404, 429, 503}) {
     const HttpResult result = HttpClient().send(post_to(server.base_url("/x")));
-    const auto* response = std::get_if<HttpResponse>(&result);
-    ASSERT_NE(response, nullptr) << status;
-    EXPECT_EQ(response->status, status);
+    ASSERT_NE(response_of(result), nullptr) << status;
+    EXPECT_EQ(response_of(result)->status, status);
   }
 }
 
-TEST(HttpClient, RefusedPortIsASendError) {
+TEST(HttpClient, RefusedPortIsASendErrorWithLibcurlsTextForTheLog) {
   int port = 0;
   {
     FakeProviderServer closed;
@@ -65,6 +76,7 @@ TEST(HttpClient, RefusedPortIsASendError) {
   const HttpResult result = HttpClient().send(post_to("http://127.0.0.1:" + std::to_string(port) + "/v1"));
   ASSERT_NE(error_of(result), nullptr);
   EXPECT_EQ(describe(*error_of(result)), "error sending request");
+  EXPECT_NE(error_of(result)->detail.find("onnect"), std::string::npos) << error_of(result)->detail;
 }
 
 TEST(HttpClient, BodyCutShortIsABodyError) {
@@ -75,10 +87,12 @@ TEST(HttpClient, BodyCutShortIsABodyError) {
   server.answer(answer);
   const HttpResult result = HttpClient().send(post_to(server.base_url("/v1")));
   ASSERT_NE(error_of(result), nullptr);
+  EXPECT_EQ(error_of(result)->kind, HttpErrorKind::body);
   EXPECT_EQ(describe(*error_of(result)), "request or response body error");
+  EXPECT_FALSE(error_of(result)->detail.empty());
 }
 
-TEST(HttpClient, ABodyPastWhatIsKeptIsABodyErrorWhateverItsStatus) {
+TEST(HttpClient, ABodyPastWhatIsKeptIsTooLongWhateverItsStatus) {
   FakeProviderServer server;
   for (int status : {200, 200, 500}) server.answer_json(status, std::string(4000, 'x'));
   const std::vector<std::pair<std::uint64_t, bool>> cases = {{4000, true}, {3999, false}, {100, false}};
@@ -88,13 +102,55 @@ TEST(HttpClient, ABodyPastWhatIsKeptIsABodyErrorWhateverItsStatus) {
     request.max_kept_body_bytes = bound;
     const HttpResult result = HttpClient().send(request);
     if (kept) {
-      ASSERT_NE(std::get_if<HttpResponse>(&result), nullptr);
-      EXPECT_EQ(std::get<HttpResponse>(result).body.size(), 4000u);
+      ASSERT_NE(response_of(result), nullptr);
+      EXPECT_EQ(response_of(result)->body.size(), 4000u);
     } else {
       ASSERT_NE(error_of(result), nullptr);
+      EXPECT_EQ(error_of(result)->kind, HttpErrorKind::too_long);
       EXPECT_EQ(describe(*error_of(result)), "request or response body error");
     }
   }
+}
+
+TEST(HttpClient, ADroppedBodyIsReadWhateverItsLengthAndKeptNowhere) {
+  FakeProviderServer server;
+  for (int status : {200, 500}) server.answer_json(status, std::string(4000, 'x'));
+  for (long status : {200L, 500L}) {
+    HttpRequest request = post_to(server.base_url("/v1"));
+    request.drop_body = true;
+    request.max_kept_body_bytes = 10;
+    const HttpResult result = HttpClient().send(request);
+    ASSERT_NE(response_of(result), nullptr) << status;
+    EXPECT_EQ(response_of(result)->status, status);
+    EXPECT_EQ(response_of(result)->body, "");
+  }
+}
+
+TEST(HttpClient, ASinkTakesTheBodyOfASuccessAndMayEndTheRequest) {
+  FakeProviderServer server;
+  server.answer_json(200, std::string(3000, 'a'));
+  server.answer_json(200, std::string(3000, 'b'));
+  server.answer_json(404, "missing");
+  std::string taken;
+  HttpRequest request = post_to(server.base_url("/v1"));
+  request.body_sink = [&](std::string_view piece) {
+    taken.append(piece);
+    return true;
+  };
+  const HttpResult whole = HttpClient().send(request);
+  ASSERT_NE(response_of(whole), nullptr);
+  EXPECT_EQ(response_of(whole)->body, "");
+  EXPECT_EQ(taken, std::string(3000, 'a'));
+
+  request.body_sink = [](std::string_view) { return false; };
+  const HttpResult stopped = HttpClient().send(request);
+  ASSERT_NE(error_of(stopped), nullptr);
+  EXPECT_EQ(error_of(stopped)->kind, HttpErrorKind::cancelled);
+
+  const HttpResult refused = HttpClient().send(request);
+  ASSERT_NE(response_of(refused), nullptr);
+  EXPECT_EQ(response_of(refused)->status, 404);
+  EXPECT_EQ(response_of(refused)->body, "missing");
 }
 
 TEST(HttpClient, RefusesBadRequestsBeforeSendingAnything) {
@@ -118,31 +174,58 @@ TEST(HttpClient, RefusesBadRequestsBeforeSendingAnything) {
     const HttpResult result = HttpClient().send(request);
     ASSERT_NE(error_of(result), nullptr) << c.url;
     EXPECT_EQ(describe(*error_of(result)), "builder error") << c.url;
+    EXPECT_FALSE(error_of(result)->detail.empty()) << c.url;
   }
   EXPECT_EQ(server.request_count(), 0u);
 }
 
-TEST(HttpClient, ARequestCarryingASecretFollowsNoRedirect) {
+TEST(HttpClient, RedirectsGoOnlyWhereTheRequestAllows) {
+  struct Case {
+    const char* name;
+    bool carries_secret;
+    HttpRedirects redirects;
+    long status;  // of the response; 0: an error of the redirect kind
+    std::size_t elsewhere;
+  };
+  const Case cases[] = {
+      {"a secret", true, HttpRedirects::followed, 0, 0},
+      {"followed", false, HttpRedirects::followed, 200, 1},
+      // The loopback server speaks plain http, which an https-only request does not follow to.
+      {"https only", false, HttpRedirects::followed_to_https, 0, 0},
+      {"not followed", false, HttpRedirects::not_followed, 307, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeProviderServer server;
+    FakeProviderServer elsewhere;
+    ScriptedAnswer moved;
+    moved.status = 307;
+    moved.headers = {{"Location", elsewhere.base_url("/steal")}};
+    server.answer(moved);
+    elsewhere.answer_json(200, "{}");
+    HttpRequest request = open_request(server.base_url("/v1"), c.redirects);
+    request.carries_secret = c.carries_secret;
+    const HttpResult result = HttpClient().send(request);
+    if (c.status == 0) {
+      ASSERT_NE(error_of(result), nullptr);
+      EXPECT_EQ(describe(*error_of(result)), "error following redirect");
+    } else {
+      ASSERT_NE(response_of(result), nullptr);
+      EXPECT_EQ(response_of(result)->status, c.status);
+    }
+    EXPECT_EQ(elsewhere.request_count(), c.elsewhere);
+  }
+}
+
+TEST(HttpClient, CompressedAnswersAreAskedForOnlyWhenTheRequestTakesThem) {
   FakeProviderServer server;
-  FakeProviderServer elsewhere;
-  ScriptedAnswer moved;
-  moved.status = 307;
-  moved.headers = {{"Location", elsewhere.base_url("/steal")}};
-  server.answer(moved);
-  server.answer(moved);
-  elsewhere.answer_json(200, "{}");
-
-  const HttpResult refused = HttpClient().send(post_to(server.base_url("/v1")));
-  ASSERT_NE(error_of(refused), nullptr);
-  EXPECT_EQ(describe(*error_of(refused)), "error following redirect");
-  EXPECT_EQ(elsewhere.request_count(), 0u);
-
-  HttpRequest open = post_to(server.base_url("/v1"));
-  open.headers.pop_back();
-  open.carries_secret = false;
-  const HttpResult followed = HttpClient().send(open);
-  ASSERT_NE(std::get_if<HttpResponse>(&followed), nullptr);
-  EXPECT_EQ(elsewhere.request_count(), 1u);
+  for (bool compressed : {true, false}) {
+    server.answer_json(200, "{}");
+    HttpRequest request = open_request(server.base_url("/v1"));
+    request.compressed_answers = compressed;
+    ASSERT_NE(response_of(HttpClient().send(request)), nullptr);
+    EXPECT_EQ(server.received().back().header("accept-encoding").has_value(), compressed) << compressed;
+  }
 }
 
 TEST(HttpClient, ACancelEndsARequestThatReceivesNothingWithinASecond) {
@@ -155,7 +238,6 @@ TEST(HttpClient, ACancelEndsARequestThatReceivesNothingWithinASecond) {
     server.wait_for_requests(1, std::chrono::seconds(5));
     cancel.cancel();
   });
-  ASSERT_TRUE(server.wait_for_requests(0, std::chrono::seconds(1)));
   const auto started = std::chrono::steady_clock::now();
   const HttpResult result = HttpClient().send(post_to(server.base_url("/v1")), &cancel);
   const auto waited = std::chrono::steady_clock::now() - started;
@@ -180,6 +262,21 @@ TEST(HttpClient, AStalledAnswerEndsAtTheStallLimit) {
   EXPECT_LT(waited, std::chrono::seconds(5));
 }
 
+TEST(HttpClient, WithoutAStallLimitTheTotalLimitEndsASilentAnswer) {
+  FakeProviderServer server;
+  ScriptedAnswer held;
+  held.hold = std::chrono::seconds(20);
+  server.answer(held);
+  const HttpLimits limits{.connect = std::chrono::seconds(1), .stall = std::chrono::milliseconds(0),
+                          .total = std::chrono::milliseconds(1500)};
+  const auto started = std::chrono::steady_clock::now();
+  const HttpResult result = HttpClient(limits).send(open_request(server.base_url("/v1")));
+  const auto waited = std::chrono::steady_clock::now() - started;
+  ASSERT_NE(error_of(result), nullptr);
+  EXPECT_NE(error_of(result)->detail.find("timed out"), std::string::npos) << error_of(result)->detail;
+  EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
 TEST(HttpClient, StatusDescriptionsNameCodeAndReason) {
   EXPECT_EQ(describe(status_error(404)), "HTTP status client error (404 Not Found)");
   EXPECT_EQ(describe(status_error(429)), "HTTP status client error (429 Too Many Requests)");
@@ -193,4 +290,4 @@ TEST(HttpClient, PercentEncodingKeepsOnlyUnreservedCharacters) {
 }
 
 }  // namespace
-}  // namespace norvi::ai
+}  // namespace norvi::platform

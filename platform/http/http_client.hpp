@@ -1,34 +1,33 @@
 #pragma once
 
-// The HTTP client every AI request goes through: libcurl's multi interface driven by the calling
-// thread, with a wake-up so that a cancel ends a request at once, even one that receives
-// nothing. Every request has a connect time-out, a stall limit (no byte received for a while)
-// and an overall limit; only http and https addresses are accepted; a header value holding a
-// control character is refused before anything is sent; a request that carries a secret
-// follows no redirect.
+// The one HTTP client of the program (AI requests, the update check and download, telemetry,
+// issue and crash reports): libcurl's multi interface driven by the calling thread, with a
+// wake-up so that a cancel ends a request at once, even one that receives nothing. Every request
+// has a connect time-out and an overall limit, and may have a stall limit (no byte received for a
+// while); only http and https addresses are accepted; a header value holding a control character
+// is refused before anything is sent; a request that carries a secret follows no redirect.
 //
 // No failure of this client ever quotes the request's address, its headers or its body: an
-// address may carry a secret.
+// address may carry a secret. (libcurl's own text of a failure, `HttpError::detail`, may name the
+// host; it is for the log.)
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
 #include <vector>
 
-namespace norvi::ai {
+namespace norvi::platform {
 
 // The limits of one request.
 struct HttpLimits {
   std::chrono::milliseconds connect{10'000};
-  // No byte of the response for this long ends the request.
+  // No byte of the response for this long ends the request (zero: no such limit).
   std::chrono::milliseconds stall{180'000};
   std::chrono::milliseconds total{900'000};
 };
@@ -41,20 +40,33 @@ struct HttpHeader {
 // A model list, a token answer or a whole one-shot reply is a few megabytes at most.
 inline constexpr std::uint64_t kMaxKeptBodyBytes = 64ull * 1024 * 1024;
 
+// Where a request that carries no secret may be sent on by a redirect.
+enum class HttpRedirects {
+  followed,           // to http and https addresses, five at most
+  followed_to_https,  // to https addresses only, five at most
+  not_followed,       // the redirect answer is the response
+};
+
 struct HttpRequest {
   std::string method = "POST";
   std::string url;
   std::vector<HttpHeader> headers;
   std::string body;
   // The request carries a key or a token (in a header or in the address): no redirect is
-  // followed for it.
+  // followed for it, and a redirect answer fails it with the redirect kind (`redirects` does not
+  // count then).
   bool carries_secret = true;
+  HttpRedirects redirects = HttpRedirects::followed;
+  // The server may answer compressed (gzip, deflate, brotli, zstd); the body arrives decoded.
+  bool compressed_answers = true;
   // When set, the body of a success status (200 to 299) arrives here piece by piece instead of
   // being kept in the response; the sink answers false to end the request (it then fails with
   // the cancelled kind). The body of any other status is kept in the response as usual.
   std::function<bool(std::string_view)> body_sink;
+  // The body of every answer is read and dropped: nothing is kept and no bound applies.
+  bool drop_body = false;
   // The most of a body kept in the response (a sink's pieces are not counted): a server that
-  // sends more fails the request with the body kind instead of filling the memory.
+  // sends more fails the request with the too_long kind instead of filling the memory.
   std::uint64_t max_kept_body_bytes = kMaxKeptBodyBytes;
 };
 
@@ -74,6 +86,7 @@ enum class HttpErrorKind {
   send,      // no response arrived: no connection, TLS failure, time-out before the head
   redirect,  // a redirect that is not followed
   body,      // the body could not be read to its end
+  too_long,  // the body was longer than the request's max_kept_body_bytes
   decode,    // the body was not what the caller expected (set by callers)
   status,    // an error status (set by callers through status_error)
   cancelled,
@@ -82,16 +95,20 @@ enum class HttpErrorKind {
 struct HttpError {
   HttpErrorKind kind = HttpErrorKind::send;
   long status = 0;  // for the status kind
+  // libcurl's text of what went wrong, for the log ("Failed to connect to 127.0.0.1 port 9
+  // after 0 ms: Couldn't connect to server"); empty for the kinds that callers set.
+  std::string detail{};
 };
 
 // The description of an error that the messages of the AI area quote: "builder error",
-// "error sending request", "error following redirect", "request or response body error",
-// "error decoding response body", "HTTP status client error (404 Not Found)",
+// "error sending request", "error following redirect", "request or response body error" (the
+// body and too_long kinds), "error decoding response body",
+// "HTTP status client error (404 Not Found)",
 // "HTTP status server error (503 Service Unavailable)", "request cancelled".
 std::string describe(const HttpError& error);
 
 // The error of an error status (400 to 599).
-inline HttpError status_error(long status) { return HttpError{HttpErrorKind::status, status}; }
+inline HttpError status_error(long status) { return HttpError{HttpErrorKind::status, status, {}}; }
 
 // "404 Not Found"; a code without a standard phrase gives "<code> <unknown status code>".
 std::string status_with_reason(long status);
@@ -116,7 +133,8 @@ class HttpCancel {
 
 using HttpResult = std::variant<HttpResponse, HttpError>;
 
-// Shared by every AI request; safe to use from any number of threads at once.
+// Safe to use from any number of threads at once; making one costs nothing worth counting, so a
+// caller with limits of its own for one request makes a client for it.
 class HttpClient {
  public:
   explicit HttpClient(HttpLimits limits = {});
@@ -135,4 +153,4 @@ class HttpClient {
 // stay, every other byte of the text becomes "%" and two upper-case hexadecimal digits.
 std::string percent_encode(std::string_view text);
 
-}  // namespace norvi::ai
+}  // namespace norvi::platform

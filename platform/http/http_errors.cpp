@@ -1,8 +1,8 @@
 #include <string>
 
-#include "ai/http/http_client.hpp"
+#include "platform/http/http_client.hpp"
 
-namespace norvi::ai {
+namespace norvi::platform {
 
 namespace {
 
@@ -93,6 +93,7 @@ std::string describe(const HttpError& error) {
     case HttpErrorKind::redirect:
       return "error following redirect";
     case HttpErrorKind::body:
+    case HttpErrorKind::too_long:
       return "request or response body error";
     case HttpErrorKind::decode:
       return "error decoding response body";
@@ -105,4 +106,4 @@ std::string describe(const HttpError& error) {
   return "error sending request";
 }
 
-}  // namespace norvi::ai
+}  // namespace norvi::platform

@@ -1,11 +1,14 @@
-#include "ai/http/http_client.hpp"
+#include "platform/http/http_client.hpp"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
-namespace norvi::ai {
+#include "core/base/text.hpp"
+
+namespace norvi::platform {
 
 namespace {
 
@@ -30,23 +33,23 @@ struct UrlDeleter {
 // How long one poll waits when nothing happens; a cancel wakes it sooner.
 constexpr int kPollMs = 250;
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// The error of a request refused before libcurl was handed it, with libcurl's text of that code.
+HttpError refused_before_sending(CURLcode code) { return HttpError{HttpErrorKind::builder, 0, curl_easy_strerror(code)}; }
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
-  return out;
-}
-
-// An http or https address that libcurl can read.
-bool usable_address(const std::string& url) {
+// None when the address is an http or https address that libcurl can read; else the error.
+std::optional<HttpError> address_fault(const std::string& url) {
   std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    return refused_before_sending(CURLE_URL_MALFORMAT);
+  }
   char* scheme = nullptr;
-  if (curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || scheme == nullptr) return false;
-  const std::string lower = lowered(scheme);
+  if (curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || scheme == nullptr) {
+    return refused_before_sending(CURLE_URL_MALFORMAT);
+  }
+  const std::string lower = base::ascii_lower(scheme);
   curl_free(scheme);
-  return lower == "http" || lower == "https";
+  if (lower == "http" || lower == "https") return std::nullopt;
+  return refused_before_sending(CURLE_UNSUPPORTED_PROTOCOL);
 }
 
 bool is_token_char(unsigned char c) {
@@ -73,6 +76,8 @@ struct Transfer {
   // The head of a final (non-1xx) response has arrived.
   bool head_arrived = false;
   bool sink_stopped = false;
+  // The body went past max_kept_body_bytes.
+  bool too_long = false;
 };
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
@@ -102,7 +107,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     std::string_view value = trimmed.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-    transfer->response.headers.push_back({lowered(trimmed.substr(0, colon)), std::string(value)});
+    transfer->response.headers.push_back({base::ascii_lower(trimmed.substr(0, colon)), std::string(value)});
   }
   return line.size();
 }
@@ -111,13 +116,17 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const std::string_view piece(data, size * count);
   const long status = transfer->response.status;
+  if (transfer->request->drop_body) return piece.size();
   if (transfer->request->body_sink && status >= 200 && status < 300) {
     if (!transfer->request->body_sink(piece)) {
       transfer->sink_stopped = true;
       return 0;
     }
   } else {
-    if (transfer->response.body.size() + piece.size() > transfer->request->max_kept_body_bytes) return 0;
+    if (transfer->response.body.size() + piece.size() > transfer->request->max_kept_body_bytes) {
+      transfer->too_long = true;
+      return 0;
+    }
     transfer->response.body.append(piece);
   }
   return piece.size();
@@ -155,30 +164,33 @@ void HttpCancel::detach() {
 HttpClient::HttpClient(HttpLimits limits) : limits_(limits) { initialise_curl_once(); }
 
 HttpResult HttpClient::send(const HttpRequest& request, HttpCancel* cancel) const {
-  if (!usable_address(request.url)) return HttpError{HttpErrorKind::builder};
+  if (std::optional<HttpError> fault = address_fault(request.url)) return std::move(*fault);
   for (const HttpHeader& header : request.headers) {
-    if (!usable_header(header)) return HttpError{HttpErrorKind::builder};
+    if (!usable_header(header)) return HttpError{HttpErrorKind::builder, 0, "a header name or value is not allowed"};
   }
   if (cancel != nullptr && cancel->cancelled()) return HttpError{HttpErrorKind::cancelled};
 
+  const HttpError not_made{HttpErrorKind::builder, 0, "the HTTP client could not be created"};
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!easy || !multi) return HttpError{HttpErrorKind::builder};
+  if (!easy || !multi) return not_made;
 
   // No "Expect: 100-continue" round trip: the body goes with the request.
   std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Expect:"));
-  if (!headers) return HttpError{HttpErrorKind::builder};
+  if (!headers) return not_made;
   for (const HttpHeader& header : request.headers) {
     // "Name;" is libcurl's form of a header with an empty value.
     const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
     // Appending keeps the head of a non-empty list.
-    if (curl_slist_append(headers.get(), line.c_str()) == nullptr) return HttpError{HttpErrorKind::builder};
+    if (curl_slist_append(headers.get(), line.c_str()) == nullptr) return not_made;
   }
 
   Transfer transfer;
   transfer.request = &request;
+  char error_text[CURL_ERROR_SIZE] = {};
   CURL* e = easy.get();
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
   if (request.method == "POST") {
     curl_easy_setopt(e, CURLOPT_POST, 1L);
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
@@ -192,34 +204,40 @@ HttpResult HttpClient::send(const HttpRequest& request, HttpCancel* cancel) cons
   }
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.carries_secret ? 0L : 1L);
+  const bool follows = !request.carries_secret && request.redirects != HttpRedirects::not_followed;
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, follows ? 1L : 0L);
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR,
+                   request.redirects == HttpRedirects::followed_to_https ? "https" : "http,https");
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect.count()));
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.total.count()));
-  // Fewer than one byte a second over the stall limit ends the request.
-  const long stall_seconds = std::max<long>(1, static_cast<long>((limits_.stall.count() + 999) / 1000));
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stall_seconds);
+  if (limits_.stall.count() > 0) {
+    // Fewer than one byte a second over the stall limit ends the request.
+    const long stall_seconds = std::max<long>(1, static_cast<long>((limits_.stall.count() + 999) / 1000));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stall_seconds);
+  }
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  if (request.compressed_answers) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &on_header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
 
   CURLM* m = multi.get();
-  if (curl_multi_add_handle(m, e) != CURLM_OK) return HttpError{HttpErrorKind::builder};
+  if (curl_multi_add_handle(m, e) != CURLM_OK) return not_made;
   if (cancel != nullptr) cancel->attach([m] { curl_multi_wakeup(m); });
 
   bool cancelled = false;
   int running = 1;
+  CURLMcode driven = CURLM_OK;
   while (running > 0) {
     if (cancel != nullptr && cancel->cancelled()) {
       cancelled = true;
       break;
     }
-    if (curl_multi_perform(m, &running) != CURLM_OK) break;
+    driven = curl_multi_perform(m, &running);
+    if (driven != CURLM_OK) break;
     if (running == 0) break;
     curl_multi_poll(m, nullptr, 0, kPollMs, nullptr);
   }
@@ -236,24 +254,32 @@ HttpResult HttpClient::send(const HttpRequest& request, HttpCancel* cancel) cons
   }
   curl_multi_remove_handle(m, e);
 
-  if (cancelled || transfer.sink_stopped) return HttpError{HttpErrorKind::cancelled};
-  if (!finished) return HttpError{transfer.head_arrived ? HttpErrorKind::body : HttpErrorKind::send};
+  // libcurl's own words: its error buffer, or the text of the code when it left that empty.
+  const auto failed = [&](HttpErrorKind kind) {
+    std::string detail = error_text[0] != '\0' ? std::string(error_text)
+                         : finished             ? std::string(curl_easy_strerror(code))
+                                                : std::string(curl_multi_strerror(driven));
+    return HttpError{kind, 0, std::move(detail)};
+  };
+  if (cancelled || transfer.sink_stopped) return HttpError{HttpErrorKind::cancelled, 0, "request cancelled"};
+  if (transfer.too_long) return HttpError{HttpErrorKind::too_long, 0, "the answer is longer than expected"};
+  if (!finished) return failed(transfer.head_arrived ? HttpErrorKind::body : HttpErrorKind::send);
   switch (code) {
     case CURLE_OK:
       break;
     case CURLE_TOO_MANY_REDIRECTS:
     case CURLE_UNSUPPORTED_PROTOCOL:
-      return HttpError{HttpErrorKind::redirect};
+      return failed(HttpErrorKind::redirect);
     case CURLE_URL_MALFORMAT:
-      return HttpError{HttpErrorKind::builder};
+      return failed(HttpErrorKind::builder);
     default:
-      return HttpError{transfer.head_arrived ? HttpErrorKind::body : HttpErrorKind::send};
+      return failed(transfer.head_arrived ? HttpErrorKind::body : HttpErrorKind::send);
   }
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
   transfer.response.status = status;
   if (request.carries_secret && is_redirect_status(status) && transfer.response.header("location")) {
-    return HttpError{HttpErrorKind::redirect};
+    return HttpError{HttpErrorKind::redirect, 0, "a redirect that a request carrying a secret does not follow"};
   }
   return std::move(transfer.response);
 }
@@ -276,4 +302,4 @@ std::string percent_encode(std::string_view text) {
   return out;
 }
 
-}  // namespace norvi::ai
+}  // namespace norvi::platform
