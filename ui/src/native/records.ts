@@ -1,4 +1,5 @@
-// The native records the board views read, in the form the workspace state carries them.
+// The native project records as every view of the page reads them, in the form the workspace
+// state carries them; the types of native/types.ts name these same records.
 import type {
   BoardBackground,
   BoardSettings as NativeBoardSettings,

@@ -1,4 +1,5 @@
-// The native records the shell reads, as far as it reads them.
+// The native records the shell reads; the project, its boards and cards are the records of
+// native/records.ts.
 import type {
   HistoryAvailability,
   Placement,
