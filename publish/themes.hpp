@@ -27,6 +27,8 @@ struct PublishTheme {
   double line_spacing;
   std::string_view margin;
   ImagePlacement placement;
+  // The theme's style rules, each followed by a line break and scoped to "body.theme-<id>".
+  std::string_view rules;
 };
 
 struct ThemeOverrides {

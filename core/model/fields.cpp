@@ -1,6 +1,7 @@
 #include "core/model/fields.hpp"
 
 #include "core/base/text.hpp"
+#include "core/model/creatable_field_kinds.hpp"
 #include "core/model/project.hpp"
 #include "core/model/text_rules.hpp"
 
@@ -47,8 +48,8 @@ Result<FieldSchema> Project::create_field(std::string_view label, const FieldKin
   std::string_view trimmed = trim_white_space(label);
   if (trimmed.empty()) return make_error("field name is required");
   if (Status bounded = check_typed_name_length(trimmed, "field name"); !bounded) return bounded.error();
-  using Type = FieldKind::Type;
-  if (kind.type != Type::Text && kind.type != Type::Flag && kind.type != Type::List) {
+  if (std::none_of(kCreatableFieldKinds.begin(), kCreatableFieldKinds.end(),
+                   [&](const CreatableFieldKind& creatable) { return creatable.type == kind.type; })) {
     return make_error("only Text, Flag, and List fields are supported");
   }
   FieldSchema schema{unique_field_key(trimmed, fields), std::string(trimmed), kind};

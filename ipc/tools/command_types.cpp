@@ -2,15 +2,19 @@
 // argument keys it reads in its body's order, each argument's type and its answer's type, with
 // every record, enumeration and union those reach; and the payload of every event the native
 // side sends. Nothing runs: each command function made by `command` only describes itself; any
-// other is declared with unknown arguments and answer.
+// other is declared with unknown arguments and answer. Also the native side's lists the page
+// offers as they are: the kinds of field an author can create and the publishing themes.
 #include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/json/typescript.hpp"
+#include "core/model/creatable_field_kinds.hpp"
 #include "core/records/ai_provider.hpp"
+#include "core/records/project_wire_fields.hpp"
 #include "core/records/project_wire_project.hpp"
 #include "core/records/side_find.hpp"
 #include "ai/chat/chat_events.hpp"
@@ -20,6 +24,7 @@
 #include "ipc/commands.hpp"
 #include "ipc/events.hpp"
 #include "ipc/writing_aid_commands.hpp"
+#include "publish/themes.hpp"
 
 namespace {
 
@@ -54,6 +59,40 @@ const std::array kEvents{
     EventPayload{"generate-outline", undescribed},
     EventPayload{"generate-timeline", undescribed},
 };
+
+// One constant list of records: "/** <doc> */ export const <name> = [ { key: 'text', ... }, ... ] as const;".
+// Each row is its members' keys and texts in order.
+using ListRow = std::vector<std::pair<std::string_view, std::string_view>>;
+
+std::string constant_list(std::string_view doc, std::string_view name, const std::vector<ListRow>& rows) {
+  std::string out = "/** " + std::string(doc) + " */\nexport const " + std::string(name) + " = [\n";
+  for (const ListRow& row : rows) {
+    std::string members;
+    for (const auto& [key, text] : row) {
+      members += (members.empty() ? "" : ", ") + std::string(key) + ": " + TsDeclarations::quote(text);
+    }
+    out += "  { " + members + " },\n";
+  }
+  return out + "] as const;\n";
+}
+
+std::string constant_lists() {
+  std::vector<ListRow> kinds;
+  for (const norvi::model::CreatableFieldKind& kind : norvi::model::kCreatableFieldKinds) {
+    const auto form = norvi::records::field_kind_form_of(norvi::model::FieldKind{kind.type, {}});
+    kinds.push_back({{"type", norvi::json::TaggedDecl<norvi::records::FieldKindForm>::spellings[form.index()]},
+                     {"name", kind.name}});
+  }
+  std::vector<ListRow> themes;
+  for (const norvi::publish::PublishTheme& theme : norvi::publish::publish_themes()) {
+    themes.push_back({{"id", theme.id}, {"name", theme.name}});
+  }
+  return constant_list("The kinds of field an author can create, in the order the project settings list them.",
+                       "CREATABLE_FIELD_KINDS", kinds) +
+         "\n" +
+         constant_list("The built-in publishing themes, the first standing in for an absent or unknown id.",
+                       "PUBLISH_THEMES", themes);
+}
 
 }  // namespace
 
@@ -93,10 +132,12 @@ int main() {
   std::string out =
       "// The native commands as the web UI sees them, written by the native build (ipc/tools/command_types.cpp)\n"
       "// from the command table and the record declarations: each command's kind, the argument keys it\n"
-      "// reads in order, their types and its answer's type; and each event's payload. Not edited by hand.\n"
+      "// reads in order, their types and its answer's type; each event's payload; and the lists of the\n"
+      "// native side the page offers. Not edited by hand.\n"
       "\n"
       "export interface NativeCommands {\n" +
-      commands + "}\n\nexport interface NativeEvents {\n" + event_payloads + "}\n\n" + types.text();
+      commands + "}\n\nexport interface NativeEvents {\n" + event_payloads + "}\n\n" + types.text() + "\n" +
+      constant_lists();
   std::fputs(out.c_str(), stdout);
   return 0;
 }

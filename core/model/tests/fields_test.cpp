@@ -1,6 +1,8 @@
 #include "core/model/fields.hpp"
+#include "core/model/creatable_field_kinds.hpp"
 #include "core/model/project.hpp"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -64,6 +66,24 @@ TEST(CreateField, Refusals) {
   Project project;
   EXPECT_TRUE(project.create_field("Ready", FieldKind::flag()).ok());
   EXPECT_TRUE(project.create_field("Tags", FieldKind::list()).ok());
+}
+
+// The kinds the settings offer (the table the page is given) are exactly the ones created; the
+// refusal names each of them.
+TEST(CreateField, AcceptsExactlyTheCreatableKinds) {
+  using Type = FieldKind::Type;
+  for (Type type : {Type::Text, Type::LongText, Type::Number, Type::Flag, Type::List, Type::Select}) {
+    const bool creatable = std::any_of(kCreatableFieldKinds.begin(), kCreatableFieldKinds.end(),
+                                       [&](const CreatableFieldKind& kind) { return kind.type == type; });
+    Project project;
+    Result<FieldSchema> field = project.create_field("Mood", FieldKind{type, {}});
+    EXPECT_EQ(field.ok(), creatable) << static_cast<int>(type);
+    if (!creatable) {
+      for (const CreatableFieldKind& kind : kCreatableFieldKinds) {
+        EXPECT_NE(field.message().find(kind.name), std::string::npos) << kind.name;
+      }
+    }
+  }
 }
 
 TEST(RenameField, ChangesOnlyTheLabel) {

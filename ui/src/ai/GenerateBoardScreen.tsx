@@ -4,7 +4,7 @@
 import { LayoutTemplate, Loader2, Square } from 'lucide-react';
 import { type KeyboardEvent, useEffect, useRef, useState } from 'react';
 import { boardTemplates } from '../boards/templates';
-import { asProjectRecord, type ProjectRecord } from '../native/records';
+import { type ProjectRecord } from '../native/records';
 import { Button } from '../kit/Button';
 import { applyGeneratedProposal, applyingLine, recordOrUndo, fieldLabel, type GenerateBoardRequest, type StoredBoardRequest, reviseProposal } from './boardGeneration';
 import {
@@ -152,7 +152,7 @@ function viewOfEntry(entry: GenerationJob): View {
 export function GenerateBoardScreen(props: HostedScreenProps) {
   const { backend, conversation } = props;
   const id = conversation.id;
-  const project = asProjectRecord(props.project);
+  const project = props.project;
   const projectRef = useRef(project);
   projectRef.current = project;
   const hostRef = useRef(props);
@@ -216,7 +216,7 @@ export function GenerateBoardScreen(props: HostedScreenProps) {
       setWorkspace(applied.state);
       let markdown = 'Applied.';
       if (applied.state.kind === 'project-open') {
-        markdown = appliedMarkdown(proposal, asProjectRecord(applied.state.project));
+        markdown = appliedMarkdown(proposal, applied.state.project);
         // Cards the conversation does not record are taken back, so that Confirm can be pressed again.
         await recordOrUndo(() => append({ role: 'assistant', content: proposalItemContent(markdown, 'applied', proposal, applied.appliedCards) }), backend, setWorkspace);
       }

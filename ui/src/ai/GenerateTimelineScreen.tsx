@@ -5,7 +5,7 @@
 import { CalendarClock, Square } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { STORY_DATE_LABEL } from '../boards/timeline';
-import { asProjectRecord, type ProjectRecord } from '../native/records';
+import { type ProjectRecord } from '../native/records';
 import { Button } from '../kit/Button';
 import type { WorkspaceState } from '../native/types';
 import { recordOrUndo } from './boardGeneration';
@@ -127,7 +127,7 @@ function viewOfEntry(entry: TimelineGenerationJob): View {
 export function GenerateTimelineScreen(props: HostedScreenProps) {
   const { backend, conversation } = props;
   const id = conversation.id;
-  const project = asProjectRecord(props.project);
+  const project = props.project;
   const projectRef = useRef(project);
   projectRef.current = project;
   const hostRef = useRef(props);
@@ -199,7 +199,7 @@ export function GenerateTimelineScreen(props: HostedScreenProps) {
       const result = (await backend.confirmGenerateTimelineApply(source, draft)) as { state: WorkspaceState; boardId: string; issues?: TimelineDraft['issues'] };
       setWorkspace(result.state);
       const applied: TimelineDraft = { items: draft.items, issues: result.issues?.length ? result.issues : draft.issues };
-      const after = result.state.kind === 'project-open' ? asProjectRecord(result.state.project) : projectRef.current;
+      const after = result.state.kind === 'project-open' ? result.state.project : projectRef.current;
       const markdown = appliedTimelineMarkdown(applied, result.boardId, after);
       // A Timeline the conversation does not record is taken back, so that Confirm again makes no second one.
       await recordOrUndo(() => append(timelinePreviewContent(markdown, 'applied', source, applied, result.boardId)), backend, setWorkspace);

@@ -4,7 +4,7 @@
 import { ChevronRight, Copy } from 'lucide-react';
 import { type ReactNode, useState } from 'react';
 import { boardTemplates } from '../boards/templates';
-import { asProjectRecord, type ProjectRecord } from '../native/records';
+import { type ProjectRecord } from '../native/records';
 import { Button } from '../kit/Button';
 import { fieldLabel } from './boardGeneration';
 import { APPLIED_CARDS_HEADING, type BoardProposalItem, readBoardProgress, readBoardProposal, tidiedGapLines } from './boardJobs';
@@ -130,7 +130,7 @@ function AppliedCardEntry({ entry, links }: { entry: AppliedEntry; links: Transc
 }
 
 function AppliedCards({ item, links }: { item: BoardProposalItem; links: TranscriptLinks }) {
-  const project = links.project ? asProjectRecord(links.project) : null;
+  const project = links.project ? links.project : null;
   const entries = appliedEntries(item, project);
   const [all, setAll] = useState(false);
   const shown = all ? entries : entries.slice(0, 4);
@@ -175,7 +175,7 @@ function JobItemMessage({ content, links }: { content: string; links: Transcript
         </div>
       </Frame>
     );
-  const project = links.project ? asProjectRecord(links.project) : null;
+  const project = links.project ? links.project : null;
   const preview = readTimelinePreview(content);
   if (preview)
     return (

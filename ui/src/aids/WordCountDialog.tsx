@@ -11,7 +11,6 @@ import { mergeClassNames } from '../kit/classNames';
 import { SideTab } from '../kit/SideTab';
 import { Check, Group, toggled } from '../kit/SectionedSettingsDialog';
 import { useInitialFocus } from '../kit/Dialog';
-import { asProjectRecord } from '../native/records';
 import { GoalProgressBar, ProjectBreakdown, WordCountFigures } from './WordCountViews';
 import {
   chartBars,
@@ -207,7 +206,7 @@ function GeneralSection({
           <Group title="Include in count">
             <Check label="Title" checked={settings.countTitle !== false} onChange={(on) => onChange({ countTitle: on })} />
             <Check label="Body" checked={settings.countBody !== false} onChange={(on) => onChange({ countBody: on })} />
-            {(asProjectRecord(project).fields ?? []).map((field) => (
+            {(project.fields ?? []).map((field) => (
               <Check
                 key={field.key}
                 label={field.label}

@@ -1,6 +1,5 @@
 // The rules of Find and Replace in Project: the request the dialog sends, the fields it offers,
 // the texts it shows, and where an opened match is selected in its card.
-import { asProjectRecord } from '../native/records';
 import { occurrences } from '../editor/find';
 import type { FindMatch, FindRequest, ReplaceRequest as NativeReplaceRequest, ReplaceTarget } from '../native/generated/nativeCommands';
 import type { Project } from '../native/types';
@@ -66,7 +65,7 @@ export interface FieldChoice {
 
 /** Title, Body, then every key holding text on some card, in code-unit order, by the field's label. */
 export function fieldChoices(project: Project): FieldChoice[] {
-  const labels = new Map((asProjectRecord(project).fields ?? []).map((f) => [f.key, f.label]));
+  const labels = new Map((project.fields ?? []).map((f) => [f.key, f.label]));
   const keys = new Set<string>();
   for (const card of project.cards)
     for (const [key, value] of Object.entries(card.fields ?? {})) if (typeof value === 'string') keys.add(key);
@@ -82,7 +81,7 @@ export function fieldChoices(project: Project): FieldChoice[] {
 export function fieldLabel(project: Project, key: string): string {
   if (key === 'title') return 'Title';
   if (key === 'body') return 'Body';
-  return (asProjectRecord(project).fields ?? []).find((f) => f.key === key)?.label || key;
+  return (project.fields ?? []).find((f) => f.key === key)?.label || key;
 }
 
 export const matchCountText = (count: number) => (count === 1 ? '1 match' : `${count.toLocaleString()} matches`);

@@ -26,7 +26,7 @@ const templateIcons: Record<string, LucideIcon> = {
 
 const projectOf = (state: WorkspaceState): ProjectRecord => {
   if (state.kind !== 'project-open') throw new Error('Project closed');
-  return state.project as unknown as ProjectRecord;
+  return state.project;
 };
 
 /**

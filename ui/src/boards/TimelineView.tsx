@@ -228,7 +228,7 @@ export function TimelineView(props: TimelineViewProps) {
     focusItem(move.id);
     if (byButton !== null && state.kind === 'project-open') {
       const direction = byButton < 0 ? 'earlier' : 'later';
-      const after = ((state.project.boards.find((b) => b.id === board.id) as unknown as BoardRecord)?.timeline?.items ?? []) as TimelineItem[];
+      const after = state.project.boards.find((b) => b.id === board.id)?.timeline?.items ?? [];
       if (move.kind === 'card') {
         const at = after.findIndex((i) => i.kind === 'card' && i.cardId === move.id);
         setAnnouncement(`${titleOf(move.id)} moved ${direction} to ${labelBefore(after, at)}.`);

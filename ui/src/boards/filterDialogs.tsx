@@ -15,7 +15,7 @@ type Open = { kind: 'editor'; filterId: string | null } | { kind: 'rename'; filt
 
 /** The newest filter bearing a name: the one just made when several share it. */
 const newestNamed = (state: WorkspaceState, name: string) =>
-  state.kind === 'project-open' ? [...((state.project as unknown as ProjectRecord).filters ?? [])].reverse().find((f) => f.name === name) : undefined;
+  state.kind === 'project-open' ? [...(state.project.filters ?? [])].reverse().find((f) => f.name === name) : undefined;
 
 export function useFilterDialogs(backend: Backend, project: ProjectRecord | null, run: Runner, onShowFilter: (filterId: string) => void) {
   const [open, setOpen] = useState<Open | null>(null);

@@ -135,7 +135,7 @@ export function suggestedBoardName(boards: readonly Pick<BoardRecord, 'name'>[],
 
 const projectOfState = (state: WorkspaceState): ProjectRecord => {
   if (state.kind !== 'project-open') throw new Error('Project closed');
-  return state.project as unknown as ProjectRecord;
+  return state.project;
 };
 
 /** The last board bearing the name: a new board of a taken name is the newest. */

@@ -48,7 +48,6 @@ import { AppearsInPanel } from './AppearsInPanel';
 import { FieldsPanel } from './FieldsPanel';
 import { fittingFieldKeys } from './fieldValues';
 import { ImageDialog } from './ImageDialog';
-import { asProjectRecord } from '../native/records';
 import { isTrackable } from './mentions';
 import { commentShortcutsOn, commentsHubState, selectMention } from './commentsHub';
 import { CommentTypePickerPanel, useCommentTypePicker } from './CommentTypePicker';
@@ -979,7 +978,7 @@ export function CardEditor(props: CardEditorProps) {
       )}
       {imageOpen && (
         <ImageDialog
-          card={asProjectRecord(project).cards.find((c) => c.id === card.id)}
+          card={project.cards.find((c) => c.id === card.id)}
           onChoose={(fileName, bytes) => void changeImage(() => backend.setCardImage(card.id, fileName, bytes))}
           onClear={() => void changeImage(() => backend.clearCardImage(card.id))}
           onClose={() => setImageOpen(false)}
@@ -1114,8 +1113,8 @@ export function CardEditor(props: CardEditorProps) {
         </div>
         {fieldsOpen && (
           <FieldsPanel
-            fields={asProjectRecord(project).fields ?? []}
-            fitting={fittingFieldKeys(asProjectRecord(project).boards, card.id, card.fields ?? {})}
+            fields={project.fields ?? []}
+            fitting={fittingFieldKeys(project.boards, card.id, card.fields ?? {})}
             values={saves.current().fields}
             onChange={(values) => {
               saves.setFields(values);

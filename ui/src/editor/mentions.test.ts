@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { emptyBoardSettings } from '../native/records';
 import type { Board, Card, Project } from '../native/types';
 import {
   appearsInGroups,
@@ -12,10 +13,10 @@ import {
 
 const column = (id: string, cards: string[]) => ({ id, name: id, placements: cards.map((card) => ({ card })) });
 const boards: Board[] = [
-  { id: 'story', name: 'Story', role: 'story', columns: [column('s1', ['scene', 'will'])] },
-  { id: 'tasks', name: 'Tasks', role: 'tasks', columns: [column('t1', ['mill'])], settings: { mentionHighlightColor: '#ff8800' } },
-  { id: 'people', name: 'People', role: 'notes', columns: [column('p1', ['mina', 'ann', 'will'])] },
-  { id: 'places', name: 'Places', kind: 'timeline', role: 'notes', timeline: { items: [{ kind: 'card', cardId: 'mill' }] } },
+  { id: 'story', name: 'Story', role: 'story', columns: [column('s1', ['scene', 'will'])], settings: emptyBoardSettings() },
+  { id: 'tasks', name: 'Tasks', role: 'tasks', columns: [column('t1', ['mill'])], settings: { ...emptyBoardSettings(), mentionHighlightColor: '#ff8800' } },
+  { id: 'people', name: 'People', role: 'notes', columns: [column('p1', ['mina', 'ann', 'will'])], settings: emptyBoardSettings() },
+  { id: 'places', name: 'Places', kind: 'timeline', role: 'notes', columns: [], settings: emptyBoardSettings(), timeline: { items: [{ kind: 'card', cardId: 'mill' }] } },
 ];
 const cards: Card[] = [
   { id: 'scene', title: 'Scene one' },

@@ -4,9 +4,9 @@
 import { useCallback, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { type CopyProgress, CopyProgressView } from '../shell/CopyProgressView';
-import type { Board, WorkspaceState } from '../native/types';
+import type { WorkspaceState } from '../native/types';
 import { deferred } from '../kit/deferred';
-import { type ImportMode, type ImportPlan, type ImportResult, importFileTarget, startingCopyProgress } from './importRules';
+import { type ImportMode, type ImportPlan, type ImportResult, type ImportTargetBoard, importFileTarget, startingCopyProgress } from './importRules';
 import { setWorkspace } from '../workspace/workspaceStore';
 
 const ImportDialog = deferred(() => import('./ImportDialog').then((m) => m.ImportDialog), 'ImportDialog');
@@ -19,7 +19,7 @@ export interface ShellImportDialogInput {
   /** Whether the window shows a project: a new project then opens in a window of its own. */
   projectOpen: boolean;
   /** The board shown in the main view, which receives an imported file's cards. */
-  board: Board | null;
+  board: ImportTargetBoard | null;
   /** A new project opened in this window: the shell shows it on its default board. */
   onNewProjectOpened: (state: WorkspaceState & { kind: 'project-open' }) => void;
   rereadRecents: () => void;

@@ -152,8 +152,11 @@ export function importHint(mode: ImportMode, plan: ImportPlan | null, destinatio
 
 export const readyText = (plan: ImportPlan) => `${counted(planCardCount(plan), 'card', 'cards')} ready to import`;
 
+/** The board an import into the open project goes to, as far as the import reads it. */
+export type ImportTargetBoard = Pick<Board, 'id'> & { columns?: readonly { id: string }[] };
+
 /** Where an import into the open project goes: the board shown and its first column, or nothing. */
-export function importFileTarget(board: Board | null): { board: string; column: string } {
+export function importFileTarget(board: ImportTargetBoard | null): { board: string; column: string } {
   if (!board) return { board: '', column: '' };
   return { board: board.id, column: board.columns?.[0]?.id ?? '' };
 }

@@ -1,14 +1,15 @@
-// The native records the board views read, in the form the workspace state carries them.
+// The native project records as every view of the page reads them, in the form the workspace
+// state carries them; the types of native/types.ts name these same records.
 import type {
   BoardBackground,
   BoardSettings as NativeBoardSettings,
+  Column as NativeColumn,
   FieldSchema,
   SavedFilter,
   SectionNode,
   TimelineFieldFilter,
   TimelineState as NativeTimelineState,
 } from './generated/nativeCommands';
-import type { Board, Card, Column, Project } from './types';
 
 export type { BoardBackground, FieldKind, FieldSchema, FieldValue, FilterCriterion, SavedFilter } from './generated/nativeCommands';
 export type { SectionChildren, SectionNode, TextExpansion, TimelineFieldFilter, TimelineItem } from './generated/nativeCommands';
@@ -31,7 +32,26 @@ export interface TimelineState extends Partial<Pick<NativeTimelineState, 'orient
   issuesReport?: unknown[];
 }
 
-export interface BoardRecord extends Omit<Board, 'settings' | 'timeline' | 'columns'> {
+export type Column = Omit<NativeColumn, 'placements'> & Partial<Pick<NativeColumn, 'placements'>>;
+
+export interface Card {
+  id: string;
+  title: string;
+  body?: string;
+  bodyExcerpt?: string;
+  bodyWordCount?: number;
+  formatting?: 'normal' | 'screenplay' | string;
+  fields?: Record<string, unknown>;
+  faceColorId?: string | null;
+  faceGradientId?: string | null;
+  cardImage?: string | null;
+}
+
+export interface BoardRecord {
+  id: string;
+  name: string;
+  kind?: 'kanban' | 'timeline' | string;
+  role?: string;
   columns: Column[];
   settings: BoardSettings;
   sections?: SectionNode | null;
@@ -40,25 +60,34 @@ export interface BoardRecord extends Omit<Board, 'settings' | 'timeline' | 'colu
 
 export type CardRecord = Card;
 
-export interface ProjectRecord extends Omit<Project, 'boards' | 'cards' | 'filters'> {
+export interface ProjectRecord {
+  id?: string;
+  name: string;
   boards: BoardRecord[];
   cards: CardRecord[];
   filters?: SavedFilter[];
   fields?: FieldSchema[];
+  boardOrder?: string[];
+  defaultBoardId?: string | null;
+  alwaysOpenCardsAsTabs?: boolean;
+  colorThemeId?: string | null;
+  commentShortcuts?: boolean | null;
+  lineBreaks?: string;
+  paragraphIndent?: boolean;
+  industryScreenplayTypography?: boolean;
+  pageWidth?: string;
   screenplayMode?: boolean;
+  /** The project-relative path of the cover image, when the project has one. */
   coverImage?: string | null;
 }
 
-/** The shell hands the project in its own narrower form; the board views read the full record. */
-export const asProjectRecord = (project: Project): ProjectRecord => project as unknown as ProjectRecord;
 export const emptyBoardSettings = (): BoardSettings => ({
   cardFaceFields: [],
   emphasizedFields: [],
   publish: { columns: [], includeFields: [] },
 });
 
-/** The board as the views read it; members a partial record leaves out take their defaults. */
-export function asBoardRecord(board: Board): BoardRecord {
-  const record = board as unknown as BoardRecord;
-  return record.settings && record.columns ? record : { ...record, columns: record.columns ?? [], settings: record.settings ?? emptyBoardSettings() };
+/** The board with the members a partial record leaves out taking their defaults. */
+export function asBoardRecord(board: BoardRecord): BoardRecord {
+  return board.settings && board.columns ? board : { ...board, columns: board.columns ?? [], settings: board.settings ?? emptyBoardSettings() };
 }

@@ -1,12 +1,15 @@
-// The native records the shell reads, as far as it reads them.
+// The native records the shell reads; the project, its boards and cards are the records of
+// native/records.ts.
 import type {
-  Column as NativeColumn,
   HistoryAvailability,
   Placement,
   RecentProjectListing,
   SavedFilter as NativeSavedFilter,
   TemplateSummary as NativeTemplateSummary,
 } from './generated/nativeCommands';
+import type { BoardRecord, Column, ProjectRecord } from './records';
+
+export type { Card, Column } from './records';
 
 export interface AppInfo {
   name: string;
@@ -15,59 +18,19 @@ export interface AppInfo {
 
 export type { Placement };
 
-export type Column = Omit<NativeColumn, 'placements'> & Partial<Pick<NativeColumn, 'placements'>>;
-
 export interface TimelineItem {
   kind?: string;
   cardId?: string;
   [key: string]: unknown;
 }
 
-export interface Board {
-  id: string;
-  name: string;
-  kind?: 'kanban' | 'timeline' | string;
-  role?: string;
-  columns?: Column[];
-  settings?: { alwaysOpenCardsAsTabs?: boolean | null; [key: string]: unknown };
-  background?: unknown;
-  timeline?: { items?: TimelineItem[] } | TimelineItem[];
-}
-
-export interface Card {
-  id: string;
-  title: string;
-  body?: string;
-  bodyExcerpt?: string;
-  bodyWordCount?: number;
-  formatting?: 'normal' | 'screenplay' | string;
-  fields?: Record<string, unknown>;
-  faceColorId?: string | null;
-  faceGradientId?: string | null;
-  cardImage?: string | null;
-}
+/** A board as every view reads it. */
+export type Board = BoardRecord;
 
 export type SavedFilter = Pick<NativeSavedFilter, 'id' | 'name'>;
 
-export interface Project {
-  id?: string;
-  name: string;
-  boards: Board[];
-  cards: Card[];
-  filters?: SavedFilter[];
-  boardOrder?: string[];
-  defaultBoardId?: string | null;
-  alwaysOpenCardsAsTabs?: boolean;
-  colorThemeId?: string | null;
-  commentShortcuts?: boolean | null;
-  lineBreaks?: string;
-  paragraphIndent?: boolean;
-  industryScreenplayTypography?: boolean;
-  pageWidth?: string;
-  screenplayMode?: boolean;
-  /** The project-relative path of the cover image, when the project has one. */
-  coverImage?: string | null;
-}
+/** The project as every view reads it. */
+export type Project = ProjectRecord;
 
 export type WorkspaceState =
   | { kind: 'no-project-open' }

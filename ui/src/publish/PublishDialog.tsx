@@ -13,13 +13,13 @@ import { toggled } from '../kit/SectionedSettingsDialog';
 import { useInitialFocus } from '../kit/Dialog';
 import type { BoardRecord, FieldSchema } from '../native/records';
 import { wheelZoomStep } from '../boards/zoom';
+import { PUBLISH_THEMES } from '../native/generated/nativeCommands';
 import { CoverImagePicker } from './CoverImagePicker';
 import {
   FIT_ZOOM_INDEX,
   NOTE_PLACEMENTS,
   PREVIEW_DEVICES,
   PUBLISH_FORMATS,
-  PUBLISH_THEMES,
   STRUCTURE_ROLES,
   ZOOM_STEPS,
   type PreviewDevice,

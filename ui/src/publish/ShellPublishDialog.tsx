@@ -4,7 +4,7 @@
 import { useCallback, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import type { Board, Project, WorkspaceState } from '../native/types';
-import { asBoardRecord, asProjectRecord } from '../native/records';
+import { asBoardRecord } from '../native/records';
 import { deferred } from '../kit/deferred';
 import { PublishedNoticeBar } from './PublishedNotice';
 
@@ -41,7 +41,7 @@ export function useShellPublishDialog({ backend, project, projectRoot, board, ru
 
   let element = null;
   if (request && project && board) {
-    const record = asProjectRecord(project);
+    const record = project;
     const shown = asBoardRecord(board);
     element = (
       <PublishDialog

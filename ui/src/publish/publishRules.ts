@@ -2,7 +2,7 @@
 // stored publish defaults), the options record it sends to the native side, the save path's
 // extension, the preview's fit and zoom, and the preview's attachment images.
 import { defaultPublishRole } from '../boards/sections';
-import type { PublishOptions as NativePublishOptions, StructureRoleEntry } from '../native/generated/nativeCommands';
+import { PUBLISH_THEMES, type PublishOptions as NativePublishOptions, type StructureRoleEntry } from '../native/generated/nativeCommands';
 import type { BoardRecord, FieldSchema } from '../native/records';
 
 export type PublishFormat = 'epub' | 'docx' | 'html' | 'pdf';
@@ -39,19 +39,6 @@ export const NOTE_PLACEMENTS = [
   { value: 'card', label: 'End of each card' },
   { value: 'column', label: 'End of each column' },
   { value: 'board', label: 'End of the board' },
-] as const;
-
-export const PUBLISH_THEMES = [
-  { id: 'manuscript', name: 'Manuscript' },
-  { id: 'folio', name: 'Folio' },
-  { id: 'large-print', name: 'Large Print' },
-  { id: 'reader', name: 'Reader' },
-  { id: 'quill', name: 'Quill' },
-  { id: 'rose', name: 'Rose' },
-  { id: 'orbit', name: 'Orbit' },
-  { id: 'parchment', name: 'Parchment' },
-  { id: 'spark', name: 'Spark' },
-  { id: 'noir', name: 'Noir' },
 ] as const;
 
 export const DEFAULT_PLACEHOLDER = '[Empty card]';
@@ -100,7 +87,7 @@ export function initialChoices(board: BoardRecord): PublishChoices {
   const size = stored.themeFontSizePt;
   return {
     format: 'docx',
-    themeId: text(stored.themeId) ?? 'manuscript',
+    themeId: text(stored.themeId) ?? PUBLISH_THEMES[0].id,
     fontSize: typeof size === 'number' && Number.isFinite(size) ? String(size) : '',
     columns: columns.length > 0 ? columns : board.columns.map((c) => c.id),
     fields: texts(stored.includeFields),

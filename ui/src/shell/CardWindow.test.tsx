@@ -5,6 +5,7 @@ import { createBackend } from '../native/backend';
 import { resetBridgeForTests } from '../native/bridge';
 import { installFakeHost } from '../test/fakeHost';
 import type { WorkspaceState } from '../native/types';
+import { emptyBoardSettings } from '../native/records';
 import { setWorkspace } from '../workspace/workspaceStore';
 
 configure({ asyncUtilTimeout: 10000 });
@@ -27,7 +28,7 @@ const state: WorkspaceState = {
   root: '/p',
   project: {
     name: 'P',
-    boards: [{ id: 'b1', name: 'Story', kind: 'kanban', columns: [{ id: 'k', name: 'Act', placements: [{ card: 'a' }, { card: 'b' }, { card: 'c' }] }] }],
+    boards: [{ id: 'b1', name: 'Story', kind: 'kanban', columns: [{ id: 'k', name: 'Act', placements: [{ card: 'a' }, { card: 'b' }, { card: 'c' }] }], settings: emptyBoardSettings() }],
     cards: [
       { id: 'a', title: 'Ann', body: '' },
       { id: 'b', title: 'Bea', body: '' },

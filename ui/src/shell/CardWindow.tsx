@@ -26,7 +26,6 @@ import { useEditorCapabilities } from './shellTimers';
 import { DistractionFreeAllowances, useDistractionFreeState } from '../kit/distractionFree';
 import type { AppInfo } from '../native/types';
 import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
-import { asProjectRecord } from '../native/records';
 import { messageOf } from '../native/errors';
 import { setWorkspace, stepProjectHistory, useWorkspace } from '../workspace/workspaceStore';
 
@@ -121,7 +120,7 @@ function CardWindowBody(props: CardWindowProps) {
   const cardNavigation = useMemo(() => {
     if (!project) return null;
     const context = boardContext(project, place.current, props.originBoard);
-    const around = context ? neighbours(contextCardIds(asProjectRecord(project), context), place.current) : null;
+    const around = context ? neighbours(contextCardIds(project, context), place.current) : null;
     return around ? { previousId: around.previous, nextId: around.next } : null;
   }, [project, place.current, props.originBoard]);
 

@@ -8,7 +8,7 @@ import { TooltipProvider } from '../kit/Tooltip';
 import { useAppPreferences } from './settings/useAppPreferences';
 import { boardById } from '../native/types';
 import { ContinuousDocument } from '../boards/ContinuousDocument';
-import { asBoardRecord, asProjectRecord } from '../native/records';
+import { asBoardRecord } from '../native/records';
 import type { CardEditorHost } from '../editor/CardEditor';
 import type { WorkspaceState } from '../native/types';
 import { projectOf } from '../native/types';
@@ -60,7 +60,7 @@ export function ContinuousWindow({ backend, boardId }: { backend: Backend; board
           <div className="min-h-0 flex-1">
             <ContinuousDocument
               backend={backend}
-              project={asProjectRecord(project)}
+              project={project}
               projectRoot={workspace.root}
               board={asBoardRecord(board)}
               anchorCardId={null}

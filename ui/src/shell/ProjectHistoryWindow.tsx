@@ -11,7 +11,7 @@ import { projectOf } from '../native/types';
 import { ProjectHistoryView } from '../history/ProjectHistoryView';
 import { PublishDialog } from '../publish/PublishDialog';
 import { PublishedNotice } from '../publish/PublishedNotice';
-import { asBoardRecord, asProjectRecord } from '../native/records';
+import { asBoardRecord } from '../native/records';
 import { useAppPreferences } from './settings/useAppPreferences';
 import { useWorkspace } from '../workspace/workspaceStore';
 
@@ -55,9 +55,9 @@ export function ProjectHistoryWindow({ backend }: { backend: Backend }) {
         <PublishDialog
           backend={backend}
           board={asBoardRecord(publishBoard)}
-          catalog={asProjectRecord(project).fields ?? []}
+          catalog={project.fields ?? []}
           projectRoot={workspace?.kind === 'project-open' ? workspace.root : null}
-          coverImage={asProjectRecord(project).coverImage ?? null}
+          coverImage={project.coverImage ?? null}
           historyEntry={publishEntry}
           onSetCover={nothing}
           onClearCover={nothing}

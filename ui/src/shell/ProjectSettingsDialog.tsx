@@ -7,7 +7,7 @@ import { Button } from '../kit/Button';
 import { Check, Group, SettingsDialogOverlay } from '../kit/SectionedSettingsDialog';
 import { fieldClass } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
-import { asProjectRecord } from '../native/records';
+import { CREATABLE_FIELD_KINDS } from '../native/generated/nativeCommands';
 import { OptionRadioGroup, type RadioOption } from './settings/OptionRadioGroup';
 import { ColorThemePicker } from './theme/ColorThemePicker';
 import type { Mode } from './theme/themes';
@@ -39,7 +39,7 @@ export const projectSettingsSections = [
 
 export type ProjectSettingsSectionId = (typeof projectSettingsSections)[number]['id'];
 
-export type CreatableFieldKind = 'text' | 'flag' | 'list';
+export type CreatableFieldKind = (typeof CREATABLE_FIELD_KINDS)[number]['type'];
 
 const COVER_TYPES = 'image/png,image/jpeg,image/webp,image/gif,.png,.jpg,.jpeg,.webp,.gif';
 
@@ -56,11 +56,6 @@ const pageWidthOptions: readonly RadioOption<'narrow' | 'wide' | 'full'>[] = [
   { value: 'narrow', label: 'Narrow' },
   { value: 'wide', label: 'Wide' },
   { value: 'full', label: 'Full width' },
-];
-const fieldKindOptions: { value: CreatableFieldKind; label: string }[] = [
-  { value: 'text', label: 'Text' },
-  { value: 'flag', label: 'Flag' },
-  { value: 'list', label: 'List' },
 ];
 
 const selectClass = 'h-9 rounded-lg border border-line bg-surface px-2 text-sm text-ink outline-none focus:border-accent';
@@ -113,7 +108,7 @@ function FieldLabel({ fieldKey, label, onRename }: { fieldKey: string; label: st
 }
 
 function FieldsSection({ project, onCreateField, onRenameField }: Pick<ProjectSettingsDialogProps, 'project' | 'onCreateField' | 'onRenameField'>) {
-  const fields = asProjectRecord(project).fields ?? [];
+  const fields = project.fields ?? [];
   const [label, setLabel] = useState('');
   const [kind, setKind] = useState<CreatableFieldKind>('text');
   const add = async () => {
@@ -128,7 +123,7 @@ function FieldsSection({ project, onCreateField, onRenameField }: Pick<ProjectSe
         {fields.map((f) => (
           <div key={f.key} className="flex items-center gap-3">
             <FieldLabel key={`${f.key}:${f.label}`} fieldKey={f.key} label={f.label} onRename={onRenameField} />
-            <span className="w-14 shrink-0 text-[12px] text-ink-faint">{fieldKindOptions.find((o) => o.value === f.kind.type)?.label ?? f.kind.type}</span>
+            <span className="w-14 shrink-0 text-[12px] text-ink-faint">{CREATABLE_FIELD_KINDS.find((o) => o.type === f.kind.type)?.name ?? f.kind.type}</span>
           </div>
         ))}
       </Group>
@@ -142,9 +137,9 @@ function FieldsSection({ project, onCreateField, onRenameField }: Pick<ProjectSe
               }
             }} />
           <select aria-label="Kind" className={selectClass} value={kind} onChange={(e) => setKind(e.target.value as CreatableFieldKind)}>
-            {fieldKindOptions.map((o) => (
-              <option key={o.value} value={o.value}>
-                {o.label}
+            {CREATABLE_FIELD_KINDS.map((o) => (
+              <option key={o.type} value={o.type}>
+                {o.name}
               </option>
             ))}
           </select>

@@ -7,7 +7,7 @@ import { setWindowExpansions, useProjectExpansions, useWindowExpansions } from '
 import type { Backend } from '../native/backend';
 import { DeleteBoardDialog, NamePrompt } from '../boards/dialogs';
 import { useFilterDialogs } from '../boards/filterDialogs';
-import { asBoardRecord, asProjectRecord } from '../native/records';
+import { asBoardRecord } from '../native/records';
 import { afterSplit } from './cardOpening';
 import { messageOf } from '../native/errors';
 import { BoardSettingsDialog, NewBoardDialog, NewTimelineDialog, ProjectSettingsDialog } from './deferred';
@@ -70,7 +70,7 @@ export function useShellDialogs(host: ShellDialogsHost) {
   const live = useRef(host);
   live.current = host;
 
-  const filterDialogs = useFilterDialogs(backend, project && asProjectRecord(project), run, (id) => host.onShowWorkspace({ kind: 'filter', id }));
+  const filterDialogs = useFilterDialogs(backend, project, run, (id) => host.onShowWorkspace({ kind: 'filter', id }));
 
   // The project's text expansions, read again whenever the project changes; none without one.
   useProjectExpansions(backend, project);
@@ -166,7 +166,7 @@ export function useShellDialogs(host: ShellDialogsHost) {
         {boardDialog?.kind === 'new-board' && (
           <NewBoardDialog
             backend={backend}
-            project={asProjectRecord(project)}
+            project={project}
             onError={host.onError}
             onClose={closeBoardDialog}
             onComplete={(result) => {
@@ -180,7 +180,7 @@ export function useShellDialogs(host: ShellDialogsHost) {
         {boardDialog?.kind === 'new-timeline' && (
           <NewTimelineDialog
             backend={backend}
-            project={asProjectRecord(project)}
+            project={project}
             onError={host.onError}
             onClose={closeBoardDialog}
             onOpenSettings={() => {
@@ -226,7 +226,7 @@ export function useShellDialogs(host: ShellDialogsHost) {
         {boardSettings && board && (
           <BoardSettingsDialog
             board={asBoardRecord(board)}
-            fields={asProjectRecord(project).fields ?? []}
+            fields={project.fields ?? []}
             onCancel={() => setBoardSettings(false)}
             onManageFields={() => {
               setBoardSettings(false);

@@ -1,5 +1,6 @@
 // The panels a project window shows beside its workspace: the AI panel, the References panel and
-// a card's or a board's history.
+// a card's or a board's history, each one row of the table below.
+import { Fragment, type ReactNode } from 'react';
 import type { Backend } from '../native/backend';
 import type { Project } from '../native/types';
 import { AiPanel, HistoryPanel, ReferencesPanel } from './deferred';
@@ -26,37 +27,65 @@ export interface ShellSidePanelsProps {
   onError: (message: string | null) => void;
 }
 
-export function ShellSidePanels(p: ShellSidePanelsProps) {
-  const { backend, project, ai, stored } = p;
-  return (
-    <>
-      {project && ai.panelShown && (
-        <AiPanel
-          backend={backend}
-          project={project}
-          projectRoot={p.projectRoot}
-          context={ai.aiContext}
-          width={stored.aiPanelSession.width}
-          onWidthChange={(width) => stored.storeAiPanelSession({ ...stored.aiPanelSession, width })}
-          providerId={stored.aiPanelSession.providerId ?? null}
-          onProviderChange={(providerId) => stored.storeAiPanelSession({ ...stored.aiPanelSession, providerId })}
-          onClose={ai.closePanel}
-          onOpenCardBodyLocation={p.onOpenCardBodyLocation}
-          onOpenBoard={p.onShowBoard}
-          onOpenSettings={() => p.onOpenSettings('ai')}
-        />
-      )}
-      {project && p.referencesShown && <ReferencesPanel backend={backend} project={project} onOpenCard={p.onSelectCard} onError={p.onError} />}
-      {p.historyPanel && (
+interface SidePanelRow {
+  id: string;
+  /** Whether the window shows the panel now. */
+  shown: (p: ShellSidePanelsProps) => boolean;
+  draw: (p: ShellSidePanelsProps) => ReactNode;
+}
+
+/** The side panels, in the order they stand beside the workspace; a panel is added by adding its row. */
+export const SIDE_PANELS: readonly SidePanelRow[] = [
+  {
+    id: 'ai',
+    shown: (p) => !!p.project && p.ai.panelShown,
+    draw: ({ backend, project, ai, stored, ...p }) => (
+      <AiPanel
+        backend={backend}
+        project={project!}
+        projectRoot={p.projectRoot}
+        context={ai.aiContext}
+        width={stored.aiPanelSession.width}
+        onWidthChange={(width) => stored.storeAiPanelSession({ ...stored.aiPanelSession, width })}
+        providerId={stored.aiPanelSession.providerId ?? null}
+        onProviderChange={(providerId) => stored.storeAiPanelSession({ ...stored.aiPanelSession, providerId })}
+        onClose={ai.closePanel}
+        onOpenCardBodyLocation={p.onOpenCardBodyLocation}
+        onOpenBoard={p.onShowBoard}
+        onOpenSettings={() => p.onOpenSettings('ai')}
+      />
+    ),
+  },
+  {
+    id: 'references',
+    shown: (p) => !!p.project && p.referencesShown,
+    draw: (p) => <ReferencesPanel backend={p.backend} project={p.project!} onOpenCard={p.onSelectCard} onError={p.onError} />,
+  },
+  {
+    id: 'history',
+    shown: (p) => !!p.historyPanel,
+    draw: (p) => {
+      const scope = p.historyPanel!;
+      return (
         <HistoryPanel
-          key={`${p.historyPanel.kind}-${p.historyPanel.id}`}
-          backend={backend}
-          scope={p.historyPanel}
+          key={`${scope.kind}-${scope.id}`}
+          backend={p.backend}
+          scope={scope}
           onError={p.onError}
           onClose={p.onCloseHistory}
-          onPublish={p.historyPanel.kind === 'board' ? (entry) => p.onPublishEntry(entry.id) : undefined}
+          onPublish={scope.kind === 'board' ? (entry) => p.onPublishEntry(entry.id) : undefined}
         />
-      )}
+      );
+    },
+  },
+];
+
+export function ShellSidePanels(p: ShellSidePanelsProps) {
+  return (
+    <>
+      {SIDE_PANELS.map((row) => (
+        <Fragment key={row.id}>{row.shown(p) && row.draw(p)}</Fragment>
+      ))}
     </>
   );
 }

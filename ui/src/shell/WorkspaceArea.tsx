@@ -10,7 +10,7 @@ import type { CardEditorHost } from '../editor/CardEditor';
 import { toggled } from '../kit/SectionedSettingsDialog';
 import { boardDropHandlers, type CardPayload } from '../boards/dragDrop';
 import { runWorkspaceCommand } from '../native/commandRunner';
-import { asBoardRecord, asProjectRecord } from '../native/records';
+import { asBoardRecord } from '../native/records';
 import { filterName } from './selection';
 import { boardById } from '../native/types';
 import { messageOf } from '../native/errors';
@@ -124,7 +124,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
     props.onRecordEvent('edit_mode_continuous');
   };
   let view;
-  const records = { backend: props.backend, project: asProjectRecord(project), projectRoot, onError: props.onError };
+  const records = { backend: props.backend, project: project, projectRoot, onError: props.onError };
   if (filterId && session.activeTab === 'board')
     view = <FilterView {...records} filterId={filterId} onCardTrashed={(card) => update((s) => closeCardTab(s, card))} />;
   else if (continuousShown)
@@ -200,7 +200,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
     view = (
       <KanbanBoard
         backend={props.backend}
-        project={asProjectRecord(project)}
+        project={project}
         projectRoot={projectRoot}
         board={asBoardRecord(board)}
         session={session}
@@ -224,7 +224,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
   const listTools =
     board && board.kind !== 'timeline'
       ? {
-          fields: (asProjectRecord(project).fields ?? []).map((f) => ({ key: f.key, label: f.label, shown: asBoardRecord(board).settings.cardFaceFields.includes(f.key) })),
+          fields: (project.fields ?? []).map((f) => ({ key: f.key, label: f.label, shown: asBoardRecord(board).settings.cardFaceFields.includes(f.key) })),
           onToggleField: (key: string) => {
             const current = asBoardRecord(board).settings;
             const faces = current.cardFaceFields;

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { cardsWithoutBoards, defaultBoard, hasCardsWithoutBoards, moveBoardBefore, restoredSelection, validSelection } from './selection';
 import { orderBoardsForDisplay } from '../native/types';
+import { emptyBoardSettings } from '../native/records';
 import type { Board, Project } from '../native/types';
 
 const kanban = (id: string, name: string, cards: string[], role = 'notes'): Board => ({
@@ -9,19 +10,21 @@ const kanban = (id: string, name: string, cards: string[], role = 'notes'): Boar
   kind: 'kanban',
   role,
   columns: [{ id: `${id}-col`, name: 'To do', placements: cards.map((card) => ({ card })) }],
+  settings: emptyBoardSettings(),
 });
 const timeline = (id: string, cards: string[]): Board => ({
   id,
   name: 'Timeline',
   kind: 'timeline',
   columns: [{ id: 'ignored', name: 'x', placements: [{ card: 'loose' }] }],
-  timeline: { items: [{ kind: 'label', id: 'l1', text: 'Act one' }, ...cards.map((cardId) => ({ kind: 'card', cardId }))] },
+  settings: emptyBoardSettings(),
+  timeline: { items: [{ kind: 'label', id: 'l1', text: 'Act one' }, ...cards.map((cardId) => ({ kind: 'card' as const, cardId }))] },
 });
 const project = (boards: Board[], extra: Partial<Project> = {}): Project => ({
   name: 'Novel',
   boards,
   cards: ['c1', 'c2', 'loose'].map((id) => ({ id, title: id })),
-  filters: [{ id: 'f1', name: 'Saved' }],
+  filters: [{ id: 'f1', name: 'Saved', criteria: [] }],
   ...extra,
 });
 

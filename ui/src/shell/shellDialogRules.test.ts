@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { BoardRecord, BoardSettings } from '../native/records';
+import { type BoardRecord, type BoardSettings, emptyBoardSettings } from '../native/records';
 import {
   addedCardId,
   canAddExpansion,
@@ -90,8 +90,8 @@ describe('Project Settings', () => {
     name: 'Novel',
     cards: [],
     boards: [
-      { id: 'b1', name: 'Story', kind: 'kanban', columns: [] },
-      { id: 'b2', name: 'Notes', kind: 'kanban', columns: [] },
+      { id: 'b1', name: 'Story', kind: 'kanban', columns: [], settings: emptyBoardSettings() },
+      { id: 'b2', name: 'Notes', kind: 'kanban', columns: [], settings: emptyBoardSettings() },
     ],
     ...change,
   });

@@ -6,7 +6,6 @@ import type { Backend } from '../native/backend';
 import { messageOf } from '../native/errors';
 import type { Project, ShellSelection, WorkspaceState } from '../native/types';
 import { boardSessionKey } from '../native/uiSession';
-import { asProjectRecord } from '../native/records';
 import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
 import type { CardEditorHost, EditorSession } from '../editor/CardEditor';
 import { setWorkspace } from '../workspace/workspaceStore';
@@ -84,7 +83,7 @@ export function useCardEditorHost(input: CardEditorHostInput) {
   const cardNavigation = useMemo(() => {
     if (!project || !sequenceCard) return null;
     const context = sequenceContext.current ?? selectionContext(project, selection);
-    const around = neighbours(contextCardIds(asProjectRecord(project), context), sequenceCard);
+    const around = neighbours(contextCardIds(project, context), sequenceCard);
     return around ? { previousId: around.previous, nextId: around.next } : null;
   }, [project, sequenceCard, selection]);
 

@@ -21,7 +21,6 @@ import { useCommentsHubValue } from '../editor/commentsHub';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
 import { useShellDialogs } from './ShellDialogs';
 import { useWordFindDialogs } from './wordFindDialogs';
-import { asProjectRecord } from '../native/records';
 import { useDistractionFreeState } from '../kit/distractionFree';
 import { useWritingAidsDialogs } from './WritingAidsDialogs';
 import { useShortcutBindings } from '../kit/ShortcutBindings';
@@ -142,7 +141,7 @@ export function useMainShell(props: MainShellProps) {
   });
 
   // A card dropped on a board's entry: the shell closes that card's tabs on the board it left.
-  const cardDrop = useCrossBoardMove(backend, project && asProjectRecord(project), runWorkspaceCommand, (boardId, cardId) =>
+  const cardDrop = useCrossBoardMove(backend, project, runWorkspaceCommand, (boardId, cardId) =>
     updateBoardSession({ kind: 'board', id: boardId }, (s) => closeCardTab(s, cardId)),
   );
 

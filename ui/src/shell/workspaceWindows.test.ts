@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { nonePoppedOut, opensElsewhere, selectionAfterPopOut, withPoppedOut } from './workspaceWindows';
+import { emptyBoardSettings } from '../native/records';
 import type { Project } from '../native/types';
 
-const project = (ids: string[]): Project => ({ name: 'Saga', boards: ids.map((id) => ({ id, name: id })), cards: [] });
+const project = (ids: string[]): Project => ({ name: 'Saga', boards: ids.map((id) => ({ id, name: id, columns: [], settings: emptyBoardSettings() })), cards: [] });
 const board = (id: string) => ({ kind: 'board' as const, id });
 const filter = (id: string) => ({ kind: 'filter' as const, id });
 

@@ -1,6 +1,7 @@
 // The native commands as the web UI sees them, written by the native build (ipc/tools/command_types.cpp)
 // from the command table and the record declarations: each command's kind, the argument keys it
-// reads in order, their types and its answer's type; and each event's payload. Not edited by hand.
+// reads in order, their types and its answer's type; each event's payload; and the lists of the
+// native side the page offers. Not edited by hand.
 
 export interface NativeCommands {
   begin_project_history_group: {
@@ -2113,3 +2114,24 @@ export type CardLeftBoardPayload = {
   board: string;
   card: string;
 };
+
+/** The kinds of field an author can create, in the order the project settings list them. */
+export const CREATABLE_FIELD_KINDS = [
+  { type: 'text', name: 'Text' },
+  { type: 'flag', name: 'Flag' },
+  { type: 'list', name: 'List' },
+] as const;
+
+/** The built-in publishing themes, the first standing in for an absent or unknown id. */
+export const PUBLISH_THEMES = [
+  { id: 'manuscript', name: 'Manuscript' },
+  { id: 'folio', name: 'Folio' },
+  { id: 'large-print', name: 'Large Print' },
+  { id: 'reader', name: 'Reader' },
+  { id: 'quill', name: 'Quill' },
+  { id: 'rose', name: 'Rose' },
+  { id: 'orbit', name: 'Orbit' },
+  { id: 'parchment', name: 'Parchment' },
+  { id: 'spark', name: 'Spark' },
+  { id: 'noir', name: 'Noir' },
+] as const;

@@ -2,6 +2,7 @@
 // field commands they use, answering workspace states; a history group keeps the project it
 // began on, and undo goes back to it. `failOn` makes the nth call of a command fail.
 import { vi } from 'vitest';
+import { emptyBoardSettings, type FieldKind } from '../../../native/records';
 import type { Project, WorkspaceState } from '../../../native/types';
 
 export function fakeWorkspace(project: Project, failOn?: (command: string, n: number) => boolean) {
@@ -30,14 +31,13 @@ export function fakeWorkspace(project: Project, failOn?: (command: string, n: nu
       held = structuredClone(undoTo!);
       return state(false);
     }),
-    createProjectField: vi.fn((label: string) =>
+    createProjectField: vi.fn((label: string, kind: FieldKind) =>
       answer('createProjectField', (p) => {
-        const withFields = p as Project & { fields?: { key: string; label: string }[] };
-        withFields.fields = [...(withFields.fields ?? []), { key: label.toLowerCase().replace(/\s/g, ''), label }];
+        p.fields = [...(p.fields ?? []), { key: label.toLowerCase().replace(/\s/g, ''), label, kind }];
       }),
     ),
     createBoard: vi.fn((name: string, role: string | null) =>
-      answer('createBoard', (p) => void p.boards.push({ id: `b${++ids}`, name, ...(role ? { role } : {}), columns: [{ id: `k${++ids}`, name: 'Column', placements: [] }] })),
+      answer('createBoard', (p) => void p.boards.push({ id: `b${++ids}`, name, ...(role ? { role } : {}), columns: [{ id: `k${++ids}`, name: 'Column', placements: [] }], settings: emptyBoardSettings() })),
     ),
     applyKanbanLayout: vi.fn((b: string, sections: { columns: string[] }[]) =>
       answer('applyKanbanLayout', () => void (board(b).columns = sections.flatMap((s) => s.columns).map((name) => ({ id: `k${++ids}`, name, placements: [] })))),
