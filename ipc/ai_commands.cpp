@@ -1,6 +1,6 @@
 #include "ipc/ai_commands.hpp"
 
-#include "ai/providers/one_shot.hpp"
+#include "ai/chat/completion.hpp"
 #include "ai/providers/provider_store.hpp"
 #include "ai/providers/sign_in.hpp"
 #include "ai/providers/system_texts.hpp"

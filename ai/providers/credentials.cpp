@@ -12,7 +12,7 @@ Result<ProviderCredential> load_credential(const AiConfigState& state, const AiP
   Result<std::optional<std::string>> read = state.credentials().read_secret(kCredentialService, entry.id);
   if (!read) return make_error(read.message());
   if (!read->has_value()) {
-    if (entry.kind == AiProviderKind::Ollama) return ProviderCredential();
+    if (!kind_row(entry.kind).needs_credential) return ProviderCredential();
     return make_error(std::string(kCredentialMissing));
   }
   Result<records::StoredSecret> secret = records::classify_stored_secret(**read);
@@ -36,10 +36,13 @@ bool is_sign_in(const ProviderCredential& credential) {
 void add_openai_auth_header(HttpRequest& request, const AiProviderConfig& entry, const ProviderCredential& credential) {
   if (!credential) return;
   const std::string& token = credential_token(*credential);
-  if (entry.kind == AiProviderKind::Azure) {
-    request.headers.push_back({"api-key", token});
-  } else {
-    request.headers.push_back({"Authorization", "Bearer " + token});
+  switch (kind_row(entry.kind).key_header) {
+    case KeyHeader::api_key:
+      request.headers.push_back({"api-key", token});
+      return;
+    case KeyHeader::bearer:
+      request.headers.push_back({"Authorization", "Bearer " + token});
+      return;
   }
 }
 

@@ -2,13 +2,15 @@
 // argument keys it reads in its body's order, each argument's type and its answer's type, with
 // every record, enumeration and union those reach; and the payload of every event the native
 // side sends. Nothing runs: each command function made by `command` only describes itself; any
-// other is declared with unknown arguments and answer.
+// other is declared with unknown arguments and answer. Last, the provider kinds of the native
+// kinds table, which the page's provider choice and rules read.
 #include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ai/providers/provider_kinds.hpp"
 #include "core/json/typescript.hpp"
 #include "core/records/ai_provider.hpp"
 #include "core/records/project_wire_project.hpp"
@@ -55,6 +57,23 @@ const std::array kEvents{
     EventPayload{"generate-timeline", undescribed},
 };
 
+std::string ts_bool(bool value) { return value ? "true" : "false"; }
+
+// The kinds' rows as the page reads them: the members it needs, spelled as the page spells them.
+std::string provider_kinds() {
+  std::string rows;
+  for (const norvi::ai::ProviderKindRow& row : norvi::ai::kProviderKinds) {
+    const auto quoted = [](std::string_view text) { return TsDeclarations::quote(text); };
+    rows += "  { kind: " + quoted(norvi::json::EnumDecl<norvi::records::AiProviderKind>::names[static_cast<std::size_t>(row.kind)]) +
+            ", label: " + quoted(row.label) + ", chatLabel: " + quoted(row.chat_label) +
+            ", endpoint: " + quoted(row.endpoint) + ", model: " + quoted(row.model) +
+            ", signIn: " + ts_bool(!row.sign_in_name.empty()) + ", needsCredential: " + ts_bool(row.needs_credential) +
+            " },\n";
+  }
+  return "/** The provider kinds in the order the settings list them (ai/providers/provider_kinds.hpp). */\n"
+         "export const aiProviderKinds = [\n" + rows + "] as const;\n";
+}
+
 }  // namespace
 
 int main() {
@@ -96,7 +115,7 @@ int main() {
       "// reads in order, their types and its answer's type; and each event's payload. Not edited by hand.\n"
       "\n"
       "export interface NativeCommands {\n" +
-      commands + "}\n\nexport interface NativeEvents {\n" + event_payloads + "}\n\n" + types.text();
+      commands + "}\n\nexport interface NativeEvents {\n" + event_payloads + "}\n\n" + types.text() + "\n" + provider_kinds();
   std::fputs(out.c_str(), stdout);
   return 0;
 }

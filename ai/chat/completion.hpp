@@ -1,9 +1,9 @@
 #pragma once
 
-// One question to one configured provider, one text back: the request of each family
-// (provider_complete_once), and the completion around it that picks the provider, loads its
-// credential, composes the system text and, after a refused sign-in token, refreshes it once
-// and asks again.
+// One question to one configured provider, one text back: the request of the provider's family
+// (provider_complete_once, ai/chat/families/family.hpp), and the completion around it that picks
+// the provider, loads its credential, composes the system text and, after a refused sign-in
+// token, refreshes it once and asks again.
 
 #include <string>
 #include <string_view>
@@ -28,20 +28,8 @@ ProviderResult<std::string> provider_complete_once(const json::Value& context, s
 Result<std::string> complete_with_provider(AiConfigState& state, std::string_view provider_id,
                                            std::string_view task_prompt, std::string_view message,
                                            const json::Value& context, const json::Array& tools);
-// The renewal of a sign-in token the provider refused: refreshed at the provider's token
-// endpoint and stored, or the credential another caller stored meanwhile. A failed refresh marks
-// the provider as needing attention and answers its text with the reconnect hint; a credential
-// that cannot be stored answers the store's message.
-Result<OAuthCredential> renew_refused_sign_in(AiConfigState& state, const AiProviderConfig& entry,
-                                              const OAuthCredential& used);
 // complete_with_provider with an empty context object and no tools.
 Result<std::string> complete_text(AiConfigState& state, std::string_view provider_id, std::string_view system,
                                   std::string_view message);
-
-inline constexpr std::string_view kNoProviderConfigured = "No AI provider is configured. Go to Settings → AI.";
-inline constexpr std::string_view kReconnect = "Reconnect this provider in Settings → AI.";
-inline constexpr std::string_view kAnthropicCredentialMissing =
-    "An Anthropic credential is missing. Go to Settings → AI.";
-inline constexpr std::string_view kGeminiCredentialMissing = "A Gemini credential is missing. Go to Settings → AI.";
 
 }  // namespace norvi::ai

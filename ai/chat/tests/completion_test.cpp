@@ -1,4 +1,4 @@
-#include "ai/providers/one_shot.hpp"
+#include "ai/chat/completion.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +41,9 @@ class OneShot : public ::testing::Test {
   FakeProviderServer server;
   std::shared_ptr<AiConfigState> state = [this] {
     AiStateOptions options = fixture.options();
-    options.token_endpoints.open_ai = server.base_url("/oauth/token");
-    options.token_endpoints.anthropic = server.base_url("/v1/oauth/token");
-    options.token_endpoints.gemini = server.base_url("/token");
+    options.token_endpoints.replaced[AiProviderKind::OpenAi] = server.base_url("/oauth/token");
+    options.token_endpoints.replaced[AiProviderKind::Anthropic] = server.base_url("/v1/oauth/token");
+    options.token_endpoints.replaced[AiProviderKind::Gemini] = server.base_url("/token");
     return load_ai_state(options);
   }();
 };
