@@ -102,8 +102,7 @@ namespace {
 class AnthropicFamily final : public ProviderFamily {
  public:
   std::optional<std::string> missing_credential(const ProviderCredential& credential) const override {
-    if (credential) return std::nullopt;
-    return std::string(kAnthropicCredentialMissing);
+    return credential_required(credential, kAnthropicCredentialMissing);
   }
   std::vector<Value> first_conversation(const FamilyRequest& request) const override {
     return anthropic_messages(request.message, request.context);
@@ -140,8 +139,7 @@ class AnthropicFamily final : public ProviderFamily {
         turn.tool_calls.push_back(std::move(call));
       }
     }
-    if (!turn.saw_text && turn.tool_calls.empty()) return ProviderFailure(FailureMessage{unsupported_response_error()});
-    return turn;
+    return whole_turn(std::move(turn));
   }
   bool drops_unnamed() const override { return true; }
   void append_round(std::vector<Value>& conversation, const std::string& text,

@@ -128,6 +128,16 @@ std::string error_text(const Value& error, std::string_view fallback) {
   return std::string(fallback);
 }
 
+std::optional<std::string> credential_required(const ProviderCredential& credential, std::string_view missing) {
+  if (credential) return std::nullopt;
+  return std::string(missing);
+}
+
+ProviderResult<StreamedTurn> whole_turn(StreamedTurn turn) {
+  if (!turn.saw_text && turn.tool_calls.empty()) return ProviderFailure(FailureMessage{unsupported_response_error()});
+  return turn;
+}
+
 }  // namespace family_json
 
 }  // namespace norvi::ai

@@ -5,6 +5,7 @@
 // reading (the turn's text, its calls by index, the provider's own error).
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,8 @@
 
 #include "ai/chat/chat_events.hpp"
 #include "ai/chat/sse_stream.hpp"
+#include "ai/providers/credentials.hpp"
+#include "ai/providers/provider_errors.hpp"
 #include "core/json/value.hpp"
 
 namespace norvi::ai::family_json {
@@ -47,6 +50,11 @@ StreamedToolCall& call_at(StreamedTurn& turn, std::size_t index);
 void report_text(const ChatEventSink& sink, StreamedTurn& turn, const std::string& text);
 // The provider's message of an error object ({"message": ...}), else the fallback.
 std::string error_text(const json::Value& error, std::string_view fallback);
+
+// None when there is a credential, else the family's message for its absence.
+std::optional<std::string> credential_required(const ProviderCredential& credential, std::string_view missing);
+// A whole answer's turn, or the unsupported-response failure when it holds no text and no call.
+ProviderResult<StreamedTurn> whole_turn(StreamedTurn turn);
 
 inline constexpr std::string_view kProviderError = "The AI provider reported an error and sent no answer.";
 

@@ -149,8 +149,7 @@ namespace {
 class GeminiFamily final : public ProviderFamily {
  public:
   std::optional<std::string> missing_credential(const ProviderCredential& credential) const override {
-    if (credential) return std::nullopt;
-    return std::string(kGeminiCredentialMissing);
+    return credential_required(credential, kGeminiCredentialMissing);
   }
   std::vector<Value> first_conversation(const FamilyRequest& request) const override {
     return gemini_contents(request.message, request.context);
@@ -183,8 +182,7 @@ class GeminiFamily final : public ProviderFamily {
         turn.tool_calls.push_back(function_call_of(*name, function_call));
       }
     }
-    if (!turn.saw_text && turn.tool_calls.empty()) return ProviderFailure(FailureMessage{unsupported_response_error()});
-    return turn;
+    return whole_turn(std::move(turn));
   }
   void append_round(std::vector<Value>& conversation, const std::string& text,
                     const std::vector<RanCall>& calls) const override {

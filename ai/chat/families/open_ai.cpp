@@ -163,8 +163,7 @@ class OpenAiFamily final : public ProviderFamily {
     if (const Value& calls = step(*message, "tool_calls"); calls.is_array()) {
       for (const Value& whole : calls.as_array()) turn.tool_calls.push_back(whole_call(whole));
     }
-    if (!turn.saw_text && turn.tool_calls.empty()) return ProviderFailure(FailureMessage{unsupported_response_error()});
-    return turn;
+    return whole_turn(std::move(turn));
   }
   void append_round(std::vector<Value>& conversation, const std::string& text,
                     const std::vector<RanCall>& calls) const override {
