@@ -33,36 +33,6 @@ bool is_sign_in(const ProviderCredential& credential) {
   return credential.has_value() && std::holds_alternative<records::OAuthCredential>(*credential);
 }
 
-void add_openai_auth_header(HttpRequest& request, const AiProviderConfig& entry, const ProviderCredential& credential) {
-  if (!credential) return;
-  const std::string& token = credential_token(*credential);
-  switch (kind_row(entry.kind).key_header) {
-    case KeyHeader::api_key:
-      request.headers.push_back({"api-key", token});
-      return;
-    case KeyHeader::bearer:
-      request.headers.push_back({"Authorization", "Bearer " + token});
-      return;
-  }
-}
-
-void add_anthropic_headers(HttpRequest& request, const records::StoredSecret& secret) {
-  request.headers.push_back({"anthropic-version", "2023-06-01"});
-  if (std::holds_alternative<OAuthCredential>(secret)) {
-    request.headers.push_back({"Authorization", "Bearer " + credential_token(secret)});
-  } else {
-    request.headers.push_back({"x-api-key", credential_token(secret)});
-  }
-}
-
-void add_gemini_auth_header(HttpRequest& request, const records::StoredSecret& secret) {
-  if (std::holds_alternative<OAuthCredential>(secret)) {
-    request.headers.push_back({"Authorization", "Bearer " + credential_token(secret)});
-  } else {
-    request.headers.push_back({"x-goog-api-key", credential_token(secret)});
-  }
-}
-
 HttpRequest json_post_request(std::string url, const json::Value& body) {
   HttpRequest request;
   request.url = std::move(url);

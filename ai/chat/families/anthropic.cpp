@@ -118,7 +118,8 @@ class AnthropicFamily final : public ProviderFamily {
     if (!definitions.empty()) body.set("tools", tool_declarations(definitions));
     body.set("messages", Array(conversation));
     HttpRequest out = json_post_request(request.provider.endpoint + "/messages", body);
-    add_anthropic_headers(out, *request.credential);
+    out.headers.push_back({"anthropic-version", "2023-06-01"});
+    add_key_or_bearer(out, *request.credential, "x-api-key");
     return out;
   }
   SseHandler stream_handler() const override { return handle_anthropic_sse_event; }

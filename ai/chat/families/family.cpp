@@ -128,6 +128,14 @@ std::string error_text(const Value& error, std::string_view fallback) {
   return std::string(fallback);
 }
 
+void add_key_or_bearer(HttpRequest& request, const records::StoredSecret& secret, std::string_view key_header) {
+  if (std::holds_alternative<records::OAuthCredential>(secret)) {
+    request.headers.push_back({"Authorization", "Bearer " + credential_token(secret)});
+  } else {
+    request.headers.push_back({std::string(key_header), credential_token(secret)});
+  }
+}
+
 std::optional<std::string> credential_required(const ProviderCredential& credential, std::string_view missing) {
   if (credential) return std::nullopt;
   return std::string(missing);

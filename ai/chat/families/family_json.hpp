@@ -51,6 +51,10 @@ void report_text(const ChatEventSink& sink, StreamedTurn& turn, const std::strin
 // The provider's message of an error object ({"message": ...}), else the fallback.
 std::string error_text(const json::Value& error, std::string_view fallback);
 
+// "Authorization: Bearer <token>" for a sign-in credential, else the key under the family's
+// header.
+void add_key_or_bearer(HttpRequest& request, const records::StoredSecret& secret, std::string_view key_header);
+
 // None when there is a credential, else the family's message for its absence.
 std::optional<std::string> credential_required(const ProviderCredential& credential, std::string_view missing);
 // A whole answer's turn, or the unsupported-response failure when it holds no text and no call.

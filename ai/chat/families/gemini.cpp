@@ -164,7 +164,8 @@ class GeminiFamily final : public ProviderFamily {
     if (!definitions.empty()) body.set("tools", tool_declarations(definitions));
     body.set("contents", Array(conversation));
     HttpRequest out = json_post_request(address, body);
-    add_gemini_auth_header(out, *request.credential);
+    // The key travels in its header, never in the address: proxies and server logs keep addresses.
+    add_key_or_bearer(out, *request.credential, "x-goog-api-key");
     return out;
   }
   SseHandler stream_handler() const override { return handle_gemini_sse_event; }

@@ -133,6 +133,20 @@ void parse_openai_stream_chunk(std::string_view payload, StreamedTurn& turn, con
 
 namespace {
 
+// The key or access token under the kind's header; nothing without a credential (a local server).
+void add_openai_auth_header(HttpRequest& request, const AiProviderConfig& entry, const ProviderCredential& credential) {
+  if (!credential) return;
+  const std::string& token = credential_token(*credential);
+  switch (kind_row(entry.kind).key_header) {
+    case KeyHeader::api_key:
+      request.headers.push_back({"api-key", token});
+      return;
+    case KeyHeader::bearer:
+      request.headers.push_back({"Authorization", "Bearer " + token});
+      return;
+  }
+}
+
 class OpenAiFamily final : public ProviderFamily {
  public:
   std::optional<std::string> missing_credential(const ProviderCredential&) const override { return std::nullopt; }
