@@ -1,6 +1,6 @@
 #include "ipc/ai_commands.hpp"
 
-#include "ai/providers/one_shot.hpp"
+#include "ai/chat/completion.hpp"
 #include "ai/providers/provider_store.hpp"
 #include "ai/providers/sign_in.hpp"
 #include "ai/providers/system_texts.hpp"
@@ -65,8 +65,10 @@ Result<std::string> ai_chat(const CommandContext& context, std::string provider_
                             json::Value chat_context) {
   auto state = ai_config(context);
   if (!state) return make_error(state.message());
+  // The answer's tool calls run on the asking window's project, through the chat's dispatch.
+  const ai::OneShotTools acting{context.services.ai_tools.get(), context.window_label};
   return ai::complete_with_provider(**state, provider_id, ai::chat_system_prompt(), message, chat_context,
-                                   ai::ai_tool_catalogue());
+                                   ai::ai_tool_catalogue(), acting);
 }
 
 Status start_ai_oauth(const CommandContext& context, records::AiProviderKind kind,

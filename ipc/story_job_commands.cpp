@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "ai/providers/one_shot.hpp"
+#include "ai/chat/completion.hpp"
 #include "ai/providers/provider_store.hpp"
 #include "ai/story_jobs/job_control.hpp"
 #include "ai/story_jobs/outline_generation.hpp"
@@ -22,13 +22,6 @@ constexpr std::string_view kStarted = "started";
 constexpr std::string_view kUnconfigured = "unconfigured";
 
 using records::AiProviderConfig;
-
-bool usable_provider(const AiProviderConfig& entry) {
-  if (entry.kind == records::AiProviderKind::Ollama) return true;
-  if (!entry.has_key) return false;
-  if (entry.auth_method == records::AiAuthMethod::ApiKey) return true;
-  return entry.connection_status != records::AiConnectionStatus::Disconnected;
-}
 
 // What every start command takes from the context.
 struct StartContext {
@@ -103,7 +96,7 @@ Result<std::string> start_analysis(const CommandContext& context, const std::str
   if (!held) return make_error(held.message());
   std::optional<std::string> provider;
   for (const AiProviderConfig& entry : held->config->snapshot()) {
-    if (usable_provider(entry)) {
+    if (ai::usable_provider(entry)) {
       provider = entry.id;
       break;
     }

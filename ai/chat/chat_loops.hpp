@@ -1,7 +1,6 @@
 #pragma once
 
-// The chat with tools: one loop per provider family (the OpenAI family, Anthropic, Gemini), all
-// of one shape. A round sends the conversation with the tool declarations, reads the streamed
+// The chat with tools: one loop over the provider families (ai/chat/families/family.hpp). A round sends the conversation with the tool declarations, reads the streamed
 // answer, and when the answer asks for tools runs them one after another through the tool step
 // (waiting for the author where a change needs approval), adds the calls and their results to
 // the conversation and asks again; the first answer without tool calls ends the chat.
@@ -57,16 +56,19 @@ struct ChatLoopInput {
 // None on success.
 using ChatLoopOutcome = std::optional<ProviderFailure>;
 
+// The loop of the provider's family; the family's message when it needs a credential it lacks.
 ChatLoopOutcome run_chat_with_tools(const ChatLoopInput& input);
-ChatLoopOutcome openai_chat_loop(const ChatLoopInput& input);
-ChatLoopOutcome anthropic_chat_loop(const ChatLoopInput& input);
-ChatLoopOutcome gemini_chat_loop(const ChatLoopInput& input);
 
 // One tool call: its result for the model, or none when the wait for the author's decision
 // ended without one (the run was stopped).
 std::optional<json::Value> run_tool_step(std::string_view call_id, std::string_view tool_name, json::Value arguments,
                                          const AiProviderConfig& provider, const ChatRunScope& scope,
                                          AiToolState& tool_state, const ChatEventSink& sink);
+
+// The arguments a call was sent with: the JSON value its text holds (no text or null: no
+// arguments, {}), or, when the text is no JSON, the text itself, which the dispatcher refuses as
+// it refuses any arguments that are no object.
+json::Value tool_call_arguments(const std::string& text);
 
 // Removes the entries whose name is empty, keeping the order of the others.
 void drop_unnamed_tool_uses(std::vector<StreamedToolCall>& calls);

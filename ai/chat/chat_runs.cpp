@@ -2,7 +2,7 @@
 
 #include "ai/chat/chat_loops.hpp"
 #include "ai/providers/credentials.hpp"
-#include "ai/providers/one_shot.hpp"
+#include "ai/providers/token_refresh.hpp"
 #include "ai/providers/system_texts.hpp"
 #include "core/model/ids.hpp"
 

@@ -55,6 +55,14 @@ class SseCutter {
 // The data values of a block, as views into it.
 std::vector<std::string_view> collect_sse_data(std::string_view block);
 
+// A parser of one event's JSON payload of a family.
+using SsePayloadReader = void (*)(std::string_view payload, StreamedTurn& turn, const ChatEventSink& sink);
+// Reads one event block: its data values joined by line feeds (a block of no data value read
+// whole, trimmed) go to the family's parser; "[DONE]" and a block that is no UTF-8 are passed
+// over.
+void read_sse_block(std::string_view block, StreamedTurn& turn, const ChatEventSink& sink, SsePayloadReader parse);
+
+// Each family's stream reading, in its file of ai/chat/families/.
 void handle_openai_sse_event(std::string_view block, StreamedTurn& turn, const ChatEventSink& sink);
 void handle_anthropic_sse_event(std::string_view block, StreamedTurn& turn, const ChatEventSink& sink);
 void handle_gemini_sse_event(std::string_view block, StreamedTurn& turn, const ChatEventSink& sink);

@@ -12,7 +12,7 @@ Result<ProviderCredential> load_credential(const AiConfigState& state, const AiP
   Result<std::optional<std::string>> read = state.credentials().read_secret(kCredentialService, entry.id);
   if (!read) return make_error(read.message());
   if (!read->has_value()) {
-    if (entry.kind == AiProviderKind::Ollama) return ProviderCredential();
+    if (!kind_row(entry.kind).needs_credential) return ProviderCredential();
     return make_error(std::string(kCredentialMissing));
   }
   Result<records::StoredSecret> secret = records::classify_stored_secret(**read);
@@ -31,34 +31,6 @@ const std::string& credential_token(const records::StoredSecret& secret) {
 
 bool is_sign_in(const ProviderCredential& credential) {
   return credential.has_value() && std::holds_alternative<records::OAuthCredential>(*credential);
-}
-
-void add_openai_auth_header(platform::HttpRequest& request, const AiProviderConfig& entry,
-                            const ProviderCredential& credential) {
-  if (!credential) return;
-  const std::string& token = credential_token(*credential);
-  if (entry.kind == AiProviderKind::Azure) {
-    request.headers.push_back({"api-key", token});
-  } else {
-    request.headers.push_back({"Authorization", "Bearer " + token});
-  }
-}
-
-void add_anthropic_headers(platform::HttpRequest& request, const records::StoredSecret& secret) {
-  request.headers.push_back({"anthropic-version", "2023-06-01"});
-  if (std::holds_alternative<OAuthCredential>(secret)) {
-    request.headers.push_back({"Authorization", "Bearer " + credential_token(secret)});
-  } else {
-    request.headers.push_back({"x-api-key", credential_token(secret)});
-  }
-}
-
-void add_gemini_auth_header(platform::HttpRequest& request, const records::StoredSecret& secret) {
-  if (std::holds_alternative<OAuthCredential>(secret)) {
-    request.headers.push_back({"Authorization", "Bearer " + credential_token(secret)});
-  } else {
-    request.headers.push_back({"x-goog-api-key", credential_token(secret)});
-  }
 }
 
 platform::HttpRequest json_post_request(std::string url, const json::Value& body) {

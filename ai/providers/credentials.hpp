@@ -2,7 +2,8 @@
 
 // The secret of each provider entry in the credential store (service
 // "com.norvi-works.desktop.ai", account the entry's id): an API key exactly as typed, or the
-// compact JSON of a sign-in credential; and how a request of each family carries it.
+// compact JSON of a sign-in credential. How a request of each family carries it is the family's
+// (ai/chat/families/).
 
 #include <optional>
 #include <string>
@@ -33,18 +34,6 @@ Status delete_credential(const AiConfigState& state, std::string_view account);
 // The key of an API key, the access token of a sign-in credential.
 const std::string& credential_token(const records::StoredSecret& secret);
 bool is_sign_in(const ProviderCredential& credential);
-
-// "Authorization: Bearer <token>" for openAi, ollama and openAiCompatible; "api-key: <token>"
-// for azure; nothing without a credential.
-void add_openai_auth_header(platform::HttpRequest& request, const AiProviderConfig& entry,
-                            const ProviderCredential& credential);
-// "anthropic-version", then "Authorization: Bearer <token>" for a sign-in credential or
-// "x-api-key: <key>" for an API key.
-void add_anthropic_headers(platform::HttpRequest& request, const records::StoredSecret& secret);
-// "Authorization: Bearer <token>" for a sign-in credential, "x-goog-api-key: <key>" for an API
-// key; the address of a Gemini request never carries the key, as proxies and server logs keep
-// addresses.
-void add_gemini_auth_header(platform::HttpRequest& request, const records::StoredSecret& secret);
 
 // A POST of the JSON body (compact, with the JSON content type) to the address, which carries a
 // secret and so follows no redirect.

@@ -20,28 +20,6 @@ constexpr std::uint64_t kProvidersFileBytes = 16 * 1024 * 1024;
 // the list, so nothing can be trusted to go on.
 using Guard = std::lock_guard<std::mutex>;
 
-// The base address and the model a new entry of each kind starts with.
-struct KindDefaults {
-  AiProviderKind kind;
-  std::string_view endpoint;
-  std::string_view model;
-};
-constexpr KindDefaults kKindDefaults[] = {
-    {AiProviderKind::OpenAi, "https://api.openai.com/v1", "gpt-4o-mini"},
-    {AiProviderKind::Anthropic, "https://api.anthropic.com/v1", "claude-3-5-haiku-latest"},
-    {AiProviderKind::Gemini, "https://generativelanguage.googleapis.com/v1beta", "gemini-2.0-flash"},
-    {AiProviderKind::Azure, "", ""},
-    {AiProviderKind::Ollama, "http://localhost:11434/v1", ""},
-    {AiProviderKind::OpenAiCompatible, "", ""},
-};
-
-const KindDefaults& defaults_of(AiProviderKind kind) {
-  for (const KindDefaults& defaults : kKindDefaults) {
-    if (defaults.kind == kind) return defaults;
-  }
-  return kKindDefaults[0];
-}
-
 }  // namespace
 
 AiConfigState::AiConfigState(AiStateOptions options, std::vector<AiProviderConfig> providers)
@@ -130,10 +108,10 @@ std::string default_endpoint(AiProviderKind kind, std::string_view endpoint) {
   std::string_view text = model::trim_white_space(endpoint);
   while (!text.empty() && text.back() == '/') text.remove_suffix(1);
   if (!text.empty()) return std::string(text);
-  return std::string(defaults_of(kind).endpoint);
+  return std::string(kind_row(kind).endpoint);
 }
 
-std::string default_model(AiProviderKind kind) { return std::string(defaults_of(kind).model); }
+std::string default_model(AiProviderKind kind) { return std::string(kind_row(kind).model); }
 
 std::optional<AiProviderConfig> find_provider(const std::vector<AiProviderConfig>& providers,
                                               std::string_view provider_id) {
@@ -167,15 +145,7 @@ Status save_provider(AiConfigState& state, AiProviderConfig entry, const std::op
     entry.auth_method = AiAuthMethod::ApiKey;
     entry.connection_status = AiConnectionStatus::Connected;
   }
-  bool usable = false;
-  if (entry.kind == AiProviderKind::Ollama) {
-    usable = true;
-  } else if (entry.auth_method == AiAuthMethod::OAuth) {
-    usable = entry.has_key && entry.connection_status != AiConnectionStatus::Disconnected;
-  } else {
-    usable = entry.has_key;
-  }
-  if (!usable) return make_error(std::string(kUsableCredentialRequired));
+  if (!usable_provider(entry)) return make_error(std::string(kUsableCredentialRequired));
   if (!new_key) return state.upsert(entry);
 
   // The account's secret as it was, put back when the list cannot take the entry: a failed save

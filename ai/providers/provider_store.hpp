@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/http/http_client.hpp"
+#include "ai/providers/provider_kinds.hpp"
 #include "core/base/result.hpp"
 #include "core/json/value.hpp"
 #include "core/records/ai_provider.hpp"
@@ -32,13 +33,6 @@ using records::OAuthCredential;
 
 inline constexpr std::string_view kProvidersFileName = "ai-providers.json";
 
-// The providers' OAuth token endpoints, by kind. Tests point them at a loopback server.
-struct TokenEndpoints {
-  std::string open_ai = "https://auth.openai.com/oauth/token";
-  std::string anthropic = "https://console.anthropic.com/v1/oauth/token";
-  std::string gemini = "https://oauth2.googleapis.com/token";
-};
-
 struct AiStateOptions {
   // The file of the list; none when the configuration folder is not known.
   std::optional<std::filesystem::path> file;
@@ -46,6 +40,7 @@ struct AiStateOptions {
   // Where the keeping aside of an unreadable file is reported; may be empty.
   std::shared_ptr<platform::DiagnosticLog> log;
   platform::HttpLimits limits = {};
+  // Tests point them at a loopback server.
   TokenEndpoints token_endpoints = {};
 };
 
@@ -95,9 +90,9 @@ std::shared_ptr<AiConfigState> load_ai_state(AiStateOptions options);
 std::filesystem::path ai_providers_path(const std::filesystem::path& config_folder);
 
 // The endpoint trimmed of Unicode white space and of trailing "/"; when nothing is left, the
-// kind's default base address (empty for azure and openAiCompatible).
+// kind's default base address (ai/providers/provider_kinds.hpp).
 std::string default_endpoint(AiProviderKind kind, std::string_view endpoint);
-// "gpt-4o-mini", "claude-3-5-haiku-latest", "gemini-2.0-flash", else empty.
+// The kind's default model, empty for a kind without one.
 std::string default_model(AiProviderKind kind);
 
 // The stored entry with that id, else a new one (not added): the given id or 12 random
@@ -120,6 +115,7 @@ std::optional<AiProviderConfig> find_provider(const std::vector<AiProviderConfig
 inline constexpr std::string_view kUsableCredentialRequired =
     "A usable AI credential is required; add one in Settings → AI.";
 inline constexpr std::string_view kProviderNotFound = "AI provider was not found.";
+inline constexpr std::string_view kNoProviderConfigured = "No AI provider is configured. Go to Settings → AI.";
 inline constexpr std::string_view kNoConfigFolder = "Cannot locate the application configuration folder";
 
 }  // namespace norvi::ai

@@ -33,20 +33,6 @@ std::string base64url(std::string_view bytes) {
   return text;
 }
 
-// The name the service's start page knows the provider by; none for kinds without sign-in.
-std::optional<std::string_view> sign_in_provider_name(AiProviderKind kind) {
-  switch (kind) {
-    case AiProviderKind::OpenAi:
-      return "openai";
-    case AiProviderKind::Anthropic:
-      return "anthropic";
-    case AiProviderKind::Gemini:
-      return "gemini";
-    default:
-      return std::nullopt;
-  }
-}
-
 struct UrlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
@@ -131,8 +117,8 @@ Result<std::string> checked_cloud_url(std::string_view address) {
 }
 
 Status begin_oauth_sign_in(AiOAuthState& sign_in, AiProviderKind kind, std::optional<std::string> provider_id) {
-  const auto provider = sign_in_provider_name(kind);
-  if (!provider) return make_error(std::string(kNoSignInForKind));
+  const std::string_view provider = kind_row(kind).sign_in_name;
+  if (provider.empty()) return make_error(std::string(kNoSignInForKind));
   Result<std::string> base = sign_in.cloud_url();
   if (!base) return make_error(base.message());
 
@@ -142,7 +128,7 @@ Status begin_oauth_sign_in(AiOAuthState& sign_in, AiProviderKind kind, std::opti
   session.cloud_url = *base;
   session.provider_id = std::move(provider_id);
   session.kind = kind;
-  const std::string address = *base + "/oauth/ai/start?provider=" + std::string(*provider) +
+  const std::string address = *base + "/oauth/ai/start?provider=" + std::string(provider) +
                               "&state=" + platform::percent_encode(state) +
                               "&code_challenge=" + platform::percent_encode(code_challenge(session.code_verifier));
   sign_in.add(state, std::move(session));
@@ -199,9 +185,8 @@ Result<AiProviderConfig> exchange_oauth_code(AiOAuthState& sign_in, AiConfigStat
   Result<TokenResponse> tokens = json::from_text<TokenResponse>(response.body);
   // An empty access token would leave the provider connected with nothing to send.
   if (!tokens || tokens->access_token.empty()) {
-    return make_error(base::network_failure_message(
-        "Could not complete AI sign-in",
-        "invalid tokens: " + describe(platform::HttpError{platform::HttpErrorKind::decode})));
+    return make_error(base::network_failure_message("Could not complete AI sign-in",
+                                                    "invalid tokens: " + describe(platform::HttpError{platform::HttpErrorKind::decode})));
   }
   AiProviderConfig entry = provider_or_default(config, session->kind, session->provider_id);
   std::optional<std::int64_t> expires_at;

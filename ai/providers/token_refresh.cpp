@@ -1,28 +1,13 @@
 #include "ai/providers/token_refresh.hpp"
 
 #include <chrono>
+#include <mutex>
 
+#include "ai/providers/credentials.hpp"
 #include "ai/providers/provider_errors.hpp"
 #include "core/json/read.hpp"
 
 namespace norvi::ai {
-
-namespace {
-
-const std::string* token_endpoint(const TokenEndpoints& endpoints, AiProviderKind kind) {
-  switch (kind) {
-    case AiProviderKind::OpenAi:
-      return &endpoints.open_ai;
-    case AiProviderKind::Anthropic:
-      return &endpoints.anthropic;
-    case AiProviderKind::Gemini:
-      return &endpoints.gemini;
-    default:
-      return nullptr;
-  }
-}
-
-}  // namespace
 
 std::int64_t now_unix_seconds() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -36,8 +21,8 @@ Result<OAuthCredential> refresh_oauth_token(const AiConfigState& state, const Ai
                                             const OAuthCredential& old) {
   if (!old.refresh_token) return make_error(std::string(kCannotRefresh));
   const std::string form = "grant_type=refresh_token&refresh_token=" + platform::percent_encode(*old.refresh_token);
-  const std::string* endpoint = token_endpoint(state.token_endpoints(), entry.kind);
-  if (endpoint == nullptr) return make_error(std::string(kNoRefreshForKind));
+  const std::optional<std::string> endpoint = state.token_endpoints().of(entry.kind);
+  if (!endpoint) return make_error(std::string(kNoRefreshForKind));
 
   platform::HttpRequest request;
   request.url = *endpoint;
@@ -63,6 +48,27 @@ Result<OAuthCredential> refresh_oauth_token(const AiConfigState& state, const Ai
   renewed.refresh_token = read->refresh_token ? read->refresh_token : old.refresh_token;
   if (read->expires_in) renewed.expires_at = now_unix_seconds() + *read->expires_in;
   return renewed;
+}
+
+Result<OAuthCredential> renew_refused_sign_in(AiConfigState& state, const AiProviderConfig& entry,
+                                              const OAuthCredential& used) {
+  // One refresh at a time per provider: a caller that waited for another one's refresh uses the
+  // credential that one stored instead of renewing it once more.
+  const std::shared_ptr<std::mutex> refresh_lock = state.refresh_lock(entry.id);
+  std::lock_guard refreshing(*refresh_lock);
+  Result<ProviderCredential> current = load_credential(state, entry);
+  if (current && is_sign_in(*current) && std::get<OAuthCredential>(**current).access_token != used.access_token) {
+    return std::get<OAuthCredential>(**current);
+  }
+  Result<OAuthCredential> refreshed = refresh_oauth_token(state, entry, used);
+  if (!refreshed) {
+    (void)state.mark_needs_attention(entry.id);
+    return make_error(refreshed.message() + " " + std::string(kReconnect));
+  }
+  if (Status stored = store_credential(state, entry.id, records::write_oauth_credential_compact(*refreshed)); !stored) {
+    return make_error(stored.message());
+  }
+  return refreshed;
 }
 
 }  // namespace norvi::ai

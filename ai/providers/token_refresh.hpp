@@ -1,8 +1,9 @@
 #pragma once
 
 // The renewal of a refused access token at the OAuth token endpoint of the provider that issued
-// it (openAi, anthropic, gemini). Nothing is stored or changed here: the callers store the new
-// credential and retry once.
+// it (the kinds table names it): refresh_oauth_token stores and changes nothing, and
+// renew_refused_sign_in, which the chat and the one-shot completion call before they retry once,
+// stores the new credential.
 
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,14 @@ std::int64_t now_unix_seconds();
 Result<OAuthCredential> refresh_oauth_token(const AiConfigState& state, const AiProviderConfig& entry,
                                             const OAuthCredential& old);
 
+// The renewal of a sign-in token the provider refused: refreshed at the provider's token
+// endpoint and stored, or the credential another caller stored meanwhile. A failed refresh marks
+// the provider as needing attention and answers its text with the reconnect hint; a credential
+// that cannot be stored answers the store's message.
+Result<OAuthCredential> renew_refused_sign_in(AiConfigState& state, const AiProviderConfig& entry,
+                                              const OAuthCredential& used);
+
+inline constexpr std::string_view kReconnect = "Reconnect this provider in Settings → AI.";
 inline constexpr std::string_view kCannotRefresh = "The OAuth session cannot be refreshed.";
 inline constexpr std::string_view kNoRefreshForKind = "This provider does not support OAuth refresh.";
 

@@ -1,6 +1,6 @@
 #include "ai/story_jobs/structured_call.hpp"
 
-#include "ai/providers/one_shot.hpp"
+#include "ai/chat/completion.hpp"
 
 namespace norvi::ai {
 

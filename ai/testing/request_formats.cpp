@@ -28,6 +28,31 @@ std::string string_or_empty(const Value& value, std::string_view key) {
   return is_string_member(value, key) ? member(value, key)->as_string() : std::string();
 }
 
+// A tool's parameter schema as the services take it: an object schema whose properties are
+// schemas with a type and whose required entries name declared properties.
+Fault schema_fault(const Value& schema) {
+  if (!schema.is_object()) return "a tool's parameter schema must be an object";
+  if (string_or_empty(schema, "type") != "object" && string_or_empty(schema, "type") != "OBJECT") {
+    return "a tool's parameter schema needs type \"object\"";
+  }
+  const Value* properties = member(schema, "properties");
+  if (properties != nullptr) {
+    if (!properties->is_object()) return "schema properties must be an object";
+    for (const auto& [name, property] : properties->as_object()) {
+      if (!is_string_member(property, "type")) return "the schema of property \"" + name + "\" needs a type";
+    }
+  }
+  if (const Value* required = member(schema, "required")) {
+    if (!required->is_array()) return "schema required must be an array";
+    for (const Value& name : required->as_array()) {
+      if (!name.is_string() || properties == nullptr || member(*properties, name.as_string()) == nullptr) {
+        return "schema required must name declared properties";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 Fault openai_tools(const Value& body) {
   const Value* tools = member(body, "tools");
   if (tools == nullptr) return std::nullopt;
@@ -36,8 +61,8 @@ Fault openai_tools(const Value& body) {
     if (string_or_empty(tool, "type") != "function") return "every tool needs type \"function\"";
     const Value* function = member(tool, "function");
     if (function == nullptr || !is_string_member(*function, "name")) return "every tool function needs a name";
-    if (member(*function, "parameters") != nullptr && !is_object_member(*function, "parameters")) {
-      return "tool parameters must be an object";
+    if (const Value* parameters = member(*function, "parameters")) {
+      if (Fault fault = schema_fault(*parameters)) return fault;
     }
   }
   return std::nullopt;
@@ -133,6 +158,7 @@ Fault anthropic_messages(const Value& body) {
       if (!is_string_member(tool, "name") || !is_object_member(tool, "input_schema")) {
         return "every tool needs a name and an input_schema object";
       }
+      if (Fault fault = schema_fault(*member(tool, "input_schema"))) return fault;
     }
   }
   return std::nullopt;
@@ -172,6 +198,7 @@ Fault gemini_generate(std::string_view query, const Value& body) {
         if (properties == nullptr || !properties->is_object() || properties->as_object().empty()) {
           return "parameters must declare properties; leave parameters out of a function without any";
         }
+        if (Fault fault = schema_fault(*parameters)) return fault;
       }
     }
   }

@@ -2,8 +2,8 @@
 
 // The fixed catalogue of the 41 tools a model may call: their identity (the tool index), the
 // names models use, the names the author sees, their classes and the JSON definitions sent
-// with every chat request (each provider family's wrapping of them is in
-// ai/providers/request_bodies.hpp).
+// with every chat request (each provider family wraps them in its own form, in its file of
+// ai/chat/families/).
 
 #include <cstdint>
 #include <string>

@@ -362,6 +362,31 @@ class AiChatCommands : public AiCommands {
 
 constexpr const char* kStart = R"({"conversationId":"conv-1","providerId":"p1","message":"Hi","context":{}})";
 
+TEST_F(AiChatCommands, TheOneShotChatRunsTheAnswersToolCallOnTheCallingWindowsProject) {
+  ASSERT_TRUE(open(make_project("Novel"), "second").ok);
+  const std::string board = json::parse_json_value(call("workspace_state", "{}", "second").text)
+                                .value()
+                                .find("project")
+                                ->find("boards")
+                                ->as_array()
+                                .front()
+                                .find("id")
+                                ->as_string();
+  ASSERT_TRUE(save(config_json("a1", "anthropic", server_.base_url("/v1")), "ak").ok);
+  server_.answer_json(200, R"({"content":[{"type":"tool_use","id":"tu_1","name":"list_boards","input":{}}]})");
+  server_.answer_json(200, R"({"content":[{"type":"text","text":"board"}]})");
+  const Answer chatted =
+      call("ai_chat", R"({"providerId":"a1","message":"Make a board","context":{}})", "second");
+  ASSERT_TRUE(chatted.ok) << chatted;
+  EXPECT_EQ(chatted.text, R"("board")");
+  const auto received = server_.received();
+  ASSERT_EQ(received.size(), 2u);
+  const json::Value second = json::parse_json_value(received[1].body).value();
+  const json::Value& result = second.find("messages")->as_array().back().find("content")->as_array().front();
+  EXPECT_EQ(result.find("tool_use_id")->as_string(), "tu_1");
+  EXPECT_NE(result.find("content")->as_string().find(board), std::string::npos);
+}
+
 TEST_F(AiChatCommands, AStartedRunStreamsItsAnswerToTheCallingWindow) {
   server_.answer(ai::testing::streamed_answer(ai::testing::openai_stream({"Hel", "lo"}), 7));
   const Answer started = call("start_ai_chat", kStart);

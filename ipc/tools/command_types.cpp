@@ -3,7 +3,8 @@
 // every record, enumeration and union those reach; and the payload of every event the native
 // side sends. Nothing runs: each command function made by `command` only describes itself; any
 // other is declared with unknown arguments and answer. Also the native side's lists the page
-// offers as they are: the kinds of field an author can create and the publishing themes.
+// offers as they are: the kinds of field an author can create, the publishing themes and the
+// provider kinds of the native kinds table.
 #include <array>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "ai/providers/provider_kinds.hpp"
 #include "core/json/typescript.hpp"
 #include "core/model/creatable_field_kinds.hpp"
 #include "core/records/ai_provider.hpp"
@@ -60,38 +62,54 @@ const std::array kEvents{
     EventPayload{"generate-timeline", undescribed},
 };
 
-// One constant list of records: "/** <doc> */ export const <name> = [ { key: 'text', ... }, ... ] as const;".
-// Each row is its members' keys and texts in order.
-using ListRow = std::vector<std::pair<std::string_view, std::string_view>>;
+// One constant list of records: "/** <doc> */ export const <name> = [ { key: value, ... }, ... ] as const;".
+// Each row is its members' keys and values in order, each value already written as TypeScript.
+using ListRow = std::vector<std::pair<std::string_view, std::string>>;
 
 std::string constant_list(std::string_view doc, std::string_view name, const std::vector<ListRow>& rows) {
   std::string out = "/** " + std::string(doc) + " */\nexport const " + std::string(name) + " = [\n";
   for (const ListRow& row : rows) {
     std::string members;
-    for (const auto& [key, text] : row) {
-      members += (members.empty() ? "" : ", ") + std::string(key) + ": " + TsDeclarations::quote(text);
-    }
+    for (const auto& [key, value] : row) members += (members.empty() ? "" : ", ") + std::string(key) + ": " + value;
     out += "  { " + members + " },\n";
   }
   return out + "] as const;\n";
 }
 
+std::string ts_text(std::string_view value) { return TsDeclarations::quote(value); }
+std::string ts_bool(bool value) { return value ? "true" : "false"; }
+
 std::string constant_lists() {
   std::vector<ListRow> kinds;
   for (const norvi::model::CreatableFieldKind& kind : norvi::model::kCreatableFieldKinds) {
     const auto form = norvi::records::field_kind_form_of(norvi::model::FieldKind{kind.type, {}});
-    kinds.push_back({{"type", norvi::json::TaggedDecl<norvi::records::FieldKindForm>::spellings[form.index()]},
-                     {"name", kind.name}});
+    kinds.push_back({{"type", ts_text(norvi::json::TaggedDecl<norvi::records::FieldKindForm>::spellings[form.index()])},
+                     {"name", ts_text(kind.name)}});
   }
   std::vector<ListRow> themes;
   for (const norvi::publish::PublishTheme& theme : norvi::publish::publish_themes()) {
-    themes.push_back({{"id", theme.id}, {"name", theme.name}});
+    themes.push_back({{"id", ts_text(theme.id)}, {"name", ts_text(theme.name)}});
+  }
+  // The members of the kinds table the page reads, spelled as the page spells them.
+  std::vector<ListRow> providers;
+  for (const norvi::ai::ProviderKindRow& row : norvi::ai::kProviderKinds) {
+    providers.push_back(
+        {{"kind", ts_text(norvi::json::EnumDecl<norvi::records::AiProviderKind>::names[static_cast<std::size_t>(row.kind)])},
+         {"label", ts_text(row.label)},
+         {"chatLabel", ts_text(row.chat_label)},
+         {"endpoint", ts_text(row.endpoint)},
+         {"model", ts_text(row.model)},
+         {"signIn", ts_bool(!row.sign_in_name.empty())},
+         {"needsCredential", ts_bool(row.needs_credential)}});
   }
   return constant_list("The kinds of field an author can create, in the order the project settings list them.",
                        "CREATABLE_FIELD_KINDS", kinds) +
          "\n" +
          constant_list("The built-in publishing themes, the first standing in for an absent or unknown id.",
-                       "PUBLISH_THEMES", themes);
+                       "PUBLISH_THEMES", themes) +
+         "\n" +
+         constant_list("The provider kinds in the order the settings list them (ai/providers/provider_kinds.hpp).",
+                       "aiProviderKinds", providers);
 }
 
 }  // namespace

@@ -7,7 +7,11 @@ import { join } from 'node:path';
 import { appPage, launchNorvi, ok, openProjectOnFirstBoard, skipFirstRun } from './harness.mjs';
 import { inKeyringSession, providerConfig, startFakeProvider } from './fake-ai-provider.mjs';
 
-export async function withAiProject(binary, folderPrefix, body) {
+/**
+ * `provider(fake)` gives the provider to set up against the fake server (its config and key);
+ * by default an OpenAI-compatible one.
+ */
+export async function withAiProject(binary, folderPrefix, body, provider = providerConfig) {
   const fake = await startFakeProvider();
   const app = await launchNorvi(inKeyringSession(binary));
   const parent = mkdtempSync(join(tmpdir(), folderPrefix));
@@ -15,7 +19,7 @@ export async function withAiProject(binary, folderPrefix, body) {
     const page = await appPage(app.browser);
     await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
     await skipFirstRun(page);
-    await ok(page, 'save_ai_provider', providerConfig(fake));
+    await ok(page, 'save_ai_provider', provider(fake));
     const { root, board } = await openProjectOnFirstBoard(page, parent, 'Lighthouse');
     await body({ page, fake, root, board, app });
   } finally {

@@ -10,7 +10,7 @@ import { textReply } from './fake-ai-provider.mjs';
 import { charactersAnswer, oneShotReply, timelineDraftAnswer } from './fake-ai-story-answers-b.mjs';
 
 /** The fake provider set up, a project open on its Story board with two Story cards. */
-async function withStory(binary, body) {
+async function withStory(binary, body, provider) {
   await withAiProject(binary, 'norvi-e2e-story-jobs-', async ({ page, board, ...rest }) => {
     const column = board.columns[0].id;
     const arrival = await addCard(page, board.id, column, 'Arrival', 'Mara reaches the lighthouse on the first evening.');
@@ -18,8 +18,45 @@ async function withStory(binary, body) {
     await page.reload();
     await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
     await body({ page, board, ...rest, cards: { arrival, storm } });
-  });
+  }, provider);
 }
+
+// The Anthropic and Gemini families on the one-shot road: each service's whole answers (a call of
+// list_boards, then the board), and where each request keeps the tools and the call's result.
+const toolFamilies = [
+  {
+    kind: 'anthropic',
+    base: '/v1',
+    model: 'claude-x',
+    path: /^\/v1\/messages$/,
+    calls: { content: [{ type: 'tool_use', id: 'tu_1', name: 'list_boards', input: {} }], stop_reason: 'tool_use' },
+    answer: (text) => ({ content: [{ type: 'text', text }], stop_reason: 'end_turn' }),
+    declared: (body) => body.tools.map((tool) => (assert.equal(typeof tool.input_schema, 'object'), tool.name)),
+    result: (body) => {
+      const last = body.messages[body.messages.length - 1];
+      assert.equal(last.role, 'user');
+      const block = last.content.find((b) => b.type === 'tool_result');
+      assert.equal(block.tool_use_id, 'tu_1');
+      return block.content;
+    },
+  },
+  {
+    kind: 'gemini',
+    base: '/v1beta',
+    model: 'gemini-x',
+    path: /^\/v1beta\/models\/gemini-x:generateContent$/,
+    calls: { candidates: [{ content: { role: 'model', parts: [{ functionCall: { name: 'list_boards', args: {} } }] } }] },
+    answer: (text) => ({ candidates: [{ content: { role: 'model', parts: [{ text }] }, finishReason: 'STOP' }] }),
+    declared: (body) => body.tools[0].functionDeclarations.map((declaration) => declaration.name),
+    result: (body) => {
+      const last = body.contents[body.contents.length - 1];
+      assert.equal(last.role, 'user');
+      const part = last.parts.find((p) => p.functionResponse);
+      assert.equal(part.functionResponse.name, 'list_boards');
+      return JSON.stringify(part.functionResponse.response);
+    },
+  },
+];
 
 async function clickText(page, selector, text) {
   const handle = await page.waitForFunction(
@@ -184,6 +221,47 @@ export function register(test, { binary, artifacts }) {
       }
     });
   });
+
+  for (const family of toolFamilies) {
+    test(`board generation through ${family.kind} offers the tools, runs the call and sends its result back`, async () => {
+      const provider = (fake) => ({
+        config: { id: `fake-${family.kind}`, kind: family.kind, endpoint: fake.endpoint.replace(/\/v1$/, family.base), model: family.model, hasKey: false },
+        key: 'sk-test-key',
+      });
+      await withStory(
+        binary,
+        async ({ page, fake }) => {
+          fake.answer({ json: family.calls });
+          fake.answer({ json: family.answer(charactersAnswer) });
+          await boardsMenu(page, 'New Board');
+          await page.waitForSelector('[role="dialog"][aria-label="New Board"]');
+          await clickText(page, '[role="dialog"] button span', 'Characters');
+          await clickText(page, '[role="dialog"] label', 'Generate board from Story');
+          await page.waitForSelector('[role="dialog"] fieldset[aria-label="Source boards"] input[type="checkbox"]:checked');
+          await clickText(page, '[role="dialog"] button', 'Create');
+          const preview = await page.waitForSelector('[data-generate-board="preview"]', { timeout: 45000 }).catch(async (error) => {
+            await page.screenshot({ path: join(artifacts, `story-jobs-board-${family.kind}-no-preview.png`) });
+            throw error;
+          });
+          assert.match(await preview.evaluate((e) => e.innerText), /Lighthouse keeper/);
+
+          assert.equal(fake.received.length, 2, 'one tool round: the question and the question with the result');
+          for (const request of fake.received) assert.match(request.path, family.path);
+          // Both requests declare the tool catalogue in the family's form.
+          for (const request of fake.received) {
+            const names = family.declared(request.body);
+            assert.ok(names.length >= 40, `${names.length} tools declared`);
+            assert.ok(names.includes('list_boards') && names.includes('get_card_body'));
+          }
+          // The call ran on the window's project, and its result went back in the family's form.
+          const boards = (await ok(page, 'workspace_state')).project.boards;
+          const result = family.result(fake.received[1].body);
+          assert.ok(boards.some((b) => result.includes(b.id)), `the boards are in the result: ${result}`);
+        },
+        provider,
+      );
+    });
+  }
 
   test('a timeline generation that failed is shown with its progress and runs again with Try again', async () => {
     await withStory(binary, async ({ page, fake, cards }) => {

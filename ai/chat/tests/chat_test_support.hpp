@@ -107,7 +107,7 @@ class ChatTest : public ToolsTest {
   void SetUp() override {
     ToolsTest::SetUp();
     AiStateOptions options = fixture_.options();
-    options.token_endpoints.open_ai = server_.base_url("/oauth/token");
+    options.token_endpoints.replaced[AiProviderKind::OpenAi] = server_.base_url("/oauth/token");
     config_ = load_ai_state(options);
   }
   void TearDown() override {

@@ -37,7 +37,7 @@ TEST(TokenRefresh, NewCredentialKeepsOrReplacesTheRefreshToken) {
   ProviderFixture fixture;
   FakeProviderServer server;
   AiStateOptions options = fixture.options();
-  options.token_endpoints.gemini = server.base_url("/token");
+  options.token_endpoints.replaced[AiProviderKind::Gemini] = server.base_url("/token");
   const auto state = load_ai_state(options);
   OAuthCredential old;
   old.access_token = "old";

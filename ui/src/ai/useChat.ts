@@ -15,7 +15,7 @@ import {
   readConversationSummaries,
 } from '../native/conversation';
 import { setWorkspace } from '../workspace/workspaceStore';
-import type { AiProviderConfig } from '../native/aiProviders';
+import { type AiProviderConfig, providerKindRow } from '../native/aiProviders';
 import { useAiProviders } from './useAiProviders';
 
 export interface AiProviderEntry {
@@ -31,17 +31,8 @@ export interface ChatSelection {
   card?: { id: string; title: string } | null;
 }
 
-const KIND_LABELS: Record<string, string> = {
-  openAi: 'OpenAI',
-  anthropic: 'Anthropic',
-  gemini: 'Gemini',
-  azure: 'Azure OpenAI',
-  ollama: 'Ollama',
-  openAiCompatible: 'OpenAI-compatible',
-};
-
 export const providerLabel = (provider: AiProviderEntry) =>
-  [KIND_LABELS[provider.kind] ?? provider.kind, provider.model].filter((part) => part && part.trim() !== '').join(' · ');
+  [providerKindRow(provider.kind)?.chatLabel ?? provider.kind, provider.model].filter((part) => part && part.trim() !== '').join(' · ');
 
 const entryOf = (provider: AiProviderConfig): AiProviderEntry => ({
   id: provider.id,

@@ -1,7 +1,7 @@
 // The configured AI providers as the native provider list answers them, and the rules every
 // screen uses to name them and to tell whether one can be used.
 
-import type { AiProviderConfig as NativeAiProviderConfig } from './generated/nativeCommands';
+import { type AiProviderConfig as NativeAiProviderConfig, aiProviderKinds } from './generated/nativeCommands';
 
 export type AiProviderKind = NativeAiProviderConfig['kind'];
 export type AiAuthMethod = NativeAiProviderConfig['authMethod'];
@@ -11,30 +11,33 @@ export type AiConnectionStatus = NativeAiProviderConfig['connectionStatus'];
 export type AiProviderConfig = Pick<NativeAiProviderConfig, 'id' | 'kind' | 'endpoint' | 'model' | 'hasKey'> &
   Partial<Pick<NativeAiProviderConfig, 'authMethod' | 'connectionStatus' | 'alwaysAllowEditing' | 'alwaysAllowDestructiveActions'>>;
 
-/** The kinds in the order the provider choice lists them. */
-export const providerKinds: readonly AiProviderKind[] = ['openAi', 'anthropic', 'gemini', 'azure', 'ollama', 'openAiCompatible'];
+/** The kinds in the order the provider choice lists them, from the native kinds table. */
+export const providerKinds: readonly AiProviderKind[] = aiProviderKinds.map((row) => row.kind);
 
-const kindLabels: Record<AiProviderKind, string> = {
-  openAi: 'OpenAI',
-  anthropic: 'Anthropic',
-  gemini: 'Gemini',
-  azure: 'Azure',
-  ollama: 'Ollama / local',
-  openAiCompatible: 'OpenAI-compatible',
-};
+type KindRow = (typeof aiProviderKinds)[number];
+
+/** The kind's row of the native kinds table; none for a kind the native side does not know. */
+export function providerKindRow(kind: string): KindRow | undefined {
+  return aiProviderKinds.find((row) => row.kind === kind);
+}
 
 export function providerKindLabel(kind: string): string {
-  return kindLabels[kind as AiProviderKind] ?? kind;
+  return providerKindRow(kind)?.label ?? kind;
 }
 
 /** The kinds an author can sign in to with an account instead of a key. */
 export function supportsSignIn(kind: string): boolean {
-  return kind === 'openAi' || kind === 'anthropic' || kind === 'gemini';
+  return providerKindRow(kind)?.signIn ?? false;
+}
+
+/** Whether the kind needs a key at all (a local server answers without one). */
+export function needsCredential(kind: string): boolean {
+  return providerKindRow(kind)?.needsCredential ?? true;
 }
 
 /** Whether the provider can authenticate its requests (the native side's own rule for saving). */
 export function isProviderUsable(provider: AiProviderConfig): boolean {
-  if (provider.kind === 'ollama') return true;
+  if (!needsCredential(provider.kind)) return true;
   if (provider.authMethod === 'oauth') {
     return provider.hasKey && (provider.connectionStatus === 'connected' || provider.connectionStatus === 'needsAttention');
   }

@@ -2135,3 +2135,13 @@ export const PUBLISH_THEMES = [
   { id: 'spark', name: 'Spark' },
   { id: 'noir', name: 'Noir' },
 ] as const;
+
+/** The provider kinds in the order the settings list them (ai/providers/provider_kinds.hpp). */
+export const aiProviderKinds = [
+  { kind: 'openAi', label: 'OpenAI', chatLabel: 'OpenAI', endpoint: 'https://api.openai.com/v1', model: 'gpt-4o-mini', signIn: true, needsCredential: true },
+  { kind: 'anthropic', label: 'Anthropic', chatLabel: 'Anthropic', endpoint: 'https://api.anthropic.com/v1', model: 'claude-3-5-haiku-latest', signIn: true, needsCredential: true },
+  { kind: 'gemini', label: 'Gemini', chatLabel: 'Gemini', endpoint: 'https://generativelanguage.googleapis.com/v1beta', model: 'gemini-2.0-flash', signIn: true, needsCredential: true },
+  { kind: 'azure', label: 'Azure', chatLabel: 'Azure OpenAI', endpoint: '', model: '', signIn: false, needsCredential: true },
+  { kind: 'ollama', label: 'Ollama / local', chatLabel: 'Ollama', endpoint: 'http://localhost:11434/v1', model: '', signIn: false, needsCredential: false },
+  { kind: 'openAiCompatible', label: 'OpenAI-compatible', chatLabel: 'OpenAI-compatible', endpoint: '', model: '', signIn: false, needsCredential: true },
+] as const;

@@ -10,7 +10,9 @@ import {
   type AiProviderConfig,
   type AiProviderKind,
   aiProviderListOf,
+  needsCredential,
   providerKindLabel,
+  providerKindRow,
   providerKinds,
   providerStatusLabel,
   supportsSignIn,
@@ -151,7 +153,7 @@ export function AiSettingsPane({ backend }: { backend: Backend }) {
       model,
       hasKey: key !== '',
       authMethod: 'apiKey',
-      connectionStatus: key !== '' || kind === 'ollama' ? 'connected' : 'disconnected',
+      connectionStatus: key !== '' || !needsCredential(kind) ? 'connected' : 'disconnected',
     };
     const replaced = active && replacing ? providers.map((provider) => provider.id) : [];
     try {
@@ -364,13 +366,13 @@ export function AiSettingsPane({ backend }: { backend: Backend }) {
               <Field label="Endpoint">
                 <input
                   aria-label="Endpoint"
-                  placeholder={kind === 'ollama' ? 'http://localhost:11434/v1' : 'Required for Azure / compatible'}
+                  placeholder={providerKindRow(kind)?.endpoint || 'Required for Azure / compatible'}
                   value={endpoint}
                   onChange={(e) => setEndpoint(e.target.value)}
                   className={fieldClass}
                 />
               </Field>
-              {kind !== 'ollama' && keyField}
+              {needsCredential(kind) && keyField}
             </>
           )}
           {(active || !signInKind || advanced) && (

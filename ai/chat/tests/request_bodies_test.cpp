@@ -1,4 +1,6 @@
-#include "ai/providers/request_bodies.hpp"
+#include "ai/chat/families/anthropic.hpp"
+#include "ai/chat/families/gemini.hpp"
+#include "ai/chat/families/open_ai.hpp"
 
 #include <gtest/gtest.h>
 

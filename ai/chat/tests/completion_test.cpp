@@ -1,4 +1,4 @@
-#include "ai/providers/one_shot.hpp"
+#include "ai/chat/completion.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +41,9 @@ class OneShot : public ::testing::Test {
   FakeProviderServer server;
   std::shared_ptr<AiConfigState> state = [this] {
     AiStateOptions options = fixture.options();
-    options.token_endpoints.open_ai = server.base_url("/oauth/token");
-    options.token_endpoints.anthropic = server.base_url("/v1/oauth/token");
-    options.token_endpoints.gemini = server.base_url("/token");
+    options.token_endpoints.replaced[AiProviderKind::OpenAi] = server.base_url("/oauth/token");
+    options.token_endpoints.replaced[AiProviderKind::Anthropic] = server.base_url("/v1/oauth/token");
+    options.token_endpoints.replaced[AiProviderKind::Gemini] = server.base_url("/token");
     return load_ai_state(options);
   }();
 };
@@ -291,36 +291,7 @@ TEST_F(OneShot, RefreshesOfOneProviderDoNotOverlap) {
   EXPECT_EQ(refreshes, 1);
 }
 
-TEST_F(OneShot, OpenAiToolRoundAnswersEveryCallWithTheScreenContext) {
-  const json::Array tools{parsed(R"({"name":"list_boards","description":"d","parameters":{"type":"object"}})"),
-                          parsed(R"({"name":"get_board_outline","description":"o","parameters":{}})")};
-  add(entry("p", AiProviderKind::OpenAi, server.base_url("/v1")), "sk");
-  server.answer_json(200, R"({"choices":[{"message":{"role":"assistant","content":null,"tool_calls":[)"
-                          R"({"id":"c1","type":"function","function":{"name":"list_boards","arguments":"{}"}},)"
-                          R"({"type":"function","function":{"name":"get_board_outline","arguments":"{}"}}]}}]})");
-  server.answer_json(200, std::string(kOpenAiAnswer));
-  const json::Value context = parsed(R"({"purpose":"generate-board-from-story","memorySummary":"m"})");
-  Result<std::string> text = complete_with_provider(*state, "p", "Prompt", "Go", context, tools);
-  ASSERT_TRUE(text.ok()) << text.message();
-  const auto received = server.received();
-  ASSERT_EQ(received.size(), 2u);
-  const json::Value first = parsed(received[0].body);
-  EXPECT_EQ(first.find("tools")->as_array().size(), 2u);
-  EXPECT_EQ(first.find("tools")->as_array()[0],
-            parsed(R"({"type":"function","function":{"name":"list_boards","description":"d","parameters":{"type":"object"}}})"));
-  const json::Value second = parsed(received[1].body);
-  EXPECT_EQ(second.find("tools"), nullptr);
-  const json::Array& messages = second.find("messages")->as_array();
-  ASSERT_GE(messages.size(), 2u);
-  EXPECT_EQ(messages.back(), parsed(R"({"role":"tool","tool_call_id":"c1",)"
-                                    R"("content":"{\"screenContext\":{\"purpose\":\"generate-board-from-story\"}}"})"));
-  EXPECT_EQ(messages[messages.size() - 2].find("role")->as_string(), "assistant");
-
-  server.answer_json(200, R"({"choices":[{"message":{"content":null,"tool_calls":[)"
-                          R"({"id":"c1","function":{"name":"list_boards"}},{"id":"c2","function":{"name":"rm_rf"}}]}}]})");
-  EXPECT_EQ(complete_with_provider(*state, "p", "Prompt", "Go", context, tools).message(), kDisallowedTool);
-  EXPECT_EQ(server.request_count(), 3u);
-}
+// The tool round of every family, with the tools' dispatch: completion_tools_test.cpp.
 
 }  // namespace
 }  // namespace norvi::ai
