@@ -162,6 +162,7 @@ Status create_own_folder(const std::filesystem::path& folder) {
 Status create_folders_inside(const std::filesystem::path& folder, const std::filesystem::path& root) {
   if (!resolves_inside(folder, root)) return make_error(std::string(kFolderLeadsOutside));
   std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) return make_error(system_error_text(ec ? ec.value() : ENOENT));
   std::filesystem::create_directories(folder, ec);
   if (ec) return make_error(ec.message());
   // A link put in place meanwhile is caught here, before anything is written below it.

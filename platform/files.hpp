@@ -92,10 +92,14 @@ bool path_within(const std::filesystem::path& inner, const std::filesystem::path
 // resolved as far as each exists; false when either cannot be resolved.
 bool resolves_inside(const std::filesystem::path& path, const std::filesystem::path& root);
 
-// Creates `folder` and any missing folder above it, refusing (before anything is made, and
-// again after) a folder that resolves outside `root`: a symbolic link on the way that leads out
-// of the project must not receive new folders or files. The refusal's message is
-// kFolderLeadsOutside; other failures carry the system's description.
+// Creates `folder` and any missing folder above it up to `root`, refusing (before anything is
+// made, and again after) a folder that resolves outside `root`: a symbolic link on the way that
+// leads out of the project must not receive new folders or files. The refusal's message is
+// kFolderLeadsOutside. `root` itself is never made: a root that is gone (a project folder moved
+// or deleted while something was still to be written into it) fails with the system's "No such
+// file or directory" rather than coming back at the old place. Other failures carry the system's
+// description. A new project's folder is made by what creates it, the program's own folders with
+// create_own_folder.
 inline constexpr std::string_view kFolderLeadsOutside = "the folder leads outside the project folder";
 Status create_folders_inside(const std::filesystem::path& folder, const std::filesystem::path& root);
 

@@ -640,6 +640,9 @@ StoreResult<IdPaths> write_cards_files(const fs::path& root, const std::vector<m
 
 StoreResult<WrittenProject> write_project_files(const fs::path& root, const model::Project& project,
                                                 const ProgressSink& progress) {
+  // A whole project is written into its folder, made now when it is new; every later write into
+  // the project finds the folder there, or fails once it has gone.
+  if (Status made = platform::create_own_folder(root); !made) return io_error_at_path(root, made.message());
   if (StoreStatus folders = ensure_project_folders(root); !folders) return folders.error();
   if (progress) progress(0, static_cast<std::uint32_t>(project.cards.size()), "Preparing folders");
   if (StoreStatus written = write_manifest_file(root, project); !written) return written.error();

@@ -10,6 +10,7 @@
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/ids.hpp"
+#include "platform/files.hpp"
 
 namespace norvi::workspace {
 
@@ -158,6 +159,9 @@ std::string_view final_component(std::string_view text) {
 StagingFolder::StagingFolder(fs::path target) : target_(std::move(target)) {
   staging_ = target_.parent_path() /
              fmt::format(".{}.creating-{}", target_.filename().string(), model::new_record_id());
+  // Made now, so that what is written into the new project takes it as its root; a folder that
+  // cannot be made fails the first write into it.
+  (void)platform::create_folders_inside(staging_, target_.parent_path());
 }
 
 StagingFolder::~StagingFolder() {

@@ -48,7 +48,7 @@ using base::equals_ignoring_ascii_case;
 // The text after the last "\" or "/".
 std::string_view final_component(std::string_view text);
 
-// A folder built beside its final place (a hidden sibling) and renamed there when complete. The
+// A folder built beside its final place (a hidden sibling, made at once) and renamed there when complete. The
 // sibling is removed when the object goes away uncommitted, so a failure leaves nothing.
 class StagingFolder {
  public:

@@ -211,6 +211,7 @@ TEST_F(ProjectHistoryStoreTest, EnsureUpgradesFormatTwoAndAdoptsAFolderWithoutMa
   // A folder left without its marker (a first run cut short) keeps its files and gets one.
   const fs::path other = base() / "other";
   put(history_operations_dir(other) / "left.json", "{}");
+  fs::create_directories(other);  // a project folder is there before its history
   ASSERT_EQ(outcome_text(store_.ensure_history(other, sample_project())), "ok");
   EXPECT_TRUE(fs::exists(history_dir(other) / "format-v3.json"));
   EXPECT_TRUE(fs::exists(history_operations_dir(other) / "left.json"));
@@ -355,6 +356,7 @@ TEST_F(ProjectHistoryStoreTest, StepsMergeWithinTheTimeWindow) {
     const model::Project p1 = with_body(p0, "card-a", "One.\n");
     const model::Project p2 = with_body(p1, "card-a", "Two.\n");
     clock_.set(kStart);
+    fs::create_directories(folder);  // a project folder is there before its history
     ASSERT_TRUE(store_.ensure_history(folder, p0).ok());
     ASSERT_TRUE(store_.record_change(folder, c.first, p0, p1).ok());
     const HistoryOperation first = *read_operation(folder, *read_current_cursor(kOrigin, folder)->operation_id);
@@ -686,6 +688,7 @@ TEST_F(ProjectHistoryStoreTest, OpeningOnAKnownStateMovesTheCursorThere) {
 
   // At the root, a settings-only difference from the first checkpoint aligns the cursor.
   const fs::path fresh = base() / "fresh";
+  fs::create_directories(fresh);  // a project folder is there before its history
   ASSERT_TRUE(store_.ensure_history(fresh, p0).ok());
   model::Project themed = p0;
   themed.color_theme_id = "dusk";
@@ -886,6 +889,7 @@ TEST_F(ProjectHistoryStoreTest, StatesThatCompressFarAreRestoredByUndoAfterARest
   for (const auto& [what, large] : {std::pair{"a body of one word", long_body}, {"many placements", many_placements}}) {
     const fs::path folder = base() / what;
     ProjectHistoryStore writer(kOrigin, HistoryCaching::none);
+    fs::create_directories(folder);  // a project folder is there before its history
     ASSERT_EQ(outcome_text(writer.ensure_history(folder, p0)), "ok") << what;
     ASSERT_EQ(outcome_text(writer.record_change(folder, "Paste", p0, large)), "ok") << what;
     ASSERT_EQ(outcome_text(writer.record_change(folder, "Clear", large, p0)), "ok") << what;
@@ -1055,6 +1059,7 @@ std::map<std::string, std::string> history_files(const fs::path& root) {
 // removed, a number field of -0 after 0 and an attachment removed through record_operation, run
 // with the given caching in `root`. The projects undo and redo answer are added to `answers`.
 void run_scripted_session(const fs::path& root, HistoryCaching caching, std::vector<model::Project>& answers) {
+  fs::create_directories(root);  // a project folder is there before its history
   model::testing::ScriptedIds ids;
   model::ScopedIdSource scoped_ids(ids);
   FixedClock clock(kStart);
@@ -1196,6 +1201,7 @@ void run_long_project_session(const fs::path& root, HistoryCaching caching, std:
   model::remove_card_by_id(removed.cards, "card-010");
   states.push_back(std::move(removed));
 
+  fs::create_directories(root);  // a project folder is there before its history
   auto store = std::make_unique<ProjectHistoryStore>(kOrigin, caching);
   ASSERT_EQ(outcome_text(store->ensure_history(root, states.front())), "ok");
   for (std::size_t i = 1; i < states.size(); ++i) {
@@ -1248,6 +1254,7 @@ TEST_F(ProjectHistoryStoreTest, AFirstHistoryOfManyCardsHoldsEveryCardOrFailsOnT
   auto first_history = [&](const fs::path& folder, HistoryCaching caching) {
     ScriptedRun run;
     ProjectHistoryStore store(kOrigin, caching);
+    fs::create_directories(folder);  // a project folder is there before its history
     const std::string ensured = outcome_text(store.ensure_history(folder, project));
     if (ensured != "ok") return ensured;
     run.clock.set(kStart + 3'600'000);
@@ -1294,6 +1301,7 @@ void record_states_in(const fs::path& folder, HistoryCaching caching, const std:
   FixedClock clock(kStart);
   ScopedHistoryClock scoped_clock(clock);
   ProjectHistoryStore store(kOrigin, caching);
+  fs::create_directories(folder);  // a project folder is there before its history
   ASSERT_EQ(outcome_text(store.ensure_history(folder, states.front())), "ok");
   for (std::size_t i = 1; i < states.size(); ++i) {
     ASSERT_EQ(outcome_text(store.record_change(folder, label, states[i - 1], states[i])), "ok");
@@ -1471,6 +1479,7 @@ TEST_F(ProjectHistoryStoreTest, CachedStatesFollowEditsPutBackAndUnrecordedChang
   auto record_in = [&](const fs::path& folder, HistoryCaching caching) {
     ScriptedRun scripted;
     ProjectHistoryStore store(kOrigin, caching);
+    fs::create_directories(folder);  // a project folder is there before its history
     ASSERT_EQ(outcome_text(store.ensure_history(folder, p0)), "ok");
     for (const Step& step : steps) {
       ASSERT_EQ(outcome_text(store.record_change(folder, step.label, step.before, step.after)), "ok");
@@ -1495,6 +1504,7 @@ TEST_F(ProjectHistoryStoreTest, UndoFromAnUnrecordedRevertTakesTheRecordedCard) 
   for (const HistoryCaching caching : {HistoryCaching::none, HistoryCaching::on}) {
     const fs::path folder = base() / (caching == HistoryCaching::on ? "cache" : "afresh");
     ProjectHistoryStore store(kOrigin, caching);
+    fs::create_directories(folder);  // a project folder is there before its history
     ASSERT_EQ(outcome_text(store.ensure_history(folder, p0)), "ok");
     ASSERT_EQ(outcome_text(store.record_change(folder, "Edit card · First", p0, a1)), "ok");
     ASSERT_EQ(outcome_text(store.record_change(folder, "Edit card · Second", a1, ab)), "ok");
@@ -1571,6 +1581,7 @@ TEST_F(ProjectHistoryStoreTest, RecordsReadBeforeAreNotTakenOnceTheirBlobIsGone)
     SCOPED_TRACE(object);
     const fs::path folder = base() / ("gone-" + std::to_string(std::hash<std::string>{}(object)));
     ProjectHistoryStore store(kOrigin);
+    fs::create_directories(folder);  // a project folder is there before its history
     ASSERT_EQ(outcome_text(store.ensure_history(folder, p0)), "ok");
     ASSERT_EQ(outcome_text(store.record_change(folder, "Edit card · First", p0, p1)), "ok");
     auto undone = store.undo(folder, p1);

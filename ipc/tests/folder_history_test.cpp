@@ -208,6 +208,8 @@ TEST_F(FolderHistoryTest, AMovedFolderReopensWithItsHistory) {
   expect_shows_its_folder("main", empty);
   close();
 
+  // Nothing written after the move made the old folder again.
+  ASSERT_FALSE(fs::exists(before));
   // A folder at the old place again, copied from the moved one, is a folder of its own.
   copy_folder(moved, before);
   ASSERT_TRUE(open(before).ok);

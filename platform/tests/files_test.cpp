@@ -377,6 +377,28 @@ TEST_F(AtomicWrite, ReadsOfOutsideInputTakeRegularFilesWithinTheirBound) {
   }
 }
 
+// A project folder moved or deleted while something still had to be written into it: the write
+// fails, and the folder does not come back, empty but for that file, at its old place.
+TEST_F(AtomicWrite, AWriteIntoARootThatIsGoneFailsAndMakesNothing) {
+  const fs::path root = dir_ / "Novel";
+  fs::create_directories(root / ".norvi");
+  fs::rename(root, dir_ / "Novel moved");
+  for (const fs::path& target : {root / ".norvi" / "ui-session.json", root / ".norvi" / "history" / "cursor.json",
+                                 root / "cards" / "New.md"}) {
+    const auto status = write_file_inside(root, target, "late");
+    EXPECT_FALSE(status) << target;
+    EXPECT_EQ(status.message(), "No such file or directory") << target;
+  }
+  EXPECT_EQ(norvi::platform::create_folders_inside(root / ".norvi", root).message(), "No such file or directory");
+  EXPECT_FALSE(fs::exists(root));
+  // Below a root that is there, missing folders are made as before; the program's own folders
+  // are made whole.
+  EXPECT_TRUE(write_file_inside(dir_ / "Novel moved", dir_ / "Novel moved" / "a" / "b" / "c.md", "x"));
+  EXPECT_EQ(contents(dir_ / "Novel moved" / "a" / "b" / "c.md"), "x");
+  EXPECT_TRUE(norvi::platform::create_own_folder(dir_ / "data" / "norvi"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "data" / "norvi"));
+}
+
 }  // namespace norvi_inside_tests
 
 }  // namespace

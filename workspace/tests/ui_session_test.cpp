@@ -92,6 +92,7 @@ TEST_F(WorkspaceTest, TheLastOfManySessionDocumentsIsTheOneStoredAndReadBack) {
 
 TEST(InitialUiSession, NamesTheDefaultBoardElseTheFirst) {
   const fs::path root = fs::temp_directory_path() / ("norvi-ui-session-" + model::new_record_id());
+  fs::create_directories(root);
   model::Project project = model::Project::create("P");
   write_initial_ui_session(root, project);
   EXPECT_FALSE(fs::exists(root / ".norvi/ui-session.json"));
