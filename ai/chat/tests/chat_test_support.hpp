@@ -102,6 +102,13 @@ inline std::string answer_text(const std::vector<json::Value>& events) {
   return out;
 }
 
+// The pieces of a text joined.
+inline std::string joined_pieces(const std::vector<std::string>& pieces) {
+  std::string out;
+  for (const std::string& piece : pieces) out += piece;
+  return out;
+}
+
 class ChatTest : public ToolsTest {
  protected:
   void SetUp() override {
