@@ -63,21 +63,34 @@ function drawMessage(text: string) {
   return { view, box: view.container.querySelector('.chat-markdown')! };
 }
 
+/**
+ * What the box shows: its HTML, each finished part's wrapper replaced by what it holds. A wrapper
+ * is a bare element with its mark only, so that it changes nothing of the layout.
+ */
+function drawnHtml(box: Element): string {
+  const copy = box.cloneNode(true) as Element;
+  for (const wrapper of copy.querySelectorAll(':scope > [data-md-chunk]')) {
+    expect(wrapper.outerHTML.startsWith('<div data-md-chunk="">')).toBe(true);
+    wrapper.replaceWith(...wrapper.childNodes);
+  }
+  return copy.innerHTML;
+}
+
 describe('a growing chat message on screen', () => {
   it('draws once per frame, and its box holds what the whole text gives at once', async () => {
     await withFakeFrames(async () => {
       const text = '# Plan\n\n- **one**\n- two\n\n```\ncode\n\nmore\n```\n\n| a | b |\n|---|---|\n| 1 | [x](https://x.org) |\n\nThe *end*.';
       const { view, box } = drawMessage(text.slice(0, 3));
-      expect(box.innerHTML).toBe(chatMarkdownHtml(text.slice(0, 3)));
+      expect(drawnHtml(box)).toBe(chatMarkdownHtml(text.slice(0, 3)));
       for (let at = 4; at <= text.length; at += 3) {
-        const before = box.innerHTML;
+        const before = drawnHtml(box);
         const latest = text.slice(0, Math.min(at + 1, text.length));
         view.rerender(createElement(ChatMarkdown, { text: text.slice(0, at), project: null }));
         view.rerender(createElement(ChatMarkdown, { text: latest, project: null }));
         // Nothing is drawn again until the frame comes; then the latest text is.
-        expect(box.innerHTML).toBe(before);
+        expect(drawnHtml(box)).toBe(before);
         act(() => vi.advanceTimersToNextFrame());
-        expect(box.innerHTML).toBe(chatMarkdownHtml(latest));
+        expect(drawnHtml(box)).toBe(chatMarkdownHtml(latest));
       }
       view.unmount();
     });
@@ -92,9 +105,9 @@ describe('a long message drawn again', () => {
     streamed.view.unmount();
     const { box } = drawMessage(text);
     expect(box.firstChild).toBe(first);
-    expect(box.innerHTML).toBe(chatMarkdownHtml(text));
-    expect(drawMessage(`${text}!`).box.innerHTML).toBe(chatMarkdownHtml(`${text}!`));
-    expect(box.innerHTML).toBe(chatMarkdownHtml(text));
+    expect(drawnHtml(box)).toBe(chatMarkdownHtml(text));
+    expect(drawnHtml(drawMessage(`${text}!`).box)).toBe(chatMarkdownHtml(`${text}!`));
+    expect(drawnHtml(box)).toBe(chatMarkdownHtml(text));
   });
 });
 
@@ -103,10 +116,10 @@ describe('a long text', () => {
     await withFakeFrames(async () => {
       const text = Array.from({ length: 1800 }, (_, n) => `Line ${n} with *some* words${n % 5 === 4 ? '\n\n' : '\n'}`).join('') + 'The end.';
       const { view, box } = drawMessage(`${text} (again)`);
-      const drawn: string[] = [box.innerHTML];
-      for (let frames = 0; frames < 400 && box.innerHTML !== chatMarkdownHtml(`${text} (again)`); frames++) {
+      const drawn: string[] = [drawnHtml(box)];
+      for (let frames = 0; frames < 400 && drawnHtml(box) !== chatMarkdownHtml(`${text} (again)`); frames++) {
         act(() => vi.advanceTimersToNextFrame());
-        drawn.push(box.innerHTML);
+        drawn.push(drawnHtml(box));
       }
       expect(drawn.length).toBeGreaterThan(2);
       expect(drawn[drawn.length - 1]).toBe(chatMarkdownHtml(`${text} (again)`));

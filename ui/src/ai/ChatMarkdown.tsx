@@ -82,7 +82,10 @@ class StreamView {
     }
     while (box.childNodes.length > this.closedNodes) box.lastChild!.remove();
     for (; this.drawnChunks < this.stream.closed.length; this.drawnChunks++) {
-      box.insertAdjacentHTML('beforeend', this.stream.closed[this.drawnChunks]);
+      const chunk = document.createElement('div');
+      chunk.setAttribute('data-md-chunk', '');
+      chunk.innerHTML = this.stream.closed[this.drawnChunks];
+      box.append(chunk);
     }
     this.closedNodes = box.childNodes.length;
     if (this.stream.open) box.insertAdjacentHTML('beforeend', this.stream.open);
