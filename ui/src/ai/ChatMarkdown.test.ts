@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { act, render } from '@testing-library/react';
 import { createElement } from 'react';
 import { sanitizeEditorHtml } from '../editor/bodyFormat';
-import { ChatMarkdown, chatMarkdownHtml } from './ChatMarkdown';
+import { ChatMarkdown, chatMarkdownHtml, chatMarkdownRenderer, plainChatHtml, purifyChatHtml } from './ChatMarkdown';
 
 const anchors = (html: string) => {
   const box = document.createElement('div');
@@ -44,6 +44,46 @@ describe('chat Markdown links', () => {
   it('does not change how card bodies keep their own links', () => {
     chatMarkdownHtml('[x](mailto:a@b.c)');
     expect(sanitizeEditorHtml('<a href="mailto:a@b.c">x</a>')).toContain('href="mailto:a@b.c"');
+  });
+});
+
+describe('plain HTML taken without the sanitiser', () => {
+  const markup = (markdown: string) => chatMarkdownRenderer.markup(chatMarkdownRenderer.lex(markdown, Object.create(null)));
+
+  it.each([
+    'Words, "quoted" and \'single\', 1 < 2 > 0 & more.',
+    'Some **bold\ntext** and *em* and `code <b>` and ~~gone~~.\n\n_under_ score',
+    '# Title\n\n## Two\n\n###### Six\n\nText\n\n***\n\n> quoted\n> lines\n\n> > deeper',
+    '- one\n- **two**\n\n- three, loose\n\n  still three\n\n* a\n  - nested\n    1. deep',
+    '```\ncode\n\n  kept "as" it is & <so>\n```\n\n    indented code',
+    'Line one\nline two  \nline three',
+    'Raw tags that need nothing removed: <b>bold</b> and <em>em</em>',
+  ])('%j comes out as the sanitiser gives it', (markdown) => {
+    const html = markup(markdown);
+    expect(plainChatHtml(html)).toBe(purifyChatHtml(html));
+  });
+
+  it.each([
+    ['a list numbered from 3', markup('3. three\n4. four')],
+    ['a link', markup('[x](https://example.org)')],
+    ['a table', markup('| a |\n|---|\n| b |')],
+    ['a language-marked fence', markup('```ts\nx\n```')],
+    ['raw HTML with an attribute', markup('Text <b class="x">bold</b> done')],
+    ['a comment', markup('Text <!-- note --> done')],
+    ['an entity of the text', markup('&copy; and &nbsp;')],
+    ['a non-breaking space', 'a\u00a0b'],
+    ['a block inside a paragraph', '<p>a<ul><li>b</li></ul></p>'],
+    ['a paragraph inside a paragraph', '<p>a<p>b</p></p>'],
+    ['an item outside a list', '<li>b</li>'],
+    ['a paragraph directly in a list', '<ul><p>b</p></ul>'],
+    ['misnested emphasis', '<p><strong><em>x</strong></em></p>'],
+    ['an element left open', '<p>x'],
+    ['a closing tag never opened', 'x</p>'],
+    ['a line end after <pre>', '<pre>\nx</pre>'],
+    ['a carriage return', '<p>a\rb</p>'],
+    ['an element of another name', '<p>a<span>b</span></p>'],
+  ])('%s goes through the sanitiser', (_, html) => {
+    expect(plainChatHtml(html)).toBeNull();
   });
 });
 
