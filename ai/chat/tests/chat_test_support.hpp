@@ -115,8 +115,11 @@ class ChatTest : public ToolsTest {
     ToolsTest::SetUp();
     AiStateOptions options = fixture_.options();
     options.token_endpoints.open_ai = server_.base_url("/oauth/token");
+    configure(options);
     config_ = load_ai_state(options);
   }
+  // A suite's own changes to the AI state's options.
+  virtual void configure(AiStateOptions&) {}
   void TearDown() override {
     chats_.shutdown();
     server_.stop();

@@ -112,8 +112,14 @@ std::string kind_name(AiProviderKind kind) {
   return std::string(json::EnumDecl<AiProviderKind>::names[static_cast<std::size_t>(kind)]);
 }
 
-// A body in pieces of `size` bytes.
-ScriptedAnswer in_pieces(const std::string& body, std::size_t size) { return streamed_answer(body, size); }
+// The body in small writes, after which the server neither sends nor ends (a stall) or closes
+// the connection without ending the body.
+ScriptedAnswer ending_early(const std::string& body, bool stall) {
+  ScriptedAnswer answer = streamed_answer(body, 7);
+  answer.hold_open = stall;
+  answer.break_off = !stall;
+  return answer;
+}
 
 // The body up to the middle of its first argument piece of the call.
 std::string cut_in_the_call(const std::string& whole) {
@@ -144,14 +150,8 @@ std::vector<std::string> long_reply(std::size_t bytes) {
 
 class StreamReplay : public ChatTest {
  protected:
-  void SetUp() override {
-    ChatTest::SetUp();
-    // A short stall bound, so that a stalled reply ends within the test.
-    AiStateOptions options = fixture_.options();
-    options.token_endpoints.open_ai = server_.base_url("/oauth/token");
-    options.limits.stall = kStall;
-    config_ = load_ai_state(options);
-  }
+  // A short stall bound, so that a stalled reply ends within the test.
+  void configure(AiStateOptions& options) override { options.limits.stall = kStall; }
   static constexpr milliseconds kStall{1000};
 };
 
@@ -181,27 +181,19 @@ TEST_F(StreamReplay, EveryKindShowsTheTextSoFarAndEndsInWords) {
 
   const std::vector<ReplayCase> cases = {
       {"one byte per write",
-       [](const StreamForm& f) { return in_pieces(f.prelude + f.text_events(kPieces) + f.end, 1); },
+       [](const StreamForm& f) { return streamed_answer(f.prelude + f.text_events(kPieces) + f.end, 1); },
        {"completed", kWhole, ""}},
       {"a reply of megabytes",
-       [&](const StreamForm& f) { return in_pieces(f.prelude + f.text_events(big) + f.end, 16 * 1024); },
+       [&](const StreamForm& f) { return streamed_answer(f.prelude + f.text_events(big) + f.end, 16 * 1024); },
        {"completed", big_text, ""}},
       {"one event of megabytes in small writes",
-       [&](const StreamForm& f) { return in_pieces(f.prelude + f.text_events({one_event}) + f.end, 1024); },
+       [&](const StreamForm& f) { return streamed_answer(f.prelude + f.text_events({one_event}) + f.end, 1024); },
        {"completed", one_event, ""}},
       {"a stall after some text",
-       [](const StreamForm& f) {
-         ScriptedAnswer answer = in_pieces(f.prelude + f.text_events(kBefore), 7);
-         answer.hold_open = true;
-         return answer;
-       },
+       [](const StreamForm& f) { return ending_early(f.prelude + f.text_events(kBefore), true); },
        {"failed", kBeforeText, broke_off}, false, true},
       {"the connection breaks off after some text",
-       [](const StreamForm& f) {
-         ScriptedAnswer answer = in_pieces(f.prelude + f.text_events(kBefore), 7);
-         answer.break_off = true;
-         return answer;
-       },
+       [](const StreamForm& f) { return ending_early(f.prelude + f.text_events(kBefore), false); },
        {"failed", kBeforeText, broke_off}},
       {"a body announced longer than it is",
        [](const StreamForm& f) {
@@ -216,20 +208,20 @@ TEST_F(StreamReplay, EveryKindShowsTheTextSoFarAndEndsInWords) {
        {"failed", kBeforeText, broke_off}},
       {"a data line that is no JSON",
        [](const StreamForm& f) {
-         return in_pieces(f.prelude + f.text_events(kBefore) + "data: {\"choices\":[{\"delta\":\n\n" +
+         return streamed_answer(f.prelude + f.text_events(kBefore) + "data: {\"choices\":[{\"delta\":\n\n" +
                               f.text_events(kAfter) + f.end,
                           5);
        },
        {"failed", kBeforeText, unreadable}},
       {"a data line that is no UTF-8",
        [](const StreamForm& f) {
-         return in_pieces(f.prelude + f.text_events(kBefore) + f.text_event("\xC3(") + f.text_events(kAfter) + f.end,
+         return streamed_answer(f.prelude + f.text_events(kBefore) + f.text_event("\xC3(") + f.text_events(kAfter) + f.end,
                           64);
        },
        {"failed", kBeforeText, unreadable}},
       {"events without data, comments and ids are passed over",
        [](const StreamForm& f) {
-         return in_pieces(f.prelude + f.text_events(kBefore) + "event: ping\n\n: keep-alive\n\nid: 7\nretry: 10\n\n" +
+         return streamed_answer(f.prelude + f.text_events(kBefore) + "event: ping\n\n: keep-alive\n\nid: 7\nretry: 10\n\n" +
                               f.text_events(kAfter) + f.end,
                           3);
        },
@@ -237,20 +229,20 @@ TEST_F(StreamReplay, EveryKindShowsTheTextSoFarAndEndsInWords) {
       {"a line longer than the bound",
        [](const StreamForm& f) {
          // The reading stops at the bound: the server would go on holding the line open.
-         ScriptedAnswer answer = in_pieces(
+         ScriptedAnswer answer = streamed_answer(
              f.prelude + f.text_events(kBefore) + "data: " + std::string(kMaxSseBlockBytes + 10, 'y'), 256 * 1024);
          answer.hold_open = true;
          return answer;
        },
        {"failed", kBeforeText, unreadable}},
       {"a body that ends without the family's end",
-       [](const StreamForm& f) { return in_pieces(f.prelude + f.text_events(kBefore), 9); },
+       [](const StreamForm& f) { return streamed_answer(f.prelude + f.text_events(kBefore), 9); },
        {"failed", kBeforeText, broke_off}},
       {"a last event without the blank line after it",
        [](const StreamForm& f) {
          std::string body = f.prelude + f.text_events(kPieces) + f.end;
          body.resize(body.size() - 2);
-         return in_pieces(body, 11);
+         return streamed_answer(body, 11);
        },
        {"completed", kWhole, ""}},
       {"CRLF lines",
@@ -260,22 +252,14 @@ TEST_F(StreamReplay, EveryKindShowsTheTextSoFarAndEndsInWords) {
            if (c == '\n') body += '\r';
            body += c;
          }
-         return in_pieces(body, 2);
+         return streamed_answer(body, 2);
        },
        {"completed", kWhole, ""}},
       {"the connection breaks off inside a tool call",
-       [](const StreamForm& f) {
-         ScriptedAnswer answer = in_pieces(cut_in_the_call(f.with_call), 13);
-         answer.break_off = true;
-         return answer;
-       },
+       [](const StreamForm& f) { return ending_early(cut_in_the_call(f.with_call), false); },
        {"failed", "Adding ", broke_off}, true},
       {"a stall inside a tool call",
-       [](const StreamForm& f) {
-         ScriptedAnswer answer = in_pieces(cut_in_the_call(f.with_call), 13);
-         answer.hold_open = true;
-         return answer;
-       },
+       [](const StreamForm& f) { return ending_early(cut_in_the_call(f.with_call), true); },
        {"failed", "Adding ", broke_off}, true, true},
   };
 
@@ -331,8 +315,8 @@ TEST_F(StreamReplay, TheWholeCallRunsForEveryKind) {
     const StreamForm form = form_of(kind);
     (void)config_->remove("p1");
     add_provider(kind);
-    server_.answer(in_pieces(form.with_call, 13));
-    server_.answer(in_pieces(form.prelude + form.text_events({"Added."}) + form.end, 5));
+    server_.answer(streamed_answer(form.with_call, 13));
+    server_.answer(streamed_answer(form.prelude + form.text_events({"Added."}) + form.end, 5));
     const std::size_t before = events_->chat().size();
     ASSERT_TRUE(start().ok());
     ASSERT_TRUE(chats_.wait_window_idle("main", std::chrono::seconds(20)));
