@@ -139,8 +139,12 @@ class StreamView {
     this.closedNodes = box.childNodes.length;
     if (this.stream.open) box.insertAdjacentHTML('beforeend', this.stream.open);
     const left = upTo < text.length;
-    // A frame that had more than it could take sets how much the next one takes.
-    if (left) this.frameText = nextFrameText(this.frameText, performance.now() - started);
+    // A frame that had more than it could take sets how much the next one takes, counting the
+    // laying out of what it drew (which the transcript asks for at once to follow the bottom).
+    if (left) {
+      void box.offsetHeight;
+      this.frameText = nextFrameText(this.frameText, performance.now() - started);
+    }
     return left;
   }
 
@@ -152,7 +156,7 @@ class StreamView {
 // the rest comes on the frames after. How much is learnt from the frames before: about
 // FRAME_WORK_MS of drawing.
 const FRAME_TEXT_FIRST = 32 * 1024;
-const FRAME_TEXT_LEAST = 4 * 1024;
+const FRAME_TEXT_LEAST = 16 * 1024;
 const FRAME_TEXT_MOST = 512 * 1024;
 const FRAME_WORK_MS = 15;
 
