@@ -43,6 +43,8 @@ struct StreamForm {
     for (const std::string& piece : pieces) out += text_event(piece);
     return out;
   }
+  // A whole answer of two text pieces with the bytes between them.
+  std::string around(std::string_view between) const;
 };
 
 const ScriptedCall kCall{"call_cut", "create_card", {"{\"title\":\"Cu", "t\"}"}};
@@ -135,6 +137,10 @@ const std::vector<std::string> kBefore = {"Before ", "the break"};
 const std::string kBeforeText = "Before the break";
 const std::vector<std::string> kAfter = {" and after."};
 
+std::string StreamForm::around(std::string_view between) const {
+  return prelude + text_events(kBefore) + std::string(between) + text_events(kAfter) + end;
+}
+
 // A reply of about `bytes` bytes in word-sized pieces with paragraphs.
 std::vector<std::string> long_reply(std::size_t bytes) {
   std::vector<std::string> pieces;
@@ -207,23 +213,14 @@ TEST_F(StreamReplay, EveryKindShowsTheTextSoFarAndEndsInWords) {
        },
        {"failed", kBeforeText, broke_off}},
       {"a data line that is no JSON",
-       [](const StreamForm& f) {
-         return streamed_answer(f.prelude + f.text_events(kBefore) + "data: {\"choices\":[{\"delta\":\n\n" +
-                              f.text_events(kAfter) + f.end,
-                          5);
-       },
+       [](const StreamForm& f) { return streamed_answer(f.around("data: {\"choices\":[{\"delta\":\n\n"), 5); },
        {"failed", kBeforeText, unreadable}},
       {"a data line that is no UTF-8",
-       [](const StreamForm& f) {
-         return streamed_answer(f.prelude + f.text_events(kBefore) + f.text_event("\xC3(") + f.text_events(kAfter) + f.end,
-                          64);
-       },
+       [](const StreamForm& f) { return streamed_answer(f.around(f.text_event("\xC3(")), 64); },
        {"failed", kBeforeText, unreadable}},
       {"events without data, comments and ids are passed over",
        [](const StreamForm& f) {
-         return streamed_answer(f.prelude + f.text_events(kBefore) + "event: ping\n\n: keep-alive\n\nid: 7\nretry: 10\n\n" +
-                              f.text_events(kAfter) + f.end,
-                          3);
+         return streamed_answer(f.around("event: ping\n\n: keep-alive\n\nid: 7\nretry: 10\n\n"), 3);
        },
        {"completed", kBeforeText + " and after.", ""}},
       {"a line longer than the bound",
