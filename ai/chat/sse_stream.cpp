@@ -1,5 +1,7 @@
 #include "ai/chat/sse_stream.hpp"
 
+#include <algorithm>
+
 #include "ai/providers/provider_errors.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
@@ -7,27 +9,48 @@
 namespace norvi::ai {
 
 void SseCutter::feed(std::string_view chunk) {
+  if (overflowed_) return;
   buffer_.append(chunk);
   std::size_t start = 0;
   while (true) {
-    const std::string_view rest = std::string_view(buffer_).substr(start);
-    std::size_t at = rest.find("\r\n\r\n");
+    // A CRLF separator anywhere in the rest comes first, then an LF one; the searches go on
+    // from where the last ones stopped, so that a long block arriving in small chunks is not
+    // searched again from its start.
+    std::size_t at = buffer_.find("\r\n\r\n", std::max(start, crlf_from_));
     std::size_t length = 4;
-    if (at == std::string_view::npos) {
-      at = rest.find("\n\n");
+    if (at == std::string::npos) {
+      crlf_from_ = std::max(start, buffer_.size() < 3 ? std::size_t{0} : buffer_.size() - 3);
+      at = buffer_.find("\n\n", std::max(start, lf_from_));
       length = 2;
     }
-    if (at == std::string_view::npos) break;
-    handler_(rest.substr(0, at));
-    start += at + length;
+    if (at == std::string::npos) {
+      lf_from_ = std::max(start, buffer_.size() < 1 ? std::size_t{0} : buffer_.size() - 1);
+      break;
+    }
+    if (at - start > max_block_bytes_) {
+      overflowed_ = true;
+      break;
+    }
+    handler_(std::string_view(buffer_).substr(start, at - start));
+    start = at + length;
+  }
+  if (!overflowed_ && buffer_.size() - start > max_block_bytes_) overflowed_ = true;
+  if (overflowed_) {
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    return;
   }
   buffer_.erase(0, start);
+  crlf_from_ = crlf_from_ > start ? crlf_from_ - start : 0;
+  lf_from_ = lf_from_ > start ? lf_from_ - start : 0;
 }
 
 void SseCutter::finish() {
-  if (buffer_.empty()) return;
+  if (buffer_.empty() || overflowed_) return;
   std::string last;
   last.swap(buffer_);
+  crlf_from_ = 0;
+  lf_from_ = 0;
   handler_(last);
 }
 
@@ -47,7 +70,11 @@ std::vector<std::string_view> collect_sse_data(std::string_view block) {
 }
 
 void read_sse_block(std::string_view block, StreamedTurn& turn, const ChatEventSink& sink, SsePayloadReader parse) {
-  if (!base::is_valid_utf8(block)) return;
+  if (turn.unreadable) return;
+  if (!base::is_valid_utf8(block)) {
+    turn.unreadable = true;
+    return;
+  }
   const std::vector<std::string_view> values = collect_sse_data(block);
   // One data line, the common case, is read where it stands.
   std::string joined;
@@ -61,32 +88,48 @@ void read_sse_block(std::string_view block, StreamedTurn& turn, const ChatEventS
     }
     payload = joined;
   }
-  if (payload == "[DONE]") return;
+  if (payload == "[DONE]") {
+    turn.ended = true;
+    return;
+  }
   if (!payload.empty()) {
     parse(payload, turn, sink);
     return;
   }
+  // A block without data is an event name, an id or a comment, unless it is a bare JSON value.
   const std::string_view whole = model::trim_white_space(block);
-  if (!whole.empty()) parse(whole, turn, sink);
+  if (!whole.empty() && whole.front() == '{') parse(whole, turn, sink);
 }
 
 StreamOutcome send_streamed(const platform::HttpClient& client, platform::HttpRequest request, SseHandler handler,
                             StreamedTurn& turn, const ChatEventSink& sink) {
   SseCutter cutter([&](std::string_view block) { handler(block, turn, sink); });
   ChatRun& run = *sink.run;
+  auto unreadable = [&] {
+    if (cutter.overflowed()) turn.unreadable = true;
+    return turn.unreadable;
+  };
   request.body_sink = [&](std::string_view chunk) {
     if (!run.live()) return false;
     cutter.feed(chunk);
-    return true;
+    return !unreadable();
   };
   if (!run.live()) return {0, std::string("cancelled")};
   platform::HttpResult result = client.send(request, &run.http_cancel);
   if (const auto* error = std::get_if<platform::HttpError>(&result)) {
-    if (error->kind == platform::HttpErrorKind::cancelled || !run.live()) return {0, std::string("cancelled")};
+    if (!run.live()) return {0, std::string("cancelled")};
+    if (unreadable()) return {0, request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode})};
+    if (error->kind == platform::HttpErrorKind::cancelled) return {0, std::string("cancelled")};
     return {0, request_rejected_message(*error)};
   }
   const long status = std::get<platform::HttpResponse>(result).status;
-  if (status >= 200 && status < 300) cutter.finish();
+  if (status < 200 || status >= 300) return {status, std::nullopt};
+  cutter.finish();
+  if (unreadable()) return {0, request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode})};
+  // The provider's own failure is an end of its own; anything else must reach the family's end.
+  if (!turn.ended && !turn.provider_failure) {
+    return {0, request_rejected_message(platform::HttpError{platform::HttpErrorKind::body})};
+  }
   return {status, std::nullopt};
 }
 

@@ -37,19 +37,39 @@ struct StreamedTurn {
   // The provider's own failure inside the stream (an error event, a blocked answer), when one
   // came; an answer that holds nothing else ends the run as failed with it.
   std::optional<std::string> provider_failure;
+  // The family's end of an answer arrived ("[DONE]" or a finish reason, "message_stop", a
+  // candidate's "finishReason"); a body that ends without it was cut short.
+  bool ended = false;
+  // An event could not be read (its data no JSON, no UTF-8, or longer than kMaxSseBlockBytes):
+  // the reading stops there, as a piece of the answer may be missing.
+  bool unreadable = false;
 };
 
-// The body's event blocks, handed on as they are complete.
+// The longest event block read; the body of a longer one is given up as unreadable.
+inline constexpr std::size_t kMaxSseBlockBytes = 16u * 1024 * 1024;
+
+// The body's event blocks, handed on as they are complete. Each byte is looked at a bounded
+// number of times however the body is cut into chunks; a block longer than the bound is not
+// handed on and everything after it is ignored.
 class SseCutter {
  public:
-  explicit SseCutter(std::function<void(std::string_view block)> handler) : handler_(std::move(handler)) {}
+  explicit SseCutter(std::function<void(std::string_view block)> handler,
+                     std::size_t max_block_bytes = kMaxSseBlockBytes)
+      : handler_(std::move(handler)), max_block_bytes_(max_block_bytes) {}
   void feed(std::string_view chunk);
   // The body ended: what is left is the last block.
   void finish();
+  // A block went past the bound.
+  bool overflowed() const { return overflowed_; }
 
  private:
   std::function<void(std::string_view)> handler_;
+  std::size_t max_block_bytes_;
   std::string buffer_;
+  // Where the next search for each separator starts: no earlier one is in the buffer.
+  std::size_t crlf_from_ = 0;
+  std::size_t lf_from_ = 0;
+  bool overflowed_ = false;
 };
 
 // The data values of a block, as views into it.
@@ -57,9 +77,9 @@ std::vector<std::string_view> collect_sse_data(std::string_view block);
 
 // A parser of one event's JSON payload of a family.
 using SsePayloadReader = void (*)(std::string_view payload, StreamedTurn& turn, const ChatEventSink& sink);
-// Reads one event block: its data values joined by line feeds (a block of no data value read
-// whole, trimmed) go to the family's parser; "[DONE]" and a block that is no UTF-8 are passed
-// over.
+// Reads one event block: its data values joined by line feeds (a block of no data value that is
+// a bare JSON object read whole, trimmed) go to the family's parser; "[DONE]" ends the answer;
+// a block that is no UTF-8 makes the answer unreadable, and nothing after it is read.
 void read_sse_block(std::string_view block, StreamedTurn& turn, const ChatEventSink& sink, SsePayloadReader parse);
 
 // Each family's stream reading, in its file of ai/chat/families/.
@@ -81,7 +101,9 @@ struct StreamOutcome {
 };
 
 // Sends the request and reads its body as it arrives, each block going to the handler with the
-// turn; a chunk that arrives after the run stopped ends the reading as "cancelled".
+// turn; a chunk that arrives after the run stopped ends the reading as "cancelled". An event that
+// cannot be read ends it with the words of an unreadable answer, and a body that ends (or breaks
+// off, or stalls) before the family's end of an answer with the words of a broken-off one.
 StreamOutcome send_streamed(const platform::HttpClient& client, platform::HttpRequest request, SseHandler handler,
                             StreamedTurn& turn, const ChatEventSink& sink);
 

@@ -68,8 +68,9 @@ struct FakeProviderServer::State {
       auto pieces = std::make_shared<std::vector<std::string>>(std::move(answer.chunks));
       const auto gap = answer.chunk_gap;
       const bool hold_open = answer.hold_open;
+      const bool break_off = answer.break_off;
       response.set_chunked_content_provider(
-          answer.content_type, [this, pieces, gap, hold_open](size_t, httplib::DataSink& sink) {
+          answer.content_type, [this, pieces, gap, hold_open, break_off](size_t, httplib::DataSink& sink) {
             std::uint64_t seen_releases = 0;
             {
               std::lock_guard lock(mutex);
@@ -89,6 +90,7 @@ struct FakeProviderServer::State {
               changed.wait(lock, [&] { return stopping || releases != seen_releases; });
               if (stopping) return false;
             }
+            if (break_off) return false;
             sink.done();
             return true;
           });

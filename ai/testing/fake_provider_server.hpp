@@ -35,6 +35,8 @@ struct ScriptedAnswer {
   std::chrono::milliseconds chunk_gap{0};
   // After its pieces the answer neither ends nor sends more until release_held() or stop().
   bool hold_open = false;
+  // After its pieces (and the hold, if any) the connection is closed without ending the body.
+  bool break_off = false;
 };
 
 struct ReceivedRequest {

@@ -116,8 +116,11 @@ std::string anthropic_error_stream(std::string_view message) {
 std::string gemini_stream(const std::vector<std::string>& text_pieces, const std::vector<ScriptedCall>& calls,
                           std::string_view separator) {
   std::vector<std::string> blocks;
-  for (const std::string& text : text_pieces) {
-    blocks.push_back(R"({"candidates":[{"content":{"role":"model","parts":[{"text":)" + quoted(text) + "}]}}]}");
+  for (std::size_t i = 0; i < text_pieces.size(); ++i) {
+    // An answer without calls ends with its last text piece.
+    const bool last = calls.empty() && i + 1 == text_pieces.size();
+    blocks.push_back(R"({"candidates":[{"content":{"role":"model","parts":[{"text":)" + quoted(text_pieces[i]) + "}]}" +
+                     (last ? R"(,"finishReason":"STOP")" : "") + "}]}");
   }
   if (!calls.empty()) {
     std::string parts;

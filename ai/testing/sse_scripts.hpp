@@ -32,7 +32,8 @@ std::string anthropic_stream(const std::vector<std::string>& text_pieces, const 
 // An Anthropic stream that carries nothing but an "error" event with the message.
 std::string anthropic_error_stream(std::string_view message);
 // Gemini: one "data:" block per text piece, then one block holding every call as a
-// "functionCall" part (its arguments joined), with the separator between blocks.
+// "functionCall" part (its arguments joined), with the separator between blocks; the last
+// block carries the "finishReason".
 std::string gemini_stream(const std::vector<std::string>& text_pieces, const std::vector<ScriptedCall>& calls = {},
                           std::string_view separator = "\n\n");
 

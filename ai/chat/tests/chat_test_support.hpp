@@ -102,14 +102,24 @@ inline std::string answer_text(const std::vector<json::Value>& events) {
   return out;
 }
 
+// The pieces of a text joined.
+inline std::string joined_pieces(const std::vector<std::string>& pieces) {
+  std::string out;
+  for (const std::string& piece : pieces) out += piece;
+  return out;
+}
+
 class ChatTest : public ToolsTest {
  protected:
   void SetUp() override {
     ToolsTest::SetUp();
     AiStateOptions options = fixture_.options();
     options.token_endpoints.replaced[AiProviderKind::OpenAi] = server_.base_url("/oauth/token");
+    configure(options);
     config_ = load_ai_state(options);
   }
+  // A suite's own changes to the AI state's options.
+  virtual void configure(AiStateOptions&) {}
   void TearDown() override {
     chats_.shutdown();
     server_.stop();

@@ -30,12 +30,6 @@ std::vector<std::string> numbered_pieces(std::size_t count) {
   return pieces;
 }
 
-std::string joined(const std::vector<std::string>& pieces) {
-  std::string out;
-  for (const std::string& piece : pieces) out += piece;
-  return out;
-}
-
 class TextFrames : public ChatTest {};
 
 TEST_F(TextFrames, AReplyOfThousandsOfPiecesArrivesWholeInFewEvents) {
@@ -45,7 +39,7 @@ TEST_F(TextFrames, AReplyOfThousandsOfPiecesArrivesWholeInFewEvents) {
   server_.answer(streamed_answer(openai_stream(pieces), 24));
   const std::vector<json::Value> events = run_to_end();
 
-  EXPECT_EQ(answer_text(events), joined(pieces));
+  EXPECT_EQ(answer_text(events), joined_pieces(pieces));
   EXPECT_LT(texts(events).size(), pieces.size() / 20);
   EXPECT_EQ(events.back().find("type")->as_string(), "completed");
   expect_numbered_in_order(events);
@@ -67,8 +61,8 @@ TEST_F(TextFrames, TextBeforeAToolCallIsSentBeforeItAndAfterItInItsOwnEvents) {
     if (type == "toolStarted") tool_seen = true;
     if (type == "textDelta") (tool_seen ? after_tool : until_tool) += event.find("text")->as_string();
   }
-  EXPECT_EQ(until_tool, joined(before));
-  EXPECT_EQ(after_tool, joined(after));
+  EXPECT_EQ(until_tool, joined_pieces(before));
+  EXPECT_EQ(after_tool, joined_pieces(after));
   expect_numbered_in_order(events);
 }
 

@@ -41,6 +41,30 @@ TEST(SseCutter, CutsOnBlankLinesWhateverTheChunks) {
   for (const Case& c : cases) EXPECT_EQ(cut(c.chunks), c.blocks) << c.chunks.front();
 }
 
+TEST(SseCutter, ABlockPastTheBoundEndsTheCutting) {
+  struct Case {
+    std::vector<std::string> chunks;
+    std::vector<std::string> blocks;
+    bool overflowed;
+  };
+  const std::vector<Case> cases = {
+      // at the bound, in pieces: still a block
+      {{"data: 12", "3456789\n\n"}, {"data: 123456789"}, false},
+      // one byte past it, whether or not its end has come, and nothing after it
+      {{"data: 1\n\ndata: 12345", "67890\n\ndata: 3\n\n"}, {"data: 1"}, true},
+      {{"data: 1\n\ndata: 12345", "67890"}, {"data: 1"}, true},
+      {{"data: 1234567890", "\n\ndata: 3\n\n"}, {}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> blocks;
+    SseCutter cutter([&](std::string_view block) { blocks.emplace_back(block); }, 15);
+    for (const std::string& chunk : c.chunks) cutter.feed(chunk);
+    cutter.finish();
+    EXPECT_EQ(blocks, c.blocks) << c.chunks.front();
+    EXPECT_EQ(cutter.overflowed(), c.overflowed) << c.chunks.front();
+  }
+}
+
 TEST(SseData, KeepsOnlyDataLinesWithoutTheirLeadingWhiteSpace) {
   const std::string block = "event: x\ndata:a\ndata:   b\r\n Data: c\nDATA: d\n: comment\ndata:\xE2\x80\x83" "e\ndata";
   const std::vector<std::string_view> values = collect_sse_data(block);

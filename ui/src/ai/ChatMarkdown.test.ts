@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { act, render } from '@testing-library/react';
 import { createElement } from 'react';
 import { sanitizeEditorHtml } from '../editor/bodyFormat';
-import { ChatMarkdown, chatMarkdownHtml } from './ChatMarkdown';
+import { ChatMarkdown, chatMarkdownHtml, chatMarkdownRenderer, plainChatHtml, purifyChatHtml } from './ChatMarkdown';
 
 const anchors = (html: string) => {
   const box = document.createElement('div');
@@ -47,6 +47,46 @@ describe('chat Markdown links', () => {
   });
 });
 
+describe('plain HTML taken without the sanitiser', () => {
+  const markup = (markdown: string) => chatMarkdownRenderer.markup(chatMarkdownRenderer.lex(markdown, Object.create(null)));
+
+  it.each([
+    'Words, "quoted" and \'single\', 1 < 2 > 0 & more.',
+    'Some **bold\ntext** and *em* and `code <b>` and ~~gone~~.\n\n_under_ score',
+    '# Title\n\n## Two\n\n###### Six\n\nText\n\n***\n\n> quoted\n> lines\n\n> > deeper',
+    '- one\n- **two**\n\n- three, loose\n\n  still three\n\n* a\n  - nested\n    1. deep',
+    '```\ncode\n\n  kept "as" it is & <so>\n```\n\n    indented code',
+    'Line one\nline two  \nline three',
+    'Raw tags that need nothing removed: <b>bold</b> and <em>em</em>',
+  ])('%j comes out as the sanitiser gives it', (markdown) => {
+    const html = markup(markdown);
+    expect(plainChatHtml(html)).toBe(purifyChatHtml(html));
+  });
+
+  it.each([
+    ['a list numbered from 3', markup('3. three\n4. four')],
+    ['a link', markup('[x](https://example.org)')],
+    ['a table', markup('| a |\n|---|\n| b |')],
+    ['a language-marked fence', markup('```ts\nx\n```')],
+    ['raw HTML with an attribute', markup('Text <b class="x">bold</b> done')],
+    ['a comment', markup('Text <!-- note --> done')],
+    ['an entity of the text', markup('&copy; and &nbsp;')],
+    ['a non-breaking space', 'a\u00a0b'],
+    ['a block inside a paragraph', '<p>a<ul><li>b</li></ul></p>'],
+    ['a paragraph inside a paragraph', '<p>a<p>b</p></p>'],
+    ['an item outside a list', '<li>b</li>'],
+    ['a paragraph directly in a list', '<ul><p>b</p></ul>'],
+    ['misnested emphasis', '<p><strong><em>x</strong></em></p>'],
+    ['an element left open', '<p>x'],
+    ['a closing tag never opened', 'x</p>'],
+    ['a line end after <pre>', '<pre>\nx</pre>'],
+    ['a carriage return', '<p>a\rb</p>'],
+    ['an element of another name', '<p>a<span>b</span></p>'],
+  ])('%s goes through the sanitiser', (_, html) => {
+    expect(plainChatHtml(html)).toBeNull();
+  });
+});
+
 /** Runs the body with animation frames that come only when the test says. */
 async function withFakeFrames(body: () => Promise<void>) {
   vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] });
@@ -63,21 +103,34 @@ function drawMessage(text: string) {
   return { view, box: view.container.querySelector('.chat-markdown')! };
 }
 
+/**
+ * What the box shows: its HTML, each finished part's wrapper replaced by what it holds. A wrapper
+ * is a bare element with its mark only, so that it changes nothing of the layout.
+ */
+function drawnHtml(box: Element): string {
+  const copy = box.cloneNode(true) as Element;
+  for (const wrapper of copy.querySelectorAll(':scope > [data-md-chunk]')) {
+    expect(wrapper.outerHTML.startsWith('<div data-md-chunk="">')).toBe(true);
+    wrapper.replaceWith(...wrapper.childNodes);
+  }
+  return copy.innerHTML;
+}
+
 describe('a growing chat message on screen', () => {
   it('draws once per frame, and its box holds what the whole text gives at once', async () => {
     await withFakeFrames(async () => {
       const text = '# Plan\n\n- **one**\n- two\n\n```\ncode\n\nmore\n```\n\n| a | b |\n|---|---|\n| 1 | [x](https://x.org) |\n\nThe *end*.';
       const { view, box } = drawMessage(text.slice(0, 3));
-      expect(box.innerHTML).toBe(chatMarkdownHtml(text.slice(0, 3)));
+      expect(drawnHtml(box)).toBe(chatMarkdownHtml(text.slice(0, 3)));
       for (let at = 4; at <= text.length; at += 3) {
-        const before = box.innerHTML;
+        const before = drawnHtml(box);
         const latest = text.slice(0, Math.min(at + 1, text.length));
         view.rerender(createElement(ChatMarkdown, { text: text.slice(0, at), project: null }));
         view.rerender(createElement(ChatMarkdown, { text: latest, project: null }));
         // Nothing is drawn again until the frame comes; then the latest text is.
-        expect(box.innerHTML).toBe(before);
+        expect(drawnHtml(box)).toBe(before);
         act(() => vi.advanceTimersToNextFrame());
-        expect(box.innerHTML).toBe(chatMarkdownHtml(latest));
+        expect(drawnHtml(box)).toBe(chatMarkdownHtml(latest));
       }
       view.unmount();
     });
@@ -92,9 +145,9 @@ describe('a long message drawn again', () => {
     streamed.view.unmount();
     const { box } = drawMessage(text);
     expect(box.firstChild).toBe(first);
-    expect(box.innerHTML).toBe(chatMarkdownHtml(text));
-    expect(drawMessage(`${text}!`).box.innerHTML).toBe(chatMarkdownHtml(`${text}!`));
-    expect(box.innerHTML).toBe(chatMarkdownHtml(text));
+    expect(drawnHtml(box)).toBe(chatMarkdownHtml(text));
+    expect(drawnHtml(drawMessage(`${text}!`).box)).toBe(chatMarkdownHtml(`${text}!`));
+    expect(drawnHtml(box)).toBe(chatMarkdownHtml(text));
   });
 });
 
@@ -103,10 +156,10 @@ describe('a long text', () => {
     await withFakeFrames(async () => {
       const text = Array.from({ length: 1800 }, (_, n) => `Line ${n} with *some* words${n % 5 === 4 ? '\n\n' : '\n'}`).join('') + 'The end.';
       const { view, box } = drawMessage(`${text} (again)`);
-      const drawn: string[] = [box.innerHTML];
-      for (let frames = 0; frames < 400 && box.innerHTML !== chatMarkdownHtml(`${text} (again)`); frames++) {
+      const drawn: string[] = [drawnHtml(box)];
+      for (let frames = 0; frames < 400 && drawnHtml(box) !== chatMarkdownHtml(`${text} (again)`); frames++) {
         act(() => vi.advanceTimersToNextFrame());
-        drawn.push(box.innerHTML);
+        drawn.push(drawnHtml(box));
       }
       expect(drawn.length).toBeGreaterThan(2);
       expect(drawn[drawn.length - 1]).toBe(chatMarkdownHtml(`${text} (again)`));

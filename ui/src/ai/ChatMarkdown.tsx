@@ -39,7 +39,56 @@ function chatPurifier() {
   return purifier;
 }
 
-const sanitizeChatHtml = (html: string) => chatPurifier().sanitize(html, SANITIZING) as string;
+/** DOMPurify's sanitising of chat HTML. */
+export const purifyChatHtml = (html: string) => chatPurifier().sanitize(html, SANITIZING) as string;
+
+// HTML of plain Markdown as marked writes it (paragraphs, emphasis, code, lists, headings,
+// quotes, rules): elements of these names only, none with an attribute, each closed where it
+// is opened, a block only inside blocks that hold blocks, and text with no character or entity
+// that reading it would change. The sanitiser gives such HTML back as it is, only with the
+// quotes marked escapes written plainly, so it is taken without being read.
+const PLAIN_PHRASING = new Set(['strong', 'em', 'b', 'i', 'u', 's', 'del', 'code', 'br']);
+const PLAIN_BLOCKS = new Set(['p', 'hr', 'pre', 'blockquote', 'ul', 'ol', 'li', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6']);
+const HOLDS_BLOCKS = new Set(['blockquote', 'ul', 'ol', 'li']);
+const PLAIN_PIECE = /<(\/?)([a-z0-9]+)>|&(?:amp|lt|gt|(quot)|(#39));|[<>&\0\r\u00a0]/g;
+
+/** The sanitised form of plain HTML, or null for any other. */
+export function plainChatHtml(html: string): string | null {
+  const open: string[] = [];
+  let out = '';
+  let from = 0;
+  PLAIN_PIECE.lastIndex = 0;
+  for (let found = PLAIN_PIECE.exec(html); found; found = PLAIN_PIECE.exec(html)) {
+    const [piece, closing, name, quot, apos] = found;
+    if (name === undefined) {
+      if (quot === undefined && apos === undefined) {
+        if (piece.length === 1) return null;
+        continue;
+      }
+      out += html.slice(from, found.index) + (quot ? '"' : "'");
+      from = found.index + piece.length;
+      continue;
+    }
+    if (closing) {
+      if (open.pop() !== name) return null;
+      continue;
+    }
+    if (PLAIN_BLOCKS.has(name)) {
+      if (!open.every((held) => HOLDS_BLOCKS.has(held))) return null;
+      const top = open[open.length - 1];
+      if ((name === 'li') !== (top === 'ul' || top === 'ol')) return null;
+      // A line end just after <pre> is dropped by the HTML parser.
+      if (name === 'pre' && html[found.index + piece.length] === '\n') return null;
+    } else if (!PLAIN_PHRASING.has(name)) {
+      return null;
+    }
+    if (name !== 'br' && name !== 'hr') open.push(name);
+  }
+  if (open.length > 0) return null;
+  return out + html.slice(from);
+}
+
+const sanitizeChatHtml = (html: string) => plainChatHtml(html) ?? purifyChatHtml(html);
 
 /** The sanitised HTML of a chat message's Markdown. */
 export function chatMarkdownHtml(markdown: string): string {
@@ -82,13 +131,20 @@ class StreamView {
     }
     while (box.childNodes.length > this.closedNodes) box.lastChild!.remove();
     for (; this.drawnChunks < this.stream.closed.length; this.drawnChunks++) {
-      box.insertAdjacentHTML('beforeend', this.stream.closed[this.drawnChunks]);
+      const chunk = document.createElement('div');
+      chunk.setAttribute('data-md-chunk', '');
+      chunk.innerHTML = this.stream.closed[this.drawnChunks];
+      box.append(chunk);
     }
     this.closedNodes = box.childNodes.length;
     if (this.stream.open) box.insertAdjacentHTML('beforeend', this.stream.open);
     const left = upTo < text.length;
-    // A frame that had more than it could take sets how much the next one takes.
-    if (left) this.frameText = nextFrameText(this.frameText, performance.now() - started);
+    // A frame that had more than it could take sets how much the next one takes, counting the
+    // laying out of what it drew (which the transcript asks for at once to follow the bottom).
+    if (left) {
+      void box.offsetHeight;
+      this.frameText = nextFrameText(this.frameText, performance.now() - started);
+    }
     return left;
   }
 
@@ -100,7 +156,7 @@ class StreamView {
 // the rest comes on the frames after. How much is learnt from the frames before: about
 // FRAME_WORK_MS of drawing.
 const FRAME_TEXT_FIRST = 32 * 1024;
-const FRAME_TEXT_LEAST = 4 * 1024;
+const FRAME_TEXT_LEAST = 16 * 1024;
 const FRAME_TEXT_MOST = 512 * 1024;
 const FRAME_WORK_MS = 15;
 
