@@ -34,6 +34,7 @@
 #include "bench/bench_checks.hpp"
 #include "bench/dispatcher_app.hpp"
 #include "bench/synthetic_project.hpp"
+#include "core/base/dispose_later.hpp"
 #include "core/json/writer.hpp"
 #include "history/recorder/project_history_store.hpp"
 #include "ipc/dispatcher.hpp"
@@ -93,6 +94,9 @@ Memory memory_now() {
 }
 
 void row(std::size_t cards, const char* when) {
+  // What was handed to the disposing thread (a closed project's caches and projects) is let go
+  // of soon after the call that handed it over: measured once it is.
+  base::wait_for_disposals();
   const Memory kept = memory_now();
   ::malloc_trim(0);
   const Memory trimmed = memory_now();

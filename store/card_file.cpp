@@ -63,15 +63,19 @@ std::optional<CardFileParts> split_card_file(std::string_view text) {
   }
   if (!closed) return std::nullopt;
 
-  // The rest with CR LF read as LF.
+  // The rest with CR LF read as LF; a rest without CR (as this program writes them) is taken as
+  // it is, trimmed, in one copy.
+  if (at == std::string_view::npos) return parts;
+  const std::string_view rest = text.substr(at);
+  if (rest.find('\r') == std::string_view::npos) {
+    parts.body = std::string(model::stored_card_body(rest));
+    return parts;
+  }
   std::string body;
-  if (at != std::string_view::npos) {
-    const std::string_view rest = text.substr(at);
-    body.reserve(rest.size());
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-      if (rest[i] == '\r' && i + 1 < rest.size() && rest[i + 1] == '\n') continue;
-      body.push_back(rest[i]);
-    }
+  body.reserve(rest.size());
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '\r' && i + 1 < rest.size() && rest[i + 1] == '\n') continue;
+    body.push_back(rest[i]);
   }
   parts.body = std::string(model::stored_card_body(body));
   return parts;

@@ -54,9 +54,18 @@ struct KeptFile {
   Content content;
 };
 
+// What every kept folder is, whatever its files hold: one given up closes its watch at once,
+// while what it kept may be let go of later (on the disposing thread).
+class KeptFolderBase {
+ public:
+  virtual ~KeptFolderBase() = default;
+  // Closes the folder's watch now; the entries stay until the folder goes.
+  virtual void close_watch() = 0;
+};
+
 // The entity files of one folder by stem, as `list_entity_files` lists them.
 template <class Content>
-class KeptFolder {
+class KeptFolder final : public KeptFolderBase {
  public:
   using ByStem = std::map<std::string, KeptFile<Content>, std::less<>>;
 
@@ -103,6 +112,11 @@ class KeptFolder {
       return nullptr;
     }
     return &derived_at(derived_from_names_, names_version_, make);
+  }
+
+  void close_watch() override {
+    watch_.reset();
+    vouched_ = false;
   }
 
   // Whether a refresh now is told by a watch what changed, or first asks for one.
@@ -261,7 +275,7 @@ class KeptFolders {
   bool take_own_write(const std::filesystem::path& folder, std::string_view name, std::string_view extension,
                       std::string_view text) {
     const std::string key = key_of<Content>(folder);
-    std::optional<std::shared_ptr<void>> kept = kept_.take(key);
+    std::optional<std::shared_ptr<KeptFolderBase>> kept = kept_.take(key);
     if (!kept || !*kept) return false;
     auto files = std::static_pointer_cast<KeptFolder<Content>>(*kept);
     const bool taken = files->take_own_write(name, extension, text);
@@ -269,10 +283,16 @@ class KeptFolders {
     return taken;
   }
 
-  // Gives up the kept folders whose path `drops` names (closing their watches).
+  // Takes out the kept folders whose path `drops` names, their watches closed: what they kept
+  // goes with them, wherever the caller lets go of them.
   template <class Drops>
-  void forget_if(Drops&& drops) {
-    kept_.forget_if([&](std::string_view key) { return drops(key.substr(key.find('\n') + 1)); });
+  std::vector<std::shared_ptr<KeptFolderBase>> take_if(Drops&& drops) {
+    std::vector<std::shared_ptr<KeptFolderBase>> taken =
+        kept_.take_if([&](std::string_view key) { return drops(key.substr(key.find('\n') + 1)); });
+    for (const std::shared_ptr<KeptFolderBase>& folder : taken) {
+      if (folder) folder->close_watch();
+    }
+    return taken;
   }
 
  private:
@@ -290,7 +310,7 @@ class KeptFolders {
   }
 
   std::shared_ptr<const platform::FolderWatcher> watcher_;
-  base::PerFileCache<std::shared_ptr<void>> kept_;
+  base::PerFileCache<std::shared_ptr<KeptFolderBase>> kept_;
 };
 
 // A card file: its id, the id of the card record its front matter reads as, its document and the

@@ -2,7 +2,10 @@
 
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <vector>
+
+#include "core/base/dispose_later.hpp"
 
 namespace norvi::store {
 
@@ -38,10 +41,12 @@ void StoreCaches::forget_project(const fs::path& root) {
     }
     return false;
   };
-  files_.forget_if(within);
-  stems_.forget_if(within);
-  index_rows_.forget_if(within);
-  unique_ids_.forget_if(within);
+  // The folders' watches close now; what was kept (a long project's parsed files, tens of
+  // thousands of texts) is let go of on the disposing thread, so that closing does not wait for
+  // it. Each value taken out is owned outright here: one in use by a call was taken out by it.
+  auto dropped = std::make_tuple(files_.take_if(within), stems_.take_if(within), index_rows_.take_if(within),
+                                 unique_ids_.take_if(within));
+  base::dispose_later(std::move(dropped));
 }
 
 }  // namespace norvi::store

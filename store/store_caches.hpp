@@ -59,7 +59,8 @@ class StoreCaches {
 
   // Gives up everything kept for the project at `root` (every key within it, however the root
   // was spelled: as given, absolute or with its links resolved), so that a project no longer
-  // open holds no memory here; the next call on it reads and builds anew.
+  // open holds no memory here; the next call on it reads and builds anew. The folders' watches
+  // close at once; the memory goes soon after, on the disposing thread (base::dispose_later).
   void forget_project(const std::filesystem::path& root);
 
   KeptFolders& files() { return files_; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/base/dispose_later.hpp"
 #include "core/model/window_labels.hpp"
 #include "platform/memory.hpp"
 #include "workspace/paths.hpp"
@@ -115,10 +116,19 @@ void Workspace::close_project_session(std::string_view window) {
     Guard lock = workspace_lock_.lock();
     auto found = sessions_.find(window);
     if (found == sessions_.end()) return false;
-    const ProjectSession removed = std::move(found->second);
+    ProjectSession removed = std::move(found->second);
     sessions_.erase(found);
 
     model::Project current = *removed.project;
+    // Both projects go on the disposing thread, whatever happens below.
+    struct LetGo {
+      ProjectSession& removed;
+      model::Project& current;
+      ~LetGo() {
+        base::dispose_later(std::move(current));
+        base::dispose_later(std::move(removed.project));
+      }
+    } let_go{removed, current};
     const bool hydrated = store_->hydrate_card_bodies(removed.root, current).ok();
     {
       Guard groups = history_group_lock_.lock();
@@ -144,8 +154,20 @@ void Workspace::close_project_session(std::string_view window) {
     recorder_->forget_project(removed.root);
     return true;
   }();
-  // Once the session's project is gone too, and without holding the locks.
-  if (last_of_folder) platform::give_back_free_memory();
+  // Once the session's project and what was kept of the folder are gone too: on the disposing
+  // thread, after them (they were handed over first), without holding the locks.
+  if (last_of_folder) {
+    struct GiveBackFreeMemory {
+      GiveBackFreeMemory() = default;
+      GiveBackFreeMemory(GiveBackFreeMemory&& other) noexcept : due(std::exchange(other.due, false)) {}
+      GiveBackFreeMemory& operator=(GiveBackFreeMemory&&) = delete;
+      ~GiveBackFreeMemory() {
+        if (due) platform::give_back_free_memory();
+      }
+      bool due = true;
+    };
+    base::dispose_later(GiveBackFreeMemory{});
+  }
 }
 
 WorkspaceResult<WorkspaceState> Workspace::auxiliary_session(

@@ -41,7 +41,8 @@ class Disposer {
       batch.swap(queue_);
       lock.unlock();
       const std::size_t count = batch.size();
-      batch.clear();
+      // In the order handed over, so that a value handed after others goes after them.
+      while (!batch.empty()) batch.pop_front();
       lock.lock();
       destroyed_ += count;
       done_wake_.notify_all();

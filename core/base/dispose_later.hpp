@@ -16,7 +16,8 @@ namespace detail {
 void dispose(std::shared_ptr<void> value);
 }  // namespace detail
 
-// Takes `value` over and destroys it soon on the disposing thread.
+// Takes `value` over and destroys it soon on the disposing thread, after every value handed over
+// before it.
 template <class T>
 void dispose_later(T&& value) {
   static_assert(!std::is_lvalue_reference_v<T>, "dispose_later takes the value over: pass it moved");

@@ -49,22 +49,28 @@ class PerFileCache {
     entries_.insert_or_assign(file, Entry{std::move(value), ++order_});
   }
 
+  // Takes out the values cached for every file that `drops(file)` names: the caller decides
+  // where they go (the files have none cached afterwards).
+  template <class Drops>
+  std::vector<Value> take_if(Drops&& drops) {
+    std::vector<Value> dropped;
+    std::lock_guard lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (drops(std::string_view(it->first))) {
+        dropped.push_back(std::move(it->second.value));
+        it = entries_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return dropped;
+  }
+
   // Gives up the values cached for every file that `drops(file)` names; they go once the lock is
   // let go.
   template <class Drops>
   void forget_if(Drops&& drops) {
-    std::vector<Value> dropped;
-    {
-      std::lock_guard lock(mutex_);
-      for (auto it = entries_.begin(); it != entries_.end();) {
-        if (drops(std::string_view(it->first))) {
-          dropped.push_back(std::move(it->second.value));
-          it = entries_.erase(it);
-        } else {
-          ++it;
-        }
-      }
-    }
+    (void)take_if(std::forward<Drops>(drops));
   }
 
  private:

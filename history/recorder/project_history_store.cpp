@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/base/dispose_later.hpp"
 #include "core/model/ids.hpp"
 #include "history/blobs/blob_store.hpp"
 #include "history/browse/history_browse.hpp"
@@ -340,11 +341,16 @@ FolderCache* ProjectHistoryStore::cache_for(const fs::path& root) {
 
 void ProjectHistoryStore::forget_project(const fs::path& root) {
   std::unique_ptr<FolderCache> forgotten;
-  const std::lock_guard lock(caches_mutex_);
-  if (auto found = caches_.find(root); found != caches_.end()) {
-    forgotten = std::move(found->second);
-    caches_.erase(found);
+  {
+    const std::lock_guard lock(caches_mutex_);
+    if (auto found = caches_.find(root); found != caches_.end()) {
+      forgotten = std::move(found->second);
+      caches_.erase(found);
+    }
   }
+  // A long project's cards and manifests are let go of on the disposing thread: the folder's
+  // cache is owned outright once out of the map, and nothing in it is shared but immutable texts.
+  if (forgotten) base::dispose_later(std::move(forgotten));
 }
 
 bool ProjectHistoryStore::remembers(const fs::path& root) {

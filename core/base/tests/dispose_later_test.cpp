@@ -34,6 +34,30 @@ TEST(DisposeLater, DestroysWhatItTookOnceAndOnAnotherThread) {
   EXPECT_NE(*on, std::this_thread::get_id());
 }
 
+// Notes its number in a shared list when destroyed; a moved-from one notes nothing.
+struct InOrder {
+  std::shared_ptr<std::vector<int>> order;
+  int number = 0;
+  InOrder(std::shared_ptr<std::vector<int>> o, int n) : order(std::move(o)), number(n) {}
+  InOrder(InOrder&&) = default;
+  ~InOrder() {
+    if (order) order->push_back(number);
+  }
+};
+
+// What a closing relies on: memory handed back to the system after the values handed before it
+// went, however many of them wait together.
+TEST(DisposeLater, ValuesGoInTheOrderTheyWereHandedOver) {
+  auto order = std::make_shared<std::vector<int>>();
+  std::vector<int> expected;
+  for (int n = 0; n < 500; ++n) {
+    dispose_later(InOrder(order, n));
+    expected.push_back(n);
+  }
+  wait_for_disposals();
+  EXPECT_EQ(*order, expected);
+}
+
 TEST(DisposeLater, ValuesHandedFromManyThreadsAreAllDestroyedAndTheirSharedTextsStayWhole) {
   const SharedText shared(std::string(100, 'x'));
   auto destroyed = std::make_shared<std::atomic<int>>(0);
