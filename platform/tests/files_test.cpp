@@ -401,8 +401,6 @@ TEST_F(AtomicWrite, AWriteIntoARootThatIsGoneFailsAndMakesNothing) {
 
 }  // namespace norvi_inside_tests
 
-}  // namespace
-
 namespace norvi_listing_tests {
 
 namespace fs = std::filesystem;
@@ -456,3 +454,5 @@ TEST_F(ListFolder, AMissingFolderListsNothingAndAnUnreadableOneSaysWhy) {
 }
 
 }  // namespace norvi_listing_tests
+
+}  // namespace

@@ -73,7 +73,10 @@ void handle_anthropic_sse_event(std::string_view block, StreamedTurn& turn, cons
 
 void parse_anthropic_stream_event(std::string_view payload, StreamedTurn& turn, const ChatEventSink& sink) {
   Result<Value> parsed = json::parse_json_value(payload);
-  if (!parsed) return;
+  if (!parsed) {
+    turn.unreadable = true;
+    return;
+  }
   const Value& event = *parsed;
   const std::string* type = string_at(step(event, "type"));
   if (type == nullptr) return;
@@ -92,6 +95,8 @@ void parse_anthropic_stream_event(std::string_view payload, StreamedTurn& turn, 
     const std::string* name = string_at(step(block, "name"));
     call.id = id != nullptr ? *id : std::string();
     call.name = name != nullptr ? *name : std::string();
+  } else if (*type == "message_stop") {
+    turn.ended = true;
   } else if (*type == "error" && !turn.provider_failure) {
     turn.provider_failure = error_text(step(event, "error"), kProviderError);
   }

@@ -119,9 +119,13 @@ void handle_gemini_sse_event(std::string_view block, StreamedTurn& turn, const C
 
 void parse_gemini_stream_chunk(std::string_view payload, StreamedTurn& turn, const ChatEventSink& sink) {
   Result<Value> parsed = json::parse_json_value(payload);
-  if (!parsed) return;
+  if (!parsed) {
+    turn.unreadable = true;
+    return;
+  }
   const Value& chunk = *parsed;
   const Value& candidate = first(step(chunk, "candidates"));
+  if (string_at(step(candidate, "finishReason")) != nullptr) turn.ended = true;
   const Value& parts = step(step(candidate, "content"), "parts");
   if (parts.is_array()) {
     for (const Value& part : parts.as_array()) {

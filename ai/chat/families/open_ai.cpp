@@ -103,9 +103,13 @@ void handle_openai_sse_event(std::string_view block, StreamedTurn& turn, const C
 
 void parse_openai_stream_chunk(std::string_view payload, StreamedTurn& turn, const ChatEventSink& sink) {
   Result<Value> parsed = json::parse_json_value(payload);
-  if (!parsed) return;
+  if (!parsed) {
+    turn.unreadable = true;
+    return;
+  }
   const Value& chunk = *parsed;
   const Value& choice = first(step(chunk, "choices"));
+  if (string_at(step(choice, "finish_reason")) != nullptr) turn.ended = true;
   const Value& delta = step(choice, "delta");
   if (const std::string* text = string_at(step(delta, "content"))) {
     turn.saw_text_delta = true;

@@ -179,8 +179,8 @@ struct ReplayCase {
 };
 
 TEST_F(StreamReplay, EveryKindShowsTheTextSoFarAndEndsInWords) {
-  const std::string broke_off = request_rejected_message(HttpError{HttpErrorKind::body});
-  const std::string unreadable = request_rejected_message(HttpError{HttpErrorKind::decode});
+  const std::string broke_off = request_rejected_message(platform::HttpError{platform::HttpErrorKind::body});
+  const std::string unreadable = request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode});
   const std::vector<std::string> big = long_reply(2u << 20);
   const std::string big_text = joined_pieces(big);
   const std::string one_event(2u << 20, 'x');
