@@ -1,7 +1,8 @@
 // The card surface: one card's title and body, saved as the author writes. It is shown in a
 // tab of a workspace and in a card window; the host hears of its saves, splits, links and
 // errors through the callbacks.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
+import { HrefLinkContext } from './hrefLinks';
 import type { Editor } from '@tiptap/core';
 import {
   ArrowLeft,
@@ -23,7 +24,6 @@ import {
 } from 'lucide-react';
 import type { LucideIcon } from 'lucide-react';
 import type { Backend } from '../native/backend';
-import { openDocumentationLink } from '../docs/documentation';
 import type { Board, Card, Project, WorkspaceState } from '../native/types';
 import { IMAGE_EXTENSIONS, nextNoteId, parseCardNotes, readCardBody, SCREENPLAY_ELEMENTS, WIKI_PREFIX } from './bodyFormat';
 import { chosenFile, type IncomingFile, storeAttachments } from './attachments';
@@ -205,6 +205,7 @@ const TOOLBAR_FORMATS: ToolbarFormat[] = [
 
 export function CardEditor(props: CardEditorProps) {
   const { backend, project, projectRoot, card } = props;
+  const followHrefLink = useContext(HrefLinkContext);
   const screenplay = card.formatting === 'screenplay';
   const { lineBreaks, paragraphIndent, pageWidth } = project;
   const display = useMemo(() => pageDisplayOf({ lineBreaks, paragraphIndent, pageWidth }), [lineBreaks, paragraphIndent, pageWidth]);
@@ -1104,7 +1105,7 @@ export function CardEditor(props: CardEditorProps) {
                 onRegisterBodyFlush={(flush) => saves.registerBodyFlush(flush)}
                 onEditor={setEditor}
                 onWikiLinkClick={showLinkMenu}
-                onHrefLinkClick={({ href }) => openDocumentationLink(backend, href)}
+                onHrefLinkClick={({ href }) => followHrefLink(backend, href)}
                 onKeyDown={onKeyDown}
                 onContextMenu={spelling.onContextMenu}
                 onFiles={(files) => void insertFiles(files)}

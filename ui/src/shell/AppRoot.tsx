@@ -6,8 +6,10 @@ import { inHost, listen } from '../native/bridge';
 import { WritingAidsProviders } from '../spelling/WritingAidsProviders';
 import { MainShell } from './MainShell';
 import { DocumentationWindow } from './DocumentationWindow';
+import { openDocumentationLink } from '../docs/documentation';
+import { HrefLinkContext } from '../editor/hrefLinks';
 import { CardWindow, ContinuousWindow, ProjectHistoryWindow } from './deferred';
-import { type CopyProgress, CopyProgressView } from './CopyProgressView';
+import { type CopyProgress, CopyProgressView } from '../kit/CopyProgressView';
 import type { AppInfo } from '../native/types';
 import { followWorkspaceRefreshes, setWorkspace, useWorkspace } from '../workspace/workspaceStore';
 
@@ -39,6 +41,14 @@ export function windowBody(): WindowBody {
 }
 
 export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
+  return (
+    <HrefLinkContext.Provider value={openDocumentationLink}>
+      <WindowRoot backend={backend} />
+    </HrefLinkContext.Provider>
+  );
+}
+
+function WindowRoot({ backend }: { backend: Backend }) {
   const [appInfo, setAppInfo] = useState<AppInfo | null>(null);
   const workspace = useWorkspace();
   const [progress, setProgress] = useState<CopyProgress>({ done: 0, total: 0, label: '' });
