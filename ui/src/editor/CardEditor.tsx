@@ -3,7 +3,6 @@
 // errors through the callbacks.
 import type { Editor } from '@tiptap/core';
 import { useContext, useMemo, useRef, useState } from 'react';
-import { SynonymsDialog } from '../aids/SynonymsDialog';
 import { effectiveCategories, isStoryBoard } from '../grammar/categories';
 import { useGrammarState } from '../grammar/grammarStore';
 import { ContextMenuDivider, ContextMenuRow } from '../kit/ContextMenu';
@@ -12,8 +11,10 @@ import { asProjectRecord } from '../native/records';
 import { AppearsInPanel } from './AppearsInPanel';
 import { BodyEditor, pageDisplayOf } from './BodyEditor';
 import { parseCardNotes } from './bodyFormat';
-import { CaptionBar } from './CaptionBar';
-import { CardHeaderButtons } from './CardEditorToolbar';
+import { CardBars } from './CardBars';
+import { CardSynonymsDialog } from './CardSynonymsDialog';
+import { cardNavigation, CardHeaderButtons } from './CardEditorToolbar';
+import { CardTitle } from './CardTitle';
 import type { CardEditorProps, SynonymsTarget } from './cardEditorTypes';
 import { commentShortcutsOn, commentsHubState, noteDraft } from './commentsHub';
 import { CommentTypePickerPanel, useCommentTypePicker } from './CommentTypePicker';
@@ -21,18 +22,15 @@ import { EditorContextMenu } from './EditorContextMenu';
 import { ExpansionPickerPanel, useExpansionPicker } from './ExpansionPicker';
 import { FieldsPanel } from './FieldsPanel';
 import { fittingFieldKeys } from './fieldValues';
-import { FindBar, type FindMode } from './FindBar';
-import { findMatchKey } from './findHighlight';
+import type { FindMode } from './FindBar';
 import { HrefLinkContext } from './hrefLinks';
 import { ImageDialog } from './ImageDialog';
-import { LinkBar } from './LinkBar';
 import { useCardMentions } from './mentionMarks';
 import { isTrackable } from './mentions';
-import { NoteBar } from './NoteBar';
 import { rawText } from './rawHistory';
 import { SpellingMenuItems } from './SpellingMenuItems';
 import { useWindowExpansions } from './textExpansions';
-import { TitleContextMenu, TitleSpellingLines, useTitleSpelling } from './TitleSpelling';
+import { useTitleSpelling } from './TitleSpelling';
 import { useCardComments } from './useCardComments';
 import { useCardFiles } from './useCardFiles';
 import { useCardFind } from './useCardFind';
@@ -48,11 +46,6 @@ export { warmBodyReader } from './bodyFormat';
 export { bodyEditorWarmUps } from './BodyEditor';
 
 export type { CardEditorHost, CardEditorProps, EditorSession, SplitMode } from './cardEditorTypes';
-
-// The title's type, shared by the title box and the lines drawn under its words.
-const TITLE_TEXT = 'text-[1.75rem] font-semibold leading-tight';
-// The title in the continuous document's header: the size of the other cards' header titles.
-const CONTINUOUS_TITLE_TEXT = 'text-[15px] font-semibold leading-snug';
 
 export function CardEditor(props: CardEditorProps) {
   const { backend, project, projectRoot, card } = props;
@@ -70,7 +63,7 @@ export function CardEditor(props: CardEditorProps) {
   const [captionOpen, setCaptionOpen] = useState(false);
   const [linkBarOpen, setLinkBarOpen] = useState(false);
   const text = useCardText(props, live, editor);
-  const { titleText, setTitleText, body, bodyNonce, localTyping, raw, rawHistory, rawArea, titleInput, rawSelection, saves, saveNow, setRawText, toggleMarkdownView } =
+  const { titleText, body, bodyNonce, localTyping, raw, rawHistory, rawArea, titleInput, rawSelection, saves, saveNow, setRawText, toggleMarkdownView } =
     text;
 
   const comments = useCardComments({
@@ -179,17 +172,6 @@ export function CardEditor(props: CardEditorProps) {
 
   const findTarget = useCardFind(live, editor, text);
 
-  const onTitleKey = (event: React.KeyboardEvent<HTMLInputElement>) => {
-    if (event.key === 'Enter') {
-      event.preventDefault();
-      event.currentTarget.blur();
-    } else if (event.key === 'Escape') {
-      event.preventDefault();
-      setTitleText(card.title);
-      saves.typeTitle(card.title);
-    }
-  };
-
   // In distraction-free mode the bar above the page shows only when the author lets it in.
   const toolbarShown = chromeShown(distraction, 'toolbar', props.showEditorToolbar !== false);
   const headerShown = chromeShown(distraction, 'toolbar', true);
@@ -200,47 +182,15 @@ export function CardEditor(props: CardEditorProps) {
   const shownBody = body === null ? null : screenplay ? body : parseCardNotes(body).body;
 
   const continuous = props.surface === 'continuous' ? props.continuous : undefined;
-  // The previous and next card: the document's own neighbours in continuous mode.
-  const navigation = continuous
-    ? { ids: { previousId: continuous.previousId, nextId: continuous.nextId }, go: (id: string) => continuous.onSequenceNavigate(id, 'start') }
-    : props.cardNavigation && props.onSequenceNavigate
-      ? { ids: props.cardNavigation, go: props.onSequenceNavigate }
-      : null;
-  const titleClass = continuous ? CONTINUOUS_TITLE_TEXT : TITLE_TEXT;
+  const navigation = cardNavigation(props, continuous);
   const titleBox = (
-    <>
-      <TitleSpellingLines title={titleText} issues={titleSpelling.issues} input={titleInput} className={titleClass} />
-      <TitleContextMenu
-        input={titleInput}
-        issues={titleSpelling.issues}
-        onIgnoreOccurrence={titleSpelling.ignoreOccurrence}
-        onReplaceTitle={(title) => {
-          setTitleText(title);
-          saves.typeTitle(title);
-        }}
-        onSynonyms={(target) => setSynonymsFor({ place: 'title', word: target.word, start: target.start, end: target.end })}
-      >
-        <input
-          ref={titleInput}
-          aria-label="Card title"
-          value={titleText}
-          placeholder="Untitled"
-          spellCheck={false}
-          onChange={(event) => {
-            setTitleText(event.target.value);
-            saves.typeTitle(event.target.value);
-          }}
-          onFocus={() => saves.setTitleFocused(true)}
-          onBlur={() => {
-            saves.setTitleFocused(false);
-            void saveNow().catch(() => {});
-          }}
-          onKeyDown={onTitleKey}
-          className={`relative w-full bg-transparent text-ink outline-none placeholder:text-ink-faint ${continuous ? '' : 'mb-6 '}${titleClass}`}
-          style={{ fontFamily: 'var(--editor-font-family, serif)' }}
-        />
-      </TitleContextMenu>
-    </>
+    <CardTitle
+      card={card}
+      text={text}
+      continuous={!!continuous}
+      spelling={titleSpelling}
+      onSynonyms={(target) => setSynonymsFor({ place: 'title', word: target.word, start: target.start, end: target.end })}
+    />
   );
   const headerButtons = (
     <CardHeaderButtons
@@ -266,34 +216,22 @@ export function CardEditor(props: CardEditorProps) {
     />
   );
   const bars = (
-    <>
-      {captionOpen && editor && !raw && <CaptionBar editor={editor} onClose={() => setCaptionOpen(false)} />}
-      {linkBarOpen && editor && !raw && <LinkBar editor={editor} onClose={() => setLinkBarOpen(false)} />}
-      {noteBar && (editor || raw) && (
-        <NoteBar
-          key={`${noteBar.kind}:${noteBar.id}`}
-          note={noteBar}
-          onSubmit={(text) => writeNote(noteBar, text)}
-          onClose={() => {
-            setNoteBar(null);
-            if (raw) rawArea.current?.focus();
-            else editor?.commands.focus();
-          }}
-        />
-      )}
-      {findMode && (
-        <FindBar
-          target={findTarget}
-          mode={findMode}
-          onClose={() => {
-            setFindMode(null);
-            if (editor) editor.view.dispatch(editor.state.tr.setMeta(findMatchKey, null));
-          }}
-        />
-      )}
-    </>
+    <CardBars
+      editor={editor}
+      raw={raw}
+      rawArea={rawArea}
+      captionOpen={captionOpen}
+      onCloseCaption={() => setCaptionOpen(false)}
+      linkBarOpen={linkBarOpen}
+      onCloseLinkBar={() => setLinkBarOpen(false)}
+      noteBar={noteBar}
+      onWriteNote={writeNote}
+      onCloseNote={() => setNoteBar(null)}
+      findMode={findMode}
+      findTarget={findTarget}
+      onCloseFind={() => setFindMode(null)}
+    />
   );
-
   return (
     <section
       aria-label={`${continuous ? 'Continuous' : 'Card'}: ${titleText.trim() || 'Untitled'}`}
@@ -330,22 +268,7 @@ export function CardEditor(props: CardEditorProps) {
       <WikiLinkPicker picker={picker} />
       <CommentTypePickerPanel picker={typePicker} />
       {!picker.state && !typePicker.state && <ExpansionPickerPanel picker={expansionPicker} />}
-      {synonymsFor && (
-        <SynonymsDialog
-          word={synonymsFor.word}
-          onClose={() => setSynonymsFor(null)}
-          onPick={(synonym) => {
-            setSynonymsFor(null);
-            if (synonymsFor.place === 'body') spelling.replaceWord(synonymsFor, synonym);
-            else {
-              const title = titleInput.current?.value ?? titleText;
-              const replaced = title.slice(0, synonymsFor.start) + synonym + title.slice(synonymsFor.end);
-              setTitleText(replaced);
-              saves.typeTitle(replaced);
-            }
-          }}
-        />
-      )}
+      {synonymsFor && <CardSynonymsDialog target={synonymsFor} onClose={() => setSynonymsFor(null)} spelling={spelling} text={text} />}
       {linkMenu && (
         <WikiLinkMenu
           menu={linkMenu}

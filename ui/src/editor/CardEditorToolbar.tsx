@@ -23,6 +23,8 @@ import {
 import type { LucideIcon } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { SCREENPLAY_ELEMENTS } from './bodyFormat';
+import type { CardEditorHost } from './cardEditorTypes';
+import type { ContinuousSurface } from './continuousMode';
 import { runFormatCommand } from './formatCommands';
 
 interface ToolbarFormat {
@@ -49,6 +51,12 @@ const TOOLBAR_FORMATS: ToolbarFormat[] = [
 export interface CardNavigation {
   ids: { previousId: string | null; nextId: string | null };
   go: (id: string) => void | Promise<void>;
+}
+
+/** The previous and next card: the document's own neighbours in continuous mode, else the host's. */
+export function cardNavigation(host: CardEditorHost, continuous: ContinuousSurface | undefined): CardNavigation | null {
+  if (continuous) return { ids: { previousId: continuous.previousId, nextId: continuous.nextId }, go: (id: string) => continuous.onSequenceNavigate(id, 'start') };
+  return host.cardNavigation && host.onSequenceNavigate ? { ids: host.cardNavigation, go: host.onSequenceNavigate } : null;
 }
 
 /** The buttons of the bar above a card's page. */
