@@ -6,7 +6,7 @@ import { inHost, listen } from '../native/bridge';
 import { WritingAidsProviders } from '../spelling/WritingAidsProviders';
 import { openDocumentationLink } from '../docs/documentation';
 import { HrefLinkContext } from '../editor/hrefLinks';
-import { CardWindow, ContinuousWindow, DocumentationWindow, MainShell, ProjectHistoryWindow } from './deferred';
+import { CardWindow, ContinuousWindow, DocumentationWindow, MainShell, ProjectHistoryWindow } from './windowBodies';
 import { type CopyProgress, CopyProgressView } from '../kit/CopyProgressView';
 import type { AppInfo } from '../native/types';
 import { followWorkspaceRefreshes, setWorkspace, useWorkspace } from '../workspace/workspaceStore';
