@@ -1,15 +1,11 @@
 // The page's layers: the native layer (ui/src/native) imports nothing of the features above it,
-// no module takes part in an import circle, and the folders below the shell take part in no
-// circle of folders.
+// and no module and no folder takes part in an import circle (scripts/check_layers holds the
+// folders to the order of ui/layers.json).
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { circles, folderGraph, importGraph, importsLeaving, readSources } from './importLayers';
 
 const SOURCE_ROOT = join(import.meta.dirname, '..', 'src');
-
-// Folders still in a circle of folders (the editor with the writing aids, the documentation and
-// spelling; the import dialogs with the shell); the list only shrinks.
-const STILL_CIRCLING = ['aids', 'docs', 'editor', 'import', 'shell', 'spelling'];
 
 describe('the import check', () => {
   const sources = (files: Record<string, string>) => new Map(Object.entries(files));
@@ -49,8 +45,7 @@ describe('the page source', () => {
     expect(circles(graph)).toEqual([]);
   });
 
-  it('keeps the native layer, the kit and the board views out of every circle of folders', () => {
-    const circling = circles(folderGraph(graph)).flat().sort();
-    expect(circling.filter((folder) => !STILL_CIRCLING.includes(folder))).toEqual([]);
+  it('has no circle of folders', () => {
+    expect(circles(folderGraph(graph))).toEqual([]);
   });
 });

@@ -2,6 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { exposeForTests, inHost } from './native/bridge';
 import { AppRoot } from './shell/AppRoot';
+import { loadWindowBody } from './shell/windowBodies';
 import { registerUsageListeners } from './native/backend';
 import { answerDraftFlushRequests } from './editor/draftFlushes';
 import './styles/app.css';
@@ -13,8 +14,11 @@ if (inHost()) {
 }
 const element = document.getElementById('root');
 if (!element) throw new Error('Root element #root is missing from index.html');
-createRoot(element).render(
-  <StrictMode>
-    <AppRoot />
-  </StrictMode>,
+// The window's body is read first, so that the first drawing shows it.
+void loadWindowBody().then(() =>
+  createRoot(element).render(
+    <StrictMode>
+      <AppRoot />
+    </StrictMode>,
+  ),
 );

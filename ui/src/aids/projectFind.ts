@@ -1,10 +1,19 @@
 // The rules of Find and Replace in Project: the request the dialog sends, the fields it offers,
 // the texts it shows, and where an opened match is selected in its card.
-import { occurrences } from '../editor/find';
 import type { FindMatch, FindRequest, ReplaceRequest as NativeReplaceRequest, ReplaceTarget } from '../native/generated/nativeCommands';
 import type { Project } from '../native/types';
 
 export type { FindMatch, FindRequest };
+
+/** The start offsets of the occurrences of the query in the text: compared without case, left to right, not overlapping. */
+export function occurrences(text: string, query: string): number[] {
+  if (!query) return [];
+  const haystack = text.toLowerCase();
+  const needle = query.toLowerCase();
+  const found: number[] = [];
+  for (let at = haystack.indexOf(needle); at >= 0; at = haystack.indexOf(needle, at + needle.length)) found.push(at);
+  return found;
+}
 
 /** The replace request the dialog sends: Replace names the match it replaces, Replace All sends a null target. */
 export interface ReplaceRequest extends Omit<NativeReplaceRequest, 'target'> {

@@ -1,6 +1,6 @@
 // The text and look of a card tile: display title, preview, face field lines, associated image
 // and face style.
-import { bodyPlainText } from '../editor/bodyText';
+import { bodyPlainText } from '../kit/bodyText';
 import { valueText } from '../editor/fieldValues';
 import type { BoardRecord, CardRecord, FieldSchema, FieldValue } from '../native/records';
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { readCardBody, writeCardBody } from './bodyFormat';
-import { bodyPlainText } from './bodyText';
+import { bodyPlainText } from '../kit/bodyText';
 
 describe('the text of a body without its Markdown', () => {
   it.each([

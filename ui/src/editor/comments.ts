@@ -2,17 +2,11 @@
 // typed comment construct ("[todo: …]"), and the order in which the References panel lists them.
 // Offsets are UTF-16 code units, as JavaScript strings count them.
 
+import { COMMENT_TAGS, type CommentTag } from '../kit/commentTags';
 import type { CommentAnchor, CommentsMeta, InlineComment } from '../native/generated/nativeCommands';
 
-export type { CommentAnchor, CommentsMeta, InlineComment };
-
-export type CommentTag = InlineComment['tag'];
-
-export const COMMENT_TAGS: { tag: CommentTag; label: string }[] = [
-  { tag: 'todo', label: 'TODO' },
-  { tag: 'idea', label: 'Idea' },
-  { tag: 'note', label: 'Note' },
-];
+export type { CommentAnchor, CommentsMeta, InlineComment, CommentTag };
+export { COMMENT_TAGS };
 
 export const tagLabel = (tag: CommentTag) => COMMENT_TAGS.find((entry) => entry.tag === tag)?.label ?? tag;
 

@@ -1,7 +1,7 @@
 // The comments of the window's project and the References panel's state. Every window is its own
 // page, so this one store is the window's: the editors draw its marks, the panel lists and edits
 // its comments, and both reload it after a change here or a "workspace-refresh" from elsewhere.
-import { useSyncExternalStore } from 'react';
+import { createStore, useStore } from '../kit/store';
 import type { Backend } from '../native/backend';
 import { inHost, listen } from '../native/bridge';
 import { subscribeAppPreferencesChanged } from '../native/preferences';
@@ -28,7 +28,7 @@ export interface CommentsHubState {
   selectedMentionKey: string | null;
 }
 
-let state: CommentsHubState = {
+const store = createStore<CommentsHubState>({
   byCard: {},
   refresh: 0,
   selectedId: null,
@@ -40,30 +40,19 @@ let state: CommentsHubState = {
   loadFailed: false,
   mentions: {},
   selectedMentionKey: null,
-};
-const listeners = new Set<() => void>();
+});
 let attached: Backend | null = null;
 
-function update(change: Partial<CommentsHubState>) {
-  state = { ...state, ...change };
-  listeners.forEach((listener) => listener());
-}
+const update = (change: Partial<CommentsHubState>) => store.update((state) => ({ ...state, ...change }));
 
-export const commentsHubState = () => state;
+export const commentsHubState = store.get;
 
-export function subscribeCommentsHub(listener: () => void): () => void {
-  listeners.add(listener);
-  return () => listeners.delete(listener);
-}
+export const subscribeCommentsHub = store.subscribe;
 
-export function useCommentsHub(): CommentsHubState {
-  return useSyncExternalStore(subscribeCommentsHub, () => state);
-}
+export const useCommentsHub = (): CommentsHubState => useStore(store);
 
 /** One value of the store; the caller draws again only when that value changes. */
-export function useCommentsHubValue<T>(select: (current: CommentsHubState) => T): T {
-  return useSyncExternalStore(subscribeCommentsHub, () => select(state));
-}
+export const useCommentsHubValue = <T,>(select: (current: CommentsHubState) => T): T => useStore(store, select);
 
 /** A backend call whose failure, even a synchronous one, arrives as a rejection. */
 const ask = <T,>(call: () => Promise<T>): Promise<T> => Promise.resolve().then(call);
@@ -80,9 +69,9 @@ export async function reloadComments(): Promise<void> {
   if (!backend) return;
   try {
     const all = (await ask(() => backend.listInlineComments(null))) as InlineComment[];
-    update({ byCard: groupByCard(all ?? []), refresh: state.refresh + 1, loadFailed: false });
+    update({ byCard: groupByCard(all ?? []), refresh: store.get().refresh + 1, loadFailed: false });
   } catch {
-    update({ refresh: state.refresh + 1, loadFailed: true });
+    update({ refresh: store.get().refresh + 1, loadFailed: true });
   }
 }
 
@@ -113,11 +102,11 @@ export const selectComment = (id: string | null) => update({ selectedId: id, sel
 
 /** The mentions found in a card's body; the same list found again changes nothing. */
 export function setCardMentions(cardId: string, mentions: (MentionPosting & { color: string })[]) {
-  const held = state.mentions[cardId];
+  const held = store.get().mentions[cardId];
   const same = (a: MentionPosting & { color: string }, b: MentionPosting & { color: string }) =>
     a.trackableCard === b.trackableCard && a.start === b.start && a.end === b.end && a.term === b.term && a.color === b.color && a.excerpt === b.excerpt;
   if (held && held.length === mentions.length && held.every((mention, at) => same(mention, mentions[at]))) return;
-  update({ mentions: { ...state.mentions, [cardId]: mentions } });
+  update({ mentions: { ...store.get().mentions, [cardId]: mentions } });
 }
 
 /** A clicked mention: the References panel opens with its item selected. */
@@ -131,15 +120,15 @@ export async function dismissMention(backend: Backend, mention: MentionPosting) 
   await ask(() => backend.dismissMention(dismissalOf(mention)));
   const same = (other: MentionPosting) =>
     other.trackableCard === mention.trackableCard && other.start === mention.start && other.end === mention.end;
-  const list = state.mentions[mention.sourceCard];
-  if (list) update({ mentions: { ...state.mentions, [mention.sourceCard]: list.filter((other) => !same(other)) } });
+  const list = store.get().mentions[mention.sourceCard];
+  if (list) update({ mentions: { ...store.get().mentions, [mention.sourceCard]: list.filter((other) => !same(other)) } });
 }
 export const setShowResolved = (showResolved: boolean) => update({ showResolved });
-export const setCurrentCard = (cardId: string) => state.currentCardId !== cardId && update({ currentCardId: cardId });
-export const noteDraft = (cardId: string, body: string) => state.drafts[cardId] !== body && update({ drafts: { ...state.drafts, [cardId]: body } });
+export const setCurrentCard = (cardId: string) => store.get().currentCardId !== cardId && update({ currentCardId: cardId });
+export const noteDraft = (cardId: string, body: string) => store.get().drafts[cardId] !== body && update({ drafts: { ...store.get().drafts, [cardId]: body } });
 
 export function openReferences(backend?: Backend) {
-  if (state.referencesOpen) return;
+  if (store.get().referencesOpen) return;
   update({ referencesOpen: true });
   const recorder = backend ?? attached;
   if (recorder) void ask(() => recorder.recordAppEvent('references_sidebar_open')).catch(() => {});
@@ -150,7 +139,7 @@ export function closeReferences() {
 }
 
 export function toggleReferences() {
-  if (state.referencesOpen) closeReferences();
+  if (store.get().referencesOpen) closeReferences();
   else openReferences();
 }
 

@@ -1,6 +1,9 @@
 // Find and replace within one card: occurrences compared without case, left to right and not
 // overlapping, over the raw text or the rich document's text with its blocks joined by line feeds.
 import type { Node as ProseNode } from '@tiptap/pm/model';
+import { occurrences } from '../aids/projectFind';
+
+export { occurrences };
 
 export interface FindState {
   query: string;
@@ -8,16 +11,6 @@ export interface FindState {
 }
 
 export const noMatch = (query = ''): FindState => ({ query, current: -1 });
-
-/** The start offsets of the occurrences of the query in the text. */
-export function occurrences(text: string, query: string): number[] {
-  if (!query) return [];
-  const haystack = text.toLowerCase();
-  const needle = query.toLowerCase();
-  const found: number[] = [];
-  for (let at = haystack.indexOf(needle); at >= 0; at = haystack.indexOf(needle, at + needle.length)) found.push(at);
-  return found;
-}
 
 /** The next (or previous) match: the first (or last) for a new query, else one step on, wrapping around. */
 export function stepMatch(state: FindState, query: string, count: number, direction: 1 | -1): FindState {

@@ -1,6 +1,7 @@
 // Text expansions while typing a card body: the "/" query before the caret and the expansions it
 // lists. The project's list itself is the window's copy of what the native side stores.
-import { useEffect, useSyncExternalStore } from 'react';
+import { useEffect } from 'react';
+import { createStore, sameJson, useStore } from '../kit/store';
 import type { Backend } from '../native/backend';
 import type { TextExpansion } from '../native/records';
 
@@ -28,21 +29,11 @@ export function filterExpansions(expansions: readonly TextExpansion[], query: st
 // The window's copy of the project's expansions: replaced by every answer of the native side
 // that differs from it. An equal list keeps the copy, so that the readers (the whole window body
 // among them) are not drawn again for each state of the project the window takes.
-let windowExpansions: readonly TextExpansion[] = [];
-const listeners = new Set<() => void>();
+const windowExpansions = createStore<readonly TextExpansion[]>([], { equal: sameJson });
 
-export function setWindowExpansions(list: readonly TextExpansion[]) {
-  if (list === windowExpansions || JSON.stringify(list) === JSON.stringify(windowExpansions)) return;
-  windowExpansions = list;
-  listeners.forEach((listener) => listener());
-}
+export const setWindowExpansions = windowExpansions.set;
 
-function subscribe(listener: () => void) {
-  listeners.add(listener);
-  return () => void listeners.delete(listener);
-}
-
-export const useWindowExpansions = (): readonly TextExpansion[] => useSyncExternalStore(subscribe, () => windowExpansions);
+export const useWindowExpansions = (): readonly TextExpansion[] => useStore(windowExpansions);
 
 /**
  * Reads the project's expansions into the window's copy whenever the open project changes (the

@@ -7,7 +7,7 @@ import type { Issue } from '../spelling/checks';
 import { spellingService } from '../spelling/SpellingProvider';
 import { plainTextIndex } from './commentMarks';
 import type { SpellingMenuState } from './SpellingMenuItems';
-import { bodyPlainText } from './bodyText';
+import { bodyPlainText } from '../kit/bodyText';
 import { bodyWordTarget, issuesOver, plainTextPlace } from './spellingTargets';
 import { useSpellingMarks } from './useSpellingMarks';
 

@@ -1,28 +1,18 @@
 // The window's grammar highlighting state of its project: read when a project opens and again
 // whenever the window receives a new state of the project; the default without one. Every
 // window is its own page, so one store serves the page.
-import { type ReactNode, useEffect, useSyncExternalStore } from 'react';
+import { type ReactNode, useEffect } from 'react';
+import { createStore, sameJson, useStore } from '../kit/store';
 import type { Backend } from '../native/backend';
 import type { Project } from '../native/types';
 import { completeGrammarState, defaultGrammarState, type GrammarHighlightingState } from './categories';
 
-let state: GrammarHighlightingState = defaultGrammarState();
+// An equal state keeps its identity, so that editors do not start over for nothing.
+const store = createStore<GrammarHighlightingState>(defaultGrammarState(), { equal: sameJson });
 let backend: Backend | null = null;
 let root: string | null = null;
 let loads = 0;
-const listeners = new Set<() => void>();
-
-function adopt(next: GrammarHighlightingState) {
-  // An equal state keeps its identity, so that editors do not start over for nothing.
-  if (JSON.stringify(next) === JSON.stringify(state)) return;
-  state = next;
-  listeners.forEach((listener) => listener());
-}
-
-const subscribe = (listener: () => void) => {
-  listeners.add(listener);
-  return () => listeners.delete(listener);
-};
+const adopt = store.set;
 
 const ask = <T,>(call: () => Promise<T>): Promise<T> => Promise.resolve().then(call);
 
@@ -55,10 +45,10 @@ export async function setGrammarState(next: GrammarHighlightingState): Promise<v
   }
 }
 
-export const toggleGrammarHighlighting = () => setGrammarState({ ...state, enabled: !state.enabled });
+export const toggleGrammarHighlighting = () => setGrammarState({ ...store.get(), enabled: !store.get().enabled });
 
 export function useGrammarState(): GrammarHighlightingState {
-  return useSyncExternalStore(subscribe, () => state);
+  return useStore(store);
 }
 
 /** Binds the window's grammar state to its backend and project. */
@@ -83,7 +73,7 @@ export function GrammarStateProvider({
 
 /** Forgets the store (tests). */
 export function resetGrammarStateForTests() {
-  state = defaultGrammarState();
+  store.reset(defaultGrammarState());
   backend = null;
   root = null;
 }

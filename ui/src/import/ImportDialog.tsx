@@ -9,8 +9,8 @@ import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
 import { messageOf } from '../native/errors';
-import { FolderField } from '../shell/FolderField';
-import { DialogHeader } from '../shell/ProjectDialogs';
+import { DialogHeader } from '../kit/Dialog';
+import { FolderField } from '../kit/FolderField';
 import {
   COLLAPSED_WARNINGS,
   type DocxSplitOption,

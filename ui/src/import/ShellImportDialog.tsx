@@ -3,7 +3,7 @@
 // layer over the window meanwhile) or fills the open project, and the shell adopts the answer.
 import { useCallback, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
-import { type CopyProgress, CopyProgressView } from '../shell/CopyProgressView';
+import { type CopyProgress, CopyProgressView } from '../kit/CopyProgressView';
 import type { WorkspaceState } from '../native/types';
 import { deferred } from '../kit/deferred';
 import { type ImportMode, type ImportPlan, type ImportResult, type ImportTargetBoard, importFileTarget, startingCopyProgress } from './importRules';

@@ -1,4 +1,6 @@
+import { X } from 'lucide-react';
 import { useEffect, useRef, type ReactNode } from 'react';
+import { Button } from './Button';
 import { mergeClassNames } from './classNames';
 
 /** A modal dialog over its window: a dimmed backdrop and a centred, named box. */
@@ -63,4 +65,33 @@ export function useInitialFocus<T extends HTMLElement>() {
 
 export function Buttons({ children }: { children: ReactNode }) {
   return <div className="flex justify-end gap-2">{children}</div>;
+}
+
+/** The heading of a dialog, with its description and the cross that closes it. */
+export function DialogHeader({
+  title,
+  description,
+  onClose,
+  closeDisabled,
+  className,
+}: {
+  title: string;
+  description?: string;
+  onClose?: () => void;
+  closeDisabled?: boolean;
+  className?: string;
+}) {
+  return (
+    <header className={mergeClassNames('flex items-start gap-3 px-5 pt-4', className)}>
+      <div className="min-w-0 flex-1">
+        <h2 className="text-base font-semibold text-ink">{title}</h2>
+        {description && <p className="mt-1 text-sm text-ink-muted">{description}</p>}
+      </div>
+      {onClose && (
+        <Button type="button" variant="ghost" size="icon" aria-label="Close" disabled={closeDisabled} onClick={onClose}>
+          <X />
+        </Button>
+      )}
+    </header>
+  );
 }

@@ -12,7 +12,10 @@ interface Chunk {
 
 const chunks: Chunk[] = [];
 
-export function deferred<P extends object>(fetchView: () => Promise<ComponentType<P>>, name: string): ComponentType<P> {
+/** A deferred view, with the fetch of its chunk (settled once it has arrived or failed). */
+export type DeferredView<P> = ComponentType<P> & { load: () => Promise<void> };
+
+export function deferred<P extends object>(fetchView: () => Promise<ComponentType<P>>, name: string): DeferredView<P> {
   let view: ComponentType<P> | null = null;
   let failed: { reason: unknown } | null = null;
   let pending: Promise<void> | null = null;
@@ -42,7 +45,7 @@ export function deferred<P extends object>(fetchView: () => Promise<ComponentTyp
     );
   }
   Deferred.displayName = `Deferred(${name})`;
-  return Deferred;
+  return Object.assign(Deferred, { load: () => load().catch(() => {}) });
 }
 
 /** Fetches every deferred view's chunk; settles when all have arrived. */

@@ -4,41 +4,24 @@ import { useEffect, useState } from 'react';
 import { type Backend, backend as sharedBackend } from '../native/backend';
 import { inHost, listen } from '../native/bridge';
 import { WritingAidsProviders } from '../spelling/WritingAidsProviders';
-import { MainShell } from './MainShell';
-import { DocumentationWindow } from './DocumentationWindow';
-import { CardWindow, ContinuousWindow, ProjectHistoryWindow } from './deferred';
-import { type CopyProgress, CopyProgressView } from './CopyProgressView';
+import { openDocumentationLink } from '../docs/documentation';
+import { HrefLinkContext } from '../editor/hrefLinks';
+import { CardWindow, ContinuousWindow, DocumentationWindow, MainShell, ProjectHistoryWindow, readers, windowBody } from './windowBodies';
+
+export { readers, windowBody, type WindowBody } from './windowBodies';
+import { type CopyProgress, CopyProgressView } from '../kit/CopyProgressView';
 import type { AppInfo } from '../native/types';
 import { followWorkspaceRefreshes, setWorkspace, useWorkspace } from '../workspace/workspaceStore';
 
-const param = (name: string) => new URLSearchParams(window.location.search).get(name);
-const valueOf = (name: string) => param(name) || null;
-
-export const readers = {
-  copyProgress: () => param('copyProgress') === '1',
-  docsWindow: () => param('docsWindow') !== null,
-  projectHistory: () => param('projectHistory') === '1',
-  cardWindow: () => valueOf('cardWindow'),
-  originBoard: () => valueOf('originBoard'),
-  originFilter: () => valueOf('originFilter'),
-  continuousWindow: () => valueOf('continuousWindow'),
-  boardWindow: () => valueOf('boardWindow'),
-  filterWindow: () => valueOf('filterWindow'),
-};
-
-export type WindowBody = 'copy-progress' | 'docs' | 'project-history' | 'card' | 'continuous' | 'main';
-
-/** The body a window mounts, by the first parameter of its address that applies. */
-export function windowBody(): WindowBody {
-  if (readers.copyProgress()) return 'copy-progress';
-  if (readers.docsWindow()) return 'docs';
-  if (readers.projectHistory()) return 'project-history';
-  if (readers.cardWindow()) return 'card';
-  if (readers.continuousWindow()) return 'continuous';
-  return 'main';
+export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
+  return (
+    <HrefLinkContext.Provider value={openDocumentationLink}>
+      <WindowRoot backend={backend} />
+    </HrefLinkContext.Provider>
+  );
 }
 
-export function AppRoot({ backend = sharedBackend }: { backend?: Backend }) {
+function WindowRoot({ backend }: { backend: Backend }) {
   const [appInfo, setAppInfo] = useState<AppInfo | null>(null);
   const workspace = useWorkspace();
   const [progress, setProgress] = useState<CopyProgress>({ done: 0, total: 0, label: '' });

@@ -2,9 +2,9 @@
 import { BookOpen, FileText, Film, Library, type LucideIcon, Square, X } from 'lucide-react';
 import { useEffect, useRef } from 'react';
 import { Button } from '../kit/Button';
-import { ModalDialog } from '../kit/Dialog';
+import { DialogHeader, ModalDialog } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
-import { FolderField } from './FolderField';
+import { FolderField } from '../kit/FolderField';
 import type { TemplateSummary } from '../native/types';
 
 export function newProjectErrorText(message: string): string {
@@ -22,35 +22,6 @@ const templateLooks: Record<string, [LucideIcon, string]> = {
 
 export const templateLook = (name: string): [LucideIcon, string] =>
   templateLooks[name] ?? [FileText, 'Start with this saved project structure.'];
-
-/** The heading of a project dialog, with its description and the cross that closes it. */
-export function DialogHeader({
-  title,
-  description,
-  onClose,
-  closeDisabled,
-  className,
-}: {
-  title: string;
-  description?: string;
-  onClose?: () => void;
-  closeDisabled?: boolean;
-  className?: string;
-}) {
-  return (
-    <header className={mergeClassNames('flex items-start gap-3 px-5 pt-4', className)}>
-      <div className="min-w-0 flex-1">
-        <h2 className="text-base font-semibold text-ink">{title}</h2>
-        {description && <p className="mt-1 text-sm text-ink-muted">{description}</p>}
-      </div>
-      {onClose && (
-        <Button type="button" variant="ghost" size="icon" aria-label="Close" disabled={closeDisabled} onClick={onClose}>
-          <X />
-        </Button>
-      )}
-    </header>
-  );
-}
 
 export function GettingStartedPrompt({
   onOpenTutorial,

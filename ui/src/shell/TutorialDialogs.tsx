@@ -6,7 +6,7 @@ import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { WithTooltip } from '../kit/Tooltip';
-import { FolderField } from './FolderField';
+import { FolderField } from '../kit/FolderField';
 import type { WorkspaceState } from '../native/types';
 
 export const TUTORIAL_NAME = 'Getting Started Tutorial';

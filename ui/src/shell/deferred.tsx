@@ -23,9 +23,6 @@ export const ApplicationSettingsDialog = deferred(() => import('./settings/Appli
 export const ProjectSettingsDialog = deferred(() => import('./ProjectSettingsDialog').then((m) => m.ProjectSettingsDialog), 'ProjectSettingsDialog');
 export const NewBoardDialog = deferred(() => import('../boards/NewBoardDialog').then((m) => m.NewBoardDialog), 'NewBoardDialog');
 export const NewTimelineDialog = deferred(() => import('../boards/NewTimelineDialog').then((m) => m.NewTimelineDialog), 'NewTimelineDialog');
-export const CardWindow = deferred(() => import('./CardWindow').then((m) => m.CardWindow), 'CardWindow');
-export const ContinuousWindow = deferred(() => import('./ContinuousWindow').then((m) => m.ContinuousWindow), 'ContinuousWindow');
-export const ProjectHistoryWindow = deferred(() => import('./ProjectHistoryWindow').then((m) => m.ProjectHistoryWindow), 'ProjectHistoryWindow');
 export const BoardSettingsDialog = deferred(() => import('../boards/BoardSettingsDialog').then((m) => m.BoardSettingsDialog), 'BoardSettingsDialog');
 export const WordCountDialog = deferred(() => import('../aids/WordCountDialog').then((m) => m.WordCountDialog), 'WordCountDialog');
 export const ProjectFindDialog = deferred(() => import('../aids/ProjectFindDialog').then((m) => m.ProjectFindDialog), 'ProjectFindDialog');

@@ -3,7 +3,8 @@
 // window's dictionary. Every window is its own page, so one store serves the page; the
 // provider binds it to the window's backend, project and preferences, and components reach it
 // with `useSpelling`.
-import { type ReactNode, useEffect, useSyncExternalStore } from 'react';
+import { type ReactNode, useEffect } from 'react';
+import { createStore, useStore } from '../kit/store';
 import type { Backend } from '../native/backend';
 import { subscribeAppPreferencesChanged, type AppPreferences } from '../native/preferences';
 import type { Project } from '../native/types';
@@ -42,22 +43,13 @@ const defaultState = (): SpellingStoreState => ({
   version: 0,
 });
 
-let state = defaultState();
+const store = createStore(defaultState());
 let backend: Backend | null = null;
 let preferences: AppPreferences | null = null;
 let projectRoot: string | null = null;
 let onPreferencesStored: ((preferences: AppPreferences) => void) | null = null;
-const listeners = new Set<() => void>();
 
-function update(change: Partial<SpellingStoreState>) {
-  state = { ...state, ...change, version: state.version + 1 };
-  listeners.forEach((listener) => listener());
-}
-
-const subscribe = (listener: () => void) => {
-  listeners.add(listener);
-  return () => listeners.delete(listener);
-};
+const update = (change: Partial<SpellingStoreState>) => store.update((state) => ({ ...state, ...change, version: state.version + 1 }));
 
 /** A backend call whose failure, even a synchronous one, arrives as a rejection. */
 const ask = <T,>(call: () => Promise<T>): Promise<T> => Promise.resolve().then(call);
@@ -140,7 +132,7 @@ export interface CheckRequest {
 
 /** The issues of a text under the given switches, with the window's dictionary and lists. */
 export async function checkWith(request: CheckRequest, dictionary: Dictionary | null = null): Promise<Issue[]> {
-  const { projectState, appSettings, mentionTerms, ignoredOccurrences } = state;
+  const { projectState, appSettings, mentionTerms, ignoredOccurrences } = store.get();
   const known = knownWords(appSettings.learnedWords, projectState.learnedWords, mentionTerms);
   const options = {
     fieldKey: request.fieldKey,
@@ -190,14 +182,14 @@ const sameOccurrence = (a: SessionIgnore, b: SessionIgnore) =>
 export const spellingService: Omit<SpellingService, keyof SpellingStoreState | 'checkSpellingWhileTyping' | 'checkMechanicsWhileTyping'> = {
   refresh: refreshSpelling,
   checkField: (fieldKey, text, offset = 0) => {
-    const switches = fieldSwitches(fieldKey, state.projectState, state.appSettings);
-    const spelling = switches.spelling && state.appSettings.checkSpellingWhileTyping;
-    const mechanics = switches.mechanics && state.appSettings.checkMechanicsWhileTyping;
+    const switches = fieldSwitches(fieldKey, store.get().projectState, store.get().appSettings);
+    const spelling = switches.spelling && store.get().appSettings.checkSpellingWhileTyping;
+    const mechanics = switches.mechanics && store.get().appSettings.checkMechanicsWhileTyping;
     if (!spelling && !mechanics) return Promise.resolve([]);
     return checkWith({ fieldKey, text, offset, spelling, mechanics, suggestions: false });
   },
   checkFieldForDialog: (fieldKey, text) => {
-    const switches = fieldSwitches(fieldKey, state.projectState, state.appSettings);
+    const switches = fieldSwitches(fieldKey, store.get().projectState, store.get().appSettings);
     if (!switches.spelling && !switches.mechanics) return Promise.resolve([]);
     return checkWith({ fieldKey, text, ...switches, suggestions: true });
   },
@@ -208,7 +200,7 @@ export const spellingService: Omit<SpellingService, keyof SpellingStoreState | '
     const unknown = await dictionary.lookup([straight], new Set(), true);
     return unknown[straight] ?? [];
   },
-  fieldEnabled: (fieldKey) => fieldSwitches(fieldKey, state.projectState, state.appSettings),
+  fieldEnabled: (fieldKey) => fieldSwitches(fieldKey, store.get().projectState, store.get().appSettings),
   learnWord: async (word) => {
     const target = backend;
     if (!target || !projectRoot) return;
@@ -219,7 +211,7 @@ export const spellingService: Omit<SpellingService, keyof SpellingStoreState | '
     }
   },
   ignoreIssues: async (issues) => {
-    const current = state.projectState;
+    const current = store.get().projectState;
     const added = [...current.ignoredIssues];
     for (const issue of issues) {
       const entry = { word: issue.word, kind: issue.kind, message: issue.message };
@@ -228,7 +220,7 @@ export const spellingService: Omit<SpellingService, keyof SpellingStoreState | '
     await storeProjectState({ ...current, ignoredIssues: added });
   },
   ignoreOccurrence: (fieldKey, issues) => {
-    const list = [...state.ignoredOccurrences];
+    const list = [...store.get().ignoredOccurrences];
     for (const issue of issues) {
       const entry: SessionIgnore = { fieldKey, start: issue.start, length: issue.length, kind: issue.kind, word: issue.word, message: issue.message };
       if (!list.some((held) => sameOccurrence(held, entry))) list.push(entry);
@@ -236,11 +228,11 @@ export const spellingService: Omit<SpellingService, keyof SpellingStoreState | '
     update({ ignoredOccurrences: list });
   },
   unignoreWord: async (word) => {
-    const current = state.projectState;
+    const current = store.get().projectState;
     await storeProjectState({ ...current, ignoredWords: current.ignoredWords.filter((entry) => wordForm(entry) !== wordForm(word)) });
   },
   unignoreIssue: async (issue) => {
-    const current = state.projectState;
+    const current = store.get().projectState;
     await storeProjectState({
       ...current,
       ignoredIssues: current.ignoredIssues.filter(
@@ -248,14 +240,14 @@ export const spellingService: Omit<SpellingService, keyof SpellingStoreState | '
       ),
     });
   },
-  unignoreOccurrence: (entry) => update({ ignoredOccurrences: state.ignoredOccurrences.filter((held) => !sameOccurrence(held, entry)) }),
+  unignoreOccurrence: (entry) => update({ ignoredOccurrences: store.get().ignoredOccurrences.filter((held) => !sameOccurrence(held, entry)) }),
   setProjectState: storeProjectState,
   setAppSettings: storeAppSettings,
 };
 
 /** The window's spelling service. */
 export function useSpelling(): SpellingService {
-  const current = useSyncExternalStore(subscribe, () => state);
+  const current = useStore(store);
   return {
     ...current,
     checkSpellingWhileTyping: current.appSettings.checkSpellingWhileTyping,
@@ -265,7 +257,7 @@ export function useSpelling(): SpellingService {
 }
 
 /** The store's current state (for callbacks outside rendering). */
-export const spellingState = () => state;
+export const spellingState = store.get;
 
 /**
  * Binds the window's spelling store: the backend, the project (its spelling state is read again
@@ -321,7 +313,7 @@ export function SpellingProvider({
 
 /** Forgets the store (tests). */
 export function resetSpellingForTests() {
-  state = defaultState();
+  store.reset(defaultState());
   backend = null;
   preferences = null;
   projectRoot = null;

@@ -9,7 +9,7 @@ import type {
   SpellingAppSettings,
   SpellingProjectState as NativeSpellingProjectState,
 } from '../native/generated/nativeCommands';
-import { COMMENT_TAGS } from '../editor/comments';
+import { COMMENT_TAGS } from '../kit/commentTags';
 
 export type IssueKind = 'spelling' | 'mechanics';
 

@@ -1,6 +1,6 @@
 // The texts the spelling dialog checks for a card: its title, its body's text and each text
 // field of the project, as the editor currently holds them when it can say.
-import { bodyPlainText } from '../editor/bodyText';
+import { bodyPlainText } from '../kit/bodyText';
 import type { Card, Project } from '../native/types';
 import type { FieldSchema } from '../native/generated/nativeCommands';
 

@@ -1,6 +1,7 @@
 // The tests draw the deferred views as the application does once their chunks are here: the
 // modules that declare deferred views are read first, then every chunk is fetched.
 import '../shell/deferred';
+import '../shell/windowBodies';
 import '../boards/filterDialogs';
 import '../import/ShellImportDialog';
 import '../publish/ShellPublishDialog';

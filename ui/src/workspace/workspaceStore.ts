@@ -2,7 +2,7 @@
 // answer is written to. Each state taken keeps the previous state's objects wherever their content
 // is unchanged, so that memoised views skip what did not change; a "workspace-refresh" from another
 // window reads the state again, and the project's undo and redo write the state they answer.
-import { useSyncExternalStore } from 'react';
+import { createStore, useStore } from '../kit/store';
 import type { Backend } from '../native/backend';
 import { inHost, listen } from '../native/bridge';
 import { runWorkspaceCommand } from '../native/commandRunner';
@@ -26,21 +26,12 @@ export interface WorkspaceStore {
 }
 
 export function createWorkspaceStore(): WorkspaceStore {
-  let state: WorkspaceState | null = null;
-  const listeners = new Set<() => void>();
-  const set = (next: WorkspaceState) => {
-    const kept = keepUnchanged(state, next);
-    if (kept === state) return;
-    state = kept;
-    listeners.forEach((listener) => listener());
-  };
+  const held = createStore<WorkspaceState | null>(null);
+  const set = (next: WorkspaceState) => held.update((state) => keepUnchanged(state, next));
   const store: WorkspaceStore = {
-    current: () => state,
+    current: held.get,
     set,
-    subscribe: (listener) => {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    subscribe: held.subscribe,
     refresh: async (backend) => {
       try {
         set(await backend.workspaceState());
@@ -67,10 +58,7 @@ export function createWorkspaceStore(): WorkspaceStore {
         stop.then((unlisten) => unlisten(), () => {});
       };
     },
-    forget: () => {
-      state = null;
-      listeners.clear();
-    },
+    forget: () => held.reset(null),
   };
   return store;
 }
@@ -93,7 +81,7 @@ export const runInWorkspace = (call: () => Promise<WorkspaceState>, onError: (me
   runWorkspaceCommand(call, setWorkspace, onError);
 
 export function useWorkspace(): WorkspaceState | null {
-  return useSyncExternalStore(workspaceStore.subscribe, workspaceStore.current);
+  return useStore({ get: workspaceStore.current, subscribe: workspaceStore.subscribe });
 }
 
 /** The open project of the window's state, or null. */

@@ -1,7 +1,7 @@
 // The window-wide job registries as the conversation hosts see them: for a job conversation
 // type, the phase of the registry entry of a conversation, and a way to hear of changes. Each
 // job kind's registry registers itself here when its module loads.
-import { useSyncExternalStore } from 'react';
+import { createStore, useStore } from '../../kit/store';
 
 /** The phase a job registry holds for a conversation's job. */
 export type RegistryPhase = 'running' | 'preview' | 'failed' | 'stopped';
@@ -12,12 +12,9 @@ export interface JobRegistryView {
 }
 
 const registries = new Map<string, { registry: JobRegistryView; stop: () => void }>();
-const listeners = new Set<() => void>();
-let version = 0;
-const notify = () => {
-  version += 1;
-  listeners.forEach((listener) => listener());
-};
+// The number of changes heard so far: views that read several entries follow it.
+const version = createStore(0);
+const notify = () => version.update((count) => count + 1);
 
 /** Makes a registry the one of the conversation type (replacing an earlier one). */
 export function setJobRegistry(type: string, registry: JobRegistryView): void {
@@ -29,15 +26,10 @@ export function setJobRegistry(type: string, registry: JobRegistryView): void {
 export const registryPhaseOf = (type: string | undefined, conversationId: string | undefined): RegistryPhase | null =>
   (type && conversationId && registries.get(type)?.registry.phaseOf(conversationId)) || null;
 
-function subscribeAll(listener: () => void): () => void {
-  listeners.add(listener);
-  return () => void listeners.delete(listener);
-}
-
 /** The registry phase of a conversation, following its registry. */
 export function useRegistryPhase(type: string | undefined, conversationId: string | undefined): RegistryPhase | null {
-  return useSyncExternalStore(subscribeAll, () => registryPhaseOf(type, conversationId));
+  return useStore(version, () => registryPhaseOf(type, conversationId));
 }
 
 /** A number that changes whenever any registry changes, for views that read several entries. */
-export const useJobRegistriesVersion = (): number => useSyncExternalStore(subscribeAll, () => version);
+export const useJobRegistriesVersion = (): number => useStore(version);

@@ -9,7 +9,6 @@ import { failureText } from '../../ai/aiFailure';
 import {
   type AiProviderConfig,
   type AiProviderKind,
-  aiProviderListOf,
   needsCredential,
   providerKindLabel,
   providerKindRow,
@@ -17,6 +16,7 @@ import {
   providerStatusLabel,
   supportsSignIn,
 } from '../../native/aiProviders';
+import { aiProviderListOf } from '../../ai/useAiProviders';
 
 // The native side signs in at its own configured cloud service; the address sent with a start is
 // the development service's and is not used for anything.

@@ -1,7 +1,7 @@
 // The "Save in" row of the dialogs that make a project: the chosen folder, read-only, beside the
 // button that chooses it.
 import type { ReactNode } from 'react';
-import { mergeClassNames } from '../kit/classNames';
+import { mergeClassNames } from './classNames';
 
 export function FolderField({
   folder,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { pageHtml, previewLook } from '../boards/pagePreview';
-import { readCardBody, readScreenplayBody, sanitizeEditorHtml } from './bodyFormat';
+import { pageHtml, previewLook } from './pagePreview';
+import { readCardBody, readScreenplayBody, sanitizeEditorHtml } from '../editor/bodyFormat';
 
 const look = previewLook({ lineBreaks: 'hard', paragraphIndent: false, pageWidth: 'wide' }, false, false, '/p');
 const surfaces: [string, (body: string) => string][] = [

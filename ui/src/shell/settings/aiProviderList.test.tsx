@@ -1,13 +1,14 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, expect, it } from 'vitest';
-import { AiPanel } from './AiPanel';
-import { aiChatRuns } from './chatRuns';
-import { AiSettingsPane } from '../shell/settings/AiSettingsPane';
-import { AiProviderList, type AiProviderConfig } from '../native/aiProviders';
-import { createBackend } from '../native/backend';
-import { resetBridgeForTests } from '../native/bridge';
-import { installFakeHost } from '../test/fakeHost';
-import { aiPanelProps } from '../test/aiPanelProps';
+import { AiPanel } from '../../ai/AiPanel';
+import { aiChatRuns } from '../../ai/chatRuns';
+import { AiSettingsPane } from './AiSettingsPane';
+import type { AiProviderConfig } from '../../native/aiProviders';
+import { AiProviderList } from '../../ai/useAiProviders';
+import { createBackend } from '../../native/backend';
+import { resetBridgeForTests } from '../../native/bridge';
+import { installFakeHost } from '../../test/fakeHost';
+import { aiPanelProps } from '../../test/aiPanelProps';
 
 afterEach(() => {
   cleanup();

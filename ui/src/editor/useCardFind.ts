@@ -1,0 +1,68 @@
+// Find and replace in a card (in the Markdown view's text or the rich document), and the match of
+// Find in Project selected once the card shows it.
+import type { Editor } from '@tiptap/core';
+import { type MutableRefObject, useMemo } from 'react';
+import type { CardEditorProps } from './cardEditorTypes';
+import { documentFindTarget, documentText, type FindTarget, matchRange, replaceAllInText } from './find';
+import { findMatchKey } from './findHighlight';
+import { useFocusMatch } from './focusMatch';
+import type { CardText } from './useCardText';
+
+export function useCardFind(
+  live: MutableRefObject<CardEditorProps>,
+  editor: Editor | null,
+  text: Pick<CardText, 'raw' | 'saves' | 'rawArea' | 'setRawText' | 'titleInput' | 'body'>,
+): FindTarget {
+  const props = live.current;
+  const { card } = props;
+  const { raw, saves, rawArea, setRawText, titleInput, body } = text;
+  const findTarget = useMemo<FindTarget>(() => {
+    if (raw) {
+      return {
+        text: () => saves.current().body,
+        select: (start, length) => {
+          const area = rawArea.current;
+          area?.focus();
+          area?.setSelectionRange(start, start + length);
+        },
+        replace: (start, length, replacement) => {
+          const text = saves.current().body;
+          setRawText(text.slice(0, start) + replacement + text.slice(start + length), true);
+        },
+        replaceAll: (query, replacement) => {
+          const { text, count } = replaceAllInText(saves.current().body, query, replacement);
+          if (count > 0) setRawText(text, true);
+          return count;
+        },
+      };
+    }
+    return documentFindTarget(
+      () => editor?.view ?? null,
+      (range) => {
+        if (!editor) return;
+        editor.view.dispatch(editor.state.tr.setMeta(findMatchKey, range));
+        if (range) (editor.view.domAtPos(range.from).node as HTMLElement | null)?.parentElement?.scrollIntoView({ block: 'center' });
+      },
+    );
+  }, [raw, editor, saves, setRawText]);
+
+  useFocusMatch(
+    props.focusMatch,
+    card.id,
+    {
+      titleText: () => titleInput.current?.value ?? '',
+      selectTitle: (start, length) => {
+        titleInput.current?.focus();
+        titleInput.current?.setSelectionRange(start, start + length);
+      },
+      bodyText: () => (raw ? saves.current().body : editor ? documentText(editor.state.doc).text : null),
+      selectBody: (start, length) => {
+        if (raw) return findTarget.select(start, length);
+        if (editor) editor.chain().focus().setTextSelection(matchRange(documentText(editor.state.doc), start, length)).scrollIntoView().run();
+      },
+    },
+    body !== null && (raw || !!editor),
+    props.onFocusHandled,
+  );
+  return findTarget;
+}

@@ -1,0 +1,11 @@
+// The tags of an inline comment and their labels, in the order the References panel offers them;
+// the typed comment construct ("[todo: …]") starts with one of them.
+import type { InlineComment } from '../native/generated/nativeCommands';
+
+export type CommentTag = InlineComment['tag'];
+
+export const COMMENT_TAGS: { tag: CommentTag; label: string }[] = [
+  { tag: 'todo', label: 'TODO' },
+  { tag: 'idea', label: 'Idea' },
+  { tag: 'note', label: 'Note' },
+];
