@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <functional>
-#include <set>
 
 #include "ai/chat/sse_stream.hpp"
 #include "ai/chat/tests/chat_test_support.hpp"
@@ -154,7 +154,8 @@ std::vector<std::string> long_reply(std::size_t bytes) {
   return pieces;
 }
 
-class StreamReplay : public ChatTest {
+// One suite a provider kind, so that the kinds run side by side.
+class StreamReplay : public ChatTest, public ::testing::WithParamInterface<AiProviderKind> {
  protected:
   // A short stall bound, so that a stalled reply ends within the test.
   void configure(AiStateOptions& options) override { options.limits.stall = kStall; }
@@ -178,7 +179,7 @@ struct ReplayCase {
   bool once_per_format = false;
 };
 
-TEST_F(StreamReplay, EveryKindShowsTheTextSoFarAndEndsInWords) {
+TEST_P(StreamReplay, ShowsTheTextSoFarAndEndsInWords) {
   const std::string broke_off = request_rejected_message(platform::HttpError{platform::HttpErrorKind::body});
   const std::string unreadable = request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode});
   const std::vector<std::string> big = long_reply(2u << 20);
@@ -261,69 +262,79 @@ TEST_F(StreamReplay, EveryKindShowsTheTextSoFarAndEndsInWords) {
   };
 
   const std::vector<std::string> titles = card_titles(project_of("main"));
-  std::set<std::string> formats;
-  for (const AiProviderKind kind : every_kind()) {
-    const StreamForm form = form_of(kind);
-    const bool first_of_format = formats.insert(form.format).second;
-    (void)config_->remove("p1");
-    add_provider(kind);
-    for (const ReplayCase& c : cases) {
-      if (c.once_per_format && !first_of_format) continue;
-      SCOPED_TRACE(kind_name(kind) + " (" + form.format + "): " + c.name);
-      server_.answer(c.answer(form));
-      const std::size_t before = events_->chat().size();
-      const std::size_t requests = server_.request_count();
-      Result<std::string> id = start();
-      ASSERT_TRUE(id.ok()) << id.message();
-      // A held answer is let go only after the run ended: the client ends a stall by itself.
-      ASSERT_TRUE(chats_.wait_window_idle("main", std::chrono::seconds(30))) << "the run did not end";
-      server_.release_held();
+  const AiProviderKind kind = GetParam();
+  const StreamForm form = form_of(kind);
+  bool first_of_format = false;
+  for (const AiProviderKind other : every_kind()) {
+    if (form_of(other).format != form.format) continue;
+    first_of_format = other == kind;
+    break;
+  }
+  (void)config_->remove("p1");
+  add_provider(kind);
+  for (const ReplayCase& c : cases) {
+    if (c.once_per_format && !first_of_format) continue;
+    SCOPED_TRACE(kind_name(kind) + " (" + form.format + "): " + c.name);
+    server_.answer(c.answer(form));
+    const std::size_t before = events_->chat().size();
+    const std::size_t requests = server_.request_count();
+    Result<std::string> id = start();
+    ASSERT_TRUE(id.ok()) << id.message();
+    // A held answer is let go only after the run ended: the client ends a stall by itself.
+    ASSERT_TRUE(chats_.wait_window_idle("main", std::chrono::seconds(30))) << "the run did not end";
+    server_.release_held();
 
-      std::vector<json::Value> events = events_->chat();
-      events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(before));
-      ASSERT_FALSE(events.empty());
-      const Seen seen{events.back().find("type")->as_string(), answer_text(events),
-                      events.back().find("message") ? events.back().find("message")->as_string() : ""};
-      EXPECT_EQ(seen.end, c.expected.end);
-      EXPECT_EQ(seen.message, c.expected.message);
-      EXPECT_EQ(seen.text.size(), c.expected.text.size());
-      EXPECT_TRUE(seen.text == c.expected.text) << seen.text.substr(0, 200);
-      // One request, no tool step, and a failed run's reply is never followed by a completion.
-      EXPECT_EQ(server_.request_count(), requests + 1);
-      std::size_t ends = 0;
-      for (const json::Value& event : events) {
-        const std::string& type = event.find("type")->as_string();
-        EXPECT_NE(type, "toolStarted");
-        ends += type == "completed" || type == "failed" || type == "cancelled";
-      }
-      EXPECT_EQ(ends, 1u);
-      if (c.tool_cut) {
-        EXPECT_EQ(card_titles(project_of("main")), titles);
-      }
+    std::vector<json::Value> events = events_->chat();
+    events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(before));
+    ASSERT_FALSE(events.empty());
+    const Seen seen{events.back().find("type")->as_string(), answer_text(events),
+                    events.back().find("message") ? events.back().find("message")->as_string() : ""};
+    EXPECT_EQ(seen.end, c.expected.end);
+    EXPECT_EQ(seen.message, c.expected.message);
+    EXPECT_EQ(seen.text.size(), c.expected.text.size());
+    EXPECT_TRUE(seen.text == c.expected.text) << seen.text.substr(0, 200);
+    // One request, no tool step, and a failed run's reply is never followed by a completion.
+    EXPECT_EQ(server_.request_count(), requests + 1);
+    std::size_t ends = 0;
+    for (const json::Value& event : events) {
+      const std::string& type = event.find("type")->as_string();
+      EXPECT_NE(type, "toolStarted");
+      ends += type == "completed" || type == "failed" || type == "cancelled";
+    }
+    EXPECT_EQ(ends, 1u);
+    if (c.tool_cut) {
+      EXPECT_EQ(card_titles(project_of("main")), titles);
     }
   }
 }
 
 // The same answers without a fault run their tool and end: the cases above fail for their
 // fault, not for their script.
-TEST_F(StreamReplay, TheWholeCallRunsForEveryKind) {
-  for (const AiProviderKind kind : every_kind()) {
-    SCOPED_TRACE(kind_name(kind));
-    const StreamForm form = form_of(kind);
-    (void)config_->remove("p1");
-    add_provider(kind);
-    server_.answer(streamed_answer(form.with_call, 13));
-    server_.answer(streamed_answer(form.prelude + form.text_events({"Added."}) + form.end, 5));
-    const std::size_t before = events_->chat().size();
-    ASSERT_TRUE(start().ok());
-    ASSERT_TRUE(chats_.wait_window_idle("main", std::chrono::seconds(20)));
-    std::vector<json::Value> events = events_->chat();
-    events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(before));
-    EXPECT_EQ(events.back().find("type")->as_string(), "completed");
-    EXPECT_EQ(answer_text(events), "Adding Added.");
-    EXPECT_EQ(card_titles(project_of("main")).back(), "Cut");
-  }
+TEST_P(StreamReplay, TheWholeCallRuns) {
+  const AiProviderKind kind = GetParam();
+  const StreamForm form = form_of(kind);
+  (void)config_->remove("p1");
+  add_provider(kind);
+  server_.answer(streamed_answer(form.with_call, 13));
+  server_.answer(streamed_answer(form.prelude + form.text_events({"Added."}) + form.end, 5));
+  const std::size_t before = events_->chat().size();
+  ASSERT_TRUE(start().ok());
+  ASSERT_TRUE(chats_.wait_window_idle("main", std::chrono::seconds(20)));
+  std::vector<json::Value> events = events_->chat();
+  events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(before));
+  EXPECT_EQ(events.back().find("type")->as_string(), "completed");
+  EXPECT_EQ(answer_text(events), "Adding Added.");
+  EXPECT_EQ(card_titles(project_of("main")).back(), "Cut");
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, StreamReplay, ::testing::ValuesIn(every_kind()),
+                         [](const ::testing::TestParamInfo<AiProviderKind>& info) {
+                           std::string name = kind_name(info.param);
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace norvi::ai::testing
