@@ -131,13 +131,13 @@ Result<SearchIndexConnection> open_index(const fs::path& root, bool* damaged);
 Outcome set_aside_damaged_index(const fs::path& root);
 
 // Runs `work` on the index: on the connection kept from its last use while the file is still
-// the one it opened (sqlite::KeptConnections), else on one opened now. A connection whose work
+// the one it opened (sqlite::ConnectionCache), else on one opened now. A connection whose work
 // succeeded is kept for the next use; any other closes.
 template <class Work>
 Outcome with_index(const fs::path& root, Work&& work) {
   const fs::path open_path = search_index_path(absolute_root(root));
   std::optional<SearchIndexConnection> index;
-  if (std::optional<sqlite::Database> kept = sqlite::kept_connections().take(open_path)) {
+  if (std::optional<sqlite::Database> kept = sqlite::connection_cache().take(open_path)) {
     index.emplace(std::move(*kept), search_index_path(root));
   } else {
     bool damaged = false;
@@ -146,7 +146,7 @@ Outcome with_index(const fs::path& root, Work&& work) {
     index.emplace(std::move(opened).value());
   }
   Outcome outcome = work(*index);
-  if (!outcome) sqlite::kept_connections().give_back(open_path, std::move(index->database()));
+  if (!outcome) sqlite::connection_cache().give_back(open_path, std::move(index->database()));
   return outcome;
 }
 

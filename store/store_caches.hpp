@@ -8,7 +8,7 @@
 // `StoreCaching::off`, which keeps nothing and reads and builds everything on every call,
 // answers and writes exactly as one with them. What each cache holds and how it is checked:
 //
-// - files: the entity files of each folder as last read (store/kept_files.hpp): a file is
+// - files: the entity files of each folder as last read (store/folder_files_cache.hpp): a file is
 //   taken from it while the folder's watch names no change of it, or, without a watch, while
 //   its stamp is the one it had when it was read whole and settled.
 // - stems: the file stems last assigned in each entity folder and the ids and titles (or names)
@@ -36,7 +36,7 @@
 
 #include "core/base/per_file_cache.hpp"
 #include "platform/folder_watch.hpp"
-#include "store/kept_files.hpp"
+#include "store/folder_files_cache.hpp"
 
 namespace norvi::store {
 
@@ -63,7 +63,7 @@ class StoreCaches {
   // close at once; the memory goes soon after, on the disposing thread (base::dispose_later).
   void forget_project(const std::filesystem::path& root);
 
-  KeptFolders& files() { return files_; }
+  FolderFilesCaches& files() { return files_; }
   base::PerFileCache<std::shared_ptr<const AssignedStems>>& stems() { return stems_; }
   base::PerFileCache<std::shared_ptr<search_index_db::CachedRows>>& index_rows() { return index_rows_; }
 
@@ -88,7 +88,7 @@ class StoreCaches {
   }
 
   bool on_;
-  KeptFolders files_;
+  FolderFilesCaches files_;
   base::PerFileCache<std::shared_ptr<const AssignedStems>> stems_;
   base::PerFileCache<std::shared_ptr<search_index_db::CachedRows>> index_rows_;
   base::PerFileCache<std::shared_ptr<const void>> unique_ids_;

@@ -19,7 +19,7 @@
 #include "platform/files.hpp"
 #include "store/card_file.hpp"
 #include "store/conflict_copies.hpp"
-#include "store/kept_files.hpp"
+#include "store/folder_files_cache.hpp"
 #include "store/migrations.hpp"
 #include "store/search_index.hpp"
 #include "store/store_fields.hpp"
@@ -141,14 +141,14 @@ namespace {
 // folders cannot be listed so. `bodies` receives the kept body and summary of each card document taken
 // from the kept files; the summary is made there once, so that putting the bodies back later
 // needs no recount.
-StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, KeptFolders& kept, KeptBodies& bodies) {
+StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, FolderFilesCaches& kept, KeptBodies& bodies) {
   std::optional<StoreResult<ProjectDocuments>> documents;
   StoreResult<fs::path> cards = project_folder(root, kCardsFolder);
   StoreResult<fs::path> boards = project_folder(root, kBoardsFolder);
   if (!cards || !boards) return read_project_documents(root);
   // The board files read through their kept files too, so that the first hydration after this
   // load reads none of them again; a board whose document was handed over already is read.
-  const KeptBoardFiles* board_files = nullptr;
+  const BoardFilesCache* board_files = nullptr;
   const KnownBoardDocument known_board = [&](std::string_view stem,
                                              const fs::path& path) -> std::optional<json::Value> {
     if (board_files == nullptr) return std::nullopt;
@@ -162,7 +162,7 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, KeptF
     return taken;
   };
   const auto read_keeping_cards = [&] {
-    (void)with_kept_card_files(kept, *cards, [&](const KeptCardFiles& files) -> StoreStatus {
+    (void)with_kept_card_files(kept, *cards, [&](const CardFilesCache& files) -> StoreStatus {
       const KnownCardDocument known = [&](std::string_view stem,
                                           const fs::path& path) -> std::optional<CardDocument> {
         const auto found = files.by_stem().find(stem);
@@ -179,7 +179,7 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, KeptF
       return {};
     });
   };
-  const StoreStatus boards_kept = kept.with<BoardFileContent>(*boards, kJsonExtension, [&](const KeptBoardFiles& files) {
+  const StoreStatus boards_kept = kept.with<BoardFileContent>(*boards, kJsonExtension, [&](const BoardFilesCache& files) {
     board_files = &files;
     read_keeping_cards();
     return StoreStatus();
@@ -194,7 +194,7 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, KeptF
 
 }  // namespace
 
-StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& log, KeptFolders* kept) {
+StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& log, FolderFilesCaches* kept) {
   KeptBodies kept_bodies;
   StoreResult<ProjectDocuments> documents = kept != nullptr ? read_documents_keeping(root, *kept, kept_bodies)
                                                             : read_project_documents(root);
@@ -241,7 +241,7 @@ StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& l
 }
 
 std::vector<StoreResult<CardDocument>> read_cards(const fs::path& root, const std::vector<std::string>& card_ids,
-                                                  KeptFolders& kept) {
+                                                  FolderFilesCaches& kept) {
   std::vector<StoreResult<CardDocument>> answers;
   answers.reserve(card_ids.size());
   const auto fail_all = [&](const ProjectStoreError& error) {
@@ -252,8 +252,8 @@ std::vector<StoreResult<CardDocument>> read_cards(const fs::path& root, const st
   if (!folder) return fail_all(folder.error());
   // One refresh for the whole batch: the kept files are the files as they are now (those that
   // may have changed read again), so each card is answered from what was kept.
-  StoreStatus looked = with_kept_card_files(kept, *folder, [&](const KeptCardFiles& files) -> StoreStatus {
-    const std::vector<const KeptCardFile*> found = card_files_of(files, card_ids);
+  StoreStatus looked = with_kept_card_files(kept, *folder, [&](const CardFilesCache& files) -> StoreStatus {
+    const std::vector<const CachedCardFile*> found = card_files_of(files, card_ids);
     for (std::size_t at = 0; at < card_ids.size(); ++at) {
       if (found[at] == nullptr) {
         answers.emplace_back(io_error_at_path(*folder, "card " + card_ids[at] + " has no markdown file"));
@@ -267,7 +267,7 @@ std::vector<StoreResult<CardDocument>> read_cards(const fs::path& root, const st
   return answers;
 }
 
-StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_id, KeptFolders& kept) {
+StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_id, FolderFilesCaches& kept) {
   return std::move(read_cards(root, {std::string(card_id)}, kept).front());
 }
 
@@ -325,7 +325,7 @@ struct BodiesByCard {
   }
 };
 
-BodiesByCard bodies_by_card(const KeptCardFiles::ByStem& files) {
+BodiesByCard bodies_by_card(const CardFilesCache::ByStem& files) {
   BodiesByCard bodies;
   bodies.by_card.reserve(files.size());
   for (const auto& [stem, file] : files) {
@@ -345,7 +345,7 @@ BodiesByCard bodies_by_card(const KeptCardFiles::ByStem& files) {
 // file, migrate nothing, set nothing aside, leave the index as it is and fail nowhere: the
 // manifest and the catalogue read now, the board and card files as kept (read again where
 // they changed). Answers whether it could tell so; the project is unchanged when it could not.
-bool hydrate_from_kept_files(const fs::path& root, model::Project& project, KeptFolders& kept) {
+bool hydrate_from_kept_files(const fs::path& root, model::Project& project, FolderFilesCaches& kept) {
   std::error_code ec;
   if (!fs::is_regular_file(manifest_path(root), ec)) return false;
   StoreResult<json::Value> manifest = read_json_document(manifest_path(root), model::ProjectFileKind::manifest);
@@ -368,7 +368,7 @@ bool hydrate_from_kept_files(const fs::path& root, model::Project& project, Kept
                     return {};
                   }).ok();
   if (!sound || !load_check_done(root)) return false;
-  return with_kept_card_files(kept, *cards, [&](const KeptCardFiles& files) -> StoreStatus {
+  return with_kept_card_files(kept, *cards, [&](const CardFilesCache& files) -> StoreStatus {
            const BodiesByCard& bodies = files.derived<BodiesByCard>(bodies_by_card);
            if (bodies.unsound != nullptr) return not_sound(*bodies.unsound);
            const auto& found = bodies.by_place(project.cards);
@@ -385,12 +385,12 @@ bool hydrate_from_kept_files(const fs::path& root, model::Project& project, Kept
 
 }  // namespace
 
-void keep_card_file_tables(const fs::path& root, const model::Project& project, KeptFolders& kept) {
+void keep_card_file_tables(const fs::path& root, const model::Project& project, FolderFilesCaches& kept) {
   StoreResult<fs::path> cards = project_folder(root, kCardsFolder);
   if (!cards) return;
   // Only where a watch tells what changed since the load: otherwise bringing the kept files up
   // to date would look at every file again, which the first hydration does anyway.
-  (void)with_watched_card_files(kept, *cards, [&](const KeptCardFiles& files) -> StoreStatus {
+  (void)with_watched_card_files(kept, *cards, [&](const CardFilesCache& files) -> StoreStatus {
     const BodiesByCard& bodies = files.derived<BodiesByCard>(bodies_by_card);
     if (bodies.unsound == nullptr) (void)bodies.by_place(project.cards);
     // What the first save checks the names it writes against.
@@ -399,7 +399,7 @@ void keep_card_file_tables(const fs::path& root, const model::Project& project, 
   });
 }
 
-StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project, KeptFolders& kept,
+StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project, FolderFilesCaches& kept,
                                 const StoreLog& log) {
   if (hydrate_from_kept_files(root, project, kept)) return {};
   StoreResult<model::Project> loaded = load_project(root, log);

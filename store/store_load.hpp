@@ -17,7 +17,7 @@
 
 namespace norvi::store {
 
-class KeptFolders;
+class FolderFilesCaches;
 
 // Reads, upgrades when older (rewriting the folder and rebuilding the index), decodes. A field
 // catalogue that is JSON but no catalogue loads as no fields and is first kept beside itself as
@@ -25,7 +25,7 @@ class KeptFolders;
 // files are read through the kept files, which keep what was read for the next hydration. A
 // card file holding the id of another is made a card of its own first (conflict_copies.hpp).
 StoreResult<model::Project> load_project(const std::filesystem::path& root, const StoreLog& log = {},
-                                         KeptFolders* kept = nullptr);
+                                         FolderFilesCaches* kept = nullptr);
 
 // A card body as the kept files hold it, with its summary, by the stem of its file.
 struct KeptBody {
@@ -49,24 +49,24 @@ std::optional<std::string> timeline_problem(const model::Board& board);
 
 // The current file of the card; `Access` "card {} has no markdown file" for the "cards" folder
 // when no file carries the id. `kept` holds what was read of the folder before
-// (kept_files.hpp).
+// (folder_files_cache.hpp).
 StoreResult<CardDocument> read_card(const std::filesystem::path& root, std::string_view card_id,
-                                    KeptFolders& kept);
+                                    FolderFilesCaches& kept);
 // `read_card` of each id, in order, from the kept files brought up to date once: a file that
 // did not change is not read again. A folder that cannot be listed is every answer's error.
 std::vector<StoreResult<CardDocument>> read_cards(const std::filesystem::path& root,
-                                                  const std::vector<std::string>& card_ids, KeptFolders& kept);
+                                                  const std::vector<std::string>& card_ids, FolderFilesCaches& kept);
 
 // After a load through `kept`, where a watch keeps the card files: makes the kept card files'
 // table of cards by id and finds the project's cards in it, so that the first hydration of
 // these cards looks none of them up, and their table of stems by key, which the first save
 // checks the names it writes against.
-void keep_card_file_tables(const std::filesystem::path& root, const model::Project& project, KeptFolders& kept);
+void keep_card_file_tables(const std::filesystem::path& root, const model::Project& project, FolderFilesCaches& kept);
 
 // Fills every empty body of `project` as a fresh load of the folder would; a filled body that is
 // not empty comes with its summary (excerpt and word count, as `refresh_body_summary` makes
 // them). On failure the project is unchanged.
-StoreStatus hydrate_card_bodies(const std::filesystem::path& root, model::Project& project, KeptFolders& kept,
+StoreStatus hydrate_card_bodies(const std::filesystem::path& root, model::Project& project, FolderFilesCaches& kept,
                                 const StoreLog& log = {});
 
 }  // namespace norvi::store

@@ -1,7 +1,7 @@
 #include <utility>
 
 #include "store/project_store.hpp"
-#include "store/kept_files.hpp"
+#include "store/folder_files_cache.hpp"
 #include "store/store_caches.hpp"
 #include "store/store_changes.hpp"
 #include "store/search_index.hpp"

@@ -20,7 +20,7 @@
 #include "core/records/project_file_manifest.hpp"
 #include "platform/files.hpp"
 #include "store/card_file.hpp"
-#include "store/kept_files.hpp"
+#include "store/folder_files_cache.hpp"
 #include "store/search_index.hpp"
 #include "store/store_changes.hpp"
 #include "core/base/per_file_cache.hpp"
@@ -427,8 +427,8 @@ template <class Entity>
 std::optional<PassPlan> plan_from_kept_files(const fs::path& folder, const std::vector<Entity>& all,
                                              const std::vector<bool>& changed, const SharedStems& assigned,
                                              const std::unordered_map<std::string, std::string>& earlier_stems,
-                                             const KeptCardFiles& files) {
-  const KeptCardFiles::ByStem& by_stem = files.by_stem();
+                                             const CardFilesCache& files) {
+  const CardFilesCache::ByStem& by_stem = files.by_stem();
   // The table of every stem by key is kept until the names change. A pass that writes a few
   // files, while the names keep changing (a run of renames), looks their keys up among the
   // stems one by one instead of making it; a second pass on the same names makes it.
@@ -479,13 +479,13 @@ StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<E
   std::unordered_map<std::string, std::string> earlier_stems;
   if (earlier != nullptr) earlier_stems = stems_before(*earlier, all, stems->stems, kept);
   if (caches != nullptr) caches->stems().keep(folder->string(), stems);
-  KeptFolders* kept_files = caches != nullptr ? &caches->files() : nullptr;
+  FolderFilesCaches* kept_files = caches != nullptr ? &caches->files() : nullptr;
 
   std::optional<PassPlan> plan;
   bool watched = false;  // the kept files told what the listing would, and gave no plan
   if constexpr (std::is_same_v<Entity, model::Card>) {
     if (earlier != nullptr && kept_files != nullptr) {
-      StoreResult<bool> used = with_watched_card_files(*kept_files, *folder, [&](const KeptCardFiles& files) {
+      StoreResult<bool> used = with_watched_card_files(*kept_files, *folder, [&](const CardFilesCache& files) {
         plan = plan_from_kept_files(*folder, all, changed, stems, earlier_stems, files);
         return StoreStatus{};
       });

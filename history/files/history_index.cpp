@@ -62,17 +62,17 @@ std::optional<SqlFailure> insert_row(sqlite::Database& db, sqlite::Statement& in
   return std::nullopt;
 }
 
-// Runs `use` on the index's connection kept from its last use (see sqlite::KeptConnections),
+// Runs `use` on the index's connection kept from its last use (see sqlite::ConnectionCache),
 // else on a fresh one; the connection is kept for the next use when `use` answers true.
 HistoryStatus on_connection(const fs::path& root, const std::function<bool(sqlite::Database&)>& use) {
   const fs::path path = history_index_path(root);
-  std::optional<sqlite::Database> db = sqlite::kept_connections().take(path);
+  std::optional<sqlite::Database> db = sqlite::connection_cache().take(path);
   if (!db) {
     auto connection = open_history_index(root);
     if (!connection) return connection.error();
     db.emplace(std::move(connection->database()));
   }
-  if (use(*db)) sqlite::kept_connections().give_back(path, std::move(*db));
+  if (use(*db)) sqlite::connection_cache().give_back(path, std::move(*db));
   return {};
 }
 

@@ -46,7 +46,7 @@ Result<Database, OpenFailure> open(const std::filesystem::path& path, OpenMode m
   return db;
 }
 
-std::optional<Database> KeptConnections::take(const std::filesystem::path& path) {
+std::optional<Database> ConnectionCache::take(const std::filesystem::path& path) {
   std::optional<Database> taken;
   {
     std::lock_guard lock(mutex_);
@@ -73,7 +73,7 @@ bool in_write_ahead_log_mode(Database& db) {
 
 }  // namespace
 
-void KeptConnections::give_back(const std::filesystem::path& path, Database db) {
+void ConnectionCache::give_back(const std::filesystem::path& path, Database db) {
   if (db.handle() == nullptr || !db.opened_file() || sqlite3_get_autocommit(db.handle()) == 0) return;
   if (in_write_ahead_log_mode(db)) return;
   std::list<Kept> closing;  // closed outside the lock
@@ -83,13 +83,13 @@ void KeptConnections::give_back(const std::filesystem::path& path, Database db) 
   while (kept_.size() > most_) closing.splice(closing.end(), kept_, std::prev(kept_.end()));
 }
 
-void KeptConnections::forget(const std::filesystem::path& path) {
+void ConnectionCache::forget(const std::filesystem::path& path) {
   std::list<Kept> closing;
   std::lock_guard lock(mutex_);
   move_out(path, closing);
 }
 
-void KeptConnections::move_out(const std::filesystem::path& path, std::list<Kept>& into) {
+void ConnectionCache::move_out(const std::filesystem::path& path, std::list<Kept>& into) {
   for (auto kept = kept_.begin(); kept != kept_.end();) {
     auto next = std::next(kept);
     if (kept->path == path) into.splice(into.end(), kept_, kept);
@@ -97,12 +97,12 @@ void KeptConnections::move_out(const std::filesystem::path& path, std::list<Kept
   }
 }
 
-KeptConnections& kept_connections() {
-  static KeptConnections connections;
+ConnectionCache& connection_cache() {
+  static ConnectionCache connections;
   return connections;
 }
 
-std::size_t KeptConnections::kept_count() const {
+std::size_t ConnectionCache::kept_count() const {
   std::lock_guard lock(mutex_);
   return kept_.size();
 }

@@ -130,11 +130,11 @@ class Statement {
 //   std::optional<Database> db = kept.take(path);
 //   if (!db) db = open(path, ...);          // and whatever a fresh connection needs
 //   if (used well) kept.give_back(path, std::move(*db));
-class KeptConnections {
+class ConnectionCache {
  public:
-  explicit KeptConnections(std::size_t most = 8) : most_(most) {}
-  KeptConnections(const KeptConnections&) = delete;
-  KeptConnections& operator=(const KeptConnections&) = delete;
+  explicit ConnectionCache(std::size_t most = 8) : most_(most) {}
+  ConnectionCache(const ConnectionCache&) = delete;
+  ConnectionCache& operator=(const ConnectionCache&) = delete;
 
   std::optional<Database> take(const std::filesystem::path& path);
   void give_back(const std::filesystem::path& path, Database db);
@@ -156,7 +156,7 @@ class KeptConnections {
 
 // The connections this process keeps open to its indexes (the search index of each project and
 // the history index).
-KeptConnections& kept_connections();
+ConnectionCache& connection_cache();
 
 // Binds `values` to parameters 1, 2, ... in order.
 template <class... Values>

@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include "platform/tests/test_folder.hpp"
 
@@ -31,7 +34,17 @@ class QtFolderTest : public ::testing::Test {
     ensure_qt_app();
     dir_ = fresh_test_folder("norvi-qt-test");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  // The desktop's own tools, which the program starts without waiting for them, may still be
+  // writing their caches into the folder: it is removed again until they are done with it.
+  void TearDown() override {
+    std::error_code ec;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::filesystem::remove_all(dir_, ec);
+      if (!ec && !std::filesystem::exists(dir_)) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "could not remove " << dir_ << ": " << ec.message();
+  }
 
   std::filesystem::path dir_;
 };

@@ -199,10 +199,10 @@ const KeptCase kKeptCases[] = {
      false},
 };
 
-class KeptConnectionTest : public SqliteTest, public ::testing::WithParamInterface<KeptCase> {};
+class ConnectionCacheTest : public SqliteTest, public ::testing::WithParamInterface<KeptCase> {};
 
-TEST_P(KeptConnectionTest, IsGivenOutAgainOnlyForTheFileItOpened) {
-  KeptConnections kept;
+TEST_P(ConnectionCacheTest, IsGivenOutAgainOnlyForTheFileItOpened) {
+  ConnectionCache kept;
   Database db = created();
   ASSERT_TRUE(execute_script(db, "INSERT INTO t (k, n) VALUES ('mine', 1)"));
   if (GetParam().before_giving_back) GetParam().before_giving_back(db);
@@ -225,11 +225,11 @@ TEST_P(KeptConnectionTest, IsGivenOutAgainOnlyForTheFileItOpened) {
   EXPECT_EQ(column_integer(query->get(), 0), count(*fresh));
 }
 
-INSTANTIATE_TEST_SUITE_P(Uses, KeptConnectionTest, ::testing::ValuesIn(kKeptCases),
+INSTANTIATE_TEST_SUITE_P(Uses, ConnectionCacheTest, ::testing::ValuesIn(kKeptCases),
                          [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 
-TEST_F(SqliteTest, KeptConnectionsBeyondTheLimitCloseTheOneGivenBackLongestAgo) {
-  KeptConnections kept(2);
+TEST_F(SqliteTest, ConnectionsBeyondTheLimitCloseTheOneGivenBackLongestAgo) {
+  ConnectionCache kept(2);
   std::vector<fs::path> files;
   for (const char* name : {"a.sqlite", "b.sqlite", "c.sqlite"}) {
     files.push_back(folder_ / name);

@@ -1,4 +1,4 @@
-#include "store/kept_files.hpp"
+#include "store/folder_files_cache.hpp"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -112,21 +112,21 @@ class KeptFiles : public ::testing::Test {
 
   testing::TempFolder temp_;
   fs::path folder_;
-  KeptCardFiles kept_;
+  CardFilesCache kept_;
 };
 
 // The same files with the folder's watch, or without it and their stamps settled.
-class KeptFilesByMode : public KeptFiles, public ::testing::WithParamInterface<Mode> {
+class FilesCacheByMode : public KeptFiles, public ::testing::WithParamInterface<Mode> {
  protected:
   void SetUp() override {
     KeptFiles::SetUp();
-    kept_ = KeptCardFiles(GetParam().watcher());
+    kept_ = CardFilesCache(GetParam().watcher());
   }
   ModeClock clock_{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(Modes, KeptFilesByMode, ::testing::Values(kStamps, kWatch, kWatchSettled), mode_name);
+INSTANTIATE_TEST_SUITE_P(Modes, FilesCacheByMode, ::testing::Values(kStamps, kWatch, kWatchSettled), mode_name);
 
-TEST_P(KeptFilesByMode, UnchangedFilesAreReadOnceAndOutsideChangesAreReadAgain) {
+TEST_P(FilesCacheByMode, UnchangedFilesAreReadOnceAndOutsideChangesAreReadAgain) {
   struct Case {
     const char* change;
     std::function<void(const fs::path&)> make;
@@ -170,7 +170,7 @@ TEST_P(KeptFilesByMode, UnchangedFilesAreReadOnceAndOutsideChangesAreReadAgain) 
 
 // A folder of many files, which the kept files read several at a time: each file's content is
 // its own, and the changes among them are read again alone.
-TEST_P(KeptFilesByMode, ManyFilesReadAtOnceHoldTheirOwnContents) {
+TEST_P(FilesCacheByMode, ManyFilesReadAtOnceHoldTheirOwnContents) {
   constexpr int kFiles = 300;
   auto name = [](int i) { return "many-" + std::to_string(i) + ".md"; };
   for (int i = 0; i < kFiles; ++i) {
@@ -197,7 +197,7 @@ TEST_P(KeptFilesByMode, ManyFilesReadAtOnceHoldTheirOwnContents) {
   EXPECT_FALSE(kept_.by_stem().at("many-8").content.readable);
 }
 
-TEST_P(KeptFilesByMode, AFileThisProcessWroteIsTakenAsWrittenOnlyWhileTheWatchTellsNothingElseChangedIt) {
+TEST_P(FilesCacheByMode, AFileThisProcessWroteIsTakenAsWrittenOnlyWhileTheWatchTellsNothingElseChangedIt) {
   // Each outside change leaves the file as long as it was, so that only the watch can tell it.
   const std::string own = card_text("card-a", "Own  body");
   const std::string outside = card_text("card-a", "Outsider!");
@@ -241,7 +241,7 @@ TEST_P(KeptFilesByMode, AFileThisProcessWroteIsTakenAsWrittenOnlyWhileTheWatchTe
   expect_fresh();
 }
 
-TEST_P(KeptFilesByMode, AFileThisProcessWroteNewToTheFolderIsTakenAsListedOnlyWhileTheWatchTellsNothingElseChangedIt) {
+TEST_P(FilesCacheByMode, AFileThisProcessWroteNewToTheFolderIsTakenAsListedOnlyWhileTheWatchTellsNothingElseChangedIt) {
   const std::string own = card_text("card-d", "Own  body");
   const std::string outside = card_text("card-d", "Outsider!");
   struct Case {
@@ -289,7 +289,7 @@ TEST_F(KeptFiles, FilesWrittenMomentsAgoAreReadEveryTime) {
   expect_fresh();
 }
 
-TEST_P(KeptFilesByMode, AnUnchangedFolderIsNotListedWhileTheWatchVouchesForIt) {
+TEST_P(FilesCacheByMode, AnUnchangedFolderIsNotListedWhileTheWatchVouchesForIt) {
   EXPECT_EQ(refresh(), 3u);
   EXPECT_TRUE(kept_.listed());
   EXPECT_EQ(refresh(), 0u);
@@ -305,7 +305,7 @@ TEST_P(KeptFilesByMode, AnUnchangedFolderIsNotListedWhileTheWatchVouchesForIt) {
   expect_fresh();
 }
 
-TEST_P(KeptFilesByMode, AFileGoneWhileTheWatchVouchesIsDroppedWithoutAListing) {
+TEST_P(FilesCacheByMode, AFileGoneWhileTheWatchVouchesIsDroppedWithoutAListing) {
   struct Case {
     const char* change;
     std::function<void(const fs::path&)> make;
@@ -332,7 +332,7 @@ TEST_P(KeptFilesByMode, AFileGoneWhileTheWatchVouchesIsDroppedWithoutAListing) {
     SCOPED_TRACE(c.change);
     SetUp();
     for (const char* name : {"d.md", "e.md", "missing.md"}) fs::remove_all(folder_ / name);
-    kept_ = KeptCardFiles(GetParam().watcher());
+    kept_ = CardFilesCache(GetParam().watcher());
     EXPECT_EQ(refresh(), 3u);
     EXPECT_EQ(refresh(), 0u);
     c.make(folder_);
@@ -343,7 +343,7 @@ TEST_P(KeptFilesByMode, AFileGoneWhileTheWatchVouchesIsDroppedWithoutAListing) {
   }
 }
 
-TEST_P(KeptFilesByMode, ANameGoneFromAStemWithTwoNamesListsTheFolder) {
+TEST_P(FilesCacheByMode, ANameGoneFromAStemWithTwoNamesListsTheFolder) {
   // "b.MD" has the stem of "b.md": the listing keeps the later of them in byte order, whatever
   // order the folder lists them in, and when that one goes the other is what a fresh listing
   // finds.
@@ -359,7 +359,7 @@ TEST_P(KeptFilesByMode, ANameGoneFromAStemWithTwoNamesListsTheFolder) {
   expect_fresh();
 }
 
-TEST_P(KeptFilesByMode, FilesWithOtherNamesAreLookedAtEveryTime) {
+TEST_P(FilesCacheByMode, FilesWithOtherNamesAreLookedAtEveryTime) {
   // A change made through another name of a file (a hard link elsewhere, a link's target)
   // reaches the file without the folder seeing it.
   const fs::path elsewhere = temp_.path() / "elsewhere";
@@ -413,7 +413,7 @@ class ScriptedWatcher : public platform::FolderWatcher {
 
 TEST_F(KeptFiles, AWatchThatCanNoLongerTellIsGivenUpAndSetAnewBeforeTheNextListing) {
   auto watcher = std::make_shared<ScriptedWatcher>();
-  kept_ = KeptCardFiles(watcher);
+  kept_ = CardFilesCache(watcher);
   EXPECT_EQ(refresh(), 3u);
   EXPECT_EQ(refresh(), 0u);
   EXPECT_EQ(watcher->script_->watches, 1);
@@ -436,7 +436,7 @@ TEST_F(KeptFiles, AWatchThatCanNoLongerTellIsGivenUpAndSetAnewBeforeTheNextListi
 TEST_F(KeptFiles, AFolderThatGetsNoWatchIsLookedAtFileByFileAndTheWatcherAskedOnlyNowAndThen) {
   auto watcher = std::make_shared<ScriptedWatcher>();
   watcher->script_->declines = true;
-  kept_ = KeptCardFiles(watcher);
+  kept_ = CardFilesCache(watcher);
   for (int round = 0; round < 10; ++round) {
     EXPECT_EQ(refresh(), 3u);
     EXPECT_TRUE(kept_.listed());
@@ -472,7 +472,7 @@ TEST_F(KeptFiles, TheGreatestStemCarryingAnIdIsItsFile) {
   // A body rewritten under the same ids keeps the table, and the file is found with its new body.
   later([&] { put_file(folder_ / "a.md", card_text("card-a", "Rewritten at length")); });
   refresh();
-  const KeptCardFile* file = card_files_of(kept_, {"card-a"}).front();
+  const CachedCardFile* file = card_files_of(kept_, {"card-a"}).front();
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->content.body, "Rewritten at length");
 }
@@ -480,7 +480,7 @@ TEST_F(KeptFiles, TheGreatestStemCarryingAnIdIsItsFile) {
 TEST_F(KeptFiles, ATableOfTheNamesIsMadeWhenSteadyOnlyForTheSecondUseOfTheSameNames) {
   const SettledClock settled;
   std::size_t made = 0;
-  const std::function<StemsByKey(const KeptCardFiles::ByStem&)> make = [&](const KeptCardFiles::ByStem& files) {
+  const std::function<StemsByKey(const CardFilesCache::ByStem&)> make = [&](const CardFilesCache::ByStem& files) {
     ++made;
     return stems_by_key(files);
   };
@@ -516,7 +516,7 @@ bool same_answer(const StoreResult<CardDocument>& a, const StoreResult<CardDocum
 }
 
 // The store's answers after outside changes, with its kept files in use.
-class KeptStoreAnswers : public testing::ProjectFolderTest, public ::testing::WithParamInterface<Mode> {
+class CachedStoreAnswers : public testing::ProjectFolderTest, public ::testing::WithParamInterface<Mode> {
  protected:
   void SetUp() override {
     ProjectFolderTest::SetUp();
@@ -541,9 +541,9 @@ class KeptStoreAnswers : public testing::ProjectFolderTest, public ::testing::Wi
   }
   ModeClock clock_{GetParam()};
 };
-INSTANTIATE_TEST_SUITE_P(Modes, KeptStoreAnswers, ::testing::Values(kStamps, kWatch, kWatchSettled), mode_name);
+INSTANTIATE_TEST_SUITE_P(Modes, CachedStoreAnswers, ::testing::Values(kStamps, kWatch, kWatchSettled), mode_name);
 
-TEST_P(KeptStoreAnswers, ReadCardFollowsOutsideChanges) {
+TEST_P(CachedStoreAnswers, ReadCardFollowsOutsideChanges) {
   EXPECT_EQ(body_of("ghost"), "The keeper saw a light.");
   later([&] { put("cards/Ghost.md", card_text("ghost", "The keeper saw a ghost.")); });
   EXPECT_EQ(body_of("ghost"), "The keeper saw a ghost.");
@@ -562,7 +562,7 @@ TEST_P(KeptStoreAnswers, ReadCardFollowsOutsideChanges) {
   EXPECT_EQ(body_of("harbor"), "The harbor at dawn.");
 }
 
-TEST_P(KeptStoreAnswers, ABatchFollowsOutsideChangesAndBrokenFilesAsSingleReadsDo) {
+TEST_P(CachedStoreAnswers, ABatchFollowsOutsideChangesAndBrokenFilesAsSingleReadsDo) {
   struct Case {
     const char* change;
     std::function<void()> make;
@@ -602,15 +602,15 @@ TEST_P(KeptStoreAnswers, ABatchFollowsOutsideChangesAndBrokenFilesAsSingleReadsD
   }
 }
 
-TEST_P(KeptStoreAnswers, ABatchOfUnchangedFilesReadsNoneAgain) {
+TEST_P(CachedStoreAnswers, ABatchOfUnchangedFilesReadsNoneAgain) {
   // Seen through kept folders as the store keeps its own: after a first batch, a second one
   // reads only the file changed in between.
-  KeptFolders kept(GetParam().watcher());
+  FolderFilesCaches kept(GetParam().watcher());
   std::vector<std::string> batch = {"ghost", "harbor"};
   ASSERT_TRUE(read_cards(root_, batch, kept).front());
   std::size_t read = 99;
   const auto files_read = [&] {
-    EXPECT_TRUE(with_kept_card_files(kept, at("cards"), [&](const KeptCardFiles& files) -> StoreStatus {
+    EXPECT_TRUE(with_kept_card_files(kept, at("cards"), [&](const CardFilesCache& files) -> StoreStatus {
       read = files.files_read();
       return {};
     }));
@@ -622,11 +622,11 @@ TEST_P(KeptStoreAnswers, ABatchOfUnchangedFilesReadsNoneAgain) {
   EXPECT_EQ(files_read(), 0u) << "the batch read the changed file; the next refresh reads nothing";
 }
 
-TEST_P(KeptStoreAnswers, ALoadThroughKeptFilesKeepsWhatItReadAndFollowsChanges) {
-  KeptFolders kept(GetParam().watcher());
+TEST_P(CachedStoreAnswers, ALoadThroughKeptFilesKeepsWhatItReadAndFollowsChanges) {
+  FolderFilesCaches kept(GetParam().watcher());
   const auto files_read = [&] {
     std::size_t read = 99;
-    EXPECT_TRUE(with_kept_card_files(kept, at("cards"), [&](const KeptCardFiles& files) -> StoreStatus {
+    EXPECT_TRUE(with_kept_card_files(kept, at("cards"), [&](const CardFilesCache& files) -> StoreStatus {
       read = files.files_read();
       return {};
     }));
@@ -653,7 +653,7 @@ TEST_P(KeptStoreAnswers, ALoadThroughKeptFilesKeepsWhatItReadAndFollowsChanges) 
 
 // The board files a load read through the kept files: the next hydration reads none of them
 // again, and a load takes a kept board only as its file still is.
-TEST_P(KeptStoreAnswers, ALoadThroughKeptFilesTakesABoardOnlyAsItsFileStillIs) {
+TEST_P(CachedStoreAnswers, ALoadThroughKeptFilesTakesABoardOnlyAsItsFileStillIs) {
   // Each with its sections, which a board without them is given afresh on every load.
   constexpr std::string_view sections = R"("sections": {"id": "s", "name": "", "children": {"type": "columns", "columnIds": []}})";
   const auto board = [&](std::string_view name) {
@@ -683,10 +683,10 @@ TEST_P(KeptStoreAnswers, ALoadThroughKeptFilesTakesABoardOnlyAsItsFileStillIs) {
       {"a board that is no board record", [&] { put("boards/Plot.json", "[1]"); }},
       {"the board written back", [&] { put("boards/Plot.json", board("Back")); }},
   };
-  KeptFolders kept(GetParam().watcher());
+  FolderFilesCaches kept(GetParam().watcher());
   const auto boards_read = [&] {
     std::size_t read = 99;
-    EXPECT_TRUE(kept.with<BoardFileContent>(at("boards"), kJsonExtension, [&](const KeptBoardFiles& files) -> StoreStatus {
+    EXPECT_TRUE(kept.with<BoardFileContent>(at("boards"), kJsonExtension, [&](const BoardFilesCache& files) -> StoreStatus {
       read = files.files_read();
       return {};
     }));
@@ -711,7 +711,7 @@ TEST_P(KeptStoreAnswers, ALoadThroughKeptFilesTakesABoardOnlyAsItsFileStillIs) {
   }
 }
 
-TEST_P(KeptStoreAnswers, AChangeMadeRightAfterTheStoreSavedACardIsSeen) {
+TEST_P(CachedStoreAnswers, AChangeMadeRightAfterTheStoreSavedACardIsSeen) {
   EXPECT_EQ(body_of("harbor"), "The harbor at dawn.");
   const model::Project before = load();
   model::Project after = before;
@@ -733,7 +733,7 @@ TEST_P(KeptStoreAnswers, AChangeMadeRightAfterTheStoreSavedACardIsSeen) {
   EXPECT_EQ(dropped.card_by_id("harbor")->body, "The harbor under hail.");
 }
 
-TEST_P(KeptStoreAnswers, AChangeMadeByAnotherProcessRightAfterABatchIsSeenByTheNextOne) {
+TEST_P(CachedStoreAnswers, AChangeMadeByAnotherProcessRightAfterABatchIsSeenByTheNextOne) {
   const std::vector<std::string> batch = {"ghost", "harbor"};
   ASSERT_EQ(store_->read_cards(root_, batch).front()->body, "The keeper saw a light.");
   // A child process rewrites the file in place, with the same size.
@@ -760,11 +760,11 @@ TEST_P(KeptStoreAnswers, AChangeMadeByAnotherProcessRightAfterABatchIsSeenByTheN
 }
 
 // Files edited again moments after they were read, within their times' granularity.
-class KeptStoreRecentEdits : public KeptStoreAnswers {};
-INSTANTIATE_TEST_SUITE_P(Modes, KeptStoreRecentEdits, ::testing::Values(kStampsRecent, kWatch, kWatchSettled),
+class CachedStoreRecentEdits : public CachedStoreAnswers {};
+INSTANTIATE_TEST_SUITE_P(Modes, CachedStoreRecentEdits, ::testing::Values(kStampsRecent, kWatch, kWatchSettled),
                          mode_name);
 
-TEST_P(KeptStoreRecentEdits, AFileEditedInTheSameSecondAsItsReadIsReadAgain) {
+TEST_P(CachedStoreRecentEdits, AFileEditedInTheSameSecondAsItsReadIsReadAgain) {
   ASSERT_EQ(body_of("ghost"), "The keeper saw a light.");
   const std::int64_t modified = file_stamp(at("cards/Ghost.md"))->modified_ns;
   // At once, with the same size and the same modification time.
@@ -775,14 +775,14 @@ TEST_P(KeptStoreRecentEdits, AFileEditedInTheSameSecondAsItsReadIsReadAgain) {
   EXPECT_EQ(body_of("ghost"), "The keeper saw a fight.");
 }
 
-TEST_P(KeptStoreRecentEdits, FilesReadWhileRecentAreReadAgainByEveryBatchUnlessWatched) {
+TEST_P(CachedStoreRecentEdits, FilesReadWhileRecentAreReadAgainByEveryBatchUnlessWatched) {
   // Without the settled clock or a watch, a file written moments ago keeps no trust, even when
   // a later batch finds its stamp unchanged: it may have changed again within its times'
   // granularity. A watch tells such a change.
-  KeptFolders kept(GetParam().watcher());
+  FolderFilesCaches kept(GetParam().watcher());
   ASSERT_TRUE(read_cards(root_, {"ghost"}, kept).front());
   std::size_t read = 0;
-  ASSERT_TRUE(with_kept_card_files(kept, at("cards"), [&](const KeptCardFiles& files) -> StoreStatus {
+  ASSERT_TRUE(with_kept_card_files(kept, at("cards"), [&](const CardFilesCache& files) -> StoreStatus {
     read = files.files_read();
     return {};
   }));
@@ -791,10 +791,10 @@ TEST_P(KeptStoreRecentEdits, FilesReadWhileRecentAreReadAgainByEveryBatchUnlessW
 
 // The bodies hydration gives a project whose bodies were dropped, by card id, beside those of
 // a whole load of the folder now (the answer of reading afresh).
-class KeptHydration : public KeptStoreAnswers {
+class CachedHydration : public CachedStoreAnswers {
  protected:
   void SetUp() override {
-    KeptStoreAnswers::SetUp();
+    CachedStoreAnswers::SetUp();
     project_ = load();
     for (model::Card& card : project_.cards) card.refresh_body_summary();
   }
@@ -863,9 +863,9 @@ class KeptHydration : public KeptStoreAnswers {
   }
   model::Project project_;
 };
-INSTANTIATE_TEST_SUITE_P(Modes, KeptHydration, ::testing::Values(kStamps, kWatch, kWatchSettled), mode_name);
+INSTANTIATE_TEST_SUITE_P(Modes, CachedHydration, ::testing::Values(kStamps, kWatch, kWatchSettled), mode_name);
 
-TEST_P(KeptHydration, FollowsOutsideChangesAsAWholeLoadDoes) {
+TEST_P(CachedHydration, FollowsOutsideChangesAsAWholeLoadDoes) {
   const std::vector<OutsideChange> cases = outside_changes();
   for (const OutsideChange& c : cases) {
     SCOPED_TRACE(c.change);
@@ -884,7 +884,7 @@ TEST_P(KeptHydration, FollowsOutsideChangesAsAWholeLoadDoes) {
 
 // A load leaves its cards found in the kept files for the first hydration; a folder changed
 // in between is read as it is then.
-TEST_P(KeptHydration, TheLoadedProjectHydratedAfterOutsideChangesHasTheFolderBodies) {
+TEST_P(CachedHydration, TheLoadedProjectHydratedAfterOutsideChangesHasTheFolderBodies) {
   for (const OutsideChange& c : outside_changes()) {
     SCOPED_TRACE(c.change);
     model::Project opened = load();
@@ -905,7 +905,7 @@ TEST_P(KeptHydration, TheLoadedProjectHydratedAfterOutsideChangesHasTheFolderBod
   }
 }
 
-TEST_P(KeptHydration, FailsAsAWholeLoadFails) {
+TEST_P(CachedHydration, FailsAsAWholeLoadFails) {
   struct Case {
     const char* change;
     const char* relative;

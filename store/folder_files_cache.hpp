@@ -42,7 +42,7 @@ namespace norvi::store {
 // One listed file as last read; `Content` reads it with `bool read(const path&)`, which
 // answers whether the file read whole (only such a read is kept).
 template <class Content>
-struct KeptFile {
+struct CachedFile {
   std::string name;                // the file's name in the folder
   std::filesystem::path path;      // the folder and the name
   std::optional<FileStamp> stamp;  // as taken before the read; none when it could not be taken
@@ -56,21 +56,21 @@ struct KeptFile {
 
 // What every kept folder is, whatever its files hold: one given up closes its watch at once,
 // while what it kept may be let go of later (on the disposing thread).
-class KeptFolderBase {
+class FolderFilesCacheBase {
  public:
-  virtual ~KeptFolderBase() = default;
+  virtual ~FolderFilesCacheBase() = default;
   // Closes the folder's watch now; the entries stay until the folder goes.
   virtual void close_watch() = 0;
 };
 
 // The entity files of one folder by stem, as `list_entity_files` lists them.
 template <class Content>
-class KeptFolder final : public KeptFolderBase {
+class FolderFilesCache final : public FolderFilesCacheBase {
  public:
-  using ByStem = std::map<std::string, KeptFile<Content>, std::less<>>;
+  using ByStem = std::map<std::string, CachedFile<Content>, std::less<>>;
 
   // `watcher` sets the folder's watch; none (or one that gives no watch) looks at every file.
-  explicit KeptFolder(std::shared_ptr<const platform::FolderWatcher> watcher = nullptr)
+  explicit FolderFilesCache(std::shared_ptr<const platform::FolderWatcher> watcher = nullptr)
       : watcher_(std::move(watcher)) {}
 
   // Brings the entries up to date (see above); `now_ns` is read from `stamp_clock_now` before.
@@ -169,7 +169,7 @@ class KeptFolder final : public KeptFolderBase {
   // Makes `file` hold `text`, just written whole to it, as reading it would, while the file is
   // what was written (a plain file of that length and its only name); otherwise leaves it as it
   // was and answers false.
-  bool hold_written(KeptFile<Content>& file, std::string_view text);
+  bool hold_written(CachedFile<Content>& file, std::string_view text);
 
   // Takes `text`, just written whole to the file `name` new to the entries, as a listing and a
   // read would find it (see `hold_written`).
@@ -190,13 +190,13 @@ class KeptFolder final : public KeptFolderBase {
   // Reads an untrusted file again and tells whether the watch vouches for it from now on. Its
   // stamp was taken before the read (and after the watch was set), so a change made while it
   // runs shows in the next stamp and in the watch.
-  void bring_up_to_date(KeptFile<Content>& file, std::int64_t now_ns, bool watched);
+  void bring_up_to_date(CachedFile<Content>& file, std::int64_t now_ns, bool watched);
 
   // Makes `file` hold what reading it just gave (`whole`: the read read it whole).
-  void take_read(KeptFile<Content>& file, Content read, bool whole, std::int64_t now_ns);
+  void take_read(CachedFile<Content>& file, Content read, bool whole, std::int64_t now_ns);
 
   // Whether the watch (when `watched`) vouches for `file` from now on: read whole, its only name.
-  static bool vouched_for(const KeptFile<Content>& file, bool watched) {
+  static bool vouched_for(const CachedFile<Content>& file, bool watched) {
     return watched && file.whole && !file.linked && file.stamp && file.stamp->links == 1;
   }
 
@@ -218,7 +218,7 @@ class KeptFolder final : public KeptFolderBase {
   std::uint32_t unwatchable_for_ = 0;  // refreshes before the watcher is asked again
   bool vouched_ = false;  // the entries are the folder's listing as the watch vouches
   ByStem files_;
-  std::vector<KeptFile<Content>*> unwatched_;  // the entries the watch does not vouch for
+  std::vector<CachedFile<Content>*> unwatched_;  // the entries the watch does not vouch for
   std::uint64_t listing_ = 0;
   std::size_t files_read_ = 0;
   bool listed_ = false;
@@ -234,18 +234,18 @@ class KeptFolder final : public KeptFolderBase {
 // The kept folders of one store (for the few folders used last) and the watcher of their
 // watches; a folder given up closes its watch. Safe to use from several threads: a folder in
 // use by one call is taken out, and a call made meanwhile starts anew.
-class KeptFolders {
+class FolderFilesCaches {
  public:
   // Keeps up to `folders` folders (none: every call reads afresh).
-  explicit KeptFolders(std::shared_ptr<const platform::FolderWatcher> watcher, std::size_t folders = 16)
+  explicit FolderFilesCaches(std::shared_ptr<const platform::FolderWatcher> watcher, std::size_t folders = 16)
       : watcher_(std::move(watcher)), kept_(folders) {}
 
   // Runs `use` on the kept files of `folder`, refreshed now.
   template <class Content>
   StoreStatus with(const std::filesystem::path& folder, std::string_view extension,
-                   const std::function<StoreStatus(const KeptFolder<Content>&)>& use) {
+                   const std::function<StoreStatus(const FolderFilesCache<Content>&)>& use) {
     const std::string key = key_of<Content>(folder);
-    std::shared_ptr<KeptFolder<Content>> files = take<Content>(key);
+    std::shared_ptr<FolderFilesCache<Content>> files = take<Content>(key);
     if (StoreStatus refreshed = files->refresh(folder, extension, stamp_clock_now()); !refreshed) return refreshed;
     StoreStatus used = use(*files);
     kept_.keep(key, std::move(files));
@@ -256,9 +256,9 @@ class KeptFolders {
   // folder, where none does (the caller then has cheaper ways than looking at every file).
   template <class Content>
   StoreResult<bool> with_watched(const std::filesystem::path& folder, std::string_view extension,
-                                 const std::function<StoreStatus(const KeptFolder<Content>&)>& use) {
+                                 const std::function<StoreStatus(const FolderFilesCache<Content>&)>& use) {
     const std::string key = key_of<Content>(folder);
-    std::shared_ptr<KeptFolder<Content>> files = take<Content>(key);
+    std::shared_ptr<FolderFilesCache<Content>> files = take<Content>(key);
     bool watched = files->watching();
     if (watched) {
       if (StoreStatus refreshed = files->refresh(folder, extension, stamp_clock_now()); !refreshed) return refreshed.error();
@@ -270,14 +270,14 @@ class KeptFolders {
     return watched;
   }
 
-  // `KeptFolder::take_own_write` on the kept files of `folder`, when there are any.
+  // `FolderFilesCache::take_own_write` on the kept files of `folder`, when there are any.
   template <class Content>
   bool take_own_write(const std::filesystem::path& folder, std::string_view name, std::string_view extension,
                       std::string_view text) {
     const std::string key = key_of<Content>(folder);
-    std::optional<std::shared_ptr<KeptFolderBase>> kept = kept_.take(key);
+    std::optional<std::shared_ptr<FolderFilesCacheBase>> kept = kept_.take(key);
     if (!kept || !*kept) return false;
-    auto files = std::static_pointer_cast<KeptFolder<Content>>(*kept);
+    auto files = std::static_pointer_cast<FolderFilesCache<Content>>(*kept);
     const bool taken = files->take_own_write(name, extension, text);
     kept_.keep(key, std::move(files));
     return taken;
@@ -286,10 +286,10 @@ class KeptFolders {
   // Takes out the kept folders whose path `drops` names, their watches closed: what they kept
   // goes with them, wherever the caller lets go of them.
   template <class Drops>
-  std::vector<std::shared_ptr<KeptFolderBase>> take_if(Drops&& drops) {
-    std::vector<std::shared_ptr<KeptFolderBase>> taken =
+  std::vector<std::shared_ptr<FolderFilesCacheBase>> take_if(Drops&& drops) {
+    std::vector<std::shared_ptr<FolderFilesCacheBase>> taken =
         kept_.take_if([&](std::string_view key) { return drops(key.substr(key.find('\n') + 1)); });
-    for (const std::shared_ptr<KeptFolderBase>& folder : taken) {
+    for (const std::shared_ptr<FolderFilesCacheBase>& folder : taken) {
       if (folder) folder->close_watch();
     }
     return taken;
@@ -302,15 +302,15 @@ class KeptFolders {
   }
 
   template <class Content>
-  std::shared_ptr<KeptFolder<Content>> take(const std::string& key) {
-    std::shared_ptr<KeptFolder<Content>> files =
-        std::static_pointer_cast<KeptFolder<Content>>(kept_.take(key).value_or(nullptr));
-    if (!files) files = std::make_shared<KeptFolder<Content>>(watcher_);
+  std::shared_ptr<FolderFilesCache<Content>> take(const std::string& key) {
+    std::shared_ptr<FolderFilesCache<Content>> files =
+        std::static_pointer_cast<FolderFilesCache<Content>>(kept_.take(key).value_or(nullptr));
+    if (!files) files = std::make_shared<FolderFilesCache<Content>>(watcher_);
     return files;
   }
 
   std::shared_ptr<const platform::FolderWatcher> watcher_;
-  base::PerFileCache<std::shared_ptr<KeptFolderBase>> kept_;
+  base::PerFileCache<std::shared_ptr<FolderFilesCacheBase>> kept_;
 };
 
 // A card file: its id, the id of the card record its front matter reads as, its document and the
@@ -346,8 +346,8 @@ struct CardFileContent {
 
   mutable std::optional<Summary> summary_;
 };
-using KeptCardFiles = KeptFolder<CardFileContent>;
-using KeptCardFile = KeptFile<CardFileContent>;
+using CardFilesCache = FolderFilesCache<CardFileContent>;
+using CachedCardFile = CachedFile<CardFileContent>;
 
 // A board file that reads as a board record with a sound timeline: one that a whole load takes
 // without failing (read in store_load.cpp). The document as read is kept for the load that read
@@ -357,7 +357,7 @@ struct BoardFileContent {
   mutable std::optional<json::Value> document;
   bool read(const std::filesystem::path& path);
 };
-using KeptBoardFiles = KeptFolder<BoardFileContent>;
+using BoardFilesCache = FolderFilesCache<BoardFileContent>;
 
 // A table by id, for what is derived from kept files: it holds its own copies of the ids (an
 // entry read again replaces the ids it carries) and is looked up with any text.
@@ -371,23 +371,23 @@ using ById = std::unordered_map<std::string, Value, IdHash, std::equal_to<>>;
 // For each of `card_ids`, the listed card file that a scan by id picks for it: of several files
 // carrying it, the one with the greatest stem; null where no file carries it. One pass over the
 // files, in the order of the ids.
-std::vector<const KeptCardFile*> card_files_of(const KeptCardFiles& files, const std::vector<std::string>& card_ids);
+std::vector<const CachedCardFile*> card_files_of(const CardFilesCache& files, const std::vector<std::string>& card_ids);
 // The same for one card, as a path.
-std::optional<std::filesystem::path> card_file_of(const KeptCardFiles& files, std::string_view card_id);
+std::optional<std::filesystem::path> card_file_of(const CardFilesCache& files, std::string_view card_id);
 
 // The stems of a folder's kept card files by their keys (`stem_key`), for
 // `derived_from_names`: what a pass writing files checks their names against.
 using StemsByKey = std::unordered_map<std::string, std::vector<std::string_view>>;
-StemsByKey stems_by_key(const KeptCardFiles::ByStem& files);
+StemsByKey stems_by_key(const CardFilesCache::ByStem& files);
 
-StoreStatus with_kept_card_files(KeptFolders& kept, const std::filesystem::path& folder,
-                                 const std::function<StoreStatus(const KeptCardFiles&)>& use);
-StoreResult<bool> with_watched_card_files(KeptFolders& kept, const std::filesystem::path& folder,
-                                          const std::function<StoreStatus(const KeptCardFiles&)>& use);
+StoreStatus with_kept_card_files(FolderFilesCaches& kept, const std::filesystem::path& folder,
+                                 const std::function<StoreStatus(const CardFilesCache&)>& use);
+StoreResult<bool> with_watched_card_files(FolderFilesCaches& kept, const std::filesystem::path& folder,
+                                          const std::function<StoreStatus(const CardFilesCache&)>& use);
 // After `text` was written to `path` (a file of the "cards" folder `folder`) by
 // `write_file_atomically`: the kept files take it as read where their watch can tell that
-// nothing else changed the file (`KeptFolder::take_own_write`).
-bool take_written_card_file(KeptFolders& kept, const std::filesystem::path& folder, const std::filesystem::path& path,
+// nothing else changed the file (`FolderFilesCache::take_own_write`).
+bool take_written_card_file(FolderFilesCaches& kept, const std::filesystem::path& folder, const std::filesystem::path& path,
                             std::string_view text);
 
 }  // namespace norvi::store

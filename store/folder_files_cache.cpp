@@ -1,4 +1,4 @@
-#include "store/kept_files.hpp"
+#include "store/folder_files_cache.hpp"
 
 #include <algorithm>
 #include <string_view>
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 // ---- The kept files of one folder
 
 template <class Content>
-StoreStatus KeptFolder<Content>::refresh(const std::filesystem::path& folder, std::string_view extension, std::int64_t now_ns) {
+StoreStatus FolderFilesCache<Content>::refresh(const std::filesystem::path& folder, std::string_view extension, std::int64_t now_ns) {
   folder_ = folder;
   files_read_ = 0;
   listed_ = false;
@@ -46,7 +46,7 @@ StoreStatus KeptFolder<Content>::refresh(const std::filesystem::path& folder, st
 }
 
 template <class Content>
-bool KeptFolder<Content>::take_own_write(std::string_view name, std::string_view extension, std::string_view text) {
+bool FolderFilesCache<Content>::take_own_write(std::string_view name, std::string_view extension, std::string_view text) {
   if (!watch_ || !vouched_) return false;
   const std::size_t events = take_changes(extension, name);
   const std::optional<std::string_view> stem = entity_file_stem(name, extension);
@@ -59,14 +59,14 @@ bool KeptFolder<Content>::take_own_write(std::string_view name, std::string_view
   }
   if (events != 1 || !vouched_) return false;
   if (found->second.name != name || found->second.linked) return false;
-  KeptFile<Content>& file = found->second;
+  CachedFile<Content>& file = found->second;
   if (!hold_written(file, text)) return false;
   std::erase(unwatched_, &file);
   return true;
 }
 
 template <class Content>
-std::size_t KeptFolder<Content>::take_changes(std::string_view extension, std::string_view own) {
+std::size_t FolderFilesCache<Content>::take_changes(std::string_view extension, std::string_view own) {
   if (!watch_) return 0;
   platform::FolderChanges changes = watch_->take_changes();
   if (changes.lost) {
@@ -90,7 +90,7 @@ std::size_t KeptFolder<Content>::take_changes(std::string_view extension, std::s
       continue;
     }
     if (found->second.name != name) vouched_ = false;
-    KeptFile<Content>& file = found->second;
+    CachedFile<Content>& file = found->second;
     if (file.watched) unwatched_.push_back(&file);
     file.watched = false;
     file.trusted = false;
@@ -99,7 +99,7 @@ std::size_t KeptFolder<Content>::take_changes(std::string_view extension, std::s
 }
 
 template <class Content>
-bool KeptFolder<Content>::hold_written(KeptFile<Content>& file, std::string_view text) {
+bool FolderFilesCache<Content>::hold_written(CachedFile<Content>& file, std::string_view text) {
   std::optional<FileStamp> stamp = file_stamp(file.path);
   if (!stamp || !stamp->regular || stamp->links != 1 || stamp->size != text.size()) return false;
   Content taken{};
@@ -115,8 +115,8 @@ bool KeptFolder<Content>::hold_written(KeptFile<Content>& file, std::string_view
 }
 
 template <class Content>
-bool KeptFolder<Content>::take_new_file(std::string_view stem, std::string_view name, std::string_view text) {
-  KeptFile<Content> file;
+bool FolderFilesCache<Content>::take_new_file(std::string_view stem, std::string_view name, std::string_view text) {
+  CachedFile<Content> file;
   file.name = std::string(name);
   file.path = folder_ / file.name;
   file.listing = listing_;
@@ -128,10 +128,10 @@ bool KeptFolder<Content>::take_new_file(std::string_view stem, std::string_view 
 }
 
 template <class Content>
-bool KeptFolder<Content>::look_at_unwatched(std::string_view extension, std::int64_t now_ns) {
-  std::vector<KeptFile<Content>*> still;
+bool FolderFilesCache<Content>::look_at_unwatched(std::string_view extension, std::int64_t now_ns) {
+  std::vector<CachedFile<Content>*> still;
   std::vector<std::string> gone;  // their stems
-  for (KeptFile<Content>* file : unwatched_) {
+  for (CachedFile<Content>* file : unwatched_) {
     std::optional<FileStamp> stamp = file_stamp(file->path);
     // A name the watch saw go, with nothing at it now (not even a link to a missing file), is
     // what a listing would no longer find: a card file renamed or removed.
@@ -159,7 +159,7 @@ bool KeptFolder<Content>::look_at_unwatched(std::string_view extension, std::int
 }
 
 template <class Content>
-StoreStatus KeptFolder<Content>::list(const std::filesystem::path& folder, std::string_view extension, std::int64_t now_ns,
+StoreStatus FolderFilesCache<Content>::list(const std::filesystem::path& folder, std::string_view extension, std::int64_t now_ns,
                      bool watched) {
   listed_ = true;
   stems_shared_ = false;
@@ -169,10 +169,10 @@ StoreStatus KeptFolder<Content>::list(const std::filesystem::path& folder, std::
                                                                   std::string_view name, bool linked) {
     auto found = files_.find(stem);
     if (found == files_.end()) {
-      found = files_.emplace(std::string(stem), KeptFile<Content>{}).first;
+      found = files_.emplace(std::string(stem), CachedFile<Content>{}).first;
       names_changed = true;
     }
-    KeptFile<Content>& file = found->second;
+    CachedFile<Content>& file = found->second;
     if (file.listing == listing) stems_shared_ = true;
     if (file.listing == listing || file.name != name || file.linked != linked) {
       file.watched = false;
@@ -208,7 +208,7 @@ StoreStatus KeptFolder<Content>::list(const std::filesystem::path& folder, std::
   }
   // The files to read again are read first, many of them on a few threads at once (each read
   // is its file's own), and taken in the entries' order.
-  std::vector<KeptFile<Content>*> stale;
+  std::vector<CachedFile<Content>*> stale;
   for (auto& [stem, file] : files_) {
     if (!file.watched && !file.trusted) stale.push_back(&file);
   }
@@ -228,7 +228,7 @@ StoreStatus KeptFolder<Content>::list(const std::filesystem::path& folder, std::
 }
 
 template <class Content>
-void KeptFolder<Content>::bring_up_to_date(KeptFile<Content>& file, std::int64_t now_ns, bool watched) {
+void FolderFilesCache<Content>::bring_up_to_date(CachedFile<Content>& file, std::int64_t now_ns, bool watched) {
   if (file.watched) return;
   if (!file.trusted) {
     Content read{};
@@ -239,7 +239,7 @@ void KeptFolder<Content>::bring_up_to_date(KeptFile<Content>& file, std::int64_t
 }
 
 template <class Content>
-void KeptFolder<Content>::take_read(KeptFile<Content>& file, Content read, bool whole, std::int64_t now_ns) {
+void FolderFilesCache<Content>::take_read(CachedFile<Content>& file, Content read, bool whole, std::int64_t now_ns) {
   file.whole = whole;
   if (!same_keys(file.content, read)) ++keys_version_;
   file.content = std::move(read);
@@ -248,8 +248,8 @@ void KeptFolder<Content>::take_read(KeptFile<Content>& file, Content read, bool 
 }
 
 // Every use of the kept folders: card files whole, board files for their soundness on load.
-template class KeptFolder<CardFileContent>;
-template StoreStatus KeptFolder<BoardFileContent>::refresh(const fs::path& folder, std::string_view extension,
+template class FolderFilesCache<CardFileContent>;
+template StoreStatus FolderFilesCache<BoardFileContent>::refresh(const fs::path& folder, std::string_view extension,
                                                            std::int64_t now_ns);
 
 // ---- Card files
@@ -284,9 +284,9 @@ const CardFileContent::Summary& CardFileContent::summary() const {
 namespace {
 
 // Each card id carried by a file, with the file of the greatest stem carrying it.
-using CardFileIndex = ById<const KeptCardFile*>;
+using CardFileIndex = ById<const CachedCardFile*>;
 
-CardFileIndex card_file_index(const KeptCardFiles::ByStem& files) {
+CardFileIndex card_file_index(const CardFilesCache::ByStem& files) {
   CardFileIndex index;
   index.reserve(files.size());
   // The files come in stem order, so the last one found for an id has the greatest stem.
@@ -298,9 +298,9 @@ CardFileIndex card_file_index(const KeptCardFiles::ByStem& files) {
 
 }  // namespace
 
-std::vector<const KeptCardFile*> card_files_of(const KeptCardFiles& files, const std::vector<std::string>& card_ids) {
+std::vector<const CachedCardFile*> card_files_of(const CardFilesCache& files, const std::vector<std::string>& card_ids) {
   const CardFileIndex& index = files.derived<CardFileIndex>(card_file_index);
-  std::vector<const KeptCardFile*> picked;
+  std::vector<const CachedCardFile*> picked;
   picked.reserve(card_ids.size());
   for (const std::string& id : card_ids) {
     auto found = index.find(std::string_view(id));
@@ -309,31 +309,31 @@ std::vector<const KeptCardFile*> card_files_of(const KeptCardFiles& files, const
   return picked;
 }
 
-StemsByKey stems_by_key(const KeptCardFiles::ByStem& files) {
+StemsByKey stems_by_key(const CardFilesCache::ByStem& files) {
   StemsByKey by_key;
   by_key.reserve(files.size());
   for (const auto& [stem, file] : files) by_key[stem_key(stem)].push_back(stem);
   return by_key;
 }
 
-std::optional<fs::path> card_file_of(const KeptCardFiles& files, std::string_view card_id) {
-  const KeptCardFile* file = card_files_of(files, {std::string(card_id)}).front();
+std::optional<fs::path> card_file_of(const CardFilesCache& files, std::string_view card_id) {
+  const CachedCardFile* file = card_files_of(files, {std::string(card_id)}).front();
   if (file == nullptr) return std::nullopt;
   return file->path;
 }
 
-StoreStatus with_kept_card_files(KeptFolders& kept, const fs::path& folder,
-                                 const std::function<StoreStatus(const KeptCardFiles&)>& use) {
+StoreStatus with_kept_card_files(FolderFilesCaches& kept, const fs::path& folder,
+                                 const std::function<StoreStatus(const CardFilesCache&)>& use) {
   return kept.with<CardFileContent>(folder, kCardExtension, use);
 }
 
-bool take_written_card_file(KeptFolders& kept, const fs::path& folder, const fs::path& path, std::string_view text) {
+bool take_written_card_file(FolderFilesCaches& kept, const fs::path& folder, const fs::path& path, std::string_view text) {
   if (path.parent_path() != folder) return false;
   return kept.take_own_write<CardFileContent>(folder, path.filename().string(), kCardExtension, text);
 }
 
-StoreResult<bool> with_watched_card_files(KeptFolders& kept, const fs::path& folder,
-                                          const std::function<StoreStatus(const KeptCardFiles&)>& use) {
+StoreResult<bool> with_watched_card_files(FolderFilesCaches& kept, const fs::path& folder,
+                                          const std::function<StoreStatus(const CardFilesCache&)>& use) {
   return kept.with_watched<CardFileContent>(folder, kCardExtension, use);
 }
 
