@@ -101,6 +101,15 @@ void read_sse_block(std::string_view block, StreamedTurn& turn, const ChatEventS
   if (!whole.empty() && whole.front() == '{') parse(whole, turn, sink);
 }
 
+std::optional<json::Value> read_event_json(std::string_view payload, StreamedTurn& turn) {
+  Result<json::Value> parsed = json::parse_json_value(payload);
+  if (!parsed) {
+    turn.unreadable = true;
+    return std::nullopt;
+  }
+  return std::move(parsed).value();
+}
+
 StreamOutcome send_streamed(const platform::HttpClient& client, platform::HttpRequest request, SseHandler handler,
                             StreamedTurn& turn, const ChatEventSink& sink) {
   SseCutter cutter([&](std::string_view block) { handler(block, turn, sink); });

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ai/chat/chat_events.hpp"
+#include "core/json/value.hpp"
 #include "platform/http/http_client.hpp"
 
 namespace norvi::ai {
@@ -81,6 +82,9 @@ using SsePayloadReader = void (*)(std::string_view payload, StreamedTurn& turn, 
 // a bare JSON object read whole, trimmed) go to the family's parser; "[DONE]" ends the answer;
 // a block that is no UTF-8 makes the answer unreadable, and nothing after it is read.
 void read_sse_block(std::string_view block, StreamedTurn& turn, const ChatEventSink& sink, SsePayloadReader parse);
+
+// An event's JSON payload read, or none: an event that is no JSON makes the answer unreadable.
+std::optional<json::Value> read_event_json(std::string_view payload, StreamedTurn& turn);
 
 // Each family's stream reading, in its file of ai/chat/families/.
 void handle_openai_sse_event(std::string_view block, StreamedTurn& turn, const ChatEventSink& sink);

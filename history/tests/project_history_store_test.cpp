@@ -35,8 +35,13 @@ using ::testing::Contains;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
+struct TwoSteps;
+
 class ProjectHistoryStoreTest : public testing::HistoryFolderTest {
  protected:
+  // Records the two steps of TwoSteps in the project's history and answers its states.
+  TwoSteps record_two_steps();
+
   void SetUp() override {
     HistoryFolderTest::SetUp();
     scoped_clock_.emplace(clock_);
@@ -585,14 +590,23 @@ model::Project without_cards(model::Project project) {
   return project;
 }
 
+// The three states of a history that starts at an empty project: the cards came with the
+// first step, an edit with the second.
+struct TwoSteps {
+  model::Project empty, p1, p2;
+};
+
+TwoSteps ProjectHistoryStoreTest::record_two_steps() {
+  TwoSteps states{without_cards(sample_project()), sample_project(), {}};
+  states.p2 = with_body(states.p1, "card-a", "Edited.\n");
+  ensure(states.empty);
+  record("Add cards", states.empty, states.p1);
+  record("Edit card · First", states.p1, states.p2);
+  return states;
+}
+
 TEST_F(ProjectHistoryStoreTest, AnInstallationWithoutACursorHereContinuesFromTheNewestStep) {
-  // The history starts at an empty project; the cards came with the first step.
-  const model::Project empty = without_cards(sample_project());
-  const model::Project p1 = sample_project();
-  const model::Project p2 = with_body(p1, "card-a", "Edited.\n");
-  ensure(empty);
-  record("Add cards", empty, p1);
-  record("Edit card · First", p1, p2);
+  const auto [empty, p1, p2] = record_two_steps();
   const std::string newest = *cursor().operation_id;
 
   // Found unchanged: the cursor stands on the newest step and nothing is recorded.
@@ -621,12 +635,7 @@ TEST_F(ProjectHistoryStoreTest, AnInstallationWithoutACursorHereContinuesFromThe
 TEST_F(ProjectHistoryStoreTest, AProjectUndoneToItsStartReopensThereWhicheverCheckpointTheFolderListsFirst) {
   // Checkpoints of every state the project was closed in, most of them after a step: the folder
   // lists them in its own order (a copy or a synced folder in yet another).
-  const model::Project empty = without_cards(sample_project());
-  const model::Project p1 = sample_project();
-  const model::Project p2 = with_body(p1, "card-a", "Edited.\n");
-  ensure(empty);
-  record("Add cards", empty, p1);
-  record("Edit card · First", p1, p2);
+  const auto [empty, p1, p2] = record_two_steps();
   for (int reopening = 0; reopening < 6; ++reopening) {
     ProjectHistoryStore reopened(kOrigin);
     ASSERT_EQ(outcome_text(reopened.write_checkpoint(root(), p2)), "ok");

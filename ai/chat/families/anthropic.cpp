@@ -72,11 +72,8 @@ void handle_anthropic_sse_event(std::string_view block, StreamedTurn& turn, cons
 }
 
 void parse_anthropic_stream_event(std::string_view payload, StreamedTurn& turn, const ChatEventSink& sink) {
-  Result<Value> parsed = json::parse_json_value(payload);
-  if (!parsed) {
-    turn.unreadable = true;
-    return;
-  }
+  const std::optional<Value> parsed = read_event_json(payload, turn);
+  if (!parsed) return;
   const Value& event = *parsed;
   const std::string* type = string_at(step(event, "type"));
   if (type == nullptr) return;

@@ -118,11 +118,8 @@ void handle_gemini_sse_event(std::string_view block, StreamedTurn& turn, const C
 }
 
 void parse_gemini_stream_chunk(std::string_view payload, StreamedTurn& turn, const ChatEventSink& sink) {
-  Result<Value> parsed = json::parse_json_value(payload);
-  if (!parsed) {
-    turn.unreadable = true;
-    return;
-  }
+  const std::optional<Value> parsed = read_event_json(payload, turn);
+  if (!parsed) return;
   const Value& chunk = *parsed;
   const Value& candidate = first(step(chunk, "candidates"));
   if (string_at(step(candidate, "finishReason")) != nullptr) turn.ended = true;

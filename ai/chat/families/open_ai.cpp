@@ -102,11 +102,8 @@ void handle_openai_sse_event(std::string_view block, StreamedTurn& turn, const C
 }
 
 void parse_openai_stream_chunk(std::string_view payload, StreamedTurn& turn, const ChatEventSink& sink) {
-  Result<Value> parsed = json::parse_json_value(payload);
-  if (!parsed) {
-    turn.unreadable = true;
-    return;
-  }
+  const std::optional<Value> parsed = read_event_json(payload, turn);
+  if (!parsed) return;
   const Value& chunk = *parsed;
   const Value& choice = first(step(chunk, "choices"));
   if (string_at(step(choice, "finish_reason")) != nullptr) turn.ended = true;
