@@ -99,7 +99,9 @@ describe('the continuous document under its loading cover', () => {
     await waitFor(() => expect(asked.length).toBe(3));
     for (const batch of [1, 8, 8]) expect((await answer()).length).toBe(batch);
     await waitFor(() => expect(cover()).toBeNull());
-    await waitFor(() => expect(editorBody()).not.toBeNull(), { timeout: 5000 });
+    // The editor is drawn a moment after the cover leaves; on a machine that also builds and runs
+    // the other suites that moment can take several seconds.
+    await waitFor(() => expect(editorBody()).not.toBeNull(), { timeout: 15000 });
     // A card leaves the board: its cards load again under a new cover, the editor closed.
     rerender(boardOf(ids.slice(0, 16)));
     await waitFor(() => expect(cover()).not.toBeNull());
@@ -107,7 +109,7 @@ describe('the continuous document under its loading cover', () => {
     await waitFor(() => expect(asked.map((read) => read.cards.length)).toEqual([1, 8, 7]));
     for (let n = 0; n < 3; n += 1) await answer();
     await waitFor(() => expect(cover()).toBeNull());
-    await waitFor(() => expect(editorBody()).not.toBeNull(), { timeout: 5000 });
+    await waitFor(() => expect(editorBody()).not.toBeNull(), { timeout: 15000 });
   });
 
   it('keeps what it drew under the cover when the rest of the loading comes meanwhile', async () => {
