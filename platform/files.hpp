@@ -152,8 +152,6 @@ struct FolderListing {
   // The system's description of the failure, or of a missing folder ("Permission denied", "No
   // such file or directory").
   std::string message() const { return system_error_text(missing ? ENOENT : error_number); }
-  auto begin() const { return entries.begin(); }
-  auto end() const { return entries.end(); }
 };
 FolderListing list_folder(const std::filesystem::path& folder);
 

@@ -132,6 +132,7 @@ StoreStatus each_entity_file_at(const fs::path& folder, std::string_view extensi
   // same one is the later wherever the folder was copied or synced to.
   struct Listed {
     std::string name;
+    std::size_t stem_size;
     unsigned char type;
   };
   std::vector<Listed> listed;
@@ -142,12 +143,14 @@ StoreStatus each_entity_file_at(const fs::path& folder, std::string_view extensi
       if (errno != 0) return io_error_at_path(folder, std::error_code(errno, std::system_category()).message());
       break;
     }
-    if (entity_file_stem(entry->d_name, extension)) listed.push_back({entry->d_name, entry->d_type});
+    if (const auto stem = entity_file_stem(entry->d_name, extension)) {
+      listed.push_back({entry->d_name, stem->size(), entry->d_type});
+    }
   }
   std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
   for (const Listed& entry : listed) {
     const std::string_view name = entry.name;
-    const std::string_view stem = *entity_file_stem(name, extension);
+    const std::string_view stem = name.substr(0, entry.stem_size);
     // The listing tells a regular file from others itself; a link is followed.
     bool regular = entry.type == DT_REG;
     const bool linked = entry.type == DT_LNK || entry.type == DT_UNKNOWN;
