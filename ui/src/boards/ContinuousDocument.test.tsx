@@ -4,6 +4,7 @@ import { ContinuousDocument } from './ContinuousDocument';
 import type { Backend } from '../native/backend';
 import type { EditorSession } from '../editor/CardEditor';
 import { withoutLayout } from '../test/noLayout';
+import { SCROLL_SETTLE_MS, SWITCH_HOLD_MS } from './currentCardSchedule';
 import { emptyBoardSettings, type BoardRecord, type ProjectRecord } from '../native/records';
 
 configure({ asyncUtilTimeout: 10000 });
@@ -110,6 +111,10 @@ describe('the continuous document under its loading cover', () => {
     for (let n = 0; n < 3; n += 1) await answer();
     await waitFor(() => expect(cover()).toBeNull());
     await waitFor(() => expect(editorBody()).not.toBeNull(), { timeout: 15000 });
+    // The document fits in its scroller (jsdom lays out nothing): once the switch hold and the
+    // scroll rest have passed, the position picks no other card.
+    await act(() => new Promise((resolve) => setTimeout(resolve, SWITCH_HOLD_MS + SCROLL_SETTLE_MS + 100)));
+    expect(editorBody()).not.toBeNull();
   });
 
   it('keeps what it drew under the cover when the rest of the loading comes meanwhile', async () => {

@@ -250,6 +250,14 @@ describe('the continuous document schedule scrolling and switching', () => {
     expect(described(document.schedule.state)).toBe(view);
   });
 
+  it('keeps the edited card of a document that fits in its scroller, whatever the position says', async () => {
+    // Three cards of 100 px in a scroller of 600: at its top and at its bottom at once.
+    const document = documentOf(3, 'c1');
+    await document.run(['show', 'answer 1', 'answer 1', `wait ${SWITCH_HOLD_MS}`, 'scroll to 0', `wait ${SCROLL_SETTLE_MS}`]);
+    expect(document.log.filter((step) => step.startsWith('current'))).toEqual([]);
+    expect(document.schedule.state.current).toBe(1);
+  });
+
   it('keeps the text written in the card it leaves, and reports no card the host gave', async () => {
     const document = documentOf(30, 'c0');
     await document.run([...loaded, 'writes The storm breaks.', 'switch to 4', 'anchor c4', 'anchor c9', 'wait 16']);

@@ -233,6 +233,9 @@ export class DocumentSchedule {
       // draw's pages are not drawn again once laid out.
       const wanted = nearRange(count, topOf, scrollTop, clientHeight, this.settings.margin);
       if (count > 0 && !rangeWithin(wanted, this.view.near)) this.update({ near: wanted });
+      // A document that fits in its scroller has no scroll position to pick a card from: the
+      // edited card stays the one the author or the host chose.
+      if (scrollHeight - clientHeight <= 1) return;
       // While the pages settle after a switch the candidate waits; it is looked at again after.
       // The editor moves once the scrolling rests.
       this.picking.measured(
