@@ -31,6 +31,28 @@ std::string attribute(const XhtmlElement& element, const char* key) {
 
 bool is_all_space(std::string_view text) { return model::trim_white_space(text).empty(); }
 
+// Whether the element's class list holds the word.
+bool has_class(const XhtmlElement& element, std::string_view word) {
+  const std::string classes = attribute(element, "class");
+  std::string_view rest = classes;
+  while (!rest.empty()) {
+    const std::size_t space = rest.find_first_of(" \t\r\n\f");
+    if (rest.substr(0, space) == word) return true;
+    if (space == std::string_view::npos) break;
+    rest.remove_prefix(space + 1);
+  }
+  return false;
+}
+
+// Notes are known by their EPUB type or their ARIA role, or by the attributes and classes that
+// Markdown renderers write for them (a reference "data-footnote-ref" or "footnote-ref", the list
+// "data-footnotes" or "footnotes", the way back "data-footnote-backref", "footnote-back" or
+// "footnote-backref"); such a list's items are its notes.
+bool is_note_backlink(const XhtmlElement& element) {
+  return attribute(element, "role").find("doc-backlink") != std::string::npos || element.attributes.contains("data-footnote-backref") ||
+         has_class(element, "footnote-back") || has_class(element, "footnote-backref");
+}
+
 bool ends_with_space(const std::string& text) {
   if (text.empty()) return false;
   std::size_t at = text.size() - 1;
@@ -228,7 +250,7 @@ void convert_link(const XhtmlElement& element, std::string& out, Context& contex
     return;
   }
   // A note's way back to its reference points into the page it came from, not into the card.
-  if (context.in_note && attribute(element, "role").find("doc-backlink") != std::string::npos) return;
+  if (context.in_note && is_note_backlink(element)) return;
   if (href.empty()) return convert(element.children, out, context, true);
   std::string text = "[";
   convert(element.children, text, context, true);
@@ -236,24 +258,26 @@ void convert_link(const XhtmlElement& element, std::string& out, Context& contex
   out += fmt::format("[{}]({})", trimmed, link_destination(href));
 }
 
+// A note's body, taken out of the text as a definition after the body.
+void convert_note(const XhtmlElement& element, Context& context) {
+  std::string_view id = element.attributes.contains("id") ? std::string_view(element.attributes.at("id")) : "note";
+  while (id.starts_with('#')) id.remove_prefix(1);
+  std::string text;
+  const bool was_in_note = context.in_note;
+  context.in_note = true;
+  convert(element.children, text, context, true);
+  context.in_note = was_in_note;
+  context.notes.push_back({std::string(id), model::collapse_white_space(text)});
+}
+
 void convert_element(const XhtmlElement& element, std::string& out, Context& context, bool inline_mode) {
   const std::string& name = element.name;
   if (is_notes_container(element)) {
     // The list of a page's notes: only the notes themselves are taken, as definitions.
-    for (const XhtmlElement* note : note_bodies(element)) convert_element(*note, out, context, inline_mode);
+    for (const XhtmlElement* note : note_bodies(element)) convert_note(*note, context);
     return;
   }
-  if (is_note_body(element)) {
-    std::string_view id = element.attributes.contains("id") ? std::string_view(element.attributes.at("id")) : "note";
-    while (id.starts_with('#')) id.remove_prefix(1);
-    std::string text;
-    const bool was_in_note = context.in_note;
-    context.in_note = true;
-    convert(element.children, text, context, true);
-    context.in_note = was_in_note;
-    context.notes.push_back({std::string(id), model::collapse_white_space(text)});
-    return;
-  }
+  if (is_note_body(element)) return convert_note(element, context);
   if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
     block_separator(out);
     const std::string marks(static_cast<std::size_t>(name[1] - '0'), '#');
@@ -341,13 +365,20 @@ std::string tidy_lines(std::string_view text) {
   return std::string(model::trim_white_space(out));
 }
 
-void collect_note_bodies(const XhtmlElement& element, std::vector<const XhtmlElement*>& out) {
+// Whether the element is a note: one marked as a note, or, within a list of notes, an item with
+// an id.
+bool is_note_within(const XhtmlElement& element, bool in_notes) {
+  if (is_notes_container(element)) return false;
+  return is_note_body(element) || (in_notes && element.name == "li" && element.attributes.contains("id"));
+}
+
+void collect_note_bodies(const XhtmlElement& element, std::vector<const XhtmlElement*>& out, bool in_notes) {
   for (const XhtmlElement& child : element.children) {
     if (child.name.empty()) continue;
-    if (is_note_body(child) && !is_notes_container(child)) {
+    if (is_note_within(child, in_notes)) {
       out.push_back(&child);
     } else {
-      collect_note_bodies(child, out);
+      collect_note_bodies(child, out, in_notes || is_notes_container(child));
     }
   }
 }
@@ -359,7 +390,8 @@ bool is_notes_container(const XhtmlElement& element) {
   const std::string type = attribute(element, "type");
   const std::string role = attribute(element, "role");
   return type.find("footnotes") != std::string::npos || type.find("endnotes") != std::string::npos ||
-         type.find("rearnotes") != std::string::npos || role.find("doc-endnotes") != std::string::npos;
+         type.find("rearnotes") != std::string::npos || role.find("doc-endnotes") != std::string::npos ||
+         element.attributes.contains("data-footnotes") || has_class(element, "footnotes");
 }
 
 bool is_note_body(const XhtmlElement& element) {
@@ -373,7 +405,7 @@ bool is_note_body(const XhtmlElement& element) {
 
 std::vector<const XhtmlElement*> note_bodies(const XhtmlElement& element) {
   std::vector<const XhtmlElement*> out;
-  collect_note_bodies(element, out);
+  collect_note_bodies(element, out, is_notes_container(element));
   return out;
 }
 
@@ -381,7 +413,10 @@ std::optional<std::string> note_reference_id(const XhtmlElement& element) {
   if (element.name != "a") return std::nullopt;
   const std::string type = attribute(element, "type");
   const std::string role = attribute(element, "role");
-  if (type.find("noteref") == std::string::npos && role.find("doc-noteref") == std::string::npos) return std::nullopt;
+  if (type.find("noteref") == std::string::npos && role.find("doc-noteref") == std::string::npos &&
+      !element.attributes.contains("data-footnote-ref") && !has_class(element, "footnote-ref")) {
+    return std::nullopt;
+  }
   const std::string href = attribute(element, "href");
   const std::size_t hash = href.rfind('#');
   std::string_view id = model::trim_white_space(hash == std::string::npos ? std::string_view(href) : std::string_view(href).substr(hash + 1));
@@ -406,13 +441,13 @@ std::string note_id(const XhtmlElement& note) {
 }
 
 void drop_notes_of_others(std::vector<XhtmlElement>& nodes, const std::set<std::string>& here,
-                          const std::set<std::string>& anywhere) {
+                          const std::set<std::string>& anywhere, bool in_notes) {
   std::erase_if(nodes, [&](const XhtmlElement& node) {
-    if (!is_note_body(node) || is_notes_container(node)) return false;
+    if (!is_note_within(node, in_notes)) return false;
     const std::string id = note_id(node);
     return anywhere.contains(id) && !here.contains(id);
   });
-  for (XhtmlElement& node : nodes) drop_notes_of_others(node.children, here, anywhere);
+  for (XhtmlElement& node : nodes) drop_notes_of_others(node.children, here, anywhere, in_notes || is_notes_container(node));
 }
 
 }  // namespace
@@ -422,7 +457,7 @@ void gather_notes(std::vector<XhtmlElement>& part, const XhtmlElement& whole) {
   collect_note_references(whole, anywhere);
   XhtmlElement holder{"div", {}, std::move(part), {}};
   collect_note_references(holder, here);
-  drop_notes_of_others(holder.children, here, anywhere);
+  drop_notes_of_others(holder.children, here, anywhere, false);
   for (const XhtmlElement* note : note_bodies(holder)) present.insert(note_id(*note));
   part = std::move(holder.children);
   for (const XhtmlElement* note : note_bodies(whole)) {

@@ -70,7 +70,8 @@ ConvertedBody html_nodes_to_markdown(const std::vector<XhtmlElement>& nodes, con
 
 // Notes: an element that carries a footnote or endnote type (or role) is a note's body, taken
 // out of the text as a definition after the body; the element that lists a page's notes
-// ("footnotes", "endnotes") gives only its notes; a link of type "noteref" refers to one.
+// ("footnotes", "endnotes", or a Markdown renderer's list of notes, whose items are its notes)
+// gives only its notes; a link of type "noteref" (or a renderer's note reference) refers to one.
 bool is_note_body(const XhtmlElement& element);
 bool is_notes_container(const XhtmlElement& element);
 // The note bodies inside the element (not the element itself), in document order.

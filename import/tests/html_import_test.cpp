@@ -131,6 +131,19 @@ TEST(XhtmlMarkdown, PagesBecomeCardMarkdown) {
        "<aside epub:type='footnote' id='fn3'><p>A  note <a href='#r'>back</a></p></aside><aside role='doc-endnote'>x</aside>",
        "Said[^fn3] 4\n\n\n[^fn3]: A note [back](#r)\n[^note]: x",
        {"a footnote reference could not be converted to [^id]"}},
+      // A Markdown renderer's notes: the reference by its data attribute, the list by its own,
+      // each item a note, the way back left out.
+      {"<p>Rain.<sup class=\"footnote-ref\"><a href=\"#fn-1\" id=\"fnref-1\" data-footnote-ref=\"\">1</a></sup></p>"
+       "<section class=\"footnotes\" data-footnotes=\"\"><ol><li id=\"fn-1\"><p>Nobody slept. <a href=\"#fnref-1\" "
+       "class=\"footnote-backref\" data-footnote-backref=\"\">\u21a9</a></p></li></ol></section>",
+       "Rain.[^fn-1]\n\n\n[^fn-1]: Nobody slept.",
+       {}},
+      // Notes by their classes alone, and an item of a list that is not a list of notes.
+      {"<p>Wind<a href=\"#n2\" class=\"footnote-ref\" id=\"r2\"><sup>2</sup></a></p><ol><li id=\"x\">kept</li></ol>"
+       "<section class=\"footnotes footnotes-end-of-document\"><hr/><ol><li id=\"n2\"><p>From the west."
+       "<a href=\"#r2\" class=\"footnote-back\">\u21a9</a></p></li></ol></section>",
+       "Wind[^n2]\n\n1. kept\n\n\n[^n2]: From the west.",
+       {}},
       {"<nav><ol><li>toc</li></ol></nav><script>x()</script><p>kept</p>", "kept",
        {"navigation markup was kept out of the card body"}},
       {"<p>&lt;script&gt;alert(1)&lt;/script&gt; * _x_</p>", "\\<script>alert(1)\\</script> * \\_x\\_", {}},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -200,6 +201,34 @@ TEST_P(EveryFormat, KeepsEveryWordAndTheCardCount) { expect_same_book(round_trip
 
 // The characters between the words too: what an author escaped comes back as text.
 TEST_P(EveryFormat, KeepsTheMarkdownSpecialCharacters) { expect_same_book(round_trip(), GetParam().name, false); }
+
+// A card's notes: each note's text with the count of marks that reach it, from the body's
+// "[^id]" marks and "[^id]: text" lines; a note that comes back as a link or a paragraph is none.
+std::map<std::string, int> notes_of(const std::string& body) {
+  std::map<std::string, std::string> text_by_id;
+  static const std::regex definition(R"((?:^|\n)\[\^([^\]]+)\]:[ \t]*([^\n]*))");
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), definition); it != std::sregex_iterator(); ++it) {
+    text_by_id[(*it)[1].str()] = (*it)[2].str();
+  }
+  std::map<std::string, int> marks;
+  static const std::regex mark(R"(\[\^([^\]]+)\](?!:))");
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), mark); it != std::sregex_iterator(); ++it) {
+    const auto found = text_by_id.find((*it)[1].str());
+    if (found != text_by_id.end()) ++marks[found->second];
+  }
+  return marks;
+}
+
+// Every note comes back as a note of the same card, reached from its mark, holding its text.
+TEST_P(EveryFormat, KeepsItsNotesAsNotes) {
+  const std::map<std::string, model::Card> before = cards_of(book_);
+  const std::map<std::string, model::Card> after = cards_of(round_trip());
+  for (const auto& [title, card] : before) {
+    const auto found = after.find(title);
+    ASSERT_NE(found, after.end()) << GetParam().name << ": no card " << title;
+    EXPECT_EQ(notes_of(found->second.body), notes_of(card.body)) << GetParam().name << ": " << title << "\n" << found->second.body;
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat, ::testing::ValuesIn(kFormats),
                          [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
