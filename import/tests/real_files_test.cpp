@@ -64,6 +64,9 @@ for tag in re.findall(r"<itemref\b[^>]*>", package):
 struct RealFile {
   std::string_view name;
   records::ImportSourceKind kind;
+  // The file's text where pandoc 2.17 reads none of it (a text box, the Strict form); else empty,
+  // and pandoc's reading is the measure.
+  std::string_view text = {};
 };
 
 // Every kind read from a real file here; a folder is read page by page by pandoc.
@@ -71,6 +74,13 @@ constexpr RealFile kRealFiles[] = {
     {"live-manual.en.epub", records::ImportSourceKind::Epub},
     {"aptitude-search-patterns.html", records::ImportSourceKind::Html},
     {"libffi-manual", records::ImportSourceKind::Html},
+    {"word/footnotes.docx", records::ImportSourceKind::Docx},
+    {"word/comments.docx", records::ImportSourceKind::Docx},
+    {"word/tables.docx", records::ImportSourceKind::Docx},
+    {"word/tiny-picture.docx", records::ImportSourceKind::Docx},
+    // The box's text is written twice in the file, as a drawing and as its older fallback.
+    {"word/text-box.docx", records::ImportSourceKind::Docx, "Datum plane"},
+    {"word/strict-format.docx", records::ImportSourceKind::Docx, "Test"},
 };
 
 TEST(RealFiles, TheCardsHoldTheWordsPandocReadsNoneLostNoneRepeated) {
@@ -97,8 +107,13 @@ TEST(RealFiles, TheCardsHoldTheWordsPandocReadsNoneLostNoneRepeated) {
       }
       EXPECT_FALSE(sources.empty());
     }
-    for (const fs::path& source : sources) {
-      for (const auto& [word, count] : pandoc_words(source.string(), "html")) expected[word] += count;
+    if (!file.text.empty()) {
+      testing::add_words(std::string(file.text), expected);
+    } else {
+      for (const fs::path& source : sources) {
+        const bool word = file.kind == records::ImportSourceKind::Docx;
+        for (const auto& [text, count] : pandoc_words(source.string(), word ? "docx" : "html")) expected[text] += count;
+      }
     }
     if (file.kind == records::ImportSourceKind::Epub && !sources.empty()) fs::remove_all(sources.front().parent_path());
 
@@ -107,6 +122,36 @@ TEST(RealFiles, TheCardsHoldTheWordsPandocReadsNoneLostNoneRepeated) {
     ASSERT_TRUE(plan) << plan.message();
     expect_same_words(*plan, expected);
   }
+}
+
+// What Word writes beside the text: the notes come as notes, the comment is named in a warning,
+// the picture is kept once.
+TEST(RealFiles, WordsNotesCommentsAndPicturesComeAsTheyShould) {
+  const auto plan_of = [](std::string_view name) {
+    Result<records::ImportPlan, ImportReadError> plan =
+        ProjectImporter().read_import_plan(real_fixture(name), records::ImportSourceKind::Docx, records::DocxSplitOption::SingleCard);
+    EXPECT_TRUE(plan) << plan.message();
+    return plan ? *plan : records::ImportPlan{};
+  };
+  const auto body_of = [](const records::ImportPlan& plan) {
+    std::string body;
+    for (const records::ImportBoard& board : plan.boards) {
+      for (const records::ImportColumn& column : board.columns) {
+        for (const records::ImportCard& card : column.cards) body += card.body;
+      }
+    }
+    return body;
+  };
+  const std::string notes = body_of(plan_of("word/footnotes.docx"));
+  EXPECT_NE(notes.find("]: A tachyon walks into a bar."), std::string::npos) << notes;
+  EXPECT_NE(notes.find("]: Fin."), std::string::npos) << notes;
+  const records::ImportPlan commented = plan_of("word/comments.docx");
+  std::string warnings;
+  for (const std::string& warning : commented.warnings) warnings += warning + "\n";
+  EXPECT_NE(warnings.find("A tachyon walks into a bar."), std::string::npos) << warnings;
+  const records::ImportPlan pictured = plan_of("word/tiny-picture.docx");
+  ASSERT_EQ(pictured.assets.size(), 1u);
+  EXPECT_NE(body_of(pictured).find("src=\"attachments/" + pictured.assets.front().file_name), std::string::npos) << body_of(pictured);
 }
 
 }  // namespace
