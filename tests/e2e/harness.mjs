@@ -399,10 +399,11 @@ export { waitFor };
 /**
  * The X screen itself: the frame buffer that the virtual display keeps in a file (Xvfb -fbdir,
  * given by a start with `{ framebuffer: true }`), what a person in front of the screen would see,
- * not what the web engine draws of a page through the debugging protocol. (A picture of the root
- * window that the server answers, as xwd -root and import -window root take, shows a top-level
- * window that lies wholly inside another one as black on this display although the frame buffer
- * holds its pixels, so it cannot tell a black window from a drawn one.) Answers its size and the
+ * not what the web engine draws of a page through the debugging protocol. (It holds the same
+ * pixels as the server's own picture of the root window. xwd -root does not take that picture
+ * whole: it reads the screen anew for each colormap in use, and a top-level window that lies
+ * wholly inside another one of the same colormap, as each window made by Qt has a colormap of
+ * its own, comes out black there although the screen shows it drawn.) Answers its size and the
  * colour of a pixel as [red, green, blue].
  */
 export function xScreen(app) {
@@ -444,16 +445,72 @@ export function xWindowGeometry(display, title) {
   return { x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
 }
 
-/** The share of a window's pixels on the X screen (a grid of samples) that are not black. */
-export function shareNotBlack(app, geometry) {
-  const screen = xScreen(app);
-  let seen = 0;
-  let lit = 0;
-  for (let y = geometry.y + 4; y < Math.min(screen.height, geometry.y + geometry.height - 4); y += 8) {
-    for (let x = geometry.x + 4; x < Math.min(screen.width, geometry.x + geometry.width - 4); x += 8) {
-      seen++;
-      if (screen.pixel(x, y).some((channel) => channel > 16)) lit++;
+// The mean colour of each cell of a grid of `columns` × `rows` laid over a picture of `width` ×
+// `height` whose pixel (x, y) is `pixel(x, y)`, the pixels of every fourth column of every fourth
+// row sampled; the cells in rows.
+function cellMeans(width, height, pixel, columns, rows) {
+  const from = (index, count, size) => Math.ceil(Math.floor((index * size) / count) / 4) * 4;
+  const cells = [];
+  for (let row = 0; row < rows; row++) {
+    for (let column = 0; column < columns; column++) {
+      const sum = [0, 0, 0];
+      let count = 0;
+      for (let y = from(row, rows, height); y < from(row + 1, rows, height); y += 4) {
+        for (let x = from(column, columns, width); x < from(column + 1, columns, width); x += 4) {
+          pixel(x, y).forEach((channel, i) => (sum[i] += channel));
+          count++;
+        }
+      }
+      cells.push(sum.map((total) => total / Math.max(1, count)));
     }
   }
-  return seen === 0 ? 0 : lit / seen;
+  return cells;
+}
+
+/**
+ * A window as the X screen shows it against its page as the web engine draws it (a capture
+ * through the debugging protocol), both cut into the same grid of cells: `colours`, how many
+ * colours the screen's samples of the window hold, and `difference`, the mean over the cells of
+ * the largest difference of a channel of the cell's mean colour (0 to 255). A window that the
+ * screen leaves black or unpainted holds one colour and differs from its page by far.
+ */
+export async function xScreenAgainstPage(app, geometry, page, { columns = 16, rows = 12 } = {}) {
+  const screen = xScreen(app);
+  const width = Math.min(geometry.width, screen.width - geometry.x);
+  const height = Math.min(geometry.height, screen.height - geometry.y);
+  const seen = new Set();
+  const onScreen = cellMeans(width, height, (x, y) => {
+    const colour = screen.pixel(geometry.x + x, geometry.y + y);
+    seen.add(colour.join(','));
+    return colour;
+  }, columns, rows);
+  // The page decodes its own capture and answers the same samples of it.
+  const capture = await page.screenshot({ encoding: 'base64' });
+  const samples = await page.evaluate(
+    async (data, width, height) => {
+      const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+      const canvas = new OffscreenCanvas(width, height);
+      const context = canvas.getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      const { data: rgba } = context.getImageData(0, 0, width, height);
+      const answer = [];
+      for (let y = 0; y < height; y += 4) {
+        for (let x = 0; x < width; x += 4) answer.push(rgba[(y * width + x) * 4], rgba[(y * width + x) * 4 + 1], rgba[(y * width + x) * 4 + 2]);
+      }
+      return answer;
+    },
+    capture,
+    width,
+    height,
+  );
+  const across = Math.ceil(width / 4);
+  const drawn = cellMeans(width, height, (x, y) => {
+    const at = ((y / 4) * across + x / 4) * 3;
+    return samples.slice(at, at + 3);
+  }, columns, rows);
+  const difference =
+    onScreen.reduce((total, cell, i) => total + Math.max(...cell.map((channel, c) => Math.abs(channel - drawn[i][c]))), 0) /
+    onScreen.length;
+  return { colours: seen.size, difference };
 }

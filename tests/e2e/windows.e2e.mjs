@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, appPage, displayOf, launchNorvi, ok, shareNotBlack, waitFor, xWindowGeometry } from './harness.mjs';
+import { addCard, appPage, displayOf, launchNorvi, ok, waitFor, xScreenAgainstPage, xWindowGeometry } from './harness.mjs';
 
 const DASH = '\u2014';
 
@@ -208,7 +208,7 @@ export function register(test, { binary }) {
     }
   });
 
-  test('windows opened after the first are drawn on the X screen itself, not black', async () => {
+  test('windows opened after the first are drawn on the X screen itself as their pages draw them', async () => {
     const app = await launchNorvi(binary, { framebuffer: true });
     try {
       const page = await appPage(app.browser);
@@ -217,22 +217,30 @@ export function register(test, { binary }) {
       assert.ok(display, 'the display of the program');
       const parent = join(app.home, 'projects');
       mkdirSync(parent);
-      assert.ok((await invoke(page, 'create_project', { parent, name: 'Drawn Novel' })).value);
-      // The documentation window and a filter window, each lying wholly inside the main window.
+      const created = await ok(page, 'create_project', { parent, name: 'Drawn Novel' });
+      const board = created.project.boards[0];
+      const card = await addCard(page, board.id, board.columns[0].id, 'Lighthouse', 'The lamp turned all night.');
+      // Each opened on top of the windows before it, within the main window's bounds.
       const windows = [
         { open: ['open_or_focus_documentation_window', {}], query: '?docsWindow=1', title: `Documentation ${DASH} Norvi` },
         { open: ['open_or_focus_filter_window', { filter: 'allCards' }], query: '?filterWindow=allCards', title: `All cards ${DASH} Norvi` },
+        { open: ['open_or_focus_board_window', { board: board.id }], query: `?boardWindow=${board.id}`, title: `${board.name} ${DASH} Norvi` },
+        {
+          open: ['open_or_focus_card_window', { card, geometry: null, originBoard: null, originFilter: null }],
+          query: `?cardWindow=${card}`,
+          title: `Lighthouse ${DASH} Norvi`,
+        },
       ];
       for (const window of windows) {
         assert.deepEqual(await invoke(page, ...window.open), { value: 'opened' });
         const opened = await appPage(app.browser, window.query);
         await opened.waitForFunction(() => document.readyState === 'complete' && document.body.innerText.trim() !== '', { timeout: 60000 });
-        let drawn = 0;
-        await waitFor(() => {
+        let seen = null;
+        await waitFor(async () => {
           const geometry = xWindowGeometry(display, window.title);
-          drawn = geometry ? shareNotBlack(app, geometry) : 0;
-          return drawn > 0.5;
-        }, `${window.title} drawn on the X screen`, 30000).catch(() => assert.fail(`${window.title}: ${Math.round(drawn * 100)}% of it drawn`));
+          seen = geometry && (await xScreenAgainstPage(app, geometry, opened));
+          return seen !== null && seen.colours > 1 && seen.difference < 6;
+        }, `${window.title} drawn on the X screen`, 30000).catch(() => assert.fail(`${window.title} on the X screen: ${JSON.stringify(seen)}`));
       }
     } finally {
       await app.browser.disconnect().catch(() => {});
