@@ -1,8 +1,9 @@
 // What the colours of grammar highlighting mean: a swatch drawn in a category's colour, and the
 // legend an author opens from the grammar highlighting status of the window, a small popover that
 // lists every category's colour with its name (those switched off marked so).
-import { type ReactNode, useEffect, useRef, useState } from 'react';
+import { type ReactNode, type RefObject, useCallback, useEffect, useRef, useState } from 'react';
 import { mergeClassNames } from '../kit/classNames';
+import { useOptionalShortcutBindings } from '../kit/ShortcutBindings';
 import { effectiveCategories, GRAMMAR_CATEGORIES, type GrammarCategory, grammarColour } from './categories';
 import { useGrammarState } from './grammarStore';
 
@@ -32,31 +33,42 @@ export function GrammarColourList({ categories }: { categories: Record<GrammarCa
   );
 }
 
+/** The legend over its button while it is open: a press outside it or Escape closes it. */
+function LegendPopover({ within, onClose }: { within: RefObject<HTMLElement | null>; onClose: () => void }) {
+  const state = useGrammarState();
+  const shortcuts = useOptionalShortcutBindings();
+  const register = shortcuts?.register;
+  useEffect(
+    () =>
+      register?.('global.escape.dismiss', () => {
+        onClose();
+      }),
+    [register, onClose],
+  );
+  useEffect(() => {
+    const press = (event: MouseEvent) => {
+      if (!within.current?.contains(event.target as Node)) onClose();
+    };
+    document.addEventListener('mousedown', press, true);
+    return () => document.removeEventListener('mousedown', press, true);
+  }, [within, onClose]);
+  return (
+    <div
+      role="dialog"
+      aria-label="Grammar colours"
+      className="absolute bottom-full left-0 z-50 mb-1 w-[min(440px,90vw)] rounded-md border border-line bg-panel px-3 py-2 text-[12px] text-ink shadow-lg"
+    >
+      <h3 className="mb-1.5 text-[11px] font-medium uppercase tracking-wide text-ink-muted">Grammar colours</h3>
+      <GrammarColourList categories={effectiveCategories(state)} />
+    </div>
+  );
+}
+
 /** The grammar highlighting status (`children`) as a button that opens the legend above it. */
 export function GrammarLegendButton({ children }: { children: ReactNode }) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLSpanElement>(null);
-  const state = useGrammarState();
-
-  useEffect(() => {
-    if (!open) return;
-    const outside = (event: PointerEvent) => {
-      if (root.current && !root.current.contains(event.target as Node)) setOpen(false);
-    };
-    const key = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopPropagation();
-      setOpen(false);
-    };
-    document.addEventListener('pointerdown', outside, true);
-    document.addEventListener('keydown', key, true);
-    return () => {
-      document.removeEventListener('pointerdown', outside, true);
-      document.removeEventListener('keydown', key, true);
-    };
-  }, [open]);
-
+  const close = useCallback(() => setOpen(false), []);
   return (
     <span ref={root} className="relative flex items-center">
       <button
@@ -69,16 +81,7 @@ export function GrammarLegendButton({ children }: { children: ReactNode }) {
       >
         {children}
       </button>
-      {open && (
-        <div
-          role="dialog"
-          aria-label="Grammar colours"
-          className="absolute bottom-full left-0 z-50 mb-1 w-[min(440px,90vw)] rounded-md border border-line bg-panel px-3 py-2 text-[12px] text-ink shadow-lg"
-        >
-          <h3 className="mb-1.5 text-[11px] font-medium uppercase tracking-wide text-ink-muted">Grammar colours</h3>
-          <GrammarColourList categories={effectiveCategories(state)} />
-        </div>
-      )}
+      {open && <LegendPopover within={root} onClose={close} />}
     </span>
   );
 }

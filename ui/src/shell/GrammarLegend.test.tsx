@@ -2,9 +2,10 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import type { Backend } from '../native/backend';
-import { WordCountStatusBar } from '../shell/WordCountStatusBar';
-import { GRAMMAR_CATEGORIES } from './categories';
-import { resetGrammarStateForTests, setGrammarState } from './grammarStore';
+import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
+import { WordCountStatusBar } from './WordCountStatusBar';
+import { GRAMMAR_CATEGORIES } from '../grammar/categories';
+import { resetGrammarStateForTests, setGrammarState } from '../grammar/grammarStore';
 
 const backend = {
   getWordCountSnapshot: () => Promise.resolve({ wordsToday: 1, total: 2 }),
@@ -18,7 +19,12 @@ afterEach(() => resetGrammarStateForTests());
 describe('the legend of the grammar colours', () => {
   it('opens from the highlighting status and lists every category with its colour and name', async () => {
     await act(() => setGrammarState({ enabled: true, categories: { nouns: false } }));
-    render(<WordCountStatusBar backend={backend} boardId="b1" cardId="c1" editorSessionRef={highlighting} onOpenDetails={() => {}} />);
+    // Escape reaches the legend through the window's shortcuts, as in a project window.
+    render(
+      <ShortcutBindingsProvider backend={{ getShortcutOverrides: () => new Promise(() => {}) }}>
+        <WordCountStatusBar backend={backend} boardId="b1" cardId="c1" editorSessionRef={highlighting} onOpenDetails={() => {}} />
+      </ShortcutBindingsProvider>,
+    );
     const status = await screen.findByRole('button', { name: 'Highlighted' });
     expect(status.getAttribute('aria-expanded')).toBe('false');
     fireEvent.click(status);
@@ -37,7 +43,8 @@ describe('the legend of the grammar colours', () => {
     fireEvent.keyDown(document, { key: 'Escape' });
     expect(screen.queryByRole('dialog', { name: 'Grammar colours' })).toBeNull();
     fireEvent.click(status);
-    fireEvent.pointerDown(document.body);
+    expect(screen.getByRole('dialog', { name: 'Grammar colours' })).toBeTruthy();
+    fireEvent.mouseDown(document.body);
     expect(screen.queryByRole('dialog', { name: 'Grammar colours' })).toBeNull();
   });
 
