@@ -15,7 +15,7 @@ const table: ThesaurusTable = {
   ],
   see: [{ definition: 'verb: perceive by sight', synonyms: ['behold', 'watch'] }],
   goose: [{ definition: 'noun: a silly person', synonyms: ['fool', 'mouse', 'goofball', 'goose'] }],
-  run: [{ definition: 'verb: move fast', synonyms: ['race', 'die', 'tie', 'stop', 'see', 'scat', 'go'] }],
+  run: [{ definition: 'verb: move fast', synonyms: ['race', 'die', 'tie', 'stop', 'see', 'scat', 'go', 'be'] }],
   good: [{ definition: 'adj: of merit', synonyms: ['fine', 'nice'] }],
   try: [
     { definition: 'noun: an attempt', synonyms: ['effort', 'assay', 'try'] },
@@ -107,7 +107,7 @@ describe('the thesaurus', () => {
     // An irregular comparison: the synonyms keep their base form.
     ['better', [['good', 'adj']], [['adj: of merit', ['fine', 'nice']]]],
     // An irregular participle: told by its ending, so the synonyms take it ("dying", "going").
-    ['running', [['run', 'verb']], [['verb: move fast', ['racing', 'dying', 'tying', 'stopping', 'seeing', 'scatting', 'going']]]],
+    ['running', [['run', 'verb']], [['verb: move fast', ['racing', 'dying', 'tying', 'stopping', 'seeing', 'scatting', 'going', 'being']]]],
     ['watching', [['watch', 'verb']], [['verb: look attentively', ['observing', 'viewing', 'seeing', 'stopping', 'tidying', 'look on']]]],
     // A noun plural and a verb of the third person by the same rule ("ies").
     [

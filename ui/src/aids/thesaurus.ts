@@ -187,7 +187,8 @@ function regularForm(base: string, inflection: Exclude<Inflection, null>): strin
       return consonantY ? `${base.slice(0, -1)}ied` : `${base}ed`;
     case 'present-participle':
       if (base.endsWith('ie')) return `${base.slice(0, -2)}ying`;
-      return /[^aeioy]e$/.test(base) ? `${base.slice(0, -1)}ing` : `${base}ing`;
+      // "be": "being", not "bing".
+      return /[^aeioy]e$/.test(base) && base.length > 2 ? `${base.slice(0, -1)}ing` : `${base}ing`;
   }
 }
 
