@@ -130,7 +130,7 @@ export function register(test, { binary, artifacts }) {
       await page.screenshot({ path: join(artifacts, 'grammar-highlighting.png') });
 
       // The status "Highlighted" opens the legend of the colours, each with its name.
-      await (await page.waitForSelector('button:has(> [data-grammar-status="highlighted"])')).click();
+      await (await page.waitForSelector('[data-grammar-status="highlighted"]')).click();
       const colours = await page.waitForSelector('::-p-aria([name="Grammar colours"][role="dialog"])');
       assert.match(await colours.evaluate((e) => e.innerText), /Adjectives[\s\S]*Nouns[\s\S]*Dialogue/);
       await page.screenshot({ path: join(artifacts, 'grammar-colours.png') });
