@@ -5,10 +5,11 @@ import { buildExceptions, buildThesaurus } from './thesaurus';
 
 describe.runIf(existsSync('/usr/share/wordnet/index.noun') || process.env.NORVI_WORDNET_DIR)('the thesaurus of the WordNet database', () => {
   let thesaurus: Thesaurus;
+  // Reading the whole database takes some seconds; the limit only ends a read that hangs.
   beforeAll(() => {
     thesaurus = { senses: buildThesaurus(), exceptions: buildExceptions() };
     setThesaurusLoader(async () => thesaurus);
-  });
+  }, 120000);
   afterAll(() => setThesaurusLoader(null));
 
   it.each([
