@@ -1,6 +1,7 @@
 // The editor's writing aids in the real application: a text expansion picked from the "/" picker
 // with the keyboard lands in the card's file, and "Synonyms…" on a word of the body replaces it
-// with the synonym clicked in the dialog, which reads the thesaurus built into the program.
+// with the synonym clicked in the dialog, which reads the thesaurus built into the program (an
+// inflected word's synonyms in its form); the tag of a comment typed in the body is no misspelled word.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -112,9 +113,27 @@ export function register(test, { binary, artifacts }) {
       const observed = await page.waitForSelector(`${dialog} button::-p-text(observed)`, { timeout: 30000 });
       const sections = await page.$$eval(`${dialog} section`, (all) => all.map((section) => section.querySelectorAll('button').length));
       assert.ok(sections.length > 0 && sections.every((count) => count > 0), `sections with synonyms: ${sections}`);
+      // The single words in the past, phrases and a verb with a past of its own as they are.
+      const offered = await page.$$eval(`${dialog} section button`, (all) => all.map((button) => button.textContent));
+      for (const synonym of ['viewed', 'followed', 'watch over', 'see']) assert.ok(offered.includes(synonym), `${synonym} in ${offered}`);
+      for (const synonym of ['observe', 'view', 'watched']) assert.ok(!offered.includes(synonym), `no ${synonym} in ${offered}`);
+      await page.screenshot({ path: join(artifacts, 'editor-synonyms-inflected.png') });
       await observed.click();
       await waitFor(async () => (await page.$(dialog)) === null, 'the dialog to close');
       await waitFor(() => bodyOnDisk(root, card)?.startsWith('The crew was glad at last. They observed.'), 'the inflected synonym on disk', 15000);
+
+      // A comment typed as "[todo: …]" is made, and its tag is no misspelled word; a misspelled
+      // word typed after it is.
+      const underlined = () => page.$$eval(`${body} .spelling-underline`, (all) => all.map((mark) => mark.textContent));
+      await page.click(`${body} p`);
+      await page.keyboard.press('End');
+      await page.keyboard.type(' [todo: fix');
+      await page.keyboard.type(']');
+      await page.keyboard.type(' A zorblax.');
+      await waitFor(() => bodyOnDisk(root, card)?.endsWith('/ship [todo: fix] A zorblax.'), 'the typed comment on disk', 15000);
+      await waitFor(async () => (await underlined()).includes('zorblax'), 'the line under the misspelled word', 60000);
+      assert.deepEqual(await underlined(), ['zorblax']);
+      await page.screenshot({ path: join(artifacts, 'editor-comment-spelling.png') });
     } finally {
       await app.stop();
       rmSync(parent, { recursive: true, force: true });

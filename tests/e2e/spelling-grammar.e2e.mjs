@@ -124,7 +124,18 @@ export function register(test, { binary, artifacts }) {
       await page.waitForSelector('[data-grammar-status="highlighted"]', { timeout: 10000 });
       const shown = await categories();
       for (const category of ['nouns', 'verbs', 'determiners', 'adjectives']) assert.ok(shown.includes(category), `${category} in ${shown}`);
+      // Drawn in its category's colour.
+      const colour = await page.$eval(`[data-card-editor="${card}"] .ProseMirror .grammar-highlight`, (e) => getComputedStyle(e).backgroundColor);
+      assert.notEqual(colour, 'rgba(0, 0, 0, 0)');
       await page.screenshot({ path: join(artifacts, 'grammar-highlighting.png') });
+
+      // The status "Highlighted" opens the legend of the colours, each with its name.
+      await (await page.waitForSelector('[data-grammar-status="highlighted"]')).click();
+      const colours = await page.waitForSelector('::-p-aria([name="Grammar colours"][role="dialog"])');
+      assert.match(await colours.evaluate((e) => e.innerText), /Adjectives[\s\S]*Nouns[\s\S]*Dialogue/);
+      await page.screenshot({ path: join(artifacts, 'grammar-colours.png') });
+      await page.keyboard.press('Escape');
+      await waitFor(async () => (await page.$('[role="dialog"][aria-label="Grammar colours"]')) === null, 'the legend to close', 10000);
 
       // The settings dialog: turning nouns off stores it and takes their colour away.
       await chooseInSubmenu(page, 'View', 'Grammar', 'Grammar highlighting settings…');

@@ -44,20 +44,18 @@ export function SynonymsDialog({ word, onPick, onClose }: { word: string; onPick
           senses.map((sense, at) => (
             <section key={at} className="border-t border-line py-2 first:border-t-0">
               <h3 className="mb-1.5 text-[11px] font-medium uppercase tracking-wide text-ink-muted">{sense.definition}</h3>
-              {sense.synonyms.length > 0 && (
-                <div className="flex flex-wrap gap-1.5">
-                  {sense.synonyms.map((synonym) => (
-                    <button
-                      key={synonym}
-                      type="button"
-                      className="rounded-md border border-line bg-panel px-2 py-0.5 text-ink hover:bg-hover focus-visible:outline focus-visible:outline-2 focus-visible:outline-accent"
-                      onClick={() => onPick(synonym)}
-                    >
-                      {synonym}
-                    </button>
-                  ))}
-                </div>
-              )}
+              <div className="flex flex-wrap gap-1.5">
+                {sense.synonyms.map((synonym) => (
+                  <button
+                    key={synonym}
+                    type="button"
+                    className="rounded-md border border-line bg-panel px-2 py-0.5 text-ink hover:bg-hover focus-visible:outline focus-visible:outline-2 focus-visible:outline-accent"
+                    onClick={() => onPick(synonym)}
+                  >
+                    {synonym}
+                  </button>
+                ))}
+              </div>
             </section>
           ))
         )}

@@ -1,4 +1,4 @@
-import { loadThesaurus, lookupSynonyms, setThesaurusLoader, thesaurusKey, type Thesaurus, type ThesaurusTable } from './thesaurus';
+import { baseForms, loadThesaurus, lookupSynonyms, setThesaurusLoader, thesaurusKey, type Thesaurus, type ThesaurusTable } from './thesaurus';
 
 const table: ThesaurusTable = {
   happy: [{ definition: 'adj: glad', synonyms: ['glad', 'joyful'] }],
@@ -14,13 +14,39 @@ const table: ThesaurusTable = {
     { definition: 'verb: move in a curve', synonyms: ['sway', 'curve', 'tie'] },
   ],
   see: [{ definition: 'verb: perceive by sight', synonyms: ['behold', 'watch'] }],
+  goose: [{ definition: 'noun: a silly person', synonyms: ['fool', 'mouse', 'goofball', 'goose'] }],
+  run: [{ definition: 'verb: move fast', synonyms: ['race', 'die', 'tie', 'stop', 'see', 'scat', 'go', 'be'] }],
+  good: [{ definition: 'adj: of merit', synonyms: ['fine', 'nice'] }],
+  try: [
+    { definition: 'noun: an attempt', synonyms: ['effort', 'assay', 'try'] },
+    { definition: 'verb: make an attempt', synonyms: ['seek', 'essay', 'have a go'] },
+  ],
   saw: [{ definition: 'noun: a cutting tool', synonyms: ['blade'] }],
   glass: [{ definition: 'noun: a container', synonyms: ['drinking glass'] }],
   glas: [{ definition: 'noun: not a word', synonyms: ['nothing'] }],
   happen: [{ definition: 'verb: come to pass', synonyms: [] }],
 };
 
-const thesaurus: Thesaurus = { senses: table, exceptions: { verb: { saw: ['see'], seen: ['see'], beheld: ['behold'] } } };
+const thesaurus: Thesaurus = {
+  senses: table,
+  exceptions: {
+    noun: { geese: ['goose'], mice: ['mouse'] },
+    verb: {
+      saw: ['see'],
+      seen: ['see'],
+      beheld: ['behold'],
+      running: ['run'],
+      ran: ['run'],
+      stopped: ['stop'],
+      stopping: ['stop'],
+      scatted: ['scat'],
+      scatting: ['scat'],
+      dying: ['die'],
+      tying: ['tie'],
+    },
+    adj: { better: ['good', 'well'] },
+  },
+};
 
 describe('the thesaurus', () => {
   let loads = 0;
@@ -61,37 +87,55 @@ describe('the thesaurus', () => {
   });
 
   it.each([
-    // A regular past: each synonym in the past where that is plain to make (a phrase on its verb);
-    // "stop" (is its last letter doubled?) stays as it is, and so does "see", which has forms of its own.
-    ['watched', [{ definition: 'verb: look attentively', synonyms: ['observed', 'viewed', 'see', 'stop', 'tidied', 'looked on'] }]],
+    // A regular past: single words in the past, the doubled last letter from WordNet's list
+    // ("stopped"); a phrase and a verb with a past of its own ("saw" or "seen"?) stay as they are.
+    ['watched', [['watch', 'verb']], [['verb: look attentively', ['observed', 'viewed', 'see', 'stopped', 'tidied', 'look on']]]],
     // A plural noun and a verb of the third person, both from "swing".
     [
       'swings',
       [
-        { definition: 'noun: a seat hanging from ropes', synonyms: ['glides', 'lashes'] },
-        { definition: 'verb: move in a curve', synonyms: ['sways', 'curves', 'ties'] },
+        ['swing', 'noun'],
+        ['swing', 'verb'],
       ],
-    ],
-    ['watching', [{ definition: 'verb: look attentively', synonyms: ['observing', 'viewing', 'see', 'stop', 'tidying', 'looking on'] }]],
-    // An irregular form from WordNet's list: its kind is not known, so the synonyms keep their base form.
-    // A word of its own comes first.
-    [
-      'saw',
       [
-        { definition: 'noun: a cutting tool', synonyms: ['blade'] },
-        { definition: 'verb: perceive by sight', synonyms: ['behold', 'watch'] },
+        ['noun: a seat hanging from ropes', ['glides', 'lashes']],
+        ['verb: move in a curve', ['sways', 'curves', 'ties']],
       ],
     ],
-    // "glass" is no plural of "glas".
-    ['glass', [{ definition: 'noun: a container', synonyms: ['drinking glass'] }]],
-  ])('finds %j under its base form', async (word, senses) => {
-    expect(await lookupSynonyms(word)).toEqual(senses);
+    // An irregular plural: the synonyms as plurals, irregular ones from the list ("mice").
+    ['geese', [['goose', 'noun']], [['noun: a silly person', ['fools', 'mice', 'goofballs']]]],
+    // An irregular comparison: the synonyms keep their base form.
+    ['better', [['good', 'adj']], [['adj: of merit', ['fine', 'nice']]]],
+    // An irregular participle: told by its ending, so the synonyms take it ("dying", "going").
+    ['running', [['run', 'verb']], [['verb: move fast', ['racing', 'dying', 'tying', 'stopping', 'seeing', 'scatting', 'going', 'being']]]],
+    ['watching', [['watch', 'verb']], [['verb: look attentively', ['observing', 'viewing', 'seeing', 'stopping', 'tidying', 'look on']]]],
+    // A noun plural and a verb of the third person by the same rule ("ies").
+    [
+      'tries',
+      [
+        ['try', 'noun'],
+        ['try', 'verb'],
+      ],
+      [
+        ['noun: an attempt', ['efforts', 'assays']],
+        ['verb: make an attempt', ['seeks', 'essays', 'have a go']],
+      ],
+    ],
+    // An irregular form whose kind is not known ("saw": past or participle) keeps its synonyms'
+    // base form where the forms differ; a word of its own comes first.
+    ['saw', [['see', 'verb']], [['noun: a cutting tool', ['blade']], ['verb: perceive by sight', ['behold', 'watched']]]],
+    // A headword of its own is not inflected, and "glass" is no plural of "glas".
+    ['watch', [], [['noun: a small timepiece', ['ticker']], ['verb: look attentively', ['observe', 'view', 'see', 'stop', 'tidy', 'look on']]]],
+    ['glass', [], [['noun: a container', ['drinking glass']]]],
+  ])('finds %j under its base forms %j', async (word, bases, senses) => {
+    expect(baseForms(word, thesaurus).map(({ base, part }) => [base, part])).toEqual(bases);
+    expect((await lookupSynonyms(word)).map(({ definition, synonyms }) => [definition, synonyms])).toEqual(senses);
   });
 
   it('takes every part of speech whose ending fits, and leaves out the word itself', async () => {
     expect(await lookupSynonyms('Watches')).toEqual([
       { definition: 'noun: a small timepiece', synonyms: ['tickers'] },
-      { definition: 'verb: look attentively', synonyms: ['observes', 'views', 'see', 'stops', 'tidies', 'looks on'] },
+      { definition: 'verb: look attentively', synonyms: ['observes', 'views', 'sees', 'stops', 'tidies', 'look on'] },
     ]);
   });
 

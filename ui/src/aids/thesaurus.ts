@@ -2,8 +2,8 @@
 // per window when a word is first looked up (reading it holds the page for about a second, so no
 // start-up loads it) and looked up entirely in the page. An inflected word ("watched", "swings")
 // is looked up under its base forms, found as WordNet's own morphology finds them (its lists of
-// irregular forms first, then its detachment rules), and its synonyms are offered in the word's
-// form where that form is plain to make ("observed"), else in their base form.
+// irregular forms first, then its detachment rules), and its single-word synonyms are offered in
+// the word's form ("observed") where that form is regular or WordNet lists it, else in their base form.
 
 export interface ThesaurusSense {
   /** The part of speech, ": " and a short gloss. */
@@ -50,7 +50,8 @@ export function setThesaurusLoader(next: (() => Promise<Thesaurus>) | null) {
 /** The key of a word in the table: lower-cased, with only the letters a to z, "'" and "-" kept. */
 export const thesaurusKey = (word: string) => word.toLowerCase().replace(/[^a-z'-]/g, '');
 
-/** How a word is inflected from its base form; `null` for a form whose kind is not known. */
+/** How a word is inflected from its base form; `null` for a form whose kind is not known or that
+ * is not made for synonyms (an adjective's comparison). */
 type Inflection = 'plural' | 'third-person' | 'past' | 'present-participle' | null;
 
 interface Detachment {
@@ -60,7 +61,7 @@ interface Detachment {
 }
 
 // WordNet's detachment rules (its morphy), by part of speech, with the form each makes. Adjective
-// comparisons are followed to their base but offered in it: "happier" is not made for every synonym.
+// comparisons are followed to their base but offered in it: "more beautiful" is no "beautifuler".
 const DETACHMENTS: Record<Part, Detachment[]> = {
   noun: [
     { ending: 's', base: '', inflection: 'plural' },
@@ -69,7 +70,7 @@ const DETACHMENTS: Record<Part, Detachment[]> = {
     { ending: 'zes', base: 'z', inflection: 'plural' },
     { ending: 'ches', base: 'ch', inflection: 'plural' },
     { ending: 'shes', base: 'sh', inflection: 'plural' },
-    { ending: 'men', base: 'man', inflection: null },
+    { ending: 'men', base: 'man', inflection: 'plural' },
     { ending: 'ies', base: 'y', inflection: 'plural' },
   ],
   verb: [
@@ -91,6 +92,26 @@ const DETACHMENTS: Record<Part, Detachment[]> = {
   adv: [],
 };
 
+/** The ending every form of an inflection has, which tells an irregular form's kind. */
+const SHAPES: Record<Exclude<Inflection, null>, RegExp> = {
+  plural: /$/,
+  'third-person': /[^s]s$/,
+  past: /ed$/,
+  'present-participle': /ing$/,
+};
+
+/** The kind of an irregular form of WordNet's lists: every noun there is a plural; a verb's is told
+ * by its ending ("running"), and one with no ending of its own ("swung", "ran") is a past tense or
+ * participle, which for a regular synonym is the same word. */
+function irregularInflection(form: string, part: Part): Inflection {
+  if (part === 'noun') return 'plural';
+  if (part !== 'verb') return null;
+  if (SHAPES['present-participle'].test(form)) return 'present-participle';
+  // "has", "is", "was": the third person or a past; which is not known.
+  if (form.endsWith('s')) return null;
+  return 'past';
+}
+
 const PARTS: Part[] = ['noun', 'verb', 'adj', 'adv'];
 
 const partOf = (sense: ThesaurusSense): string => sense.definition.slice(0, sense.definition.indexOf(':'));
@@ -98,14 +119,16 @@ const partOf = (sense: ThesaurusSense): string => sense.definition.slice(0, sens
 const own = <T>(table: Record<string, T> | undefined, key: string): T | undefined =>
   table && Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
 
-interface BaseForm {
+export interface BaseForm {
   base: string;
   part: Part;
   inflection: Inflection;
 }
 
-/** The base forms of an inflected word that the table holds senses of that part for. */
-function baseForms(key: string, thesaurus: Thesaurus): BaseForm[] {
+/** The base forms of an inflected word that the table holds as headwords of that part of speech:
+ * by WordNet's list of irregular forms of each part first, else by its detachment rules. */
+export function baseForms(word: string, thesaurus: Thesaurus): BaseForm[] {
+  const key = thesaurusKey(word);
   const found: BaseForm[] = [];
   const holds = (base: string, part: Part) => (own(thesaurus.senses, base) ?? []).some((sense) => partOf(sense) === part);
   const add = (base: string, part: Part, inflection: Inflection) => {
@@ -116,8 +139,7 @@ function baseForms(key: string, thesaurus: Thesaurus): BaseForm[] {
   for (const part of PARTS) {
     const irregular = own(thesaurus.exceptions[part], key);
     if (irregular) {
-      // Which form an irregular one is ("swung": past or participle) is not known.
-      for (const base of irregular) add(base, part, null);
+      for (const base of irregular) add(base, part, irregularInflection(key, part));
       continue;
     }
     // A noun ending in "ss" is no plural ("glass").
@@ -131,41 +153,57 @@ function baseForms(key: string, thesaurus: Thesaurus): BaseForm[] {
   return found;
 }
 
-const VOWELS = /[aeiou]/;
+/** WordNet's lists read backwards: each base form with its irregular forms, by part of speech. */
+const irregularForms = new WeakMap<ExceptionLists, Partial<Record<Part, Map<string, string[]>>>>();
 
-/** Whether the word ends consonant, vowel, consonant ("stop", "visit"): whether its last letter is doubled is not known. */
-const endsDoubtfully = (word: string) =>
-  /[^aeiou][aeiou][^aeiouwxy]$/.test(word) && !/[aeiou]{2}[^aeiou]$/.test(word);
-
-/** The synonym in the form of the looked-up word, or the synonym itself where that form is not plain to make. */
-function inflect(synonym: string, part: Part, inflection: Inflection, exceptions: ExceptionLists): string {
-  // A verb phrase takes the form on its verb ("watch over": "watched over").
-  const space = synonym.indexOf(' ');
-  if (part === 'verb' && space > 0) {
-    return inflect(synonym.slice(0, space), part, inflection, exceptions) + synonym.slice(space);
+function formsOf(base: string, part: Part, exceptions: ExceptionLists): string[] {
+  let backwards = irregularForms.get(exceptions);
+  if (!backwards) irregularForms.set(exceptions, (backwards = {}));
+  let forms = backwards[part];
+  if (!forms) {
+    forms = new Map();
+    for (const [form, bases] of Object.entries(exceptions[part] ?? {}))
+      for (const each of bases) forms.set(each, [...(forms.get(each) ?? []), form]);
+    backwards[part] = forms;
   }
-  if (inflection === null || !/^[a-z]+$/.test(synonym) || !VOWELS.test(synonym)) return synonym;
-  // A synonym with irregular forms of its own ("see": "saw", "seen") is kept as it is.
-  const irregular = exceptions[part];
-  if (irregular && Object.values(irregular).some((bases) => bases.includes(synonym))) return synonym;
-  const consonantY = /[^aeiou]y$/.test(synonym);
-  const sibilant = /(s|x|z|ch|sh)$/.test(synonym);
+  return forms.get(base) ?? [];
+}
+
+/** The regular form of a base word: the detachment rules run the other way. A doubled last letter
+ * ("stopped") is not made here: WordNet lists every such form among its irregular ones. */
+function regularForm(base: string, inflection: Exclude<Inflection, null>): string | null {
+  const consonantY = /[^aeiou]y$/.test(base);
   switch (inflection) {
     case 'plural':
+      // "woman" or "human": which plural is not known.
+      if (base.endsWith('man')) return null;
+      if (consonantY) return `${base.slice(0, -1)}ies`;
+      return /(s|x|z|ch|sh)$/.test(base) ? `${base}es` : `${base}s`;
     case 'third-person':
-      if (consonantY) return `${synonym.slice(0, -1)}ies`;
-      return sibilant ? `${synonym}es` : `${synonym}s`;
+      if (consonantY) return `${base.slice(0, -1)}ies`;
+      return /(s|x|z|ch|sh|o)$/.test(base) ? `${base}es` : `${base}s`;
     case 'past':
-      if (synonym.endsWith('e')) return `${synonym}d`;
-      if (consonantY) return `${synonym.slice(0, -1)}ied`;
-      return endsDoubtfully(synonym) ? synonym : `${synonym}ed`;
+      if (base.endsWith('e')) return `${base}d`;
+      return consonantY ? `${base.slice(0, -1)}ied` : `${base}ed`;
     case 'present-participle':
-      if (synonym.endsWith('ie')) return `${synonym.slice(0, -2)}ying`;
-      if (/[^aeioy]e$/.test(synonym)) return `${synonym.slice(0, -1)}ing`;
-      if (synonym.endsWith('e')) return synonym;
-      return endsDoubtfully(synonym) ? synonym : `${synonym}ing`;
+      if (base.endsWith('ie')) return `${base.slice(0, -2)}ying`;
+      // "be": "being", not "bing".
+      return /[^aeioy]e$/.test(base) && base.length > 2 ? `${base.slice(0, -1)}ing` : `${base}ing`;
   }
-  return synonym;
+}
+
+/** A single-word synonym in the form of the looked-up word: its own form from WordNet's list where
+ * that holds one form of the kind ("geese", "stopped"), else the regular one; a phrase, a synonym
+ * whose form of that kind is irregular ("saw" or "seen"?) and any form of unknown kind stay as they are. */
+function inflect(synonym: string, part: Part, inflection: Inflection, exceptions: ExceptionLists): string {
+  if (inflection === null || !/^[a-z]+$/.test(synonym) || !/[aeiouy]/.test(synonym)) return synonym;
+  const irregular = formsOf(synonym, part, exceptions);
+  const fitting = irregular.filter((form) => SHAPES[inflection].test(form));
+  if (fitting.length === 1) return fitting[0];
+  if (fitting.length > 1) return synonym;
+  // A verb with a past of its own ("ran", "saw") that is no form with "ed".
+  if (irregular.some((form) => irregularInflection(form, part) === inflection)) return synonym;
+  return regularForm(synonym, inflection) ?? synonym;
 }
 
 /** The senses of a word (its own, then those of its base forms, each in the table's order), each
@@ -174,12 +212,14 @@ export async function lookupSynonyms(word: string): Promise<ThesaurusSense[]> {
   const key = thesaurusKey(word);
   if (key === '') return [];
   const thesaurus = await loadThesaurus();
-  const senses = [...(own(thesaurus.senses, key) ?? [])];
+  const senses: ThesaurusSense[] = [];
+  const offer = (sense: ThesaurusSense, synonyms: string[]) =>
+    senses.push({ definition: sense.definition, synonyms: [...new Set(synonyms)].filter((synonym) => synonym !== key) });
+  for (const sense of own(thesaurus.senses, key) ?? []) offer(sense, sense.synonyms);
   for (const form of baseForms(key, thesaurus)) {
     for (const sense of own(thesaurus.senses, form.base) ?? []) {
       if (partOf(sense) !== form.part) continue;
-      const synonyms = sense.synonyms.map((synonym) => inflect(synonym, form.part, form.inflection, thesaurus.exceptions));
-      senses.push({ definition: sense.definition, synonyms: [...new Set(synonyms)].filter((synonym) => synonym !== key) });
+      offer(sense, sense.synonyms.map((synonym) => inflect(synonym, form.part, form.inflection, thesaurus.exceptions)));
     }
   }
   return senses.filter((sense) => sense.synonyms.length > 0);

@@ -2,7 +2,7 @@
 // typed comment construct ("[todo: …]"), and the order in which the References panel lists them.
 // Offsets are UTF-16 code units, as JavaScript strings count them.
 
-import { COMMENT_TAGS, type CommentTag } from '../kit/commentTags';
+import { COMMENT_TAG_PATTERN, COMMENT_TAGS, type CommentTag } from '../kit/commentTags';
 import type { CommentAnchor, CommentsMeta, InlineComment } from '../native/generated/nativeCommands';
 
 export type { CommentAnchor, CommentsMeta, InlineComment, CommentTag };
@@ -87,7 +87,7 @@ export interface TypedComment {
   body: string;
 }
 
-const OPEN_CONSTRUCT = /\[(todo|idea|note)\s*:\s*([^\]\n]*)$/i;
+const OPEN_CONSTRUCT = new RegExp(`\\[(${COMMENT_TAG_PATTERN})\\s*:\\s*([^\\]\\n]*)$`, 'i');
 
 /** The comment being typed at the end of `before` (the paragraph's text before the caret), if any. */
 export function openTypedComment(before: string): TypedComment | null {

@@ -4,7 +4,7 @@ import { Extension } from '@tiptap/core';
 import { PluginKey } from '@tiptap/pm/state';
 import { Decoration, type DecorationSet } from '@tiptap/pm/view';
 import { metaDecorationsPlugin } from './metaDecorations';
-import { type GrammarCategory, grammarTooltip } from '../grammar/categories';
+import { type GrammarCategory, grammarColour, grammarTooltip } from '../grammar/categories';
 
 export interface GrammarMark {
   from: number;
@@ -20,7 +20,13 @@ export const GrammarMarks = Extension.create({
     return [
       metaDecorationsPlugin<GrammarMark>(grammarMarksKey, (mark) => {
         const label = grammarTooltip(mark.category);
-        return Decoration.inline(mark.from, mark.to, { class: 'grammar-highlight', 'data-grammar-category': mark.category, title: label, 'aria-label': label });
+        return Decoration.inline(mark.from, mark.to, {
+          class: 'grammar-highlight',
+          'data-grammar-category': mark.category,
+          style: `background: ${grammarColour(mark.category)}`,
+          title: label,
+          'aria-label': label,
+        });
       }),
     ];
   },

@@ -88,6 +88,8 @@ describe('grammar highlighting in the body', () => {
     expect(calls.map((call) => call.text)).toEqual(['The dog']);
     expect(marked(editor, '.grammar-highlight[data-grammar-category="nouns"]')).toEqual(['dog']);
     expect(editor.view.dom.querySelector('.grammar-highlight')?.getAttribute('title')).toBe('Noun');
+    // Drawn in the colour of its category's table entry.
+    expect(editor.view.dom.querySelector<HTMLElement>('.grammar-highlight')?.style.background).toBe('var(--grammar-noun)');
     expect(hook.result.current.current).toBe('highlighted');
 
     editor.view.dispatch(editor.state.tr.insertText(' ran', editor.state.doc.content.size - 1));

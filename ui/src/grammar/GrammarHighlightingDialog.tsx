@@ -3,6 +3,7 @@
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { effectiveCategories, GRAMMAR_CATEGORIES, type GrammarHighlightingState } from './categories';
+import { GrammarSwatch } from './GrammarLegend';
 import { MarksLegend } from './MarksLegend';
 
 export function GrammarHighlightingDialog({
@@ -44,7 +45,7 @@ export function GrammarHighlightingDialog({
                   checked={effective[id]}
                   onChange={(event) => set({ [id]: event.target.checked })}
                 />
-                <span aria-hidden className="grammar-swatch inline-block h-3.5 w-6 border border-line/60" data-grammar-swatch={id} />
+                <GrammarSwatch category={id} className="h-3.5 w-6 border border-line/60" />
                 {label}
               </label>
             </li>

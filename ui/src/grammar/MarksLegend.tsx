@@ -1,6 +1,6 @@
 // What the marks drawn over a card's text mean: the two underlines of the spelling aids and the
 // colours of grammar highlighting, each drawn as the editor draws it.
-import { GRAMMAR_CATEGORIES, type GrammarCategory } from './categories';
+import { GRAMMAR_CATEGORIES, type GrammarCategory, grammarColour } from './categories';
 
 const UNDERLINES = [
   { className: 'spelling-underline', sample: 'wrod', meaning: 'Red wavy underline: a word the dictionary does not know' },
@@ -28,7 +28,7 @@ export function MarksLegend({ categories }: { categories: Record<GrammarCategory
         <li className="flex items-start gap-2">
           <span aria-hidden className="flex w-12 shrink-0 flex-wrap gap-0.5 pt-0.5">
             {shown.slice(0, 6).map(({ id }) => (
-              <span key={id} className="grammar-highlight inline-block h-2.5 w-1.5" data-grammar-category={id} />
+              <span key={id} className="grammar-highlight inline-block h-2.5 w-1.5" data-grammar-category={id} style={{ background: grammarColour(id) }} />
             ))}
           </span>
           <span>

@@ -7,33 +7,35 @@ import type {
   GrammarSpan as NativeGrammarSpan,
 } from '../native/generated/nativeCommands';
 
+// Each category's colour is a variable of the colour themes (ui/src/styles/app.css), which give it
+// a light and a dark value; the highlights, the settings' swatches and the legend all draw it from here.
 export const GRAMMAR_CATEGORIES = [
-  { id: 'adjectives', label: 'Adjectives', tooltip: 'Adjective', priority: 82 },
-  { id: 'adverbs', label: 'Adverbs', tooltip: 'Adverb', priority: 82 },
-  { id: 'verbs', label: 'Verbs', tooltip: 'Verb', priority: 80 },
-  { id: 'auxiliaryModals', label: 'Auxiliary / modal verbs', tooltip: 'Auxiliary / modal verb', priority: 90 },
-  { id: 'nouns', label: 'Nouns', tooltip: 'Noun', priority: 78 },
-  { id: 'properNouns', label: 'Proper nouns', tooltip: 'Proper noun', priority: 88 },
-  { id: 'pronouns', label: 'Pronouns', tooltip: 'Pronoun', priority: 86 },
-  { id: 'determiners', label: 'Determiners / articles', tooltip: 'Determiner / article', priority: 84 },
-  { id: 'conjunctions', label: 'Conjunctions', tooltip: 'Conjunction', priority: 76 },
-  { id: 'prepositions', label: 'Prepositions', tooltip: 'Preposition', priority: 74 },
-  { id: 'particles', label: 'Particles', tooltip: 'Particle', priority: 100 },
-  { id: 'interjections', label: 'Interjections', tooltip: 'Interjection', priority: 100 },
-  { id: 'dialogueTags', label: 'Dialogue tags', tooltip: 'Dialogue tag', priority: 95 },
-  { id: 'prepositionalPhrases', label: 'Prepositional phrases', tooltip: 'Prepositional phrase', priority: 44 },
-  { id: 'nounPhrases', label: 'Noun phrases', tooltip: 'Noun phrase', priority: 38 },
-  { id: 'verbPhrases', label: 'Verb phrases', tooltip: 'Verb phrase', priority: 36 },
-  { id: 'adjectiveAdverbPhrases', label: 'Adjective / adverb phrases', tooltip: 'Adjective / adverb phrase', priority: 46 },
-  { id: 'participialAbsolutePhrases', label: 'Participial / absolute phrases', tooltip: 'Participial / absolute phrase', priority: 48 },
-  { id: 'appositives', label: 'Appositives', tooltip: 'Appositive', priority: 50 },
-  { id: 'relativeDependentClauses', label: 'Relative / dependent clauses', tooltip: 'Relative / dependent clause', priority: 42 },
-  { id: 'passiveConstructions', label: 'Passive constructions', tooltip: 'Passive construction', priority: 40 },
-  { id: 'subject', label: 'Subject', tooltip: 'Subject', priority: 30 },
-  { id: 'object', label: 'Object (direct / indirect)', tooltip: 'Object (direct / indirect)', priority: 28 },
-  { id: 'subjectComplement', label: 'Subject complement', tooltip: 'Subject complement', priority: 26 },
-  { id: 'predicate', label: 'Predicate', tooltip: 'Predicate', priority: 24 },
-  { id: 'dialogue', label: 'Dialogue', tooltip: 'Dialogue', priority: 20 },
+  { id: 'adjectives', label: 'Adjectives', tooltip: 'Adjective', priority: 82, colour: '--grammar-adj' },
+  { id: 'adverbs', label: 'Adverbs', tooltip: 'Adverb', priority: 82, colour: '--grammar-adv' },
+  { id: 'verbs', label: 'Verbs', tooltip: 'Verb', priority: 80, colour: '--grammar-verb' },
+  { id: 'auxiliaryModals', label: 'Auxiliary / modal verbs', tooltip: 'Auxiliary / modal verb', priority: 90, colour: '--grammar-aux' },
+  { id: 'nouns', label: 'Nouns', tooltip: 'Noun', priority: 78, colour: '--grammar-noun' },
+  { id: 'properNouns', label: 'Proper nouns', tooltip: 'Proper noun', priority: 88, colour: '--grammar-propn' },
+  { id: 'pronouns', label: 'Pronouns', tooltip: 'Pronoun', priority: 86, colour: '--grammar-pron' },
+  { id: 'determiners', label: 'Determiners / articles', tooltip: 'Determiner / article', priority: 84, colour: '--grammar-det' },
+  { id: 'conjunctions', label: 'Conjunctions', tooltip: 'Conjunction', priority: 76, colour: '--grammar-conj' },
+  { id: 'prepositions', label: 'Prepositions', tooltip: 'Preposition', priority: 74, colour: '--grammar-prep' },
+  { id: 'particles', label: 'Particles', tooltip: 'Particle', priority: 100, colour: '--grammar-part' },
+  { id: 'interjections', label: 'Interjections', tooltip: 'Interjection', priority: 100, colour: '--grammar-intj' },
+  { id: 'dialogueTags', label: 'Dialogue tags', tooltip: 'Dialogue tag', priority: 95, colour: '--grammar-dtag' },
+  { id: 'prepositionalPhrases', label: 'Prepositional phrases', tooltip: 'Prepositional phrase', priority: 44, colour: '--grammar-pp' },
+  { id: 'nounPhrases', label: 'Noun phrases', tooltip: 'Noun phrase', priority: 38, colour: '--grammar-np' },
+  { id: 'verbPhrases', label: 'Verb phrases', tooltip: 'Verb phrase', priority: 36, colour: '--grammar-vp' },
+  { id: 'adjectiveAdverbPhrases', label: 'Adjective / adverb phrases', tooltip: 'Adjective / adverb phrase', priority: 46, colour: '--grammar-ap' },
+  { id: 'participialAbsolutePhrases', label: 'Participial / absolute phrases', tooltip: 'Participial / absolute phrase', priority: 48, colour: '--grammar-partphr' },
+  { id: 'appositives', label: 'Appositives', tooltip: 'Appositive', priority: 50, colour: '--grammar-appos' },
+  { id: 'relativeDependentClauses', label: 'Relative / dependent clauses', tooltip: 'Relative / dependent clause', priority: 42, colour: '--grammar-rel' },
+  { id: 'passiveConstructions', label: 'Passive constructions', tooltip: 'Passive construction', priority: 40, colour: '--grammar-pass' },
+  { id: 'subject', label: 'Subject', tooltip: 'Subject', priority: 30, colour: '--grammar-subj' },
+  { id: 'object', label: 'Object (direct / indirect)', tooltip: 'Object (direct / indirect)', priority: 28, colour: '--grammar-obj' },
+  { id: 'subjectComplement', label: 'Subject complement', tooltip: 'Subject complement', priority: 26, colour: '--grammar-scomp' },
+  { id: 'predicate', label: 'Predicate', tooltip: 'Predicate', priority: 24, colour: '--grammar-pred' },
+  { id: 'dialogue', label: 'Dialogue', tooltip: 'Dialogue', priority: 20, colour: '--grammar-dlg' },
 ] as const;
 
 export type GrammarCategory = (typeof GRAMMAR_CATEGORIES)[number]['id'];
@@ -43,6 +45,8 @@ const BY_ID = new Map<string, (typeof GRAMMAR_CATEGORIES)[number]>(GRAMMAR_CATEG
 export const isGrammarCategory = (value: unknown): value is GrammarCategory => typeof value === 'string' && BY_ID.has(value);
 export const grammarTooltip = (category: GrammarCategory) => BY_ID.get(category)!.tooltip;
 const priorityOf = (category: GrammarCategory) => BY_ID.get(category)!.priority;
+/** The colour a category is drawn in, as a CSS value. */
+export const grammarColour = (category: GrammarCategory) => `var(${BY_ID.get(category)!.colour})`;
 
 /** The state as the native side answered it; effectiveCategories reads only the boolean categories. */
 export interface GrammarHighlightingState extends Omit<NativeGrammarHighlightingState, 'categories'> {

@@ -9,3 +9,6 @@ export const COMMENT_TAGS: { tag: CommentTag; label: string }[] = [
   { tag: 'idea', label: 'Idea' },
   { tag: 'note', label: 'Note' },
 ];
+
+/** The tags as alternatives of a regular expression ("todo|idea|note"). */
+export const COMMENT_TAG_PATTERN = COMMENT_TAGS.map(({ tag }) => tag).join('|');

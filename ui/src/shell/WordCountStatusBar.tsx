@@ -6,6 +6,7 @@ import { useEffect, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { mergeClassNames } from '../kit/classNames';
 import { whenQuiet } from '../kit/quiet';
+import { GrammarLegendButton } from '../grammar/GrammarLegend';
 
 interface Snapshot {
   wordsToday?: number;
@@ -21,6 +22,11 @@ export interface EditorStatusSource {
 }
 
 export const POLL_MS = 400;
+const Separator = () => (
+  <span aria-hidden className="text-ink-faint">
+    |
+  </span>
+);
 const grammarText = { paused: 'Grammar paused', highlighting: 'Highlighting…', highlighted: 'Highlighted' } as const;
 const number = (value: number | undefined) => (value ?? 0).toLocaleString();
 
@@ -74,14 +80,13 @@ export function WordCountStatusBar({
     };
   }, [backend, boardId, cardId, editorSessionRef]);
 
-  const parts: { key: string; text: string; grammar?: string }[] = [
+  const parts: { key: string; text: string }[] = [
     { key: 'today', text: `Words Today: ${number(snapshot?.wordsToday)}` },
     { key: 'total', text: `Total: ${number(snapshot?.total)}` },
   ];
   if ((snapshot?.selectionWords ?? 0) > 0) parts.push({ key: 'selection', text: `Selection: ${number(snapshot?.selectionWords)}` });
   if (snapshot?.showDailyGoalProgress && (snapshot.dailyGoalWords ?? 0) > 0)
     parts.push({ key: 'goal', text: `Today ${number(snapshot.wordsToday)} / ${number(snapshot.dailyGoalWords ?? undefined)}` });
-  if (grammar !== 'idle') parts.push({ key: 'grammar', text: grammarText[grammar], grammar });
 
   const building = index === 'building';
   const indexLabel = building ? 'Search index building' : 'Search index ready';
@@ -92,14 +97,25 @@ export function WordCountStatusBar({
       className="flex h-7 shrink-0 items-center justify-between border-t border-line px-3 text-[12px] text-ink-muted"
       style={{ backgroundImage: 'var(--chrome-gradient)' }}
     >
-      <button type="button" onClick={onOpenDetails} className="flex items-center gap-2 rounded px-1 hover:text-ink">
-        {parts.map((part, at) => (
-          <span key={part.key} className="flex items-center gap-2">
-            {at > 0 && <span aria-hidden className="text-ink-faint">|</span>}
-            <span data-grammar-status={part.grammar}>{part.text}</span>
-          </span>
-        ))}
-      </button>
+      <span className="flex items-center gap-2">
+        <button type="button" onClick={onOpenDetails} className="flex items-center gap-2 rounded px-1 hover:text-ink">
+          {parts.map((part, at) => (
+            <span key={part.key} className="flex items-center gap-2">
+              {at > 0 && <Separator />}
+              <span>{part.text}</span>
+            </span>
+          ))}
+        </button>
+        {grammar !== 'idle' && (
+          <>
+            <Separator />
+            {/* The highlighting's state opens the legend of its colours. */}
+            <GrammarLegendButton>
+              <span data-grammar-status={grammar}>{grammarText[grammar]}</span>
+            </GrammarLegendButton>
+          </>
+        )}
+      </span>
       <span role="status" aria-busy={building} aria-label={indexLabel} title={indexLabel} className="flex items-center">
         <LoaderCircle aria-hidden className={mergeClassNames('size-3.5', building ? 'animate-spin text-accent' : 'text-ink-faint')} />
       </span>

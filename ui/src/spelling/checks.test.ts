@@ -12,6 +12,7 @@ import {
   type SpellingProjectState,
   type WordChecker,
 } from './checks';
+import { COMMENT_TAGS } from '../kit/commentTags';
 
 // A dictionary of a few words: enough to tell known from unknown words.
 const WORDS = new Set(['the', 'cat', 'sat', 'on', 'mat', 'a', 'an', 'hour', "don't", 'http', 'https', 'example', 'com', 'wiki', 'caf']);
@@ -51,6 +52,35 @@ describe('the spelling check', () => {
     ['the tag of a typed comment', '[todo: the catt] [ Idea : mat] [note:cat]', ['catt']],
     ['a tag word that is no comment\'s tag', 'todo [todo] [todos: x] todo:', ['todo', 'todo', 'todos', 'x', 'todo']],
   ])('%s', (_name, text, expected) => {
+    expect(spellingWords(text)).toEqual(expected);
+  });
+
+  // Every tag of the editor's own list, in each way a typed comment may open; the comment's
+  // words are still checked.
+  const markerForms = (tag: string) => [
+    [`[${tag}: the catt]`, ['catt']],
+    [`[${tag.toUpperCase()}: the catt]`, ['catt']],
+    [`[${tag.charAt(0).toUpperCase()}${tag.slice(1)}:catt]`, ['catt']],
+    [`[${tag} : catt`, ['catt']],
+    [`[ ${tag}:]`, []],
+    [`the cat [${tag}: mat] sat`, []],
+    // No marker: the tag word alone, without its colon, or as part of a longer word.
+    [`${tag} sat`, [tag]],
+    [`[${tag}] sat`, [tag]],
+    [`${tag}: sat`, [tag]],
+    [`[${tag}s: mat]`, [`${tag}s`]],
+    [`[x ${tag}: mat]`, ['x', tag]],
+  ] as const;
+  it.each(COMMENT_TAGS.flatMap(({ tag }) => markerForms(tag)))('checks %j as %j', (text, expected) => {
+    expect(spellingWords(text)).toEqual(expected);
+  });
+
+  it.each([
+    ['Norvi', []],
+    ['NORVI', []],
+    ["Norvi's cat", []],
+    ['Norvis', ['Norvis']],
+  ])("knows the program's name in %j", (text, expected) => {
     expect(spellingWords(text)).toEqual(expected);
   });
 

@@ -9,7 +9,7 @@ import type {
   SpellingAppSettings,
   SpellingProjectState as NativeSpellingProjectState,
 } from '../native/generated/nativeCommands';
-import { COMMENT_TAGS } from '../kit/commentTags';
+import { COMMENT_TAG_PATTERN } from '../kit/commentTags';
 
 export type IssueKind = 'spelling' | 'mechanics';
 
@@ -271,7 +271,10 @@ export interface CheckOptions {
 /** Words every text may hold that no dictionary knows: the program's own name. */
 const OWN_WORDS = new Set(['norvi']);
 
-const COMMENT_MARKER = new RegExp(`\\[\\s*(${COMMENT_TAGS.map((entry) => entry.tag).join('|')})\\s*:`, 'iy');
+/** Whether a word is one of them, also with the "'s" of a possessive. */
+const ownWord = (word: string) => OWN_WORDS.has(wordForm(word).replace(/'s$/, ''));
+
+const COMMENT_MARKER = new RegExp(`\\[\\s*(${COMMENT_TAG_PATTERN})\\s*:`, 'iy');
 
 /** Whether the word at `start` is the tag of a typed comment ("[todo: …]"). */
 function commentMarker(text: string, start: number): boolean {
@@ -293,7 +296,7 @@ export function spellingCandidates(
     const start = match.index ?? 0;
     if (/^\d+$/.test(word) || insideLink(text, start)) continue;
     if (ignoredInProject({ kind: 'spelling', word, message: `Unknown word "${word}"` }, options.project)) continue;
-    if (options.known.has(wordForm(word)) || OWN_WORDS.has(wordForm(word)) || commentMarker(text, start)) continue;
+    if (options.known.has(wordForm(word)) || ownWord(word) || commentMarker(text, start)) continue;
     candidates.push({ word, start, straight: word.replace(APOSTROPHES, "'") });
   }
   return candidates;
