@@ -59,6 +59,29 @@ describe('the documentation pages', () => {
   });
 });
 
+describe('the pictures of the pages', () => {
+  const SCREENSHOTS = join(PUBLIC_DIR, 'img', 'screenshots');
+  const TABLE = join(import.meta.dirname, '..', '..', 'tests', 'e2e', 'documentation-screens.json');
+  /** For each picture the pages name, those pages. */
+  const shownOn = new Map<string, string[]>();
+  for (const path of pagePaths(DOCS_DIR))
+    for (const link of linksIn(readFileSync(join(DOCS_DIR, path), 'utf8')).filter((l) => l.image && l.href.startsWith('/img/screenshots/')))
+      shownOn.set(posix.basename(link.href), [...new Set([...(shownOn.get(posix.basename(link.href)) ?? []), path])]);
+
+  it('are each named by a page, and each shown on a page is in the folder', () => {
+    const files = readdirSync(SCREENSHOTS);
+    expect(files.filter((file) => !shownOn.has(file))).toEqual([]);
+    expect([...shownOn.keys()].filter((file) => !files.includes(file))).toEqual([]);
+  });
+
+  it('are taken by the end-to-end table of screens for the very pages that show them', () => {
+    const screens = (JSON.parse(readFileSync(TABLE, 'utf8')) as { screens: { file: string; pages: string[] }[] }).screens;
+    const table = new Map(screens.map((screen) => [screen.file, [...screen.pages].sort()]));
+    expect(table.size).toBe(screens.length);
+    expect(Object.fromEntries(table)).toEqual(Object.fromEntries([...shownOn].map(([file, pages]) => [file, [...pages].sort()])));
+  });
+});
+
 describe('the tutorial lessons', () => {
   it('link to documentation pages that exist', () => {
     const pages = new Set(pagePaths(DOCS_DIR));
