@@ -119,20 +119,21 @@ export function register(test, { artifacts, binary }) {
       // Back and Forward through the three pages read: Your first project, Use screenplay
       // formatting, Screenplay formatting.
       const shows = (title, what) => waitFor(async () => (await docTitle(docs)) === title, what);
+      const withAlt = async (key) => {
+        await docs.keyboard.down('Alt');
+        await docs.keyboard.press(key);
+        await docs.keyboard.up('Alt');
+      };
       const disabled = (name) => docs.$eval(`button[aria-label="${name}"]`, (b) => b.disabled);
       assert.equal(await disabled('Forward'), true);
       await docs.click('button[aria-label="Back"]');
       await shows('Use screenplay formatting', 'the Back button');
-      await docs.keyboard.down('Alt');
-      await docs.keyboard.press('ArrowLeft');
-      await docs.keyboard.up('Alt');
+      await withAlt('ArrowLeft');
       await shows('Your first project', 'Alt+Left');
       assert.equal(await disabled('Back'), true);
       await docs.click('button[aria-label="Forward"]');
       await shows('Use screenplay formatting', 'the Forward button');
-      await docs.keyboard.down('Alt');
-      await docs.keyboard.press('ArrowRight');
-      await docs.keyboard.up('Alt');
+      await withAlt('ArrowRight');
       await shows('Screenplay formatting', 'Alt+Right');
       // The mouse's side buttons, pressed on the X server (its buttons 8 and 9 are the page's 3 and 4).
       await xInput(app, docs, 'click', 8);

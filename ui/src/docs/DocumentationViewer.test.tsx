@@ -44,6 +44,24 @@ const PAGES = {
 const heading = () => document.querySelector('[data-doc-title]')?.textContent;
 const navButton = (name: string) => screen.getByRole('button', { name });
 
+/**
+ * Opens the viewer on its first page, where the button named (Back or Forward) has nowhere to go,
+ * and reads two more pages: a link to Boards, then Link cards from the tree. Answers the button.
+ */
+async function afterThreePages(name: 'Back' | 'Forward') {
+  render(<DocumentationViewer />);
+  await waitFor(() => expect(heading()).toBe('Your first project'), SLOW);
+  const button = screen.getByRole('button', { name }) as HTMLButtonElement;
+  expect(button.disabled).toBe(true);
+  fireEvent.click(screen.getByText('boards'));
+  await waitFor(() => expect(heading()).toBe('Boards'), SLOW);
+  fireEvent.click(await screen.findByRole('button', { name: 'Expand How-to guides' }));
+  fireEvent.click(navButton('Expand Cards'));
+  fireEvent.click(navButton('Link cards'));
+  await waitFor(() => expect(heading()).toBe('Link cards'), SLOW);
+  return button;
+}
+
 beforeEach(() => {
   window.localStorage.clear();
   assets = {
@@ -89,16 +107,7 @@ describe('DocumentationViewer', () => {
   });
 
   it('goes back to the pages read before by its button, Alt+Left and the mouse\'s back button', async () => {
-    render(<DocumentationViewer />);
-    await waitFor(() => expect(heading()).toBe('Your first project'), SLOW);
-    const back = screen.getByRole('button', { name: 'Back' }) as HTMLButtonElement;
-    expect(back.disabled).toBe(true);
-    fireEvent.click(screen.getByText('boards'));
-    await waitFor(() => expect(heading()).toBe('Boards'), SLOW);
-    fireEvent.click(await screen.findByRole('button', { name: 'Expand How-to guides' }));
-    fireEvent.click(navButton('Expand Cards'));
-    fireEvent.click(navButton('Link cards'));
-    await waitFor(() => expect(heading()).toBe('Link cards'), SLOW);
+    const back = await afterThreePages('Back');
     fireEvent.keyDown(window, { key: 'ArrowLeft', altKey: true });
     await waitFor(() => expect(heading()).toBe('Boards'), SLOW);
     fireEvent.mouseUp(window, { button: 3 });
@@ -114,16 +123,7 @@ describe('DocumentationViewer', () => {
   });
 
   it('goes forward again by its button, Alt+Right and the mouse\'s forward button, until a new page is visited', async () => {
-    render(<DocumentationViewer />);
-    await waitFor(() => expect(heading()).toBe('Your first project'), SLOW);
-    const forward = screen.getByRole('button', { name: 'Forward' }) as HTMLButtonElement;
-    expect(forward.disabled).toBe(true);
-    fireEvent.click(screen.getByText('boards'));
-    await waitFor(() => expect(heading()).toBe('Boards'), SLOW);
-    fireEvent.click(await screen.findByRole('button', { name: 'Expand How-to guides' }));
-    fireEvent.click(navButton('Expand Cards'));
-    fireEvent.click(navButton('Link cards'));
-    await waitFor(() => expect(heading()).toBe('Link cards'), SLOW);
+    const forward = await afterThreePages('Forward');
     fireEvent.click(screen.getByRole('button', { name: 'Back' }));
     fireEvent.click(screen.getByRole('button', { name: 'Back' }));
     await waitFor(() => expect(heading()).toBe('Your first project'), SLOW);
