@@ -70,6 +70,17 @@ function decoded(anchor: string): string {
   }
 }
 
+/** The element of the first text after `from` (from the start when null) that holds the word, or null. */
+function placeOfWord(box: Element, from: Element | null, word: string): Element | null {
+  const wanted = word.toLocaleLowerCase();
+  const walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (from && !(from.compareDocumentPosition(node) & (Node.DOCUMENT_POSITION_FOLLOWING | Node.DOCUMENT_POSITION_CONTAINED_BY))) continue;
+    if ((node.textContent ?? '').toLocaleLowerCase().includes(wanted)) return node.parentElement;
+  }
+  return null;
+}
+
 // The mouse's back and forward buttons, as MouseEvent.button numbers them.
 const MOUSE_BACK = 3;
 const MOUSE_FORWARD = 4;
@@ -110,6 +121,10 @@ export function DocumentationViewer() {
   const [query, setQuery] = useState('');
   const [collapsed, setCollapsed] = useState<Set<string> | null>(null);
   const article = useRef<HTMLDivElement | null>(null);
+  // The page whose text was loaded last, and the word a search hit opened asks to be shown.
+  const loadedPage = useRef<string | null>(null);
+  const seek = useRef<{ page: string; word: string } | null>(null);
+  const [seekCount, setSeekCount] = useState(0);
   const { page, anchor } = splitLocation(location);
 
   useEffect(() => {
@@ -146,7 +161,11 @@ export function DocumentationViewer() {
     setPageText(null);
     setPageError(null);
     loadAsset(`/docs/${page}`, `Could not load ${page}`).then(
-      (text) => live && setPageText(text),
+      (text) => {
+        if (!live) return;
+        loadedPage.current = page;
+        setPageText(text);
+      },
       (error) => live && setPageError(messageOf(error)),
     );
     return () => {
@@ -177,18 +196,23 @@ export function DocumentationViewer() {
 
   useEffect(() => {
     const box = article.current;
-    if (!box || pageText === null) return;
-    if (!anchor) {
-      box.scrollTop = 0;
-      return;
-    }
-    const target = decoded(anchor);
+    // Until the page's own text is in, the text shown is the page left.
+    if (!box || pageText === null || loadedPage.current !== page) return;
+    const word = seek.current?.page === page ? seek.current.word : null;
+    seek.current = null;
+    if (!anchor) box.scrollTop = 0;
+    if (!anchor && !word) return;
+    const target = anchor ? decoded(anchor) : null;
     let live = true;
     const images = [...box.querySelectorAll('img')].filter((image) => !image.complete);
     const reveal = () => {
       if (!live) return;
-      const element = [...box.querySelectorAll('[id]')].find((candidate) => candidate.id === target);
-      if (element) box.scrollTop += element.getBoundingClientRect().top - box.getBoundingClientRect().top;
+      const element = target === null ? undefined : [...box.querySelectorAll('[id]')].find((candidate) => candidate.id === target);
+      const found = word === null ? null : placeOfWord(box, element ?? null, word);
+      const top = (place: Element) => place.getBoundingClientRect().top - box.getBoundingClientRect().top;
+      // The word a third of the way down the view, else the section's heading at the top.
+      if (found) box.scrollTop += top(found) - box.clientHeight / 3;
+      else if (element) box.scrollTop += top(element);
     };
     if (images.length === 0) reveal();
     else
@@ -199,7 +223,7 @@ export function DocumentationViewer() {
     return () => {
       live = false;
     };
-  }, [html, anchor, pageText]);
+  }, [html, anchor, pageText, page, seekCount]);
 
   const onArticleClick = (event: MouseEvent<HTMLDivElement>) => {
     const link = (event.target as Element).closest('a[href]');
@@ -222,7 +246,14 @@ export function DocumentationViewer() {
   const pageEntry = (target: DocumentationPage, depth: number, hit: DocumentationHit | null) => {
     const current = target.path === page;
     const passageId = `doc-passage-${target.path}`;
-    const go = () => setLocation(hit?.location ?? target.path);
+    const go = () => {
+      const word = hit?.passage.find((run) => run.marked)?.text;
+      if (word) {
+        seek.current = { page: target.path, word };
+        setSeekCount((count) => count + 1);
+      }
+      setLocation(hit?.location ?? target.path);
+    };
     const shownPassage = hit && (hit.section || hit.passage.length > 0);
     return (
       <li key={target.path}>
