@@ -7,6 +7,8 @@ import { join, posix } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { DOCS_DIR, buildDocsIndex, pagePaths } from './docsIndex';
 import { fittingFieldKeys } from '../src/editor/fieldValues';
+import { faceFieldLines } from '../src/boards/tileText';
+import type { CardRecord, FieldSchema } from '../src/native/records';
 
 const PUBLIC_DIR = join(DOCS_DIR, '..');
 const TUTORIAL_CARDS = join(import.meta.dirname, '..', '..', 'resources', 'tutorial', 'cards');
@@ -54,6 +56,29 @@ describe('the documentation pages', () => {
     for (const page of index.pages) expect(page.text).toBe(readFileSync(join(DOCS_DIR, page.path), 'utf8'));
     const howToFolders = [...new Set(paths.filter((p) => p.startsWith('how-to/')).map((p) => posix.dirname(p)))];
     expect(howToFolders.filter((folder) => !index.categories[folder])).toEqual([]);
+  });
+});
+
+describe('the pictures of the pages', () => {
+  const SCREENSHOTS = join(PUBLIC_DIR, 'img', 'screenshots');
+  const TABLE = join(import.meta.dirname, '..', '..', 'tests', 'e2e', 'documentation-screens.json');
+  /** For each picture the pages name, those pages. */
+  const shownOn = new Map<string, string[]>();
+  for (const path of pagePaths(DOCS_DIR))
+    for (const link of linksIn(readFileSync(join(DOCS_DIR, path), 'utf8')).filter((l) => l.image && l.href.startsWith('/img/screenshots/')))
+      shownOn.set(posix.basename(link.href), [...new Set([...(shownOn.get(posix.basename(link.href)) ?? []), path])]);
+
+  it('are each named by a page, and each shown on a page is in the folder', () => {
+    const files = readdirSync(SCREENSHOTS);
+    expect(files.filter((file) => !shownOn.has(file))).toEqual([]);
+    expect([...shownOn.keys()].filter((file) => !files.includes(file))).toEqual([]);
+  });
+
+  it('are taken by the end-to-end table of screens for the very pages that show them', () => {
+    const screens = (JSON.parse(readFileSync(TABLE, 'utf8')) as { screens: { file: string; pages: string[] }[] }).screens;
+    const table = new Map(screens.map((screen) => [screen.file, [...screen.pages].sort()]));
+    expect(table.size).toBe(screens.length);
+    expect(Object.fromEntries(table)).toEqual(Object.fromEntries([...shownOn].map(([file, pages]) => [file, [...pages].sort()])));
   });
 });
 
@@ -155,6 +180,37 @@ describe('the fields of the tutorial', () => {
       expect([...(fittingFieldKeys(boards, lesson.id, lesson.fields) ?? ['every field'])].sort(), lesson.name).toEqual(['completedtutorialstep', 'tutorialnotes']);
     }
     for (const character of on('Characters')) expect(fittingFieldKeys(boards, character.id, character.fields)?.has('role'), character.name).toBe(true);
+  });
+
+  it('end no lesson with an empty "Tutorial Notes:" line, and give no lesson the fields of a character', () => {
+    const schema = (JSON.parse(readFileSync(join(TUTORIAL_CARDS, '..', '.norvi', 'fields.json'), 'utf8')) as { fields: FieldSchema[] }).fields;
+    const cards = readdirSync(TUTORIAL_CARDS)
+      .filter((name) => name.endsWith('.md'))
+      .map((name) => {
+        const text = readFileSync(join(TUTORIAL_CARDS, name), 'utf8');
+        const body = text.replace(/^---\n[\s\S]*?\n---\n/, '');
+        return { name, id: /^id: (\S+)$/m.exec(text)?.[1] ?? '', fields: fieldsOf(text), body };
+      });
+    const placedOn = (board: (typeof boards)[number]) => new Set(board.columns.flatMap((column) => column.placements.map((placement) => placement.card)));
+    const lessonBoard = boards.find((board) => board.name === 'Getting Started Tutorial')!;
+    const lessons = cards.filter((card) => placedOn(lessonBoard).has(card.id));
+    expect(lessons.length).toBeGreaterThan(10);
+    // What a tile shows below its text: the lines of the face fields of each board the card is on.
+    const emptyLines = cards.flatMap((card) => {
+      const lastLine = card.body.trimEnd().split('\n').pop() ?? '';
+      const tileLines = boards
+        .filter((board) => placedOn(board).has(card.id))
+        .flatMap((board) => faceFieldLines({ fields: card.fields } as CardRecord, board.settings.cardFaceFields, schema).map((line) => line.text));
+      return [lastLine, ...tileLines].filter((line) => /^\W*[\w ]+:\W*$/.test(line)).map((line) => `${card.name}: ${line}`);
+    });
+    expect(emptyLines).toEqual([]);
+    // The profile of a character: every field a card of the Characters board holds a value in.
+    const characters = boards.find((board) => board.name === 'Characters')!;
+    const profile = new Set(cards.filter((card) => placedOn(characters).has(card.id)).flatMap((card) => Object.keys(card.fields)));
+    expect(profile.has('wound')).toBe(true);
+    const carried = lessons.flatMap((lesson) => Object.keys(lesson.fields).filter((key) => profile.has(key)).map((key) => `${lesson.name}: ${key}`));
+    expect(carried).toEqual([]);
+    expect(lessonBoard.settings.cardFaceFields.filter((key) => profile.has(key))).toEqual([]);
   });
 });
 

@@ -11,7 +11,10 @@ import { faceFieldLine, type FaceLine } from './tileText';
 import type { CardRecord, FieldValue, ProjectRecord } from '../native/records';
 import { setWorkspace } from '../workspace/workspaceStore';
 
-/** The lines of a filter tile: the default board's face fields, a flag shown like any field. */
+/**
+ * The lines of a filter tile: the default board's face fields, a flag shown like any field; a
+ * value that says nothing (blank text, an empty list) makes no line, as on a board's tile.
+ */
 export function filterTileLines(project: ProjectRecord, card: CardRecord): FaceLine[] {
   const board = project.boards.find((b) => b.id === project.defaultBoardId) ?? project.boards[0];
   const values = (card.fields ?? {}) as Record<string, FieldValue>;
@@ -19,8 +22,8 @@ export function filterTileLines(project: ProjectRecord, card: CardRecord): FaceL
     const value = values[key];
     if (value === undefined || value === null) return [];
     const field = project.fields?.find((f) => f.key === key);
-    if (field?.kind.type !== 'flag') return [faceFieldLine(key, value, project.fields ?? [])!];
-    return [{ key, text: `${field.label}: ${String(value)}`, badge: false }];
+    if (field?.kind.type === 'flag') return [{ key, text: `${field.label}: ${String(value)}`, badge: false }];
+    return [faceFieldLine(key, value, project.fields ?? [])].filter((line): line is FaceLine => line !== null);
   });
 }
 

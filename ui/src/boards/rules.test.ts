@@ -6,7 +6,8 @@ import { columnHeading, contextCardIds, neighbours, readingOrder, whereCardOpens
 import { defaultPublishRole, pickerGroups, sectionPathOf } from './sections';
 import { createBoardFromTemplate, fieldKeyOf, suggestedBoardName } from './templates';
 import { displayTitle, faceFieldLine, faceStyle, preview } from './tileText';
-import type { BoardRecord, FieldSchema, FilterCriterion, ProjectRecord, SectionNode } from '../native/records';
+import type { BoardRecord, CardRecord, FieldSchema, FilterCriterion, ProjectRecord, SectionNode } from '../native/records';
+import { filterTileLines } from './FilterView';
 import { alignedMiddles, scrollToShow, tileRange } from './tileWindow';
 import { clampZoom, fitZoom, stepZoom, wheelZoomStep } from './zoom';
 
@@ -241,6 +242,20 @@ describe('filters', () => {
     ['not on any board', { type: 'notOnAnyBoard' }, ['3']],
   ] as [string, FilterCriterion, string[]][])('%s', (_, criterion, ids) => {
     expect(project.cards.filter((c) => criterionHolds(project, c, criterion)).map((c) => c.id)).toEqual(ids);
+  });
+
+  it.each([
+    ['blank text makes no line', { pov: '  ' }, []],
+    ['an empty list makes no line', { tags: [] }, []],
+    ['text and a list', { pov: 'Ann', tags: ['sea', 'night'] }, ['POV: Ann', 'Tags: sea,night']],
+    ['a flag is shown like any field, unset as well', { done: false }, ['Done: false']],
+  ])('a filter tile: %s', (_, fields, lines) => {
+    const faced = {
+      ...project,
+      fields: [...project.fields!, { key: 'done', label: 'Done', kind: { type: 'flag' } }],
+      boards: [{ ...kanban('k', cols(['a', ['1']])), settings: { ...settings, cardFaceFields: ['pov', 'tags', 'done'] } }],
+    } as ProjectRecord;
+    expect(filterTileLines(faced, { id: '9', title: 'Any', fields } as unknown as CardRecord).map((line) => line.text)).toEqual(lines);
   });
 
   it('built-in filters and a filter without criteria', () => {

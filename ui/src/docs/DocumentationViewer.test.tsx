@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DocumentationViewer } from './DocumentationViewer';
 
@@ -44,6 +44,24 @@ const PAGES = {
 const heading = () => document.querySelector('[data-doc-title]')?.textContent;
 const navButton = (name: string) => screen.getByRole('button', { name });
 
+/**
+ * Opens the viewer on its first page, where the button named (Back or Forward) has nowhere to go,
+ * and reads two more pages: a link to Boards, then Link cards from the tree. Answers the button.
+ */
+async function afterThreePages(name: 'Back' | 'Forward') {
+  render(<DocumentationViewer />);
+  await waitFor(() => expect(heading()).toBe('Your first project'), SLOW);
+  const button = screen.getByRole('button', { name }) as HTMLButtonElement;
+  expect(button.disabled).toBe(true);
+  fireEvent.click(screen.getByText('boards'));
+  await waitFor(() => expect(heading()).toBe('Boards'), SLOW);
+  fireEvent.click(await screen.findByRole('button', { name: 'Expand How-to guides' }));
+  fireEvent.click(navButton('Expand Cards'));
+  fireEvent.click(navButton('Link cards'));
+  await waitFor(() => expect(heading()).toBe('Link cards'), SLOW);
+  return button;
+}
+
 beforeEach(() => {
   window.localStorage.clear();
   assets = {
@@ -70,31 +88,26 @@ describe('DocumentationViewer', () => {
     expect(window.localStorage.getItem(STORAGE_KEY)).toBeNull();
   });
 
-  it('filters by a word of the text, shows every matching group open, and restores the collapsed state', async () => {
+  it('lists the pages found by a word of the text, best first, and restores the collapsed tree', async () => {
     render(<DocumentationViewer />);
     await screen.findByRole('button', { name: 'Collapse Getting started' }, SLOW);
     const search = screen.getByRole('searchbox', { name: 'Search documentation' });
     fireEvent.change(search, { target: { value: '  BRACKETS ' } });
     expect(screen.getByRole('button', { name: 'Link cards' })).toBeTruthy();
-    expect(screen.queryByRole('button', { name: /Getting started/ })).toBeNull();
-    expect(navButton('Collapse Cards')).toBeTruthy();
+    expect(screen.queryByRole('button', { name: /Getting started|Cards$/ })).toBeNull();
+    // The page whose title holds the word comes before the one whose text alone does.
+    fireEvent.change(search, { target: { value: 'boards' } });
+    const found = within(screen.getByRole('list', { name: 'Pages found' }));
+    expect(found.getAllByRole('button').map((button) => button.textContent)).toEqual(['Boards', 'Your first project']);
     fireEvent.change(search, { target: { value: 'nothing-of-the-sort' } });
     expect(screen.getByText('No documentation found.')).toBeTruthy();
     fireEvent.change(search, { target: { value: '' } });
     expect(navButton('Expand How-to guides')).toBeTruthy();
+    expect(navButton('Collapse Getting started')).toBeTruthy();
   });
 
   it('goes back to the pages read before by its button, Alt+Left and the mouse\'s back button', async () => {
-    render(<DocumentationViewer />);
-    await waitFor(() => expect(heading()).toBe('Your first project'), SLOW);
-    const back = screen.getByRole('button', { name: 'Back' }) as HTMLButtonElement;
-    expect(back.disabled).toBe(true);
-    fireEvent.click(screen.getByText('boards'));
-    await waitFor(() => expect(heading()).toBe('Boards'), SLOW);
-    fireEvent.click(await screen.findByRole('button', { name: 'Expand How-to guides' }));
-    fireEvent.click(navButton('Expand Cards'));
-    fireEvent.click(navButton('Link cards'));
-    await waitFor(() => expect(heading()).toBe('Link cards'), SLOW);
+    const back = await afterThreePages('Back');
     fireEvent.keyDown(window, { key: 'ArrowLeft', altKey: true });
     await waitFor(() => expect(heading()).toBe('Boards'), SLOW);
     fireEvent.mouseUp(window, { button: 3 });
@@ -107,6 +120,29 @@ describe('DocumentationViewer', () => {
     expect(heading()).toBe('Boards');
     fireEvent.click(back);
     await waitFor(() => expect(heading()).toBe('Your first project'), SLOW);
+  });
+
+  it('goes forward again by its button, Alt+Right and the mouse\'s forward button, until a new page is visited', async () => {
+    const forward = await afterThreePages('Forward');
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    await waitFor(() => expect(heading()).toBe('Your first project'), SLOW);
+    fireEvent.click(forward);
+    await waitFor(() => expect(heading()).toBe('Boards'), SLOW);
+    fireEvent.keyDown(window, { key: 'ArrowRight', altKey: true });
+    await waitFor(() => expect(heading()).toBe('Link cards'), SLOW);
+    expect(forward.disabled).toBe(true);
+    fireEvent.mouseUp(window, { button: 3 });
+    await waitFor(() => expect(heading()).toBe('Boards'), SLOW);
+    fireEvent.mouseUp(window, { button: 4 });
+    await waitFor(() => expect(heading()).toBe('Link cards'), SLOW);
+    // A page visited after going back drops the pages ahead.
+    fireEvent.mouseUp(window, { button: 3 });
+    await waitFor(() => expect(heading()).toBe('Boards'), SLOW);
+    expect(forward.disabled).toBe(false);
+    fireEvent.click(navButton('Your first project'));
+    await waitFor(() => expect(heading()).toBe('Your first project'), SLOW);
+    expect(forward.disabled).toBe(true);
   });
 
   it('shows under each page found the section and passage of the words, and opens the page there', async () => {

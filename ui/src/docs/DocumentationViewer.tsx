@@ -1,18 +1,23 @@
 // The documentation viewer: a tree of the pages with a search field beside the page shown.
 // It reads the pages from the embedded "/docs/" assets, follows links between them and goes back
-// to the pages read before (the Back button, Alt+Left and the mouse's back button).
-import { ArrowLeft, ChevronDown } from 'lucide-react';
+// to the pages read before and forward again (the Back and Forward buttons, Alt+Left and
+// Alt+Right, the mouse's back and forward buttons). A search lists the pages found, best first.
+import { ArrowLeft, ArrowRight, ChevronDown } from 'lucide-react';
 import { type MouseEvent, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { readCardBody } from '../editor/bodyFormat';
 import {
   DEFAULT_LOCATION,
+  type DocumentationHistory,
+  type DocumentationHit,
   type DocumentationIndex,
   type DocumentationNode,
+  type DocumentationPage,
   INDEX_ERROR,
   OPEN_EVENT,
   STORAGE_KEY,
   addHeadingIds,
   buildDocumentationTree,
+  documentationSearch,
   groupKeys,
   groupsContaining,
   isValidLocation,
@@ -21,7 +26,9 @@ import {
   resolveDocumentationLink,
   searchHits,
   splitLocation,
+  step,
   storedLocation,
+  visit,
 } from './documentation';
 import { messageOf } from '../native/errors';
 import { Button } from '../kit/Button';
@@ -63,49 +70,50 @@ function decoded(anchor: string): string {
   }
 }
 
-/** The pages read before the one shown, the latest last. */
-const BACK_LIMIT = 100;
+/** The element of the first text after `from` (from the start when null) that holds the word, or null. */
+function placeOfWord(box: Element, from: Element | null, word: string): Element | null {
+  const wanted = word.toLocaleLowerCase();
+  const walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (from && !(from.compareDocumentPosition(node) & (Node.DOCUMENT_POSITION_FOLLOWING | Node.DOCUMENT_POSITION_CONTAINED_BY))) continue;
+    if ((node.textContent ?? '').toLocaleLowerCase().includes(wanted)) return node.parentElement;
+  }
+  return null;
+}
+
+// The mouse's back and forward buttons, as MouseEvent.button numbers them.
+const MOUSE_BACK = 3;
+const MOUSE_FORWARD = 4;
 
 export function DocumentationViewer() {
-  const [location, setShownLocation] = useState(() => storedLocation() ?? DEFAULT_LOCATION);
-  const [back, setBack] = useState<string[]>([]);
-  const shownLocation = useRef(location);
-  shownLocation.current = location;
+  const [history, setHistory] = useState<DocumentationHistory>(() => ({ back: [], current: storedLocation() ?? DEFAULT_LOCATION, forward: [] }));
+  const location = history.current;
   // Every move to another place of the documentation can be undone by going back.
-  const setLocation = useCallback((next: string) => {
-    const current = shownLocation.current;
-    if (next === current) return;
-    shownLocation.current = next;
-    setBack((list) => [...list, current].slice(-BACK_LIMIT));
-    setShownLocation(next);
-  }, []);
-  const goBack = useCallback(() => {
-    setBack((list) => {
-      if (list.length === 0) return list;
-      shownLocation.current = list[list.length - 1];
-      setShownLocation(list[list.length - 1]);
-      return list.slice(0, -1);
-    });
-  }, []);
-  const canGoBack = back.length > 0;
+  const setLocation = useCallback((next: string) => setHistory((current) => visit(current, next)), []);
+  const goBack = useCallback(() => setHistory((current) => step(current, false)), []);
+  const goForward = useCallback(() => setHistory((current) => step(current, true)), []);
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'ArrowLeft' || !event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+      if (!event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+      if (event.key !== 'ArrowLeft' && event.key !== 'ArrowRight') return;
       event.preventDefault();
-      goBack();
+      setHistory((current) => step(current, event.key === 'ArrowRight'));
     };
-    const onMouseUp = (event: globalThis.MouseEvent) => {
-      if (event.button !== 3) return;
+    // The press is taken too, so that the web view does not move its own page's history.
+    const onMouse = (event: globalThis.MouseEvent) => {
+      if (event.button !== MOUSE_BACK && event.button !== MOUSE_FORWARD) return;
       event.preventDefault();
-      goBack();
+      if (event.type === 'mouseup') setHistory((current) => step(current, event.button === MOUSE_FORWARD));
     };
     window.addEventListener('keydown', onKey);
-    window.addEventListener('mouseup', onMouseUp);
+    window.addEventListener('mousedown', onMouse);
+    window.addEventListener('mouseup', onMouse);
     return () => {
       window.removeEventListener('keydown', onKey);
-      window.removeEventListener('mouseup', onMouseUp);
+      window.removeEventListener('mousedown', onMouse);
+      window.removeEventListener('mouseup', onMouse);
     };
-  }, [goBack]);
+  }, []);
   const [index, setIndex] = useState<DocumentationIndex>(EMPTY_INDEX);
   const [indexError, setIndexError] = useState<string | null>(null);
   const [pageText, setPageText] = useState<string | null>(null);
@@ -113,6 +121,10 @@ export function DocumentationViewer() {
   const [query, setQuery] = useState('');
   const [collapsed, setCollapsed] = useState<Set<string> | null>(null);
   const article = useRef<HTMLDivElement | null>(null);
+  // The page whose text was loaded last, and the word a search hit opened asks to be shown.
+  const loadedPage = useRef<string | null>(null);
+  const seek = useRef<{ page: string; word: string } | null>(null);
+  const [seekCount, setSeekCount] = useState(0);
   const { page, anchor } = splitLocation(location);
 
   useEffect(() => {
@@ -149,7 +161,11 @@ export function DocumentationViewer() {
     setPageText(null);
     setPageError(null);
     loadAsset(`/docs/${page}`, `Could not load ${page}`).then(
-      (text) => live && setPageText(text),
+      (text) => {
+        if (!live) return;
+        loadedPage.current = page;
+        setPageText(text);
+      },
       (error) => live && setPageError(messageOf(error)),
     );
     return () => {
@@ -158,13 +174,11 @@ export function DocumentationViewer() {
   }, [page]);
 
   const tree = useMemo(() => buildDocumentationTree(index.pages, index.categories), [index]);
-  // A search shows the groups of the pages found, open, and under each page the section and the
-  // passage where the words stand.
-  const hits = useMemo(() => new Map(searchHits(index.pages, query).map((hit) => [hit.page.path, hit])), [index, query]);
-  const shown = useMemo(
-    () => (query.trim() ? buildDocumentationTree([...hits.values()].map((hit) => hit.page), index.categories) : tree),
-    [index, query, tree, hits],
-  );
+  // The pages are read for searching once, when the index arrives; a query only looks them through.
+  const search = useMemo(() => documentationSearch(index.pages), [index]);
+  // A search lists the pages found, best first, each with the section and the passage where the
+  // words stand.
+  const hits = useMemo(() => searchHits(search, query), [search, query]);
 
   // Every group starts collapsed but those that hold the page; moving to a page opens its groups.
   const initiallyCollapsed = (open: string[]) => new Set(groupKeys(tree).filter((key) => !open.includes(key)));
@@ -182,18 +196,23 @@ export function DocumentationViewer() {
 
   useEffect(() => {
     const box = article.current;
-    if (!box || pageText === null) return;
-    if (!anchor) {
-      box.scrollTop = 0;
-      return;
-    }
-    const target = decoded(anchor);
+    // Until the page's own text is in, the text shown is the page left.
+    if (!box || pageText === null || loadedPage.current !== page) return;
+    const word = seek.current?.page === page ? seek.current.word : null;
+    seek.current = null;
+    if (!anchor) box.scrollTop = 0;
+    if (!anchor && !word) return;
+    const target = anchor ? decoded(anchor) : null;
     let live = true;
     const images = [...box.querySelectorAll('img')].filter((image) => !image.complete);
     const reveal = () => {
       if (!live) return;
-      const element = [...box.querySelectorAll('[id]')].find((candidate) => candidate.id === target);
-      if (element) box.scrollTop += element.getBoundingClientRect().top - box.getBoundingClientRect().top;
+      const element = target === null ? undefined : [...box.querySelectorAll('[id]')].find((candidate) => candidate.id === target);
+      const found = word === null ? null : placeOfWord(box, element ?? null, word);
+      const top = (place: Element) => place.getBoundingClientRect().top - box.getBoundingClientRect().top;
+      // The word a third of the way down the view, else the section's heading at the top.
+      if (found) box.scrollTop += top(found) - box.clientHeight / 3;
+      else if (element) box.scrollTop += top(element);
     };
     if (images.length === 0) reveal();
     else
@@ -204,7 +223,7 @@ export function DocumentationViewer() {
     return () => {
       live = false;
     };
-  }, [html, anchor, pageText]);
+  }, [html, anchor, pageText, page, seekCount]);
 
   const onArticleClick = (event: MouseEvent<HTMLDivElement>) => {
     const link = (event.target as Element).closest('a[href]');
@@ -224,46 +243,60 @@ export function DocumentationViewer() {
     });
 
   const searching = query.trim() !== '';
-  const renderNode = (node: DocumentationNode) => {
-    if (node.kind === 'page') {
-      const current = node.page.path === page;
-      const hit = searching ? hits.get(node.page.path) : undefined;
-      const passageId = `doc-passage-${node.page.path}`;
-      const go = () => setLocation(hit?.location ?? node.page.path);
-      return (
-        <li key={node.page.path}>
-          <button
-            type="button"
-            aria-current={current ? 'page' : undefined}
-            aria-describedby={hit ? passageId : undefined}
-            className={`block w-full truncate rounded py-1 pr-2 text-left text-[13px] ${current ? 'bg-accent text-white' : 'text-ink hover:bg-hover'}`}
-            style={{ paddingLeft: `${0.5 + 0.65 * node.depth}rem` }}
-            title={node.page.title}
+  const pageEntry = (target: DocumentationPage, depth: number, hit: DocumentationHit | null) => {
+    const current = target.path === page;
+    const passageId = `doc-passage-${target.path}`;
+    const go = () => {
+      const word = hit?.passage.find((run) => run.marked)?.text;
+      if (word) {
+        seek.current = { page: target.path, word };
+        setSeekCount((count) => count + 1);
+      }
+      setLocation(hit?.location ?? target.path);
+    };
+    const shownPassage = hit && (hit.section || hit.passage.length > 0);
+    return (
+      <li key={target.path}>
+        <button
+          type="button"
+          aria-current={current ? 'page' : undefined}
+          aria-describedby={shownPassage ? passageId : undefined}
+          className={`block w-full truncate rounded py-1 pr-2 text-left text-[13px] ${current ? 'bg-accent text-white' : 'text-ink hover:bg-hover'}`}
+          style={{ paddingLeft: `${0.5 + 0.65 * depth}rem` }}
+          title={target.title}
+          onClick={go}
+        >
+          {target.title}
+        </button>
+        {shownPassage && (
+          // Where the words stand: the section and the passage, which lead there too.
+          <div
+            id={passageId}
+            data-doc-passage
             onClick={go}
+            className="mb-1 cursor-pointer pb-0.5 pr-2 text-[12px] leading-snug text-ink-muted hover:text-ink"
+            style={{ paddingLeft: `${0.5 + 0.65 * depth}rem` }}
           >
-            {node.page.title}
-          </button>
-          {hit && (hit.section || hit.before || hit.match || hit.after) && (
-            // Where the words stand: the section and the passage, which lead there too.
-            <div
-              id={passageId}
-              data-doc-passage
-              onClick={go}
-              className="mb-1 cursor-pointer pb-0.5 pr-2 text-[12px] leading-snug text-ink-muted hover:text-ink"
-              style={{ paddingLeft: `${0.5 + 0.65 * node.depth}rem` }}
-            >
-              {hit.section && <span className="block truncate font-medium">{hit.section}</span>}
-              <span className="line-clamp-3">
-                {hit.before}
-                {hit.match && <mark className="rounded-sm bg-accent/25 px-0.5 text-ink">{hit.match}</mark>}
-                {hit.after}
-              </span>
-            </div>
-          )}
-        </li>
-      );
-    }
-    const open = searching || !collapsedGroups.has(node.key);
+            {hit.section && <span className="block truncate font-medium">{hit.section}</span>}
+            <span className="line-clamp-3">
+              {hit.passage.map((run, n) =>
+                run.marked ? (
+                  <mark key={n} className="rounded-sm bg-accent/25 px-0.5 text-ink">
+                    {run.text}
+                  </mark>
+                ) : (
+                  run.text
+                ),
+              )}
+            </span>
+          </div>
+        )}
+      </li>
+    );
+  };
+  const renderNode = (node: DocumentationNode) => {
+    if (node.kind === 'page') return pageEntry(node.page, node.depth, null);
+    const open = !collapsedGroups.has(node.key);
     return (
       <li key={node.key}>
         <button
@@ -287,15 +320,21 @@ export function DocumentationViewer() {
   let navigation;
   if (indexError) navigation = <p className="px-2 py-1 text-[13px] text-red-600">{indexError}</p>;
   else if (index.pages.length === 0) navigation = <p className="px-2 py-1 text-[13px] text-ink-muted">Loading pages…</p>;
-  else if (shown.length === 0) navigation = <p className="px-2 py-1 text-[13px] text-ink-muted">No documentation found.</p>;
-  else navigation = <ul>{shown.map(renderNode)}</ul>;
+  else if (!searching) navigation = <ul>{tree.map(renderNode)}</ul>;
+  else if (hits.length === 0) navigation = <p className="px-2 py-1 text-[13px] text-ink-muted">No documentation found.</p>;
+  else navigation = <ul aria-label="Pages found">{hits.map((hit) => pageEntry(hit.page, 0, hit))}</ul>;
 
   return (
     <div className="flex h-full min-h-0 flex-col">
       <div className="flex shrink-0 items-center gap-3 border-b border-line px-4 py-1.5">
-        <Button size="icon" className="size-7" aria-label="Back" title="Back (Alt+Left)" disabled={!canGoBack} onClick={goBack}>
-          <ArrowLeft aria-hidden />
-        </Button>
+        <div className="flex items-center gap-1">
+          <Button size="icon" className="size-7" aria-label="Back" title="Back (Alt+Left)" disabled={history.back.length === 0} onClick={goBack}>
+            <ArrowLeft aria-hidden />
+          </Button>
+          <Button size="icon" className="size-7" aria-label="Forward" title="Forward (Alt+Right)" disabled={history.forward.length === 0} onClick={goForward}>
+            <ArrowRight aria-hidden />
+          </Button>
+        </div>
         <h1 className="text-sm font-semibold text-ink">Documentation</h1>
         <span data-doc-title className="min-w-0 truncate text-sm text-ink-muted">
           {pageHeading(pageText)}

@@ -5,9 +5,12 @@ import {
   buildDocumentationTree,
   documentationLinkTarget,
   groupsContaining,
+  documentationSearch,
   isValidLocation,
-  matchingPages,
   searchHits,
+  HISTORY_LIMIT,
+  step,
+  visit,
   openDocumentationAt,
   openDocumentationLink,
   pageHeading,
@@ -129,10 +132,11 @@ describe('the tree', () => {
   });
 
   it('filters by every term of the query in the title or the text', () => {
-    expect(matchingPages(pages, '  board   COLUMN ').map((p) => p.path)).toEqual(['how-to/boards-and-columns/create-a-board.md']);
-    expect(matchingPages(pages, 'colour dark').map((p) => p.title)).toEqual(['Choose a colour theme']);
-    expect(matchingPages(pages, 'nothing-like-this')).toEqual([]);
-    expect(matchingPages(pages, '   ')).toBe(pages);
+    const found = (query: string) => searchHits(documentationSearch(pages), query).map((hit) => hit.page);
+    expect(found('  board   COLUMN ').map((p) => p.path)).toEqual(['how-to/boards-and-columns/create-a-board.md']);
+    expect(found('colour dark').map((p) => p.title)).toEqual(['Choose a colour theme']);
+    expect(found('nothing-like-this')).toEqual([]);
+    expect(found('   ')).toEqual([]);
   });
 
   it('names the groups that hold a page', () => {
@@ -191,26 +195,77 @@ describe('where a search finds its words', () => {
   ].join('\n');
   const pages = [page('how-to/boards.md', 'Boards and columns', ''), { path: 'how-to/tides.md', title: 'Tides', text }];
 
+  /** The passage as its pieces: plain text as it stands, a marked word as [word]. */
+  const pieces = (...parts: (string | [string])[]) => parts.map((part) => (typeof part === 'string' ? { text: part, marked: false } : { text: part[0], marked: true }));
+  const search = documentationSearch(pages);
+
   it.each([
     // A word of a section: the section's heading, the passage as it reads, the location of the heading.
-    ['alt+arrow', 'how-to/tides.md#moving-cards', 'Moving cards', 'Drag a card, or press ', 'Alt+Arrow', ' keys to move it along the column and across the board.'],
+    ['alt+arrow', 'how-to/tides.md#moving-cards', 'Moving cards', pieces('Drag a card, or press ', ['Alt+Arrow'], ' keys to move it along the column and across the board.')],
     // A repeated heading takes the numbered id the page gives it; a long line is cut at words.
-    ['TIDE', 'how-to/tides.md#moving-cards-1', 'Moving cards', 'The second heading of that name: a ', 'tide', ' of words that a passage cuts short before the end of its long line, which goes on past …'],
+    ['TIDE', 'how-to/tides.md#moving-cards-1', 'Moving cards', pieces('The second heading of that name: a ', ['tide'], ' of words that a passage cuts short before the end of its long line, which goes on past …')],
     // A table row reads as its cells; its rule row is skipped.
-    ['dialogue', 'how-to/tides.md#moving-cards-1', 'Moving cards', 'Scene Heading · ', 'Dialogue', ' · Transition'],
+    ['dialogue', 'how-to/tides.md#moving-cards-1', 'Moving cards', pieces('Scene Heading · ', ['Dialogue'], ' · Transition')],
     // Before the first section: the page itself.
-    ['holds', 'how-to/tides.md', null, 'A board ', 'holds', ' the columns of a story.'],
-  ])('%s', (query, location, section, before, match, after) => {
-    const [hit] = searchHits(pages, query);
-    expect(hit).toMatchObject({ location, section, before, match, after });
+    ['holds', 'how-to/tides.md', null, pieces('A board ', ['holds'], ' the columns of a story.')],
+    // The line that holds the most of the words is shown, with every one of them marked wherever it stands.
+    ['card column', 'how-to/tides.md#moving-cards', 'Moving cards', pieces('Drag a ', ['card'], ', or press Alt+Arrow keys to move it along the ', ['column'], ' and across the board.')],
+    ['board the', 'how-to/tides.md', null, pieces('A ', ['board'], ' holds ', ['the'], ' columns of a story.')],
+    // Words that overlap are marked as one stretch; a link's target is not text of the page.
+    ['tide ide', 'how-to/tides.md#moving-cards-1', 'Moving cards', pieces('The second heading of that name: a ', ['tide'], ' of words that a passage cuts short before the end of its long line, which goes on past …')],
+    ['move.md', null, null, null],
+  ])('%s', (query, location, section, passage) => {
+    const [hit] = searchHits(search, query);
+    if (location === null) expect(hit).toBeUndefined();
+    else expect(hit).toMatchObject({ location, section, passage });
   });
 
   it('lists pages whose title holds the words first, and shows the start of a page found by its title only', () => {
-    const hits = searchHits(pages, 'boards');
+    const hits = searchHits(search, 'boards');
     expect(hits.map((hit) => hit.page.path)).toEqual(['how-to/boards.md']);
-    expect(searchHits(pages, 'columns').map((hit) => hit.page.path)).toEqual(['how-to/boards.md', 'how-to/tides.md']);
-    const [titleOnly] = searchHits([{ path: 'a/b.md', title: 'Tides', text: '# Tides\n\n## Start\n\nFirst words here.' }], 'tides');
-    expect(titleOnly).toMatchObject({ location: 'a/b.md', section: null, before: '', match: '', after: 'First words here.' });
-    expect(searchHits(pages, '   ')).toEqual([]);
+    expect(searchHits(search, 'columns').map((hit) => hit.page.path)).toEqual(['how-to/boards.md', 'how-to/tides.md']);
+    const [titleOnly] = searchHits(documentationSearch([{ path: 'a/b.md', title: 'Tides', text: '# Tides\n\n## Start\n\nFirst words here.' }]), 'tides');
+    expect(titleOnly).toMatchObject({ location: 'a/b.md', section: null, passage: pieces('First words here.') });
+    expect(searchHits(search, '   ')).toEqual([]);
+  });
+
+  it.each([
+    // Every word in the title comes before some of them there, which comes before the text alone.
+    ['lamp wick', ['c/lamp-wick.md', 'a/lamp.md', 'b/keeper.md']],
+    ['keeper', ['b/keeper.md', 'a/lamp.md']],
+    ['wick', ['c/lamp-wick.md', 'a/lamp.md', 'b/keeper.md']],
+  ])('ranks the pages found for "%s" by the words their titles hold', (query, order) => {
+    const ranked = documentationSearch([
+      { path: 'a/lamp.md', title: 'The lamp', text: '# The lamp\n\nTrim the wick before the keeper lights it.' },
+      { path: 'b/keeper.md', title: 'Keeper', text: '# Keeper\n\nThe lamp and its wick.' },
+      { path: 'c/lamp-wick.md', title: 'Lamp wick', text: '# Lamp wick\n\nCotton.' },
+    ]);
+    expect(searchHits(ranked, query).map((hit) => hit.page.path)).toEqual(order);
+  });
+});
+
+describe('the pages read in a window', () => {
+  const at = (back: string[], current: string, forward: string[]) => ({ back, current, forward });
+  const start = at([], 'a.md', []);
+
+  it.each([
+    ['a visit keeps the page left to go back to', visit(start, 'b.md'), at(['a.md'], 'b.md', [])],
+    ['a visit to the page shown changes nothing', visit(start, 'a.md'), start],
+    ['back with nothing before stays', step(start, false), start],
+    ['forward with nothing ahead stays', step(start, true), start],
+    ['back keeps the page left to go forward to', step(visit(visit(start, 'b.md'), 'c.md'), false), at(['a.md'], 'b.md', ['c.md'])],
+    ['forward after back returns', step(step(visit(visit(start, 'b.md'), 'c.md'), false), true), at(['a.md', 'b.md'], 'c.md', [])],
+    ['back twice then forward once', step(step(step(visit(visit(start, 'b.md'), 'c.md'), false), false), true), at(['a.md'], 'b.md', ['c.md'])],
+    ['a visit after going back drops what lay ahead', visit(step(visit(visit(start, 'b.md'), 'c.md'), false), 'd.md'), at(['a.md', 'b.md'], 'd.md', [])],
+    ['an anchor of the same page is a place of its own', visit(start, 'a.md#steps'), at(['a.md'], 'a.md#steps', [])],
+  ])('%s', (_name, history, expected) => {
+    expect(history).toEqual(expected);
+  });
+
+  it('keeps at most its limit of places behind', () => {
+    let history = start;
+    for (let n = 0; n < HISTORY_LIMIT + 5; n++) history = visit(history, `p${n}.md`);
+    expect(history.back).toHaveLength(HISTORY_LIMIT);
+    expect(history.back[HISTORY_LIMIT - 1]).toBe(`p${HISTORY_LIMIT + 3}.md`);
   });
 });

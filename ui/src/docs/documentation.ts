@@ -90,6 +90,35 @@ export function parseIndex(value: unknown): DocumentationIndex {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The pages read in a window
+
+/** The place shown, the places read before it (the latest last) and those gone back from (the nearest last). */
+export interface DocumentationHistory {
+  back: string[];
+  current: string;
+  forward: string[];
+}
+
+/** How many places each way a window keeps. */
+export const HISTORY_LIMIT = 100;
+
+/** A move to another place: the one left can be gone back to, and what lay ahead is dropped. */
+export function visit(history: DocumentationHistory, next: string): DocumentationHistory {
+  if (next === history.current) return history;
+  return { back: [...history.back, history.current].slice(-HISTORY_LIMIT), current: next, forward: [] };
+}
+
+/** Back to the place read before (forward when `ahead`); the history as it is when there is none. */
+export function step(history: DocumentationHistory, ahead: boolean): DocumentationHistory {
+  const from = ahead ? history.forward : history.back;
+  if (from.length === 0) return history;
+  const to = [...(ahead ? history.back : history.forward), history.current].slice(-HISTORY_LIMIT);
+  const rest = from.slice(0, -1);
+  const current = from[from.length - 1];
+  return ahead ? { back: to, current, forward: rest } : { back: rest, current, forward: to };
+}
+
+// ---------------------------------------------------------------------------------------------
 // The tree
 
 export interface DocumentationGroup {
@@ -164,16 +193,67 @@ export function buildDocumentationTree(pages: DocumentationPage[], categories: R
   return [...known, ...others].map((key) => buildGroup(key, byTop.get(key)!, 0, categories));
 }
 
-const queryTerms = (query: string) => query.trim().toLocaleLowerCase().split(/\s+/).filter(Boolean);
+const queryTerms = (query: string) => [...new Set(query.trim().toLocaleLowerCase().split(/\s+/).filter(Boolean))];
 
-/** The pages that hold every term of the query in their title or text (all pages for no terms). */
-export function matchingPages(pages: DocumentationPage[], query: string): DocumentationPage[] {
-  const terms = queryTerms(query);
-  if (terms.length === 0) return pages;
-  return pages.filter((page) => {
-    const haystack = `${page.title} ${page.text}`.toLocaleLowerCase();
-    return terms.every((term) => haystack.includes(term));
-  });
+/** One line of a page below its title, as it reads once drawn, and the section that holds it. */
+interface SearchLine {
+  text: string;
+  lower: string;
+  heading: boolean;
+  section: { text: string; id: string } | null;
+}
+
+interface SearchPage {
+  page: DocumentationPage;
+  title: string;
+  /** The title and every line, in lower case: what the terms are looked for in. */
+  all: string;
+  lines: SearchLine[];
+}
+
+/**
+ * The pages read once for searching (a window makes it when the index arrives, not per query):
+ * their lines as they read, in lower case, each with its section's heading and the id it has.
+ */
+export interface DocumentationSearch {
+  pages: SearchPage[];
+}
+
+function searchLines(text: string): SearchLine[] {
+  const slugs = new Map<string, number>();
+  let section: SearchLine['section'] = null;
+  let fence = false;
+  const lines: SearchLine[] = [];
+  for (const [n, raw] of text.split(/\r?\n/).entries()) {
+    if (/^\s*(```|~~~)/.test(raw)) fence = !fence;
+    const heading = !fence && /^#+\s/.test(raw);
+    const line = plainMarkdownLine(raw);
+    if (heading) {
+      const slug = headingSlug(line);
+      const earlier = slugs.get(slug) ?? 0;
+      slugs.set(slug, earlier + 1);
+      if (n > 0) section = { text: line, id: earlier === 0 ? slug : `${slug}-${earlier}` };
+    }
+    // The title's own heading is the page's title, not a line of it.
+    if (line && !(n === 0 && heading)) lines.push({ text: line, lower: line.toLocaleLowerCase(), heading, section });
+  }
+  return lines;
+}
+
+export function documentationSearch(pages: DocumentationPage[]): DocumentationSearch {
+  return {
+    pages: pages.map((page) => {
+      const lines = searchLines(page.text);
+      const title = page.title.toLocaleLowerCase();
+      return { page, title, all: [title, ...lines.map((line) => line.lower)].join('\n'), lines };
+    }),
+  };
+}
+
+/** A piece of a passage; the words of the query are the marked pieces. */
+export interface PassageRun {
+  text: string;
+  marked: boolean;
 }
 
 /** A search result: the page, where in it the query was found and the passage around it. */
@@ -183,69 +263,87 @@ export interface DocumentationHit {
   location: string;
   /** That section's heading, or null for a passage before the page's first section. */
   section: string | null;
-  before: string;
-  match: string;
-  after: string;
+  passage: PassageRun[];
 }
 
 const PASSAGE_BEFORE = 50;
 const PASSAGE_AFTER = 90;
 
-function passage(line: string, at: number, length: number): Pick<DocumentationHit, 'before' | 'match' | 'after'> {
-  let start = Math.max(0, at - PASSAGE_BEFORE);
-  if (start > 0) start = line.indexOf(' ', start) + 1 || start;
-  let end = Math.min(line.length, at + length + PASSAGE_AFTER);
-  if (end < line.length) end = line.lastIndexOf(' ', end) > at + length ? line.lastIndexOf(' ', end) : end;
-  return {
-    before: `${start > 0 ? '… ' : ''}${line.slice(start, at)}`,
-    match: line.slice(at, at + length),
-    after: `${line.slice(at + length, end)}${end < line.length ? ' …' : ''}`,
-  };
+/** The stretches of the text where a term stands, in order, overlapping ones joined. */
+function termSpans(lower: string, terms: string[]): [number, number][] {
+  const spans: [number, number][] = [];
+  for (const term of terms) for (let at = lower.indexOf(term); at >= 0; at = lower.indexOf(term, at + term.length)) spans.push([at, at + term.length]);
+  spans.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+  const joined: [number, number][] = [];
+  for (const span of spans) {
+    const last = joined[joined.length - 1];
+    if (last && span[0] <= last[1]) last[1] = Math.max(last[1], span[1]);
+    else joined.push([...span]);
+  }
+  return joined;
 }
 
+/** The words around the first term of the line (its start when none stands there), cut at spaces, every term marked. */
+function passage(line: SearchLine, terms: string[]): PassageRun[] {
+  const spans = termSpans(line.lower, terms);
+  const [at, stop] = spans[0] ?? [0, 0];
+  const { text } = line;
+  let start = Math.max(0, at - PASSAGE_BEFORE);
+  if (start > 0) start = text.indexOf(' ', start) + 1 || start;
+  let end = Math.min(text.length, stop + PASSAGE_AFTER);
+  if (end < text.length) end = text.lastIndexOf(' ', end) > stop ? text.lastIndexOf(' ', end) : end;
+  const runs: PassageRun[] = [];
+  const add = (piece: string, marked: boolean) => {
+    if (!piece) return;
+    const last = runs[runs.length - 1];
+    if (last && last.marked === marked) last.text += piece;
+    else runs.push({ text: piece, marked });
+  };
+  add(start > 0 ? '… ' : '', false);
+  let from = start;
+  for (const [a, b] of spans) {
+    if (b <= start || a >= end) continue;
+    add(text.slice(from, Math.max(from, a)), false);
+    add(text.slice(Math.max(from, a), Math.min(b, end)), true);
+    from = Math.min(b, end);
+  }
+  add(text.slice(from, end), false);
+  add(end < text.length ? ' …' : '', false);
+  return runs;
+}
+
+const termsIn = (lower: string, terms: string[]) => terms.filter((term) => lower.includes(term)).length;
+
 /**
- * The pages that match the query (pages whose title holds it first), each with the first place
- * in its text below the title where a term of the query stands: the section's heading, which the
- * result opens at, and the passage around the term. A page that holds the terms in its title
- * only shows the beginning of its text.
+ * The pages that hold every term of the query in their title or text, those whose title holds
+ * more of the terms first (in the index's order otherwise), each with the line below the title
+ * that holds the most of them: its section's heading, which the result opens at, and the passage
+ * around the words, marked. A page that holds the terms in its title only shows the beginning of
+ * its text.
  */
-export function searchHits(pages: DocumentationPage[], query: string): DocumentationHit[] {
+export function searchHits(search: DocumentationSearch, query: string): DocumentationHit[] {
   const terms = queryTerms(query);
   if (terms.length === 0) return [];
-  const found = matchingPages(pages, query);
-  const inTitle = (page: DocumentationPage) => terms.every((term) => page.title.toLocaleLowerCase().includes(term));
-  return [...found.filter(inTitle), ...found.filter((page) => !inTitle(page))].map((page) => {
-    const slugs = new Map<string, number>();
-    let section: { text: string; id: string } | null = null;
-    let first: DocumentationHit | null = null;
-    let fence = false;
-    for (const [n, raw] of page.text.split(/\r?\n/).entries()) {
-      if (/^\s*(```|~~~)/.test(raw)) fence = !fence;
-      const heading = !fence && /^#+\s/.test(raw);
-      const line = plainMarkdownLine(raw);
-      if (heading) {
-        const slug = headingSlug(line);
-        const earlier = slugs.get(slug) ?? 0;
-        slugs.set(slug, earlier + 1);
-        if (n > 0) section = { text: line, id: earlier === 0 ? slug : `${slug}-${earlier}` };
+  return search.pages
+    .filter((entry) => terms.every((term) => entry.all.includes(term)))
+    .map((entry) => ({ entry, rank: termsIn(entry.title, terms) }))
+    .sort((a, b) => b.rank - a.rank)
+    .map(({ entry }) => {
+      const { page, lines } = entry;
+      let best: SearchLine | null = null;
+      let most = 0;
+      for (const line of lines) {
+        const count = termsIn(line.lower, terms);
+        if (count > most) [best, most] = [line, count];
+        if (most === terms.length) break;
       }
-      if (n === 0 || !line) continue;
-      const lower = line.toLocaleLowerCase();
-      const term = terms.find((t) => lower.includes(t));
-      if (term === undefined) {
-        if (!heading) first ??= { page, location: page.path, section: null, ...passage(line, 0, 0) };
-        continue;
+      if (best === null) {
+        const first = lines.find((line) => !line.heading);
+        return { page, location: page.path, section: null, passage: first ? passage(first, []) : [] };
       }
-      const at = lower.indexOf(term);
-      return {
-        page,
-        location: section && section.id ? `${page.path}#${section.id}` : page.path,
-        section: section?.text ?? null,
-        ...passage(line, at, term.length),
-      };
-    }
-    return first ?? { page, location: page.path, section: null, before: '', match: '', after: '' };
-  });
+      const location = best.section?.id ? `${page.path}#${best.section.id}` : page.path;
+      return { page, location, section: best.section?.text ?? null, passage: passage(best, terms) };
+    });
 }
 
 /** Every group key in the tree, at every depth. */
