@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <unordered_map>
 
 #include "core/model/text_rules.hpp"
 #include "platform/files.hpp"
@@ -108,58 +110,156 @@ std::string one_line(std::string_view text) {
 }
 
 // Lines of text set with Pango, each with its baseline at the point given, in the fonts of one
-// weight and size at a time.
+// weight and size at a time. Prose repeats its words: each word, with the spaces after it, is
+// itemized and shaped once per font, and a line is drawn from its words' shapes, a run of glyphs
+// per font. A line with a word that cannot be shaped alone is laid out whole.
 class LineSetter {
  public:
-  explicit LineSetter(cairo_t* cairo) : layout_(pango_cairo_create_layout(cairo)) {
+  explicit LineSetter(cairo_t* cairo) : layout_(pango_cairo_create_layout(cairo)), context_(pango_layout_get_context(layout_)) {
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(pango_layout_get_context(layout_), options);
+    pango_cairo_context_set_font_options(context_, options);
     cairo_font_options_destroy(options);
     pango_layout_context_changed(layout_);
     pango_layout_set_single_paragraph_mode(layout_, TRUE);
+    flags_ = pango_context_get_round_glyph_positions(context_) ? PANGO_SHAPE_ROUND_POSITIONS : PANGO_SHAPE_NONE;
   }
   ~LineSetter() {
-    for (const Font& font : fonts_) pango_font_description_free(font.description);
+    for (Font& font : fonts_) {
+      pango_font_description_free(font.description);
+      pango_attr_list_unref(font.attributes);
+      for (auto& [text, word] : font.words) free_runs(word.runs);
+    }
+    free_runs(line_runs_);
     g_object_unref(layout_);
   }
   LineSetter(const LineSetter&) = delete;
   LineSetter& operator=(const LineSetter&) = delete;
 
   void draw(cairo_t* cairo, double x, double baseline, bool bold, float size, const std::string& text) {
-    PangoFontDescription* font = font_for(bold, size);
-    if (font != current_) {
-      pango_layout_set_font_description(layout_, font);
-      current_ = font;
+    Font& font = font_for(bold, size);
+    if (!set_from_words(font, text)) {
+      if (&font != current_) {
+        pango_layout_set_font_description(layout_, font.description);
+        current_ = &font;
+      }
+      pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
+      cairo_move_to(cairo, x, baseline);
+      pango_cairo_show_layout_line(cairo, pango_layout_get_line_readonly(layout_, 0));
+      return;
     }
-    pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
-    cairo_move_to(cairo, x, baseline);
-    pango_cairo_show_layout_line(cairo, pango_layout_get_line_readonly(layout_, 0));
+    for (PangoGlyphItem& run : line_runs_) {
+      cairo_move_to(cairo, x, baseline);
+      pango_cairo_show_glyph_item(cairo, text.c_str(), &run);
+      x += static_cast<double>(pango_glyph_string_get_width(run.glyphs)) / PANGO_SCALE;
+    }
   }
 
  private:
+  // A word's runs, each an item (its offset within the word) and its glyphs. A word is shaped
+  // alone as it is in its line unless it runs right to left or has no script of its own (a
+  // number, a dash), which it would take from the words around it.
+  struct Word {
+    std::vector<PangoGlyphItem> runs;
+    bool alone = true;
+  };
   struct Font {
     bool bold;
     float size;
     PangoFontDescription* description;
+    PangoAttrList* attributes;
+    std::unordered_map<std::string, Word> words;
   };
 
-  PangoFontDescription* font_for(bool bold, float size) {
-    for (const Font& font : fonts_) {
-      if (font.bold == bold && font.size == size) return font.description;
+  static void free_runs(std::vector<PangoGlyphItem>& runs) {
+    for (PangoGlyphItem& run : runs) {
+      pango_item_free(run.item);
+      pango_glyph_string_free(run.glyphs);
+    }
+    runs.clear();
+  }
+
+  const Word& word_of(Font& font, std::string_view text) {
+    auto found = font.words.find(std::string(text));
+    if (found != font.words.end()) return found->second;
+    Word word;
+    const int length = static_cast<int>(text.size());
+    GList* items = pango_itemize(context_, text.data(), 0, length, font.attributes, nullptr);
+    for (GList* at = items; at != nullptr; at = at->next) {
+      auto* item = static_cast<PangoItem*>(at->data);
+      const PangoScript script = static_cast<PangoScript>(item->analysis.script);
+      if (item->analysis.level % 2 != 0 || script == PANGO_SCRIPT_COMMON || script == PANGO_SCRIPT_INHERITED) word.alone = false;
+      PangoGlyphString* glyphs = pango_glyph_string_new();
+      pango_shape_with_flags(text.data() + item->offset, item->length, text.data(), length, &item->analysis, glyphs, flags_);
+      word.runs.push_back({item, glyphs, 0, 0, 0});
+    }
+    g_list_free(items);
+    return font.words.emplace(std::string(text), std::move(word)).first->second;
+  }
+
+  // The line's runs from its words, one run per font in a row; false when a word cannot be
+  // shaped alone.
+  bool set_from_words(Font& font, const std::string& text) {
+    free_runs(line_runs_);
+    std::size_t at = 0;
+    while (at < text.size()) {
+      // A word with the spaces after it, which take its script as they would in the line.
+      std::size_t end = text.find_first_not_of(' ', text.find(' ', at));
+      if (end == std::string::npos) end = text.size();
+      const Word& word = word_of(font, std::string_view(text).substr(at, end - at));
+      if (!word.alone) return false;
+      for (const PangoGlyphItem& run : word.runs) append(run, static_cast<int>(at));
+      at = end;
+    }
+    return true;
+  }
+
+  // A word's run at its place in the line: joined to the line's last run when it is in the
+  // same font, its clusters counted from that run's start.
+  void append(const PangoGlyphItem& run, int word_offset) {
+    const int offset = word_offset + run.item->offset;
+    PangoGlyphItem* last = line_runs_.empty() ? nullptr : &line_runs_.back();
+    if (last == nullptr || last->item->analysis.font != run.item->analysis.font ||
+        last->item->offset + last->item->length != offset) {
+      PangoItem* item = pango_item_copy(run.item);
+      item->offset = offset;
+      item->length = 0;
+      item->num_chars = 0;
+      line_runs_.push_back({item, pango_glyph_string_new(), 0, 0, 0});
+      last = &line_runs_.back();
+    }
+    const int from = last->glyphs->num_glyphs;
+    const int shift = offset - last->item->offset;
+    pango_glyph_string_set_size(last->glyphs, from + run.glyphs->num_glyphs);
+    for (int i = 0; i < run.glyphs->num_glyphs; ++i) {
+      last->glyphs->glyphs[from + i] = run.glyphs->glyphs[i];
+      last->glyphs->log_clusters[from + i] = run.glyphs->log_clusters[i] + shift;
+    }
+    last->item->length += run.item->length;
+    last->item->num_chars += run.item->num_chars;
+  }
+
+  Font& font_for(bool bold, float size) {
+    for (Font& font : fonts_) {
+      if (font.bold == bold && font.size == size) return font;
     }
     PangoFontDescription* description = pango_font_description_new();
     pango_font_description_set_family(description, kFamilies);
     pango_font_description_set_weight(description, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_absolute_size(description, static_cast<double>(size) * PANGO_SCALE);
-    fonts_.push_back({bold, size, description});
-    return description;
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_font_desc_new(description));
+    fonts_.push_back({bold, size, description, attributes, {}});
+    return fonts_.back();
   }
 
   PangoLayout* layout_;
-  std::vector<Font> fonts_;
-  PangoFontDescription* current_ = nullptr;
+  PangoContext* context_;
+  PangoShapeFlags flags_ = PANGO_SHAPE_NONE;
+  std::deque<Font> fonts_;
+  const Font* current_ = nullptr;
+  std::vector<PangoGlyphItem> line_runs_;
 };
 
 // The cover on the current page: decoded from its content (PNG, JPEG, GIF, BMP or a portable
