@@ -400,3 +400,30 @@ describe('a match of Find in Project opened in the card', () => {
     } else expect(document.activeElement).not.toBe(title);
   });
 });
+
+describe('a line a link named, opened in the card', () => {
+  const lines = 'Harbour.\n\nThe tide came in.\n\nLast line.';
+  it.each([
+    ['the start of that line', { card: 'c1', line: 3, stale: false }, 'The tide came in.', 0],
+    ['after the words above an empty line', { card: 'c1', line: 2, stale: false }, 'Harbour.', 'Harbour.'.length],
+    ['the start of the last line for a stale one', { card: 'c1', line: 5, stale: true }, 'Last line.', 0],
+  ])('puts the caret at %s', async (_name, bodyLineFocus, paragraph, offset) => {
+    const onBodyLineHandled = vi.fn();
+    setup(lines, { bodyLineFocus, onBodyLineHandled });
+    await screen.findByText('Last line.');
+    await waitFor(() => expect(onBodyLineHandled).toHaveBeenCalledTimes(1));
+    const editor = (document.querySelector('.ProseMirror') as HTMLElement & { editor: Editor }).editor;
+    const { $from, empty } = editor.state.selection;
+    expect([$from.parent.textContent, $from.parentOffset, empty]).toEqual([paragraph, offset, true]);
+    await waitFor(() => expect(editor.isFocused).toBe(true));
+  });
+
+  it('leaves the card alone for a line of another card', async () => {
+    const onBodyLineHandled = vi.fn();
+    setup(lines, { bodyLineFocus: { card: 'c2', line: 3, stale: false }, onBodyLineHandled });
+    await screen.findByText('Last line.');
+    expect(onBodyLineHandled).not.toHaveBeenCalled();
+    const editor = (document.querySelector('.ProseMirror') as HTMLElement & { editor: Editor }).editor;
+    expect(editor.state.selection.$from.parent.textContent).toBe('Harbour.');
+  });
+});

@@ -7,6 +7,7 @@ import type { FocusMatch } from '../aids/projectFind';
 import type { ContinuousSurface } from './continuousMode';
 import type { FindMode } from './FindBar';
 import type { NoteKind } from './cardNotes';
+import type { BodyLineFocus } from './cardLinks';
 import type { HistoryAvailability } from './surfaceSaves';
 import type { GrammarActivity } from './useGrammarMarks';
 
@@ -85,6 +86,9 @@ export interface CardEditorHost {
   /** A match of Find in Project to select once this card shows it; handled, it is cleared. */
   focusMatch?: FocusMatch | null;
   onFocusHandled?: () => void;
+  /** A line of the body a link named, to put the caret at once this card shows it; handled, it is cleared. */
+  bodyLineFocus?: BodyLineFocus | null;
+  onBodyLineHandled?: () => void;
   /** Distraction-free mode, kept by the host; the editor asks for a change. */
   distractionFree?: boolean;
   onDistractionFreeChange?: (on: boolean) => void;
