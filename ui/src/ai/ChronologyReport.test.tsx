@@ -38,4 +38,21 @@ describe('the chronology report of a Timeline under its message', () => {
     expect(screen.queryByRole('button')).toBeNull();
     expect(screen.getByText('No chronology issues were found.')).toBeTruthy();
   });
+
+  it('offers each card that exists, whether or not its Timeline is still there, in the order the issue names them', () => {
+    const open = vi.fn();
+    render(
+      <ChronologyReport
+        project={project}
+        onOpenTimelineEntity={open}
+        report={{ kind: 'timelineIssueReport', boardId: 'gone', issues: [{ message: 'Out of order.', cardIds: ['k', 'gone', 'a'] }, { message: 'Twice.', cardIds: [] }] }}
+      />,
+    );
+    const entries = [...document.querySelectorAll('[data-timeline-issue-report] li')].map((li) => li.textContent);
+    expect(entries).toEqual(['Out of order.Open card Kept off the timelineCard unavailableOpen card Arrival', 'Twice.']);
+    fireEvent.click(screen.getByRole('button', { name: 'Open card Arrival' }));
+    expect(open.mock.calls).toEqual([['gone', 'a']]);
+    expect(screen.getByText('Timeline unavailable')).toBeTruthy();
+    expect(screen.queryByText('No chronology issues were found.')).toBeNull();
+  });
 });
