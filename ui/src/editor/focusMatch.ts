@@ -21,11 +21,18 @@ export interface FocusTargets {
 const BODY_WAIT_MS = 2000;
 
 /**
- * Runs `attempt` for the wanted request once the editor is ready, again every 50 ms while it
- * answers false (the editor may not hold the loaded body yet) until the wait is over, and then
- * reports the request handled.
+ * Runs `attempt` for a request meant for this card once the editor is ready, again every 50 ms
+ * while it answers false (the editor may not hold the loaded body yet) until the wait is over,
+ * and then reports the request handled. A request for another card is left alone.
  */
-function useFocusRequest<T>(wanted: T | null, ready: boolean, attempt: (wanted: T, last: boolean) => boolean, onHandled: (() => void) | undefined) {
+function useFocusRequest<T extends { card: string }>(
+  request: T | null | undefined,
+  cardId: string,
+  ready: boolean,
+  attempt: (wanted: T, last: boolean) => boolean,
+  onHandled: (() => void) | undefined,
+) {
+  const wanted = request && request.card === cardId ? request : null;
   const live = useRef({ attempt, onHandled });
   live.current = { attempt, onHandled };
   useEffect(() => {
@@ -51,9 +58,9 @@ export function useFocusMatch(
   ready: boolean,
   onHandled: (() => void) | undefined,
 ) {
-  const wanted = match && match.card === cardId ? match : null;
   useFocusRequest(
-    wanted,
+    match,
+    cardId,
     ready,
     (found) => {
       if (found.field === 'title') {
@@ -113,9 +120,9 @@ export function useBodyLineFocus(
   ready: boolean,
   onHandled: (() => void) | undefined,
 ) {
-  const wanted = focus && focus.card === cardId ? focus : null;
   useFocusRequest(
-    wanted,
+    focus,
+    cardId,
     ready,
     (asked, last) => {
       const place = bodyLineCaret(targets, body ?? '', asked.line);
