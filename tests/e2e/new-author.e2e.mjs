@@ -336,12 +336,19 @@ export function register(test, { binary, artifacts }) {
       await page.click('[data-workspace-view="chat"] textarea[aria-label="Message to the assistant"]');
       await page.keyboard.type('Where does the tide come in?');
       await page.keyboard.press('Enter');
-      const link = (href) => page.waitForSelector(`[data-chat-transcript] a[href="${href}"]`, { timeout: 20000 });
+      // The reply is drawn again once its run has ended and it is stored: a link drawn before that
+      // may go from under the pointer, and is looked up again.
+      await page.waitForSelector('[data-workspace-view="chat"] button[aria-label="Send"]', { timeout: 30000 });
+      const clickLink = (href) =>
+        waitFor(async () => {
+          await (await page.waitForSelector(`[data-chat-transcript] a[href="${href}"]`, { timeout: 20000 })).click();
+          return true;
+        }, `a click on ${href}`, 30000);
 
       // Links to a card and a board that are gone: the notice at the bottom right, until dismissed.
       const noticeBox = '[role="status"][aria-label="Link no longer valid"]';
       const notice = () => page.$eval(`${noticeBox} [data-corner-notice]`, (e) => e.textContent).catch(() => null);
-      await (await link('norvi://card/a-card-long-gone')).click();
+      await clickLink('norvi://card/a-card-long-gone');
       await waitFor(async () => (await notice()) === lost, 'the notice of a gone card');
       const box = await boxOf(page, noticeBox);
       const { width, height } = await page.evaluate(() => ({ width: window.innerWidth, height: window.innerHeight }));
@@ -349,11 +356,11 @@ export function register(test, { binary, artifacts }) {
       await page.screenshot({ path: join(artifacts, 'new-author-stale-link.png') });
       await (await page.waitForSelector(`${noticeBox} ::-p-text(Dismiss)`)).click();
       await waitFor(async () => (await notice()) === null, 'the notice dismissed');
-      await (await link('norvi://board/a-board-long-gone')).click();
+      await clickLink('norvi://board/a-board-long-gone');
       await waitFor(async () => (await notice()) === lostBoard, 'the notice of a gone board');
 
       // A link to a line: the card's window shows the card with the caret at the start of that line.
-      await (await link(`norvi://card/${harbour}?line=3`)).click();
+      await clickLink(`norvi://card/${harbour}?line=3`);
       const cardWindow = await appPage(app.browser, `?cardWindow=${harbour}`);
       await cardWindow.waitForSelector(`[data-card-editor="${harbour}"] .ProseMirror`, { timeout: 30000 });
       const caret = () =>
@@ -367,16 +374,21 @@ export function register(test, { binary, artifacts }) {
           before.setEnd(range.startContainer, range.startOffset);
           return { collapsed: selection.isCollapsed, line: line?.textContent, before: before.toString() };
         });
-      await waitFor(async () => JSON.stringify(await caret()) === JSON.stringify({ collapsed: true, line: 'The tide came in at noon.', before: '' }), 'the caret at the start of line 3', 15000);
+      let seen = null;
+      const caretAt = (expected, what) =>
+        waitFor(async () => JSON.stringify((seen = await caret())) === JSON.stringify(expected), what, 15000).catch((error) => {
+          throw new Error(`${error.message}; the caret is at ${JSON.stringify(seen)}`);
+        });
+      await caretAt({ collapsed: true, line: 'The tide came in at noon.', before: '' }, 'the caret at the start of line 3');
       assert.equal(await cardWindow.$('[data-stale-line]'), null, 'no note for a line the card has');
       await cardWindow.screenshot({ path: join(artifacts, 'new-author-card-at-line.png') });
       await page.bringToFront();
       await waitFor(async () => (await notice()) === null, 'the notice cleared by a link that works');
 
       // A line past the end (the card has five): the same window puts the caret on the last line and says so quietly.
-      await (await link(`norvi://card/${harbour}?line=40`)).click();
+      await clickLink(`norvi://card/${harbour}?line=40`);
       await cardWindow.waitForSelector('[data-stale-line]', { timeout: 15000 });
-      await waitFor(async () => (await caret())?.line === 'Third line.', 'the caret on the last line');
+      await caretAt({ collapsed: true, line: 'Third line.', before: '' }, 'the caret at the start of the last line');
       await cardWindow.screenshot({ path: join(artifacts, 'new-author-card-past-the-end.png') });
       await cardWindow.bringToFront();
       await cardWindow.keyboard.press('End');

@@ -77,10 +77,14 @@ export function locateBodyLine(body: string, line: number): LineLocation {
   return { lineCount, nearest, stale, offset };
 }
 
-/** A line of a card's body that a link asked to be shown: the nearest line there is; stale when the body has no such line. */
-export interface BodyLineFocus {
+/** A line of a card's body that a link asked to be shown. */
+export interface BodyLineRequest {
   card: string;
   line: number;
+}
+
+/** The line found for a request: the nearest line there is; stale when the body has no such line. */
+export interface BodyLineFocus extends BodyLineRequest {
   stale: boolean;
 }
 

@@ -4,7 +4,7 @@
 // same way: the caret is put at the start of that line's words.
 import { useEffect, useRef } from 'react';
 import { type FocusMatch, focusOffset } from '../aids/projectFind';
-import type { BodyLineFocus } from './cardLinks';
+import type { BodyLineRequest } from './cardLinks';
 import { locateBodyLine } from './cardLinks';
 import { bodyLineWords } from './markdownLine';
 
@@ -111,26 +111,31 @@ export function bodyLineCaret(targets: Pick<BodyLineTargets, 'markdown' | 'docum
   return at === null ? null : { start: at, length: words.query.length, end: words.end };
 }
 
-/** Shows the line a link named once the card's body is there: the caret at it, scrolled into view. */
+/**
+ * Shows the line a link named once the card's body is there: the caret at it (at the last line of
+ * a body that has fewer, which is reported stale), scrolled into view.
+ */
 export function useBodyLineFocus(
-  focus: BodyLineFocus | null | undefined,
+  request: BodyLineRequest | null | undefined,
   cardId: string,
   body: string | null,
   targets: BodyLineTargets,
   ready: boolean,
-  onHandled: (() => void) | undefined,
+  onHandled: ((stale: boolean) => void) | undefined,
 ) {
+  const stale = useRef(false);
   useFocusRequest(
-    focus,
+    request,
     cardId,
     ready,
     (asked, last) => {
+      stale.current = locateBodyLine(body ?? '', asked.line).stale;
       const place = bodyLineCaret(targets, body ?? '', asked.line);
       // A body the document never came to hold: the caret stays at its start.
       if (place === null && !last) return false;
       targets.placeCaret(place ?? { start: 0, length: 0, end: false });
       return true;
     },
-    onHandled,
+    onHandled && (() => onHandled(stale.current)),
   );
 }

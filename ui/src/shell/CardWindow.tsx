@@ -2,7 +2,7 @@
 // bar with its menus (no File menu; the items that need a board or the project's windows are
 // disabled or do nothing here). Following a link rebinds the window to the linked card (the
 // window keeps its label) and Back returns along the cards shown before.
-import type { BodyLineFocus } from '../editor/cardLinks';
+import type { BodyLineRequest } from '../editor/cardLinks';
 import { BODY_LINE_KEY, STALE_LINE_NOTE, takeBodyLine } from './bodyLineHandoff';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useProjectExpansions } from '../editor/textExpansions';
@@ -99,16 +99,16 @@ function CardWindowBody(props: CardWindowProps) {
 
   // A chat link's line: the editor puts the caret there; a line past the body's end shows its
   // last line, and a quiet note says so until the author carries on.
-  const [lineFocus, setLineFocus] = useState<BodyLineFocus | null>(null);
+  const [lineFocus, setLineFocus] = useState<BodyLineRequest | null>(null);
   const [staleLine, setStaleLine] = useState(false);
   useEffect(() => {
     const shown = place.current;
     setStaleLine(false);
     const take = () => {
-      const focus = takeBodyLine(shown);
-      if (!focus) return;
-      setLineFocus(focus);
-      setStaleLine(focus.stale);
+      const request = takeBodyLine(shown);
+      if (!request) return;
+      setStaleLine(false);
+      setLineFocus(request);
     };
     take();
     const onStorage = (event: StorageEvent) => event.key === BODY_LINE_KEY && event.newValue !== null && take();
@@ -343,7 +343,10 @@ function CardWindowBody(props: CardWindowProps) {
         onClose={() => void close()}
         onOpenAsTab={() => void promote()}
         bodyLineFocus={lineFocus}
-        onBodyLineHandled={() => setLineFocus(null)}
+        onBodyLineHandled={(stale) => {
+          setLineFocus(null);
+          setStaleLine(stale);
+        }}
       />
     );
 

@@ -12,6 +12,8 @@ const project = {
   cards: [
     { id: 'harbour', title: 'Harbour', body: 'First line.\nThe tide came in.\nThird line.' },
     { id: 'arrival', title: 'Arrival', body: '' },
+    // A card whose body the state does not hold: its excerpt is the body's start.
+    { id: 'lamp', title: 'Lamp', body: '', bodyExcerpt: 'One.\nTwo.' },
   ],
   boards: [
     { id: 'story', name: 'Story', kind: 'kanban', columns: [{ id: 'col', name: 'Ideas', placements: [{ card: 'harbour' }] }] },
@@ -50,7 +52,9 @@ describe('following a card or board link from the chat', () => {
   it.each([
     ['a card at a line', 'card', 'harbour', 2, null, { card: 'harbour', line: 2, stale: false }, ['harbour'], []],
     ['a card past its last line', 'card', 'harbour', 9, null, { card: 'harbour', line: 3, stale: true }, ['harbour'], []],
+    ['a card whose body is not held', 'card', 'lamp', 2, null, { card: 'lamp', line: 2, stale: false }, ['lamp'], []],
     ['a card without a line', 'card', 'harbour', null, null, null, ['harbour'], []],
+    ['a card at line 0', 'card', 'harbour', 0, null, null, ['harbour'], []],
     ['a card that is gone', 'card', 'gone', 2, STALE_CARD_LINK, null, [], []],
     ['a board', 'board', 'years', null, null, null, [], [{ kind: 'board', id: 'years' }]],
     ['a board that is gone', 'board', 'gone', null, STALE_BOARD_LINK, null, [], []],
@@ -59,12 +63,12 @@ describe('following a card or board link from the chat', () => {
     act(() => (kind === 'card' ? hook.result.current.openCardBodyLocation(id, line) : hook.result.current.openBoardLink(id)));
     expect(hook.result.current.staleLink).toBe(notice);
     expect(hook.result.current.bodyLineFocus).toEqual(focus);
-    // The card window takes the same focus.
-    expect(takeBodyLine(id)).toEqual(focus);
+    // The card window is handed the line asked for; its editor finds it in the body it reads.
+    expect(takeBodyLine(id)).toEqual(focus && { card: id, line });
     expect(asked.popups).toEqual(popups);
     expect(asked.workspaces).toEqual(workspaces);
     const opened = popups.length > 0;
-    expect(asked.recent).toEqual(opened ? ['harbour', 'arrival'] : ['arrival', 'harbour']);
+    expect(asked.recent).toEqual(opened ? [id, ...['arrival', 'harbour'].filter((c) => c !== id)] : ['arrival', 'harbour']);
     expect(navigation.current.back.length === 0).toBe(opened);
     expect(sequenceContext.current).toEqual(opened ? { kind: 'board', id: 'story' } : null);
   });
@@ -91,7 +95,7 @@ describe('following a card or board link from the chat', () => {
     const { hook } = links();
     act(() => hook.result.current.openCardBodyLocation('harbour', 2));
     act(() => hook.result.current.openCardBodyLocation('gone', 2));
-    expect(takeBodyLine('harbour')).toEqual({ card: 'harbour', line: 2, stale: false });
+    expect(takeBodyLine('harbour')).toEqual({ card: 'harbour', line: 2 });
   });
 });
 

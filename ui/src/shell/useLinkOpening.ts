@@ -35,10 +35,11 @@ export function useLinkOpening(input: LinkOpeningInput) {
     const card = project?.cards.find((c) => c.id === cardId);
     if (!project || !card) return setStaleLink(STALE_CARD_LINK);
     setStaleLink(null);
-    const focus = bodyLineFocusOf(cardId, card.body ?? '', line);
+    // The state's cards hold no body when it is not in memory; their excerpt is its start.
+    const focus = bodyLineFocusOf(cardId, card.body || card.bodyExcerpt || '', line);
     setBodyLineFocus(focus);
-    // The card opens in its own window, whose editor shows the line.
-    handOverBodyLine(focus);
+    // The card opens in its own window, whose editor finds the line in the body it reads.
+    handOverBodyLine(focus && line !== null ? { card: cardId, line } : null);
     input.navigation.current = emptyNavigationHistory();
     const current = input.selection.current.selection;
     input.sequenceContext.current = current && current.kind !== 'home' && current.kind !== 'chat' ? selectionContext(project, current) : null;
