@@ -7,7 +7,7 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { inKeyringSession, providerConfig, startFakeProvider } from './fake-ai-provider.mjs';
+import { inKeyringSession, providerConfig, startFakeProvider, textReply } from './fake-ai-provider.mjs';
 import { addCard, answerDialogs, answerFirstRunQuestions, appPage, dialogClosed, launchNorvi, ok, openMenuItem, skipFirstRun, waitFor } from './harness.mjs';
 
 /** A fresh run with a new project shown on its first board, the first-run questions answered. */
@@ -298,65 +298,112 @@ export function register(test, { binary, artifacts }) {
       await closeProject(run);
     }
   });
-  test('a chat link opens its card at its line or says the card or board is gone; the chronology report of a Timeline opens it and its cards', async () => {
+  test('a chat reply\'s link opens its card with the caret on its line or says the card or board is gone; the chronology report of a Timeline opens it and its cards', async () => {
     const lost = 'This card was moved or deleted. This link is no longer valid because the cards have changed.';
     const lostBoard = 'This board was moved or deleted. This link is no longer valid because the boards have changed.';
     const run = await openProject(binary, 'Links', async (r) => {
       const { page, board } = r;
-      r.harbour = await addCard(page, board.id, board.columns[0].id, 'Harbour', 'First line.\nThe tide came in at noon.\nThird line.');
+      r.harbour = await addCard(page, board.id, board.columns[0].id, 'Harbour', 'First line.\n\nThe tide came in at noon.\n\nThird line.');
       const made = await ok(page, 'create_timeline', { name: 'Years' });
       r.timeline = made.project.boards.find((b) => b.kind === 'timeline');
       for (const title of ['Arrival', 'Departure']) await ok(page, 'create_card_on_timeline', { board: r.timeline.id, title });
       r.arrival = (await project(page)).cards.find((c) => c.title === 'Arrival').id;
-      const conversation = await ok(page, 'ensure_timeline_conversation', {
+      await ok(page, 'ensure_timeline_conversation', {
         boardId: r.timeline.id,
         issues: [{ message: 'Arrival comes after Departure.', cardIds: [r.arrival, 'a-card-long-gone'] }],
       });
-      await ok(page, 'append_conversation_message', {
-        conversationId: conversation.id,
-        message: { role: 'assistant', content: `See [the harbour](norvi://card/${r.harbour}?line=2), [a lost card](norvi://card/a-card-long-gone) and [a lost board](norvi://board/a-board-long-gone).` },
-      });
       r.selection = { kind: 'board', id: r.timeline.id };
     }, { ai: true });
-    const { app, page, timeline, harbour, arrival } = run;
+    const { app, page, fake, timeline, harbour } = run;
     try {
+      const report = 'section[aria-label="Timeline issue report"]';
       const discuss = async () => {
         await (await page.waitForSelector('[role="toolbar"][aria-label="Timeline"] button[aria-label="Discuss timeline"]', { timeout: 30000 })).click();
-        return page.waitForSelector('section[aria-label="Timeline issue report"]', { timeout: 30000 });
+        return page.waitForSelector(report, { timeout: 30000 });
       };
-      const report = await discuss();
-      const shown = await report.evaluate((e) => e.textContent);
+      const shown = await (await discuss()).evaluate((e) => e.textContent);
       for (const text of ['Timeline issue report', 'Open Timeline Years', 'Arrival comes after Departure.', 'Open card Arrival', 'Card unavailable'])
         assert.ok(shown.includes(text), `the report shows "${text}": ${shown}`);
       await page.screenshot({ path: join(artifacts, 'new-author-chronology-report.png') });
 
-      // Links to a card and a board that are gone: the notice, until dismissed.
-      const notice = () => page.$eval('[data-stale-link]', (e) => e.textContent).catch(() => null);
-      await (await page.waitForSelector('a[href="norvi://card/a-card-long-gone"]')).click();
+      // The assistant answers in the Timeline's conversation with links of the scheme.
+      fake.answer({
+        pieces: textReply([
+          `See [the third line](norvi://card/${harbour}?line=3), [a line past the end](norvi://card/${harbour}?line=40), `,
+          '[a lost card](norvi://card/a-card-long-gone) and [a lost board](norvi://board/a-board-long-gone).',
+        ]),
+      });
+      await page.click('[data-workspace-view="chat"] textarea[aria-label="Message to the assistant"]');
+      await page.keyboard.type('Where does the tide come in?');
+      await page.keyboard.press('Enter');
+      // The reply is drawn again once its run has ended and it is stored: a link drawn before that
+      // may go from under the pointer, and is looked up again.
+      await page.waitForSelector('[data-workspace-view="chat"] button[aria-label="Send"]', { timeout: 30000 });
+      const clickLink = (href) =>
+        waitFor(async () => {
+          await (await page.waitForSelector(`[data-chat-transcript] a[href="${href}"]`, { timeout: 20000 })).click();
+          return true;
+        }, `a click on ${href}`, 30000);
+
+      // Links to a card and a board that are gone: the notice at the bottom right, until dismissed.
+      const noticeBox = '[role="status"][aria-label="Link no longer valid"]';
+      const notice = () => page.$eval(`${noticeBox} [data-corner-notice]`, (e) => e.textContent).catch(() => null);
+      await clickLink('norvi://card/a-card-long-gone');
       await waitFor(async () => (await notice()) === lost, 'the notice of a gone card');
+      const box = await boxOf(page, noticeBox);
+      const { width, height } = await page.evaluate(() => ({ width: window.innerWidth, height: window.innerHeight }));
+      assert.ok(box.right > width - 40 && box.bottom > height - 120 && box.width <= 400, `the notice stands at the bottom right, a small card wide: ${JSON.stringify(box)}`);
       await page.screenshot({ path: join(artifacts, 'new-author-stale-link.png') });
-      await (await page.waitForSelector('[role="status"][aria-label="Link no longer valid"] ::-p-text(Dismiss)')).click();
+      await (await page.waitForSelector(`${noticeBox} ::-p-text(Dismiss)`)).click();
       await waitFor(async () => (await notice()) === null, 'the notice dismissed');
-      await (await page.waitForSelector('a[href="norvi://board/a-board-long-gone"]')).click();
+      await clickLink('norvi://board/a-board-long-gone');
       await waitFor(async () => (await notice()) === lostBoard, 'the notice of a gone board');
 
-      // A link to a line: the card's window shows it with that line's words selected, and the notice goes.
-      await (await page.waitForSelector(`a[href="norvi://card/${harbour}?line=2"]`)).click();
+      // A link to a line: the card's window shows the card with the caret at the start of that line.
+      await clickLink(`norvi://card/${harbour}?line=3`);
       const cardWindow = await appPage(app.browser, `?cardWindow=${harbour}`);
       await cardWindow.waitForSelector(`[data-card-editor="${harbour}"] .ProseMirror`, { timeout: 30000 });
-      await waitFor(() => cardWindow.evaluate(() => window.getSelection()?.toString() === 'The tide came in at noon.'), 'the line selected in the card window', 15000);
+      const caret = () =>
+        cardWindow.evaluate(() => {
+          const selection = window.getSelection();
+          if (!selection || selection.rangeCount === 0 || !document.activeElement?.closest('.ProseMirror')) return null;
+          const range = selection.getRangeAt(0).cloneRange();
+          const line = (range.startContainer.nodeType === Node.TEXT_NODE ? range.startContainer.parentElement : range.startContainer).closest('p');
+          const before = document.createRange();
+          before.setStart(line, 0);
+          before.setEnd(range.startContainer, range.startOffset);
+          return { collapsed: selection.isCollapsed, line: line?.textContent, before: before.toString() };
+        });
+      let seen = null;
+      const caretAt = (expected, what) =>
+        waitFor(async () => JSON.stringify((seen = await caret())) === JSON.stringify(expected), what, 15000).catch((error) => {
+          throw new Error(`${error.message}; the caret is at ${JSON.stringify(seen)}`);
+        });
+      await caretAt({ collapsed: true, line: 'The tide came in at noon.', before: '' }, 'the caret at the start of line 3');
+      assert.equal(await cardWindow.$('[data-stale-line]'), null, 'no note for a line the card has');
       await cardWindow.screenshot({ path: join(artifacts, 'new-author-card-at-line.png') });
       await page.bringToFront();
       await waitFor(async () => (await notice()) === null, 'the notice cleared by a link that works');
 
+      // A line past the end (the card has five): the same window puts the caret on the last line and says so quietly.
+      await clickLink(`norvi://card/${harbour}?line=40`);
+      await cardWindow.waitForSelector('[data-stale-line]', { timeout: 15000 });
+      await caretAt({ collapsed: true, line: 'Third line.', before: '' }, 'the caret at the start of the last line');
+      await cardWindow.screenshot({ path: join(artifacts, 'new-author-card-past-the-end.png') });
+      await cardWindow.bringToFront();
+      await cardWindow.keyboard.press('End');
+      await waitFor(async () => (await cardWindow.$('[data-stale-line]')) === null, 'the note gone once the author carries on');
+      await page.bringToFront();
+
       // The report's card opens on its Timeline; the report's Timeline opens too.
-      await (await page.waitForSelector('section[aria-label="Timeline issue report"] ::-p-text(Open card Arrival)')).click();
-      await page.waitForSelector(`section[data-workspace-view="timeline"] aside[data-timeline-panel][aria-label="Arrival"]`, { timeout: 30000 });
+      const panel = `section[data-workspace-view="timeline"] aside[data-timeline-panel]`;
+      await (await page.waitForSelector(`${report} ::-p-text(Open card Arrival)`)).click();
+      await page.waitForSelector(`${panel}[aria-label="Arrival"]`, { timeout: 30000 });
       await page.screenshot({ path: join(artifacts, 'new-author-chronology-card.png') });
       await discuss();
-      await (await page.waitForSelector('section[aria-label="Timeline issue report"] ::-p-text(Open Timeline Years)')).click();
+      await (await page.waitForSelector(`${report} ::-p-text(Open Timeline Years)`)).click();
       await page.waitForSelector(`section[data-workspace-view="timeline"][aria-label="Years timeline"]`, { timeout: 30000 });
-      assert.equal(arrival.length > 0 && timeline.id.length > 0, true);
+      assert.equal(timeline.name, 'Years');
     } finally {
       await closeProject(run);
     }

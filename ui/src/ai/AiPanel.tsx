@@ -27,6 +27,7 @@ export interface AiPanelProps {
   onClose: () => void;
   onOpenCardBodyLocation: (cardId: string, line: number | null) => void;
   onOpenBoard: (boardId: string) => void;
+  onOpenTimelineEntity?: (boardId: string, cardId: string | null) => void;
   onOpenSettings: () => void;
 }
 
@@ -137,6 +138,7 @@ export function AiPanel(props: AiPanelProps) {
         onOpenSettings={props.onOpenSettings}
         onOpenCardBodyLocation={props.onOpenCardBodyLocation}
         onOpenBoard={props.onOpenBoard}
+        onOpenTimelineEntity={props.onOpenTimelineEntity}
         onOpenExternal={onExternal}
         empty={
           <p className="px-2 py-6 text-center text-[13px] text-ink-muted">

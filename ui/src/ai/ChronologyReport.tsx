@@ -39,7 +39,7 @@ export function ChronologyReport({
                 <span className="flex flex-wrap items-center gap-1.5">
                   {issue.cardIds.map((cardId, i) => {
                     const card = project?.cards.find((c) => c.id === cardId);
-                    return card && board ? (
+                    return card ? (
                       <Button key={`${cardId}-${i}`} type="button" variant="ghost" size="sm" className="text-accent" onClick={() => open(cardId)}>
                         Open card {card.title}
                       </Button>

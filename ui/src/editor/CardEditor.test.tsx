@@ -400,3 +400,31 @@ describe('a match of Find in Project opened in the card', () => {
     } else expect(document.activeElement).not.toBe(title);
   });
 });
+
+describe('a line a link named, opened in the card', () => {
+  const lines = 'Harbour.\n\nThe tide came in.\n\nLast line.';
+  it.each([
+    ['the start of that line', 3, 'The tide came in.', 0, false],
+    ['after the words above an empty line', 2, 'Harbour.', 'Harbour.'.length, false],
+    ['the start of the last line', 5, 'Last line.', 0, false],
+    ['the start of the last line for a line past the end, which is stale', 9, 'Last line.', 0, true],
+  ])('puts the caret at %s', async (_name, line, paragraph, offset, stale) => {
+    const onBodyLineHandled = vi.fn();
+    setup(lines, { bodyLineFocus: { card: 'c1', line }, onBodyLineHandled });
+    await screen.findByText('Last line.');
+    await waitFor(() => expect(onBodyLineHandled.mock.calls).toEqual([[stale]]));
+    const editor = (document.querySelector('.ProseMirror') as HTMLElement & { editor: Editor }).editor;
+    const { $from, empty } = editor.state.selection;
+    expect([$from.parent.textContent, $from.parentOffset, empty]).toEqual([paragraph, offset, true]);
+    await waitFor(() => expect(editor.isFocused).toBe(true));
+  });
+
+  it('leaves the card alone for a line of another card', async () => {
+    const onBodyLineHandled = vi.fn();
+    setup(lines, { bodyLineFocus: { card: 'c2', line: 3 }, onBodyLineHandled });
+    await screen.findByText('Last line.');
+    expect(onBodyLineHandled).not.toHaveBeenCalled();
+    const editor = (document.querySelector('.ProseMirror') as HTMLElement & { editor: Editor }).editor;
+    expect(editor.state.selection.$from.parent.textContent).toBe('Harbour.');
+  });
+});

@@ -353,7 +353,7 @@ export function CardEditor(props: CardEditorProps) {
                 display={display}
                 projectRoot={projectRoot}
                 // A match to select takes the focus instead.
-                autofocus={props.focusMatch?.card === card.id ? false : continuous ? (continuous.autofocus ?? false) : props.autofocus !== false}
+                autofocus={props.focusMatch?.card === card.id || props.bodyLineFocus?.card === card.id ? false : continuous ? (continuous.autofocus ?? false) : props.autofocus !== false}
                 flow={!!continuous}
                 onMarkdownChange={(text) => {
                   localTyping.current = true;

@@ -7,6 +7,7 @@ import type { FocusMatch } from '../aids/projectFind';
 import type { ContinuousSurface } from './continuousMode';
 import type { FindMode } from './FindBar';
 import type { NoteKind } from './cardNotes';
+import type { BodyLineRequest } from './cardLinks';
 import type { HistoryAvailability } from './surfaceSaves';
 import type { GrammarActivity } from './useGrammarMarks';
 
@@ -85,6 +86,10 @@ export interface CardEditorHost {
   /** A match of Find in Project to select once this card shows it; handled, it is cleared. */
   focusMatch?: FocusMatch | null;
   onFocusHandled?: () => void;
+  /** A line of the body a link named, to put the caret at once this card shows it (its last line when
+   * the body has fewer); handled, with whether the line was past the end, it is cleared. */
+  bodyLineFocus?: BodyLineRequest | null;
+  onBodyLineHandled?: (stale: boolean) => void;
   /** Distraction-free mode, kept by the host; the editor asks for a change. */
   distractionFree?: boolean;
   onDistractionFreeChange?: (on: boolean) => void;

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { classifyLink, isUntitledTitle, locateBodyLine, parseBoardLink, parseCardLink, titleFromBody } from './cardLinks';
+import { bodyLineFocusOf, classifyLink, isUntitledTitle, locateBodyLine, parseBoardLink, parseCardLink, titleFromBody } from './cardLinks';
 import type { Project } from '../native/types';
 
 describe('links of the norvi scheme', () => {
@@ -61,6 +61,17 @@ describe('links of the norvi scheme', () => {
     expect(locateBodyLine('ab\r\ncde\nf', 3)).toEqual({ lineCount: 3, nearest: 3, stale: false, offset: 8 });
     expect(locateBodyLine('a\nb', 0.5)).toMatchObject({ nearest: 1, stale: true });
   });
+
+  it.each([
+    [null, null],
+    [0, null],
+    [-2, null],
+    [Number.NaN, null],
+    [3, { card: 'c', line: 3, stale: false }],
+    [3.7, { card: 'c', line: 3, stale: false }],
+    // Past the end: the last line, stale.
+    [9, { card: 'c', line: 5, stale: true }],
+  ])('the body-line focus of line %s is %o', (line, focus) => expect(bodyLineFocusOf('c', 'a\n\nb\nc\nd', line)).toEqual(focus));
 });
 
 describe('titles from bodies', () => {

@@ -77,6 +77,24 @@ export function locateBodyLine(body: string, line: number): LineLocation {
   return { lineCount, nearest, stale, offset };
 }
 
+/** A line of a card's body that a link asked to be shown. */
+export interface BodyLineRequest {
+  card: string;
+  line: number;
+}
+
+/** The line found for a request: the nearest line there is; stale when the body has no such line. */
+export interface BodyLineFocus extends BodyLineRequest {
+  stale: boolean;
+}
+
+/** The line a link names, found in the card's body: none without a line number or with one below 1. */
+export function bodyLineFocusOf(cardId: string, body: string, line: number | null): BodyLineFocus | null {
+  if (line === null || !(line >= 1)) return null;
+  const found = locateBodyLine(body, line);
+  return { card: cardId, line: found.nearest, stale: found.stale };
+}
+
 export const isUntitledTitle = (title: string | null | undefined) => {
   const trimmed = (title ?? '').trim();
   return trimmed === '' || trimmed.toLowerCase() === 'untitled';

@@ -1,11 +1,11 @@
-// Find and replace in a card (in the Markdown view's text or the rich document), and the match of
-// Find in Project selected once the card shows it.
+// Find and replace in a card (in the Markdown view's text or the rich document), the match of
+// Find in Project selected once the card shows it, and the caret put at the line a link named.
 import type { Editor } from '@tiptap/core';
 import { type MutableRefObject, useMemo } from 'react';
 import type { CardEditorProps } from './cardEditorTypes';
 import { documentFindTarget, documentText, type FindTarget, matchRange, replaceAllInText } from './find';
 import { findMatchKey } from './findHighlight';
-import { useFocusMatch } from './focusMatch';
+import { useBodyLineFocus, useFocusMatch } from './focusMatch';
 import type { CardText } from './useCardText';
 
 export function useCardFind(
@@ -63,6 +63,25 @@ export function useCardFind(
     },
     body !== null && (raw || !!editor),
     props.onFocusHandled,
+  );
+  useBodyLineFocus(
+    props.bodyLineFocus,
+    card.id,
+    body === null ? null : saves.current().body,
+    {
+      markdown: () => (raw ? saves.current().body : null),
+      documentText: () => (editor ? documentText(editor.state.doc).text : null),
+      placeCaret: ({ start, length, end }) => {
+        if (raw) return findTarget.select(end ? start + length : start, 0);
+        if (!editor) return;
+        const index = documentText(editor.state.doc);
+        if (index.runs.length === 0) return void editor.chain().focus('start').scrollIntoView().run();
+        const { from, to } = matchRange(index, start, Math.max(1, length));
+        editor.chain().focus().setTextSelection(end ? to : from).scrollIntoView().run();
+      },
+    },
+    body !== null && (raw || !!editor),
+    props.onBodyLineHandled,
   );
   return findTarget;
 }

@@ -2,8 +2,8 @@
 // bar with its menus (no File menu; the items that need a board or the project's windows are
 // disabled or do nothing here). Following a link rebinds the window to the linked card (the
 // window keeps its label) and Back returns along the cards shown before.
-import type { FocusMatch } from '../aids/projectFind';
-import { BODY_LINE_KEY, bodyLineMatch, takeBodyLine } from './bodyLineHandoff';
+import type { BodyLineRequest } from '../editor/cardLinks';
+import { BODY_LINE_KEY, STALE_LINE_NOTE, takeBodyLine } from './bodyLineHandoff';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useProjectExpansions } from '../editor/textExpansions';
 import type { Backend } from '../native/backend';
@@ -97,23 +97,24 @@ function CardWindowBody(props: CardWindowProps) {
   const live = useRef({ place, project });
   live.current = { place, project };
 
-  // A chat link's line: the words of that line are selected once the body is read.
-  const [lineMatch, setLineMatch] = useState<FocusMatch | null>(null);
+  // A chat link's line: the editor puts the caret there; a line past the body's end shows its
+  // last line, and a quiet note says so until the author carries on.
+  const [lineFocus, setLineFocus] = useState<BodyLineRequest | null>(null);
+  const [staleLine, setStaleLine] = useState(false);
   useEffect(() => {
     const shown = place.current;
+    setStaleLine(false);
     const take = () => {
       const request = takeBodyLine(shown);
       if (!request) return;
-      backend.loadCardBody(shown).then(
-        (body) => live.current.place.current === shown && setLineMatch(bodyLineMatch(shown, body ?? '', request.line)),
-        () => {},
-      );
+      setStaleLine(false);
+      setLineFocus(request);
     };
     take();
     const onStorage = (event: StorageEvent) => event.key === BODY_LINE_KEY && event.newValue !== null && take();
     window.addEventListener('storage', onStorage);
     return () => window.removeEventListener('storage', onStorage);
-  }, [backend, place.current]);
+  }, [place.current]);
 
   const card = project?.cards.find((c) => c.id === place.current);
   const board = project ? shownBoard(project, place.current, props.originBoard) : undefined;
@@ -341,8 +342,11 @@ function CardWindowBody(props: CardWindowProps) {
         }}
         onClose={() => void close()}
         onOpenAsTab={() => void promote()}
-        focusMatch={lineMatch}
-        onFocusHandled={() => setLineMatch(null)}
+        bodyLineFocus={lineFocus}
+        onBodyLineHandled={(stale) => {
+          setLineFocus(null);
+          setStaleLine(stale);
+        }}
       />
     );
 
@@ -362,7 +366,14 @@ function CardWindowBody(props: CardWindowProps) {
           />
         </div>
         <div className="flex min-h-0 flex-1">
-          <div className="min-w-0 flex-1">{body}</div>
+          <div className="flex min-w-0 flex-1 flex-col" onKeyDownCapture={() => setStaleLine(false)} onPointerDownCapture={() => setStaleLine(false)}>
+            {staleLine && card && (
+              <p role="status" data-stale-line className="shrink-0 px-4 pt-1.5 text-[12px] italic text-ink-faint">
+                {STALE_LINE_NOTE}
+              </p>
+            )}
+            <div className="min-h-0 flex-1">{body}</div>
+          </div>
           {referencesOpen && project && !distractionFree && <ReferencesPanel backend={backend} project={project} onOpenCard={(id) => navigate(id, true)} onError={setError} />}
         </div>
         {error && <ErrorBanner message={error} onDismiss={() => setError(null)} className="bottom-4" />}

@@ -3,7 +3,7 @@
 import { TooltipProvider } from '../kit/Tooltip';
 import { CardOpeningProvider } from '../boards/cardOpening';
 import { closeCardTab, closeContinuousDocument, cycleTab } from './tabs';
-import { ErrorBanner } from './ErrorBanner';
+import { ErrorBanner, StaleLinkNotice } from './ErrorBanner';
 import { fillPreferenceDefaults } from './settings/preferences';
 import { WorkspaceArea } from './WorkspaceArea';
 import { ShellSidePanels } from './ShellSidePanels';
@@ -18,8 +18,6 @@ import { MainShellShortcuts } from './MainShellShortcuts';
 import { UpdateAvailableChip, UpdateOverlays } from './updates/UpdateViews';
 import type { MainShellParts } from './useMainShell';
 import { TabsNotReopenedNotice } from './TabsNotReopenedNotice';
-import { NoticeBar } from '../kit/NoticeBar';
-import { Unlink } from 'lucide-react';
 
 export function MainShellLayout(parts: MainShellParts) {
   const {
@@ -193,15 +191,11 @@ export function MainShellLayout(parts: MainShellParts) {
               onSelectCard={selectCard}
               onOpenCardBodyLocation={links.openCardBodyLocation}
               onShowBoard={links.openBoardLink}
+              onOpenTimelineEntity={links.openTimelineEntity}
               onOpenSettings={dialogs.openSettings}
               onError={setError}
             />
           </div>
-          {links.staleLink && (
-            <NoticeBar label="Link no longer valid" icon={<Unlink aria-hidden />} onDismiss={links.dismissStaleLink}>
-              <p data-stale-link>{links.staleLink}</p>
-            </NoticeBar>
-          )}
           {publish.notice}
           {project && (
             <WordCountStatusBar
@@ -226,6 +220,7 @@ export function MainShellLayout(parts: MainShellParts) {
           <GrammarStateProvider backend={backend} project={project} projectRoot={projectRoot} />
           {ai.notice}
           <TabsNotReopenedNotice notice={stored.tabsNotice} onDismiss={stored.dismissTabsNotice} />
+          {links.staleLink && <StaleLinkNotice message={links.staleLink} onDismiss={links.dismissStaleLink} />}
           {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
           {opening.element}
           {dialogs.aboutElement}

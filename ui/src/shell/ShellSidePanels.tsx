@@ -23,6 +23,7 @@ export interface ShellSidePanelsProps {
   onSelectCard: (cardId: string) => void;
   onOpenCardBodyLocation: (cardId: string, line: number | null) => void;
   onShowBoard: (boardId: string) => void;
+  onOpenTimelineEntity: (boardId: string, cardId: string | null) => void;
   onOpenSettings: (section: SettingsSectionId) => void;
   onError: (message: string | null) => void;
 }
@@ -52,6 +53,7 @@ export const SIDE_PANELS: readonly SidePanelRow[] = [
         onClose={ai.closePanel}
         onOpenCardBodyLocation={p.onOpenCardBodyLocation}
         onOpenBoard={p.onShowBoard}
+        onOpenTimelineEntity={p.onOpenTimelineEntity}
         onOpenSettings={() => p.onOpenSettings('ai')}
       />
     ),

@@ -3,7 +3,7 @@
 // is gone.
 import { type MutableRefObject, useCallback, useState } from 'react';
 import type { CardContext } from '../boards/readingOrder';
-import { locateBodyLine } from '../editor/cardLinks';
+import { type BodyLineFocus, bodyLineFocusOf } from '../editor/cardLinks';
 import { boardById, projectOf, type Project, type ShellSelection } from '../native/types';
 import { pushRecentCard } from '../native/uiSession';
 import { workspaceState } from '../workspace/workspaceStore';
@@ -13,20 +13,6 @@ import { type NavigationHistory, emptyNavigationHistory } from './navigation';
 
 export const STALE_CARD_LINK = 'This card was moved or deleted. This link is no longer valid because the cards have changed.';
 export const STALE_BOARD_LINK = 'This board was moved or deleted. This link is no longer valid because the boards have changed.';
-
-/** A line of a card's body that a link asked to be shown; stale when the body has no such line. */
-export interface BodyLineFocus {
-  card: string;
-  line: number;
-  stale: boolean;
-}
-
-/** The line a link names, found in the card's body: none without a line number or with one below 1. */
-export function bodyLineFocusOf(cardId: string, body: string, line: number | null): BodyLineFocus | null {
-  if (line === null || !(line >= 1)) return null;
-  const found = locateBodyLine(body, line);
-  return { card: cardId, line: found.nearest, stale: found.stale };
-}
 
 export interface LinkOpeningInput {
   project: Project | null;
@@ -49,9 +35,11 @@ export function useLinkOpening(input: LinkOpeningInput) {
     const card = project?.cards.find((c) => c.id === cardId);
     if (!project || !card) return setStaleLink(STALE_CARD_LINK);
     setStaleLink(null);
-    setBodyLineFocus(bodyLineFocusOf(cardId, card.body ?? '', line));
-    // The card opens in its own window, which reads the body and shows the line.
-    if (line !== null && line >= 1) handOverBodyLine({ card: cardId, line });
+    // The state's cards hold no body when it is not in memory; their excerpt is its start.
+    const focus = bodyLineFocusOf(cardId, card.body || card.bodyExcerpt || '', line);
+    setBodyLineFocus(focus);
+    // The card opens in its own window, whose editor finds the line in the body it reads.
+    handOverBodyLine(focus && line !== null ? { card: cardId, line } : null);
     input.navigation.current = emptyNavigationHistory();
     const current = input.selection.current.selection;
     input.sequenceContext.current = current && current.kind !== 'home' && current.kind !== 'chat' ? selectionContext(project, current) : null;
