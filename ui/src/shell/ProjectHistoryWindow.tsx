@@ -42,17 +42,17 @@ export function ProjectHistoryWindow({ backend }: { backend: Backend }) {
   return (
     <main className="flex h-full flex-col">
       <div className="min-h-0 flex-1">
-      <ProjectHistoryView
-        backend={backend}
-        project={project}
-        boardContext={boardContext}
-        onPublish={(entry) => {
-          setPublished(null);
-          setPublishEntry(entry.id);
-        }}
-        onClose={() => void shellOp('plugin:window|close').catch(() => {})}
-        onError={setError}
-      />
+        <ProjectHistoryView
+          backend={backend}
+          project={project}
+          boardContext={boardContext}
+          onPublish={(entry) => {
+            setPublished(null);
+            setPublishEntry(entry.id);
+          }}
+          onClose={() => void shellOp('plugin:window|close').catch(() => {})}
+          onError={setError}
+        />
       </div>
       {publishBoard && (
         <PublishDialog
