@@ -51,7 +51,7 @@ describe('the notices of a project window', () => {
     expect(dismissed).toEqual(PROJECT_WINDOW_NOTICES.map((n) => n.name));
   });
 
-  it('draw nothing while no part of the window has anything to tell', () => {
+  it('draw nothing while the window has nothing to tell', () => {
     const { container } = render(<ProjectWindowNotices parts={partsTelling(false).parts} />);
     expect(container.querySelector('[data-notice-stack]')?.children).toHaveLength(0);
   });

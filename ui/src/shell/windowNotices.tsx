@@ -1,5 +1,5 @@
 // The notices of a project window, in the order they stack above its status bar: each is drawn
-// while its part of the window has something to tell, and all of them in the window's one
+// while what it belongs to has something to tell, and all of them in the window's one
 // NoticeStack, so that none covers the boards, the editors or the AI composer.
 import { Fragment, type ReactNode } from 'react';
 import { Unlink } from 'lucide-react';
