@@ -59,6 +59,34 @@ const boxOf = (page, selector) =>
     return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
   });
 const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+/** The pairs of the board's controls (its tab strip's and its own) drawn one over the other; one inside the other is no overlap. */
+const crowdedControls = (page) =>
+  page.evaluate(() => {
+    const board = document.querySelector('[data-workspace-view="board"]');
+    let chrome = document.querySelector('[data-tab-strip]');
+    while (!chrome.contains(board)) chrome = chrome.parentElement;
+    const shown = (e) => {
+      let { left, top, right, bottom } = e.getBoundingClientRect();
+      for (let a = e.parentElement; a; a = a.parentElement) {
+        if (getComputedStyle(a).overflow === 'visible') continue;
+        const c = a.getBoundingClientRect();
+        [left, top, right, bottom] = [Math.max(left, c.left), Math.max(top, c.top), Math.min(right, c.right), Math.min(bottom, c.bottom)];
+      }
+      return right - left > 0.5 && bottom - top > 0.5 ? { left, top, right, bottom } : null;
+    };
+    const controls = [...chrome.querySelectorAll('button, [role="button"], [role="tab"], a[href], input, textarea')]
+      .map((e) => ({ e, box: shown(e), name: e.getAttribute('aria-label') ?? e.textContent.trim().slice(0, 30) }))
+      .filter((c) => c.box);
+    const crowded = [];
+    for (const [i, a] of controls.entries())
+      for (const b of controls.slice(i + 1)) {
+        if (a.e.contains(b.e) || b.e.contains(a.e)) continue;
+        const x = Math.min(a.box.right, b.box.right) - Math.max(a.box.left, b.box.left);
+        const y = Math.min(a.box.bottom, b.box.bottom) - Math.max(a.box.top, b.box.top);
+        if (x > 0.5 && y > 0.5) crowded.push(`${a.name} × ${b.name}`);
+      }
+    return crowded;
+  });
 
 export function register(test, { binary, artifacts }) {
   test('the sidebar tells the application\'s settings from a board named Settings', async () => {
@@ -80,40 +108,52 @@ export function register(test, { binary, artifacts }) {
     }
   });
 
-  test('a horizontal timeline keeps a period\'s cards in one row of one height that scrolls sideways', async () => {
+  test('a horizontal timeline lays its labels and cards in one row of one height that scrolls sideways', async () => {
     const run = await openProject(binary, 'Years', async (r) => {
       const made = await ok(r.page, 'create_timeline', { name: 'Years' });
       const board = made.project.boards.find((b) => b.kind === 'timeline');
-      await ok(r.page, 'add_timeline_label', { board: board.id, text: 'Spring' });
-      const bodies = ['One line.', 'A longer body that runs over two lines of the tile at the least, and then some more.', ''];
-      for (const [i, title] of ['Arrival', 'The storm', 'Departure'].entries()) {
+      // Two periods, the first with a label that wraps and cards of unlike bodies, the second
+      // with one card: what the window once showed as rows of 2 and 1, the lone card stretched.
+      await ok(r.page, 'add_timeline_label', { board: board.id, text: 'The long winter of the first year' });
+      const bodies = ['One line.', 'A longer body that runs over two lines of the tile at the least, and then some more.'];
+      for (const [i, title] of ['Arrival', 'The storm'].entries()) {
         const state = await ok(r.page, 'create_card_on_timeline', { board: board.id, title });
         const card = state.project.cards.find((c) => c.title === title);
-        if (bodies[i]) await ok(r.page, 'update_card', { card: card.id, title, body: bodies[i], fields: {} });
+        await ok(r.page, 'update_card', { card: card.id, title, body: bodies[i], fields: {} });
       }
-      // A second period with more cards than the window is wide.
-      await ok(r.page, 'add_timeline_label', { board: board.id, text: 'Summer' });
-      for (let i = 0; i < 8; i++) await ok(r.page, 'create_card_on_timeline', { board: board.id, title: `Later ${i + 1}` });
-      await ok(r.page, 'update_timeline_view', { board: board.id, orientation: 'horizontal', zoom: 1, fieldFilter: null });
+      await ok(r.page, 'add_timeline_label', { board: board.id, text: 'Spring' });
+      await ok(r.page, 'create_card_on_timeline', { board: board.id, title: 'Departure' });
       r.selection = { kind: 'board', id: board.id };
       r.timeline = board;
     });
-    const { page } = run;
+    const { page, timeline } = run;
+    const boxes = (selector) =>
+      page.$$eval(selector, (all) => all.map((e) => e.getBoundingClientRect()).map((r) => ({ left: Math.round(r.left), top: Math.round(r.top), height: Math.round(r.height) })));
+    const oneRow = async (count, what) => {
+      const cards = await boxes('[data-timeline-card-id]');
+      const labels = await boxes('[data-timeline-period-label]');
+      assert.equal(cards.length, count, what);
+      assert.equal(new Set([...cards, ...labels].map((t) => t.top)).size, 1, `${what}: one row ${JSON.stringify({ cards, labels })}`);
+      assert.equal(new Set([...cards, ...labels].map((t) => t.height)).size, 1, `${what}: one height ${JSON.stringify({ cards, labels })}`);
+      assert.deepEqual(cards.map((t) => t.left), [...cards.map((t) => t.left)].sort((x, y) => x - y), `${what}: the cards in time order from left to right`);
+    };
     try {
+      await (await page.waitForSelector('[role="toolbar"][aria-label="Timeline"] button[aria-label="Horizontal"]', { timeout: 30000 })).click();
       await page.waitForSelector('[data-timeline-period-cards] [data-timeline-card-id]', { timeout: 30000 });
-      const periods = await page.$$eval('[data-timeline-period-cards]', (rows) =>
-        rows.map((row) => [...row.querySelectorAll('[data-timeline-card-id]')].map((t) => t.getBoundingClientRect()).map((r) => ({ top: Math.round(r.top), height: Math.round(r.height) }))),
-      );
-      const [spring, summer] = periods.filter((cards) => cards.length > 0);
-      assert.equal(spring.length, 3);
-      assert.equal(new Set(spring.map((t) => t.top)).size, 1, `one row: ${JSON.stringify(spring)}`);
-      assert.equal(new Set(spring.map((t) => t.height)).size, 1, `one height: ${JSON.stringify(spring)}`);
-      assert.equal(summer.length, 8);
-      assert.equal(new Set(summer.map((t) => t.top)).size, 1, `one row of eight: ${JSON.stringify(summer)}`);
+      await oneRow(3, 'three cards of two periods');
+      await page.screenshot({ path: join(artifacts, 'new-author-timeline-row.png') });
+
+      // More cards than the window is wide: still one row, which scrolls sideways.
+      for (let i = 0; i < 8; i++) await ok(page, 'create_card_on_timeline', { board: timeline.id, title: `Later ${i + 1}` });
+      await page.reload();
+      await waitFor(async () => (await boxes('[data-timeline-period-cards] [data-timeline-card-id]')).length === 11, 'the later cards shown', 30000);
+      await oneRow(11, 'eleven cards');
       const region = await page.$eval('[aria-label="Timeline chronology"]', (e) => ({ scroll: e.scrollWidth, client: e.clientWidth }));
       assert.ok(region.scroll > region.client, `the chronology scrolls sideways (${region.scroll} > ${region.client})`);
-      await page.screenshot({ path: join(artifacts, 'new-author-timeline-row.png') });
-      await page.$eval('[aria-label="Timeline chronology"]', (e) => e.scrollBy({ left: 2000 }));
+      const chronology = await boxOf(page, '[aria-label="Timeline chronology"]');
+      await page.mouse.move(chronology.left + 200, chronology.top + 60);
+      await page.mouse.wheel({ deltaX: 2000 });
+      await waitFor(() => page.$eval('[aria-label="Timeline chronology"]', (e) => e.scrollLeft > 0), 'the row scrolled sideways');
       await page.screenshot({ path: join(artifacts, 'new-author-timeline-wide.png') });
     } finally {
       await closeProject(run);
@@ -266,15 +306,67 @@ export function register(test, { binary, artifacts }) {
     }
   });
 
-  test('the board\'s zoom covers none of the board, and the publish notice covers no input and leaves on its own', async () => {
+  test('the board\'s zoom covers none of the board\'s buttons, and the publish notice leaves the AI composer free and goes on its own', async () => {
     const run = await openProject(binary, 'Cover', async (r) => {
-      await addCard(r.page, r.board.id, r.board.columns[0].id, 'Opening', 'The first page.');
+      const { page, board } = r;
+      await addCard(page, board.id, board.columns[0].id, 'Opening', 'The first page.');
+      for (const name of ['Middle', 'Ending']) await ok(page, 'add_column', { board: board.id, name, section: null });
+      // Sections, whose headers carry Above, Below and Delete at the board's right edge.
+      for (let i = 0; i < 3; i++) await ok(page, 'add_section', { board: board.id });
     });
     const { app, page, parent } = run;
+    // What of an element the window shows: its box cut by every ancestor that clips it.
+    const shownBoxes = (selector) =>
+      page.$$eval(selector, (all) =>
+        all.map((e) => {
+          let { left, top, right, bottom } = e.getBoundingClientRect();
+          for (let a = e.parentElement; a; a = a.parentElement) {
+            if (getComputedStyle(a).overflow === 'visible') continue;
+            const c = a.getBoundingClientRect();
+            [left, top, right, bottom] = [Math.max(left, c.left), Math.max(top, c.top), Math.min(right, c.right), Math.min(bottom, c.bottom)];
+          }
+          const name = e.getAttribute('aria-label') ?? e.textContent.trim().slice(0, 30);
+          return { name, left, top, right, bottom, shown: right > left && bottom > top };
+        }).filter((b) => b.shown),
+      );
+    const sizes = [
+      { width: 900, height: 600 },
+      { width: 1600, height: 1000 },
+    ];
     try {
       await page.waitForSelector('[role="group"][aria-label="Zoom"]', { timeout: 30000 });
-      assert.ok(!overlap(await boxOf(page, '[role="group"][aria-label="Zoom"]'), await boxOf(page, '[data-board-scroll]')), 'the zoom lies outside the board\'s scrolled area');
-      await page.screenshot({ path: join(artifacts, 'new-author-board-zoom.png') });
+      await page.waitForSelector('section[aria-label^="Section"] button[aria-label="Delete section"]', { timeout: 30000 });
+      // At the smallest and a large window, with the AI panel beside the board and without.
+      for (const panel of [false, true]) {
+        if (panel) {
+          await press(page, 'Control', 'Shift', 'KeyA');
+          await page.waitForSelector('[data-ai-panel] textarea', { timeout: 15000 });
+        }
+        for (const size of sizes) {
+          await page.setViewport(size);
+          const scroller = await boxOf(page, '[data-board-scroll]');
+          const [own] = await shownBoxes('[role="group"][aria-label="Zoom"]');
+          assert.ok(own.top >= scroller.bottom - 0.5 && own.left >= scroller.left - 0.5 && own.right <= scroller.right + 0.5,
+            `at ${size.width}×${size.height} the zoom ${JSON.stringify(own)} has its own space under the board ${JSON.stringify(scroller)}`);
+          // Each section's header in view, the pointer on it so that its buttons show.
+          for (const header of await page.$$('section[aria-label^="Section"] > header')) {
+            const remove = await header.$('button[aria-label="Delete section"]');
+            await remove.evaluate((b) => b.scrollIntoView({ block: 'nearest', inline: 'nearest' }));
+            const box = await remove.boundingBox();
+            await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+            const [zoom] = await shownBoxes('[role="group"][aria-label="Zoom"]');
+            const buttons = await shownBoxes('button, [role="button"]');
+            assert.ok(buttons.some((b) => b.name === 'Delete section'), 'the section\'s buttons are among those checked');
+            for (const button of buttons.filter((b) => !['Zoom out', 'Zoom in', 'Reset zoom'].includes(b.name)))
+              assert.ok(!overlap(zoom, button), `at ${size.width}×${size.height} the zoom ${JSON.stringify(zoom)} covers none of "${button.name}" ${JSON.stringify(button)}`);
+          }
+          // Nor does any control of the board run over another, and the window's own buttons stay in it.
+          await page.mouse.move(5, size.height / 2);
+          assert.deepEqual(await crowdedControls(page), [], `at ${size.width}×${size.height}${panel ? ' with the AI panel' : ''} no control of the board covers another`);
+          assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `at ${size.width}×${size.height} the window is as wide as its content`);
+          await page.screenshot({ path: join(artifacts, `new-author-board-zoom-${size.width}${panel ? '-ai' : ''}.png`) });
+        }
+      }
 
       await (await openMenuItem(page, 'Project', 'Publish')).click();
       const dialog = await page.waitForSelector('[role="dialog"][aria-label="Publish board"]');
@@ -282,18 +374,18 @@ export function register(test, { binary, artifacts }) {
       await (await dialog.waitForSelector('::-p-aria([name="Publish"][role="button"])')).click();
       await dialogClosed(page, '[role="dialog"][aria-label="Publish board"]');
       await page.waitForSelector('[role="status"][aria-label="Published"]', { timeout: 30000 });
-      await press(page, 'Control', 'Shift', 'KeyA');
-      await page.waitForSelector('[data-ai-panel] textarea', { timeout: 15000 });
-      await new Promise((r) => setTimeout(r, 300));
-      const notice = await boxOf(page, '[role="status"][aria-label="Published"]');
-      const inputs = await page.$$eval('textarea, input, [contenteditable="true"]', (all) =>
-        all.map((e) => e.getBoundingClientRect()).filter((r) => r.width > 0 && r.height > 0).map((r) => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom })),
-      );
-      for (const input of inputs) assert.ok(!overlap(notice, input), `the notice ${JSON.stringify(notice)} covers no input ${JSON.stringify(input)}`);
-      await page.screenshot({ path: join(artifacts, 'new-author-publish-notice.png') });
+      for (const size of [...sizes].reverse()) {
+        await page.setViewport(size);
+        await page.mouse.move(5, 200);
+        const [notice] = await shownBoxes('[role="status"][aria-label="Published"]');
+        const inputs = await shownBoxes('[data-ai-panel] textarea, textarea, input, [contenteditable="true"], [data-ai-panel] button');
+        assert.equal((await shownBoxes('[data-ai-panel] textarea')).length, 1, 'the AI composer is shown');
+        for (const input of inputs) assert.ok(!overlap(notice, input), `at ${size.width}×${size.height} the notice ${JSON.stringify(notice)} covers none of "${input.name}" ${JSON.stringify(input)}`);
+        await page.screenshot({ path: join(artifacts, `new-author-publish-notice-${size.width}.png`) });
+      }
       // Left alone (the pointer elsewhere), it goes.
-      await page.mouse.move(5, 200);
       await page.waitForFunction(() => !document.querySelector('[aria-label="Published"]'), { timeout: 30000 });
+      await page.screenshot({ path: join(artifacts, 'new-author-publish-notice-gone.png') });
     } finally {
       await closeProject(run);
     }
@@ -345,14 +437,15 @@ export function register(test, { binary, artifacts }) {
           return true;
         }, `a click on ${href}`, 30000);
 
-      // Links to a card and a board that are gone: the notice at the bottom right, until dismissed.
-      const noticeBox = '[role="status"][aria-label="Link no longer valid"]';
-      const notice = () => page.$eval(`${noticeBox} [data-corner-notice]`, (e) => e.textContent).catch(() => null);
+      // Links to a card and a board that are gone: the notice in the window's notice stack, above
+      // the status bar and clear of the chat's composer, until dismissed.
+      const noticeBox = '[data-notice-stack] [role="status"][aria-label="Link no longer valid"]';
+      const notice = () => page.$eval(`${noticeBox} [data-stale-link]`, (e) => e.textContent).catch(() => null);
       await clickLink('norvi://card/a-card-long-gone');
       await waitFor(async () => (await notice()) === lost, 'the notice of a gone card');
       const box = await boxOf(page, noticeBox);
-      const { width, height } = await page.evaluate(() => ({ width: window.innerWidth, height: window.innerHeight }));
-      assert.ok(box.right > width - 40 && box.bottom > height - 120 && box.width <= 400, `the notice stands at the bottom right, a small card wide: ${JSON.stringify(box)}`);
+      const composer = await boxOf(page, '[data-workspace-view="chat"] textarea[aria-label="Message to the assistant"]');
+      assert.ok(!overlap(box, composer), `the notice ${JSON.stringify(box)} leaves the composer ${JSON.stringify(composer)} free`);
       await page.screenshot({ path: join(artifacts, 'new-author-stale-link.png') });
       await (await page.waitForSelector(`${noticeBox} ::-p-text(Dismiss)`)).click();
       await waitFor(async () => (await notice()) === null, 'the notice dismissed');

@@ -120,7 +120,7 @@ export function register(test, { binary, artifacts }) {
       run = await start(binary, profile);
       await showsProject(run.page);
       const notice = await run.page.waitForSelector('[data-tabs-not-reopened]', { timeout: 30000 });
-      assert.equal(await notice.evaluate((n) => n.textContent.trim()), NOTICE);
+      assert.equal(await notice.$eval('p', (n) => n.textContent.trim()), NOTICE);
       assert.equal((await tabNames(run.page)).some((name) => name.includes('Harbour')), false);
       assert.equal(existsSync(marker), false, 'the marker is gone once the start has seen it');
       await run.page.screenshot({ path: join(artifacts, 'tabs-not-reopened.png') });

@@ -425,7 +425,9 @@ function SectionFrame({ ctx, node, depth }: { ctx: ViewContext; node: SectionNod
 
 const ZoomControls = memo(function ZoomControls({ zoom, onZoom }: { zoom: number; onZoom: (zoom: number) => void }) {
   return (
-    <div role="group" aria-label="Zoom" className="flex shrink-0 items-center justify-end gap-0.5 border-t border-line/60 px-3 py-0.5">
+    // A board narrowed by the panels beside it wraps the controls rather than letting them run
+    // over its neighbours.
+    <div role="group" aria-label="Zoom" className="flex shrink-0 flex-wrap items-center justify-end gap-0.5 border-t border-line/60 px-3 py-0.5">
       <Button size="icon" className="size-7" aria-label="Zoom out" title="Zoom out" onClick={() => onZoom(stepZoom(zoom, -1))}>
         <ZoomOut />
       </Button>

@@ -1,4 +1,4 @@
-// The timeline view: a board's labels and cards in order, as one list or one row per period,
+// The timeline view: a board's labels and cards in order, as one list or one row of periods,
 // reordered by dragging or with buttons, with labels, new and existing cards, a field filter,
 // zoom and a detail panel for the open card.
 import {
@@ -519,19 +519,18 @@ export function TimelineView(props: TimelineViewProps) {
   else {
     const groups = periodGroups(items);
     list = (
-      // Each period is one row that never wraps: its cards stand side by side at one height, and
-      // the chronology scrolls sideways when they are wider than the window.
-      <div className="flex w-max min-w-full flex-col">
+      // The whole chronology is one row along the time axis that never wraps: each period's
+      // label stands before its cards, every entry has the row's one height, and the row
+      // scrolls sideways when it is wider than the window.
+      <div className="flex w-max min-w-full items-stretch py-3">
         {groups.map((group, g) => (
-          <div key={group.label?.id ?? 'lead'} data-testid="timeline-period" className={mergeClassNames('flex gap-3 py-3', g < groups.length - 1 && 'border-b border-line')}>
-            <div data-timeline-period-label className="flex w-[11rem] shrink-0 flex-col">
-              {group.label && (
-                <>
-                  {slot(group.start, true)}
-                  {heading(group.label, group.start)}
-                </>
-              )}
-            </div>
+          <div key={group.label?.id ?? 'lead'} data-testid="timeline-period" className={mergeClassNames('flex shrink-0 items-stretch', g > 0 && 'ml-3 border-l border-line pl-3')}>
+            {group.label && (
+              <div data-timeline-period-label className="flex shrink-0">
+                {slot(group.start)}
+                <div className="w-[11rem] shrink-0">{heading(group.label, group.start)}</div>
+              </div>
+            )}
             <div data-timeline-period-cards className="flex shrink-0 flex-nowrap items-stretch">
               {group.cards.map((at) => (
                 <div key={at} className="flex shrink-0">

@@ -4,11 +4,11 @@ import { CircleCheck } from 'lucide-react';
 import type { Backend } from '../native/backend';
 import { messageOf } from '../native/errors';
 import { Button } from '../kit/Button';
-import { DismissButton, NoticeBar } from '../kit/NoticeBar';
+import { NoticeBar } from '../kit/NoticeBar';
 import { splitPublishedPath } from './publishRules';
 
-/** How long the main window's notice of a publish stays when the author leaves it alone. */
-export const PUBLISHED_NOTICE_LIFETIME_MS = 15000;
+/** How long the notice of a publish stays when the author leaves it alone. */
+export const PUBLISHED_NOTICE_LIFETIME_MS = 8000;
 
 function publishedParts(backend: Backend, path: string, onError: (message: string) => void) {
   const { file, folder } = splitPublishedPath(path);
@@ -52,28 +52,7 @@ interface PublishedNoticeProps {
   onError: (message: string) => void;
 }
 
-/** The notice in a window of its own: over the window's lower right corner until dismissed. */
-export function PublishedNotice({ backend, path, onDismiss, onError, className = 'bottom-10' }: PublishedNoticeProps & { className?: string }) {
-  const { text, buttons } = publishedParts(backend, path, onError);
-  return (
-    <div
-      role="status"
-      aria-label="Published"
-      className={`absolute right-4 z-20 flex w-[min(30rem,calc(100vw-2rem))] items-start gap-3 rounded-lg border border-line bg-raised px-4 py-3 text-sm text-ink shadow-lg ${className}`}
-    >
-      <CircleCheck aria-hidden className="mt-0.5 size-4 shrink-0 text-accent" />
-      <div className="flex min-w-0 flex-1 flex-col gap-1">
-        {text}
-        <div className="mt-1 flex flex-wrap gap-2">
-          {buttons}
-          <DismissButton onDismiss={onDismiss} />
-        </div>
-      </div>
-    </div>
-  );
-}
-
-/** The notice in a project window: a strip above the status bar that leaves after a while. */
+/** The notice of a publish, in the window's notice stack: it leaves after a while unless the author is on it. */
 export function PublishedNoticeBar({ backend, path, onDismiss, onError }: PublishedNoticeProps) {
   const { text, buttons } = publishedParts(backend, path, onError);
   return (

@@ -18,7 +18,8 @@ import { ReferencesPanel } from '../editor/ReferencesPanel';
 import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
 import { AppTitleBar } from './TitleBar';
 import { useUpdateController } from './updates/useUpdateController';
-import { UpdateAvailableChip, UpdateOverlays } from './updates/UpdateViews';
+import { UpdateAvailableChip, UpdateDialog, UpdateToast } from './updates/UpdateViews';
+import { NoticeStack } from '../kit/NoticeBar';
 import type { MenuActions, MenuState } from './menuModel';
 import type { ShellEditorSession } from './menuTypes';
 import { ShortcutBindingsProvider, useShortcutBindings } from '../kit/ShortcutBindings';
@@ -376,8 +377,11 @@ function CardWindowBody(props: CardWindowProps) {
           </div>
           {referencesOpen && project && !distractionFree && <ReferencesPanel backend={backend} project={project} onOpenCard={(id) => navigate(id, true)} onError={setError} />}
         </div>
-        {error && <ErrorBanner message={error} onDismiss={() => setError(null)} className="bottom-4" />}
-        <UpdateOverlays controller={updates} offerNotes={false} />
+        <NoticeStack>
+          {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
+          <UpdateToast controller={updates} offerNotes={false} />
+        </NoticeStack>
+        {updates.dialogOpen && <UpdateDialog controller={updates} />}
       </div>
     </DistractionFreeAllowances>
   );

@@ -75,7 +75,8 @@ export function CommandPalette({
   });
 
   return (
-    <div className="relative">
+    // The field gives way in a narrow window, so that the title bar keeps the window's own buttons in it.
+    <div className="relative min-w-0">
       <input
         ref={inputRef}
         type="search"
@@ -84,7 +85,7 @@ export function CommandPalette({
         onChange={(e) => setQuery(e.target.value)}
         onKeyDown={onKeyDown}
         placeholder={commandMode ? 'Type a command…' : 'Search your project… ("> " for commands)'}
-        className="h-7 w-72 rounded-sm border border-line bg-surface px-2 text-[12px] text-ink placeholder:text-ink-faint focus:border-accent focus:outline-none"
+        className="h-7 w-72 max-w-full rounded-sm border border-line bg-surface px-2 text-[12px] text-ink placeholder:text-ink-faint focus:border-accent focus:outline-none"
       />
       {query !== '' && (
         <div

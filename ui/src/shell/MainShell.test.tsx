@@ -448,7 +448,7 @@ describe('reopening the stored tabs at start', () => {
       expect(status()).toBeNull();
       return;
     }
-    expect(status()?.textContent).toBe(notice);
+    expect(status()?.querySelector('p')?.textContent).toBe(notice);
     fireEvent.click(within(status() as HTMLElement).getByRole('button', { name: 'Dismiss' }));
     await waitFor(() => expect(status()).toBeNull());
   });

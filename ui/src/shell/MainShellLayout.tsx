@@ -3,7 +3,6 @@
 import { TooltipProvider } from '../kit/Tooltip';
 import { CardOpeningProvider } from '../boards/cardOpening';
 import { closeCardTab, closeContinuousDocument, cycleTab } from './tabs';
-import { ErrorBanner, StaleLinkNotice } from './ErrorBanner';
 import { fillPreferenceDefaults } from './settings/preferences';
 import { WorkspaceArea } from './WorkspaceArea';
 import { ShellSidePanels } from './ShellSidePanels';
@@ -15,9 +14,9 @@ import { SpellingProvider } from '../spelling/SpellingProvider';
 import { GrammarStateProvider } from '../grammar/grammarStore';
 import { AppTitleBar } from './TitleBar';
 import { MainShellShortcuts } from './MainShellShortcuts';
-import { UpdateAvailableChip, UpdateOverlays } from './updates/UpdateViews';
+import { UpdateAvailableChip, UpdateDialog } from './updates/UpdateViews';
 import type { MainShellParts } from './useMainShell';
-import { TabsNotReopenedNotice } from './TabsNotReopenedNotice';
+import { ProjectWindowNotices } from './windowNotices';
 
 export function MainShellLayout(parts: MainShellParts) {
   const {
@@ -35,7 +34,6 @@ export function MainShellLayout(parts: MainShellParts) {
     dismissTopDialog,
     distractionFree,
     editorSession,
-    error,
     highlight,
     changeHighlight,
     links,
@@ -196,7 +194,7 @@ export function MainShellLayout(parts: MainShellParts) {
               onError={setError}
             />
           </div>
-          {publish.notice}
+          <ProjectWindowNotices parts={parts} />
           {project && (
             <WordCountStatusBar
               backend={backend}
@@ -218,13 +216,9 @@ export function MainShellLayout(parts: MainShellParts) {
             onPreferencesChange={(next) => setPreferences(fillPreferenceDefaults(next))}
           />
           <GrammarStateProvider backend={backend} project={project} projectRoot={projectRoot} />
-          {ai.notice}
-          <TabsNotReopenedNotice notice={stored.tabsNotice} onDismiss={stored.dismissTabsNotice} />
-          {links.staleLink && <StaleLinkNotice message={links.staleLink} onDismiss={links.dismissStaleLink} />}
-          {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
           {opening.element}
           {dialogs.aboutElement}
-          <UpdateOverlays controller={updates} offerNotes />
+          {updates.dialogOpen && <UpdateDialog controller={updates} />}
           {publish.element}
           {importDialog.element}
           {dialogs.reportIssueElement}

@@ -10,7 +10,8 @@ import type { UiSession } from '../native/uiSession';
 import { projectOf } from '../native/types';
 import { ProjectHistoryView } from '../history/ProjectHistoryView';
 import { PublishDialog } from '../publish/PublishDialog';
-import { PublishedNotice } from '../publish/PublishedNotice';
+import { PublishedNoticeBar } from '../publish/PublishedNotice';
+import { NoticeStack } from '../kit/NoticeBar';
 import { asBoardRecord } from '../native/records';
 import { useAppPreferences } from './settings/useAppPreferences';
 import { useWorkspace } from '../workspace/workspaceStore';
@@ -39,18 +40,20 @@ export function ProjectHistoryWindow({ backend }: { backend: Backend }) {
   const publishBoard = publishEntry !== null ? project.boards.find((b) => b.id === boardContext) : undefined;
   const nothing = () => {};
   return (
-    <main className="relative h-full">
-      <ProjectHistoryView
-        backend={backend}
-        project={project}
-        boardContext={boardContext}
-        onPublish={(entry) => {
-          setPublished(null);
-          setPublishEntry(entry.id);
-        }}
-        onClose={() => void shellOp('plugin:window|close').catch(() => {})}
-        onError={setError}
-      />
+    <main className="flex h-full flex-col">
+      <div className="min-h-0 flex-1">
+        <ProjectHistoryView
+          backend={backend}
+          project={project}
+          boardContext={boardContext}
+          onPublish={(entry) => {
+            setPublished(null);
+            setPublishEntry(entry.id);
+          }}
+          onClose={() => void shellOp('plugin:window|close').catch(() => {})}
+          onError={setError}
+        />
+      </div>
       {publishBoard && (
         <PublishDialog
           backend={backend}
@@ -67,10 +70,10 @@ export function ProjectHistoryWindow({ backend }: { backend: Backend }) {
           onPublished={setPublished}
         />
       )}
-      {published && (
-        <PublishedNotice backend={backend} path={published} onDismiss={() => setPublished(null)} onError={setError} className="bottom-4" />
-      )}
-      {error && <ErrorBanner message={error} onDismiss={() => setError(null)} className="bottom-4" />}
+      <NoticeStack>
+        {published && <PublishedNoticeBar backend={backend} path={published} onDismiss={() => setPublished(null)} onError={setError} />}
+        {error && <ErrorBanner message={error} onDismiss={() => setError(null)} />}
+      </NoticeStack>
     </main>
   );
 }

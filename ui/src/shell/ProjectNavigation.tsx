@@ -1,4 +1,5 @@
-// The sidebar of a project window: Home, Chat, the boards and the filters, and Settings.
+// The sidebar of a project window: Home, Chat, the boards and the filters, and in its footer the
+// application's settings.
 import * as Menu from '@radix-ui/react-context-menu';
 import {
   BookOpen,

@@ -219,7 +219,8 @@ const MemoStrip = memo(function TabStripView(props: Omit<TabStripProps, 'cards'>
 
   return (
     <div data-tab-strip className="flex h-10 shrink-0 items-end gap-2 border-b border-line px-2" data-main-tab-strip={props.isMainWindowStrip ? '' : undefined}>
-      <div role="tablist" aria-label={`${props.workspaceName} tabs`} className="flex min-w-0 flex-1 items-end gap-0.5">
+      {/* A strip narrower than its tabs cuts them off rather than running them under the toolbar. */}
+      <div role="tablist" aria-label={`${props.workspaceName} tabs`} className="flex min-w-0 flex-1 items-end gap-0.5 overflow-hidden">
         <Tab
           active={session.activeTab === 'board'}
           minWidth="min-w-[7rem]"

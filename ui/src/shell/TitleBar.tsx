@@ -99,7 +99,7 @@ export function AppTitleBar({ title, appInfo, backend, state, actions, searchInp
       <span data-window-title className="min-w-0 flex-1 truncate text-center text-[12px] text-ink-muted">
         {title}
       </span>
-      <div className="titlebar-no-drag flex items-center gap-2">
+      <div className="titlebar-no-drag flex min-w-0 items-center gap-2">
         {!state.omitFile && (
           <CommandPalette
             backend={backend}

@@ -1,8 +1,9 @@
-// The update dialog, the "Update available" chip of the title bar and the update toast.
+// The update dialog, the "Update available" chip of the title bar and the update notice.
 import { Download } from 'lucide-react';
 import { useEffect, useRef } from 'react';
 import { Button } from '../../kit/Button';
 import { ModalDialog } from '../../kit/Dialog';
+import { NoticeBar } from '../../kit/NoticeBar';
 import type { UpdateController } from './useUpdateController';
 
 function dialogText(c: UpdateController): { heading: string; text: string } {
@@ -79,30 +80,21 @@ export function UpdateToast({ controller: c, offerNotes }: { controller: UpdateC
   const toast = c.toast;
   if (!toast) return null;
   return (
-    <div
-      role="status"
-      aria-label={toast.message}
-      className="fixed bottom-4 left-4 z-[60] flex max-w-[min(480px,90vw)] items-center gap-3 rounded-lg border border-line bg-raised px-4 py-2.5 text-sm text-ink shadow-xl"
+    <NoticeBar
+      label={toast.message}
+      icon={<Download aria-hidden />}
+      actions={
+        offerNotes &&
+        toast.kind === 'applied' &&
+        toast.notesUrl && (
+          <Button type="button" variant="accent" size="sm" onClick={() => c.openReleaseNotes(toast.notesUrl!)}>
+            View the latest release notes
+          </Button>
+        )
+      }
+      onDismiss={c.dismissToast}
     >
       <span className="font-medium">{toast.message}</span>
-      {offerNotes && toast.kind === 'applied' && toast.notesUrl && (
-        <Button type="button" variant="accent" size="sm" onClick={() => c.openReleaseNotes(toast.notesUrl!)}>
-          View the latest release notes
-        </Button>
-      )}
-      <button type="button" className="text-[12px] text-ink-muted underline hover:text-ink" onClick={c.dismissToast}>
-        Dismiss
-      </button>
-    </div>
-  );
-}
-
-/** The dialog and the toast of a window's controller, where they are wanted. */
-export function UpdateOverlays({ controller, offerNotes }: { controller: UpdateController; offerNotes: boolean }) {
-  return (
-    <>
-      {controller.dialogOpen && <UpdateDialog controller={controller} />}
-      <UpdateToast controller={controller} offerNotes={offerNotes} />
-    </>
+    </NoticeBar>
   );
 }

@@ -2,7 +2,7 @@ import { act, fireEvent, render, renderHook, screen, waitFor } from '@testing-li
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { UpdateCheckResult } from '../../native/updates';
 import { FIRST_CHECK_DELAY_MS, INSTALL_FAILED_MESSAGE, type UpdateBackend, useUpdateController } from './useUpdateController';
-import { UpdateAvailableChip, UpdateOverlays } from './UpdateViews';
+import { UpdateAvailableChip, UpdateDialog, UpdateToast } from './UpdateViews';
 
 const appInfo = { name: 'Norvi', version: '2026.2.0' };
 
@@ -35,7 +35,8 @@ function Harness(props: Parameters<typeof useUpdateController>[0]) {
         Check
       </button>
       {controller.showChip && <UpdateAvailableChip controller={controller} />}
-      <UpdateOverlays controller={controller} offerNotes />
+      {controller.dialogOpen && <UpdateDialog controller={controller} />}
+      <UpdateToast controller={controller} offerNotes />
     </div>
   );
 }
