@@ -171,6 +171,14 @@ describe('key grid', () => {
     ['1', 'ArrowUp', '1'],
     ['3', 'ArrowDown', 'new:a'],
     ['new:b', 'ArrowLeft', '2'],
+    // Home and End stay in the column: its first cell, its last card, the slot of an empty one.
+    ['3', 'Home', '1'],
+    ['new:a', 'Home', '1'],
+    ['1', 'End', '3'],
+    ['new:a', 'End', '3'],
+    ['4', 'End', '4'],
+    ['new:c', 'End', 'new:c'],
+    ['new:c', 'Home', 'new:c'],
   ] as const)('from %s, %s goes to %s', (from, key, to) => expect(moveInGrid(grid, from, key)).toBe(to));
 
   it('starts on the new-card slot of a first column without cards', () => {
