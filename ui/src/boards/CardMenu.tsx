@@ -29,19 +29,22 @@ export interface CardMenuActions {
   removeFromBoard?: () => void;
 }
 
-/** The families of the card menu's actions: every row of the menu belongs to one. */
-export type CardMenuAction =
-  | 'open-in-popup'
-  | 'open-in-tab'
-  | 'face-color'
-  | 'face-gradient'
-  | 'associate-image'
-  | 'clear-image'
-  | 'reorder'
-  | 'add-to-board'
-  | 'move-to-board'
-  | 'remove-from-board'
-  | 'delete-card';
+/** The card menu's actions: every row of the menu belongs to one (a row names it as `data-card-action`). */
+export const CARD_MENU_ACTIONS = [
+  'open-in-popup',
+  'open-in-tab',
+  'face-color',
+  'face-gradient',
+  'associate-image',
+  'clear-image',
+  'reorder',
+  'add-to-board',
+  'move-to-board',
+  'remove-from-board',
+  'delete-card',
+] as const;
+
+export type CardMenuAction = (typeof CARD_MENU_ACTIONS)[number];
 
 /** One entry of the card menu: a row that acts, a submenu of entries, or a divider. */
 export type CardMenuEntry =
@@ -153,7 +156,13 @@ function Entries({ entries }: { entries: CardMenuEntry[] }) {
         </ContextMenuSubmenu>
       );
     return (
-      <ContextMenuRow key={i} disabled={entry.disabled} className={entry.danger ? 'text-red-400' : undefined} onSelect={entry.select}>
+      <ContextMenuRow
+        key={i}
+        data-card-action={entry.action}
+        disabled={entry.disabled}
+        className={entry.danger ? 'text-red-400' : undefined}
+        onSelect={entry.select}
+      >
         {entry.swatch && <span aria-hidden className="mr-2 size-3 rounded-full" style={{ background: entry.swatch }} />}
         {entry.label}
       </ContextMenuRow>

@@ -569,7 +569,9 @@ export function KanbanBoard(props: KanbanBoardProps) {
     const gone = controller.highlight;
     if (!gone) return;
     if (grid.some((cells) => cells.includes(gone))) {
-      if (before !== grid && !listMode) return returnFocusWhenSettled(() => cellElement(gone));
+      // The highlight as it is by then: a card just made takes it from the slot that made it.
+      if (before !== grid && !listMode)
+        return returnFocusWhenSettled(() => ((cell) => (cell ? cellElement(cell) : null))(live.current.controller.highlight));
       return;
     }
     const next = cellInPlaceOf(before, grid, gone);

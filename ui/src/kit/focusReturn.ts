@@ -7,6 +7,7 @@ import { useEffect, useState } from 'react';
 
 /** A menu still drawn: the focus is given back once it has gone. */
 const MENU = '[role="menu"]';
+const DIALOG = '[role="dialog"]';
 
 /** Frames waited before the focus is looked at, so that what the action drew has been drawn. */
 const SETTLE_FRAMES = 2;
@@ -16,10 +17,6 @@ const MENU_WAIT_FRAMES = 60;
 
 /** The resting places of the views drawn, the latest first; each answers its element or null. */
 const restingPlaces: (() => HTMLElement | null)[] = [];
-
-/** Whether the element can take the focus: in the page and laid out. */
-const focusable = (element: HTMLElement | null | undefined): element is HTMLElement =>
-  !!element && element.isConnected && element.getClientRects().length > 0;
 
 /** Whether the focus has fallen to the page itself (nothing in the page holds it). */
 export function focusIsLost(): boolean {
@@ -42,13 +39,21 @@ export function useFocusRestingPlace(find: () => HTMLElement | null) {
   }, [find]);
 }
 
-/** The resting place of the latest drawn view that has one shown. */
-export function restingPlace(): HTMLElement | null {
-  for (const find of restingPlaces) {
-    const element = find();
-    if (focusable(element)) return element;
+/** Focuses the first of the elements that takes the focus (one not shown does not); answers whether one did. */
+function focusFirst(elements: (HTMLElement | null | undefined)[]): boolean {
+  for (const element of elements) {
+    if (!element?.isConnected) continue;
+    element.focus({ preventScroll: true });
+    if (document.activeElement !== element) continue;
+    element.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+    return true;
   }
-  return null;
+  return false;
+}
+
+/** Focuses the resting place of the latest drawn view that has one shown; answers whether one took it. */
+export function focusRestingPlace(): boolean {
+  return focusFirst(restingPlaces.map((find) => find()));
 }
 
 /**
@@ -60,17 +65,15 @@ export function returnFocusWhenSettled(preferred: () => HTMLElement | null = () 
   let frames = 0;
   let frame = 0;
   const attempt = () => {
-    // An open dialog gives the focus back itself when it closes; a menu is waited for a while.
-    if (document.querySelector('[role="dialog"]')) return;
     if (++frames < SETTLE_FRAMES || (document.querySelector(MENU) && frames < MENU_WAIT_FRAMES)) {
       frame = requestAnimationFrame(attempt);
       return;
     }
     if (!focusIsLost()) return;
-    const wanted = preferred();
-    const target = focusable(wanted) ? wanted : restingPlace();
-    target?.focus({ preventScroll: true });
-    target?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+    // While a dialog is open the focus stays in it: one opened by the action gives the focus back
+    // itself when it closes.
+    const dialogOpen = !!document.querySelector(DIALOG);
+    focusFirst([preferred(), ...restingPlaces.map((find) => find())].filter((element) => !dialogOpen || !!element?.closest(DIALOG)));
   };
   frame = requestAnimationFrame(attempt);
   return () => cancelAnimationFrame(frame);
