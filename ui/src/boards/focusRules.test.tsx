@@ -223,9 +223,12 @@ describe('the focus after a card menu action', () => {
 const press = (key: string, more: object = {}) => fireEvent.keyDown(document.activeElement ?? document.body, { key, ...more });
 
 describe('the focus after the board keys and dialogs', () => {
+  // The dialog takes the focus from the tile as it opens.
   const deleteDialog = async () => {
     press('Delete');
-    return within(await screen.findByRole('dialog', { name: 'Delete Card' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Delete Card' });
+    await waitFor(() => expect(dialog.contains(document.activeElement)).toBe(true));
+    return within(dialog);
   };
   // From the focused tile of "b" (the middle card of the first column).
   it.for<{ name: string; keys: () => Promise<unknown> | void; focused: string }>([
