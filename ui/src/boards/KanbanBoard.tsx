@@ -570,9 +570,11 @@ export function KanbanBoard(props: KanbanBoardProps) {
     if (!gone) return;
     if (grid.some((cells) => cells.includes(gone))) {
       // The highlight as it is by then: a card just made takes it from the slot that made it.
-      if (before !== grid && !listMode)
-        return returnFocusWhenSettled(() => ((cell) => (cell ? cellElement(cell) : null))(live.current.controller.highlight));
-      return;
+      if (before === grid || listMode) return;
+      return returnFocusWhenSettled(() => {
+        const cell = live.current.controller.highlight;
+        return cell ? cellElement(cell) : null;
+      });
     }
     const next = cellInPlaceOf(before, grid, gone);
     if (next) controller.setHighlight(next);
