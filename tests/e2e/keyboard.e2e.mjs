@@ -1,8 +1,8 @@
 // The main work of an author in the real application with the keyboard alone (key events only,
 // no pointer at all): the board reached from the window's start, a new card made with Ctrl+N,
 // moved within its column and across columns, opened, titled, written, closed, the move undone,
-// and the card deleted from its menu. After every step something named holds the focus, and the
-// focused states are kept as screenshots.
+// the card deleted from its menu, and Ctrl+N in a card window. After every step something named
+// holds the focus, and the focused states are kept as screenshots.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -148,6 +148,22 @@ export function register(test, { binary, artifacts }) {
       await expectFocus(page, alpha, 'after the deletion');
       assert.ok(await ringShown(page), 'the next tile shows its ring');
       await shot('deleted');
+
+      // Open in Pop-up, the menu's first row: the tile keeps the focus of the main window, and
+      // Ctrl+N in the card window makes the card below the window's card and shows it there.
+      await chord(page, ['Shift'], 'F10');
+      await page.waitForSelector('[role="menu"]', { timeout: 15000 });
+      await expectFocus(page, 'Open in Pop-up', 'as the menu opens');
+      await page.keyboard.press('Enter');
+      const popup = await appPage(app.browser, `?cardWindow=${alpha}`);
+      await expectFocus(page, alpha, 'in the main window after Open in Pop-up');
+      await popup.waitForSelector('[aria-label="Card body"]', { timeout: 30000 });
+      await expectFocus(popup, 'Card body', 'in the card window');
+      await chord(popup, ['Control'], 'KeyN');
+      await expectPlacements(page, board.id, { Story: ['Alpha', 'Untitled'], Revised: [] }, 'after Ctrl+N in the card window');
+      const below = (await ok(page, 'workspace_state')).project.cards.find((c) => c.title === 'Untitled').id;
+      await waitFor(() => popup.url().includes(`cardWindow=${below}`), 'the card window showing the new card', 15000);
+      await popup.screenshot({ path: join(artifacts, 'keyboard-card-window-new-card.png') });
     } finally {
       await app.browser.disconnect().catch(() => {});
       await app.stop();
