@@ -228,7 +228,8 @@ export function register(test, { binary, artifacts }) {
 
       // Enter on a column's New card, a title and Enter: the new card takes the focus.
       for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowDown');
-      assert.equal(await focused(page), `new:${columns[0]}`);
+      // The focus follows the highlight two frames after the last key.
+      await waitFor(async () => (await focused(page)) === `new:${columns[0]}`, 'the New card slot of the first column focused', 15000);
       await page.keyboard.press('Enter');
       await page.waitForSelector('input[aria-label="Card title"]', { timeout: 15000 });
       await page.keyboard.type('Third');

@@ -1,5 +1,6 @@
 // The context menu of a card on a board, in a list row or in a filter's results.
 import { type ReactNode, useRef } from 'react';
+import { returnFocusWhenSettled } from '../kit/focusReturn';
 import {
   ContextMenuDivider,
   ContextMenuPanel,
@@ -28,71 +29,150 @@ export interface CardMenuActions {
   removeFromBoard?: () => void;
 }
 
-function ColumnPicker({ group, onPick }: { group: PickerGroup; onPick: (column: string) => void }) {
-  return (
-    <>
-      {group.groups.map((sub, i) => (
-        <ContextMenuSubmenu key={`g${i}`}>
-          <ContextMenuSubmenuRow>{sub.name}</ContextMenuSubmenuRow>
-          <ContextMenuSubmenuPanel>
-            <ColumnPicker group={sub} onPick={onPick} />
-          </ContextMenuSubmenuPanel>
-        </ContextMenuSubmenu>
-      ))}
-      {group.columns.map((column) => (
-        <ContextMenuRow key={column.id} onSelect={() => onPick(column.id)}>
-          {column.name}
-        </ContextMenuRow>
-      ))}
-    </>
-  );
+/** The card menu's actions: every row of the menu belongs to one (a row names it as `data-card-action`). */
+export const CARD_MENU_ACTIONS = [
+  'open-in-popup',
+  'open-in-tab',
+  'face-color',
+  'face-gradient',
+  'associate-image',
+  'clear-image',
+  'reorder',
+  'add-to-board',
+  'move-to-board',
+  'remove-from-board',
+  'delete-card',
+] as const;
+
+export type CardMenuAction = (typeof CARD_MENU_ACTIONS)[number];
+
+/** One entry of the card menu: a row that acts, a submenu of entries, or a divider. */
+export type CardMenuEntry =
+  | { kind: 'row'; action: CardMenuAction; label: string; select: () => void; disabled?: boolean; swatch?: string; danger?: boolean }
+  | { kind: 'submenu'; action: CardMenuAction; label: string; entries: CardMenuEntry[] }
+  | { kind: 'divider' };
+
+const DIVIDER: CardMenuEntry = { kind: 'divider' };
+
+function columnEntries(action: CardMenuAction, group: PickerGroup, onPick: (column: string) => void): CardMenuEntry[] {
+  return [
+    ...group.groups.map((sub): CardMenuEntry => ({ kind: 'submenu', action, label: sub.name, entries: columnEntries(action, sub, onPick) })),
+    ...group.columns.map((column): CardMenuEntry => ({ kind: 'row', action, label: column.name, select: () => onPick(column.id) })),
+  ];
 }
 
-function BoardPicker({ label, boards, onPick }: { label: string; boards: BoardRecord[]; onPick: (board: string, column: string) => void }) {
+function boardEntry(action: CardMenuAction, label: string, boards: BoardRecord[], onPick: (board: string, column: string) => void): CardMenuEntry {
   const targets = boards
     .filter((board) => board.kind !== 'timeline')
     .map((board) => ({ board, group: pickerGroups(board) }))
     .filter(({ group }) => !pickerIsEmpty(group));
-  if (targets.length === 0) return <ContextMenuRow disabled>{label}</ContextMenuRow>;
-  return (
-    <ContextMenuSubmenu>
-      <ContextMenuSubmenuRow>{label}</ContextMenuSubmenuRow>
-      <ContextMenuSubmenuPanel>
-        {targets.map(({ board, group }) => (
-          <ContextMenuSubmenu key={board.id}>
-            <ContextMenuSubmenuRow>{board.name}</ContextMenuSubmenuRow>
-            <ContextMenuSubmenuPanel>
-              <ColumnPicker group={group} onPick={(column) => onPick(board.id, column)} />
-            </ContextMenuSubmenuPanel>
-          </ContextMenuSubmenu>
-        ))}
-      </ContextMenuSubmenuPanel>
-    </ContextMenuSubmenu>
-  );
+  if (targets.length === 0) return { kind: 'row', action, label, select: () => {}, disabled: true };
+  return {
+    kind: 'submenu',
+    action,
+    label,
+    entries: targets.map(({ board, group }) => ({
+      kind: 'submenu',
+      action,
+      label: board.name,
+      entries: columnEntries(action, group, (column) => onPick(board.id, column)),
+    })),
+  };
 }
 
-/** Frames waited for the action of a menu to be drawn before the focus goes back to the card. */
-const RETURN_FOCUS_FRAMES = 2;
+/** The card menu as the actions given make it, in its order: the one declaration the menu is drawn from. */
+export function cardMenuEntries(actions: CardMenuActions): CardMenuEntry[] {
+  const { reorder, boards, face } = actions;
+  const row = (action: CardMenuAction, label: string, select: () => void, more: { disabled?: boolean; swatch?: string; danger?: boolean } = {}): CardMenuEntry => ({
+    kind: 'row',
+    action,
+    label,
+    select,
+    ...more,
+  });
+  const entries: CardMenuEntry[] = [row('open-in-popup', 'Open in Pop-up', actions.openInPopup), row('open-in-tab', 'Open in Tab', actions.openInTab)];
+  if (face)
+    entries.push(
+      DIVIDER,
+      {
+        kind: 'submenu',
+        action: 'face-color',
+        label: 'Face color',
+        entries: [
+          row('face-color', 'Default', () => face(null, null)),
+          ...faceColors.map((color) => row('face-color', color.name, () => face(color.id, null), { swatch: color.background })),
+        ],
+      },
+      {
+        kind: 'submenu',
+        action: 'face-gradient',
+        label: 'Face gradient',
+        entries: [
+          row('face-gradient', 'Default', () => face(null, null)),
+          ...faceGradients.map((gradient) => row('face-gradient', gradient.name, () => face(null, gradient.id), { swatch: gradient.css })),
+        ],
+      },
+    );
+  if (actions.associateImage) {
+    entries.push(DIVIDER, row('associate-image', actions.hasImage ? 'Replace associated image…' : 'Associate image…', actions.associateImage));
+    if (actions.hasImage && actions.clearImage) entries.push(row('clear-image', 'Clear associated image', actions.clearImage));
+  }
+  if (reorder) {
+    const first = reorder.index === 0;
+    const last = reorder.index >= reorder.count - 1;
+    entries.push({
+      kind: 'submenu',
+      action: 'reorder',
+      label: 'Re-Order',
+      entries: [
+        row('reorder', 'Move up', () => reorder.move(reorder.index - 1), { disabled: first }),
+        row('reorder', 'Move down', () => reorder.move(reorder.index + 1), { disabled: last }),
+        row('reorder', 'Move bottom', () => reorder.move(reorder.count - 1), { disabled: last }),
+        row('reorder', 'Move top', () => reorder.move(0), { disabled: first }),
+      ],
+    });
+  }
+  if (boards)
+    entries.push(
+      DIVIDER,
+      boardEntry('add-to-board', 'Add to Board', boards.all, boards.add),
+      boardEntry('move-to-board', 'Move to Board', boards.all.filter((b) => b.id !== boards.current), boards.move),
+    );
+  if (actions.removeFromBoard) entries.push(row('remove-from-board', 'Remove from Board', actions.removeFromBoard));
+  entries.push(DIVIDER, row('delete-card', 'Delete Card', actions.deleteCard, { danger: true }));
+  return entries;
+}
 
-/**
- * Gives the focus back to the card a menu was opened on, once the action picked has been drawn:
- * to its tile as drawn then (a move draws it anew elsewhere), unless the action put the focus
- * somewhere (an editor, a dialog) or the card has left the view.
- */
-function returnFocusLater(opener: HTMLElement | null) {
-  const cell = opener?.getAttribute('data-cell-id') ?? opener?.getAttribute('data-card-id') ?? null;
-  let frames = 0;
-  const attempt = () => {
-    if (++frames < RETURN_FOCUS_FRAMES) return void requestAnimationFrame(attempt);
-    const active = document.activeElement;
-    if (active && active !== document.body && active.isConnected) return;
-    if (document.querySelector('[role="dialog"]')) return;
-    const tile =
-      (cell && document.querySelector<HTMLElement>(`[data-cell-id="${CSS.escape(cell)}"], [data-card-id="${CSS.escape(cell)}"][tabindex]`)) ||
-      (opener?.isConnected ? opener : null);
-    tile?.focus({ preventScroll: true });
-  };
-  requestAnimationFrame(attempt);
+function Entries({ entries }: { entries: CardMenuEntry[] }) {
+  return entries.map((entry, i) => {
+    if (entry.kind === 'divider') return <ContextMenuDivider key={i} />;
+    if (entry.kind === 'submenu')
+      return (
+        <ContextMenuSubmenu key={i}>
+          <ContextMenuSubmenuRow>{entry.label}</ContextMenuSubmenuRow>
+          <ContextMenuSubmenuPanel>
+            <Entries entries={entry.entries} />
+          </ContextMenuSubmenuPanel>
+        </ContextMenuSubmenu>
+      );
+    return (
+      <ContextMenuRow
+        key={i}
+        data-card-action={entry.action}
+        disabled={entry.disabled}
+        className={entry.danger ? 'text-red-400' : undefined}
+        onSelect={entry.select}
+      >
+        {entry.swatch && <span aria-hidden className="mr-2 size-3 rounded-full" style={{ background: entry.swatch }} />}
+        {entry.label}
+      </ContextMenuRow>
+    );
+  });
+}
+
+/** The tile of a card in the view, by its cell or by its card. */
+function tileOf(cell: string): HTMLElement | null {
+  return document.querySelector<HTMLElement>(`[data-cell-id="${CSS.escape(cell)}"], [data-card-id="${CSS.escape(cell)}"][tabindex]`);
 }
 
 /**
@@ -111,10 +191,15 @@ export function CardMenu({ actions, children }: { actions: CardMenuActions | (()
       <ContextMenuPanel
         className="text-sm"
         onCloseAutoFocus={(e) => {
-          // Radix would focus the tile at once, scrolling the board; the tile takes the focus back
-          // without a scroll once the action has been drawn, unless the action gave it elsewhere.
+          // Radix would focus the tile at once, scrolling the board. Once the action picked has
+          // been drawn (and any dialog it opened has closed), the focus that was lost goes back to
+          // the card's tile as drawn then (a move draws it anew elsewhere), or, for a card that
+          // left the view, to the cell that stands in its place; an action that gave the focus
+          // elsewhere (an editor, a window) keeps it so.
           e.preventDefault();
-          returnFocusLater(opener.current);
+          const from = opener.current;
+          const cell = from?.getAttribute('data-cell-id') ?? from?.getAttribute('data-card-id') ?? null;
+          returnFocusWhenSettled(() => (cell ? tileOf(cell) : null) ?? (from?.isConnected ? from : null));
         }}
         onPointerDownOutside={closeOnlyOnPressOutside}
       >
@@ -125,81 +210,5 @@ export function CardMenu({ actions, children }: { actions: CardMenuActions | (()
 }
 
 function CardMenuEntries({ actions: build }: { actions: () => CardMenuActions }) {
-  const actions = build();
-  const { reorder, boards } = actions;
-  return (
-    <>
-      <ContextMenuRow onSelect={actions.openInPopup}>Open in Pop-up</ContextMenuRow>
-      <ContextMenuRow onSelect={actions.openInTab}>Open in Tab</ContextMenuRow>
-      {actions.face && (
-        <>
-          <ContextMenuDivider />
-          <ContextMenuSubmenu>
-            <ContextMenuSubmenuRow>Face color</ContextMenuSubmenuRow>
-            <ContextMenuSubmenuPanel>
-              <ContextMenuRow onSelect={() => actions.face!(null, null)}>Default</ContextMenuRow>
-              {faceColors.map((color) => (
-                <ContextMenuRow key={color.id} onSelect={() => actions.face!(color.id, null)}>
-                  <span aria-hidden className="mr-2 size-3 rounded-full" style={{ background: color.background }} />
-                  {color.name}
-                </ContextMenuRow>
-              ))}
-            </ContextMenuSubmenuPanel>
-          </ContextMenuSubmenu>
-          <ContextMenuSubmenu>
-            <ContextMenuSubmenuRow>Face gradient</ContextMenuSubmenuRow>
-            <ContextMenuSubmenuPanel>
-              <ContextMenuRow onSelect={() => actions.face!(null, null)}>Default</ContextMenuRow>
-              {faceGradients.map((gradient) => (
-                <ContextMenuRow key={gradient.id} onSelect={() => actions.face!(null, gradient.id)}>
-                  <span aria-hidden className="mr-2 size-3 rounded-full" style={{ background: gradient.css }} />
-                  {gradient.name}
-                </ContextMenuRow>
-              ))}
-            </ContextMenuSubmenuPanel>
-          </ContextMenuSubmenu>
-        </>
-      )}
-      {actions.associateImage && (
-        <>
-          <ContextMenuDivider />
-          <ContextMenuRow onSelect={actions.associateImage}>
-            {actions.hasImage ? 'Replace associated image…' : 'Associate image…'}
-          </ContextMenuRow>
-          {actions.hasImage && actions.clearImage && <ContextMenuRow onSelect={actions.clearImage}>Clear associated image</ContextMenuRow>}
-        </>
-      )}
-      {reorder && (
-        <ContextMenuSubmenu>
-          <ContextMenuSubmenuRow>Re-Order</ContextMenuSubmenuRow>
-          <ContextMenuSubmenuPanel>
-            <ContextMenuRow disabled={reorder.index === 0} onSelect={() => reorder.move(reorder.index - 1)}>
-              Move up
-            </ContextMenuRow>
-            <ContextMenuRow disabled={reorder.index >= reorder.count - 1} onSelect={() => reorder.move(reorder.index + 1)}>
-              Move down
-            </ContextMenuRow>
-            <ContextMenuRow disabled={reorder.index >= reorder.count - 1} onSelect={() => reorder.move(reorder.count - 1)}>
-              Move bottom
-            </ContextMenuRow>
-            <ContextMenuRow disabled={reorder.index === 0} onSelect={() => reorder.move(0)}>
-              Move top
-            </ContextMenuRow>
-          </ContextMenuSubmenuPanel>
-        </ContextMenuSubmenu>
-      )}
-      {boards && (
-        <>
-          <ContextMenuDivider />
-          <BoardPicker label="Add to Board" boards={boards.all} onPick={boards.add} />
-          <BoardPicker label="Move to Board" boards={boards.all.filter((b) => b.id !== boards.current)} onPick={boards.move} />
-        </>
-      )}
-      {actions.removeFromBoard && <ContextMenuRow onSelect={actions.removeFromBoard}>Remove from Board</ContextMenuRow>}
-      <ContextMenuDivider />
-      <ContextMenuRow className="text-red-400" onSelect={actions.deleteCard}>
-        Delete Card
-      </ContextMenuRow>
-    </>
-  );
+  return <Entries entries={cardMenuEntries(build())} />;
 }

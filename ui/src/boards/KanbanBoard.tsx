@@ -2,15 +2,16 @@
 // tree, with the section rail, zoom, the key grid, inline card creation and drag and drop. The
 // list view takes its place when the board's session asks for it.
 import { ArrowLeft, ArrowRight, ChevronDown, ChevronRight, Pencil, Plus, Trash2, ZoomIn, ZoomOut, RotateCcw } from 'lucide-react';
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type ReactNode } from 'react';
 import { Button } from '../kit/Button';
+import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
 import { mergeClassNames } from '../kit/classNames';
 import { CardMenu, type CardMenuActions } from './CardMenu';
 import { CardTile, cardImageUrl } from './CardTile';
 import { canvasStyle } from './canvas';
 import { useBoardController, type BoardController, type KanbanBoardProps } from './boardController';
 import { CARD_TYPE, cardMiddles, rawInsertIndex, writeCardPayload } from './dragDrop';
-import { cellInPlaceOf, keyGridOf, keyMoveTarget, moveInGrid, newCardCell, tabStopOf, type ArrowKey } from './keyGrid';
+import { cardMoveKeyOf, cellInPlaceOf, isGridKey, keyGridOf, keyMoveTarget, moveInGrid, newCardCell, tabStopOf } from './keyGrid';
 import { ListView } from './ListView';
 import { alignedMiddles, useTileWindow, type TileSlotAttributes } from './tileWindow';
 import { readingOrder } from './readingOrder';
@@ -31,6 +32,8 @@ const EDITABLE = 'input, textarea, select, [contenteditable="true"], [role="dial
 /** Frames a cell that is not drawn yet (a card the next state brings) is waited for. */
 const FOCUS_WAIT_FRAMES = 30;
 
+const cellElement = (cellId: string) => document.querySelector<HTMLElement>(`[data-cell-id="${CSS.escape(cellId)}"]`);
+
 /**
  * Focuses a cell two frames after the highlight changed, without jumping, then brings it into
  * view; a cell that is not drawn yet (a card just made or moved) is waited for a little.
@@ -43,7 +46,7 @@ function focusCellLater(cellId: string, stillWanted: () => boolean = () => true)
     if (!stillWanted()) return;
     if (document.querySelector('[role="dialog"]')) return;
     if (document.activeElement?.closest(EDITABLE)) return;
-    const cell = document.querySelector<HTMLElement>(`[data-cell-id="${CSS.escape(cellId)}"]`);
+    const cell = cellElement(cellId);
     if (!cell) {
       if (++frames < FOCUS_WAIT_FRAMES) requestAnimationFrame(attempt);
       return;
@@ -509,20 +512,21 @@ export function KanbanBoard(props: KanbanBoardProps) {
     };
   }, [draggingCard]);
 
-  // The key grid: arrows move the highlight, Enter or Space opens what it rests on, and the
-  // arrows with Ctrl and Shift move the highlighted card within its column and across columns,
-  // as a drag does.
+  // The key grid: arrows, Home and End move the highlight, Enter or Space opens what it rests on,
+  // and the card-moving keys (keyGrid.ts) move the highlighted card within its column and across
+  // columns, as a drag does.
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const { grid, columns, controller, listMode } = live.current;
       if (listMode || e.defaultPrevented || controller.dialogOpen) return;
       const target = e.target as Element | null;
       if (target?.closest?.(EDITABLE) || document.querySelector('[role="dialog"]')) return;
-      if (e.key.startsWith('Arrow') && (e.ctrlKey || e.metaKey) && e.shiftKey && !e.altKey) {
+      const moveKey = cardMoveKeyOf(e);
+      if (moveKey) {
         const card = controller.highlight;
         if (!card || card.startsWith('new:')) return;
         e.preventDefault();
-        const to = keyMoveTarget(columns, card, e.key as ArrowKey);
+        const to = keyMoveTarget(columns, card, moveKey);
         if (!to) return;
         // The tile is drawn anew (or its element moved, which drops the focus) when the move is
         // shown and again when the project answers: it takes the focus back after each.
@@ -532,8 +536,10 @@ export function KanbanBoard(props: KanbanBoardProps) {
         return;
       }
       if (e.altKey || e.ctrlKey || e.metaKey) return;
-      if (e.key.startsWith('Arrow')) {
-        const next = moveInGrid(grid, controller.highlight, e.key as ArrowKey);
+      // Home and End belong to the board only while its cell (or nothing) has the focus.
+      const onBoard = !target || target === document.body || !!target.closest?.('[data-cell-id]');
+      if (isGridKey(e.key) && (e.key.startsWith('Arrow') || onBoard)) {
+        const next = moveInGrid(grid, controller.highlight, e.key);
         if (next === null) return;
         e.preventDefault();
         controller.setHighlight(next);
@@ -556,17 +562,30 @@ export function KanbanBoard(props: KanbanBoardProps) {
   }, [controller.highlight, listMode]);
 
   // A highlighted card that leaves the board (an undo, another window) hands the highlight, and
-  // with it the focus, to the cell that now stands in its place.
+  // with it the focus, to the cell that now stands in its place. One that stays but is drawn anew
+  // elsewhere (an undone move) takes back the focus its old element lost.
   const previousGrid = useRef(grid);
   useEffect(() => {
     const before = previousGrid.current;
     previousGrid.current = grid;
     const gone = controller.highlight;
-    if (!gone || grid.some((cells) => cells.includes(gone))) return;
+    if (!gone) return;
+    if (grid.some((cells) => cells.includes(gone))) {
+      // The highlight as it is by then: a card just made takes it from the slot that made it.
+      if (before === grid || listMode) return;
+      return returnFocusWhenSettled(() => {
+        const cell = live.current.controller.highlight;
+        return cell ? cellElement(cell) : null;
+      });
+    }
     const next = cellInPlaceOf(before, grid, gone);
     if (next) controller.setHighlight(next);
     // eslint-disable-next-line react-hooks/exhaustive-deps -- only a change of the board's cells counts
   }, [grid]);
+
+  // Where the focus rests on the board when what held it has gone (a dialog closed, a card left):
+  // the board's one Tab stop.
+  useFocusRestingPlace(useCallback(() => (listMode ? null : (scaled.current?.querySelector<HTMLElement>('[data-cell-id][tabindex="0"]') ?? null)), [listMode]));
 
   // Ctrl or Meta with the wheel zooms; the listener is not passive so that it can stop the scroll.
   useEffect(() => {

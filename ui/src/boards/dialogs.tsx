@@ -3,6 +3,7 @@
 import { useState, type ReactNode } from 'react';
 import { Button } from '../kit/Button';
 import { Buttons, fieldClass, ModalDialog, useInitialFocus } from '../kit/Dialog';
+import { useFocusReturn } from '../kit/focusReturn';
 
 function Frame({ title, children }: { title: string; children: ReactNode }) {
   return (
@@ -98,6 +99,7 @@ export function AlreadyOnBoardDialog({
   onMove: () => void;
   onClose: () => void;
 }) {
+  useFocusReturn();
   return (
     <div className="fixed inset-0 z-30 flex items-center justify-center bg-black/50 p-6" onClick={onClose}>
       <div

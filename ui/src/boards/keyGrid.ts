@@ -9,12 +9,24 @@ export const keyGridOf = (columns: readonly ReadingColumn[]): string[][] =>
 
 export type ArrowKey = 'ArrowUp' | 'ArrowDown' | 'ArrowLeft' | 'ArrowRight';
 
-export function moveInGrid(grid: readonly string[][], current: string | null, key: ArrowKey): string | null {
+/** The keys that move the highlight over the grid: the arrows, and Home and End within a column. */
+export type GridKey = ArrowKey | 'Home' | 'End';
+
+export const isGridKey = (key: string): key is GridKey => key.startsWith('Arrow') || key === 'Home' || key === 'End';
+
+/**
+ * The cell a key moves the highlight to: the arrows one cell up, down or across (the same row, or
+ * the last of a shorter column); Home the first cell of the column and End its last card (its
+ * new-card slot when it has none).
+ */
+export function moveInGrid(grid: readonly string[][], current: string | null, key: GridKey): string | null {
   if (grid.length === 0) return null;
   let col = -1;
   let row = -1;
   if (current !== null) col = grid.findIndex((entries) => (row = entries.indexOf(current)) >= 0);
   if (col < 0) return grid[0][0];
+  if (key === 'Home') return grid[col][0];
+  if (key === 'End') return grid[col][Math.max(0, grid[col].length - 2)];
   if (key === 'ArrowUp') return grid[col][Math.max(0, row - 1)];
   if (key === 'ArrowDown') return grid[col][Math.min(grid[col].length - 1, row + 1)];
   const next = key === 'ArrowLeft' ? col - 1 : col + 1;
@@ -26,6 +38,18 @@ export function moveInGrid(grid: readonly string[][], current: string | null, ke
 export function tabStopOf(grid: readonly string[][], highlight: string | null): string | null {
   if (highlight !== null && grid.some((cells) => cells.includes(highlight))) return highlight;
   return grid[0]?.[0] ?? null;
+}
+
+/**
+ * The arrows that move the highlighted card, pressed with Ctrl and Shift (Cmd and Shift on a
+ * Mac), as the shortcut page lists them; no shortcut of the window's registry uses them.
+ */
+export const CARD_MOVE_ARROWS: readonly ArrowKey[] = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight'];
+
+/** The arrow of a press that moves the highlighted card, or null for any other press. */
+export function cardMoveKeyOf(e: { key: string; ctrlKey: boolean; shiftKey: boolean; altKey: boolean; metaKey: boolean }): ArrowKey | null {
+  if (!e.shiftKey || e.altKey || !(e.ctrlKey || e.metaKey)) return null;
+  return CARD_MOVE_ARROWS.find((arrow) => arrow === e.key) ?? null;
 }
 
 /**

@@ -1,7 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import { cardDropAllowed, insertIndex, parseCardPayload, sourceBoardOfTypes } from './dragDrop';
 import { criterionHolds, filterCardIds } from './filters';
-import { cellInPlaceOf, keyGridOf, keyMoveTarget, moveInGrid, tabStopOf } from './keyGrid';
+import { CARD_MOVE_ARROWS, cardMoveKeyOf, cellInPlaceOf, keyGridOf, keyMoveTarget, moveInGrid, tabStopOf } from './keyGrid';
+import { defaultShortcutBindings, matchShortcut } from '../kit/shortcuts';
 import { columnHeading, contextCardIds, neighbours, readingOrder, whereCardOpens } from './readingOrder';
 import { defaultPublishRole, pickerGroups, sectionPathOf } from './sections';
 import { createBoardFromTemplate, fieldKeyOf, suggestedBoardName } from './templates';
@@ -172,6 +173,14 @@ describe('key grid', () => {
     ['1', 'ArrowUp', '1'],
     ['3', 'ArrowDown', 'new:a'],
     ['new:b', 'ArrowLeft', '2'],
+    // Home and End stay in the column: its first cell, its last card, the slot of an empty one.
+    ['3', 'Home', '1'],
+    ['new:a', 'Home', '1'],
+    ['1', 'End', '3'],
+    ['new:a', 'End', '3'],
+    ['4', 'End', '4'],
+    ['new:c', 'End', 'new:c'],
+    ['new:c', 'Home', 'new:c'],
   ] as const)('from %s, %s goes to %s', (from, key, to) => expect(moveInGrid(grid, from, key)).toBe(to));
 
   it('starts on the new-card slot of a first column without cards', () => {
@@ -383,3 +392,29 @@ describe('tile window', () => {
 });
 
 const TILE_GAPS = (count: number) => Math.max(0, count - 1) * 8;
+
+describe('the keys that move a card', () => {
+  // Every arrow the board declares, against every default binding of the window's registry.
+  it.each([
+    ['elsewhere', false],
+    ['on a Mac', true],
+  ])('are the arrows with Ctrl (Cmd on a Mac) and Shift %s, and no registered shortcut uses them', (_, mac) => {
+    const bindings = defaultShortcutBindings(mac);
+    for (const arrow of CARD_MOVE_ARROWS) {
+      const press = { key: arrow, ctrlKey: !mac, metaKey: mac, shiftKey: true, altKey: false };
+      expect(cardMoveKeyOf(press)).toBe(arrow);
+      expect(matchShortcut(bindings, press)).toBeNull();
+    }
+  });
+
+  it.each([
+    ['an arrow alone', { key: 'ArrowUp' }],
+    ['Shift and an arrow', { key: 'ArrowUp', shiftKey: true }],
+    ['Ctrl and an arrow', { key: 'ArrowRight', ctrlKey: true }],
+    ['Alt and an arrow', { key: 'ArrowDown', altKey: true }],
+    ['Ctrl, Alt, Shift and an arrow', { key: 'ArrowLeft', ctrlKey: true, altKey: true, shiftKey: true }],
+    ['Ctrl, Shift and Home', { key: 'Home', ctrlKey: true, shiftKey: true }],
+  ])('%s moves no card', (_, press) => {
+    expect(cardMoveKeyOf({ ctrlKey: false, shiftKey: false, altKey: false, metaKey: false, ...press })).toBeNull();
+  });
+});

@@ -189,6 +189,7 @@ export function CardEditor(props: CardEditorProps) {
       continuous={!!continuous}
       spelling={titleSpelling}
       onSynonyms={(target) => setSynonymsFor({ place: 'title', word: target.word, start: target.start, end: target.end })}
+      onLeave={() => session.focusBody('start')}
     />
   );
   const headerButtons = (

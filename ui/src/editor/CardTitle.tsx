@@ -1,5 +1,5 @@
 // A card's title box: the input, the lines under its misspelt words and its context menu; Enter
-// leaves it, Escape puts the saved title back.
+// leaves it for the card's body, Escape puts the saved title back.
 import type { KeyboardEvent } from 'react';
 import type { Card } from '../native/types';
 import { TitleContextMenu, TitleSpellingLines, type useTitleSpelling } from './TitleSpelling';
@@ -16,18 +16,22 @@ export function CardTitle({
   continuous,
   spelling: titleSpelling,
   onSynonyms,
+  onLeave,
 }: {
   card: Card;
   text: Pick<CardText, 'titleText' | 'setTitleText' | 'titleInput' | 'saves' | 'saveNow'>;
   continuous: boolean;
   spelling: ReturnType<typeof useTitleSpelling>;
   onSynonyms: (target: { word: string; start: number; end: number }) => void;
+  /** Takes the focus on from the title (to the body) when Enter leaves it. */
+  onLeave: () => void;
 }) {
   const { titleText, setTitleText, titleInput, saves, saveNow } = text;
   const onTitleKey = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key === 'Enter') {
       event.preventDefault();
-      event.currentTarget.blur();
+      // The body takes the focus (the title saves as it loses it); it is not left on nothing.
+      onLeave();
     } else if (event.key === 'Escape') {
       event.preventDefault();
       setTitleText(card.title);

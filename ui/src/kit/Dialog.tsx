@@ -2,8 +2,12 @@ import { X } from 'lucide-react';
 import { useEffect, useRef, type ReactNode } from 'react';
 import { Button } from './Button';
 import { mergeClassNames } from './classNames';
+import { useFocusReturn } from './focusReturn';
 
-/** A modal dialog over its window: a dimmed backdrop and a centred, named box. */
+/**
+ * A modal dialog over its window: a dimmed backdrop and a centred, named box. Closed, it gives the
+ * focus back to what held it as it opened, or to the view's resting place when that is gone.
+ */
 export function ModalDialog({
   label,
   level = 30,
@@ -21,6 +25,7 @@ export function ModalDialog({
   as?: 'div' | 'form';
   onSubmit?: () => void;
 }) {
+  useFocusReturn();
   const layer = { 30: 'z-30', 40: 'z-40', 50: 'z-50' }[level];
   const dim = { 40: 'bg-black/40', 50: 'bg-black/50', 60: 'bg-black/60' }[backdrop];
   const Box = as;

@@ -151,3 +151,54 @@ describe('a card window', () => {
     expect(promoted).toBeLessThan(log.indexOf('close'));
   });
 });
+
+describe('New Card in a card window', () => {
+  // The project after "create_card": the new card "n" at the end of the column it was made in.
+  const withNewCard = (title: string): WorkspaceState => {
+    if (state.kind !== 'project-open') throw new Error('a project state');
+    const [board] = state.project.boards;
+    const columns = board.kind === 'timeline' ? [] : board.columns.map((c) => ({ ...c, placements: [...(c.placements ?? []), { card: 'n' }] }));
+    return { ...state, project: { ...state.project, boards: [{ ...board, columns } as typeof board], cards: [...state.project.cards, { id: 'n', title, body: '' }] } };
+  };
+  const withLoose = (): WorkspaceState =>
+    state.kind === 'project-open' ? { ...state, project: { ...state.project, cards: [...state.project.cards, { id: 'z', title: 'Loose', body: '' }] } } : state;
+
+  it.each([
+    { name: 'below a card of its board, as one history step', card: 'a', title: 'Untitled', prompted: false },
+    { name: 'from the prompt for a card its board does not hold', card: 'z', title: 'Pier', prompted: true },
+  ])('Ctrl+N makes the card $name and shows it in the window', async ({ card, title, prompted }) => {
+    const log: string[] = [];
+    const created = withNewCard(title);
+    const fake = installFakeHost(
+      {
+        load_card_body: ({ card: id }) => bodies[id] ?? '',
+        persist_card_draft: () => ({ canUndo: true, canRedo: false }),
+        update_card: () => state,
+        workspace_state: () => state,
+        begin_project_history_group: () => null,
+        create_card: () => created,
+        move_card: () => created,
+        end_project_history_group: () => created,
+        rebind_card_window: ({ card: id, previousCard }) => void log.push(`rebind ${id} from ${previousCard}`),
+      },
+      { 'plugin:window|set_title': () => {} },
+    );
+    setWorkspace(withLoose());
+    render(<CardWindow backend={createBackend()} cardId={card} />);
+    await editorOf(card);
+    fireEvent.keyDown(window, { key: 'n', code: 'KeyN', ctrlKey: true });
+    if (prompted) {
+      const dialog = await screen.findByRole('dialog', { name: 'New Card' });
+      fireEvent.change(within(dialog).getByRole('textbox', { name: 'Card title' }), { target: { value: title } });
+      fireEvent.click(within(dialog).getByRole('button', { name: 'Create' }));
+    }
+    await waitFor(() => expect(log).toContain(`rebind n from ${card}`));
+    await editorOf('n');
+    expect(fake.argsOf('create_card')).toEqual([{ board: 'b1', column: 'k', title }]);
+    if (prompted) expect(fake.argsOf('move_card')).toEqual([]);
+    else {
+      expect(fake.argsOf('move_card')).toEqual([{ board: 'b1', card: 'n', column: 'k', index: 1 }]);
+      expect(fake.calls.map((c) => c.command).filter((c) => c.includes('history_group'))).toEqual(['begin_project_history_group', 'end_project_history_group']);
+    }
+  });
+});

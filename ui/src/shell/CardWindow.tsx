@@ -12,7 +12,7 @@ import { CenteredNotice } from './CenteredNotice';
 import { ErrorBanner } from './ErrorBanner';
 import { type CardWindowGeometry, emptyUiSession, withCardWindowGeometry } from '../native/uiSession';
 import { boardHoldsCard } from '../native/types';
-import { projectOf, type Board, type Project } from '../native/types';
+import { projectOf, type Board, type Project, type WorkspaceState } from '../native/types';
 import { CardEditor, type EditorSession, type SplitMode } from '../editor/CardEditor';
 import { ReferencesPanel } from '../editor/ReferencesPanel';
 import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
@@ -22,7 +22,11 @@ import { UpdateAvailableChip, UpdateDialog, UpdateToast } from './updates/Update
 import { NoticeStack } from '../kit/NoticeBar';
 import type { MenuActions, MenuState } from './menuModel';
 import type { ShellEditorSession } from './menuTypes';
-import { ShortcutBindingsProvider, useShortcutBindings } from '../kit/ShortcutBindings';
+import { ShortcutBindingsProvider, useShortcut, useShortcutBindings } from '../kit/ShortcutBindings';
+import { NamePrompt } from '../boards/dialogs';
+import { asBoardRecord } from '../native/records';
+import { runWorkspaceCommand } from '../native/commandRunner';
+import { addedCardId, createCardBelow, newCardBelowPosition, newCardColumn } from './shellDialogRules';
 import { useEditorCapabilities } from './shellTimers';
 import { DistractionFreeAllowances, useDistractionFreeState } from '../kit/distractionFree';
 import type { AppInfo } from '../native/types';
@@ -148,6 +152,31 @@ function CardWindowBody(props: CardWindowProps) {
     },
     [backend],
   );
+
+  // "New Card" (Ctrl+N and the Project menu): an "Untitled" card below the window's card on its
+  // board, shown in this window; the New Card prompt when the board does not hold the card.
+  const [newCardPrompt, setNewCardPrompt] = useState(false);
+  const run = useCallback((call: () => Promise<WorkspaceState>) => runWorkspaceCommand(call, setWorkspace, setError), []);
+  const newCard = useCallback(async () => {
+    const project = live.current.project;
+    if (!project) return;
+    const current = live.current.place.current;
+    const shown = shownBoard(project, current, props.originBoard);
+    const position = newCardBelowPosition(shown && asBoardRecord(shown), { activeTab: current, highlight: null });
+    if (!shown || !position) {
+      setNewCardPrompt(true);
+      return;
+    }
+    try {
+      await save.current?.();
+      const created = await createCardBelow(backend, run, project, shown.id, position);
+      if (created) navigate(created, true);
+    } catch (failure) {
+      setError(messageOf(failure));
+    }
+  }, [backend, navigate, props.originBoard, run]);
+  useShortcut('project.new-card', () => (live.current.project ? void newCard() : false));
+  const promptBoard = project ? (shownBoard(project, place.current, props.originBoard) ?? project.boards[0]) : undefined;
 
   const saveGeometry = useCallback(async () => {
     try {
@@ -317,6 +346,7 @@ function CardWindowBody(props: CardWindowProps) {
     onAddComment: () => editorSession()?.addComment(),
     onToggleReferences: toggleReferences,
     onCloseAllCardWindows: () => void backend.closeAllCardWindows().catch(() => {}),
+    onNewCard: () => void newCard(),
   };
 
   let body;
@@ -382,6 +412,20 @@ function CardWindowBody(props: CardWindowProps) {
           <UpdateToast controller={updates} offerNotes={false} />
         </NoticeStack>
         {updates.dialogOpen && <UpdateDialog controller={updates} />}
+        {newCardPrompt && project && promptBoard && (
+          <NamePrompt
+            title="New Card"
+            label="Card title"
+            onCancel={() => setNewCardPrompt(false)}
+            onSubmit={async (title) => {
+              setNewCardPrompt(false);
+              const column = newCardColumn(promptBoard, null);
+              if (!column) return;
+              const created = addedCardId(project, await run(() => backend.createCard(promptBoard.id, column, title)));
+              if (created) navigate(created, true);
+            }}
+          />
+        )}
       </div>
     </DistractionFreeAllowances>
   );

@@ -19,9 +19,8 @@ import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import type { AppPreferences } from '../native/preferences';
 import { resolveAppearance } from './theme/themes';
 import type { TextExpansion } from '../native/records';
-import { addedCardId, newCardBelowPosition, newCardColumn, saveBoardSettings } from './shellDialogRules';
+import { addedCardId, createCardBelow, newCardBelowPosition, newCardColumn, saveBoardSettings } from './shellDialogRules';
 import type { Board, Project, ShellSelection, WorkspaceState } from '../native/types';
-import { setWorkspace } from '../workspace/workspaceStore';
 
 export interface ShellDialogsHost {
   backend: Backend;
@@ -86,20 +85,10 @@ export function useShellDialogs(host: ShellDialogsHost) {
         setNewCardPrompt(mode);
         return true;
       }
-      const before = h.project;
-      let grouped = false;
-      let last: WorkspaceState | null = null;
       try {
         await h.saveCurrentCard();
-        await backend.beginProjectHistoryGroup('New card');
-        grouped = true;
-        last = await h.run(() => backend.createCard(board.id, position.column, 'Untitled'));
-        const created = addedCardId(before, last);
+        const created = await createCardBelow(backend, h.run, h.project, board.id, position);
         if (!created) return true;
-        last = await h.run(() => backend.moveCard(board.id, created, position.column, position.index + 1));
-        if (!last) return true;
-        grouped = false;
-        setWorkspace(await backend.endProjectHistoryGroup());
         if (mode === 'switch') h.onCardReplacement(created, position.card);
         if (session.activeTab === 'board' && !session.continuousDocumentOpen) {
           // The new card is highlighted on the board and, with "switch", opened to be written.
@@ -110,8 +99,6 @@ export function useShellDialogs(host: ShellDialogsHost) {
         } else h.onUpdateBoardSession((s) => afterSplit(s, position.card, created, mode));
       } catch (failure) {
         h.onError(messageOf(failure));
-      } finally {
-        if (grouped) backend.endProjectHistoryGroup().then(setWorkspace, () => {});
       }
       return true;
     },

@@ -4,6 +4,7 @@ import type { Backend } from '../native/backend';
 import { columnOfCard } from '../boards/readingOrder';
 import type { BoardRecord, BoardSettings, TextExpansion } from '../native/records';
 import type { Project, WorkspaceState } from '../native/types';
+import { setWorkspace } from '../workspace/workspaceStore';
 
 const NEW_CARD_CELL = 'new:';
 
@@ -53,6 +54,34 @@ export function newCardBelowPosition(board: BoardRecord | undefined, sources: Cu
   if (!current) return null;
   const column = columnOfCard(board, current);
   return column ? { column: column.id, index: column.index, card: current } : null;
+}
+
+/**
+ * Makes an "Untitled" card below the current card, at the position `newCardBelowPosition`
+ * found, as one step of the project's history; answers the new card, or null when a command
+ * failed (`run` has shown it). The project before is the one the position was found in.
+ */
+export async function createCardBelow(
+  backend: Pick<Backend, 'beginProjectHistoryGroup' | 'endProjectHistoryGroup' | 'createCard' | 'moveCard'>,
+  run: (call: () => Promise<WorkspaceState>) => Promise<WorkspaceState | null>,
+  before: Pick<Project, 'cards'>,
+  board: string,
+  position: { column: string; index: number },
+): Promise<string | null> {
+  let grouped = false;
+  try {
+    await backend.beginProjectHistoryGroup('New card');
+    grouped = true;
+    const made = await run(() => backend.createCard(board, position.column, 'Untitled'));
+    const created = addedCardId(before, made);
+    if (!created) return null;
+    if (!(await run(() => backend.moveCard(board, created, position.column, position.index + 1)))) return null;
+    grouped = false;
+    setWorkspace(await backend.endProjectHistoryGroup());
+    return created;
+  } finally {
+    if (grouped) backend.endProjectHistoryGroup().then(setWorkspace, () => {});
+  }
 }
 
 /**

@@ -1,0 +1,173 @@
+// The main work of an author in the real application with the keyboard alone (key events only,
+// no pointer at all): the board reached from the window's start, a new card made with Ctrl+N,
+// moved within its column and across columns, opened, titled, written, closed, the move undone,
+// the card deleted from its menu, and Ctrl+N in a card window. After every step something named
+// holds the focus, and the focused states are kept as screenshots.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import assert from 'node:assert/strict';
+import { addCard, appPage, launchNorvi, ok, openProjectOnFirstBoard, skipFirstRun, waitFor } from './harness.mjs';
+
+/** What holds the focus: a board cell by its cell, anything else by its name, or "nothing". */
+const focused = (page) =>
+  page.evaluate(() => {
+    const active = document.activeElement;
+    if (!active || active === document.body) return 'nothing';
+    return active.getAttribute('data-cell-id') ?? active.getAttribute('aria-label') ?? active.textContent.trim();
+  });
+
+async function expectFocus(page, want, step) {
+  await waitFor(async () => (await focused(page)) === want, `${want} focused ${step}`, 15000).catch(async (error) => {
+    throw new Error(`${error.message}; ${await focused(page)} holds the focus`);
+  });
+}
+
+/** Whether the focused element shows its ring: it matches :focus-visible and draws an outline or a shadow. */
+const ringShown = (page) =>
+  page.evaluate(() => {
+    const active = document.activeElement;
+    if (!active?.matches(':focus-visible')) return false;
+    const style = getComputedStyle(active);
+    return style.boxShadow !== 'none' || (style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0);
+  });
+
+async function chord(page, modifiers, key) {
+  for (const modifier of modifiers) await page.keyboard.down(modifier);
+  await page.keyboard.press(key);
+  for (const modifier of [...modifiers].reverse()) await page.keyboard.up(modifier);
+}
+
+/** Column name to the titles of its cards, as the project holds them. */
+async function placements(page, boardId) {
+  const { project } = await ok(page, 'workspace_state');
+  const title = Object.fromEntries(project.cards.map((c) => [c.id, c.title]));
+  const board = project.boards.find((b) => b.id === boardId);
+  return Object.fromEntries(board.columns.map((c) => [c.name, c.placements.map((p) => title[p.card])]));
+}
+
+async function expectPlacements(page, boardId, want, step) {
+  await waitFor(async () => JSON.stringify(await placements(page, boardId)) === JSON.stringify(want), `the cards ${step}`, 15000).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(await placements(page, boardId))}`);
+  });
+}
+
+export function register(test, { binary, artifacts }) {
+  test('keyboard only: reach the board, new card, move it within and across columns, open, title, write, close, undo, delete', async () => {
+    const app = await launchNorvi(binary);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-keys-'));
+    try {
+      const page = await appPage(app.browser);
+      await page.waitForSelector('[data-norvi-ready]', { timeout: 60000 });
+      await skipFirstRun(page);
+      const { board } = await openProjectOnFirstBoard(page, parent, 'Keys');
+      await ok(page, 'add_column', { board: board.id, name: 'Revised', section: null });
+      const alpha = await addCard(page, board.id, board.columns[0].id, 'Alpha', '<p>The harbour.</p>');
+      await page.reload();
+      await page.waitForSelector(`[data-cell-id="${alpha}"]`, { timeout: 30000 });
+      const shot = (name) => page.screenshot({ path: join(artifacts, `keyboard-${name}.png`) });
+
+      // From the window's start the first Tab stop leads past the chrome to the board.
+      await page.evaluate(() => document.activeElement?.blur());
+      await page.keyboard.press('Tab');
+      await expectFocus(page, 'Skip to board', 'by the first Tab');
+      assert.ok(await ringShown(page), 'the skip link shows it has the focus');
+      await shot('skip-link');
+      await page.keyboard.press('Enter');
+      await expectFocus(page, alpha, 'after the skip link');
+      assert.ok(await ringShown(page), 'the focused tile shows its ring');
+      await shot('board-reached');
+
+      // Ctrl+N makes a card below the current one and opens it for writing.
+      await chord(page, ['Control'], 'KeyN');
+      await expectPlacements(page, board.id, { Story: ['Alpha', 'Untitled'], Revised: [] }, 'after Ctrl+N');
+      await expectFocus(page, 'Card body', 'in the new card');
+      const fresh = (await ok(page, 'workspace_state')).project.cards.find((c) => c.title === 'Untitled').id;
+
+      // Its title, from the body: Enter in the title goes back to the body, not to nothing.
+      await chord(page, ['Shift'], 'Tab');
+      await expectFocus(page, 'Card title', 'after Shift+Tab from the body');
+      await page.keyboard.type('Beacon');
+      await page.keyboard.press('Enter');
+      await expectFocus(page, 'Card body', 'after Enter in the title');
+      await shot('title-entered');
+      await page.keyboard.type('The lamp is lit.');
+      await waitFor(async () => {
+        const saved = (await ok(page, 'workspace_state')).project.cards.find((c) => c.id === fresh);
+        return saved?.title === 'Beacon' && /The lamp is lit/.test(saved?.bodyExcerpt ?? '');
+      }, 'the title and the body saved', 15000);
+
+      // Ctrl+W closes the card; its tile has the focus again.
+      await chord(page, ['Control'], 'KeyW');
+      await expectFocus(page, fresh, 'after the card was closed');
+
+      // Ctrl+Shift+arrows move it up its column and into the next one, one undo step each.
+      await chord(page, ['Control', 'Shift'], 'ArrowUp');
+      await expectPlacements(page, board.id, { Story: ['Beacon', 'Alpha'], Revised: [] }, 'after Ctrl+Shift+Up');
+      await expectFocus(page, fresh, 'after the move up');
+      await chord(page, ['Control', 'Shift'], 'ArrowRight');
+      await expectPlacements(page, board.id, { Story: ['Alpha'], Revised: ['Beacon'] }, 'after Ctrl+Shift+Right');
+      await expectFocus(page, fresh, 'after the move across');
+      assert.ok(await ringShown(page), 'the moved tile shows its ring');
+      await shot('moved-across');
+
+      // Enter opens it, Ctrl+W closes it, and Ctrl+Z undoes the move across: the tile drawn
+      // back in its first column keeps the focus.
+      await page.keyboard.press('Enter');
+      await expectFocus(page, 'Card body', 'in the opened card');
+      await chord(page, ['Control'], 'KeyW');
+      await expectFocus(page, fresh, 'after the card was closed again');
+      await chord(page, ['Control'], 'KeyZ');
+      await expectPlacements(page, board.id, { Story: ['Beacon', 'Alpha'], Revised: [] }, 'after Ctrl+Z');
+      await expectFocus(page, fresh, 'after the undo');
+      await shot('move-undone');
+
+      // Home and End walk the column.
+      await page.keyboard.press('End');
+      await expectFocus(page, alpha, 'after End');
+      await page.keyboard.press('Home');
+      await expectFocus(page, fresh, 'after Home');
+
+      // Delete asks first; Escape keeps the card and its tile the focus.
+      await page.keyboard.press('Delete');
+      await page.waitForSelector('[role="dialog"][aria-label="Delete Card"]', { timeout: 15000 });
+      await page.keyboard.press('Escape');
+      await expectFocus(page, fresh, 'after the deletion was declined');
+
+      // The card's menu (Shift+F10): Delete Card, confirmed; the next card takes the focus.
+      await chord(page, ['Shift'], 'F10');
+      await page.waitForSelector('[role="menu"]', { timeout: 15000 });
+      await page.keyboard.press('End');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('[role="dialog"][aria-label="Delete Card"]', { timeout: 15000 });
+      await shot('delete-asked');
+      await page.keyboard.press('Tab');
+      await expectFocus(page, 'Delete Card', 'on the confirming button');
+      await page.keyboard.press('Enter');
+      await expectPlacements(page, board.id, { Story: ['Alpha'], Revised: [] }, 'after the deletion');
+      await expectFocus(page, alpha, 'after the deletion');
+      assert.ok(await ringShown(page), 'the next tile shows its ring');
+      await shot('deleted');
+
+      // Open in Pop-up, the menu's first row: the tile keeps the focus of the main window, and
+      // Ctrl+N in the card window makes the card below the window's card and shows it there.
+      await chord(page, ['Shift'], 'F10');
+      await page.waitForSelector('[role="menu"]', { timeout: 15000 });
+      await expectFocus(page, 'Open in Pop-up', 'as the menu opens');
+      await page.keyboard.press('Enter');
+      const popup = await appPage(app.browser, `?cardWindow=${alpha}`);
+      await expectFocus(page, alpha, 'in the main window after Open in Pop-up');
+      await popup.waitForSelector('[aria-label="Card body"]', { timeout: 30000 });
+      await expectFocus(popup, 'Card body', 'in the card window');
+      await chord(popup, ['Control'], 'KeyN');
+      await expectPlacements(page, board.id, { Story: ['Alpha', 'Untitled'], Revised: [] }, 'after Ctrl+N in the card window');
+      const below = (await ok(page, 'workspace_state')).project.cards.find((c) => c.title === 'Untitled').id;
+      await waitFor(() => popup.url().includes(`cardWindow=${below}`), 'the card window showing the new card', 15000);
+      await popup.screenshot({ path: join(artifacts, 'keyboard-card-window-new-card.png') });
+    } finally {
+      await app.browser.disconnect().catch(() => {});
+      await app.stop();
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+}

@@ -1,0 +1,278 @@
+// Where the focus lands after each way the keyboard leaves a board's tile: every row of the card
+// menu as the board draws it (walked from the drawn menu, so that a new row is covered), the
+// board's own keys and its dialogs. The board is the real one over a backend that keeps the
+// project in memory and answers each command with the changed project, as the native side does.
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { Backend } from '../native/backend';
+import type { BoardRecord, ProjectRecord } from '../native/records';
+import { defaultBoardSession } from '../native/uiSession';
+import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
+import { setWorkspace, useWorkspace } from '../workspace/workspaceStore';
+import { boardWithMove } from './boardController';
+import { CARD_MENU_ACTIONS, type CardMenuAction } from './CardMenu';
+import { CardOpeningProvider } from './cardOpening';
+import { KanbanBoard } from './KanbanBoard';
+
+beforeAll(() => {
+  if (!globalThis.CSS?.escape) Object.assign(globalThis, { CSS: { ...globalThis.CSS, escape: (text: string) => text } });
+  Element.prototype.scrollIntoView = () => {};
+  globalThis.ResizeObserver ??= class {
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  } as unknown as typeof ResizeObserver;
+});
+afterEach(cleanup);
+
+const card = (id: string, title: string, more: object = {}) => ({ id, title, body: '', bodyExcerpt: `${title} text.`, bodyWordCount: 2, fields: {}, ...more });
+const board = (id: string, name: string, columns: [string, string, string[]][]): BoardRecord =>
+  ({
+    id,
+    name,
+    kind: 'kanban',
+    columns: columns.map(([columnId, columnName, cards]) => ({ id: columnId, name: columnName, placements: cards.map((c) => ({ card: c })) })),
+    settings: { cardFaceFields: [], emphasizedFields: [] },
+  }) as unknown as BoardRecord;
+
+// The middle card of the first column carries an image, so that every row of its menu is drawn.
+const fixture = (): ProjectRecord =>
+  ({
+    name: 'Novel',
+    boards: [
+      board('story', 'Story', [
+        ['c1', 'Act one', ['a', 'b', 'c']],
+        ['c2', 'Act two', []],
+      ]),
+      board('notes', 'Notes', [['n1', 'Ideas', []]]),
+    ],
+    cards: [card('a', 'Harbour'), card('b', 'Lamps', { cardImage: 'images/lamp.png' }), card('c', 'Market')],
+    fields: [],
+  }) as unknown as ProjectRecord;
+
+/** The native side in memory: each command changes the project and answers the state after it. */
+function memoryBackend() {
+  let project = fixture();
+  const answer = (change: (p: ProjectRecord) => ProjectRecord) => {
+    project = change(JSON.parse(JSON.stringify(project)));
+    const state = { kind: 'project-open' as const, root: '/p', project: JSON.parse(JSON.stringify(project)), history: { canUndo: true, canRedo: false } };
+    return Promise.resolve(state);
+  };
+  const onBoard = (id: string, change: (b: BoardRecord) => BoardRecord) => (p: ProjectRecord) => ({ ...p, boards: p.boards.map((b) => (b.id === id ? change(b) : b)) });
+  const withoutCard = (b: BoardRecord, c: string) => ({ ...b, columns: b.columns.map((col) => ({ ...col, placements: (col.placements ?? []).filter((pl) => pl.card !== c) })) });
+  const withCard = (b: BoardRecord, column: string, c: string) =>
+    b.columns.some((col) => (col.placements ?? []).some((pl) => pl.card === c)) ? b : boardWithMove(b, c, column, Number.MAX_SAFE_INTEGER);
+  const backend = {
+    getShortcutOverrides: () => Promise.resolve({}),
+    moveCard: (b: string, c: string, column: string, index: number) => answer(onBoard(b, (x) => boardWithMove(x, c, column, index))),
+    moveCardToBoard: (from: string, c: string, to: string, column: string) =>
+      answer((p) => onBoard(to, (x) => withCard(x, column, c))(onBoard(from, (x) => withoutCard(x, c))(p))),
+    placeCard: (b: string, column: string, c: string) => answer(onBoard(b, (x) => withCard(x, column, c))),
+    unplaceCard: (b: string, c: string) => answer(onBoard(b, (x) => withoutCard(x, c))),
+    trashCard: (c: string) => answer((p) => ({ ...p, cards: p.cards.filter((x) => x.id !== c), boards: p.boards.map((x) => withoutCard(x, c)) })),
+    updateCardFaceStyle: (c: string, faceColorId: string | null) => answer((p) => ({ ...p, cards: p.cards.map((x) => (x.id === c ? { ...x, faceColorId } : x)) })),
+    clearCardImage: (c: string) => answer((p) => ({ ...p, cards: p.cards.map((x) => (x.id === c ? { ...x, cardImage: null } : x)) })),
+    createCard: (b: string, column: string, title: string) =>
+      answer((p) => onBoard(b, (x) => withCard(x, column, 'new'))({ ...p, cards: [...p.cards, card('new', title)] })),
+  };
+  return backend as unknown as Backend;
+}
+
+/** The board as the shell draws it, with the state of the workspace store, and a stand-in for the editor a card tab opens. */
+function Window({ backend }: { backend: Backend }) {
+  const state = useWorkspace();
+  if (state?.kind !== 'project-open') return null;
+  const project = state.project as unknown as ProjectRecord;
+  const editor = () => document.querySelector<HTMLElement>('[aria-label="Card body"]')?.focus();
+  return (
+    <CardOpeningProvider value={{ openCard: editor, openCardAsTab: editor, openCardInWindow: () => {} }}>
+      <ShortcutBindingsProvider backend={backend}>
+        <KanbanBoard
+          backend={backend}
+          project={project}
+          projectRoot="/p"
+          board={project.boards[0]}
+          session={defaultBoardSession()}
+          onUpdateSession={() => {}}
+          onError={(message) => message && console.error(message)}
+          onCardLeftBoard={() => {}}
+        />
+        <div aria-label="Card body" tabIndex={-1} />
+      </ShortcutBindingsProvider>
+    </CardOpeningProvider>
+  );
+}
+
+async function drawBoard() {
+  const backend = memoryBackend();
+  const first = await backend.moveCard('story', 'a', 'c1', 0);
+  act(() => setWorkspace(first));
+  render(<Window backend={backend} />);
+  const tile = tileOf('b');
+  act(() => tile.focus());
+  await waitFor(() => expect(document.activeElement).toBe(tile));
+  return backend;
+}
+
+const tileOf = (cell: string) => document.querySelector<HTMLElement>(`[data-cell-id="${cell}"]`)!;
+const focusedName = () => {
+  const active = document.activeElement;
+  if (!active || active === document.body) return 'nothing';
+  return active.getAttribute('data-cell-id') ?? active.getAttribute('aria-label') ?? active.textContent ?? active.tagName;
+};
+
+/** The open menus' rows, the innermost menu's last. */
+const openMenus = () => screen.queryAllByRole('menu');
+
+async function openCardMenu() {
+  fireEvent.keyDown(tileOf('b'), { key: 'F10', shiftKey: true });
+  await waitFor(() => expect(openMenus()).toHaveLength(1));
+}
+
+/** Opens the submenus of a path of labels with the keyboard and answers the last menu's rows. */
+async function rowsAt(path: string[]) {
+  for (const [depth, label] of path.entries()) {
+    const trigger = within(openMenus()[depth]).getByRole('menuitem', { name: label });
+    act(() => trigger.focus());
+    fireEvent.keyDown(trigger, { key: 'ArrowRight' });
+    await waitFor(() => expect(openMenus()).toHaveLength(depth + 2));
+  }
+  return within(openMenus()[path.length]).getAllByRole('menuitem');
+}
+
+interface Leaf {
+  path: string[];
+  label: string;
+  action: CardMenuAction;
+}
+
+/** Every row of the card menu that acts, as drawn: its submenus' labels, its label and its action. */
+async function menuLeaves(path: string[] = []): Promise<Leaf[]> {
+  if (path.length === 0) await openCardMenu();
+  const rows = (await rowsAt(path)).map((row) => ({
+    label: row.textContent!.replace('›', '').trim(),
+    submenu: row.getAttribute('aria-haspopup') === 'menu',
+    action: row.getAttribute('data-card-action') as CardMenuAction | null,
+    disabled: row.hasAttribute('data-disabled'),
+  }));
+  const leaves: Leaf[] = [];
+  for (const row of rows) {
+    if (row.disabled) continue;
+    if (row.submenu) {
+      // Each submenu is walked from a menu opened afresh down its path.
+      fireEvent.keyDown(openMenus()[0], { key: 'Escape' });
+      await waitFor(() => expect(openMenus()).toHaveLength(0));
+      await openCardMenu();
+      leaves.push(...(await menuLeaves([...path, row.label])));
+    } else leaves.push({ path, label: row.label, action: row.action! });
+  }
+  return leaves;
+}
+
+/**
+ * Where the focus is once each action is done, and what the author does in the dialog it
+ * opens. "b" is the card whose menu was used, "c" the card after it, which takes its place
+ * when it leaves the board.
+ */
+const afterAction: Record<CardMenuAction, { then?: () => void; focused: string }> = {
+  'open-in-popup': { focused: 'b' },
+  'open-in-tab': { focused: 'Card body' },
+  'face-color': { focused: 'b' },
+  'face-gradient': { focused: 'b' },
+  'associate-image': { then: () => fireEvent.click(screen.getByRole('button', { name: 'Cancel' })), focused: 'b' },
+  'clear-image': { focused: 'b' },
+  reorder: { focused: 'b' },
+  'add-to-board': { focused: 'b' },
+  'move-to-board': { focused: 'c' },
+  'remove-from-board': { focused: 'c' },
+  'delete-card': { then: () => fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Delete Card' })), focused: 'c' },
+};
+
+describe('the focus after a card menu action', () => {
+  it('covers every action the menu declares, each drawn for the fixture card', async () => {
+    await drawBoard();
+    const drawn = new Set((await menuLeaves()).map((leaf) => leaf.action));
+    expect([...drawn].sort()).toEqual([...CARD_MENU_ACTIONS].sort());
+  });
+
+  it('lands where each row of the menu leaves it, never on nothing', async () => {
+    await drawBoard();
+    const leaves = await menuLeaves();
+    cleanup();
+    for (const leaf of leaves) {
+      await drawBoard();
+      await openCardMenu();
+      const choice = (await rowsAt(leaf.path)).find((r) => r.textContent!.trim() === leaf.label)!;
+      act(() => choice.focus());
+      fireEvent.keyDown(choice, { key: 'Enter' });
+      const rule = afterAction[leaf.action];
+      if (rule.then) {
+        await waitFor(() => expect(screen.getByRole('dialog')).toBeTruthy());
+        act(rule.then);
+      }
+      await waitFor(() => expect(openMenus()).toHaveLength(0));
+      // The row's path is part of what is compared, so that a failure names the row.
+      const row = [...leaf.path, leaf.label].join(' › ');
+      await waitFor(() => expect(focusedName()).toBe(rule.focused)).catch(() => {});
+      expect(`${row} → ${focusedName()}`).toBe(`${row} → ${rule.focused}`);
+      cleanup();
+    }
+  });
+});
+
+const press = (key: string, more: object = {}) => fireEvent.keyDown(document.activeElement ?? document.body, { key, ...more });
+
+describe('the focus after the board keys and dialogs', () => {
+  // The dialog takes the focus from the tile as it opens.
+  const deleteDialog = async () => {
+    press('Delete');
+    const dialog = await screen.findByRole('dialog', { name: 'Delete Card' });
+    await waitFor(() => expect(dialog.contains(document.activeElement)).toBe(true));
+    return within(dialog);
+  };
+  // From the focused tile of "b" (the middle card of the first column).
+  it.for<{ name: string; keys: () => Promise<unknown> | void; focused: string }>([
+    { name: 'Delete, then Cancel', keys: async () => fireEvent.click((await deleteDialog()).getByRole('button', { name: 'Cancel' })), focused: 'b' },
+    {
+      name: 'Delete, then Escape',
+      keys: async () => {
+        (await deleteDialog()).getByRole('button', { name: 'Cancel' });
+        press('Escape');
+      },
+      focused: 'b',
+    },
+    { name: 'Delete, then Delete Card', keys: async () => fireEvent.click((await deleteDialog()).getByRole('button', { name: 'Delete Card' })), focused: 'c' },
+    { name: 'Ctrl+Shift+Right moves the card to the next column', keys: () => void press('ArrowRight', { ctrlKey: true, shiftKey: true }), focused: 'b' },
+    { name: 'Ctrl+Shift+Down moves it down its column', keys: () => void press('ArrowDown', { ctrlKey: true, shiftKey: true }), focused: 'b' },
+    { name: 'Home', keys: () => void press('Home'), focused: 'a' },
+    { name: 'End', keys: () => void press('End'), focused: 'c' },
+    { name: 'Enter opens the card', keys: () => void press('Enter'), focused: 'Card body' },
+  ])('$name: the focus lands on $focused', async ({ keys, focused }) => {
+    await drawBoard();
+    await act(async () => keys());
+    await waitFor(() => expect(focusedName()).toBe(focused));
+  });
+
+  it('a move undone elsewhere draws the tile anew in its old column, and it keeps the focus', async () => {
+    const backend = await drawBoard();
+    press('ArrowRight', { ctrlKey: true, shiftKey: true });
+    await waitFor(() => expect(tileOf('b').closest('section')?.id).toBe('column-c2'));
+    await waitFor(() => expect(focusedName()).toBe('b'));
+    const undone = await backend.moveCard('story', 'b', 'c1', 1);
+    act(() => setWorkspace(undone));
+    await waitFor(() => expect(tileOf('b').closest('section')?.id).toBe('column-c1'));
+    await waitFor(() => expect(focusedName()).toBe('b'));
+  });
+
+  it('a card made in the column field takes the focus, and Escape there gives it to the slot', async () => {
+    await drawBoard();
+    fireEvent.click(document.querySelector<HTMLElement>('[data-cell-id="new:c2"]')!);
+    const field = await screen.findByRole('textbox', { name: 'Card title' });
+    fireEvent.change(field, { target: { value: 'Pier' } });
+    fireEvent.submit(field.closest('form')!);
+    await waitFor(() => expect(focusedName()).toBe('new'));
+    fireEvent.click(document.querySelector<HTMLElement>('[data-cell-id="new:c2"]')!);
+    fireEvent.keyDown(await screen.findByRole('textbox', { name: 'Card title' }), { key: 'Escape' });
+    await waitFor(() => expect(focusedName()).toBe('new:c2'));
+  });
+});

@@ -1,0 +1,90 @@
+// Where the focus goes when what held it goes away (a dialog closes, a menu's action is done, a
+// tile is drawn anew elsewhere): back to the element it came from while that is still shown,
+// else to the place the window's view names as its resting place (a board's current cell).
+// Nothing is moved while the focus is somewhere already, so that an action that gave it away
+// (an editor opened, a window raised) keeps it so.
+import { useEffect, useState } from 'react';
+
+/** A menu still drawn: the focus is given back once it has gone. */
+const MENU = '[role="menu"]';
+const DIALOG = '[role="dialog"]';
+
+/** Frames waited before the focus is looked at, so that what the action drew has been drawn. */
+const SETTLE_FRAMES = 2;
+
+/** Frames a menu still open (one closing, or another opened) is waited for before the wait ends. */
+const MENU_WAIT_FRAMES = 60;
+
+/** The resting places of the views drawn, the latest first; each answers its element or null. */
+const restingPlaces: (() => HTMLElement | null)[] = [];
+
+/** Whether the focus has fallen to the page itself (nothing in the page holds it). */
+export function focusIsLost(): boolean {
+  const active = document.activeElement;
+  return !active || active === document.body || active === document.documentElement || !active.isConnected;
+}
+
+/**
+ * Names the view's resting place for the focus while the component is drawn: the element the
+ * focus goes to when it is lost and the element it came from is gone.
+ */
+export function useFocusRestingPlace(find: () => HTMLElement | null) {
+  useEffect(() => {
+    const entry = () => find();
+    restingPlaces.unshift(entry);
+    return () => {
+      const at = restingPlaces.indexOf(entry);
+      if (at >= 0) restingPlaces.splice(at, 1);
+    };
+  }, [find]);
+}
+
+/** Focuses the first of the elements that takes the focus (one not shown does not); answers whether one did. */
+function focusFirst(elements: (HTMLElement | null | undefined)[]): boolean {
+  for (const element of elements) {
+    if (!element?.isConnected) continue;
+    element.focus({ preventScroll: true });
+    if (document.activeElement !== element) continue;
+    element.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+    return true;
+  }
+  return false;
+}
+
+/** Focuses the resting place of the latest drawn view that has one shown; answers whether one took it. */
+export function focusRestingPlace(): boolean {
+  return focusFirst(restingPlaces.map((find) => find()));
+}
+
+/**
+ * Once the page has settled and no dialog or menu is open, focuses what `preferred` answers (or,
+ * when it answers nothing shown, the view's resting place) if the focus has been lost meanwhile.
+ * Answers a function that stops the wait.
+ */
+export function returnFocusWhenSettled(preferred: () => HTMLElement | null = () => null): () => void {
+  let frames = 0;
+  let frame = 0;
+  const attempt = () => {
+    if (++frames < SETTLE_FRAMES || (document.querySelector(MENU) && frames < MENU_WAIT_FRAMES)) {
+      frame = requestAnimationFrame(attempt);
+      return;
+    }
+    if (!focusIsLost()) return;
+    // While a dialog is open the focus stays in it: one opened by the action gives the focus back
+    // itself when it closes.
+    const dialogOpen = !!document.querySelector(DIALOG);
+    focusFirst([preferred(), ...restingPlaces.map((find) => find())].filter((element) => !dialogOpen || !!element?.closest(DIALOG)));
+  };
+  frame = requestAnimationFrame(attempt);
+  return () => cancelAnimationFrame(frame);
+}
+
+/**
+ * For a dialog: remembers the element that held the focus as it opened and, as it closes, gives
+ * the focus back to it (or to the view's resting place when it is gone) unless it went elsewhere.
+ */
+export function useFocusReturn() {
+  // Taken as the dialog is first drawn, before its field takes the focus.
+  const [opener] = useState(() => (document.activeElement instanceof HTMLElement && !focusIsLost() ? document.activeElement : null));
+  useEffect(() => () => void returnFocusWhenSettled(() => opener), [opener]);
+}
