@@ -92,14 +92,14 @@ export function register(test, { binary, artifacts }) {
       await expectFocus(page, 'Card body', 'after Enter in the title');
       await shot('title-entered');
       await page.keyboard.type('The lamp is lit.');
-      await waitFor(async () => {
-        const saved = (await ok(page, 'workspace_state')).project.cards.find((c) => c.id === fresh);
-        return saved?.title === 'Beacon' && /The lamp is lit/.test(saved?.bodyExcerpt ?? '');
-      }, 'the title and the body saved', 15000);
 
-      // Ctrl+W closes the card; its tile has the focus again.
+      // Ctrl+W right after the last key closes the card, its words saved; its tile has the focus again.
       await chord(page, ['Control'], 'KeyW');
       await expectFocus(page, fresh, 'after the card was closed');
+      await waitFor(async () => {
+        const saved = (await ok(page, 'workspace_state')).project.cards.find((c) => c.id === fresh);
+        return saved?.title === 'Beacon' && /The lamp is lit\./.test(saved?.bodyExcerpt ?? '');
+      }, 'the title and the body saved', 15000);
 
       // Ctrl+Shift+arrows move it up its column and into the next one, one undo step each.
       await chord(page, ['Control', 'Shift'], 'ArrowUp');

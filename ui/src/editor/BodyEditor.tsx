@@ -212,7 +212,7 @@ export function BodyEditor(props: BodyEditorProps) {
     live.current.onEditor(editor);
     live.current.onRegisterBodyFlush(() => sync.flush(() => editor.getHTML()));
     return () => {
-      sync.dispose();
+      sync.dispose(() => editor.getHTML());
       live.current.onRegisterBodyFlush(null);
       live.current.onEditor(null);
       editorRef.current = null;

@@ -115,6 +115,21 @@ describe('the card surface', () => {
     expect(moves[moves.length - 1]).toEqual(['c2', 'start']);
   });
 
+  it('sends the words typed just before it is closed, before their conversion was due', async () => {
+    const { calls } = setup('Meet');
+    await screen.findByText('Meet');
+    const body = document.querySelector('.ProseMirror') as HTMLElement & { editor?: Editor };
+    act(() => {
+      body.editor!.commands.insertContentAt(body.editor!.state.doc.content.size - 1, ' the keeper at dusk');
+    });
+    // Closed at once, as Ctrl+W does after the last key.
+    cleanup();
+    await waitFor(() => {
+      const sent = calls.filter((call) => call.command === 'update_card' || call.command === 'persist_card_draft');
+      expect(sent[sent.length - 1]?.args[2]).toBe('Meet the keeper at dusk');
+    });
+  });
+
   it('edits the card\'s field values in the Fields panel and saves them when an editor is left', async () => {
     const fields = [
       { key: 'pov', label: 'Point of view', kind: { type: 'text' } },

@@ -37,7 +37,11 @@ export interface BodySync {
   noteEdit: (readHtml: () => string) => void;
   flush: (readHtml: () => string, options?: { notify?: boolean }) => Promise<string>;
   isPending: () => boolean;
-  dispose: () => void;
+  /**
+   * The editor goes: an edit not converted yet is converted now from `readHtml` (while the
+   * editor still holds it) and handed on, and nothing is converted after.
+   */
+  dispose: (readHtml?: () => string) => void;
 }
 
 export function createBodySync(options: BodySyncOptions): BodySync {
@@ -49,6 +53,8 @@ export function createBodySync(options: BodySyncOptions): BodySync {
   let generation = 0;
   let pending = false;
   let disposed = false;
+  // The body as converted when the editor went, for a flush asked for before and run after.
+  let settled: string | null = null;
   let chain: Promise<unknown> = Promise.resolve();
 
   const setPending = (next: boolean) => {
@@ -65,7 +71,7 @@ export function createBodySync(options: BodySyncOptions): BodySync {
     chain = next.catch(() => {});
     return next;
   };
-  const convertNow = (readHtml: () => string) => options.convert(readHtml(), options.mode());
+  const convertNow = (readHtml: () => string) => (disposed && settled !== null ? settled : options.convert(readHtml(), options.mode()));
 
   return {
     noteEdit(readHtml) {
@@ -108,9 +114,20 @@ export function createBodySync(options: BodySyncOptions): BodySync {
       });
     },
     isPending: () => pending,
-    dispose() {
-      disposed = true;
+    dispose(readHtml) {
+      if (disposed) return;
       stopTimer();
+      if (pending && readHtml) {
+        try {
+          settled = options.convert(readHtml(), options.mode());
+          ++generation;
+          options.onMarkdown(settled);
+          setPending(false);
+        } catch {
+          // What cannot be read is left as last converted.
+        }
+      }
+      disposed = true;
     },
   };
 }
