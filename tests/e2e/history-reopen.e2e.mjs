@@ -1,10 +1,12 @@
 // Reopening a project after a restart of the real application: on the same profile, and as a
 // new installation (a fresh profile, as on another computer). Reopening records no step, and
-// the first Ctrl+Z takes back the last step the author made, or does nothing when there is none.
+// the first Ctrl+Z takes back the last step the author made, or does nothing when there is none;
+// so too after each command that restores what the history recorded.
 import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, relative } from 'node:path';
+import { dirname, join, relative } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
 import { appPage, launchNorvi, profileIn, waitFor } from './harness.mjs';
 
@@ -26,6 +28,8 @@ function digest(root) {
       const path = join(folder, name);
       const key = relative(root, path);
       if (key === join('.norvi', 'history') || key === join('.norvi', 'ui-session.json')) continue;
+      // The session file's temporary name while the page writes it.
+      if (key.startsWith(join('.norvi', '.ui-session.json.tmp'))) continue;
       if (key.startsWith(join('.norvi', 'search.sqlite'))) continue;
       if (statSync(path).isDirectory()) walk(path);
       else files[key] = createHash('sha256').update(readFileSync(path)).digest('hex');
@@ -37,6 +41,24 @@ function digest(root) {
 
 const steps = (root) => readdirSync(join(root, '.norvi', 'history', 'operations')).filter((n) => n.endsWith('.json')).length;
 const cardFiles = (root) => readdirSync(join(root, 'cards')).sort();
+
+// The commands that restore a recorded state, with the argument keys each reads, as the native
+// build declares them for the page (ipc/tools/command_types.cpp writes the list from the command
+// table).
+function restoringCommands() {
+  const declared = readFileSync(
+    join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui', 'src', 'native', 'generated', 'nativeCommands.ts'),
+    'utf8',
+  );
+  const list = /export const HISTORY_RESTORING_COMMANDS = (\[[\s\S]*?\]) as const;/.exec(declared);
+  assert.ok(list, 'the declaration lists the restoring commands');
+  // Its rows are TypeScript: bare keys, single-quoted names, a comma after the last row.
+  const json = list[1]
+    .replace(/'([^'\\]*)'/g, '"$1"')
+    .replace(/([{,]\s*)(\w+):/g, '$1"$2":')
+    .replace(/,(\s*[\]}])/g, '$1');
+  return JSON.parse(json);
+}
 
 async function start(binary, profile) {
   const app = await launchNorvi(binary, { env: profile });
@@ -62,6 +84,8 @@ async function reopen(run, root) {
   await run.page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
   return opened;
 }
+
+const newestLabel = async (page) => (await state(page, 'list_history_timeline'))[0]?.label;
 
 async function pressUndo(page) {
   await page.mouse.click(5, 300);
@@ -118,6 +142,118 @@ export function register(test, { binary, artifacts }) {
       assert.equal(after.project.cards.some((c) => c.title === 'Harbour'), false);
       assert.deepEqual(after.history, { canUndo: false, canRedo: true });
       assert.deepEqual(cardFiles(root), beforeCard);
+    } finally {
+      await stop(run);
+      rmSync(base, { recursive: true, force: true });
+    }
+  });
+  test('after each restoring command and a restart, nothing is recorded on opening and Ctrl+Z takes the restore back', async () => {
+    const commands = restoringCommands();
+    assert.ok(commands.length > 0);
+    for (const { name, keys } of commands) {
+      const base = mkdtempSync(join(tmpdir(), 'norvi-e2e-restore-'));
+      const profile = profileIn(base, 'home');
+      const root = join(base, 'Saga');
+      let run;
+      try {
+        // A card edited twice on a project from a template with several boards.
+        run = await start(binary, profile);
+        await state(run.page, 'create_project', { parent: base, name: 'Saga', template: 'shipped:Novel' });
+        const shown = await reopen(run, root);
+        const board = shown.project.boards.find((b) => b.id === shown.project.defaultBoardId) ?? shown.project.boards[0];
+        const created = await state(run.page, 'create_card', { board: board.id, column: board.columns[0].id, title: 'Harbour' });
+        const card = created.project.cards.find((c) => c.title === 'Harbour').id;
+        for (const body of ['The gulls cried.', 'The storm broke.']) {
+          await state(run.page, 'update_card', { card, title: 'Harbour', body, fields: {} });
+        }
+        const older = (await state(run.page, 'list_history_timeline')).find((entry) =>
+          entry.cards.some((c) => c.excerpt.includes('The gulls cried.')),
+        );
+        assert.ok(older, 'the first edit among the recorded steps');
+
+        // Restored from the older point; a command that makes a project of its own answers its folder.
+        const values = { entry: older.id, card, parent: base, name: 'Saga restored' };
+        const args = {};
+        for (const key of keys) {
+          assert.ok(key in values, `${name}: no value for its argument ${key}`);
+          args[key] = values[key];
+        }
+        const answer = await state(run.page, name, args);
+
+        const restored = typeof answer === 'string' ? answer : root;
+        if (restored !== root) await reopen(run, restored);
+        const label = await newestLabel(run.page);
+        const { history } = await state(run.page, 'workspace_state');
+        assert.notEqual(label, 'External project changes', name);
+        const recorded = steps(restored);
+        const files = digest(restored);
+        await stop(run);
+        run = null;
+
+        // Started again: the folder is what the history recorded, so opening records nothing, and
+        // the first Ctrl+Z takes back the newest step, which the window shows.
+        run = await start(binary, profile);
+        const again = await reopen(run, restored);
+        assert.equal(await newestLabel(run.page), label, name);
+        assert.equal(steps(restored), recorded, name);
+        assert.deepEqual(digest(restored), files, name);
+        assert.deepEqual(again.history, history, name);
+        if (history.canUndo) {
+          await pressUndo(run.page);
+          await waitFor(() => JSON.stringify(digest(restored)) !== JSON.stringify(files), `${name}: the first Ctrl+Z to change the project`, 15000);
+        }
+      } finally {
+        await stop(run);
+        rmSync(base, { recursive: true, force: true });
+      }
+    }
+  });
+  test('a card restored in the Project History window is the newest step after a restart, and Ctrl+Z takes it back', async () => {
+    const base = mkdtempSync(join(tmpdir(), 'norvi-e2e-restore-window-'));
+    const profile = profileIn(base, 'home');
+    const root = join(base, 'Saga');
+    let run;
+    try {
+      run = await start(binary, profile);
+      await state(run.page, 'create_project', { parent: base, name: 'Saga', template: 'shipped:Novel' });
+      const shown = await reopen(run, root);
+      const board = shown.project.boards.find((b) => b.id === shown.project.defaultBoardId) ?? shown.project.boards[0];
+      const created = await state(run.page, 'create_card', { board: board.id, column: board.columns[0].id, title: 'Harbour' });
+      const card = created.project.cards.find((c) => c.title === 'Harbour').id;
+      for (const body of ['The gulls cried.', 'The storm broke.']) {
+        await state(run.page, 'update_card', { card, title: 'Harbour', body, fields: {} });
+      }
+      await run.page.reload();
+      await run.page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
+
+      // View → Project History, the older edit, Restore.
+      await (await run.page.waitForSelector('[role="menubar"] > [role="menuitem"]::-p-text(View)')).click();
+      await (await run.page.waitForSelector('[data-app-menu] ::-p-aria([name="Project History"][role="menuitem"])')).click();
+      const history = await appPage(run.app.browser, '?projectHistory');
+      await history.waitForSelector('[aria-label="Timeline"] button', { timeout: 30000 });
+      const older = await waitFor(async () => {
+        for (const button of await history.$$('[aria-label="Timeline"] button')) {
+          if ((await button.evaluate((e) => e.textContent)).includes('The gulls cried.')) return button;
+        }
+        return null;
+      }, 'the older edit in the timeline', 15000);
+      await older.click();
+      await (await history.waitForSelector('::-p-aria([name="Restore"][role="button"])')).click();
+      await waitFor(() => readFileSync(join(root, 'cards', 'Harbour.md'), 'utf8').includes('The gulls cried.'), 'the card to be restored', 15000);
+      assert.equal(await newestLabel(run.page), 'Restore card');
+      const recorded = steps(root);
+      const files = digest(root);
+      await stop(run);
+      run = null;
+
+      run = await start(binary, profile);
+      const again = await reopen(run, root);
+      assert.equal(await newestLabel(run.page), 'Restore card');
+      assert.equal(steps(root), recorded);
+      assert.deepEqual(digest(root), files);
+      assert.deepEqual(again.history, { canUndo: true, canRedo: false });
+      await pressUndo(run.page);
+      await waitFor(() => readFileSync(join(root, 'cards', 'Harbour.md'), 'utf8').includes('The storm broke.'), 'the first Ctrl+Z to take the restore back', 15000);
     } finally {
       await stop(run);
       rmSync(base, { recursive: true, force: true });
