@@ -85,6 +85,20 @@ async function reopen(run, root) {
   return opened;
 }
 
+// A project "Saga" from a template with several boards, shown, with a card "Harbour" edited
+// twice ("The gulls cried.", then "The storm broke."); answers the card's id.
+async function editTwice(run, base, root) {
+  await state(run.page, 'create_project', { parent: base, name: 'Saga', template: 'shipped:Novel' });
+  const shown = await reopen(run, root);
+  const board = shown.project.boards.find((b) => b.id === shown.project.defaultBoardId) ?? shown.project.boards[0];
+  const created = await state(run.page, 'create_card', { board: board.id, column: board.columns[0].id, title: 'Harbour' });
+  const card = created.project.cards.find((c) => c.title === 'Harbour').id;
+  for (const body of ['The gulls cried.', 'The storm broke.']) {
+    await state(run.page, 'update_card', { card, title: 'Harbour', body, fields: {} });
+  }
+  return card;
+}
+
 const newestLabel = async (page) => (await state(page, 'list_history_timeline'))[0]?.label;
 
 async function pressUndo(page) {
@@ -156,16 +170,8 @@ export function register(test, { binary, artifacts }) {
       const root = join(base, 'Saga');
       let run;
       try {
-        // A card edited twice on a project from a template with several boards.
         run = await start(binary, profile);
-        await state(run.page, 'create_project', { parent: base, name: 'Saga', template: 'shipped:Novel' });
-        const shown = await reopen(run, root);
-        const board = shown.project.boards.find((b) => b.id === shown.project.defaultBoardId) ?? shown.project.boards[0];
-        const created = await state(run.page, 'create_card', { board: board.id, column: board.columns[0].id, title: 'Harbour' });
-        const card = created.project.cards.find((c) => c.title === 'Harbour').id;
-        for (const body of ['The gulls cried.', 'The storm broke.']) {
-          await state(run.page, 'update_card', { card, title: 'Harbour', body, fields: {} });
-        }
+        const card = await editTwice(run, base, root);
         const older = (await state(run.page, 'list_history_timeline')).find((entry) =>
           entry.cards.some((c) => c.excerpt.includes('The gulls cried.')),
         );
@@ -215,14 +221,7 @@ export function register(test, { binary, artifacts }) {
     let run;
     try {
       run = await start(binary, profile);
-      await state(run.page, 'create_project', { parent: base, name: 'Saga', template: 'shipped:Novel' });
-      const shown = await reopen(run, root);
-      const board = shown.project.boards.find((b) => b.id === shown.project.defaultBoardId) ?? shown.project.boards[0];
-      const created = await state(run.page, 'create_card', { board: board.id, column: board.columns[0].id, title: 'Harbour' });
-      const card = created.project.cards.find((c) => c.title === 'Harbour').id;
-      for (const body of ['The gulls cried.', 'The storm broke.']) {
-        await state(run.page, 'update_card', { card, title: 'Harbour', body, fields: {} });
-      }
+      await editTwice(run, base, root);
       await run.page.reload();
       await run.page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
 
