@@ -85,18 +85,49 @@ async function reopen(run, root) {
   return opened;
 }
 
-// A project "Saga" from a template with several boards, shown, with a card "Harbour" edited
-// twice ("The gulls cried.", then "The storm broke."); answers the card's id.
-async function editTwice(run, base, root) {
-  await state(run.page, 'create_project', { parent: base, name: 'Saga', template: 'shipped:Novel' });
-  const shown = await reopen(run, root);
-  const board = shown.project.boards.find((b) => b.id === shown.project.defaultBoardId) ?? shown.project.boards[0];
-  const created = await state(run.page, 'create_card', { board: board.id, column: board.columns[0].id, title: 'Harbour' });
-  const card = created.project.cards.find((c) => c.title === 'Harbour').id;
-  for (const body of ['The gulls cried.', 'The storm broke.']) {
-    await state(run.page, 'update_card', { card, title: 'Harbour', body, fields: {} });
+// Runs `body` on a project "Saga" from a template with several boards, shown in a started
+// program, whose card "Harbour" was edited twice ("The gulls cried.", then "The storm broke.");
+// `ctx` holds the run (restartUnchanged starts another) and the profile it started on.
+async function withEditedProject(binary, body) {
+  const base = mkdtempSync(join(tmpdir(), 'norvi-e2e-restore-'));
+  const profile = profileIn(base, 'home');
+  const root = join(base, 'Saga');
+  const ctx = { run: null, binary, profile };
+  try {
+    ctx.run = await start(binary, profile);
+    const run = ctx.run;
+    await state(run.page, 'create_project', { parent: base, name: 'Saga', template: 'shipped:Novel' });
+    const shown = await reopen(run, root);
+    const board = shown.project.boards.find((b) => b.id === shown.project.defaultBoardId) ?? shown.project.boards[0];
+    const created = await state(run.page, 'create_card', { board: board.id, column: board.columns[0].id, title: 'Harbour' });
+    const card = created.project.cards.find((c) => c.title === 'Harbour').id;
+    for (const text of ['The gulls cried.', 'The storm broke.']) {
+      await state(run.page, 'update_card', { card, title: 'Harbour', body: text, fields: {} });
+    }
+    await body({ ctx, run, base, root, card });
+  } finally {
+    await stop(ctx.run);
+    rmSync(base, { recursive: true, force: true });
   }
-  return card;
+}
+
+// Quits the run of `ctx` and starts again on its profile, showing the project at `root`: opening
+// it records nothing, so the newest step, the step files, the folder's files and what can be
+// undone and redone are as they were. Answers what was found before quitting.
+async function restartUnchanged(ctx, root, what) {
+  const label = await newestLabel(ctx.run.page);
+  const { history } = await state(ctx.run.page, 'workspace_state');
+  const recorded = steps(root);
+  const files = digest(root);
+  await stop(ctx.run);
+  ctx.run = null;
+  ctx.run = await start(ctx.binary, ctx.profile);
+  const again = await reopen(ctx.run, root);
+  assert.equal(await newestLabel(ctx.run.page), label, what);
+  assert.equal(steps(root), recorded, what);
+  assert.deepEqual(digest(root), files, what);
+  assert.deepEqual(again.history, history, what);
+  return { history, files };
 }
 
 const newestLabel = async (page) => (await state(page, 'list_history_timeline'))[0]?.label;
@@ -165,13 +196,7 @@ export function register(test, { binary, artifacts }) {
     const commands = restoringCommands();
     assert.ok(commands.length > 0);
     for (const { name, keys } of commands) {
-      const base = mkdtempSync(join(tmpdir(), 'norvi-e2e-restore-'));
-      const profile = profileIn(base, 'home');
-      const root = join(base, 'Saga');
-      let run;
-      try {
-        run = await start(binary, profile);
-        const card = await editTwice(run, base, root);
+      await withEditedProject(binary, async ({ ctx, run, base, root, card }) => {
         const older = (await state(run.page, 'list_history_timeline')).find((entry) =>
           entry.cards.some((c) => c.excerpt.includes('The gulls cried.')),
         );
@@ -188,40 +213,20 @@ export function register(test, { binary, artifacts }) {
 
         const restored = typeof answer === 'string' ? answer : root;
         if (restored !== root) await reopen(run, restored);
-        const label = await newestLabel(run.page);
-        const { history } = await state(run.page, 'workspace_state');
-        assert.notEqual(label, 'External project changes', name);
-        const recorded = steps(restored);
-        const files = digest(restored);
-        await stop(run);
-        run = null;
+        assert.notEqual(await newestLabel(run.page), 'External project changes', name);
 
         // Started again: the folder is what the history recorded, so opening records nothing, and
         // the first Ctrl+Z takes back the newest step, which the window shows.
-        run = await start(binary, profile);
-        const again = await reopen(run, restored);
-        assert.equal(await newestLabel(run.page), label, name);
-        assert.equal(steps(restored), recorded, name);
-        assert.deepEqual(digest(restored), files, name);
-        assert.deepEqual(again.history, history, name);
+        const { history, files } = await restartUnchanged(ctx, restored, name);
         if (history.canUndo) {
-          await pressUndo(run.page);
+          await pressUndo(ctx.run.page);
           await waitFor(() => JSON.stringify(digest(restored)) !== JSON.stringify(files), `${name}: the first Ctrl+Z to change the project`, 15000);
         }
-      } finally {
-        await stop(run);
-        rmSync(base, { recursive: true, force: true });
-      }
+      });
     }
   });
   test('a card restored in the Project History window is the newest step after a restart, and Ctrl+Z takes it back', async () => {
-    const base = mkdtempSync(join(tmpdir(), 'norvi-e2e-restore-window-'));
-    const profile = profileIn(base, 'home');
-    const root = join(base, 'Saga');
-    let run;
-    try {
-      run = await start(binary, profile);
-      await editTwice(run, base, root);
+    await withEditedProject(binary, async ({ ctx, run, root }) => {
       await run.page.reload();
       await run.page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
 
@@ -240,22 +245,11 @@ export function register(test, { binary, artifacts }) {
       await (await history.waitForSelector('::-p-aria([name="Restore"][role="button"])')).click();
       await waitFor(() => readFileSync(join(root, 'cards', 'Harbour.md'), 'utf8').includes('The gulls cried.'), 'the card to be restored', 15000);
       assert.equal(await newestLabel(run.page), 'Restore card');
-      const recorded = steps(root);
-      const files = digest(root);
-      await stop(run);
-      run = null;
 
-      run = await start(binary, profile);
-      const again = await reopen(run, root);
-      assert.equal(await newestLabel(run.page), 'Restore card');
-      assert.equal(steps(root), recorded);
-      assert.deepEqual(digest(root), files);
-      assert.deepEqual(again.history, { canUndo: true, canRedo: false });
-      await pressUndo(run.page);
+      const kept = await restartUnchanged(ctx, root, 'the restore');
+      assert.deepEqual(kept.history, { canUndo: true, canRedo: false });
+      await pressUndo(ctx.run.page);
       await waitFor(() => readFileSync(join(root, 'cards', 'Harbour.md'), 'utf8').includes('The storm broke.'), 'the first Ctrl+Z to take the restore back', 15000);
-    } finally {
-      await stop(run);
-      rmSync(base, { recursive: true, force: true });
-    }
+    });
   });
 }
