@@ -37,8 +37,8 @@ constexpr std::array kCommands{
     Command{"begin_project_history_group", sync, begin_project_history_group_command},
     Command{"end_project_history_group", sync, end_project_history_group_command},
     Command{"close_project", async, close_project_command},
-    Command{"undo_project", sync, undo_project_command},
-    Command{"redo_project", sync, redo_project_command},
+    Command{"undo_project", sync, undo_project_command, kRestoresHistory},
+    Command{"redo_project", sync, redo_project_command, kRestoresHistory},
     Command{"update_project_settings", sync, update_project_settings_command},
     Command{"set_project_cover", sync, set_project_cover_command},
     Command{"clear_project_cover", sync, clear_project_cover_command},
@@ -123,8 +123,8 @@ constexpr std::array kCommands{
     Command{"compare_history", sync, compare_history_command},
     Command{"create_snapshot_tag", sync, create_snapshot_tag_command},
     Command{"diff_history_file", sync, diff_history_file_command},
-    Command{"duplicate_project_from_history", sync, duplicate_project_from_history_command},
-    Command{"restore_card_from_history", sync, restore_card_from_history_command},
+    Command{"duplicate_project_from_history", sync, duplicate_project_from_history_command, kRestoresHistory},
+    Command{"restore_card_from_history", sync, restore_card_from_history_command, kRestoresHistory},
 
     // Writing aids.
     Command{"appears_in", sync, appears_in_command},
@@ -252,12 +252,12 @@ constexpr std::array kCommands{
     Command{"preview_import_new_project", async, preview_import_new_project_command},
 
     // Asynchronous: AI sign-in and models.
-    Command{"complete_ai_oauth", async, complete_ai_oauth_command},
-    Command{"recommended_models", async, recommended_models_command},
+    Command{"complete_ai_oauth", async, complete_ai_oauth_command, kAnswersNetworkFailure},
+    Command{"recommended_models", async, recommended_models_command, kAnswersNetworkFailure},
 
     // Asynchronous: AI chat and completion.
-    Command{"ai_chat", async, ai_chat_command},
-    Command{"ai_complete", async, ai_complete_command},
+    Command{"ai_chat", async, ai_chat_command, kAnswersNetworkFailure},
+    Command{"ai_complete", async, ai_complete_command, kAnswersNetworkFailure},
 
     // Asynchronous: AI story jobs.
     Command{"apply_generated_board", async, apply_generated_board_command},

@@ -30,10 +30,22 @@ struct CommandContext {
 
 using CommandHandler = void (*)(Invoke&& invoke, const CommandContext& context);
 
+// What a command does beyond its answer, for the checks that must hold for every command that
+// does it.
+enum CommandTrait : unsigned {
+  kNoTrait = 0,
+  // Writes a state the project history recorded back into a project folder.
+  kRestoresHistory = 1,
+  // Answers a request over the network that failed with the author's words for it
+  // (platform::failure_message) as its error.
+  kAnswersNetworkFailure = 2,
+};
+
 struct Command {
   std::string_view name;
   CommandKind kind;
   CommandHandler handler;
+  unsigned traits = kNoTrait;
 };
 
 // The registered command of exactly this name (byte for byte), or null.

@@ -103,7 +103,7 @@ Status write_duplicate(const CommandContext& context, history::HistoryBrowser& b
     const fs::path file = folder / fs::path(key);
     if (auto wrote = platform::write_file_inside(folder, file, bytes); !wrote) return wrote.error();
   }
-  if (auto copied = browser.copy_history_to_project(root, entry, folder); !copied) {
+  if (auto copied = browser.copy_history_to_project(root, entry, folder, snapshot); !copied) {
     return history_failure(copied.error());
   }
   return {};

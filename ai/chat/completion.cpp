@@ -26,8 +26,8 @@ bool catalogue_has(const Array& catalogue, std::string_view name) {
 ProviderResult<StreamedTurn> ask(const AiConfigState& state, const ProviderFamily& family,
                                  const FamilyRequest& request, const std::vector<Value>& conversation,
                                  const Array& tools) {
-  ProviderResult<Value> answer =
-      read_provider_json(state.client().send(family.request(request, conversation, tools, Delivery::whole)));
+  const platform::HttpRequest sent = family.request(request, conversation, tools, Delivery::whole);
+  ProviderResult<Value> answer = read_provider_json(state.client().send(sent), sent.url);
   if (auto* failure = std::get_if<ProviderFailure>(&answer)) return *failure;
   return family.read_whole_answer(std::get<Value>(answer));
 }

@@ -127,17 +127,21 @@ StreamOutcome send_streamed(const platform::HttpClient& client, platform::HttpRe
   platform::HttpResult result = client.send(request, &run.http_cancel);
   if (const auto* error = std::get_if<platform::HttpError>(&result)) {
     if (!run.live()) return {0, std::string("cancelled")};
-    if (unreadable()) return {0, request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode})};
+    if (unreadable()) {
+      return {0, request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode}, request.url)};
+    }
     if (error->kind == platform::HttpErrorKind::cancelled) return {0, std::string("cancelled")};
-    return {0, request_rejected_message(*error)};
+    return {0, request_rejected_message(*error, request.url)};
   }
   const long status = std::get<platform::HttpResponse>(result).status;
   if (status < 200 || status >= 300) return {status, std::nullopt};
   cutter.finish();
-  if (unreadable()) return {0, request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode})};
+  if (unreadable()) {
+    return {0, request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode}, request.url)};
+  }
   // The provider's own failure is an end of its own; anything else must reach the family's end.
   if (!turn.ended && !turn.provider_failure) {
-    return {0, request_rejected_message(platform::HttpError{platform::HttpErrorKind::body})};
+    return {0, request_rejected_message(platform::HttpError{platform::HttpErrorKind::body}, request.url)};
   }
   return {status, std::nullopt};
 }

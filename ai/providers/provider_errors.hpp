@@ -27,17 +27,17 @@ template <class T>
 using ProviderResult = std::variant<T, ProviderFailure>;
 
 // Status 400: the rejected-request text; any other error: the author's words for it
-// (core/base/network_words.hpp) after "The AI provider could not answer", then "Check Settings → AI.";
-// the error's description goes to the log.
-std::string request_rejected_message(const platform::HttpError& error);
+// (platform::failure_message, naming the host of `url` where they can) after "The AI provider
+// could not answer", then "Check Settings → AI."; the error's description goes to the log.
+std::string request_rejected_message(const platform::HttpError& error, std::string_view url = {});
 // "The provider returned an unsupported response. Check Settings → AI."
 std::string unsupported_response_error();
 
-// A response read as JSON: Unauthorized for 401, the rejected message of any other status from
+// A response from `url` read as JSON: Unauthorized for 401, the rejected message of any other status from
 // 400 to 599 (the body is not read), the decoding message for a body that is not JSON.
-ProviderResult<json::Value> read_provider_json(const platform::HttpResponse& response);
-// The same for a request that may have given no response.
-ProviderResult<json::Value> read_provider_json(const platform::HttpResult& result);
+ProviderResult<json::Value> read_provider_json(const platform::HttpResponse& response, std::string_view url = {});
+// The same for a request to `url` that may have given no response.
+ProviderResult<json::Value> read_provider_json(const platform::HttpResult& result, std::string_view url = {});
 
 inline constexpr std::string_view kDisallowedTool = "The provider requested a disallowed tool. Check Settings → AI.";
 

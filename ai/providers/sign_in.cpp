@@ -10,7 +10,6 @@
 
 #include "ai/providers/credentials.hpp"
 #include "core/base/base64.hpp"
-#include "core/base/network_words.hpp"
 #include "core/json/read.hpp"
 #include "core/records/ai_provider.hpp"
 
@@ -175,9 +174,13 @@ Result<AiProviderConfig> exchange_oauth_code(AiOAuthState& sign_in, AiConfigStat
   request.carries_secret = true;
   const platform::HttpResult sent = sign_in.client().send(request);
   if (const auto* error = std::get_if<platform::HttpError>(&sent)) {
-    return make_error(base::network_failure_message("Could not complete AI sign-in", describe(*error)));
+    return make_error(platform::failure_message("Could not complete AI sign-in", *error, request.url));
   }
   const platform::HttpResponse& response = std::get<platform::HttpResponse>(sent);
+  if (response.status >= 400 && response.status <= 599) {
+    return make_error(platform::failure_message("Could not complete AI sign-in", platform::status_error(response.status),
+                                                request.url));
+  }
   if (response.status < 200 || response.status > 299) {
     return make_error("Could not complete AI sign-in (" + platform::status_with_reason(response.status) +
                       "). Try again in Settings → AI.");
@@ -185,8 +188,9 @@ Result<AiProviderConfig> exchange_oauth_code(AiOAuthState& sign_in, AiConfigStat
   Result<TokenResponse> tokens = json::from_text<TokenResponse>(response.body);
   // An empty access token would leave the provider connected with nothing to send.
   if (!tokens || tokens->access_token.empty()) {
-    return make_error(base::network_failure_message("Could not complete AI sign-in",
-                                                    "invalid tokens: " + describe(platform::HttpError{platform::HttpErrorKind::decode})));
+    return make_error(platform::failure_message("Could not complete AI sign-in",
+                                                platform::HttpError{platform::HttpErrorKind::decode, 0, "invalid tokens"},
+                                                request.url));
   }
   AiProviderConfig entry = provider_or_default(config, session->kind, session->provider_id);
   std::optional<std::int64_t> expires_at;
@@ -204,19 +208,17 @@ Result<json::Value> fetch_recommended_models(const AiOAuthState& sign_in) {
   request.carries_secret = false;
   const platform::HttpResult sent = sign_in.client().send(request);
   if (const auto* error = std::get_if<platform::HttpError>(&sent)) {
-    return make_error(base::network_failure_message("Could not load the recommended models",
-                                                    describe(*error) + " for url (" + request.url + ")"));
+    return make_error(platform::failure_message("Could not load the recommended models", *error, request.url));
   }
   const platform::HttpResponse& response = std::get<platform::HttpResponse>(sent);
   if (response.status >= 400 && response.status <= 599) {
-    return make_error(base::network_failure_message(
-        "Could not load the recommended models",
-        describe(platform::status_error(response.status)) + " for url (" + request.url + ")"));
+    return make_error(platform::failure_message("Could not load the recommended models",
+                                                platform::status_error(response.status), request.url));
   }
   Result<json::Value> models = json::from_text<json::Value>(response.body);
   if (!models) {
-    return make_error(base::network_failure_message("Could not load the recommended models",
-                                                    describe(platform::HttpError{platform::HttpErrorKind::decode})));
+    return make_error(platform::failure_message("Could not load the recommended models",
+                                                platform::HttpError{platform::HttpErrorKind::decode}, request.url));
   }
   return std::move(models).value();
 }

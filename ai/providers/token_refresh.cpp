@@ -30,7 +30,9 @@ Result<OAuthCredential> refresh_oauth_token(const AiConfigState& state, const Ai
   request.body = form;
   request.carries_secret = true;
   const platform::HttpResult sent = state.client().send(request);
-  if (const auto* error = std::get_if<platform::HttpError>(&sent)) return make_error(request_rejected_message(*error));
+  if (const auto* error = std::get_if<platform::HttpError>(&sent)) {
+    return make_error(request_rejected_message(*error, request.url));
+  }
   const platform::HttpResponse& response = std::get<platform::HttpResponse>(sent);
   if (response.status < 200 || response.status > 299) {
     return make_error("OAuth refresh failed with status " + platform::status_with_reason(response.status) + ".");
@@ -39,7 +41,7 @@ Result<OAuthCredential> refresh_oauth_token(const AiConfigState& state, const Ai
   // An empty access token would leave the provider "connected" with nothing to send: it is a
   // failure of the answer like any other unusable token response.
   if (!read || read->access_token.empty()) {
-    return make_error(request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode}));
+    return make_error(request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode}, request.url));
   }
   OAuthCredential renewed;
   renewed.v = 1;

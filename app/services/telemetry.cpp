@@ -139,7 +139,7 @@ Status AppDiagnostics::post(std::string_view endpoint, const std::string& body, 
   request.drop_body = true;
   const platform::HttpResult sent = platform::HttpClient(timeouts).send(request);
   if (const auto* error = std::get_if<platform::HttpError>(&sent)) {
-    return make_error(shown_as ? base::network_failure_message(*shown_as, error->detail) : error->detail);
+    return make_error(shown_as ? platform::failure_message(*shown_as, *error, request.url) : error->detail);
   }
   const long status = std::get<platform::HttpResponse>(sent).status;
   if (status >= 200 && status <= 299) return {};

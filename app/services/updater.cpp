@@ -278,10 +278,8 @@ Result<std::string> fetch_from_update_service(const std::string& url, const plat
   request.max_kept_body_bytes = max_bytes;
   platform::HttpResult answer = platform::HttpClient(limits).send(request);
   if (auto* error = std::get_if<platform::HttpError>(&answer)) {
-    const std::string technical = error->kind == platform::HttpErrorKind::too_long
-                                      ? "the answer of " + url + " is longer than expected"
-                                      : std::move(error->detail);
-    return make_error(base::network_failure_message(what_failed, technical));
+    if (error->kind == platform::HttpErrorKind::too_long) error->detail = "the answer of " + url + " is longer than expected";
+    return make_error(platform::failure_message(what_failed, *error, url));
   }
   platform::HttpResponse& response = std::get<platform::HttpResponse>(answer);
   if (response.status != 200) return make_error(base::network_status_message(what_failed, response.status));

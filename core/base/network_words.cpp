@@ -18,18 +18,21 @@ struct FaultWords {
 
 // The author's words for each fault.
 constexpr FaultWords kFaultWords[] = {
-    {NetworkFault::address_unknown, {"the address could not be found", kCheckConnection}},
-    {NetworkFault::unreachable, {"the server could not be reached", kCheckConnection}},
+    {NetworkFault::address_unknown, {"the address could not be found", kCheckConnection, "Norvi could not find {host}"}},
+    {NetworkFault::unreachable, {"the server could not be reached", kCheckConnection, "Norvi could not reach {host}"}},
     {NetworkFault::timed_out,
-     {"the server took too long to answer", "Check the internet connection and try again in a moment."}},
+     {"the server took too long to answer", "Check the internet connection and try again in a moment.",
+      "{host} took too long to answer"}},
     {NetworkFault::secure_connection,
      {"a secure connection could not be made",
       "Check that the computer's date and time are right, then try again; a network that inspects secure "
-      "connections can also cause this."}},
+      "connections can also cause this.",
+      "a secure connection to {host} could not be made"}},
     {NetworkFault::broke_off, {"the connection broke off before the answer arrived", "Try again."}},
     {NetworkFault::unreadable,
      {"its answer could not be read",
-      "Try again; if it keeps happening, the service may be having trouble or its address may be wrong."}},
+      "Try again; if it keeps happening, the service may be having trouble or its address may be wrong.",
+      "the answer of {host} could not be read"}},
     {NetworkFault::redirected,
      {"the server sent the request to another address", "Check the address, then try again."}},
     {NetworkFault::bad_address, {"the address is not a usable web address", "Check the address, then try again."}},
@@ -109,9 +112,14 @@ void log_failure(std::string_view what_failed, std::string_view technical) {
   if (failure_log()) failure_log()("network failure: " + std::string(what_failed) + ": " + std::string(technical));
 }
 
-std::string message_of(std::string_view what_failed, NetworkFault fault) {
+std::string message_of(std::string_view what_failed, NetworkFault fault, std::string_view host = {}) {
   const NetworkWords words = network_words(fault);
-  return std::string(what_failed) + ": " + std::string(words.reason) + ". " + std::string(words.advice);
+  std::string reason(words.reason);
+  if (!host.empty() && !words.reason_at.empty()) {
+    reason = words.reason_at;
+    reason.replace(reason.find("{host}"), 6, host);
+  }
+  return std::string(what_failed) + ": " + reason + ". " + std::string(words.advice);
 }
 
 }  // namespace
@@ -158,6 +166,12 @@ std::string network_failure_message(std::string_view what_failed, std::string_vi
 std::string network_status_message(std::string_view what_failed, long status) {
   log_failure(what_failed, "HTTP status " + std::to_string(status));
   return message_of(what_failed, network_fault_of_status(status));
+}
+
+std::string network_failure_message(std::string_view what_failed, NetworkFault fault, std::string_view technical,
+                                    std::string_view host) {
+  log_failure(what_failed, technical);
+  return message_of(what_failed, fault, host);
 }
 
 void set_network_failure_log(std::function<void(std::string_view)> log) {

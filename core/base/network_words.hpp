@@ -33,6 +33,9 @@ enum class NetworkFault {
 struct NetworkWords {
   std::string_view reason;  // lower case, no full stop: "the address could not be found"
   std::string_view advice;  // whole sentences
+  // The reason naming the server, "{host}" standing for its name ("Norvi could not find
+  // {host}"); empty where the server's name tells the author nothing more.
+  std::string_view reason_at = {};
 };
 
 // The words of a fault, from the one table.
@@ -48,6 +51,10 @@ NetworkFault network_fault_of_status(long status);
 std::string network_failure_message(std::string_view what_failed, std::string_view technical);
 // The same for a response with an error status.
 std::string network_status_message(std::string_view what_failed, long status);
+// The same for a fault already known, the reason naming `host` where its words have a form for
+// it and the host is not empty.
+std::string network_failure_message(std::string_view what_failed, NetworkFault fault, std::string_view technical,
+                                    std::string_view host = {});
 
 // Where the technical text of each failure goes (the host's diagnostic log); none by default.
 // Safe to set and use from any thread.

@@ -42,9 +42,12 @@ class HistoryBrowser {
                                                                       std::string_view phrase) = 0;
   // Gives `target` (a project folder no window has open) the history up to the point: the
   // operations leading to it, the blobs they and the point need, the tags on those blobs and a
-  // new cursor of this installation.
+  // new cursor of this installation, which stands on the point's step and names `written`, the
+  // state the target's files hold (the point's project under an id and a name of its own), so
+  // that opening the target finds nothing changed from outside.
   virtual HistoryStatus copy_history_to_project(const std::filesystem::path& root, std::string_view entry,
-                                                const std::filesystem::path& target) = 0;
+                                                const std::filesystem::path& target,
+                                                const ProjectSnapshot& written) = 0;
 };
 
 }  // namespace norvi::history

@@ -785,8 +785,19 @@ HistoryResult<std::vector<HistorySearchHit>> ProjectHistoryStore::search_history
 }
 
 HistoryStatus ProjectHistoryStore::copy_history_to_project(const fs::path& root, std::string_view entry,
-                                                           const fs::path& target) {
-  return copy_history_into(root, origin_id_, entry, target);
+                                                           const fs::path& target, const ProjectSnapshot& written) {
+  if (auto copied = copy_history_into(root, origin_id_, entry, target); !copied) return copied;
+  // The states copied name the project they were recorded from; the target's files hold it under
+  // its own id and name, which the cursor names once stored, as a comparison on opening would.
+  auto blob = prepare(target, written.project, written.side_files);
+  // The target is a folder being made (set in place by a rename): nothing of it is kept.
+  forget_project(target);
+  if (!blob) return blob.error();
+  auto cursor = read_current_cursor(origin_id_, target);
+  if (!cursor) return cursor.error();
+  auto aligned = write_cursor(origin_id_, target, cursor->sequence, cursor->operation_id, {}, *blob);
+  if (!aligned) return aligned.error();
+  return {};
 }
 
 }  // namespace norvi::history

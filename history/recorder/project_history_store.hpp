@@ -69,7 +69,7 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
   HistoryResult<std::vector<HistorySearchHit>> search_history(const std::filesystem::path& root,
                                                               std::string_view phrase) override;
   HistoryStatus copy_history_to_project(const std::filesystem::path& root, std::string_view entry,
-                                        const std::filesystem::path& target) override;
+                                        const std::filesystem::path& target, const ProjectSnapshot& written) override;
 
  private:
   struct Standing;

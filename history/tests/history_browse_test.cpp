@@ -255,15 +255,27 @@ TEST_F(HistoryBrowseTest, CopyingAHistoryTakesTheChainUpToThePoint) {
   ASSERT_EQ(outcome_text(tag), "ok");
   step("Edit card · First", with_body(state_, "card-a", "Three, after the point.\n"));
 
+  // The copy's files hold the point's project under an id and a name of its own.
   const fs::path target = base() / "copy";
-  ASSERT_EQ(outcome_text(store_.copy_history_to_project(root(), point, target)), "ok");
+  ProjectSnapshot written{at_point, {{"attachments/map.png", "picture"}}};
+  written.project.id = "copy-id";
+  written.project.name = "Copy";
+  put(target / "attachments" / "map.png", "picture");
+  ASSERT_EQ(outcome_text(store_.copy_history_to_project(root(), point, target, written)), "ok");
   EXPECT_EQ(names_in(history_operations_dir(target)).size(), 2u);
   EXPECT_EQ(names_in(history_tags_dir(target)).size(), 1u);
   ASSERT_EQ(names_in(history_cursors_dir(target)).size(), 1u);
   auto cursor = read_current_cursor(kOrigin, target);
   ASSERT_EQ(outcome_text(cursor), "ok");
   EXPECT_EQ(cursor->operation_id, point);
-  EXPECT_EQ(cursor->sequence, 1u);
+  EXPECT_TRUE(cursor->aligned_blob.has_value());
+  EXPECT_FALSE(store_.remembers(target));
+  // Opened on this installation, the copy is what its history recorded.
+  {
+    ProjectHistoryStore opened(kOrigin);
+    ASSERT_EQ(outcome_text(opened.record_external_changes(target, written.project)), "ok");
+    EXPECT_EQ(names_in(history_operations_dir(target)).size(), 2u);
+  }
   EXPECT_EQ(read_history_format(target), 3u);
   auto rebuilt = store_.project_at_history_point(target, point);
   ASSERT_EQ(outcome_text(rebuilt), "ok");
@@ -291,7 +303,7 @@ TEST_F(HistoryBrowseTest, ACraftedRecordNameIsNotCopiedAsAPath) {
   ASSERT_EQ(outcome_text(rebuild_history_index(root())), "ok");
 
   const fs::path target = base() / "copy";
-  auto copied = store_.copy_history_to_project(root(), "crafted", target);
+  auto copied = store_.copy_history_to_project(root(), "crafted", target, ProjectSnapshot{state_, {}});
   EXPECT_EQ(outcome_text(copied),
             "project history is malformed: operation \"crafted\" cannot be copied: invalid record name");
   EXPECT_FALSE(fs::exists(base() / "escaped"));

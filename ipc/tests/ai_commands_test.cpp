@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <optional>
+
 #include "ai/chat/chat_runs.hpp"
 #include "ai/providers/credentials.hpp"
 #include "ai/providers/provider_store.hpp"
@@ -10,7 +14,9 @@
 #include "ai/testing/sse_scripts.hpp"
 #include "ai/tools/catalogue.hpp"
 #include "ai/tools/dispatch.hpp"
+#include "core/base/network_words.hpp"
 #include "core/json/writer.hpp"
+#include "ipc/commands.hpp"
 #include "ipc/tests/command_harness.hpp"
 #include "platform/files.hpp"
 
@@ -246,6 +252,101 @@ TEST_F(AiCommands, OneShotCommandsAnswerTheModelsText) {
   EXPECT_EQ(server.request_count(), 2u);
 }
 
+// Every command that answers a failed request with the author's words, taken from the command
+// table, against each way a request fails on loopback: a refused port, a host name that does not
+// resolve, an answer that is not JSON, a server error and a refused key. The message says what
+// the table says of the fault, never the client's or the decoder's own text, which the log keeps.
+TEST_F(AiCommands, EveryCommandThatReachesAServiceTellsItsFailureInTheAuthorsWords) {
+  FakeProviderServer server;
+  int closed_port = 0;
+  {
+    FakeProviderServer closed;
+    closed_port = closed.port();
+  }
+  // The program's own service at `base`.
+  const auto sign_in_at = [&](const std::string& base) {
+    ai::AiOAuthOptions sign_in;
+    sign_in.cloud_url = base;
+    sign_in.browser = browser_;
+    services_->ai_sign_in = std::make_shared<ai::AiOAuthState>(std::move(sign_in));
+  };
+  // How each command is called with its service at `base` (ending in "/").
+  const std::map<std::string_view, std::function<Answer(const std::string&)>> calls = {
+      {"ai_complete",
+       [&](const std::string& base) {
+         EXPECT_TRUE(save(config_json("p", "openAi", base + "v1"), "sk-2").ok);
+         return call("ai_complete", R"({"providerId":"p","system":"Summarise.","message":"Long text"})");
+       }},
+      {"ai_chat",
+       [&](const std::string& base) {
+         EXPECT_TRUE(save(config_json("p", "openAi", base + "v1"), "sk-2").ok);
+         return call("ai_chat", R"({"providerId":"p","message":"Make a board","context":null})");
+       }},
+      {"recommended_models",
+       [&](const std::string& base) {
+         sign_in_at(base);
+         return call("recommended_models", R"({"cloudUrl":""})");
+       }},
+      {"complete_ai_oauth",
+       [&](const std::string& base) {
+         sign_in_at(base);
+         return call("complete_ai_oauth", completion(start("gemini")));
+       }},
+  };
+  struct Fault {
+    const char* what;
+    std::string base;
+    std::optional<ai::testing::ScriptedAnswer> answer;
+    base::NetworkFault fault;
+    std::string host;  // named in the reason where its words have a form for it
+    // What a provider's own road says of this fault instead, where it has words of its own.
+    std::string_view own_words = {};
+  };
+  const std::vector<Fault> faults = {
+      {"refused", "http://127.0.0.1:" + std::to_string(closed_port) + "/", std::nullopt,
+       base::NetworkFault::unreachable, "127.0.0.1"},
+      {"unknown host", "https://no-such-host.invalid/", std::nullopt, base::NetworkFault::address_unknown,
+       "no-such-host.invalid"},
+      {"garbage", server.base_url("/"), ai::testing::ScriptedAnswer{200, {}, "<html>not json"},
+       base::NetworkFault::unreadable, "127.0.0.1"},
+      {"server error", server.base_url("/"), ai::testing::ScriptedAnswer{500, {}, R"({"error":"boom"})"},
+       base::NetworkFault::service_trouble, ""},
+      {"refused key", server.base_url("/"), ai::testing::ScriptedAnswer{401, {}, R"({"error":"who"})"},
+       base::NetworkFault::access_refused, "", "AI provider rejected the API key. Reconnect this provider in Settings → AI."},
+  };
+  // The texts of libcurl, the HTTP client and the JSON reader that must not reach the author.
+  const std::vector<std::string_view> raw = {"resolve", "Couldn't", "Failed to connect", "error sending request",
+                                             "error decoding", "HTTP status", "Internal Server Error",
+                                             "Unauthorized", "unexpected", "/v1", "/oauth", "/recommended"};
+  std::vector<std::string> logged;
+  base::set_network_failure_log([&](std::string_view line) { logged.emplace_back(line); });
+  for (const Command& command : command_table()) {
+    if ((command.traits & kAnswersNetworkFailure) == 0) continue;
+    const auto way = calls.find(command.name);
+    ASSERT_NE(way, calls.end()) << command.name << " has no way to be called here";
+    for (const Fault& fault : faults) {
+      if (fault.answer) {
+        server.answer_by_default(*fault.answer);
+      }
+      logged.clear();
+      const Answer answer = way->second(fault.base);
+      const std::string where = std::string(command.name) + ", " + fault.what + ": " + answer.text;
+      ASSERT_FALSE(answer.ok) << where;
+      if (!fault.own_words.empty() && answer.text == fault.own_words) continue;
+      const base::NetworkWords words = base::network_words(fault.fault);
+      std::string reason(words.reason);
+      if (!fault.host.empty() && !words.reason_at.empty()) {
+        reason = words.reason_at;
+        reason.replace(reason.find("{host}"), 6, fault.host);
+      }
+      EXPECT_NE(answer.text.find(": " + reason + ". " + std::string(words.advice)), std::string::npos) << where;
+      for (std::string_view text : raw) EXPECT_EQ(answer.text.find(text), std::string::npos) << where;
+      EXPECT_FALSE(logged.empty()) << where;
+    }
+  }
+  base::set_network_failure_log(nullptr);
+}
+
 // The key goes to the credential store and into requests, and nowhere else: not into the
 // provider file, the log, usage events, window events or any error text.
 TEST_F(AiCommands, AKeyNeverLeavesTheCredentialStoreAndTheRequests) {
@@ -324,7 +425,7 @@ TEST_F(AiCommands, AKeyNeverLeavesTheCredentialStoreAndTheRequests) {
     EXPECT_TRUE(bytes.ok() && bytes->find("CANARY") == std::string::npos) << item.path();
   }
   // Every failure said something, and what the refused Gemini request said names no address.
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "The AI provider could not answer: the server could not be reached. Check that the computer is connected to the internet, then try again. Check Settings → AI."),
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "The AI provider could not answer: Norvi could not reach 127.0.0.1. Check that the computer is connected to the internet, then try again. Check Settings → AI."),
             texts.end());
 }
 

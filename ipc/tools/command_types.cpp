@@ -4,7 +4,8 @@
 // side sends. Nothing runs: each command function made by `command` only describes itself; any
 // other is declared with unknown arguments and answer. Also the native side's lists the page
 // offers as they are: the kinds of field an author can create, the publishing themes and the
-// provider kinds of the native kinds table.
+// provider kinds of the native kinds table; and the commands that restore a recorded state, with
+// their argument keys, which the end-to-end tests of the history take from here.
 #include <array>
 #include <cstdio>
 #include <string>
@@ -79,7 +80,13 @@ std::string constant_list(std::string_view doc, std::string_view name, const std
 std::string ts_text(std::string_view value) { return TsDeclarations::quote(value); }
 std::string ts_bool(bool value) { return value ? "true" : "false"; }
 
-std::string constant_lists() {
+std::string ts_texts(const std::vector<std::string>& values) {
+  std::string out;
+  for (const std::string& value : values) out += (out.empty() ? "" : ", ") + ts_text(value);
+  return "[" + out + "]";
+}
+
+std::string constant_lists(const std::vector<ListRow>& restoring) {
   std::vector<ListRow> kinds;
   for (const norvi::model::CreatableFieldKind& kind : norvi::model::kCreatableFieldKinds) {
     const auto form = norvi::records::field_kind_form_of(norvi::model::FieldKind{kind.type, {}});
@@ -109,7 +116,10 @@ std::string constant_lists() {
                        "PUBLISH_THEMES", themes) +
          "\n" +
          constant_list("The provider kinds in the order the settings list them (ai/providers/provider_kinds.hpp).",
-                       "aiProviderKinds", providers);
+                       "aiProviderKinds", providers) +
+         "\n" +
+         constant_list("The commands that write a state the project history recorded back into a project folder.",
+                       "HISTORY_RESTORING_COMMANDS", restoring);
 }
 
 }  // namespace
@@ -122,6 +132,7 @@ int main() {
   TaskPool tasks(1);
   json::TsDeclarations types;
   std::string commands;
+  std::vector<ListRow> restoring;
   for (const Command& command : command_table()) {
     ArgumentKeyProbe probe;
     probe.types = &types;
@@ -137,8 +148,13 @@ int main() {
       continue;
     }
     std::string keys;
+    std::vector<std::string> key_names;
     for (const json::TsMember& argument : probe.arguments) {
       keys += (keys.empty() ? "" : ", ") + json::TsDeclarations::quote(argument.key);
+      key_names.emplace_back(argument.key);
+    }
+    if ((command.traits & kRestoresHistory) != 0) {
+      restoring.push_back({{"name", ts_text(command.name)}, {"keys", ts_texts(key_names)}});
     }
     commands += "    keys: [" + keys + "];\n    args: " + json::TsDeclarations::object_body(probe.arguments, "") +
                 ";\n    answer: " + probe.answer + ";\n  };\n";
@@ -155,7 +171,7 @@ int main() {
       "\n"
       "export interface NativeCommands {\n" +
       commands + "}\n\nexport interface NativeEvents {\n" + event_payloads + "}\n\n" + types.text() + "\n" +
-      constant_lists();
+      constant_lists(restoring);
   std::fputs(out.c_str(), stdout);
   return 0;
 }

@@ -259,7 +259,7 @@ HttpResult HttpClient::send(const HttpRequest& request, HttpCancel* cancel) cons
     std::string detail = error_text[0] != '\0' ? std::string(error_text)
                          : finished             ? std::string(curl_easy_strerror(code))
                                                 : std::string(curl_multi_strerror(driven));
-    return HttpError{kind, 0, std::move(detail)};
+    return HttpError{kind, 0, std::move(detail), finished ? static_cast<int>(code) : 0};
   };
   if (cancelled || transfer.sink_stopped) return HttpError{HttpErrorKind::cancelled, 0, "request cancelled"};
   if (transfer.too_long) return HttpError{HttpErrorKind::too_long, 0, "the answer is longer than expected"};

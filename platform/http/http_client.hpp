@@ -22,6 +22,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/base/network_words.hpp"
+
 namespace norvi::platform {
 
 // The limits of one request.
@@ -98,6 +100,8 @@ struct HttpError {
   // libcurl's text of what went wrong, for the log ("Failed to connect to 127.0.0.1 port 9
   // after 0 ms: Couldn't connect to server"); empty for the kinds that callers set.
   std::string detail{};
+  // libcurl's code of the failure (a CURLcode), for the send, body and redirect kinds; 0 otherwise.
+  int curl_code = 0;
 };
 
 // The description of an error that the messages of the AI area quote: "builder error",
@@ -112,6 +116,15 @@ inline HttpError status_error(long status) { return HttpError{HttpErrorKind::sta
 
 // "404 Not Found"; a code without a standard phrase gives "<code> <unknown status code>".
 std::string status_with_reason(long status);
+
+// What the author is told went wrong (core/base/network_words.hpp), from the error's kind, its
+// libcurl code and its status.
+base::NetworkFault network_fault_of(const HttpError& error);
+
+// The author's message of a failed request to `url`: "<what failed>: <reason>. <advice>", the
+// reason naming the address's host where its words have a form for it (the host alone: the rest
+// of an address may carry a secret); the error's own text goes to the diagnostic log.
+std::string failure_message(std::string_view what_failed, const HttpError& error, std::string_view url);
 
 // A cancel that may come from any thread. Once cancelled it stays so; a request that uses it
 // ends within the client's poll step.

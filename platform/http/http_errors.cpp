@@ -1,3 +1,6 @@
+#include <curl/curl.h>
+
+#include <memory>
 #include <string>
 
 #include "platform/http/http_client.hpp"
@@ -75,7 +78,88 @@ constexpr Reason kReasons[] = {
     {511, "Network Authentication Required"},
 };
 
+using base::NetworkFault;
+
+struct CodeFault {
+  CURLcode code;
+  NetworkFault fault;
+};
+
+// The fault each of libcurl's failure codes names; a code not listed is NetworkFault::other.
+constexpr CodeFault kCodeFaults[] = {
+    {CURLE_COULDNT_RESOLVE_HOST, NetworkFault::address_unknown},
+    {CURLE_COULDNT_RESOLVE_PROXY, NetworkFault::address_unknown},
+    {CURLE_COULDNT_CONNECT, NetworkFault::unreachable},
+    {CURLE_OPERATION_TIMEDOUT, NetworkFault::timed_out},
+    {CURLE_SSL_CONNECT_ERROR, NetworkFault::secure_connection},
+    {CURLE_PEER_FAILED_VERIFICATION, NetworkFault::secure_connection},
+    {CURLE_SSL_CERTPROBLEM, NetworkFault::secure_connection},
+    {CURLE_SSL_CIPHER, NetworkFault::secure_connection},
+    {CURLE_SSL_CACERT_BADFILE, NetworkFault::secure_connection},
+    {CURLE_SSL_ISSUER_ERROR, NetworkFault::secure_connection},
+    {CURLE_USE_SSL_FAILED, NetworkFault::secure_connection},
+    {CURLE_GOT_NOTHING, NetworkFault::broke_off},
+    {CURLE_SEND_ERROR, NetworkFault::broke_off},
+    {CURLE_RECV_ERROR, NetworkFault::broke_off},
+    {CURLE_PARTIAL_FILE, NetworkFault::broke_off},
+    {CURLE_HTTP2, NetworkFault::broke_off},
+    {CURLE_HTTP2_STREAM, NetworkFault::broke_off},
+    {CURLE_WEIRD_SERVER_REPLY, NetworkFault::unreadable},
+    {CURLE_BAD_CONTENT_ENCODING, NetworkFault::unreadable},
+    {CURLE_FILESIZE_EXCEEDED, NetworkFault::unreadable},
+    {CURLE_TOO_MANY_REDIRECTS, NetworkFault::redirected},
+    {CURLE_UNSUPPORTED_PROTOCOL, NetworkFault::redirected},
+    {CURLE_URL_MALFORMAT, NetworkFault::bad_address},
+    {CURLE_ABORTED_BY_CALLBACK, NetworkFault::cancelled},
+};
+
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+// The host of an address; empty when it has none that can be read.
+std::string host_of(std::string_view url) {
+  std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) return {};
+  char* host = nullptr;
+  if (curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || host == nullptr) return {};
+  std::string kept(host);
+  curl_free(host);
+  return kept;
+}
+
 }  // namespace
+
+NetworkFault network_fault_of(const HttpError& error) {
+  switch (error.kind) {
+    case HttpErrorKind::builder:
+      return NetworkFault::bad_address;
+    case HttpErrorKind::too_long:
+    case HttpErrorKind::decode:
+      return NetworkFault::unreadable;
+    case HttpErrorKind::status:
+      return base::network_fault_of_status(error.status);
+    case HttpErrorKind::cancelled:
+      return NetworkFault::cancelled;
+    case HttpErrorKind::redirect:
+      if (error.curl_code == 0) return NetworkFault::redirected;
+      break;
+    case HttpErrorKind::send:
+    case HttpErrorKind::body:
+      break;
+  }
+  for (const CodeFault& row : kCodeFaults) {
+    if (static_cast<int>(row.code) == error.curl_code) return row.fault;
+  }
+  // No code: a failure the client noticed itself, told by its kind.
+  return error.kind == HttpErrorKind::body ? NetworkFault::broke_off : NetworkFault::other;
+}
+
+std::string failure_message(std::string_view what_failed, const HttpError& error, std::string_view url) {
+  const std::string described = describe(error);
+  const std::string technical = error.detail.empty() ? described : described + ": " + error.detail;
+  return base::network_failure_message(what_failed, network_fault_of(error), technical, host_of(url));
+}
 
 std::string status_with_reason(long status) {
   for (const Reason& reason : kReasons) {

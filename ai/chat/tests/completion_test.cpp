@@ -169,7 +169,7 @@ TEST_F(OneShot, StatusesAndTransportFailuresBecomeMessages) {
       {404, "{}", "The AI provider could not answer: the service does not know the address asked for. Check the address, then try again. Check Settings → AI."},
       {429, "{}", "The AI provider could not answer: the service is receiving too many requests. Wait a minute, then try again. Check Settings → AI."},
       {503, "{}", "The AI provider could not answer: the service is having trouble. Try again later. Check Settings → AI."},
-      {200, "not json", "The AI provider could not answer: its answer could not be read. Try again; if it keeps happening, the service may be having trouble or its address may be wrong. Check Settings → AI."},
+      {200, "not json", "The AI provider could not answer: the answer of 127.0.0.1 could not be read. Try again; if it keeps happening, the service may be having trouble or its address may be wrong. Check Settings → AI."},
       {200, "[1]", "The provider returned an unsupported response. Check Settings → AI."},
       {200, R"({"choices":[{"message":{"content":null,"tool_calls":[]}}]})",
        "The provider returned an unsupported response. Check Settings → AI."},
@@ -193,7 +193,7 @@ TEST_F(OneShot, StatusesAndTransportFailuresBecomeMessages) {
     closed_port = closed.port();
   }
   add(entry("gone", AiProviderKind::Gemini, "http://127.0.0.1:" + std::to_string(closed_port) + "/v1beta"), "AIzaKEY");
-  EXPECT_EQ(complete("gone").message(), "The AI provider could not answer: the server could not be reached. Check that the computer is connected to the internet, then try again. Check Settings → AI.");
+  EXPECT_EQ(complete("gone").message(), "The AI provider could not answer: Norvi could not reach 127.0.0.1. Check that the computer is connected to the internet, then try again. Check Settings → AI.");
   add(entry("bad", AiProviderKind::OpenAi, "not an address"), "sk");
   EXPECT_EQ(complete("bad").message(), "The AI provider could not answer: the address is not a usable web address. Check the address, then try again. Check Settings → AI.");
   EXPECT_EQ(complete("nobody").message(), kNoProviderConfigured);
@@ -233,9 +233,9 @@ TEST_F(OneShot, RefreshFailuresMarkTheProvider) {
       {{{401, "{}"}, {400, "{}"}}, "r", "OAuth refresh failed with status 400 Bad Request. Reconnect this provider in Settings → AI.", true},
       {{{401, "{}"}}, std::nullopt, "The OAuth session cannot be refreshed. Reconnect this provider in Settings → AI.", true},
       {{{401, "{}"}, {200, R"({"access_token":""})"}},
-       "r", "The AI provider could not answer: its answer could not be read. Try again; if it keeps happening, the service may be having trouble or its address may be wrong. Check Settings → AI. Reconnect this provider in Settings → AI.", true},
+       "r", "The AI provider could not answer: the answer of 127.0.0.1 could not be read. Try again; if it keeps happening, the service may be having trouble or its address may be wrong. Check Settings → AI. Reconnect this provider in Settings → AI.", true},
       {{{401, "{}"}, {200, R"({"access_token":"a","expires_in":3600.5})"}},
-       "r", "The AI provider could not answer: its answer could not be read. Try again; if it keeps happening, the service may be having trouble or its address may be wrong. Check Settings → AI. Reconnect this provider in Settings → AI.", true},
+       "r", "The AI provider could not answer: the answer of 127.0.0.1 could not be read. Try again; if it keeps happening, the service may be having trouble or its address may be wrong. Check Settings → AI. Reconnect this provider in Settings → AI.", true},
       {{{401, "{}"}, {200, R"({"access_token":"n"})"}, {401, "{}"}},
        "r", "AI provider authentication failed. Reconnect this provider in Settings → AI.", true},
       {{{401, "{}"}, {200, R"({"access_token":"n"})"}, {503, "{}"}},

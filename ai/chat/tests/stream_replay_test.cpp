@@ -6,6 +6,7 @@
 // what the run leaves behind: the page stores the text of the "textDelta" events as the reply
 // and the failure as its notice, and no tool runs on a call that did not arrive whole.
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -180,8 +181,13 @@ struct ReplayCase {
 };
 
 TEST_P(StreamReplay, ShowsTheTextSoFarAndEndsInWords) {
-  const std::string broke_off = request_rejected_message(platform::HttpError{platform::HttpErrorKind::body});
-  const std::string unreadable = request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode});
+  // Told of the server the families' requests go to.
+  const std::string at = server_.base_url("/");
+  const std::string broke_off = request_rejected_message(platform::HttpError{platform::HttpErrorKind::body}, at);
+  const std::string unreadable = request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode}, at);
+  // A stall ends at the client's bound, which libcurl tells as a time-out.
+  const std::string stalled = request_rejected_message(
+      platform::HttpError{platform::HttpErrorKind::body, 0, {}, static_cast<int>(CURLE_OPERATION_TIMEDOUT)}, at);
   const std::vector<std::string> big = long_reply(2u << 20);
   const std::string big_text = joined_pieces(big);
   const std::string one_event(2u << 20, 'x');
@@ -198,7 +204,7 @@ TEST_P(StreamReplay, ShowsTheTextSoFarAndEndsInWords) {
        {"completed", one_event, ""}},
       {"a stall after some text",
        [](const StreamForm& f) { return ending_early(f.prelude + f.text_events(kBefore), true); },
-       {"failed", kBeforeText, broke_off}, false, true},
+       {"failed", kBeforeText, stalled}, false, true},
       {"the connection breaks off after some text",
        [](const StreamForm& f) { return ending_early(f.prelude + f.text_events(kBefore), false); },
        {"failed", kBeforeText, broke_off}},
@@ -258,7 +264,7 @@ TEST_P(StreamReplay, ShowsTheTextSoFarAndEndsInWords) {
        {"failed", "Adding ", broke_off}, true},
       {"a stall inside a tool call",
        [](const StreamForm& f) { return ending_early(cut_in_the_call(f.with_call), true); },
-       {"failed", "Adding ", broke_off}, true, true},
+       {"failed", "Adding ", stalled}, true, true},
   };
 
   const std::vector<std::string> titles = card_titles(project_of("main"));

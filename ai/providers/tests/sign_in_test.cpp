@@ -203,10 +203,11 @@ TEST(SignInCompletion, FailuresLeaveNothingPending) {
     std::string message;
   };
   const std::string invalid =
-      "Could not complete AI sign-in: its answer could not be read. Try again; if it keeps happening, the service may "
-      "be having trouble or its address may be wrong.";
+      "Could not complete AI sign-in: the answer of 127.0.0.1 could not be read. Try again; if it keeps happening, "
+      "the service may be having trouble or its address may be wrong.";
   const Case cases[] = {
-      {400, R"({"error":"bad"})", "Could not complete AI sign-in (400 Bad Request). Try again in Settings → AI."},
+      {400, R"({"error":"bad"})",
+       "Could not complete AI sign-in: the service refused the request. Check the settings, then try again."},
       {302, "", "Could not complete AI sign-in (302 Found). Try again in Settings → AI."},
       {200, R"({"refresh_token":"r"})", invalid},
       {200, R"({"access_token":"a","expires_in":1.5})", invalid},
@@ -262,8 +263,8 @@ TEST(RecommendedModels, PassesTheServicesAnswerOn) {
             "Could not load the recommended models: the service does not know the address asked for. Check the "
             "address, then try again.");
   EXPECT_EQ(fetch_recommended_models(*fixture.sign_in).message(),
-            "Could not load the recommended models: its answer could not be read. Try again; if it keeps happening, "
-            "the service may be having trouble or its address may be wrong.");
+            "Could not load the recommended models: the answer of 127.0.0.1 could not be read. Try again; if it keeps "
+            "happening, the service may be having trouble or its address may be wrong.");
   for (const auto& request : cloud.received()) {
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.path, "/recommended-models");
@@ -277,7 +278,7 @@ TEST(RecommendedModels, PassesTheServicesAnswerOn) {
   }
   SignInFixture unreachable("http://127.0.0.1:" + std::to_string(closed_port));
   EXPECT_EQ(fetch_recommended_models(*unreachable.sign_in).message(),
-            "Could not load the recommended models: the server could not be reached. Check that the computer is "
+            "Could not load the recommended models: Norvi could not reach 127.0.0.1. Check that the computer is "
             "connected to the internet, then try again.");
   SignInFixture refused("http://cloud.example");
   EXPECT_EQ(fetch_recommended_models(*refused.sign_in).message(), kCloudAddressRefused);

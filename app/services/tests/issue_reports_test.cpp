@@ -74,7 +74,7 @@ TEST_F(IssueReportTest, FailuresNameTheStatusOrTheClientError) {
   Status unreachable = make(FakeCloud::refused_url())->submit_issue_report({"t", "d", std::nullopt, false});
   ASSERT_FALSE(unreachable);
   EXPECT_EQ(unreachable.message(),
-            "Could not send the report: the server could not be reached. Check that the computer is connected to the "
+            "Could not send the report: Norvi could not reach 127.0.0.1. Check that the computer is connected to the "
             "internet, then try again.");
 }
 

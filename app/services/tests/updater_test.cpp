@@ -307,11 +307,11 @@ TEST_F(UpdaterTest, AnUnreachableServiceIsSaidInTheAuthorsWordsAndTheDetailIsLog
   };
   const std::vector<Case> cases{
       {"https://updates.invalid/latest.json",
-       "Could not check for updates: the address could not be found. Check that the computer is connected to the "
-       "internet, then try again.",
+       "Could not check for updates: Norvi could not find updates.invalid. Check that the computer is connected to "
+       "the internet, then try again.",
        "resolve"},
       {FakeCloud::refused_url() + "/latest.json",
-       "Could not check for updates: the server could not be reached. Check that the computer is connected to the "
+       "Could not check for updates: Norvi could not reach 127.0.0.1. Check that the computer is connected to the "
        "internet, then try again.",
        "127.0.0.1"},
   };

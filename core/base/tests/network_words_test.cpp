@@ -65,6 +65,12 @@ TEST(NetworkWordsTest, EveryFaultHasWordsOfItsOwn) {
     const NetworkWords words = network_words(static_cast<NetworkFault>(at));
     EXPECT_FALSE(words.reason.empty()) << at;
     EXPECT_TRUE(words.advice.ends_with(".")) << at;
+    // A form naming the server names it once.
+    if (!words.reason_at.empty()) {
+      const std::size_t first = words.reason_at.find("{host}");
+      EXPECT_NE(first, std::string_view::npos) << at;
+      EXPECT_EQ(words.reason_at.find("{host}", first + 1), std::string_view::npos) << at;
+    }
     reasons.emplace_back(words.reason);
   }
   std::sort(reasons.begin(), reasons.end());
@@ -88,6 +94,12 @@ TEST(NetworkWordsTest, TheMessageSaysWhatFailedAndWhatToDoAndTheLogKeepsTheDetai
   for (const TextCase& row : kTexts) {
     EXPECT_THAT(network_failure_message("It failed", row.technical), Not(HasSubstr(row.technical)));
   }
+  // A known fault with the server's name, where its words have a place for it.
+  EXPECT_EQ(network_failure_message("It failed", NetworkFault::unreachable, "Couldn't connect", "api.example.com"),
+            "It failed: Norvi could not reach api.example.com. Check that the computer is connected to the internet, "
+            "then try again.");
+  EXPECT_EQ(network_failure_message("It failed", NetworkFault::too_many, "429", "api.example.com"),
+            "It failed: the service is receiving too many requests. Wait a minute, then try again.");
 }
 
 }  // namespace

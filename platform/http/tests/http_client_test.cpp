@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ai/testing/fake_provider_server.hpp"
 
@@ -282,6 +285,61 @@ TEST(HttpClient, StatusDescriptionsNameCodeAndReason) {
   EXPECT_EQ(describe(status_error(429)), "HTTP status client error (429 Too Many Requests)");
   EXPECT_EQ(describe(status_error(503)), "HTTP status server error (503 Service Unavailable)");
   EXPECT_EQ(status_with_reason(599), "599 <unknown status code>");
+}
+
+// Each way a request fails against a real server on loopback, and the fault the author is told
+// of, with the server's name where the words have a place for it; the client's own text goes to
+// the log, never into the message.
+TEST(HttpClient, EachFailureIsToldInTheAuthorsWordsAndItsOwnTextIsLogged) {
+  std::vector<std::string> logged;
+  base::set_network_failure_log([&](std::string_view line) { logged.emplace_back(line); });
+  FakeProviderServer server;
+  int closed_port = 0;
+  {
+    FakeProviderServer closed;
+    closed_port = closed.port();
+  }
+  ScriptedAnswer cut;
+  cut.body = std::string(4000, 'x');
+  cut.cut_short = true;
+  struct Case {
+    const char* what;
+    std::string url;
+    std::optional<ScriptedAnswer> answer;
+    base::NetworkFault fault;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"refused", "http://127.0.0.1:" + std::to_string(closed_port) + "/v1", std::nullopt,
+       base::NetworkFault::unreachable, "Norvi could not reach 127.0.0.1"},
+      {"unknown host", "http://no-such-host.invalid/v1", std::nullopt, base::NetworkFault::address_unknown,
+       "Norvi could not find no-such-host.invalid"},
+      {"cut short", server.base_url("/v1"), cut, base::NetworkFault::broke_off,
+       "the connection broke off before the answer arrived"},
+      {"server error", server.base_url("/v1"), ScriptedAnswer{500, {}, "{}"}, base::NetworkFault::service_trouble,
+       "the service is having trouble"},
+      {"refused key", server.base_url("/v1"), ScriptedAnswer{401, {}, "{}"}, base::NetworkFault::access_refused,
+       "the service refused access"},
+  };
+  for (const Case& row : cases) {
+    if (row.answer) server.answer(*row.answer);
+    const HttpResult result = HttpClient().send(post_to(row.url));
+    const HttpError error = error_of(result) != nullptr ? *error_of(result) : status_error(response_of(result)->status);
+    EXPECT_EQ(network_fault_of(error), row.fault) << row.what;
+    const std::string shown = failure_message("It failed", error, row.url);
+    EXPECT_TRUE(shown.starts_with("It failed: " + row.reason + ". ")) << row.what << ": " << shown;
+    if (!error.detail.empty()) {
+      EXPECT_EQ(shown.find(error.detail), std::string::npos) << shown;
+    }
+    EXPECT_EQ(shown.find("/v1"), std::string::npos) << shown;
+    ASSERT_FALSE(logged.empty());
+    EXPECT_NE(logged.back().find(describe(error)), std::string::npos) << logged.back();
+  }
+  // An answer that is not what the caller expected, told the same way whatever the caller.
+  EXPECT_EQ(failure_message("It failed", HttpError{HttpErrorKind::decode}, server.base_url("/v1")),
+            "It failed: the answer of 127.0.0.1 could not be read. Try again; if it keeps happening, the service may "
+            "be having trouble or its address may be wrong.");
+  base::set_network_failure_log(nullptr);
 }
 
 TEST(HttpClient, PercentEncodingKeepsOnlyUnreservedCharacters) {

@@ -2145,3 +2145,11 @@ export const aiProviderKinds = [
   { kind: 'ollama', label: 'Ollama / local', chatLabel: 'Ollama', endpoint: 'http://localhost:11434/v1', model: '', signIn: false, needsCredential: false },
   { kind: 'openAiCompatible', label: 'OpenAI-compatible', chatLabel: 'OpenAI-compatible', endpoint: '', model: '', signIn: false, needsCredential: true },
 ] as const;
+
+/** The commands that write a state the project history recorded back into a project folder. */
+export const HISTORY_RESTORING_COMMANDS = [
+  { name: 'undo_project', keys: [] },
+  { name: 'redo_project', keys: [] },
+  { name: 'duplicate_project_from_history', keys: ['entry', 'parent', 'name'] },
+  { name: 'restore_card_from_history', keys: ['entry', 'card'] },
+] as const;
