@@ -343,6 +343,15 @@ export async function chooseWithKeys(dialog, label, value) {
 }
 
 /** Waits for a dialog to close after its work; an error the window shows meanwhile fails the wait with its text. */
+/** The first element under `root` matching `selector` whose text holds `text`, once one is drawn. */
+export const elementWithText = (root, selector, text, what, timeoutMs = 15000) =>
+  waitFor(async () => {
+    for (const element of await root.$$(selector)) {
+      if ((await element.evaluate((e) => e.textContent)).includes(text)) return element;
+    }
+    return null;
+  }, what, timeoutMs);
+
 export const dialogClosed = (page, selector, timeoutMs = 30000) =>
   waitFor(async () => {
     const alert = await page.$('[role="alert"]');

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
-import { appPage, launchNorvi, profileIn, waitFor } from './harness.mjs';
+import { appPage, elementWithText, launchNorvi, profileIn, waitFor } from './harness.mjs';
 
 const invoke = (page, command, args = {}) =>
   page.evaluate((c, a) => window.__norvi.invoke(c, a).then((value) => ({ value }), (error) => ({ error })), command, args);
@@ -235,12 +235,7 @@ export function register(test, { binary, artifacts }) {
       await (await run.page.waitForSelector('[data-app-menu] ::-p-aria([name="Project History"][role="menuitem"])')).click();
       const history = await appPage(run.app.browser, '?projectHistory');
       await history.waitForSelector('[aria-label="Timeline"] button', { timeout: 30000 });
-      const older = await waitFor(async () => {
-        for (const button of await history.$$('[aria-label="Timeline"] button')) {
-          if ((await button.evaluate((e) => e.textContent)).includes('The gulls cried.')) return button;
-        }
-        return null;
-      }, 'the older edit in the timeline', 15000);
+      const older = await elementWithText(history, '[aria-label="Timeline"] button', 'The gulls cried.', 'the older edit in the timeline');
       await older.click();
       await (await history.waitForSelector('::-p-aria([name="Restore"][role="button"])')).click();
       await waitFor(() => readFileSync(join(root, 'cards', 'Harbour.md'), 'utf8').includes('The gulls cried.'), 'the card to be restored', 15000);

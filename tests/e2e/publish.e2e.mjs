@@ -5,7 +5,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, answerDialogs, answerFirstRunQuestions, appPage, chooseWithKeys, dialogClosed, launchNorvi, ok, waitFor } from './harness.mjs';
+import { addCard, answerDialogs, answerFirstRunQuestions, appPage, chooseWithKeys, dialogClosed, elementWithText, launchNorvi, ok, waitFor } from './harness.mjs';
 
 // A one-pixel PNG image.
 const PNG_1X1 = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
@@ -99,12 +99,7 @@ export function register(test, { binary, artifacts }) {
       await (await page.waitForSelector('[role="menubar"] > [role="menuitem"]::-p-text(View)')).click();
       await (await page.waitForSelector('[data-app-menu] ::-p-aria([name="Project History"][role="menuitem"])')).click();
       const history = await appPage(app.browser, '?projectHistory');
-      const step = await waitFor(async () => {
-        for (const b of await history.$$('[aria-label="Timeline"] button')) {
-          if ((await b.evaluate((e) => e.textContent)).includes('The gulls cried')) return b;
-        }
-        return null;
-      }, 'the first edit of the card', 15000);
+      const step = await elementWithText(history, '[aria-label="Timeline"] button', 'The gulls cried', 'the first edit of the card');
       await step.click();
       await (await button(history, 'Publish')).click();
       const past = await history.waitForSelector(dialogSelector);
