@@ -96,7 +96,7 @@ StoreResult<model::Project> decode_project_documents(const fs::path& root, Proje
       std::vector<std::string> column_ids;
       column_ids.reserve(board.columns.size());
       for (const model::Column& column : board.columns) column_ids.push_back(column.id);
-      board.sections = model::SectionNode::columns_root(std::move(column_ids));
+      board.sections = model::SectionNode::implied_root(board.id, std::move(column_ids));
     }
     if (std::optional<std::string> problem = timeline_problem(board)) {
       return ProjectStoreError::access(board_file_path(root, stem), std::move(*problem));

@@ -1,5 +1,6 @@
 #include "core/model/ids.hpp"
 
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <array>
@@ -36,6 +37,18 @@ std::string RandomIdSource::next_id() {
 std::string new_record_id() {
   IdSource& source = current_source != nullptr ? *current_source : default_source();
   return source.next_id();
+}
+
+std::string derived_record_id(std::string_view seed) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  if (EVP_Digest(seed.data(), seed.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 || length < kRecordIdLength) {
+    std::fputs("norvi: the digest failed while deriving a record id\n", stderr);
+    std::terminate();
+  }
+  std::string id(kRecordIdLength, '_');
+  for (std::size_t i = 0; i < kRecordIdLength; ++i) id[i] = kRecordIdAlphabet[digest[i] & 0x3F];
+  return id;
 }
 
 ScopedIdSource::ScopedIdSource(IdSource& source) : previous_(current_source) {

@@ -29,6 +29,10 @@ class RandomIdSource final : public IdSource {
 // A fresh record id from the current id source of this thread.
 std::string new_record_id();
 
+// The record id that stands for `seed`: the same for the same seed on every call, in the form of
+// a record id, for a record that is made again on every read and is not stored.
+std::string derived_record_id(std::string_view seed);
+
 // Makes `source` the id source of the current thread for the guard's lifetime; guards nest.
 class ScopedIdSource {
  public:

@@ -66,6 +66,10 @@ SectionNode SectionNode::columns_root(std::vector<std::string> column_ids) {
   return new_columns("", std::move(column_ids));
 }
 
+SectionNode SectionNode::implied_root(std::string_view board_id, std::vector<std::string> column_ids) {
+  return SectionNode{derived_record_id("sections of board " + std::string(board_id)), "", ColumnStrip{std::move(column_ids)}};
+}
+
 std::vector<const SectionNode*> SectionNode::flatten() const {
   std::vector<const SectionNode*> nodes{this};
   if (const SectionItems* nested = sections()) {

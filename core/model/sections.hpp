@@ -46,6 +46,9 @@ struct SectionNode {
   static SectionNode new_sections(std::string name, std::vector<SectionNode> items);
   // An unnamed column strip listing the ids: the root of a new board's tree.
   static SectionNode columns_root(std::vector<std::string> column_ids);
+  // The tree a board without one of its own is read with: its columns under one root whose id
+  // is the board's own every time it is read, so that two readings of the board are the same.
+  static SectionNode implied_root(std::string_view board_id, std::vector<std::string> column_ids);
 
   bool is_column_strip() const { return std::holds_alternative<ColumnStrip>(children); }
   ColumnStrip* strip() { return std::get_if<ColumnStrip>(&children); }

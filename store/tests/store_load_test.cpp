@@ -99,8 +99,13 @@ TEST_F(LoadProject, DecodesBoardsFiltersCardsAndFields) {
   EXPECT_EQ(ghost.fields.at("pov"), model::FieldValue(std::string("Ada")));  // the key's value wins
   EXPECT_EQ(ghost.fields.count("POV"), 0u);
 
-  // Sections made on load are not written back: a second load draws another id.
-  EXPECT_NE(load().boards[0].sections->id, project.boards[0].sections->id);
+  // Sections made on load are not written back, and every load makes the same: two readings of
+  // an unchanged folder are one project (a fresh id each time made every untouched board look
+  // changed to whatever compares them).
+  EXPECT_EQ(file_text(at("boards/b.json")).find("sections"), std::string::npos);
+  const model::Project again = load();
+  EXPECT_EQ(again.boards[0].sections->id, project.boards[0].sections->id);
+  EXPECT_NE(again.boards[1].sections->id, project.boards[0].sections->id);
 }
 
 TEST_F(LoadProject, TimelineProblemsFailWithTheBoardFile) {
