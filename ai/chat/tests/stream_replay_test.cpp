@@ -286,8 +286,10 @@ TEST_P(StreamReplay, ShowsTheTextSoFarAndEndsInWords) {
     const std::size_t requests = server_.request_count();
     Result<std::string> id = start();
     ASSERT_TRUE(id.ok()) << id.message();
-    // A held answer is let go only after the run ended: the client ends a stall by itself.
-    ASSERT_TRUE(chats_.wait_window_idle("main", std::chrono::seconds(30))) << "the run did not end";
+    // A held answer is let go only after the run ended: the client ends a stall by itself. The
+    // bound is only for a run that never ends: a reply of megabytes under the sanitizers, beside
+    // the other suites, takes tens of seconds.
+    ASSERT_TRUE(chats_.wait_window_idle("main", std::chrono::seconds(180))) << "the run did not end";
     server_.release_held();
 
     std::vector<json::Value> events = events_->chat();
