@@ -8,6 +8,7 @@ import { TextSelection } from '@tiptap/pm/state';
 import type { Backend } from '../native/backend';
 import type { Board, Project } from '../native/types';
 import { Button } from '../kit/Button';
+import { usePressOutside } from '../kit/pressOutside';
 import { WIKI_PREFIX } from './bodyFormat';
 import { type AnchorRect, popupSurface, textAreaOffsetRect, useCaretFollow, useCaretPopupPlace } from './caretPopup';
 import { openWikiQuery, type WikiOption, wikiLinkText, wikiOptions } from './wikiLinks';
@@ -373,21 +374,15 @@ export function WikiLinkMenu({
 }) {
   const panel = useRef<HTMLDivElement | null>(null);
   useCaretPopupPlace(panel, menu.anchor, []);
+  usePressOutside(panel, onClose);
   useEffect(() => {
-    const press = (event: MouseEvent) => {
-      if (!panel.current?.contains(event.target as Node)) onClose();
-    };
     const key = (event: KeyboardEvent) => {
       if (event.key !== 'Escape') return;
       event.preventDefault();
       onClose();
     };
-    document.addEventListener('mousedown', press, true);
     document.addEventListener('keydown', key, true);
-    return () => {
-      document.removeEventListener('mousedown', press, true);
-      document.removeEventListener('keydown', key, true);
-    };
+    return () => document.removeEventListener('keydown', key, true);
   }, [onClose]);
   const row =
     'block w-full rounded-sm px-2 py-1.5 text-left outline-none hover:bg-hover focus-visible:bg-hover disabled:pointer-events-none disabled:opacity-40';

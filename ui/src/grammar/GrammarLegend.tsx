@@ -3,6 +3,7 @@
 // lists every category's colour with its name (those switched off marked so).
 import { type ReactNode, type RefObject, useCallback, useEffect, useRef, useState } from 'react';
 import { mergeClassNames } from '../kit/classNames';
+import { usePressOutside } from '../kit/pressOutside';
 import { useOptionalShortcutBindings } from '../kit/ShortcutBindings';
 import { effectiveCategories, GRAMMAR_CATEGORIES, type GrammarCategory, grammarColour } from './categories';
 import { useGrammarState } from './grammarStore';
@@ -45,13 +46,7 @@ function LegendPopover({ within, onClose }: { within: RefObject<HTMLElement | nu
       }),
     [register, onClose],
   );
-  useEffect(() => {
-    const press = (event: MouseEvent) => {
-      if (!within.current?.contains(event.target as Node)) onClose();
-    };
-    document.addEventListener('mousedown', press, true);
-    return () => document.removeEventListener('mousedown', press, true);
-  }, [within, onClose]);
+  usePressOutside(within, onClose);
   return (
     <div
       role="dialog"
