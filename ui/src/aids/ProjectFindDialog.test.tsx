@@ -140,7 +140,7 @@ describe('Find in Project', () => {
   it('counts every match from the first page and asks for the pages of the rows scrolled into view', async () => {
     const list = many(1000);
     const findInProject = pagedFind(list);
-    const { dialog } = await searched(findInProject, '1,000 matches');
+    const { dialog, press } = await searched(findInProject, '1,000 matches');
     expect(findInProject).toHaveBeenCalledTimes(1);
     expect(drawnRows(dialog)[0]).toBe('c1:body:0');
     expect(dialog.querySelector('li[aria-posinset="1"]')?.getAttribute('aria-setsize')).toBe('1000');
@@ -164,6 +164,14 @@ describe('Find in Project', () => {
     await waitFor(() => expect(drawnRows(dialog)[0]).toBe('c1:body:0'));
     expect(findInProject.mock.calls.map((call) => call[1])).toEqual([0, 4, 5, 9]);
     expect(within(dialog).getByText('1,000 matches')).toBeTruthy();
+
+    // Another search lists from its top, from its own first page.
+    act(() => scrollToRow(dialog, 600));
+    await waitFor(() => expect(drawnRows(dialog)).toContain('c1:body:600'));
+    press('Find');
+    await waitFor(() => expect(findInProject.mock.lastCall?.[1]).toBe(0));
+    await waitFor(() => expect(drawnRows(dialog)[0]).toBe('c1:body:0'));
+    expect((dialog.querySelector('section[aria-label="Matches"] ul') as HTMLElement).scrollTop).toBe(0);
   });
 
   it('keeps the rows of a page on its way empty, in their place, and asks for it once', async () => {

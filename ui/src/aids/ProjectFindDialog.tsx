@@ -1,7 +1,7 @@
 // Find in Project and Replace in Project: the query and where to look, the list of matches
 // across the project's cards, and replacing the first listed match or every match.
 import { Search } from 'lucide-react';
-import { type KeyboardEvent, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { type KeyboardEvent, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { messageOf } from '../native/errors';
 import { orderBoardsForDisplay } from '../native/types';
@@ -80,8 +80,10 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
   /**
    * Lists the matches of the form's request: the first ones as soon as the native search sends
    * them, then its first page with the count; the other pages are asked for as they come into view.
+   * With `ready`, the index is asked about at the same time as the search, which lists nothing
+   * when it was being built.
    */
-  const list = async () => {
+  const list = async (ready: Promise<boolean> = Promise.resolve(true)) => {
     let answered = false;
     const search = (shown.current?.search ?? 0) + 1;
     const request = findRequest(form);
@@ -93,9 +95,9 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
       setPartial(true);
     });
     try {
-      const page = await backend.findInProject(request, 0, FIND_PAGE_SIZE);
+      const [page, indexed] = await Promise.all([backend.findInProject(request, 0, FIND_PAGE_SIZE), ready]);
       answered = true;
-      setListing(withPage(null, page));
+      setListing(indexed ? withPage(null, page) : none);
     } catch (failure) {
       answered = true;
       const message = messageOf(failure);
@@ -150,7 +152,7 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
       }
       props.onError(null);
       setStatus(null);
-      if (await indexReady()) await list();
+      await list(indexReady());
     });
 
   const replace = (all: boolean) =>
@@ -165,8 +167,9 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
       await list();
     });
 
-  const boards = orderBoardsForDisplay(project);
-  const choices = fieldChoices(project);
+  // Each a pass over every card: taken again only for another project.
+  const boards = useMemo(() => orderBoardsForDisplay(project), [project]);
+  const choices = useMemo(() => fieldChoices(project), [project]);
   return (
     <ModalDialog label={title} as="form" onSubmit={() => void find()} className="flex max-h-[88vh] w-[min(640px,94vw)] flex-col">
       <header className="flex items-center gap-2 border-b border-line px-5 py-3">
@@ -243,10 +246,11 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
         </div>
         {listing !== null && (
           <MatchList
+            // Each search's list starts at its top; the rest of a search's matches keep the place in its first ones.
+            key={searches}
             project={project}
             listing={listing}
             partial={partial}
-            search={searches}
             onRows={fetchRows}
             onOpen={(match) => props.onOpenMatch(match, form.query)}
           />
@@ -289,14 +293,12 @@ function MatchList({
   project,
   listing,
   partial,
-  search,
   onRows,
   onOpen,
 }: {
   project: Project;
   listing: MatchListing;
   partial: boolean;
-  search: number;
   onRows: (start: number, end: number) => void;
   onOpen: (match: FindMatch) => void;
 }) {
@@ -309,17 +311,15 @@ function MatchList({
     const element = list.current;
     if (element) setView((v) => (v.top === element.scrollTop && v.height === element.clientHeight ? v : { top: element.scrollTop, height: element.clientHeight }));
   };
+  // The list is measured when the page lays it out (a new search draws a new list, from its top):
+  // measuring it here would lay out the page once more, at once.
   useLayoutEffect(() => {
     const element = list.current;
-    if (!element) return;
-    element.scrollTop = 0;
-    follow();
-    if (typeof ResizeObserver === 'undefined') return;
+    if (!element || typeof ResizeObserver === 'undefined') return;
     const observer = new ResizeObserver(follow);
     observer.observe(element);
     return () => observer.disconnect();
-    // The rest of a search's matches keep the place in its first ones.
-  }, [search, count === 0]);
+  }, [count === 0]);
 
   // Until the list has been measured it draws what a tall list would show.
   const range = rowRange(count, ROW_HEIGHT, view.top, view.height || 800, OVERSCAN_ROWS);
