@@ -33,8 +33,9 @@ Result<std::vector<records::GrammarSpan>> tag_grammar_text(const CommandContext&
 // Asynchronous, so that a search through a long project holds no window. It answers the page-th
 // (from 0) run of pageSize matches of the list of every match in the project as it is when asked
 // (kFindPageSize when left out, from 1 to kFindPageSizeLimit), with the list's length and
-// fingerprint; each page is searched anew. For the first page the first matches are sent to the
-// calling window early as the event below (payload: a list of FindMatch).
+// fingerprint; each page is searched anew. The first page counts as the search's use, and for it
+// the first matches are sent to the calling window early as the event below (payload: a list of
+// FindMatch).
 inline constexpr std::string_view kFindInProjectFirstMatches = "find-in-project-first-matches";
 inline constexpr std::uint64_t kFindPageSize = 100;
 inline constexpr std::uint64_t kFindPageSizeLimit = 1000;
