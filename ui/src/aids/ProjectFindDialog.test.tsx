@@ -284,6 +284,25 @@ describe('Replace in Project', () => {
     expect(calls.replaceInProject).toHaveBeenCalledWith(expect.objectContaining({ scopeAll: false, target: { card: 'c1', field: 'title', occurrence: 0 } }));
   });
 
+  it('replaces the first match of a list that started anew from a later page', async () => {
+    let changed = false;
+    const findInProject = vi.fn(async (request: unknown, page: number, pageSize: number) =>
+      changed ? pagedFind(many(600, 'c2'), 'list-2')(request, page, pageSize) : pagedFind(many(1000, 'c1'), 'list-1')(request, page, pageSize),
+    );
+    const { calls, dialog, type, press } = open('replace', { findInProject, replaceInProject: vi.fn(async () => ({ workspace: {}, replaced: 1 })) });
+    type('Find', 'cat');
+    press('Find');
+    await within(dialog).findByText('1,000 matches');
+    changed = true;
+    const list = dialog.querySelector('section[aria-label="Matches"] ul') as HTMLElement;
+    list.scrollTop = 450 * 56;
+    act(() => void fireEvent.scroll(list));
+    await within(dialog).findByText('600 matches');
+    press('Replace');
+    await within(dialog).findByText('Replaced 1 occurrence.');
+    expect(calls.replaceInProject).toHaveBeenCalledWith(expect.objectContaining({ scopeAll: false, target: { card: 'c2', field: 'body', occurrence: 0 } }));
+  });
+
   it('sends nothing while the index is building', async () => {
     const { calls, dialog, type, press } = open('replace', { searchIndexStatus: vi.fn(async () => 'building') });
     type('Find', 'cat');

@@ -132,6 +132,16 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
     }
   };
 
+  /** The first listed match: held, or asked for when the list started anew from a later page. */
+  const firstListed = async () => {
+    const held = listing && matchAt(listing, 0);
+    const current = shown.current;
+    if (held || !current || !listing || listedCount(listing) === 0) return held ?? null;
+    const answer = await backend.findInProject(current.request, 0, listing.pageSize);
+    if (shown.current === current) setListing((now) => withPage(now, answer));
+    return answer.matches[0] ?? null;
+  };
+
   const run = async (work: () => Promise<void>) => {
     if (busy) return;
     setBusy(true);
@@ -158,7 +168,7 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
   const replace = (all: boolean) =>
     run(async () => {
       if (!form.query) return;
-      const first = all ? null : ((listing && matchAt(listing, 0)) ?? null);
+      const first = all ? null : await firstListed();
       if (!all && !first) return;
       if (!(await indexReady())) return;
       const result: { workspace: WorkspaceState; replaced: number } = await backend.replaceInProject(replaceRequest(form, replacement, first));
