@@ -36,9 +36,10 @@ Result<records::FindMatchPage> find_in_project(const CommandContext& context, re
       context.events.emit_to(context.window_label, std::string(kFindInProjectFirstMatches), json::to_compact(matches));
     };
   }
-  Result<records::FindMatchPage> found = tracking(context, "find_in_project", index == 0, on_workspace(context, [&](auto& w) {
-                                                    return w.find_in_project(context.window_label, request, range, first);
-                                                  }));
+  Result<records::FindMatchPage> found =
+      tracking(context, "find_in_project", index == 0, on_workspace(context, [&](auto& w) {
+                 return w.find_in_project(context.window_label, request, range, first);
+               }));
   if (found) {
     found->page = index;
     found->page_size = size;

@@ -156,7 +156,8 @@ struct SnippetWindow {
 };
 
 SnippetWindow snippet_window(const FieldMatches& field, std::size_t start, std::size_t length) {
-  return {start > kSnippetChars ? start - kSnippetChars : 0, std::min(field.char_count, start + length + kSnippetChars)};
+  return {start > kSnippetChars ? start - kSnippetChars : 0,
+          std::min(field.char_count, start + length + kSnippetChars)};
 }
 
 std::string_view window_bytes(std::string_view text, const FieldMatches& field, SnippetWindow window) {

@@ -46,14 +46,15 @@ class WritingAidCommandsTest : public CommandTest {
   }
   // Adds cards whose bodies are `body`, at the end of the project.
   void add_cards(int count, const std::string& body) {
-    auto changed = workspace_->run_change("main", "Add cards", [&](model::Project& project) -> workspace::WorkspaceStatus {
+    auto add = [&](model::Project& project) -> workspace::WorkspaceStatus {
       for (int n = 0; n < count; ++n) {
         model::Card card = model::Card::create("Chapter " + std::to_string(n));
         card.set_body(body);
         project.push_card(std::move(card));
       }
       return {};
-    });
+    };
+    auto changed = workspace_->run_change("main", "Add cards", add);
     ASSERT_TRUE(changed.ok());
   }
   // The answer of find_in_project for the request of kFind and the other arguments given.
@@ -159,7 +160,8 @@ TEST_F(WritingAidCommandsTest, FindRefusesAPageOfNoMatchesOrOfTooManyInWords) {
     std::string refusal;
   };
   const Case cases[] = {
-      {R"(,"pageSize":0)", "invalid args `pageSize` for command `find_in_project`: a page holds 1 to 1000 matches, not 0"},
+      {R"(,"pageSize":0)",
+       "invalid args `pageSize` for command `find_in_project`: a page holds 1 to 1000 matches, not 0"},
       {R"(,"pageSize":1001)",
        "invalid args `pageSize` for command `find_in_project`: a page holds 1 to 1000 matches, not 1001"},
       {R"(,"pageSize":-1)", "invalid args `pageSize` for command `find_in_project`: "},

@@ -206,7 +206,8 @@ TEST(FindPageInCards, TheFingerprintFollowsWhatTheListShows) {
       {"a match gone", [](model::Project& p) { p.cards[1].set_body("and there"); }, true},
       {"two cards swapped", [](model::Project& p) { std::swap(p.cards[0], p.cards[1]); }, true},
       {"a card without matches renamed", [](model::Project& p) { p.cards[2].title = "Four"; }, false},
-      {"the end of a text grown shorter than its snippet", [](model::Project& p) { p.cards[0].set_body("a find here."); }, true},
+      {"the end of a text grown shorter than its snippet",
+       [](model::Project& p) { p.cards[0].set_body("a find here."); }, true},
       {"text far past every snippet", [&](model::Project& p) { p.cards[0].set_body(far_text + "!"); }, false},
   };
   for (const Case& c : cases) {
