@@ -164,15 +164,18 @@ TEST_F(WritingAidCommandsTest, FindRefusesAPageOfNoMatchesOrOfTooManyInWords) {
        "invalid args `pageSize` for command `find_in_project`: a page holds 1 to 1000 matches, not 0"},
       {R"(,"pageSize":1001)",
        "invalid args `pageSize` for command `find_in_project`: a page holds 1 to 1000 matches, not 1001"},
-      {R"(,"pageSize":-1)", "invalid args `pageSize` for command `find_in_project`: "},
-      {R"(,"pageSize":2.5)", "invalid args `pageSize` for command `find_in_project`: "},
-      {R"(,"page":"two")", "invalid args `page` for command `find_in_project`: "},
-      {R"(,"page":-1)", "invalid args `page` for command `find_in_project`: "},
+      {R"(,"pageSize":-1)",
+       "invalid args `pageSize` for command `find_in_project`: invalid value: integer `-1`, expected usize"},
+      {R"(,"pageSize":2.5)",
+       "invalid args `pageSize` for command `find_in_project`: invalid type: floating point `2.5`, expected usize"},
+      {R"(,"page":"two")",
+       "invalid args `page` for command `find_in_project`: invalid type: string \"two\", expected usize"},
+      {R"(,"page":-1)", "invalid args `page` for command `find_in_project`: invalid value: integer `-1`, expected usize"},
   };
   for (const Case& c : cases) {
     const Answer refused = call("find_in_project", prefix + c.arguments + "}");
     EXPECT_FALSE(refused.ok) << c.arguments;
-    EXPECT_THAT(refused.text, StartsWith(c.refusal)) << c.arguments;
+    EXPECT_EQ(refused.text, c.refusal) << c.arguments;
   }
   EXPECT_THAT(usage_events(), IsEmpty());
 }
