@@ -1,6 +1,6 @@
 // The writing aids by hand: find of a two-word phrase and its replace across a project of 5,000
 // cards of 200 words (1M words), beside reading the bytes of the same project's files; find of
-// a word in every card ("the", about 42,000 matches) with its answer written, beside
+// a word in every card ("the", about 42,000 matches) with its answer (the first page and the count) written, beside
 // `grep -rciF` over the same card files, taken in turn (BM_FindCommonWordSideBySide: the
 // medians of each and their ratio); and grammar tagging of a 3,000-word chapter, in words per
 // second.
@@ -32,6 +32,8 @@ using bench::fail;
 
 constexpr std::size_t kCards = 5000;
 constexpr std::size_t kWordsPerCard = 200;
+// The matches the find dialog asks for first.
+constexpr std::uint64_t kFirstPage = 100;
 
 struct Fixture {
   std::unique_ptr<bench::TempFolder> folder;
@@ -87,7 +89,7 @@ void BM_FindPhrase(benchmark::State& state) {
   for (auto _ : state) {
     auto found = f.workspace->find_in_project("main", everywhere("quiet storm"));
     if (!found) fail("find_in_project", found.error().text());
-    state.counters["matches"] = static_cast<double>(found->size());
+    state.counters["matches"] = static_cast<double>(found->total);
   }
 }
 
@@ -109,9 +111,9 @@ void BM_FindCommonWordSideBySide(benchmark::State& state) {
     for (std::size_t turn = 0; turn < 2; ++turn) {
       if ((turn + round) % 2 == 0) {
         find_ms = ms_of([&] {
-          auto found = f.workspace->find_in_project("main", everywhere("the"));
+          auto found = f.workspace->find_in_project("main", everywhere("the"), aids::MatchRange{0, kFirstPage});
           if (!found) fail("find_in_project", found.error().text());
-          matches = found->size();
+          matches = found->total;
           answer_bytes = json::to_compact(*found).size();
         });
         finds.push_back(find_ms);

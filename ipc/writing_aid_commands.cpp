@@ -1,6 +1,9 @@
 #include "ipc/writing_aid_commands.hpp"
 
+#include <fmt/format.h>
+
 #include "aids/grammar/grammar_tagger.hpp"
+#include "core/json/args.hpp"
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
 
@@ -17,15 +20,31 @@ Result<T> tracking(const CommandContext& context, std::string_view event, bool d
 
 }  // namespace
 
-Result<std::vector<records::FindMatch>> find_in_project(const CommandContext& context, records::FindRequest request) {
-  // The first matches go to the calling window as soon as they are found; the answer is the
-  // whole list.
-  const aids::FirstMatches first = [&](const std::vector<records::FindMatch>& matches) {
-    context.events.emit_to(context.window_label, std::string(kFindInProjectFirstMatches), json::to_compact(matches));
-  };
-  return tracking(context, "find_in_project", true, on_workspace(context, [&](auto& w) {
-                    return w.find_in_project(context.window_label, request, first);
-                  }));
+Result<records::FindMatchPage> find_in_project(const CommandContext& context, records::FindRequest request,
+                                               std::optional<json::Usize> page, std::optional<json::Usize> page_size) {
+  const std::uint64_t size = page_size ? page_size->value : kFindPageSize;
+  if (size == 0 || size > kFindPageSizeLimit) {
+    return json::invalid_args_error({context.command, "pageSize"},
+                                    fmt::format("a page holds 1 to {} matches, not {}", kFindPageSizeLimit, size));
+  }
+  const std::uint64_t index = page ? page->value : 0;
+  const aids::MatchRange range{index > UINT64_MAX / size ? UINT64_MAX : index * size, size};
+  // The first matches of a search go to the calling window as soon as they are found.
+  aids::FirstMatches first;
+  if (index == 0) {
+    first = [&](const std::vector<records::FindMatch>& matches) {
+      context.events.emit_to(context.window_label, std::string(kFindInProjectFirstMatches), json::to_compact(matches));
+    };
+  }
+  Result<records::FindMatchPage> found =
+      tracking(context, "find_in_project", index == 0, on_workspace(context, [&](auto& w) {
+                 return w.find_in_project(context.window_label, request, range, first);
+               }));
+  if (found) {
+    found->page = index;
+    found->page_size = size;
+  }
+  return found;
 }
 
 Result<records::ReplaceResult<records::WorkspaceState>> replace_in_project(const CommandContext& context,

@@ -30,10 +30,17 @@ namespace norvi::ipc {
 Result<std::vector<records::GrammarSpan>> tag_grammar_text(const CommandContext& context, std::string text,
                                                            std::optional<bool> screenplay_dialogue);
 
-// Asynchronous, so that a search through a long project holds no window; the first matches are
-// sent to the calling window early as the event below (payload: a list of FindMatch).
+// Asynchronous, so that a search through a long project holds no window. It answers the page-th
+// (from 0) run of pageSize matches of the list of every match in the project as it is when asked
+// (kFindPageSize when left out, from 1 to kFindPageSizeLimit), with the list's length and
+// fingerprint; each page is searched anew. The first page counts as the search's use, and for it
+// the first matches are sent to the calling window early as the event below (payload: a list of
+// FindMatch).
 inline constexpr std::string_view kFindInProjectFirstMatches = "find-in-project-first-matches";
-Result<std::vector<records::FindMatch>> find_in_project(const CommandContext& context, records::FindRequest request);
+inline constexpr std::uint64_t kFindPageSize = 100;
+inline constexpr std::uint64_t kFindPageSizeLimit = 1000;
+Result<records::FindMatchPage> find_in_project(const CommandContext& context, records::FindRequest request,
+                                               std::optional<json::Usize> page, std::optional<json::Usize> page_size);
 Result<records::ReplaceResult<records::WorkspaceState>> replace_in_project(const CommandContext& context,
                                                                            records::ReplaceRequest request);
 
@@ -64,7 +71,8 @@ Result<records::ProjectExpansionsState> set_project_expansions_state(const Comma
 // --- command functions -----------------------------------------------------------------------
 
 constexpr CommandHandler find_in_project_command =
-    &command<find_in_project, kWindow, Arg<"request", records::FindRequest>>;
+    &command<find_in_project, kWindow, Arg<"request", records::FindRequest>, OptArg<"page", json::Usize>,
+             OptArg<"pageSize", json::Usize>>;
 constexpr CommandHandler replace_in_project_command =
     &command<replace_in_project, kApp | kWindow, Arg<"request", records::ReplaceRequest>>;
 constexpr CommandHandler get_word_count_state_command = &command<get_word_count_state, kWindow>;

@@ -1,6 +1,7 @@
-// Find and replace across the window's project. Find works on a copy with every body loaded and
-// changes nothing; replace runs the change road, so the replaced cards are saved together and
-// recorded as one history entry, and a failure on the way puts every card file back.
+// Find and replace across the window's project. Find works on a copy with every body loaded,
+// changes nothing and answers one page of its list; replace runs the change road, so the
+// replaced cards are saved together and recorded as one history entry, and a failure on the way
+// puts every card file back.
 
 #include <utility>
 
@@ -16,11 +17,12 @@ using detail::guarded;
 
 inline constexpr std::string_view kReplaceLabel = "Replace in project";
 
-WorkspaceResult<std::vector<records::FindMatch>> Workspace::find_in_project(std::string_view window,
-                                                                            const records::FindRequest& request,
-                                                                            const aids::FirstMatches& first) {
+WorkspaceResult<records::FindMatchPage> Workspace::find_in_project(std::string_view window,
+                                                                  const records::FindRequest& request,
+                                                                  aids::MatchRange range,
+                                                                  const aids::FirstMatches& first) {
   if (WorkspaceStatus ready = refuse_while_building(window); !ready) return ready.error();
-  return guarded([&]() -> WorkspaceResult<std::vector<records::FindMatch>> {
+  return guarded([&]() -> WorkspaceResult<records::FindMatchPage> {
     fs::path root;
     model::Project copy;
     {
@@ -31,7 +33,7 @@ WorkspaceResult<std::vector<records::FindMatch>> Workspace::find_in_project(std:
       copy = *session->project;
     }
     if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, copy); !hydrated) return hydrated.error();
-    return aids::find_in_cards(copy, request, first);
+    return aids::find_page_in_cards(copy, request, range, first);
   });
 }
 

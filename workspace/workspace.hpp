@@ -253,10 +253,12 @@ class Workspace {
   // ---- Find and replace across the project (both refuse with "INDEX_NOT_READY" while the
   // index is being built)
 
-  // `first` is told the first matches while the search goes on (aids::find_in_cards).
-  WorkspaceResult<std::vector<records::FindMatch>> find_in_project(std::string_view window,
-                                                                   const records::FindRequest& request,
-                                                                   const aids::FirstMatches& first = {});
+  // The matches of the range, of the list of every match in the project as it is now, with the
+  // list's length and fingerprint; `first` is told the first matches while the search goes on
+  // (aids::find_page_in_cards).
+  WorkspaceResult<records::FindMatchPage> find_in_project(std::string_view window, const records::FindRequest& request,
+                                                          aids::MatchRange range = {},
+                                                          const aids::FirstMatches& first = {});
   // Every replaced card is saved and the change is one history entry "Replace in project"; a
   // failure on the way leaves every card as it was.
   WorkspaceResult<records::ReplaceResult<WorkspaceState>> replace_in_project(std::string_view window,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -148,17 +149,52 @@ FieldMatches match_field(std::string_view text, const SearchQuery& query) {
   return found;
 }
 
-std::string snippet_of(std::string_view text, const FieldMatches& field, std::size_t start, std::size_t length) {
-  const std::size_t count = field.char_count;
-  const std::size_t from = start > kSnippetChars ? start - kSnippetChars : 0;
-  const std::size_t to = std::min(count, start + length + kSnippetChars);
+// The characters a match's snippet shows: up to kSnippetChars on each side of it.
+struct SnippetWindow {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
+SnippetWindow snippet_window(const FieldMatches& field, std::size_t start, std::size_t length) {
+  return {start > kSnippetChars ? start - kSnippetChars : 0,
+          std::min(field.char_count, start + length + kSnippetChars)};
+}
+
+std::string_view window_bytes(std::string_view text, const FieldMatches& field, SnippetWindow window) {
+  return text.substr(field.byte_of(window.from), field.byte_of(window.to) - field.byte_of(window.from));
+}
+
+std::string snippet_of(std::string_view text, const FieldMatches& field, SnippetWindow window) {
   std::string snippet;
-  if (from > 0) snippet += "\u2026";
-  std::string_view window = text.substr(field.byte_of(from), field.byte_of(to) - field.byte_of(from));
-  for (char c : window) snippet.push_back(c == '\n' ? ' ' : c);
-  if (to < count) snippet += "\u2026";
+  if (window.from > 0) snippet += "\u2026";
+  for (char c : window_bytes(text, field, window)) snippet.push_back(c == '\n' ? ' ' : c);
+  if (window.to < field.char_count) snippet += "\u2026";
   return snippet;
 }
+
+// A fingerprint of a list of matches, taken as it is walked from everything a match shows: its
+// card's id and title, its field, its position and the text its snippet is cut from. Two lists
+// that differ in any of them differ in fingerprint but by a chance of one in 2^64.
+class ListFingerprint {
+ public:
+  void add(std::uint64_t value) {
+    value_ = (value_ ^ value) * 0x9E3779B97F4A7C15ULL;
+    value_ ^= value_ >> 29;
+  }
+  void add(std::string_view bytes) {
+    add(std::hash<std::string_view>{}(bytes));
+    add(bytes.size());
+  }
+  std::string hex() const {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (std::size_t i = 0; i < 16; ++i) out[15 - i] = kDigits[(value_ >> (4 * i)) & 0xF];
+    return out;
+  }
+
+ private:
+  std::uint64_t value_ = 0x6A09E667F3BCC909ULL;
+};
 
 }  // namespace
 
@@ -235,28 +271,51 @@ std::vector<std::size_t> find_char_matches(const std::u32string& text, const std
   return matches;
 }
 
-std::vector<records::FindMatch> find_in_cards(const model::Project& project, const records::FindRequest& request,
-                                              const FirstMatches& first) {
-  std::vector<records::FindMatch> out;
+records::FindMatchPage find_page_in_cards(const model::Project& project, const records::FindRequest& request,
+                                          MatchRange range, const FirstMatches& first) {
+  records::FindMatchPage page;
+  ListFingerprint fingerprint;
+  const std::uint64_t end = range.count > UINT64_MAX - range.first ? UINT64_MAX : range.first + range.count;
+  // The first matches while `first` has not been told them.
+  std::vector<records::FindMatch> early;
   bool told = !first;
-  if (request.query.empty()) return out;
-  const SearchQuery query(request.query, request.options);
-  for (const model::Card* card : cards_in_scope(project, request.scope)) {
-    for (const std::string& key : card_search_field_keys(*card, request.fields)) {
-      const std::string& text = *field_text(*card, key);
-      const FieldMatches field = match_field(text, query);
-      const std::vector<std::size_t>& matches = field.starts;
-      for (std::size_t n = 0; n < matches.size(); ++n) {
-        out.push_back(records::FindMatch{card->id, card->title, key, n, matches[n],
-                                         snippet_of(text, field, matches[n], query.chars.size())});
-        if (!told && out.size() == kFirstMatchesCount) {
-          told = true;
-          first(out);
+  if (!request.query.empty()) {
+    const SearchQuery query(request.query, request.options);
+    for (const model::Card* card : cards_in_scope(project, request.scope)) {
+      for (const std::string& key : card_search_field_keys(*card, request.fields)) {
+        const std::string& text = *field_text(*card, key);
+        const FieldMatches field = match_field(text, query);
+        const std::vector<std::size_t>& matches = field.starts;
+        if (matches.empty()) continue;
+        fingerprint.add(card->id);
+        fingerprint.add(card->title.str());
+        fingerprint.add(key);
+        for (std::size_t n = 0; n < matches.size(); ++n, ++page.total) {
+          const SnippetWindow window = snippet_window(field, matches[n], query.chars.size());
+          fingerprint.add(matches[n]);
+          fingerprint.add(window_bytes(text, field, window));
+          fingerprint.add(window.to < field.char_count);  // whether the snippet ends in an ellipsis
+          const bool in_range = page.total >= range.first && page.total < end;
+          if (!in_range && told) continue;
+          records::FindMatch match{card->id, card->title, key, n, matches[n], snippet_of(text, field, window)};
+          if (!told) early.push_back(match);
+          if (in_range) page.matches.push_back(std::move(match));
+          if (!told && early.size() == kFirstMatchesCount) {
+            told = true;
+            first(early);
+            early = {};
+          }
         }
       }
     }
   }
-  return out;
+  page.fingerprint = fingerprint.hex();
+  return page;
+}
+
+std::vector<records::FindMatch> find_in_cards(const model::Project& project, const records::FindRequest& request,
+                                              const FirstMatches& first) {
+  return find_page_in_cards(project, request, MatchRange{}, first).matches;
 }
 
 std::uint64_t replace_in_cards(model::Project& project, const records::ReplaceRequest& request) {

@@ -42,9 +42,21 @@ inline constexpr std::size_t kFirstMatchesCount = 100;
 // before the whole list is ready.
 using FirstMatches = std::function<void(const std::vector<records::FindMatch>&)>;
 
-// Every match of the request, cards in scope order, fields in key order, matches by position.
-// With `first`, it is called once as soon as kFirstMatchesCount matches are found (never when
-// there are fewer: the whole list is then as quick).
+// Which matches of a search's list a caller takes: `count` of them from the `first`-th.
+struct MatchRange {
+  std::uint64_t first = 0;
+  std::uint64_t count = UINT64_MAX;
+};
+
+// The matches of the request in the range, of its list of every match (cards in scope order,
+// fields in key order, matches by position), with the list's length and fingerprint (the page
+// and page size are left for the caller). Only the matches in the range are written out; the
+// others are counted. With `first`, it is called once as soon as kFirstMatchesCount matches are
+// found (never when there are fewer: the answer is then as quick), whatever the range.
+records::FindMatchPage find_page_in_cards(const model::Project& project, const records::FindRequest& request,
+                                          MatchRange range, const FirstMatches& first = {});
+
+// Every match of the request: the whole list of find_page_in_cards.
 std::vector<records::FindMatch> find_in_cards(const model::Project& project, const records::FindRequest& request,
                                               const FirstMatches& first = {});
 

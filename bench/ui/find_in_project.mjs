@@ -1,29 +1,23 @@
-// Run by hand: node bench/ui/find_in_project.mjs [build/norvi] [cards] [runs]
-// In the real host under Xvfb, a project of about 300,000 words: Find in Project for a common
-// word (about 12,000 matches) and for a rare phrase, typed into the dialog and sent with Enter.
-// For each it reports, as medians over the runs, the time from the key press until the first
-// matches are drawn and until the whole list (its count and its rows in view) is drawn, beside the
-// native search's own time, the same request through the bridge without the dialog.
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+// Run by hand: node bench/ui/find_in_project.mjs [build/norvi] [card counts, default 50,5000,20000] [runs, default 3]
+// In the real host under Xvfb, per size a synthetic project of cards of 200 words written by
+// build/bench/norvi_reopen_memory_bench --write (about one word in 24 is "the": some 42,000
+// matches in 5,000 cards), each size in a fresh program: Find in Project for that common word and
+// for a two-word phrase, typed into the dialog and sent with Enter. In the same run, in turn, it
+// times `grep -rciF` over the project's card files for the same text. For each it reports the
+// median and the range over the runs of: grep; the native search through the bridge without the
+// dialog (the first page of the answer and the count, parsed); the time from the key press until
+// the first matches are drawn and until the whole list (its count and its rows in view) is drawn;
+// and that last time over grep's.
+import { spawnSync } from 'node:child_process';
+import { rmSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { appPage, launchNorvi, ok, openMenuItem, waitFor } from '../../tests/e2e/harness.mjs';
+import { launchNorvi, ok, openMenuItem, waitFor } from '../../tests/e2e/harness.mjs';
+import { readyPage, writeSyntheticProject } from './synthetic.mjs';
 
 const binary = resolve(process.argv[2] ?? 'build/norvi');
-const cardCount = Number(process.argv[3] ?? 300);
-const runs = Number(process.argv[4] ?? 5);
-const WORDS_PER_CARD = 1000;
-
-// About one word in twenty-five is "the", so 300 cards of 1,000 words hold about 12,000.
-const vocabulary = 'keeper climbed stairs at dusk counting each step as his father had done lamp was cold glass thick with salt wind came off sea'.split(' ');
-function body(n) {
-  const words = [];
-  for (let i = 0; words.length < WORDS_PER_CARD; i++) {
-    words.push(i % 25 === 0 ? 'the' : vocabulary[(n * 7 + i * 3) % vocabulary.length]);
-  }
-  if (n === Math.floor(cardCount / 2)) words.splice(500, 2, 'silver', 'lantern');
-  return words.join(' ');
-}
+const sizes = (process.argv[3] ?? '50,5000,20000').split(',').map(Number);
+const runs = Number(process.argv[4] ?? 3);
+const queries = ['the', 'quiet storm'];
 
 const request = (query) => ({
   query,
@@ -36,13 +30,23 @@ const middle = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
 };
+const spread = (values) => `${middle(values).toFixed(1)} [${Math.min(...values).toFixed(1)}-${Math.max(...values).toFixed(1)}]`;
 
-/** The native search's own time: the request through the bridge, answered and parsed. */
+/** grep over the card files, as the author's shell would run it. */
+const grep = (query, cards) => {
+  const started = performance.now();
+  const ran = spawnSync('grep', ['-rciF', query, cards], { stdio: ['ignore', 'ignore', 'inherit'] });
+  if (ran.status !== 0) throw new Error(`grep ended with ${ran.status}`);
+  return performance.now() - started;
+};
+
+/** The native search through the bridge: the command's answer, parsed, and its count. */
 const nativeSearch = (page, query) =>
   page.evaluate(async (r) => {
     const started = performance.now();
-    const matches = await window.__norvi.invoke('find_in_project', { request: r });
-    return { ms: performance.now() - started, count: matches.length };
+    const answer = await window.__norvi.invoke('find_in_project', { request: r });
+    // An answer of every match (a list) or a page of them with the count.
+    return { ms: performance.now() - started, count: Array.isArray(answer) ? answer.length : answer.total };
   }, request(query));
 
 /** From Enter in the Find box until the first rows are drawn and until the count heading is. */
@@ -84,52 +88,51 @@ async function dialogSearch(page, query) {
   });
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => window.__found.first > 0 && window.__found.whole > 0, { timeout: 120000 });
-  return page.evaluate(() => ({ ...window.__found, rows: document.querySelectorAll('[data-find-match]').length }));
+  return page.evaluate(() => ({
+    ...window.__found,
+    rows: document.querySelectorAll('[data-find-match]').length,
+    heading: document.querySelector('section[aria-label="Matches"] h3')?.textContent,
+  }));
 }
 
-const app = await launchNorvi(binary);
-const parent = mkdtempSync(join(tmpdir(), 'norvi-bench-find-'));
-try {
-  const page = await appPage(app.browser);
-  await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
-  const preferences = await ok(page, 'get_app_preferences');
-  await ok(page, 'set_app_preferences', { preferences: { ...preferences, firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true } });
-  const created = await ok(page, 'create_project', { parent, name: 'Long Novel', template: null });
-  const board = created.project.boards[0];
-  for (let n = 0; n < cardCount; n++) {
-    const state = await ok(page, 'create_card', { board: board.id, column: board.columns[0].id, title: `Chapter ${n + 1}` });
-    const id = state.project.boards[0].columns[0].placements.at(-1).card;
-    await ok(page, 'update_card', { card: id, title: `Chapter ${n + 1}`, body: body(n), fields: {} });
-  }
-  await ok(page, 'set_board_sessions', { sessions: { sessions: {}, lastSelection: { kind: 'board', id: board.id }, recentOpenedCardIds: [] } });
-  await page.reload();
-  await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 60000 });
-  await waitFor(async () => (await ok(page, 'search_index_status')) !== 'building', 'the search index', 120000);
-  console.log(`${cardCount} cards, ${cardCount * WORDS_PER_CARD} words; medians of ${runs} runs (ms)`);
-  for (const query of ['the', 'silver lantern']) {
-    const native = [];
-    const first = [];
-    const whole = [];
-    let count = 0;
-    let rows = 0;
-    for (let run = 0; run < runs; run++) {
-      const answer = await nativeSearch(page, query);
-      native.push(answer.ms);
-      count = answer.count;
-      const drawn = await dialogSearch(page, query);
-      first.push(drawn.first);
-      whole.push(drawn.whole);
-      rows = drawn.rows;
+async function measure(cards) {
+  const { folder, root } = writeSyntheticProject(binary, cards, 'norvi-bench-find-');
+  const app = await launchNorvi(binary);
+  try {
+    const page = await readyPage(app);
+    await ok(page, 'open_project', { root });
+    await page.reload();
+    await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 120000 });
+    await waitFor(async () => (await ok(page, 'search_index_status')) === 'ready', 'the search index', 600000, 500);
+    console.log(`${cards} cards of 200 words; median [range] of ${runs} runs (ms)`);
+    for (const query of queries) {
+      const times = { grep: [], native: [], first: [], whole: [] };
+      let count = 0;
+      let drawn = null;
+      for (let run = 0; run < runs; run++) {
+        // grep and the program take turns going first.
+        if (run % 2 === 0) times.grep.push(grep(query, join(root, 'cards')));
+        const answer = await nativeSearch(page, query);
+        times.native.push(answer.ms);
+        count = answer.count;
+        drawn = await dialogSearch(page, query);
+        times.first.push(drawn.first);
+        times.whole.push(drawn.whole);
+        if (run % 2 === 1) times.grep.push(grep(query, join(root, 'cards')));
+      }
+      const ratios = times.whole.map((w, i) => w / times.grep[i]);
+      console.log(
+        `  "${query}": ${count} matches ("${drawn.heading}", ${drawn.rows} rows in the page)\n` +
+          `    grep -rciF ${spread(times.grep)}; native search ${spread(times.native)}; ` +
+          `first matches drawn ${spread(times.first)}; whole list drawn ${spread(times.whole)}; ` +
+          `whole list / grep ${middle(ratios).toFixed(2)} [${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)}]`,
+      );
     }
-    const n = middle(native);
-    const w = middle(whole);
-    console.log(
-      `"${query}": ${count} matches, ${rows} rows in the page; native search ${n.toFixed(1)}; first matches drawn ${middle(first).toFixed(1)}; ` +
-        `whole list drawn ${w.toFixed(1)} (${(w / n).toFixed(2)} x native)`,
-    );
+  } finally {
+    await app.browser.disconnect().catch(() => {});
+    await app.stop();
+    rmSync(folder, { recursive: true, force: true });
   }
-} finally {
-  await app.browser.disconnect().catch(() => {});
-  await app.stop();
-  rmSync(parent, { recursive: true, force: true });
 }
+
+for (const cards of sizes) await measure(cards);

@@ -6,15 +6,13 @@
 // each time waiting until the board is drawn again. After the first opening and at the end it
 // prints the resident set (VmRSS) of the native process and, apart, the sum over the web
 // engine's processes, and the native commands the page sent on its last reload.
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { appPage, launchNorvi, ok, skipFirstRun, waitFor } from '../../tests/e2e/harness.mjs';
+import { readFileSync, readdirSync, rmSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { launchNorvi, ok, waitFor } from '../../tests/e2e/harness.mjs';
+import { readyPage, writeSyntheticProject } from './synthetic.mjs';
 
 const binary = resolve(process.argv[2] ?? 'build/norvi');
 const sizes = process.argv.length > 3 ? process.argv.slice(3).map(Number) : [50, 5000, 20000];
-const writer = join(dirname(binary), 'bench', 'norvi_reopen_memory_bench');
 
 const statusOf = (pid) => {
   try {
@@ -77,14 +75,10 @@ const noteCommands = (page) =>
 const drawn = (page) => page.waitForSelector('[data-norvi-ready="project"]', { timeout: 120000 });
 
 async function run(cards) {
-  const folder = mkdtempSync(join(tmpdir(), 'norvi-bench-reopen-'));
-  execFileSync(writer, ['--write', folder, String(cards)]);
-  const root = join(folder, 'project');
+  const { folder, root } = writeSyntheticProject(binary, cards, 'norvi-bench-reopen-');
   const app = await launchNorvi(binary);
   try {
-    const page = await appPage(app.browser);
-    await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
-    await skipFirstRun(page);
+    const page = await readyPage(app);
     const procs = () => processes(app.home);
     await noteCommands(page);
     await ok(page, 'open_project', { root });

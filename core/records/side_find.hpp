@@ -2,6 +2,7 @@
 
 // Find and replace across the project: the `request` arguments of find_in_project and
 // replace_in_project (read on the value road) and their answers (written compact only).
+// find_in_project answers one page of its list of matches at a time.
 
 #include <cstdint>
 #include <optional>
@@ -63,7 +64,7 @@ struct ReplaceRequest {
   friend bool operator==(const ReplaceRequest&, const ReplaceRequest&) = default;
 };
 
-// One element of the answer of find_in_project.
+// One match of the list find_in_project pages through.
 struct FindMatch {
   std::string card;  // card id
   std::string card_title;
@@ -72,6 +73,19 @@ struct FindMatch {
   std::uint64_t start = 0;
   std::string snippet;
   friend bool operator==(const FindMatch&, const FindMatch&) = default;
+};
+
+// The answer of find_in_project: the page-th run of page_size matches of the search's list
+// (fewer on the last page, none past it), how many matches the list holds, and a fingerprint of
+// the whole list, the same for two answers of one list: pages of different fingerprints were
+// taken from the project as it was at two different times, and do not make one list.
+struct FindMatchPage {
+  std::vector<FindMatch> matches;
+  std::uint64_t total = 0;
+  std::uint64_t page = 0;
+  std::uint64_t page_size = 0;
+  std::string fingerprint;
+  friend bool operator==(const FindMatchPage&, const FindMatchPage&) = default;
 };
 
 // The answer of replace_in_project. The workspace state is written by its own declaration;
@@ -164,6 +178,19 @@ struct RecordDecl<records::FindMatch> {
       field("occurrence", &R::occurrence),
       field("start", &R::start),
       field("snippet", &R::snippet),
+  };
+};
+
+template <>
+struct RecordDecl<records::FindMatchPage> {
+  using R = records::FindMatchPage;
+  static constexpr std::string_view name = "FindMatchPage";
+  static constexpr auto fields = std::tuple{
+      field("matches", &R::matches),
+      field("total", &R::total),
+      field("page", &R::page),
+      field("pageSize", &R::page_size),
+      field("fingerprint", &R::fingerprint),
   };
 };
 

@@ -44,6 +44,21 @@ class WritingAidCommandsTest : public CommandTest {
     for (const auto& event : app_.events_named("workspace-refresh")) windows.push_back(event.window);
     return windows;
   }
+  // Adds cards whose bodies are `body`, at the end of the project.
+  void add_cards(int count, const std::string& body) {
+    auto add = [&](model::Project& project) -> workspace::WorkspaceStatus {
+      for (int n = 0; n < count; ++n) {
+        model::Card card = model::Card::create("Chapter " + std::to_string(n));
+        card.set_body(body);
+        project.push_card(std::move(card));
+      }
+      return {};
+    };
+    auto changed = workspace_->run_change("main", "Add cards", add);
+    ASSERT_TRUE(changed.ok());
+  }
+  // The answer of find_in_project for the request of kFind and the other arguments given.
+  json::Value find_page(const std::string& more);
   fs::path root_;
   std::size_t seen_events_ = 0;
 };
@@ -51,10 +66,17 @@ class WritingAidCommandsTest : public CommandTest {
 constexpr std::string_view kFind =
     R"({"query":"lamp","scope":{"wholeProject":true},"fields":{"all":true},"options":{"caseSensitive":false,"wholeWord":false}})";
 
+json::Value WritingAidCommandsTest::find_page(const std::string& more) {
+  const Answer found = call("find_in_project", "{\"request\":" + std::string(kFind) + more + "}");
+  EXPECT_TRUE(found.ok) << found;
+  return found.ok ? json::parse_json_value(found.text).value() : json::Value();
+}
+
 TEST_F(WritingAidCommandsTest, FindRecordsItsUseAndReplaceRefreshesTheOtherWindows) {
   Answer found = call("find_in_project", "{\"request\":" + std::string(kFind) + "}");
   ASSERT_TRUE(found.ok) << found;
-  EXPECT_EQ(found.text, "[]");
+  EXPECT_EQ(found.text, R"({"matches":[],"total":0,"page":0,"pageSize":100,"fingerprint":")" +
+                            json::parse_json_value(found.text).value().find("fingerprint")->as_string() + "\"}");
   EXPECT_THAT(usage_events(), ElementsAre("find_in_project"));
 
   Answer replaced = call("replace_in_project",
@@ -69,24 +91,93 @@ TEST_F(WritingAidCommandsTest, FindRecordsItsUseAndReplaceRefreshesTheOtherWindo
             "no project is open in this window");
 }
 
-TEST_F(WritingAidCommandsTest, FindSendsTheFirstMatchesToTheCallerBeforeItAnswersTheWholeList) {
-  auto changed = workspace_->run_change("main", "Add cards", [](model::Project& project) -> workspace::WorkspaceStatus {
-    for (int n = 0; n < 150; ++n) {
-      model::Card card = model::Card::create("Chapter");
-      card.set_body("The lamp was lit.");
-      project.push_card(std::move(card));
-    }
-    return {};
-  });
-  ASSERT_TRUE(changed.ok());
-  const Answer found = call("find_in_project", "{\"request\":" + std::string(kFind) + "}");
-  ASSERT_TRUE(found.ok) << found;
-  const json::Array whole = json::parse_json_value(found.text).value().as_array();
+TEST_F(WritingAidCommandsTest, FindSendsTheFirstMatchesToTheCallerBeforeItAnswers) {
+  add_cards(150, "The lamp was lit.");
+  const json::Value found = find_page(R"(,"pageSize":150)");
+  const json::Array& whole = found.find("matches")->as_array();
   ASSERT_EQ(whole.size(), 150u);
   const auto sent = app_.events_named("find-in-project-first-matches");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].window, "main");
   EXPECT_EQ(json::parse_json_value(sent[0].payload).value().as_array(), json::Array(whole.begin(), whole.begin() + 100));
+
+  // The pages after the first are the same search again: no first matches, no usage event.
+  usage_events();
+  EXPECT_EQ(find_page(R"(,"page":1,"pageSize":10)").find("matches")->as_array().size(), 10u);
+  EXPECT_EQ(app_.events_named("find-in-project-first-matches").size(), 1u);
+  EXPECT_THAT(usage_events(), IsEmpty());
+}
+
+// The list, a page at a time: each answer is the run of the whole list it names (none past the
+// end), with the list's count and fingerprint.
+TEST_F(WritingAidCommandsTest, FindAnswersItsListAPageAtATime) {
+  add_cards(250, "The lamp was lit.");
+  const json::Value whole = find_page(R"(,"pageSize":1000)");
+  const json::Array& all = whole.find("matches")->as_array();
+  ASSERT_EQ(all.size(), 250u);
+  ASSERT_EQ(whole.find("total")->as_unsigned(), 250u);
+  const std::string fingerprint = whole.find("fingerprint")->as_string();
+  struct Case {
+    std::string arguments;
+    std::uint64_t page;
+    std::uint64_t size;
+    std::size_t from;
+    std::size_t to;
+  };
+  const Case cases[] = {
+      {"", 0, 100, 0, 100},                               // the first page, of the size left out
+      {R"(,"page":null,"pageSize":null)", 0, 100, 0, 100},
+      {R"(,"page":1)", 1, 100, 100, 200},                 // the next
+      {R"(,"page":2)", 2, 100, 200, 250},                 // the last, shorter
+      {R"(,"page":3)", 3, 100, 250, 250},                 // past the end
+      {R"(,"page":18446744073709551615,"pageSize":1000)", 18446744073709551615ULL, 1000, 250, 250},
+      {R"(,"page":4,"pageSize":60)", 4, 60, 240, 250},
+      {R"(,"page":249,"pageSize":1)", 249, 1, 249, 250},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const json::Value page = find_page(c.arguments);
+    ASSERT_TRUE(page.is_object());
+    EXPECT_EQ(page.find("matches")->as_array(), json::Array(all.begin() + c.from, all.begin() + c.to));
+    EXPECT_EQ(page.find("total")->as_unsigned(), 250u);
+    EXPECT_EQ(page.find("page")->as_unsigned(), c.page);
+    EXPECT_EQ(page.find("pageSize")->as_unsigned(), c.size);
+    EXPECT_EQ(page.find("fingerprint")->as_string(), fingerprint);
+  }
+
+  // A page asked after the project changed is one of the project as it is then, and says so.
+  add_cards(1, "Another lamp.");
+  const json::Value after = find_page(R"(,"page":2)");
+  EXPECT_EQ(after.find("total")->as_unsigned(), 251u);
+  EXPECT_EQ(after.find("matches")->as_array().size(), 51u);
+  EXPECT_NE(after.find("fingerprint")->as_string(), fingerprint);
+}
+
+TEST_F(WritingAidCommandsTest, FindRefusesAPageOfNoMatchesOrOfTooManyInWords) {
+  const std::string prefix = "{\"request\":" + std::string(kFind);
+  struct Case {
+    std::string arguments;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {R"(,"pageSize":0)",
+       "invalid args `pageSize` for command `find_in_project`: a page holds 1 to 1000 matches, not 0"},
+      {R"(,"pageSize":1001)",
+       "invalid args `pageSize` for command `find_in_project`: a page holds 1 to 1000 matches, not 1001"},
+      {R"(,"pageSize":-1)",
+       "invalid args `pageSize` for command `find_in_project`: invalid value: integer `-1`, expected usize"},
+      {R"(,"pageSize":2.5)",
+       "invalid args `pageSize` for command `find_in_project`: invalid type: floating point `2.5`, expected usize"},
+      {R"(,"page":"two")",
+       "invalid args `page` for command `find_in_project`: invalid type: string \"two\", expected usize"},
+      {R"(,"page":-1)", "invalid args `page` for command `find_in_project`: invalid value: integer `-1`, expected usize"},
+  };
+  for (const Case& c : cases) {
+    const Answer refused = call("find_in_project", prefix + c.arguments + "}");
+    EXPECT_FALSE(refused.ok) << c.arguments;
+    EXPECT_EQ(refused.text, c.refusal) << c.arguments;
+  }
+  EXPECT_THAT(usage_events(), IsEmpty());
 }
 
 TEST_F(WritingAidCommandsTest, GoalsExpansionsAndTheSnapshotPreference) {

@@ -148,9 +148,9 @@ TEST_F(WorkspaceTest, AStepThatEndsWithoutANewProjectLeavesNoBodyInTheSession) {
     request.query = "candle";
     request.scope.whole_project = true;
     request.fields.all = true;
-    WorkspaceResult<std::vector<records::FindMatch>> found = workspace_->find_in_project("main", request);
+    WorkspaceResult<records::FindMatchPage> found = workspace_->find_in_project("main", request);
     ASSERT_EQ(outcome(found), "ok");
-    EXPECT_EQ(found->size(), 1u);
+    EXPECT_EQ(found->matches.size(), 1u);
   }
 }
 

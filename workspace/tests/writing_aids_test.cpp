@@ -41,12 +41,13 @@ TEST_F(WritingAidsTest, FindSeesBodiesThatAreNotInMemoryAndChangesNothing) {
   ASSERT_TRUE(project_of("main").cards[0].body.empty());  // summaries only between operations
   const records::HistoryAvailability history = history_of("main");
 
-  WorkspaceResult<std::vector<records::FindMatch>> found = workspace_->find_in_project("main", find_everywhere("lamp"));
+  WorkspaceResult<records::FindMatchPage> found = workspace_->find_in_project("main", find_everywhere("lamp"));
   ASSERT_EQ(outcome(found), "ok");
-  ASSERT_THAT(*found, SizeIs(2));
-  EXPECT_EQ((*found)[0].card_title, "Harbour");
-  EXPECT_EQ((*found)[0].start, 4u);
-  EXPECT_EQ((*found)[1].start, 3u);
+  EXPECT_EQ(found->total, 2u);
+  ASSERT_THAT(found->matches, SizeIs(2));
+  EXPECT_EQ(found->matches[0].card_title, "Harbour");
+  EXPECT_EQ(found->matches[0].start, 4u);
+  EXPECT_EQ(found->matches[1].start, 3u);
   EXPECT_EQ(history_of("main"), history);
 
   workspace_->set_index_status(root, SearchIndexStatus::Building);
@@ -95,7 +96,7 @@ TEST_F(WritingAidsTest, AReplaceThatCannotBeSavedChangesNoCard) {
   store_->fail_saves = false;
   EXPECT_EQ(bodies_on_disk(root), before);
   EXPECT_EQ(outcome(workspace_->find_in_project("main", find_everywhere("lamp"))), "ok");
-  EXPECT_THAT(*workspace_->find_in_project("main", find_everywhere("lamp")), SizeIs(2));
+  EXPECT_THAT(workspace_->find_in_project("main", find_everywhere("lamp"))->matches, SizeIs(2));
 }
 
 TEST_F(WritingAidsTest, CommentChangesAreHistoryStepsOfTheirOwn) {

@@ -3,6 +3,9 @@
 
 #include "aids/find/find_replace.hpp"
 
+#include <functional>
+#include <string>
+
 namespace norvi::aids {
 namespace {
 
@@ -143,6 +146,72 @@ TEST(FindInCards, HandsOnTheFirstMatchesOnceAsTheyAreFound) {
     if (c.calls == 1) {
       EXPECT_EQ(told[0], std::vector<records::FindMatch>(all.begin(), all.begin() + kFirstMatchesCount));
     }
+  }
+}
+
+// A page is the run of the whole list it names, its count that of the whole list, whatever
+// range is asked, and every page of one list has the list's fingerprint.
+TEST(FindPageInCards, APageIsItsRunOfTheWholeListWithTheListsCountAndFingerprint) {
+  Fixture f;
+  for (int n = 0; n < 7; ++n) f.add("Card " + std::to_string(n), "a find, then find again");  // 14 matches
+  f.add("find", "no");
+  const std::vector<records::FindMatch> all = find_in_cards(f.project, request("find"));
+  ASSERT_EQ(all.size(), 15u);
+  const std::string whole = find_page_in_cards(f.project, request("find"), MatchRange{}).fingerprint;
+  ASSERT_EQ(whole.size(), 16u);
+  struct Case {
+    MatchRange range;
+    std::size_t from;
+    std::size_t to;
+  };
+  for (const Case c : {Case{{0, 4}, 0, 4}, Case{{4, 4}, 4, 8}, Case{{12, 4}, 12, 15}, Case{{15, 4}, 15, 15},
+                       Case{{400, 4}, 15, 15}, Case{{UINT64_MAX, UINT64_MAX}, 15, 15}, Case{{3, 0}, 3, 3},
+                       Case{{0, 15}, 0, 15}}) {
+    SCOPED_TRACE(std::to_string(c.range.first) + "+" + std::to_string(c.range.count));
+    const records::FindMatchPage page = find_page_in_cards(f.project, request("find"), c.range);
+    EXPECT_EQ(page.total, 15u);
+    EXPECT_EQ(page.fingerprint, whole);
+    EXPECT_EQ(page.matches, std::vector<records::FindMatch>(all.begin() + c.from, all.begin() + c.to));
+  }
+  const records::FindMatchPage nothing = find_page_in_cards(f.project, request("absent"), MatchRange{0, 4});
+  EXPECT_EQ(nothing.total, 0u);
+  EXPECT_THAT(nothing.matches, IsEmpty());
+  EXPECT_NE(nothing.fingerprint, whole);
+}
+
+// The fingerprint changes with anything a row of the list shows or where a match is, and with
+// nothing else.
+TEST(FindPageInCards, TheFingerprintFollowsWhatTheListShows) {
+  const std::string far_text = "a find here" + std::string(60, '.');
+  Fixture f;
+  f.add("One", far_text);
+  f.add("Two", "and find there");
+  f.add("Three", "nothing");
+  const auto fingerprint_after = [&](const std::function<void(model::Project&)>& change) {
+    model::Project changed = f.project;
+    change(changed);
+    return find_page_in_cards(changed, request("find"), MatchRange{0, 1}).fingerprint;
+  };
+  const std::string before = fingerprint_after([](model::Project&) {});
+  struct Case {
+    std::string what;
+    std::function<void(model::Project&)> change;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"the text beside a match", [](model::Project& p) { p.cards[1].set_body("and find these"); }, true},
+      {"a match moved", [](model::Project& p) { p.cards[1].set_body("and  find there"); }, true},
+      {"a match's card renamed", [](model::Project& p) { p.cards[1].title = "Deux"; }, true},
+      {"a match added", [](model::Project& p) { p.cards[2].set_body("find"); }, true},
+      {"a match gone", [](model::Project& p) { p.cards[1].set_body("and there"); }, true},
+      {"two cards swapped", [](model::Project& p) { std::swap(p.cards[0], p.cards[1]); }, true},
+      {"a card without matches renamed", [](model::Project& p) { p.cards[2].title = "Four"; }, false},
+      {"the end of a text grown shorter than its snippet",
+       [](model::Project& p) { p.cards[0].set_body("a find here."); }, true},
+      {"text far past every snippet", [&](model::Project& p) { p.cards[0].set_body(far_text + "!"); }, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fingerprint_after(c.change) != before, c.changes) << c.what;
   }
 }
 

@@ -1,7 +1,7 @@
 // Find in Project and Replace in Project: the query and where to look, the list of matches
 // across the project's cards, and replacing the first listed match or every match.
 import { Search } from 'lucide-react';
-import { type KeyboardEvent, useLayoutEffect, useRef, useState } from 'react';
+import { type KeyboardEvent, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { messageOf } from '../native/errors';
 import { orderBoardsForDisplay } from '../native/types';
@@ -11,19 +11,27 @@ import { ModalDialog } from '../kit/Dialog';
 import { Check, toggled } from '../kit/SectionedSettingsDialog';
 import { useInitialFocus } from '../kit/Dialog';
 import {
+  earlyListing,
   fieldChoices,
   fieldLabel,
+  FIND_PAGE_SIZE,
   type FindForm,
   type FindMatch,
+  type FindRequest,
   findRequest,
   FINDING_MORE_TEXT,
   INDEX_BUILDING_STATUS,
   indexNotReady,
   initialFindForm,
+  listedCount,
+  type MatchListing,
+  matchAt,
   matchCountText,
+  missingPages,
   replacedText,
   replaceRequest,
   rowRange,
+  withPage,
 } from './projectFind';
 import { setWorkspace } from '../workspace/workspaceStore';
 
@@ -44,52 +52,94 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
   const { backend, project, mode } = props;
   const [form, setForm] = useState<FindForm>(initialFindForm);
   const [replacement, setReplacement] = useState('');
-  const [matches, setMatches] = useState<FindMatch[] | null>(null);
+  // The matches listed: the pages of the last search's list the native search answered.
+  const [listing, setListing] = useState<MatchListing | null>(null);
   // While only a search's first matches are in: the rest are still being found.
   const [partial, setPartial] = useState(false);
   // Counts the searches, so that the list goes back to its top for each new one.
   const [searches, setSearches] = useState(0);
   const [status, setStatus] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  // The search whose pages are listed (its request, as the form was when it ran) and the pages
+  // asked for and not answered yet.
+  const shown = useRef<{ search: number; request: FindRequest; asked: Set<number> } | null>(null);
   const findBox = useInitialFocus<HTMLInputElement>();
   const set = (change: Partial<FindForm>) => setForm((f) => ({ ...f, ...change }));
   const title = mode === 'replace' ? 'Replace in Project' : 'Find in Project';
+  const none: MatchListing = { total: 0, fingerprint: null, pageSize: FIND_PAGE_SIZE, pages: new Map() };
 
   /** False (with the status shown) while the search index is still being built. */
   const indexReady = async () => {
     const state: string | null = await backend.searchIndexStatus().catch(() => null);
     if (state !== 'building') return true;
-    setMatches([]);
+    setListing(none);
     setStatus(INDEX_BUILDING_STATUS);
     return false;
   };
 
   /**
    * Lists the matches of the form's request: the first ones as soon as the native search sends
-   * them, then the whole list with its answer.
+   * them, then its first page with the count; the other pages are asked for as they come into view.
+   * With `ready`, the index is asked about at the same time as the search, which lists nothing
+   * when it was being built.
    */
-  const list = async () => {
+  const list = async (ready: Promise<boolean> = Promise.resolve(true)) => {
     let answered = false;
-    setSearches((n) => n + 1);
+    const search = (shown.current?.search ?? 0) + 1;
+    const request = findRequest(form);
+    shown.current = { search, request, asked: new Set() };
+    setSearches(search);
     const stop = backend.subscribeFindFirstMatches((first) => {
       if (answered || !Array.isArray(first)) return;
-      setMatches(first as FindMatch[]);
+      setListing(earlyListing(first as FindMatch[]));
       setPartial(true);
     });
     try {
-      const whole: FindMatch[] = await backend.findInProject(findRequest(form));
+      const [page, indexed] = await Promise.all([backend.findInProject(request, 0, FIND_PAGE_SIZE), ready]);
       answered = true;
-      setMatches(whole);
+      setListing(indexed ? withPage(null, page) : none);
     } catch (failure) {
       answered = true;
       const message = messageOf(failure);
       if (!indexNotReady(message)) throw failure;
-      setMatches([]);
+      setListing(none);
       setStatus(INDEX_BUILDING_STATUS);
     } finally {
       stop();
       setPartial(false);
     }
+  };
+
+  /** Asks for the pages of the rows from `start` to before `end` that are neither held nor asked for. */
+  const fetchRows = (start: number, end: number) => {
+    const current = shown.current;
+    if (!current || !listing) return;
+    for (const page of missingPages(listing, start, end)) {
+      if (current.asked.has(page)) continue;
+      current.asked.add(page);
+      backend
+        .findInProject(current.request, page, listing.pageSize)
+        .then((answer) => {
+          if (shown.current === current) setListing((held) => withPage(held, answer));
+        })
+        .catch((failure) => {
+          if (shown.current !== current) return;
+          const message = messageOf(failure);
+          if (indexNotReady(message)) setStatus(INDEX_BUILDING_STATUS);
+          else props.onError(message);
+        })
+        .finally(() => current.asked.delete(page));
+    }
+  };
+
+  /** The first listed match: held, or asked for when the list started anew from a later page. */
+  const firstListed = async () => {
+    const held = listing && matchAt(listing, 0);
+    const current = shown.current;
+    if (held || !current || !listing || listedCount(listing) === 0) return held ?? null;
+    const answer = await backend.findInProject(current.request, 0, listing.pageSize);
+    if (shown.current === current) setListing((now) => withPage(now, answer));
+    return answer.matches[0] ?? null;
   };
 
   const run = async (work: () => Promise<void>) => {
@@ -107,18 +157,18 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
   const find = () =>
     run(async () => {
       if (!form.query) {
-        setMatches([]);
+        setListing(none);
         return;
       }
       props.onError(null);
       setStatus(null);
-      if (await indexReady()) await list();
+      await list(indexReady());
     });
 
   const replace = (all: boolean) =>
     run(async () => {
       if (!form.query) return;
-      const first = all ? null : (matches?.[0] ?? null);
+      const first = all ? null : await firstListed();
       if (!all && !first) return;
       if (!(await indexReady())) return;
       const result: { workspace: WorkspaceState; replaced: number } = await backend.replaceInProject(replaceRequest(form, replacement, first));
@@ -127,8 +177,9 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
       await list();
     });
 
-  const boards = orderBoardsForDisplay(project);
-  const choices = fieldChoices(project);
+  // Each a pass over every card: taken again only for another project.
+  const boards = useMemo(() => orderBoardsForDisplay(project), [project]);
+  const choices = useMemo(() => fieldChoices(project), [project]);
   return (
     <ModalDialog label={title} as="form" onSubmit={() => void find()} className="flex max-h-[88vh] w-[min(640px,94vw)] flex-col">
       <header className="flex items-center gap-2 border-b border-line px-5 py-3">
@@ -203,12 +254,14 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
             )}
           </fieldset>
         </div>
-        {matches !== null && (
+        {listing !== null && (
           <MatchList
+            // Each search's list starts at its top; the rest of a search's matches keep the place in its first ones.
+            key={searches}
             project={project}
-            matches={matches}
+            listing={listing}
             partial={partial}
-            search={searches}
+            onRows={fetchRows}
             onOpen={(match) => props.onOpenMatch(match, form.query)}
           />
         )}
@@ -222,7 +275,7 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
         </Button>
         {mode === 'replace' && (
           <>
-            <Button type="button" variant="outline" size="md" disabled={busy || !form.query || !matches?.length} onClick={() => void replace(false)}>
+            <Button type="button" variant="outline" size="md" disabled={busy || !form.query || !listing || listedCount(listing) === 0} onClick={() => void replace(false)}>
               Replace
             </Button>
             <Button type="button" variant="outline" size="md" disabled={busy || !form.query} onClick={() => void replace(true)}>
@@ -243,42 +296,54 @@ const OVERSCAN_ROWS = 8;
 
 /**
  * The matches in a list of its own that scrolls: only the rows near its visible part are in the
- * page, so that a common word's thousands of matches show as quickly as a rare phrase's few.
+ * page, so that a common word's thousands of matches show as quickly as a rare phrase's few. The
+ * rows of pages not answered yet keep their place, empty, until their page comes in.
  */
 function MatchList({
   project,
-  matches,
+  listing,
   partial,
-  search,
+  onRows,
   onOpen,
 }: {
   project: Project;
-  matches: FindMatch[];
+  listing: MatchListing;
   partial: boolean;
-  search: number;
+  onRows: (start: number, end: number) => void;
   onOpen: (match: FindMatch) => void;
 }) {
   const list = useRef<HTMLUListElement>(null);
   const [view, setView] = useState({ top: 0, height: 0 });
+  // The row that Up or Down moved to, focused once it is drawn.
+  const focusing = useRef<number | null>(null);
+  const count = listedCount(listing);
   const follow = () => {
     const element = list.current;
     if (element) setView((v) => (v.top === element.scrollTop && v.height === element.clientHeight ? v : { top: element.scrollTop, height: element.clientHeight }));
   };
+  // The list is measured when the page lays it out (a new search draws a new list, from its top):
+  // measuring it here would lay out the page once more, at once.
   useLayoutEffect(() => {
     const element = list.current;
-    if (!element) return;
-    element.scrollTop = 0;
-    follow();
-    if (typeof ResizeObserver === 'undefined') return;
+    if (!element || typeof ResizeObserver === 'undefined') return;
     const observer = new ResizeObserver(follow);
     observer.observe(element);
     return () => observer.disconnect();
-    // The rest of a search's matches keep the place in its first ones.
-  }, [search, matches.length === 0]);
+  }, [count === 0]);
 
-  if (matches.length === 0) return <p className="text-sm text-ink-muted">No matches.</p>;
   // Until the list has been measured it draws what a tall list would show.
-  const range = rowRange(matches.length, ROW_HEIGHT, view.top, view.height || 800, OVERSCAN_ROWS);
+  const range = rowRange(count, ROW_HEIGHT, view.top, view.height || 800, OVERSCAN_ROWS);
+  useEffect(() => onRows(range.start, range.end), [listing, range.start, range.end]);
+  const focusMoved = () => {
+    const row = focusing.current;
+    const button = row === null ? null : list.current?.querySelector<HTMLElement>(`[data-find-index="${row}"] button`);
+    if (!button) return;
+    focusing.current = null;
+    button.focus({ preventScroll: true });
+  };
+  useEffect(focusMoved);
+
+  if (count === 0) return <p className="text-sm text-ink-muted">No matches.</p>;
 
   // Up and Down move between the rows, drawing the next one first when it is out of range.
   const onKey = (event: KeyboardEvent<HTMLUListElement>) => {
@@ -286,14 +351,41 @@ function MatchList({
     const at = Number((event.target as HTMLElement).closest('[data-find-index]')?.getAttribute('data-find-index'));
     if (!Number.isInteger(at)) return;
     event.preventDefault();
-    const next = Math.min(matches.length - 1, Math.max(0, at + (event.key === 'ArrowDown' ? 1 : -1)));
+    const next = Math.min(count - 1, Math.max(0, at + (event.key === 'ArrowDown' ? 1 : -1)));
     const element = list.current!;
     const top = next * ROW_HEIGHT;
     if (top < element.scrollTop) element.scrollTop = top;
     else if (top + ROW_HEIGHT > element.scrollTop + element.clientHeight) element.scrollTop = top + ROW_HEIGHT - element.clientHeight;
     follow();
-    requestAnimationFrame(() => element.querySelector<HTMLElement>(`[data-find-index="${next}"] button`)?.focus({ preventScroll: true }));
+    focusing.current = next;
+    requestAnimationFrame(focusMoved);
   };
+
+  const rows = [];
+  for (let index = range.start; index < range.end; index++) {
+    const match = matchAt(listing, index);
+    if (!match) {
+      rows.push(<li key={`row:${index}`} aria-hidden style={{ height: ROW_HEIGHT }} className="border-b border-line" />);
+      continue;
+    }
+    const id = `${match.card}:${match.field}:${match.occurrence}`;
+    rows.push(
+      <li key={id} data-find-index={index} aria-setsize={count} aria-posinset={index + 1} style={{ height: ROW_HEIGHT }} className="border-b border-line">
+        <button
+          type="button"
+          data-find-match={id}
+          onClick={() => onOpen(match)}
+          className="flex h-full w-full min-w-0 flex-col justify-center gap-0.5 px-3 text-left hover:bg-hover focus-visible:bg-hover"
+        >
+          <span className="w-full truncate text-sm text-ink">
+            <span className="font-medium">{match.cardTitle || 'Untitled'}</span>
+            <span className="text-ink-muted"> · {fieldLabel(project, match.field)}</span>
+          </span>
+          <span className="w-full truncate whitespace-nowrap text-[12px] text-ink-muted">{match.snippet}</span>
+        </button>
+      </li>,
+    );
+  }
 
   return (
     <section aria-label="Matches" className="flex min-h-0 flex-col gap-1">
@@ -302,7 +394,7 @@ function MatchList({
           {FINDING_MORE_TEXT}
         </p>
       ) : (
-        <h3 className="text-[12px] font-semibold uppercase tracking-wider text-ink-faint">{matchCountText(matches.length)}</h3>
+        <h3 className="text-[12px] font-semibold uppercase tracking-wider text-ink-faint">{matchCountText(count)}</h3>
       )}
       <ul
         ref={list}
@@ -311,29 +403,7 @@ function MatchList({
         className="max-h-[min(46vh,28rem)] overflow-y-auto overscroll-contain rounded-lg border border-line"
       >
         {range.before > 0 && <li aria-hidden style={{ height: range.before }} />}
-        {matches.slice(range.start, range.end).map((match, offset) => (
-          <li
-            key={`${match.card}:${match.field}:${match.occurrence}`}
-            data-find-index={range.start + offset}
-            aria-setsize={matches.length}
-            aria-posinset={range.start + offset + 1}
-            style={{ height: ROW_HEIGHT }}
-            className="border-b border-line"
-          >
-            <button
-              type="button"
-              data-find-match={`${match.card}:${match.field}:${match.occurrence}`}
-              onClick={() => onOpen(match)}
-              className="flex h-full w-full min-w-0 flex-col justify-center gap-0.5 px-3 text-left hover:bg-hover focus-visible:bg-hover"
-            >
-              <span className="w-full truncate text-sm text-ink">
-                <span className="font-medium">{match.cardTitle || 'Untitled'}</span>
-                <span className="text-ink-muted"> · {fieldLabel(project, match.field)}</span>
-              </span>
-              <span className="w-full truncate whitespace-nowrap text-[12px] text-ink-muted">{match.snippet}</span>
-            </button>
-          </li>
-        ))}
+        {rows}
         {range.after > 0 && <li aria-hidden style={{ height: range.after }} />}
       </ul>
     </section>

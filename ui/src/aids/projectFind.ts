@@ -1,9 +1,15 @@
 // The rules of Find and Replace in Project: the request the dialog sends, the fields it offers,
 // the texts it shows, and where an opened match is selected in its card.
-import type { FindMatch, FindRequest, ReplaceRequest as NativeReplaceRequest, ReplaceTarget } from '../native/generated/nativeCommands';
+import type {
+  FindMatch,
+  FindMatchPage,
+  FindRequest,
+  ReplaceRequest as NativeReplaceRequest,
+  ReplaceTarget,
+} from '../native/generated/nativeCommands';
 import type { Project } from '../native/types';
 
-export type { FindMatch, FindRequest };
+export type { FindMatch, FindMatchPage, FindRequest };
 
 /** The start offsets of the occurrences of the query in the text: compared without case, left to right, not overlapping. */
 export function occurrences(text: string, query: string): number[] {
@@ -142,4 +148,53 @@ export function rowRange(count: number, rowHeight: number, scrollTop: number, vi
   const start = Math.min(count, Math.max(0, first - overscan));
   const end = Math.min(count, Math.max(start, last + overscan));
   return { start, end, before: start * rowHeight, after: (count - end) * rowHeight };
+}
+
+/** How many matches the dialog asks the native search for at a time: a few lists' worth of rows. */
+export const FIND_PAGE_SIZE = 100;
+
+/**
+ * The matches of a search the dialog holds: its count and the pages it was answered, all of one
+ * list (one fingerprint). With no count yet, only the first matches the search sent early.
+ */
+export interface MatchListing {
+  total: number | null;
+  fingerprint: string | null;
+  pageSize: number;
+  pages: ReadonlyMap<number, readonly FindMatch[]>;
+}
+
+/** The first matches a search sends before its answer: the list's first rows, its count unknown. */
+export const earlyListing = (first: readonly FindMatch[], pageSize = FIND_PAGE_SIZE): MatchListing => ({
+  total: null,
+  fingerprint: null,
+  pageSize,
+  pages: new Map([[0, first]]),
+});
+
+/**
+ * The listing with an answered page in it. A page of another list (the project changed since the
+ * held pages were searched) replaces them: the list is the new one, from that page on.
+ */
+export function withPage(listing: MatchListing | null, answer: FindMatchPage): MatchListing {
+  const same = listing !== null && listing.fingerprint === answer.fingerprint && listing.pageSize === answer.pageSize;
+  const pages = new Map(same ? listing.pages : []);
+  pages.set(answer.page, answer.matches);
+  return { total: answer.total, fingerprint: answer.fingerprint, pageSize: answer.pageSize, pages };
+}
+
+/** How many rows the listing shows: its count, or the early matches while there is none. */
+export const listedCount = (listing: MatchListing) => listing.total ?? listing.pages.get(0)?.length ?? 0;
+
+/** The match of a row, when its page is held. */
+export const matchAt = (listing: MatchListing, row: number): FindMatch | undefined =>
+  listing.pages.get(Math.floor(row / listing.pageSize))?.[row % listing.pageSize];
+
+/** The pages, not held yet, that the rows from `start` to before `end` are on. */
+export function missingPages(listing: MatchListing, start: number, end: number): number[] {
+  if (listing.total === null || end <= start) return [];
+  const missing: number[] = [];
+  const last = Math.floor((Math.min(end, listing.total) - 1) / listing.pageSize);
+  for (let page = Math.floor(start / listing.pageSize); page <= last; page++) if (!listing.pages.has(page)) missing.push(page);
+  return missing;
 }

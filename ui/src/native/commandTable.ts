@@ -135,7 +135,7 @@ export const commandTable = {
   appearsIn: c('appears_in', ['trackable']),
   dismissMention: c('dismiss_mention', ['dismissal']),
   undismissMention: c('undismiss_mention', ['dismissal']),
-  findInProject: c('find_in_project', ['request']),
+  findInProject: c('find_in_project', ['request', 'page', 'pageSize']),
   replaceInProject: c('replace_in_project', ['request']),
 
   // Inline comments.

@@ -504,9 +504,9 @@ export interface NativeCommands {
   };
   find_in_project: {
     kind: 'async';
-    keys: ['request'];
-    args: { request: FindRequestInput };
-    answer: FindMatch[];
+    keys: ['request', 'page', 'pageSize'];
+    args: { request: FindRequestInput; page?: number | null; pageSize?: number | null };
+    answer: FindMatchPage;
   };
   flag_import_day: {
     kind: 'sync';
@@ -1450,6 +1450,14 @@ export type FindScopeInput = {
 export type FieldScopeInput = {
   all: boolean;
   fields?: string[];
+};
+
+export type FindMatchPage = {
+  matches: FindMatch[];
+  total: number;
+  page: number;
+  pageSize: number;
+  fingerprint: string;
 };
 
 export type FindMatch = {
