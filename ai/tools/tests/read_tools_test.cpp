@@ -4,7 +4,7 @@
 #include "ai/tools/read_tools.hpp"
 
 #include "ai/tools/tests/tools_test_support.hpp"
-#include "workspace/conversation_ops.hpp"
+#include "ai/tools/conversation_ops.hpp"
 
 namespace norvi::ai::testing {
 namespace {
@@ -96,15 +96,15 @@ TEST_F(ReadToolsTest, SearchQueriesStayPlainWords) {
 
 TEST_F(ReadToolsTest, ConversationExcerptsAreBounded) {
   workspace::WorkspaceResult<records::StoredConversation> created =
-      workspace::create_conversation(*workspace_, "main", std::string("Chat"), std::string("chat"));
+      ai::create_conversation(*workspace_, "main", std::string("Chat"), std::string("chat"));
   ASSERT_EQ(outcome(created), "ok");
   const std::string id = created->id;
   for (int i = 0; i < 8; ++i) {
-    ASSERT_EQ(outcome(workspace::append_conversation_message(*workspace_, "main", id, i % 2 ? "assistant" : "user",
+    ASSERT_EQ(outcome(ai::append_conversation_message(*workspace_, "main", id, i % 2 ? "assistant" : "user",
                                                              std::string(2000, static_cast<char>('a' + i)))),
               "ok");
   }
-  ASSERT_EQ(outcome(workspace::append_conversation_message(*workspace_, "main", id, "user", "Ask about the STORM")),
+  ASSERT_EQ(outcome(ai::append_conversation_message(*workspace_, "main", id, "user", "Ask about the STORM")),
             "ok");
   const json::Value all = std::get<ToolDispatchOutcome::Completed>(
                               call("read_conversation_history", R"({"conversationId":")" + id + R"(","limit":8})").outcome)

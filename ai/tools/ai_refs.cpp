@@ -1,11 +1,13 @@
-#include "workspace/ai_refs.hpp"
+#include "ai/tools/ai_refs.hpp"
 
 #include <fmt/format.h>
 
 #include "core/model/text_rules.hpp"
 #include "workspace/paths.hpp"
 
-namespace norvi::workspace {
+namespace norvi::ai {
+
+using workspace::WorkspaceError;
 
 WorkspaceResult<std::optional<std::string>> next_id_from_json_array(const json::Array& elements,
                                                                     std::size_t& position,
@@ -40,7 +42,7 @@ WorkspaceResult<std::string> resolve_section_ref(const std::vector<model::Board>
     if (!board.sections) break;
     const std::vector<const model::SectionNode*> sections = board.sections->flatten();
     for (const model::SectionNode* section : sections) {
-      if (section->id == reference || equals_ignoring_ascii_case(section->name, reference)) return section->id;
+      if (section->id == reference || workspace::equals_ignoring_ascii_case(section->name, reference)) return section->id;
     }
     break;
   }
@@ -49,4 +51,4 @@ WorkspaceResult<std::string> resolve_section_ref(const std::vector<model::Board>
       reference));
 }
 
-}  // namespace norvi::workspace
+}  // namespace norvi::ai
