@@ -22,6 +22,7 @@
 #include "history/recorder/project_history_store.hpp"
 #include "store/project_store.hpp"
 #include "store/store_files.hpp"  // kStampSettleNs
+#include "workspace/card_ops.hpp"
 #include "workspace/workspace.hpp"
 
 namespace {
@@ -83,7 +84,7 @@ void BM_DraftSave(benchmark::State& state) {
   for (auto _ : state) {
     // The last word changes each time, as it does while the author types.
     const std::string body = f.body + " draft" + std::to_string(round++);
-    auto saved = f.workspace->update_card("main", f.card, f.title, body, {});
+    auto saved = workspace::update_card(*f.workspace, "main", f.card, f.title, body, {});
     if (!saved) fail("update_card", saved.error().text());
     benchmark::DoNotOptimize(saved);
   }

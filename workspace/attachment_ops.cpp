@@ -87,22 +87,22 @@ WorkspaceResult<WorkspaceState> Workspace::set_card_image(std::string_view windo
     if (Status written = platform::write_file_inside(root, file, as_text(bytes)); !written) return written.error();
 
     const std::string relative = fmt::format("{}/{}", detail::kAttachmentsFolder, stored);
-    return run_change(window, "Set card image", [&](model::Project& project) -> WorkspaceStatus {
+    return run_change(window, [&](model::Project& project) -> WorkspaceStatus {
       model::Card* found = project.card_by_id(card);
       if (found == nullptr) return WorkspaceError::message("card not found");
       found->card_image = relative;
       return {};
-    });
+    }, ChangeOptions::recorded("Set card image"));
   });
 }
 
 WorkspaceResult<WorkspaceState> Workspace::clear_card_image(std::string_view window, std::string_view card) {
-  return run_change(window, "Clear card image", [&](model::Project& project) -> WorkspaceStatus {
+  return run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     model::Card* found = project.card_by_id(card);
     if (found == nullptr) return WorkspaceError::message("card not found");
     found->card_image.reset();
     return {};
-  });
+  }, ChangeOptions::recorded("Clear card image"));
 }
 
 WorkspaceResult<std::string> Workspace::store_card_attachment(std::string_view window, std::string_view file_name,

@@ -39,10 +39,10 @@ WorkspaceResult<records::ReplaceResult<WorkspaceState>> Workspace::replace_in_pr
     std::string_view window, const records::ReplaceRequest& request) {
   if (WorkspaceStatus ready = refuse_while_building(window); !ready) return ready.error();
   std::uint64_t replaced = 0;
-  WorkspaceResult<WorkspaceState> state = run_change(window, kReplaceLabel, [&](model::Project& project) {
+  WorkspaceResult<WorkspaceState> state = run_change(window, [&](model::Project& project) {
     replaced = aids::replace_in_cards(project, request);
     return WorkspaceStatus{};
-  });
+  }, ChangeOptions::recorded(kReplaceLabel));
   if (!state) return state.error();
   return records::ReplaceResult<WorkspaceState>{std::move(state).value(), replaced};
 }

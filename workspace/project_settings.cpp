@@ -152,7 +152,7 @@ WorkspaceResult<WorkspaceState> Workspace::update_project_settings(
     const std::string_view trimmed_theme = model::trim_white_space(*color_theme_id);
     if (!trimmed_theme.empty()) theme = std::string(trimmed_theme);
   }
-  return run_aligned_change(window, [&](model::Project& project) -> WorkspaceStatus {
+  return run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     if (Status chosen = project.set_default_board(default_board_id); !chosen) return chosen.error();
     project.name = std::string(trimmed_name);
     project.always_open_cards_as_tabs = always_open_cards_as_tabs;
@@ -163,14 +163,14 @@ WorkspaceResult<WorkspaceState> Workspace::update_project_settings(
     project.color_theme_id = theme;
     project.comment_shortcuts = comment_shortcuts;
     return {};
-  });
+  }, ChangeOptions::aligned());
 }
 
 WorkspaceResult<WorkspaceState> Workspace::set_screenplay_mode(std::string_view window, bool enabled) {
-  return run_aligned_change(window, [&](model::Project& project) -> WorkspaceStatus {
+  return run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     project.screenplay_mode = enabled;
     return {};
-  });
+  }, ChangeOptions::aligned());
 }
 
 WorkspaceResult<WorkspaceState> Workspace::set_project_cover(std::string_view window, std::string_view file_name,
@@ -199,10 +199,10 @@ WorkspaceResult<WorkspaceState> Workspace::set_project_cover(std::string_view wi
       return written.error();
     }
 
-    WorkspaceResult<WorkspaceState> changed = run_aligned_change(window, [&](model::Project& project) -> WorkspaceStatus {
+    WorkspaceResult<WorkspaceState> changed = run_change(window, [&](model::Project& project) -> WorkspaceStatus {
       project.cover_image = *cover;
       return {};
-    });
+    }, ChangeOptions::aligned());
     if (!changed) {
       (void)platform::remove_file_inside(root, target);
       replaced->put_back();
@@ -219,10 +219,10 @@ WorkspaceResult<WorkspaceState> Workspace::clear_project_cover(std::string_view 
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     WorkspaceResult<CoverOfWindow> current = cover_of_window(window);
     if (!current) return current.error();
-    WorkspaceResult<WorkspaceState> changed = run_aligned_change(window, [](model::Project& project) -> WorkspaceStatus {
+    WorkspaceResult<WorkspaceState> changed = run_change(window, [](model::Project& project) -> WorkspaceStatus {
       project.cover_image.reset();
       return {};
-    });
+    }, ChangeOptions::aligned());
     if (changed && current->cover) {
       trash_cover_file(*store_, current->root, *current->cover, [this](std::string_view line) { log_line(line); });
     }

@@ -9,7 +9,8 @@
 // Beside this class: the operations' errors and results (workspace/errors.hpp), what is kept per
 // window (workspace/project_session.hpp), the path rules and a project root's texts
 // (workspace/paths.hpp), the project-name rule (workspace/project_names.hpp), and the operations
-// written on top of the class, one header per area (board_ops.hpp, filter_ops.hpp, ...).
+// written on top of the class as free functions, one header per area (board_ops.hpp, card_ops.hpp,
+// field_ops.hpp, filter_ops.hpp, timeline_ops.hpp, ...).
 //
 // Locks, and the order in which two are held:
 //   history write lock  (serialises every call into the history recorder that writes)
@@ -33,6 +34,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -68,6 +70,26 @@ using records::CardSearchHit;
 using records::SearchIndexStatus;
 using records::TemplateSummary;
 using records::WorkspaceState;
+
+// What the history makes of a change that goes along the change road (Workspace::run_change).
+struct ChangeOptions {
+  // The recording form: the change becomes one history entry labelled `history_label` (or part
+  // of the window's open group).
+  static ChangeOptions recorded(std::string_view history_label);
+  // The aligning form of settings-like changes: saved and shared, the history cursor aligned, no
+  // undo step.
+  static ChangeOptions aligned();
+  // The recording form for a change that also writes files below the project folder (imported
+  // pictures): the history step holds the side files as they were before the rule ran and as
+  // they are after the save, so one undo takes back both. `discard` removes what the rule wrote;
+  // it runs whenever the rule ran but the change is not kept (the rule refused, or the save or
+  // the recording failed), after the project's files are put back.
+  static ChangeOptions with_side_files(std::string_view history_label, std::function<void()> discard);
+
+  std::string_view history_label;  // the entry's label (not used when the cursor is aligned)
+  bool align_cursor = false;       // no undo step: the history cursor is aligned instead
+  std::function<void()> discard;   // set: the change writes side files, which this removes
+};
 
 class Workspace {
  public:
@@ -164,49 +186,6 @@ class Workspace {
   WorkspaceResult<std::vector<CardBodyEntry>> load_card_bodies(std::string_view window,
                                                                const std::vector<std::string>& cards);
 
-  // ---- Cards (card_ops.cpp)
-
-  // Titles are trimmed of Unicode white space; a blank one fails with "Card title name is
-  // required" before the window is looked at.
-  WorkspaceResult<WorkspaceState> create_card(std::string_view window, std::string_view board,
-                                              std::string_view column, std::string_view title);
-  // Replaces the card's title, body and whole field map; history "Edit card · <title>". A change
-  // of the card's counted words is added to the folder's writing activity.
-  WorkspaceResult<WorkspaceState> update_card(std::string_view window, std::string_view card,
-                                              std::string_view title, std::string_view body,
-                                              const model::CardFields& fields);
-  WorkspaceResult<WorkspaceState> move_card(std::string_view window, std::string_view board, std::string_view card,
-                                            std::string_view column, std::uint64_t index);
-  WorkspaceResult<WorkspaceState> move_card_to_board(std::string_view window, std::string_view from_board,
-                                                     std::string_view card, std::string_view to_board,
-                                                     std::string_view column, std::uint64_t index);
-  WorkspaceResult<WorkspaceState> unplace_card(std::string_view window, std::string_view board,
-                                               std::string_view card);
-  WorkspaceResult<WorkspaceState> place_card(std::string_view window, std::string_view board,
-                                             std::string_view column, std::string_view card);
-  // The card's file goes to the recycle bin; the card leaves every board.
-  WorkspaceResult<WorkspaceState> trash_card(std::string_view window, std::string_view card);
-  WorkspaceResult<records::SplitCardResult> split_card(std::string_view window, std::string_view source,
-                                                       std::string_view prefix_body, std::string_view suffix_body,
-                                                       const std::optional<std::string>& placement_board);
-  // Puts the source's body back and removes the split-off card, whose file is then deleted.
-  WorkspaceResult<WorkspaceState> undo_split_card(std::string_view window, std::string_view source,
-                                                  std::string_view new_card, std::string_view restored_body);
-
-  // ---- Fields, formatting and face style (field_ops.cpp)
-
-  WorkspaceResult<WorkspaceState> create_project_field(std::string_view window, std::string_view label,
-                                                       const model::FieldKind& kind);
-  WorkspaceResult<WorkspaceState> rename_project_field(std::string_view window, std::string_view key,
-                                                       std::string_view label);
-  WorkspaceResult<WorkspaceState> update_card_field(std::string_view window, std::string_view card,
-                                                    std::string_view field, const model::FieldValue& value);
-  WorkspaceResult<WorkspaceState> update_card_formatting(std::string_view window, std::string_view card,
-                                                         model::CardFormatting formatting);
-  WorkspaceResult<WorkspaceState> update_card_face_style(std::string_view window, std::string_view card,
-                                                         const std::optional<std::string>& face_color_id,
-                                                         const std::optional<std::string>& face_gradient_id);
-
   // ---- Card images and attachments (attachment_ops.cpp)
 
   // Start-up attaches the desktop's opener; without one, opening an attachment fails.
@@ -286,35 +265,40 @@ class Workspace {
 
   // ---- The change road, for the operations of this library
 
-  // A rule changes the project it is given (card bodies loaded) or refuses; a refusal leaves the
-  // session as it was, whatever the rule did to its copy.
-  using ChangeRule = std::function<WorkspaceStatus(model::Project& project)>;
   // What a rule that also works on the folder's files (moving files to the recycle bin before
   // the save) is given besides the project: the project's root and the store.
   struct ChangeSite {
     const std::filesystem::path& root;
     const store::ProjectStore& store;
   };
-  using SitedChangeRule = std::function<WorkspaceStatus(const ChangeSite& site, model::Project& project)>;
+  // A rule changes the project it is given (card bodies loaded) or refuses; a refusal leaves the
+  // session as it was, whatever the rule did to its copy. A rule written to take the site as well,
+  // `WorkspaceStatus(const ChangeSite&, model::Project&)`, is given it; one that takes the project
+  // alone, `WorkspaceStatus(model::Project&)`, is not.
+  class ChangeRule {
+   public:
+    template <class Rule>
+      requires(!std::is_same_v<std::remove_cvref_t<Rule>, ChangeRule> &&
+               std::is_invocable_r_v<WorkspaceStatus, const Rule&, model::Project&>)
+    ChangeRule(Rule rule)  // a rule is written in place, as a lambda
+        : rule_([rule = std::move(rule)](const ChangeSite&, model::Project& project) { return rule(project); }) {}
+    template <class Rule>
+      requires(!std::is_same_v<std::remove_cvref_t<Rule>, ChangeRule> &&
+               std::is_invocable_r_v<WorkspaceStatus, const Rule&, const ChangeSite&, model::Project&>)
+    ChangeRule(Rule rule) : rule_(std::move(rule)) {}
 
-  // The recording form: the change becomes one history entry labelled `history_label` (or part
-  // of the window's open group). Answers the new state.
-  WorkspaceResult<WorkspaceState> run_change(std::string_view window, std::string_view history_label,
-                                             const ChangeRule& rule);
-  WorkspaceResult<WorkspaceState> run_change(std::string_view window, std::string_view history_label,
-                                             const SitedChangeRule& rule);
-  // The aligning form of settings-like changes: saved and shared, the cursor aligned, no undo
-  // step. Answers the state computed before the alignment.
-  WorkspaceResult<WorkspaceState> run_aligned_change(std::string_view window, const ChangeRule& rule);
+    WorkspaceStatus operator()(const ChangeSite& site, model::Project& project) const { return rule_(site, project); }
 
-  // The recording form for a change that also writes files below the project folder (imported
-  // pictures): the history step holds the side files as they were before the rule ran and as
-  // they are after the save, so one undo takes back both. `discard` removes what the rule wrote;
-  // it runs whenever the rule ran but the change is not kept (the rule refused, or the save or
-  // the recording failed), after the project's files are put back.
-  WorkspaceResult<WorkspaceState> run_change_with_files(std::string_view window, std::string_view history_label,
-                                                        const SitedChangeRule& rule,
-                                                        const std::function<void()>& discard);
+   private:
+    std::function<WorkspaceStatus(const ChangeSite&, model::Project&)> rule_;
+  };
+
+  // The one road of every change of a window's project: the rule runs on a copy of it, a
+  // changed result is saved and handed to every session of the folder, and `options` say what
+  // the history makes of it (ChangeOptions). Answers the new state; an aligned change answers the
+  // state computed before the alignment.
+  WorkspaceResult<WorkspaceState> run_change(std::string_view window, const ChangeRule& rule,
+                                             const ChangeOptions& options);
 
   // A new project whose folder the caller fills: `build` is handed the trimmed name, a hidden
   // sibling of parent/<name> and the store, writes everything the project holds there and
@@ -334,6 +318,8 @@ class Workspace {
                                        const model::Project& after, const model::ProjectChange* change = nullptr);
   // Records the index status of a project folder.
   void set_index_status(const std::filesystem::path& root, SearchIndexStatus status);
+  // The store the projects are saved with.
+  const store::ProjectStore& store() const { return *store_; }
   // The per-folder locks of the word-count files, and the log their updates report to.
   WordCountLocks& word_count_locks() { return word_count_locks_; }
   platform::DiagnosticLog* diagnostics() const { return diagnostics_.get(); }
@@ -351,23 +337,23 @@ class Workspace {
   void update_sessions_for_root(const std::filesystem::path& root, model::Project project);
   // Stores a new session under the label.
   void store_session(std::string_view window, ProjectSession session);
-  // The steps both forms of the road share, up to a saved change that every session of the
+  // The steps every form of the road shares, up to a saved change that every session of the
   // folder holds: the state when the result is unchanged, else the change.
   struct SavedChange;
   using RoadOutcome = std::variant<WorkspaceState, SavedChange>;
-  WorkspaceResult<RoadOutcome> apply_and_save(std::string_view window, const SitedChangeRule& rule, bool aligned);
+  WorkspaceResult<RoadOutcome> apply_and_save(std::string_view window, const ChangeRule& rule, bool aligned);
+  // The three forms of run_change: recorded, recorded with side files, aligned.
+  WorkspaceResult<WorkspaceState> record_change(std::string_view window, std::string_view history_label,
+                                                const ChangeRule& rule);
+  WorkspaceResult<WorkspaceState> record_change_with_files(std::string_view window, std::string_view history_label,
+                                                           const ChangeRule& rule,
+                                                           const std::function<void()>& discard);
+  WorkspaceResult<WorkspaceState> align_change(std::string_view window, const ChangeRule& rule);
   // Puts the folder back from `written` to `wanted` (files of entities only `written` has are
   // deleted); `strict` stops at the first failure, otherwise every step is tried.
   WorkspaceStatus restore_files(const std::filesystem::path& root, const model::Project& written,
                                 const model::Project& wanted, bool strict);
   WorkspaceResult<WorkspaceState> move_through_history(std::string_view window, bool forward);
-  // A change of one card whose counted words feed the folder's writing activity: `edit` checks
-  // and changes the project and answers the edited card's id; it changes no other card's body.
-  using CardEdit = std::function<WorkspaceResult<std::string>(model::Project& project,
-                                                              const records::WordCountSettings& settings,
-                                                              std::int64_t& words_before)>;
-  WorkspaceResult<WorkspaceState> run_counted_card_edit(std::string_view window, std::string_view history_label,
-                                                        const CardEdit& edit);
   WorkspaceResult<WorkspaceState> auxiliary_session(std::string_view window, std::string_view new_window,
                                                     const std::function<WorkspaceStatus(const model::Project&)>& check);
   // The session and root of a new project stored under the window.

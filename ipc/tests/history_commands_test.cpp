@@ -36,10 +36,10 @@ class HistoryCommandsTest : public CommandTest {
   }
 
   void change(std::string_view label, const std::function<void(model::Project&)>& edit) {
-    auto state = workspace_->run_change("main", label, [&](model::Project& project) -> workspace::WorkspaceStatus {
+    auto state = workspace_->run_change("main", [&](model::Project& project) -> workspace::WorkspaceStatus {
       edit(project);
       return {};
-    });
+    }, workspace::ChangeOptions::recorded(label));
     ASSERT_TRUE(state.ok()) << (state ? "" : state.error().text());
   }
 

@@ -70,14 +70,14 @@ TEST_F(WritingAidCommandsTest, FindRecordsItsUseAndReplaceRefreshesTheOtherWindo
 }
 
 TEST_F(WritingAidCommandsTest, FindSendsTheFirstMatchesToTheCallerBeforeItAnswersTheWholeList) {
-  auto changed = workspace_->run_change("main", "Add cards", [](model::Project& project) -> workspace::WorkspaceStatus {
+  auto changed = workspace_->run_change("main", [](model::Project& project) -> workspace::WorkspaceStatus {
     for (int n = 0; n < 150; ++n) {
       model::Card card = model::Card::create("Chapter");
       card.set_body("The lamp was lit.");
       project.push_card(std::move(card));
     }
     return {};
-  });
+  }, workspace::ChangeOptions::recorded("Add cards"));
   ASSERT_TRUE(changed.ok());
   const Answer found = call("find_in_project", "{\"request\":" + std::string(kFind) + "}");
   ASSERT_TRUE(found.ok) << found;

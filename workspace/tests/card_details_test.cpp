@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include "workspace/card_ops.hpp"
+#include "workspace/field_ops.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::workspace {
@@ -28,7 +30,7 @@ class CardDetailsTest : public WorkspaceTest {
     WorkspaceTest::SetUp();
     root_ = create("Novel");
     const model::Project project = project_of("main");
-    EXPECT_EQ(outcome(workspace_->create_card("main", project.boards.front().id,
+    EXPECT_EQ(outcome(workspace::create_card(*workspace_, "main", project.boards.front().id,
                                               project.boards.front().columns.front().id, "Chapter")),
               "ok");
     card_ = project_of("main").cards.front().id;
@@ -77,7 +79,7 @@ TEST_F(CardDetailsTest, CreatingFieldsDerivesUniqueKeys) {
   std::vector<std::string> keys;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    ASSERT_EQ(outcome(workspace_->create_project_field("main", c.label, c.kind)), c.answer);
+    ASSERT_EQ(outcome(workspace::create_project_field(*workspace_, "main", c.label, c.kind)), c.answer);
     if (c.answer != "ok") continue;
     EXPECT_EQ(fields().back().key, c.key);
     EXPECT_EQ(fields().back().label, c.shown);
@@ -87,18 +89,18 @@ TEST_F(CardDetailsTest, CreatingFieldsDerivesUniqueKeys) {
 }
 
 TEST_F(CardDetailsTest, RenamingAFieldKeepsEveryCardsValue) {
-  ASSERT_EQ(outcome(workspace_->create_project_field("main", "Mood", model::FieldKind::text())), "ok");
+  ASSERT_EQ(outcome(workspace::create_project_field(*workspace_, "main", "Mood", model::FieldKind::text())), "ok");
   const model::Project project = project_of("main");
-  ASSERT_EQ(outcome(workspace_->create_card("main", project.boards.front().id,
+  ASSERT_EQ(outcome(workspace::create_card(*workspace_, "main", project.boards.front().id,
                                             project.boards.front().columns.front().id, "Second")),
             "ok");
   for (const model::Card& each : project_of("main").cards) {
-    ASSERT_EQ(outcome(workspace_->update_card_field("main", each.id, "mood", std::string(each.title + " mood"))),
+    ASSERT_EQ(outcome(workspace::update_card_field(*workspace_, "main", each.id, "mood", std::string(each.title + " mood"))),
               "ok");
   }
-  EXPECT_EQ(outcome(workspace_->rename_project_field("main", "missing", "   ")), "field name is required");
-  EXPECT_EQ(outcome(workspace_->rename_project_field("main", "missing", "Feeling")), "field not found");
-  ASSERT_EQ(outcome(workspace_->rename_project_field("main", "mood", " Feeling ")), "ok");
+  EXPECT_EQ(outcome(workspace::rename_project_field(*workspace_, "main", "missing", "   ")), "field name is required");
+  EXPECT_EQ(outcome(workspace::rename_project_field(*workspace_, "main", "missing", "Feeling")), "field not found");
+  ASSERT_EQ(outcome(workspace::rename_project_field(*workspace_, "main", "mood", " Feeling ")), "ok");
 
   const model::Project saved = on_disk(root_);
   EXPECT_EQ(saved.fields.front().key, "mood");
@@ -111,13 +113,13 @@ TEST_F(CardDetailsTest, RenamingAFieldKeepsEveryCardsValue) {
 }
 
 TEST_F(CardDetailsTest, FieldValuesMustFitTheFieldsKind) {
-  ASSERT_EQ(outcome(workspace_->create_project_field("main", "Note", model::FieldKind::text())), "ok");
-  ASSERT_EQ(outcome(workspace_->create_project_field("main", "Done", model::FieldKind::flag())), "ok");
-  ASSERT_EQ(outcome(workspace_->run_change("main", "Add fields", [](model::Project& project) -> WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace::create_project_field(*workspace_, "main", "Note", model::FieldKind::text())), "ok");
+  ASSERT_EQ(outcome(workspace::create_project_field(*workspace_, "main", "Done", model::FieldKind::flag())), "ok");
+  ASSERT_EQ(outcome(workspace_->run_change("main", [](model::Project& project) -> WorkspaceStatus {
               project.fields.push_back({"size", "Size", model::FieldKind::number()});
               project.fields.push_back({"pick", "Pick", model::FieldKind::select({"yes", "no"})});
               return {};
-            })),
+            }, ChangeOptions::recorded("Add fields"))),
             "ok");
   using V = model::FieldValue;
   struct Case {
@@ -138,23 +140,23 @@ TEST_F(CardDetailsTest, FieldValuesMustFitTheFieldsKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field + "/" + c.card);
-    EXPECT_EQ(outcome(workspace_->update_card_field("main", c.card, c.field, c.value)), c.answer);
+    EXPECT_EQ(outcome(workspace::update_card_field(*workspace_, "main", c.card, c.field, c.value)), c.answer);
   }
   EXPECT_EQ(card().fields, (model::CardFields{{"done", true}, {"pick", std::string("maybe")}, {"size", 3.0}}));
 
   // The same value again saves nothing.
   const int saves = log_->saves();
-  ASSERT_EQ(outcome(workspace_->update_card_field("main", card_, "done", V(true))), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_field(*workspace_, "main", card_, "done", V(true))), "ok");
   EXPECT_EQ(log_->saves(), saves);
 }
 
 TEST_F(CardDetailsTest, FormattingAndFaceStyle) {
-  EXPECT_EQ(outcome(workspace_->update_card_formatting("main", "missing", model::CardFormatting::Normal)),
+  EXPECT_EQ(outcome(workspace::update_card_formatting(*workspace_, "main", "missing", model::CardFormatting::Normal)),
             "card not found");
   WorkspaceState earlier = workspace_->session_for_window("main");
-  ASSERT_EQ(outcome(workspace_->update_card_formatting("main", card_, model::CardFormatting::Normal)), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_formatting(*workspace_, "main", card_, model::CardFormatting::Normal)), "ok");
   EXPECT_FALSE(undo_step_since(earlier)) << "an unchanged formatting made a step";
-  ASSERT_EQ(outcome(workspace_->update_card_formatting("main", card_, model::CardFormatting::Screenplay)), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_formatting(*workspace_, "main", card_, model::CardFormatting::Screenplay)), "ok");
   EXPECT_TRUE(undo_step_since(earlier));
   EXPECT_EQ(card().formatting, model::CardFormatting::Screenplay);
 
@@ -169,13 +171,13 @@ TEST_F(CardDetailsTest, FormattingAndFaceStyle) {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(outcome(workspace_->update_card_face_style("main", card_, c.color, c.gradient)), "ok");
+    ASSERT_EQ(outcome(workspace::update_card_face_style(*workspace_, "main", card_, c.color, c.gradient)), "ok");
     EXPECT_EQ(card().face_color_id, c.stored_color);
     EXPECT_EQ(card().face_gradient_id, c.stored_gradient);
   }
-  ASSERT_EQ(outcome(workspace_->update_card_face_style("main", card_, "rose", "dawn")), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_face_style(*workspace_, "main", card_, "rose", "dawn")), "ok");
   earlier = workspace_->session_for_window("main");
-  ASSERT_EQ(outcome(workspace_->update_card_face_style("main", card_, " rose", "dawn  ")), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_face_style(*workspace_, "main", card_, " rose", "dawn  ")), "ok");
   EXPECT_FALSE(undo_step_since(earlier)) << "the same face style padded with spaces made a step";
 }
 
@@ -305,10 +307,10 @@ TEST_F(CardDetailsTest, AnAttachmentsFolderLinkingOutOfTheProjectIsRefused) {
   const fs::path outside = base_ / "outside";
   fs::create_directories(outside);
   write_text(outside / "cover.png", "someone else's file");
-  ASSERT_EQ(outcome(workspace_->run_aligned_change("main", [](model::Project& project) -> WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace_->run_change("main", [](model::Project& project) -> WorkspaceStatus {
               project.cover_image = "attachments/cover.png";
               return {};
-            })),
+            }, ChangeOptions::aligned())),
             "ok");
   fs::create_directory_symlink(outside, attachments());
   const std::string refusal = attachments().string() + " lies outside the project folder";

@@ -82,11 +82,11 @@ TEST_F(WorkspaceTest, ARefusingRuleLeavesTheSessionAsItWas) {
   const fs::path root = create("Novel");
   const model::Project before = project_of("main");
   WorkspaceResult<WorkspaceState> refused =
-      workspace_->run_change("main", "Rename board", [](model::Project& project) -> WorkspaceStatus {
+      workspace_->run_change("main", [](model::Project& project) -> WorkspaceStatus {
         project.boards.front().name = "Half done";
         project.cards.push_back(model::Card::with_title("Stray"));
         return Error{"board not found"};
-      });
+      }, ChangeOptions::recorded("Rename board"));
   EXPECT_EQ(outcome(refused), "board not found");
   EXPECT_EQ(project_of("main"), before);
   EXPECT_EQ(on_disk(root).boards.front().name, before.boards.front().name);
@@ -105,22 +105,22 @@ TEST_F(WorkspaceTest, AStepThatEndsWithoutANewProjectLeavesNoBodyInTheSession) {
   const std::vector<Case> cases = {
       {"a refusing rule", false,
        [](Workspace& workspace, HookedStore&) {
-         return outcome(workspace.run_change("main", "Rename", [](model::Project& project) -> WorkspaceStatus {
+         return outcome(workspace.run_change("main", [](model::Project& project) -> WorkspaceStatus {
            project.cards.front().title = "Half done";
            return Error{"card not found"};
-         }));
+         }, ChangeOptions::recorded("Rename")));
        }},
       {"an unchanged result", true,
        [](Workspace& workspace, HookedStore&) {
-         return outcome(workspace.run_change("main", "Rename", [](model::Project&) { return WorkspaceStatus{}; }));
+         return outcome(workspace.run_change("main", [](model::Project&) { return WorkspaceStatus{}; }, ChangeOptions::recorded("Rename")));
        }},
       {"a failed save", false,
        [](Workspace& workspace, HookedStore& store) {
          store.fail_saves = true;
-         std::string said = outcome(workspace.run_change("main", "Rename", [](model::Project& project) {
+         std::string said = outcome(workspace.run_change("main", [](model::Project& project) {
            project.cards.front().set_body("Lost words.");
            return WorkspaceStatus{};
-         }));
+         }, ChangeOptions::recorded("Rename")));
          store.fail_saves = false;
          return said;
        }},
@@ -160,10 +160,10 @@ TEST_F(WorkspaceTest, AnAnsweredStateKeepsItsProjectThroughTheStepsAfterIt) {
   create("Novel");
   ASSERT_EQ(outcome(add_card("main", "Harbour", "The lamp of the lighthouse.")), "ok");
   const auto retitle = [&](std::string title) {
-    return workspace_->run_change("main", "Edit card \u00b7 " + title, [title](model::Project& project) {
+    return workspace_->run_change("main", [title](model::Project& project) {
       project.cards.front().title = title;
       return WorkspaceStatus{};
-    });
+    }, ChangeOptions::recorded("Edit card \u00b7 " + title));
   };
   const std::vector<std::pair<std::string, std::function<WorkspaceResult<WorkspaceState>()>>> steps = {
       {"Quay", [&] { return retitle("Quay"); }},
@@ -197,7 +197,7 @@ TEST_F(WorkspaceTest, AFailedSavePutsTheFilesBack) {
 
   store_->fail_saves = true;
   WorkspaceResult<WorkspaceState> failed =
-      workspace_->run_change("main", "Edit card \u00b7 Renamed", [](model::Project& project) -> WorkspaceStatus {
+      workspace_->run_change("main", [](model::Project& project) -> WorkspaceStatus {
         model::Card& card = project.cards.front();
         card.title = "Renamed";  // a new file name
         card.set_body("A second body.");
@@ -207,7 +207,7 @@ TEST_F(WorkspaceTest, AFailedSavePutsTheFilesBack) {
         project.cards.push_back(std::move(extra));
         project.boards.front().name = "Changed";
         return {};
-      });
+      }, ChangeOptions::recorded("Edit card \u00b7 Renamed"));
   store_->fail_saves = false;
 
   EXPECT_EQ(outcome(failed), "cannot access " + (root / "cards").string() + ": No space left on device");
@@ -307,8 +307,8 @@ TEST_F(WorkspaceTest, AChangeInsideAGroupIsSharedAtOnceAndRecordedAtItsEnd) {
 TEST_F(WorkspaceTest, EveryProjectOperationNeedsASession) {
   create("Novel");
   const std::vector<std::pair<std::string, std::function<std::string()>>> operations{
-      {"run_change", [&] { return outcome(rename_first_board("nowhere", "X")); }},
-      {"run_aligned_change", [&] { return outcome(workspace_->set_screenplay_mode("nowhere", true)); }},
+      {"recorded change", [&] { return outcome(rename_first_board("nowhere", "X")); }},
+      {"aligned change", [&] { return outcome(workspace_->set_screenplay_mode("nowhere", true)); }},
       {"undo", [&] { return outcome(workspace_->undo_project("nowhere")); }},
       {"redo", [&] { return outcome(workspace_->redo_project("nowhere")); }},
       {"begin group", [&] { return outcome(workspace_->begin_project_history_group("nowhere", "G")); }},

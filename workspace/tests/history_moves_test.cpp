@@ -6,6 +6,7 @@
 #include <map>
 #include <span>
 
+#include "workspace/card_ops.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::workspace {
@@ -97,7 +98,7 @@ TEST_F(WorkspaceTest, UndoAndRedoAfterReopeningWriteOnlyTheFilesOfWhatTheStepCha
       {"Edit a card",
        [this] {
          const model::Card card = project_of("main").cards[1];
-         ASSERT_EQ(outcome(workspace_->update_card("main", card.id, card.title, "Rewritten.", card.fields)), "ok");
+         ASSERT_EQ(outcome(workspace::update_card(*workspace_, "main", card.id, card.title, "Rewritten.", card.fields)), "ok");
        },
        {"cards/Middle.md"},
        {"cards/Middle.md"}},

@@ -70,12 +70,11 @@ TEST_F(WorkspaceTest, ARebuildRacingASaveKeepsTheNewerRows) {
   };
   std::thread worker([&] { EXPECT_EQ(outcome(workspace_->rebuild_search_index("main")), "ok"); });
   started.get_future().wait();
-  ASSERT_EQ(outcome(workspace_->run_change("main", "Edit card \u00b7 Zeppelin",
-                                           [](model::Project& project) -> WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace_->run_change("main", [](model::Project& project) -> WorkspaceStatus {
                                              project.cards.front().title = "Zeppelin";
                                              project.cards.front().set_body("An airship over the harbour.");
                                              return {};
-                                           })),
+                                           }, ChangeOptions::recorded("Edit card \u00b7 Zeppelin"))),
             "ok");
   resume.set_value();
   worker.join();

@@ -136,10 +136,10 @@ TEST_F(SettingsTest, CoverPathsComeFromTheFilesExtension) {
 TEST_F(SettingsTest, ReplacingACoverOfTheSameExtensionRewritesOnlyTheFile) {
   ASSERT_EQ(outcome(workspace_->set_project_cover("main", "one.png", bytes_of("first"))), "ok");
   // A path stored with backslashes names the same file.
-  ASSERT_EQ(outcome(workspace_->run_aligned_change("main", [](model::Project& project) -> WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace_->run_change("main", [](model::Project& project) -> WorkspaceStatus {
               project.cover_image = "attachments\\cover.png";
               return {};
-            })),
+            }, ChangeOptions::aligned())),
             "ok");
   ASSERT_EQ(outcome(workspace_->set_project_cover("main", "two.png", bytes_of("second"))), "ok");
   EXPECT_EQ(read_text(root_ / "attachments/cover.png"), "second");
@@ -156,17 +156,17 @@ TEST_F(SettingsTest, OnlyCoverFilesInTheAttachmentsFolderAreEverRemoved) {
   const std::string card_file = names_in(root_ / "cards").front();
   for (const std::string& stored : {std::string("../../outside.png"), (base_ / "outside.png").string(),
                                    "cards/" + card_file}) {
-    ASSERT_EQ(outcome(workspace_->run_aligned_change("main", [&](model::Project& project) -> WorkspaceStatus {
+    ASSERT_EQ(outcome(workspace_->run_change("main", [&](model::Project& project) -> WorkspaceStatus {
                 project.cover_image = stored;
                 return {};
-              })),
+              }, ChangeOptions::aligned())),
               "ok");
     ASSERT_EQ(outcome(workspace_->set_project_cover("main", "new.gif", bytes_of("gif"))), "ok") << stored;
     EXPECT_EQ(project_of("main").cover_image, "attachments/cover.gif");
-    ASSERT_EQ(outcome(workspace_->run_aligned_change("main", [&](model::Project& project) -> WorkspaceStatus {
+    ASSERT_EQ(outcome(workspace_->run_change("main", [&](model::Project& project) -> WorkspaceStatus {
                 project.cover_image = stored;
                 return {};
-              })),
+              }, ChangeOptions::aligned())),
               "ok");
     ASSERT_EQ(outcome(workspace_->clear_project_cover("main")), "ok");
     EXPECT_EQ(project_of("main").cover_image, std::nullopt);

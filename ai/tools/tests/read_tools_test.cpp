@@ -61,12 +61,12 @@ TEST_F(ReadToolsTest, OutlineMetadataAndBoards) {
   EXPECT_THAT(outline, HasSubstr(R"("sectionId":")" + strip->id + "\""));
   EXPECT_THAT(outline, HasSubstr(R"("sections":{"columnIds":[)"));
   // A board without a section tree: no "sections", every column in no section.
-  ASSERT_EQ(outcome(workspace_->run_change("main", "Plain board", [](model::Project& project) -> workspace::WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace_->run_change("main", [](model::Project& project) -> workspace::WorkspaceStatus {
               model::Board plain = model::Board::new_kanban("Plain");
               plain.add_story_column();
               project.push_board(std::move(plain));
               return {};
-            })),
+            }, workspace::ChangeOptions::recorded("Plain board"))),
             "ok");
   const std::string plain = run("get_board_outline", R"({"board":"plain"})");
   EXPECT_THAT(plain, HasSubstr(R"("sectionId":null)"));
