@@ -113,7 +113,8 @@ Fixture& fixture(std::size_t cards, bool step) {
   if (step) {
     App app;
     app.open(f.root);
-    auto edited = workspace::update_card(*app.workspace, kWindow, f.card, f.title, bench::synthetic_body(kWordsPerCard, 99), {});
+    auto edited =
+        workspace::update_card(*app.workspace, kWindow, f.card, f.title, bench::synthetic_body(kWordsPerCard, 99), {});
     if (!edited) fail("update_card", edited.error().text());
     app.workspace->close_project_session(kWindow);
   }

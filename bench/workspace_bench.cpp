@@ -23,6 +23,7 @@
 #include "store/project_store.hpp"
 #include "store/store_files.hpp"  // kStampSettleNs
 #include "workspace/card_ops.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/workspace.hpp"
 
 namespace {
@@ -108,7 +109,7 @@ void BM_HydrateBodies(benchmark::State& state) {
 void BM_LoadCardBodies(benchmark::State& state) {
   Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    auto bodies = f.workspace->load_card_bodies("main", f.batch);
+    auto bodies = workspace::load_card_bodies(*f.workspace, "main", f.batch);
     if (!bodies) fail("load_card_bodies", bodies.error().text());
     if (bodies->size() != f.batch.size() || bodies->front().body.empty()) fail("load_card_bodies", "bodies missing");
     benchmark::DoNotOptimize(bodies);
@@ -122,7 +123,7 @@ void BM_LoadCardBodiesRecentFiles(benchmark::State& state) {
   store::set_stamp_clock_offset_for_testing(-100 * store::kStampSettleNs);
   Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), false);
   for (auto _ : state) {
-    auto bodies = f.workspace->load_card_bodies("main", f.batch);
+    auto bodies = workspace::load_card_bodies(*f.workspace, "main", f.batch);
     if (!bodies) fail("load_card_bodies", bodies.error().text());
     benchmark::DoNotOptimize(bodies);
   }

@@ -180,8 +180,8 @@ WorkspaceResult<ImportResult> apply_import_file(workspace::Workspace& workspace,
     words_after = workspace::detail::sum_card_words(project, settings);
     return {};
   };
-  WorkspaceResult<records::WorkspaceState> state =
-      workspace.run_change(window, rule, workspace::ChangeOptions::with_side_files(kImportLabel, [&] { remove_files(root, written); }));
+  WorkspaceResult<records::WorkspaceState> state = workspace.run_change(
+      window, rule, workspace::ChangeOptions::with_side_files(kImportLabel, [&] { remove_files(root, written); }));
   if (!state) return state.error();
   workspace::update_word_count_after_change(
       workspace.word_count_locks(), root,

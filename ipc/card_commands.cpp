@@ -5,6 +5,7 @@
 
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
+#include "workspace/attachment_ops.hpp"
 #include "workspace/card_ops.hpp"
 #include "workspace/field_ops.hpp"
 
@@ -27,8 +28,8 @@ Result<T> tracked(const CommandContext& context, std::string_view event, Result<
 
 Result<WorkspaceState> create_card(const CommandContext& context, std::string board, std::string column,
                                    std::string title) {
-  Result<WorkspaceState> created =
-      on_workspace(context, [&](auto& w) { return workspace::create_card(w, context.window_label, board, column, title); });
+  Result<WorkspaceState> created = on_workspace(
+      context, [&](auto& w) { return workspace::create_card(w, context.window_label, board, column, title); });
   if (!created) {
     track_command_failure(context.services, "create_card", created.message());
     return created;
@@ -55,27 +56,29 @@ Result<WorkspaceState> update_card(const CommandContext& context, std::string ca
 
 Result<WorkspaceState> move_card(const CommandContext& context, std::string board, std::string card,
                                  std::string column, std::uint64_t index) {
-  return on_workspace(context,
-                      [&](auto& w) { return workspace::move_card(w, context.window_label, board, card, column, index); });
+  return on_workspace(
+      context, [&](auto& w) { return workspace::move_card(w, context.window_label, board, card, column, index); });
 }
 
 Result<WorkspaceState> place_card(const CommandContext& context, std::string board, std::string column,
                                   std::string card) {
-  return refreshing_others(
-      context, on_workspace(context, [&](auto& w) { return workspace::place_card(w, context.window_label, board, column, card); }));
+  return refreshing_others(context, on_workspace(context, [&](auto& w) {
+                             return workspace::place_card(w, context.window_label, board, column, card);
+                           }));
 }
 
 Result<WorkspaceState> unplace_card(const CommandContext& context, std::string board, std::string card) {
-  return refreshing_others(
-      context, on_workspace(context, [&](auto& w) { return workspace::unplace_card(w, context.window_label, board, card); }));
+  return refreshing_others(context, on_workspace(context, [&](auto& w) {
+                             return workspace::unplace_card(w, context.window_label, board, card);
+                           }));
 }
 
 Result<WorkspaceState> move_card_to_board(const CommandContext& context, std::string from_board, std::string card,
                                           std::string to_board, std::string column, std::uint64_t index) {
-  Result<WorkspaceState> moved = refreshing_others(context, on_workspace(context, [&](auto& w) {
-                                                     return workspace::move_card_to_board(w, context.window_label, from_board,
-                                                                                 card, to_board, column, index);
-                                                   }));
+  Result<WorkspaceState> moved = refreshing_others(
+      context, on_workspace(context, [&](auto& w) {
+        return workspace::move_card_to_board(w, context.window_label, from_board, card, to_board, column, index);
+      }));
   if (moved) {
     const std::string payload = json::to_compact(records::CardLeftBoardPayload{from_board, card});
     try {
@@ -106,7 +109,8 @@ Result<records::SplitCardResult> split_card(const CommandContext& context, std::
 Result<WorkspaceState> undo_split_card(const CommandContext& context, std::string source, std::string new_card,
                                        std::string restored_body) {
   return refreshing_others(context, on_workspace(context, [&](auto& w) {
-                             return workspace::undo_split_card(w, context.window_label, source, new_card, restored_body);
+                             return workspace::undo_split_card(w, context.window_label, source, new_card,
+                                                               restored_body);
                            }));
 }
 
@@ -119,8 +123,8 @@ Result<WorkspaceState> update_card_field(const CommandContext& context, std::str
 
 Result<WorkspaceState> update_card_formatting(const CommandContext& context, std::string card,
                                               model::CardFormatting formatting) {
-  return on_workspace(context,
-                      [&](auto& w) { return workspace::update_card_formatting(w, context.window_label, card, formatting); });
+  return on_workspace(
+      context, [&](auto& w) { return workspace::update_card_formatting(w, context.window_label, card, formatting); });
 }
 
 Result<WorkspaceState> update_card_face_style(const CommandContext& context, std::string card,
@@ -135,33 +139,34 @@ Result<WorkspaceState> update_card_face_style(const CommandContext& context, std
 Result<WorkspaceState> set_card_image(const CommandContext& context, std::string card, std::string file_name,
                                       std::vector<std::uint8_t> bytes) {
   return refreshing_others(context, on_workspace(context, [&](auto& w) {
-                             return w.set_card_image(context.window_label, card, file_name,
-                                                     std::span<const std::uint8_t>(bytes));
+                             return workspace::set_card_image(w, context.window_label, card, file_name,
+                                                              std::span<const std::uint8_t>(bytes));
                            }));
 }
 
 Result<WorkspaceState> clear_card_image(const CommandContext& context, std::string card) {
-  return refreshing_others(
-      context, on_workspace(context, [&](auto& w) { return w.clear_card_image(context.window_label, card); }));
+  return refreshing_others(context, on_workspace(context, [&](auto& w) {
+                             return workspace::clear_card_image(w, context.window_label, card);
+                           }));
 }
 
 Result<std::string> store_card_attachment(const CommandContext& context, std::string file_name,
                                           std::vector<std::uint8_t> bytes) {
   return refreshing_others(context, on_workspace(context, [&](auto& w) {
-                             return w.store_card_attachment(context.window_label, file_name,
-                                                            std::span<const std::uint8_t>(bytes));
+                             return workspace::store_card_attachment(w, context.window_label, file_name,
+                                                                     std::span<const std::uint8_t>(bytes));
                            }));
 }
 
 Status open_attachment_externally(const CommandContext& context, std::string relative_path) {
-  return on_workspace(context,
-                      [&](auto& w) { return w.open_attachment_externally(context.window_label, relative_path); });
+  return on_workspace(
+      context, [&](auto& w) { return workspace::open_attachment_externally(w, context.window_label, relative_path); });
 }
 
 Result<WorkspaceState> create_project_field(const CommandContext& context, std::string label,
                                             model::FieldKind kind) {
-  Result<WorkspaceState> created =
-      on_workspace(context, [&](auto& w) { return workspace::create_project_field(w, context.window_label, label, kind); });
+  Result<WorkspaceState> created = on_workspace(
+      context, [&](auto& w) { return workspace::create_project_field(w, context.window_label, label, kind); });
   if (created) {
     json::Object props;
     props.set("field_id", json::Value(label));

@@ -53,8 +53,7 @@ WorkspaceResult<model::Board*> card_and_board(model::Project& project, std::stri
 }  // namespace
 
 WorkspaceResult<WorkspaceState> detail::run_counted_card_edit(Workspace& workspace, std::string_view window,
-                                                                 std::string_view history_label,
-                                                                 const CardEdit& edit) {
+                                                              std::string_view history_label, const CardEdit& edit) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     WorkspaceResult<fs::path> root = workspace.project_root_for_window(window);
     if (!root) return root.error();
@@ -91,7 +90,7 @@ WorkspaceResult<WorkspaceState> detail::run_counted_card_edit(Workspace& workspa
 }
 
 WorkspaceResult<WorkspaceState> create_card(Workspace& workspace, std::string_view window, std::string_view board,
-                                                       std::string_view column, std::string_view title) {
+                                            std::string_view column, std::string_view title) {
   const WorkspaceResult<std::string> trimmed = required_name("Card title", title);
   if (!trimmed) return trimmed.error();
   if (!card_text_is_valid(title, {}, {})) return refuse(kNotUtf8).error();
@@ -108,8 +107,8 @@ WorkspaceResult<WorkspaceState> create_card(Workspace& workspace, std::string_vi
 }
 
 WorkspaceResult<WorkspaceState> update_card(Workspace& workspace, std::string_view window, std::string_view card,
-                                                       std::string_view title, std::string_view body,
-                                                       const model::CardFields& fields) {
+                                            std::string_view title, std::string_view body,
+                                            const model::CardFields& fields) {
   const WorkspaceResult<std::string> checked = required_name("Card title", title);
   if (!checked) return checked.error();
   const std::string_view trimmed = *checked;
@@ -132,8 +131,7 @@ WorkspaceResult<WorkspaceState> update_card(Workspace& workspace, std::string_vi
 }
 
 WorkspaceResult<WorkspaceState> move_card(Workspace& workspace, std::string_view window, std::string_view board,
-                                                     std::string_view card, std::string_view column,
-                                                     std::uint64_t index) {
+                                          std::string_view card, std::string_view column, std::uint64_t index) {
   return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> target = card_and_board(project, card, board);
     if (!target) return target.error();
@@ -144,9 +142,10 @@ WorkspaceResult<WorkspaceState> move_card(Workspace& workspace, std::string_view
   }, ChangeOptions::recorded("Move card"));
 }
 
-WorkspaceResult<WorkspaceState> move_card_to_board(Workspace& workspace, std::string_view window, std::string_view from_board,
-                                                              std::string_view card, std::string_view to_board,
-                                                              std::string_view column, std::uint64_t index) {
+WorkspaceResult<WorkspaceState> move_card_to_board(Workspace& workspace, std::string_view window,
+                                                   std::string_view from_board, std::string_view card,
+                                                   std::string_view to_board, std::string_view column,
+                                                   std::uint64_t index) {
   return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> source = card_and_board(project, card, from_board);
     if (!source) return source.error();
@@ -160,7 +159,7 @@ WorkspaceResult<WorkspaceState> move_card_to_board(Workspace& workspace, std::st
 }
 
 WorkspaceResult<WorkspaceState> unplace_card(Workspace& workspace, std::string_view window, std::string_view board,
-                                                        std::string_view card) {
+                                             std::string_view card) {
   return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> target = card_and_board(project, card, board);
     if (!target) return target.error();
@@ -170,7 +169,7 @@ WorkspaceResult<WorkspaceState> unplace_card(Workspace& workspace, std::string_v
 }
 
 WorkspaceResult<WorkspaceState> place_card(Workspace& workspace, std::string_view window, std::string_view board,
-                                                      std::string_view column, std::string_view card) {
+                                           std::string_view column, std::string_view card) {
   return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> target = card_and_board(project, card, board);
     if (!target) return target.error();
@@ -197,10 +196,10 @@ WorkspaceResult<WorkspaceState> trash_card(Workspace& workspace, std::string_vie
       ChangeOptions::recorded("Trash card"));
 }
 
-WorkspaceResult<records::SplitCardResult> split_card(Workspace& workspace, std::string_view window, std::string_view source,
-                                                                std::string_view prefix_body,
-                                                                std::string_view suffix_body,
-                                                                const std::optional<std::string>& placement_board) {
+WorkspaceResult<records::SplitCardResult> split_card(Workspace& workspace, std::string_view window,
+                                                     std::string_view source, std::string_view prefix_body,
+                                                     std::string_view suffix_body,
+                                                     const std::optional<std::string>& placement_board) {
   model::SplitOutcome outcome;
   WorkspaceResult<WorkspaceState> split =
       workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
@@ -216,8 +215,7 @@ WorkspaceResult<records::SplitCardResult> split_card(Workspace& workspace, std::
 }
 
 WorkspaceResult<WorkspaceState> undo_split_card(Workspace& workspace, std::string_view window, std::string_view source,
-                                                           std::string_view new_card,
-                                                           std::string_view restored_body) {
+                                                std::string_view new_card, std::string_view restored_body) {
   WorkspaceResult<fs::path> root = workspace.project_root_for_window(window);
   if (!root) return root.error();
   WorkspaceResult<WorkspaceState> undone =
@@ -226,7 +224,9 @@ WorkspaceResult<WorkspaceState> undo_split_card(Workspace& workspace, std::strin
       }, ChangeOptions::recorded("Project change"));
   if (!undone) return undone;
   // With every lock released: the split-off card's file and index rows go for good.
-  if (store::StoreStatus deleted = workspace.store().delete_card_files(*root, new_card); !deleted) return deleted.error();
+  if (store::StoreStatus deleted = workspace.store().delete_card_files(*root, new_card); !deleted) {
+    return deleted.error();
+  }
   return undone;
 }
 

@@ -30,8 +30,8 @@ std::optional<std::string> face_value(const std::optional<std::string>& given) {
 
 }  // namespace
 
-WorkspaceResult<WorkspaceState> create_project_field(Workspace& workspace, std::string_view window, std::string_view label,
-                                                                const model::FieldKind& kind) {
+WorkspaceResult<WorkspaceState> create_project_field(Workspace& workspace, std::string_view window,
+                                                     std::string_view label, const model::FieldKind& kind) {
   return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     Result<model::FieldSchema> created = project.create_field(label, kind);
     if (!created) return created.error();
@@ -39,15 +39,15 @@ WorkspaceResult<WorkspaceState> create_project_field(Workspace& workspace, std::
   }, ChangeOptions::recorded("Create project field"));
 }
 
-WorkspaceResult<WorkspaceState> rename_project_field(Workspace& workspace, std::string_view window, std::string_view key,
-                                                                std::string_view label) {
+WorkspaceResult<WorkspaceState> rename_project_field(Workspace& workspace, std::string_view window,
+                                                     std::string_view key, std::string_view label) {
   return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     return from_status(project.rename_field(key, label));
   }, ChangeOptions::recorded("Rename project field"));
 }
 
 WorkspaceResult<WorkspaceState> update_card_field(Workspace& workspace, std::string_view window, std::string_view card,
-                                                             std::string_view field, const model::FieldValue& value) {
+                                                  std::string_view field, const model::FieldValue& value) {
   return detail::run_counted_card_edit(
       workspace, window, "Edit card field",
       [&](model::Project& project, const records::WordCountSettings& settings,
@@ -66,8 +66,8 @@ WorkspaceResult<WorkspaceState> update_card_field(Workspace& workspace, std::str
       });
 }
 
-WorkspaceResult<WorkspaceState> update_card_formatting(Workspace& workspace, std::string_view window, std::string_view card,
-                                                                  model::CardFormatting formatting) {
+WorkspaceResult<WorkspaceState> update_card_formatting(Workspace& workspace, std::string_view window,
+                                                       std::string_view card, model::CardFormatting formatting) {
   return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Card*> found = find_card(project, card);
     if (!found) return found.error();
@@ -76,9 +76,10 @@ WorkspaceResult<WorkspaceState> update_card_formatting(Workspace& workspace, std
   }, ChangeOptions::recorded("Change card formatting"));
 }
 
-WorkspaceResult<WorkspaceState> update_card_face_style(Workspace& workspace, std::string_view window, std::string_view card,
-                                                                  const std::optional<std::string>& face_color_id,
-                                                                  const std::optional<std::string>& face_gradient_id) {
+WorkspaceResult<WorkspaceState> update_card_face_style(Workspace& workspace, std::string_view window,
+                                                       std::string_view card,
+                                                       const std::optional<std::string>& face_color_id,
+                                                       const std::optional<std::string>& face_gradient_id) {
   return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Card*> found = find_card(project, card);
     if (!found) return found.error();

@@ -155,103 +155,20 @@ class Workspace {
   // Returns once every session document handed over is written.
   void wait_for_session_writes() const;
 
-  // ---- Project settings, cover and screenplay mode (saved with the history cursor aligned)
-
-  WorkspaceResult<WorkspaceState> update_project_settings(
-      std::string_view window, std::string_view name, const std::optional<std::string>& default_board_id,
-      bool always_open_cards_as_tabs, bool industry_screenplay_typography, std::string_view line_breaks,
-      bool paragraph_indent, std::string_view page_width, const std::optional<std::string>& color_theme_id,
-      std::optional<bool> comment_shortcuts);
-  WorkspaceResult<WorkspaceState> set_screenplay_mode(std::string_view window, bool enabled);
-  WorkspaceResult<WorkspaceState> set_project_cover(std::string_view window, std::string_view file_name,
-                                                    std::span<const std::uint8_t> bytes);
-  WorkspaceResult<WorkspaceState> clear_project_cover(std::string_view window);
-
-  // ---- Search index status, index queries and card bodies
+  // ---- Search index status (the queries and card bodies: search_index.hpp)
 
   WorkspaceResult<SearchIndexStatus> search_index_status(std::string_view window);
   // Rebuilds the window's project index from a copy (the index worker's call). A change saved
   // while the rebuild runs is not lost: the rebuild is repeated from the current project.
   WorkspaceStatus rebuild_search_index(std::string_view window);
-  // These four refuse with "INDEX_NOT_READY" while the index is being built.
-  WorkspaceResult<std::vector<CardSearchHit>> search_cards(std::string_view window, std::string_view query);
-  WorkspaceResult<std::vector<aids::MentionPosting>> mentions_for_source(std::string_view window,
-                                                                         std::string_view source);
-  WorkspaceResult<std::vector<aids::MentionPosting>> appears_in(std::string_view window, std::string_view trackable);
-  // No readiness test.
-  WorkspaceStatus dismiss_mention(std::string_view window, const records::MentionDismissal& dismissal);
-  WorkspaceStatus undismiss_mention(std::string_view window, const records::MentionDismissal& dismissal);
-  // The body held in memory, else the card file's ("card not found" for an unknown id).
-  WorkspaceResult<std::string> load_card_body(std::string_view window, std::string_view card);
-  WorkspaceResult<std::vector<CardBodyEntry>> load_card_bodies(std::string_view window,
-                                                               const std::vector<std::string>& cards);
 
-  // ---- Card images and attachments (attachment_ops.cpp)
+  // ---- The desktop's opener (attachment_ops.cpp)
 
   // Start-up attaches the desktop's opener; without one, opening an attachment fails.
   void attach_file_opener(std::shared_ptr<platform::FileOpener> opener);
-  WorkspaceResult<WorkspaceState> set_card_image(std::string_view window, std::string_view card,
-                                                 std::string_view file_name, std::span<const std::uint8_t> bytes);
-  WorkspaceResult<WorkspaceState> clear_card_image(std::string_view window, std::string_view card);
-  // Answers "attachments/<stored name>"; the name is never one already taken.
-  WorkspaceResult<std::string> store_card_attachment(std::string_view window, std::string_view file_name,
-                                                     std::span<const std::uint8_t> bytes);
-  WorkspaceStatus open_attachment_externally(std::string_view window, std::string_view relative_path);
   // Hands a file or folder to the desktop's default application through the attached opener.
   // The caller has checked that the path is one to open.
   WorkspaceStatus open_with_default_application(const std::filesystem::path& path);
-  // ---- Word counts and the writing history (".norvi/word-count.json"); no history entries
-
-  WorkspaceResult<records::WordCountState> get_word_count_state(std::string_view window);
-  WorkspaceResult<records::WordCountState> set_word_count_settings(std::string_view window,
-                                                                   const records::WordCountSettingsPatch& patch);
-  WorkspaceResult<records::WordCountState> set_writing_goals(std::string_view window,
-                                                             const records::WritingGoals& goals);
-  // Counts the open card, else the shown board, else the latest day's total; never writes.
-  WorkspaceResult<records::WordCountSnapshot> get_word_count_snapshot(std::string_view window,
-                                                                      const records::WordCountContext& context);
-  WorkspaceResult<records::WordCountState> import_writing_history(std::string_view window,
-                                                                  const std::vector<records::WritingDay>& days);
-  WorkspaceResult<records::WordCountState> flag_import_day(std::string_view window, std::string_view date,
-                                                           std::int64_t start_words, std::int64_t end_words);
-
-  // ---- Spelling lists, grammar-highlighting switches and text expansions (side files)
-
-  WorkspaceResult<records::SpellingProjectState> get_spelling_state(std::string_view window);
-  WorkspaceResult<records::SpellingProjectState> set_spelling_state(std::string_view window,
-                                                                    const records::SpellingProjectState& state);
-  WorkspaceResult<records::SpellingProjectState> learn_spelling_word(std::string_view window, std::string_view word);
-  WorkspaceResult<records::SpellingProjectState> ignore_spelling_word(std::string_view window, std::string_view word);
-  WorkspaceResult<records::GrammarHighlightingState> get_grammar_highlighting_state(std::string_view window);
-  WorkspaceResult<records::GrammarHighlightingState> set_grammar_highlighting_state(
-      std::string_view window, const records::GrammarHighlightingState& state);
-  WorkspaceResult<records::ProjectExpansionsState> get_project_expansions_state(std::string_view window);
-  WorkspaceResult<records::ProjectExpansionsState> set_project_expansions_state(
-      std::string_view window, const records::ProjectExpansionsState& state);
-
-  // ---- Find and replace across the project (both refuse with "INDEX_NOT_READY" while the
-  // index is being built)
-
-  // `first` is told the first matches while the search goes on (aids::find_in_cards).
-  WorkspaceResult<std::vector<records::FindMatch>> find_in_project(std::string_view window,
-                                                                   const records::FindRequest& request,
-                                                                   const aids::FirstMatches& first = {});
-  // Every replaced card is saved and the change is one history entry "Replace in project"; a
-  // failure on the way leaves every card as it was.
-  WorkspaceResult<records::ReplaceResult<WorkspaceState>> replace_in_project(std::string_view window,
-                                                                             const records::ReplaceRequest& request);
-
-  // ---- Inline comments (".norvi/comments"); the changes are history operations of their own
-
-  WorkspaceResult<std::vector<records::InlineComment>> list_inline_comments(std::string_view window,
-                                                                            const std::optional<std::string>& card);
-  WorkspaceResult<records::CommentsMeta> get_inline_comments_meta(std::string_view window);
-  WorkspaceResult<records::InlineComment> create_inline_comment(std::string_view window,
-                                                                const records::CreateInlineCommentInput& input);
-  WorkspaceResult<std::optional<records::InlineComment>> update_inline_comment(
-      std::string_view window, std::string_view id, const records::UpdateInlineCommentPatch& patch);
-  WorkspaceResult<std::vector<records::InlineComment>> migrate_inline_comments_on_split(
-      std::string_view window, const records::MigrateInlineCommentsInput& input);
 
   // ---- Restoring from the history (history_points.cpp)
 
@@ -320,6 +237,25 @@ class Workspace {
   void set_index_status(const std::filesystem::path& root, SearchIndexStatus status);
   // The store the projects are saved with.
   const store::ProjectStore& store() const { return *store_; }
+  // Runs `read(root, project)` on the window's session under the workspace lock (the project
+  // the session holds, summaries only) and answers what it answers, a workspace result; a window
+  // without a session answers "no project is open in this window". A poisoned lock throws
+  // PoisonedLock.
+  template <class Read>
+  auto read_session(std::string_view window, Read&& read)
+      -> std::invoke_result_t<Read&, const std::filesystem::path&, const model::Project&> {
+    PoisoningMutex::Guard lock = workspace_lock_.lock();
+    const ProjectSession* session = find_session(window);
+    if (session == nullptr) return WorkspaceError::no_project_open();
+    return read(session->root, *session->project);
+  }
+  // Refuses with "INDEX_NOT_READY" while the window's project index is being built.
+  WorkspaceStatus refuse_while_building(std::string_view window);
+  // A change of files beside the project's records (comments, attachments) run between two
+  // snapshots of the window's project (bodies loaded), recorded as one history operation with the
+  // label when the files changed and no group is open.
+  WorkspaceStatus with_file_history(std::string_view window, std::string_view label,
+                                    const std::function<WorkspaceStatus(const std::filesystem::path&)>& change);
   // The per-folder locks of the word-count files, and the log their updates report to.
   WordCountLocks& word_count_locks() { return word_count_locks_; }
   platform::DiagnosticLog* diagnostics() const { return diagnostics_.get(); }
@@ -359,12 +295,6 @@ class Workspace {
   // The session and root of a new project stored under the window.
   WorkspaceResult<WorkspaceState> open_new_project(std::string_view window, const std::filesystem::path& root,
                                                    const model::Project& project);
-  // The window's root and the cover image its project names.
-  struct CoverOfWindow {
-    std::filesystem::path root;
-    std::optional<std::string> cover;
-  };
-  WorkspaceResult<CoverOfWindow> cover_of_window(std::string_view window);
   WorkspaceResult<std::filesystem::path> user_templates_folder() const;
   WorkspaceResult<model::Project> template_project(std::string_view template_id, std::string_view name) const;
   std::optional<SearchIndexStatus> recorded_index_status(const std::filesystem::path& root);
@@ -372,15 +302,6 @@ class Workspace {
   // copy can tell that it raced a save.
   void note_folder_written(const std::filesystem::path& root);
   std::uint64_t folder_writes(const std::filesystem::path& root);
-  WorkspaceStatus refuse_while_building(std::string_view window);
-  // A change of files beside the project's records (comments, attachments) run between two
-  // snapshots of the window's project (bodies loaded), recorded as one history operation with the
-  // label when the files changed and no group is open.
-  WorkspaceStatus with_file_history(std::string_view window, std::string_view label,
-                                    const std::function<WorkspaceStatus(const std::filesystem::path&)>& change);
-  // with_file_history around a comment-store call, handing back its value.
-  template <class T, class Call>
-  WorkspaceResult<T> with_comment_history(std::string_view window, std::string_view label, Call call);
   void log_line(std::string_view line) const;
 
   std::shared_ptr<store::ProjectStore> store_;

@@ -7,6 +7,7 @@
 
 namespace norvi::ai {
 
+using workspace::equals_ignoring_ascii_case;
 using workspace::WorkspaceError;
 
 WorkspaceResult<std::optional<std::string>> next_id_from_json_array(const json::Array& elements,
@@ -42,7 +43,7 @@ WorkspaceResult<std::string> resolve_section_ref(const std::vector<model::Board>
     if (!board.sections) break;
     const std::vector<const model::SectionNode*> sections = board.sections->flatten();
     for (const model::SectionNode* section : sections) {
-      if (section->id == reference || workspace::equals_ignoring_ascii_case(section->name, reference)) return section->id;
+      if (section->id == reference || equals_ignoring_ascii_case(section->name, reference)) return section->id;
     }
     break;
   }

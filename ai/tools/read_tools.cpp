@@ -12,6 +12,7 @@
 #include "core/records/project_wire_board.hpp"
 #include "core/records/project_wire_timeline.hpp"
 #include "ai/tools/conversation_ops.hpp"
+#include "workspace/search_index.hpp"
 
 namespace norvi::ai {
 namespace {
@@ -144,7 +145,8 @@ Result<json::Value> search_cards_tool(workspace::Workspace& workspace, std::stri
   const std::string* query = text_arg(arguments, "query");
   const std::string_view trimmed = query != nullptr ? model::trim_white_space(*query) : std::string_view();
   if (trimmed.empty()) return make_error("query is required.");
-  workspace::WorkspaceResult<std::vector<records::CardSearchHit>> hits = workspace.search_cards(window, trimmed);
+  workspace::WorkspaceResult<std::vector<records::CardSearchHit>> hits =
+      workspace::search_cards(workspace, window, trimmed);
   if (!hits) return make_error(hits.error().text());
   return records::card_search_hits_to_value(*hits);
 }

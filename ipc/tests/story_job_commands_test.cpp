@@ -64,8 +64,8 @@ class StoryJobCommands : public CommandTest {
     }
     for (const model::Card& card : project().cards) {
       ids_.push_back(card.id);
-      ASSERT_TRUE(workspace::update_card(*workspace_, "main", card.id, card.title, "The full body of " + card.title.str() + ".",
-                                          card.fields)
+      ASSERT_TRUE(workspace::update_card(*workspace_, "main", card.id, card.title,
+                                         "The full body of " + card.title.str() + ".", card.fields)
                       .ok());
     }
     workspace_->close_project_session("main");

@@ -8,6 +8,7 @@
 #include "core/records/side_word_count.hpp"
 #include "workspace/card_ops.hpp"
 #include "workspace/field_ops.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/side_files.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
@@ -249,14 +250,16 @@ TEST_F(CardOpsTest, AChangeOfAnUncountedFieldLeavesTheWordCountFileAlone) {
   const std::string card = new_card("Chapter");
   ASSERT_EQ(outcome(workspace::create_project_field(*workspace_, "main", "Notes", model::FieldKind::text())), "ok");
   const std::string untouched = read_text(root_ / ".norvi" / "word-count.json");
-  ASSERT_EQ(outcome(workspace::update_card_field(*workspace_, "main", card, "notes", std::string("many words here"))), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_field(*workspace_, "main", card, "notes", std::string("many words here"))),
+            "ok");
   EXPECT_EQ(read_text(root_ / ".norvi" / "word-count.json"), untouched);
   EXPECT_EQ(on_disk(root_).card_by_id(card)->fields.at("notes"), model::FieldValue(std::string("many words here")));
 
   records::WordCountState counted;
   counted.settings.count_field_keys = {"notes"};
   ASSERT_EQ(outcome(write_word_count_state(root_, counted)), "ok");
-  ASSERT_EQ(outcome(workspace::update_card_field(*workspace_, "main", card, "notes", std::string("fewer words"))), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_field(*workspace_, "main", card, "notes", std::string("fewer words"))),
+            "ok");
   ASSERT_EQ(word_counts().days.size(), 1u);
   EXPECT_EQ(word_counts().days[0].net_words, -1);
 }
@@ -276,8 +279,10 @@ TEST_F(CardOpsTest, UpdateRefusals) {
   EXPECT_EQ(outcome(workspace::update_card(*workspace_, "other", card, "   ", "b", {})), "Card title name is required");
   EXPECT_EQ(outcome(workspace::update_card(*workspace_, "main", card, std::string(1001, 'w'), "b", {})),
             "Card title name is too long (at most 1000 characters)");
-  EXPECT_EQ(outcome(workspace::update_card(*workspace_, "main", card, " " + std::string(1000, 'w') + " ", "b", {})), "ok");
-  EXPECT_EQ(outcome(workspace::update_card(*workspace_, "other", card, "T", "b", {})), "no project is open in this window");
+  EXPECT_EQ(outcome(workspace::update_card(*workspace_, "main", card, " " + std::string(1000, 'w') + " ", "b", {})),
+            "ok");
+  EXPECT_EQ(outcome(workspace::update_card(*workspace_, "other", card, "T", "b", {})),
+            "no project is open in this window");
   EXPECT_EQ(outcome(edit("missing", "T", "b")), "card not found");
 }
 
@@ -288,10 +293,12 @@ TEST_F(CardOpsTest, ADraftRacingAnUpdateLosesNeither) {
   const std::string final_body = "final body of the card";
   for (int round = 0; round < 5; ++round) {
     auto from_draft = std::async(std::launch::async, [&] {
-      return outcome(workspace::update_card(*workspace_, "card-" + card, card, "Chapter", draft + std::to_string(round), {}));
+      return outcome(
+          workspace::update_card(*workspace_, "card-" + card, card, "Chapter", draft + std::to_string(round), {}));
     });
     auto from_update = std::async(std::launch::async, [&] {
-      return outcome(workspace::update_card(*workspace_, "main", card, "Chapter", final_body + std::to_string(round), {}));
+      return outcome(
+          workspace::update_card(*workspace_, "main", card, "Chapter", final_body + std::to_string(round), {}));
     });
     ASSERT_EQ(from_draft.get(), "ok");
     ASSERT_EQ(from_update.get(), "ok");
@@ -313,7 +320,7 @@ TEST_F(CardOpsTest, AHugeBodyIsKeptWhole) {
   while (huge.size() < 10 * 1024 * 1024) huge += "word \xC3\xA9t\xC3\xA9\n";
   huge += "end";
   ASSERT_EQ(outcome(edit(card, "Chapter", huge)), "ok");
-  WorkspaceResult<std::string> loaded = workspace_->load_card_body("main", card);
+  WorkspaceResult<std::string> loaded = workspace::load_card_body(*workspace_, "main", card);
   ASSERT_EQ(outcome(loaded), "ok");
   EXPECT_TRUE(*loaded == huge) << "a body of " << huge.size() << " bytes came back as " << loaded->size();
 }
@@ -388,10 +395,12 @@ TEST_F(CardOpsTest, PlacingRefusalsComeInTheirOrder) {
     std::string answer;
   };
   const std::vector<Case> cases = {
-      {"move, unknown card and board", workspace::move_card(*workspace_, "main", "nb", "nc", column_, 0), "card not found"},
+      {"move, unknown card and board", workspace::move_card(*workspace_, "main", "nb", "nc", column_, 0),
+       "card not found"},
       {"move, unknown board", workspace::move_card(*workspace_, "main", "nb", a, column_, 0), "board not found"},
       {"move, unknown column", workspace::move_card(*workspace_, "main", board_, a, "ncol", 0), "column not found"},
-      {"between, unknown card", workspace::move_card_to_board(*workspace_, "main", "x", "nc", "y", "z", 0), "card not found"},
+      {"between, unknown card", workspace::move_card_to_board(*workspace_, "main", "x", "nc", "y", "z", 0),
+       "card not found"},
       {"between, unknown source", workspace::move_card_to_board(*workspace_, "main", "x", a, board_, column_, 0),
        "board not found"},
       {"between, unknown column", workspace::move_card_to_board(*workspace_, "main", board_, a, board_, "z", 0),
@@ -400,7 +409,8 @@ TEST_F(CardOpsTest, PlacingRefusalsComeInTheirOrder) {
       {"place, unknown board", workspace::place_card(*workspace_, "main", "x", column_, a), "board not found"},
       {"place, unknown column", workspace::place_card(*workspace_, "main", board_, "y", a), "column not found"},
       {"unplace, unknown board", workspace::unplace_card(*workspace_, "main", "x", a), "board not found"},
-      {"no project", workspace::move_card(*workspace_, "other", board_, a, column_, 0), "no project is open in this window"},
+      {"no project", workspace::move_card(*workspace_, "other", board_, a, column_, 0),
+       "no project is open in this window"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(c.result), c.answer) << c.what;
   EXPECT_THAT(column_cards(board_, column_), ElementsAre(a));
@@ -449,7 +459,8 @@ TEST_F(CardOpsTest, SplitPlacesTheNewCardAfterTheSourceAndUndoesAsOneStep) {
   ASSERT_EQ(outcome(workspace::create_project_field(*workspace_, "main", "Mood", model::FieldKind::text())), "ok");
   ASSERT_EQ(outcome(edit(b, "B", "First half. Second half.", {{"mood", std::string("tense")}})), "ok");
   ASSERT_EQ(outcome(workspace::update_card_face_style(*workspace_, "main", b, "teal", std::nullopt)), "ok");
-  ASSERT_EQ(outcome(workspace::update_card_formatting(*workspace_, "main", b, model::CardFormatting::Screenplay)), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_formatting(*workspace_, "main", b, model::CardFormatting::Screenplay)),
+            "ok");
 
   WorkspaceResult<records::SplitCardResult> split =
       workspace::split_card(*workspace_, "main", b, "First half.", " Second half.", board_);
@@ -477,10 +488,12 @@ TEST_F(CardOpsTest, SplitPlacesTheNewCardAfterTheSourceAndUndoesAsOneStep) {
 TEST_F(CardOpsTest, SplitEdges) {
   const std::string a = new_card("A");
   ASSERT_EQ(outcome(edit(a, "A", "Body")), "ok");
-  EXPECT_EQ(outcome(workspace::split_card(*workspace_, "main", a, "", "Body", board_)), "cannot split at document start");
+  EXPECT_EQ(outcome(workspace::split_card(*workspace_, "main", a, "", "Body", board_)),
+            "cannot split at document start");
   EXPECT_EQ(outcome(workspace::split_card(*workspace_, "main", "missing", "x", "y", board_)), "card not found");
   // A blank prefix is text; without a placement board the new card is on no board.
-  WorkspaceResult<records::SplitCardResult> split = workspace::split_card(*workspace_, "main", a, " ", "", std::nullopt);
+  WorkspaceResult<records::SplitCardResult> split =
+      workspace::split_card(*workspace_, "main", a, " ", "", std::nullopt);
   ASSERT_EQ(outcome(split), "ok");
   EXPECT_THAT(column_cards(board_, column_), ElementsAre(a));
   EXPECT_EQ(on_disk(root_).card_by_id(split->new_card_id)->body, "");
@@ -489,14 +502,17 @@ TEST_F(CardOpsTest, SplitEdges) {
 TEST_F(CardOpsTest, UndoSplitCardDeletesTheSplitOffFileForGood) {
   const std::string a = new_card("A");
   ASSERT_EQ(outcome(edit(a, "A", "One. Two.")), "ok");
-  WorkspaceResult<records::SplitCardResult> split = workspace::split_card(*workspace_, "main", a, "One.", " Two.", board_);
+  WorkspaceResult<records::SplitCardResult> split =
+      workspace::split_card(*workspace_, "main", a, "One.", " Two.", board_);
   ASSERT_EQ(outcome(split), "ok");
   const fs::path made_file = card_file(split->new_card_id);
   ASSERT_FALSE(made_file.empty());
 
-  EXPECT_EQ(outcome(workspace::undo_split_card(*workspace_, "main", "missing", "missing", "x")), "source card not found");
+  EXPECT_EQ(outcome(workspace::undo_split_card(*workspace_, "main", "missing", "missing", "x")),
+            "source card not found");
   EXPECT_EQ(outcome(workspace::undo_split_card(*workspace_, "main", a, "missing", "x")), "new card not found");
-  ASSERT_EQ(outcome(workspace::undo_split_card(*workspace_, "main", a, split->new_card_id, split->original_body)), "ok");
+  ASSERT_EQ(outcome(workspace::undo_split_card(*workspace_, "main", a, split->new_card_id, split->original_body)),
+            "ok");
   EXPECT_FALSE(fs::exists(made_file));
   EXPECT_FALSE(fs::exists(base_ / "data" / "Trash" / "files" / made_file.filename()));
   EXPECT_EQ(on_disk(root_).card_by_id(a)->body, "One. Two.");

@@ -11,6 +11,8 @@
 #include "history/snapshots/snapshot_objects.hpp"
 #include "workspace/card_ops.hpp"
 #include "workspace/field_ops.hpp"
+#include "workspace/project_settings.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::workspace {
@@ -149,7 +151,8 @@ TEST_F(ChangeDescriptionTest, ScriptedChangesWriteTheSameFolderAsComparing) {
     return outcome(workspace::update_card(workspace, window, "card-harbour", "Harbour", "The gulls cried twice.", {}));
   });
   both_ways("the same card edited again (merged)", [&](const std::string& window, const fs::path&) {
-    return outcome(workspace::update_card(workspace, window, "card-harbour", "Harbour", "The gulls cried at dawn.", {}));
+    return outcome(
+        workspace::update_card(workspace, window, "card-harbour", "Harbour", "The gulls cried at dawn.", {}));
   });
   both_ways("another card added", change("Create card", [](model::Project& p) {
               return add_fixed_card(p, "card-light", "Lighthouse", "The beam swept.");
@@ -169,8 +172,8 @@ TEST_F(ChangeDescriptionTest, ScriptedChangesWriteTheSameFolderAsComparing) {
     return outcome(workspace::create_project_field(workspace, window, "Mood", model::FieldKind::text()));
   });
   both_ways("the settings changed", [&](const std::string& window, const fs::path&) {
-    return outcome(workspace.update_project_settings(window, "Novel", std::nullopt, true, true, "soft", false,
-                                                     "narrow", std::nullopt, std::nullopt));
+    return outcome(workspace::update_project_settings(workspace, window, "Novel", std::nullopt, true, true, "soft",
+                                                      false, "narrow", std::nullopt, std::nullopt));
   });
   both_ways("a card and the project's name in one change", change("Edit card · Seed", [](model::Project& p) {
               p.cards.back().title = "Seedling";
@@ -206,8 +209,8 @@ TEST_F(ChangeDescriptionTest, ScriptedChangesWriteTheSameFolderAsComparing) {
   });
   expect_states_read_alike();
   // The search index answers alike.
-  auto found = workspace.search_cards(kDescribed, "gulls");
-  auto found_too = workspace.search_cards(kCompared, "gulls");
+  auto found = workspace::search_cards(workspace, kDescribed, "gulls");
+  auto found_too = workspace::search_cards(workspace, kCompared, "gulls");
   ASSERT_EQ(outcome(found), "ok");
   ASSERT_EQ(outcome(found_too), "ok");
   EXPECT_EQ(*found, *found_too);

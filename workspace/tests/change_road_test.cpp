@@ -6,6 +6,9 @@
 #include <future>
 #include <thread>
 
+#include "workspace/find_replace.hpp"
+#include "workspace/project_settings.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::workspace {
@@ -112,7 +115,8 @@ TEST_F(WorkspaceTest, AStepThatEndsWithoutANewProjectLeavesNoBodyInTheSession) {
        }},
       {"an unchanged result", true,
        [](Workspace& workspace, HookedStore&) {
-         return outcome(workspace.run_change("main", [](model::Project&) { return WorkspaceStatus{}; }, ChangeOptions::recorded("Rename")));
+         return outcome(workspace.run_change(
+             "main", [](model::Project&) { return WorkspaceStatus{}; }, ChangeOptions::recorded("Rename")));
        }},
       {"a failed save", false,
        [](Workspace& workspace, HookedStore& store) {
@@ -148,7 +152,7 @@ TEST_F(WorkspaceTest, AStepThatEndsWithoutANewProjectLeavesNoBodyInTheSession) {
     request.query = "candle";
     request.scope.whole_project = true;
     request.fields.all = true;
-    WorkspaceResult<std::vector<records::FindMatch>> found = workspace_->find_in_project("main", request);
+    WorkspaceResult<std::vector<records::FindMatch>> found = workspace::find_in_project(*workspace_, "main", request);
     ASSERT_EQ(outcome(found), "ok");
     EXPECT_EQ(found->size(), 1u);
   }
@@ -272,7 +276,7 @@ TEST_F(WorkspaceTest, AFailedHistoryEntryKeepsAChangeThatCameAfterIt) {
 
 TEST_F(WorkspaceTest, ASettingsChangeMovesTheCursorWithoutAnUndoStep) {
   const fs::path root = create("Novel");
-  ASSERT_EQ(outcome(workspace_->set_screenplay_mode("main", true)), "ok");
+  ASSERT_EQ(outcome(workspace::set_screenplay_mode(*workspace_, "main", true)), "ok");
   EXPECT_FALSE(history_of("main").can_undo);
   EXPECT_TRUE(on_disk(root).screenplay_mode);
 
@@ -284,7 +288,7 @@ TEST_F(WorkspaceTest, ASettingsChangeMovesTheCursorWithoutAnUndoStep) {
 
   // A failed alignment does not fail the change.
   recorder_->fail_align = true;
-  WorkspaceResult<WorkspaceState> changed = workspace_->set_screenplay_mode("main", false);
+  WorkspaceResult<WorkspaceState> changed = workspace::set_screenplay_mode(*workspace_, "main", false);
   recorder_->fail_align = false;
   ASSERT_EQ(outcome(changed), "ok");
   EXPECT_FALSE(open_state(*changed).project().screenplay_mode);
@@ -308,24 +312,25 @@ TEST_F(WorkspaceTest, EveryProjectOperationNeedsASession) {
   create("Novel");
   const std::vector<std::pair<std::string, std::function<std::string()>>> operations{
       {"recorded change", [&] { return outcome(rename_first_board("nowhere", "X")); }},
-      {"aligned change", [&] { return outcome(workspace_->set_screenplay_mode("nowhere", true)); }},
+      {"aligned change", [&] { return outcome(workspace::set_screenplay_mode(*workspace_, "nowhere", true)); }},
       {"undo", [&] { return outcome(workspace_->undo_project("nowhere")); }},
       {"redo", [&] { return outcome(workspace_->redo_project("nowhere")); }},
       {"begin group", [&] { return outcome(workspace_->begin_project_history_group("nowhere", "G")); }},
       {"end group", [&] { return outcome(workspace_->end_project_history_group("nowhere")); }},
       {"index status", [&] { return outcome(workspace_->search_index_status("nowhere")); }},
       {"rebuild", [&] { return outcome(workspace_->rebuild_search_index("nowhere")); }},
-      {"search", [&] { return outcome(workspace_->search_cards("nowhere", "x")); }},
-      {"card body", [&] { return outcome(workspace_->load_card_body("nowhere", "x")); }},
+      {"search", [&] { return outcome(workspace::search_cards(*workspace_, "nowhere", "x")); }},
+      {"card body", [&] { return outcome(workspace::load_card_body(*workspace_, "nowhere", "x")); }},
       {"get sessions", [&] { return outcome(workspace_->get_board_sessions("nowhere")); }},
       {"set sessions", [&] { return outcome(workspace_->set_board_sessions("nowhere", json::Value())); }},
       {"save template", [&] { return outcome(workspace_->save_as_template("nowhere", "T")); }},
-      {"cover", [&] { return outcome(workspace_->set_project_cover("nowhere", "a.png", {})); }},
-      {"clear cover", [&] { return outcome(workspace_->clear_project_cover("nowhere")); }},
+      {"cover", [&] { return outcome(workspace::set_project_cover(*workspace_, "nowhere", "a.png", {})); }},
+      {"clear cover", [&] { return outcome(workspace::clear_project_cover(*workspace_, "nowhere")); }},
       {"card window", [&] { return outcome(workspace_->card_window_session("nowhere", "card-x", "x")); }},
-      {"settings", [&] {
-         return outcome(workspace_->update_project_settings("nowhere", "N", std::nullopt, false, true, "hard", true,
-                                                            "wide", std::nullopt, std::nullopt));
+      {"settings",
+       [&] {
+         return outcome(workspace::update_project_settings(*workspace_, "nowhere", "N", std::nullopt, false, true,
+                                                           "hard", true, "wide", std::nullopt, std::nullopt));
        }},
   };
   for (const auto& [name, run] : operations) EXPECT_EQ(run(), "no project is open in this window") << name;

@@ -4,6 +4,7 @@
 #include "workspace/board_ops.hpp"
 #include "workspace/card_ops.hpp"
 #include "workspace/generated_board_ops.hpp"
+#include "workspace/project_settings.hpp"
 #include "workspace/side_files.hpp"
 #include "workspace/tests/board_test_support.hpp"
 
@@ -129,7 +130,7 @@ TEST_F(GeneratedBoardTest, RefusalsAndAnEmptyProposalChangeNothing) {
 }
 
 TEST_F(GeneratedBoardTest, OneUndoStepAndScreenplayCards) {
-  ASSERT_EQ(outcome(workspace_->set_screenplay_mode("main", true)), "ok");
+  ASSERT_EQ(outcome(workspace::set_screenplay_mode(*workspace_, "main", true)), "ok");
   const auto files = folder_files(root_);
   WorkspaceResult<records::GeneratedBoardResult> made = generate({Proposed{"Scene", "", {}, {}}}, std::string("Gap"));
   ASSERT_EQ(outcome(made), "ok");
