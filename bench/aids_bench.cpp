@@ -22,6 +22,7 @@
 #include "core/json/writer.hpp"
 #include "history/recorder/project_history_store.hpp"
 #include "store/project_store.hpp"
+#include "workspace/find_replace.hpp"
 #include "workspace/workspace.hpp"
 
 namespace {
@@ -87,7 +88,7 @@ void BM_ReadProjectFiles(benchmark::State& state) {
 void BM_FindPhrase(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
-    auto found = f.workspace->find_in_project("main", everywhere("quiet storm"));
+    auto found = workspace::find_in_project(*f.workspace, "main", everywhere("quiet storm"));
     if (!found) fail("find_in_project", found.error().text());
     state.counters["matches"] = static_cast<double>(found->total);
   }
@@ -111,7 +112,7 @@ void BM_FindCommonWordSideBySide(benchmark::State& state) {
     for (std::size_t turn = 0; turn < 2; ++turn) {
       if ((turn + round) % 2 == 0) {
         find_ms = ms_of([&] {
-          auto found = f.workspace->find_in_project("main", everywhere("the"), aids::MatchRange{0, kFirstPage});
+          auto found = workspace::find_in_project(*f.workspace, "main", everywhere("the"), aids::MatchRange{0, kFirstPage});
           if (!found) fail("find_in_project", found.error().text());
           matches = found->total;
           answer_bytes = json::to_compact(*found).size();
@@ -145,7 +146,7 @@ void BM_ReplacePhrase(benchmark::State& state) {
     request.find = everywhere(forth ? "quiet storm" : "quiet squall");
     request.replacement = forth ? "quiet squall" : "quiet storm";
     request.scope_all = true;
-    auto replaced = f.workspace->replace_in_project("main", request);
+    auto replaced = workspace::replace_in_project(*f.workspace, "main", request);
     if (!replaced) fail("replace_in_project", replaced.error().text());
     forth = !forth;
   }

@@ -67,6 +67,7 @@
 #include "ipc/tests/fake_app_handle.hpp"
 #include "store/project_store.hpp"
 #include "store/store_files.hpp"  // kStampSettleNs
+#include "workspace/card_ops.hpp"
 #include "workspace/workspace.hpp"
 
 namespace {
@@ -112,7 +113,8 @@ Fixture& fixture(std::size_t cards, bool step) {
   if (step) {
     App app;
     app.open(f.root);
-    auto edited = app.workspace->update_card(kWindow, f.card, f.title, bench::synthetic_body(kWordsPerCard, 99), {});
+    auto edited =
+        workspace::update_card(*app.workspace, kWindow, f.card, f.title, bench::synthetic_body(kWordsPerCard, 99), {});
     if (!edited) fail("update_card", edited.error().text());
     app.workspace->close_project_session(kWindow);
   }

@@ -22,6 +22,8 @@
 #include "history/recorder/project_history_store.hpp"
 #include "store/project_store.hpp"
 #include "store/store_files.hpp"  // kStampSettleNs
+#include "workspace/card_ops.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/workspace.hpp"
 
 namespace {
@@ -83,7 +85,7 @@ void BM_DraftSave(benchmark::State& state) {
   for (auto _ : state) {
     // The last word changes each time, as it does while the author types.
     const std::string body = f.body + " draft" + std::to_string(round++);
-    auto saved = f.workspace->update_card("main", f.card, f.title, body, {});
+    auto saved = workspace::update_card(*f.workspace, "main", f.card, f.title, body, {});
     if (!saved) fail("update_card", saved.error().text());
     benchmark::DoNotOptimize(saved);
   }
@@ -107,7 +109,7 @@ void BM_HydrateBodies(benchmark::State& state) {
 void BM_LoadCardBodies(benchmark::State& state) {
   Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    auto bodies = f.workspace->load_card_bodies("main", f.batch);
+    auto bodies = workspace::load_card_bodies(*f.workspace, "main", f.batch);
     if (!bodies) fail("load_card_bodies", bodies.error().text());
     if (bodies->size() != f.batch.size() || bodies->front().body.empty()) fail("load_card_bodies", "bodies missing");
     benchmark::DoNotOptimize(bodies);
@@ -121,7 +123,7 @@ void BM_LoadCardBodiesRecentFiles(benchmark::State& state) {
   store::set_stamp_clock_offset_for_testing(-100 * store::kStampSettleNs);
   Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), false);
   for (auto _ : state) {
-    auto bodies = f.workspace->load_card_bodies("main", f.batch);
+    auto bodies = workspace::load_card_bodies(*f.workspace, "main", f.batch);
     if (!bodies) fail("load_card_bodies", bodies.error().text());
     benchmark::DoNotOptimize(bodies);
   }

@@ -165,7 +165,7 @@ WorkspaceResult<ImportResult> apply_import_file(workspace::Workspace& workspace,
   std::int64_t words_after = 0;
   fs::path root;
   const fs::path staged_folder = staged_folder_of(workspace);
-  const workspace::Workspace::SitedChangeRule rule = [&](const workspace::Workspace::ChangeSite& site,
+  const workspace::Workspace::ChangeRule rule = [&](const workspace::Workspace::ChangeSite& site,
                                                           model::Project& project) -> WorkspaceStatus {
     if (Status valid = validate_import_plan(plan); !valid) return valid.error();
     root = site.root;
@@ -180,8 +180,8 @@ WorkspaceResult<ImportResult> apply_import_file(workspace::Workspace& workspace,
     words_after = workspace::detail::sum_card_words(project, settings);
     return {};
   };
-  WorkspaceResult<records::WorkspaceState> state =
-      workspace.run_change_with_files(window, kImportLabel, rule, [&] { remove_files(root, written); });
+  WorkspaceResult<records::WorkspaceState> state = workspace.run_change(
+      window, rule, workspace::ChangeOptions::with_side_files(kImportLabel, [&] { remove_files(root, written); }));
   if (!state) return state.error();
   workspace::update_word_count_after_change(
       workspace.word_count_locks(), root,

@@ -5,6 +5,9 @@
 
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
+#include "workspace/attachment_ops.hpp"
+#include "workspace/card_ops.hpp"
+#include "workspace/field_ops.hpp"
 
 namespace norvi::ipc {
 
@@ -25,8 +28,8 @@ Result<T> tracked(const CommandContext& context, std::string_view event, Result<
 
 Result<WorkspaceState> create_card(const CommandContext& context, std::string board, std::string column,
                                    std::string title) {
-  Result<WorkspaceState> created =
-      on_workspace(context, [&](auto& w) { return w.create_card(context.window_label, board, column, title); });
+  Result<WorkspaceState> created = on_workspace(
+      context, [&](auto& w) { return workspace::create_card(w, context.window_label, board, column, title); });
   if (!created) {
     track_command_failure(context.services, "create_card", created.message());
     return created;
@@ -38,7 +41,7 @@ Result<records::HistoryAvailability> persist_card_draft(const CommandContext& co
                                                         std::string title, std::string body,
                                                         model::CardFields fields) {
   Result<WorkspaceState> saved = on_workspace(
-      context, [&](auto& w) { return w.update_card(context.window_label, card, title, body, fields); });
+      context, [&](auto& w) { return workspace::update_card(w, context.window_label, card, title, body, fields); });
   if (!saved) return saved.error();
   if (const auto* open = saved->open()) return open->history;
   return records::HistoryAvailability{};
@@ -47,33 +50,35 @@ Result<records::HistoryAvailability> persist_card_draft(const CommandContext& co
 Result<WorkspaceState> update_card(const CommandContext& context, std::string card, std::string title,
                                    std::string body, model::CardFields fields) {
   return refreshing_others(context, on_workspace(context, [&](auto& w) {
-                             return w.update_card(context.window_label, card, title, body, fields);
+                             return workspace::update_card(w, context.window_label, card, title, body, fields);
                            }));
 }
 
 Result<WorkspaceState> move_card(const CommandContext& context, std::string board, std::string card,
                                  std::string column, std::uint64_t index) {
-  return on_workspace(context,
-                      [&](auto& w) { return w.move_card(context.window_label, board, card, column, index); });
+  return on_workspace(
+      context, [&](auto& w) { return workspace::move_card(w, context.window_label, board, card, column, index); });
 }
 
 Result<WorkspaceState> place_card(const CommandContext& context, std::string board, std::string column,
                                   std::string card) {
-  return refreshing_others(
-      context, on_workspace(context, [&](auto& w) { return w.place_card(context.window_label, board, column, card); }));
+  return refreshing_others(context, on_workspace(context, [&](auto& w) {
+                             return workspace::place_card(w, context.window_label, board, column, card);
+                           }));
 }
 
 Result<WorkspaceState> unplace_card(const CommandContext& context, std::string board, std::string card) {
-  return refreshing_others(
-      context, on_workspace(context, [&](auto& w) { return w.unplace_card(context.window_label, board, card); }));
+  return refreshing_others(context, on_workspace(context, [&](auto& w) {
+                             return workspace::unplace_card(w, context.window_label, board, card);
+                           }));
 }
 
 Result<WorkspaceState> move_card_to_board(const CommandContext& context, std::string from_board, std::string card,
                                           std::string to_board, std::string column, std::uint64_t index) {
-  Result<WorkspaceState> moved = refreshing_others(context, on_workspace(context, [&](auto& w) {
-                                                     return w.move_card_to_board(context.window_label, from_board,
-                                                                                 card, to_board, column, index);
-                                                   }));
+  Result<WorkspaceState> moved = refreshing_others(
+      context, on_workspace(context, [&](auto& w) {
+        return workspace::move_card_to_board(w, context.window_label, from_board, card, to_board, column, index);
+      }));
   if (moved) {
     const std::string payload = json::to_compact(records::CardLeftBoardPayload{from_board, card});
     try {
@@ -88,7 +93,7 @@ Result<WorkspaceState> move_card_to_board(const CommandContext& context, std::st
 Result<WorkspaceState> trash_card(const CommandContext& context, std::string card) {
   return tracked(context, "card_trash",
                  refreshing_others(context, on_workspace(context, [&](auto& w) {
-                                     return w.trash_card(context.window_label, card);
+                                     return workspace::trash_card(w, context.window_label, card);
                                    })));
 }
 
@@ -96,7 +101,7 @@ Result<records::SplitCardResult> split_card(const CommandContext& context, std::
                                             std::string prefix_body, std::string suffix_body,
                                             std::optional<std::string> placement_board) {
   return tracked(context, "card_split", refreshing_others(context, on_workspace(context, [&](auto& w) {
-                                          return w.split_card(context.window_label, source, prefix_body,
+                                          return workspace::split_card(w, context.window_label, source, prefix_body,
                                                               suffix_body, placement_board);
                                         })));
 }
@@ -104,28 +109,29 @@ Result<records::SplitCardResult> split_card(const CommandContext& context, std::
 Result<WorkspaceState> undo_split_card(const CommandContext& context, std::string source, std::string new_card,
                                        std::string restored_body) {
   return refreshing_others(context, on_workspace(context, [&](auto& w) {
-                             return w.undo_split_card(context.window_label, source, new_card, restored_body);
+                             return workspace::undo_split_card(w, context.window_label, source, new_card,
+                                                               restored_body);
                            }));
 }
 
 Result<WorkspaceState> update_card_field(const CommandContext& context, std::string card, std::string field,
                                          model::FieldValue value) {
   return refreshing_others(context, on_workspace(context, [&](auto& w) {
-                             return w.update_card_field(context.window_label, card, field, value);
+                             return workspace::update_card_field(w, context.window_label, card, field, value);
                            }));
 }
 
 Result<WorkspaceState> update_card_formatting(const CommandContext& context, std::string card,
                                               model::CardFormatting formatting) {
-  return on_workspace(context,
-                      [&](auto& w) { return w.update_card_formatting(context.window_label, card, formatting); });
+  return on_workspace(
+      context, [&](auto& w) { return workspace::update_card_formatting(w, context.window_label, card, formatting); });
 }
 
 Result<WorkspaceState> update_card_face_style(const CommandContext& context, std::string card,
                                               std::optional<std::string> face_color_id,
                                               std::optional<std::string> face_gradient_id) {
   return refreshing_others(context, on_workspace(context, [&](auto& w) {
-                             return w.update_card_face_style(context.window_label, card, face_color_id,
+                             return workspace::update_card_face_style(w, context.window_label, card, face_color_id,
                                                              face_gradient_id);
                            }));
 }
@@ -133,33 +139,34 @@ Result<WorkspaceState> update_card_face_style(const CommandContext& context, std
 Result<WorkspaceState> set_card_image(const CommandContext& context, std::string card, std::string file_name,
                                       std::vector<std::uint8_t> bytes) {
   return refreshing_others(context, on_workspace(context, [&](auto& w) {
-                             return w.set_card_image(context.window_label, card, file_name,
-                                                     std::span<const std::uint8_t>(bytes));
+                             return workspace::set_card_image(w, context.window_label, card, file_name,
+                                                              std::span<const std::uint8_t>(bytes));
                            }));
 }
 
 Result<WorkspaceState> clear_card_image(const CommandContext& context, std::string card) {
-  return refreshing_others(
-      context, on_workspace(context, [&](auto& w) { return w.clear_card_image(context.window_label, card); }));
+  return refreshing_others(context, on_workspace(context, [&](auto& w) {
+                             return workspace::clear_card_image(w, context.window_label, card);
+                           }));
 }
 
 Result<std::string> store_card_attachment(const CommandContext& context, std::string file_name,
                                           std::vector<std::uint8_t> bytes) {
   return refreshing_others(context, on_workspace(context, [&](auto& w) {
-                             return w.store_card_attachment(context.window_label, file_name,
-                                                            std::span<const std::uint8_t>(bytes));
+                             return workspace::store_card_attachment(w, context.window_label, file_name,
+                                                                     std::span<const std::uint8_t>(bytes));
                            }));
 }
 
 Status open_attachment_externally(const CommandContext& context, std::string relative_path) {
-  return on_workspace(context,
-                      [&](auto& w) { return w.open_attachment_externally(context.window_label, relative_path); });
+  return on_workspace(
+      context, [&](auto& w) { return workspace::open_attachment_externally(w, context.window_label, relative_path); });
 }
 
 Result<WorkspaceState> create_project_field(const CommandContext& context, std::string label,
                                             model::FieldKind kind) {
-  Result<WorkspaceState> created =
-      on_workspace(context, [&](auto& w) { return w.create_project_field(context.window_label, label, kind); });
+  Result<WorkspaceState> created = on_workspace(
+      context, [&](auto& w) { return workspace::create_project_field(w, context.window_label, label, kind); });
   if (created) {
     json::Object props;
     props.set("field_id", json::Value(label));
@@ -170,7 +177,7 @@ Result<WorkspaceState> create_project_field(const CommandContext& context, std::
 
 Result<WorkspaceState> rename_project_field(const CommandContext& context, std::string key, std::string label) {
   return on_workspace(context,
-                      [&](auto& w) { return w.rename_project_field(context.window_label, key, label); });
+                      [&](auto& w) { return workspace::rename_project_field(w, context.window_label, key, label); });
 }
 
 }  // namespace norvi::ipc

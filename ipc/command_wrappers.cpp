@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <string_view>
 
 namespace norvi::ipc {
@@ -23,20 +22,6 @@ ArgumentKeyProbe*& argument_key_probe() {
   return probe;
 }
 
-records::CardFormCache& answer_card_form_cache() {
-  // NORVI_ANSWER_CARD_FORMS=off switches the cache off (every answer written afresh).
-  static records::CardFormCache forms([] {
-    const char* setting = std::getenv("NORVI_ANSWER_CARD_FORMS");
-    return setting == nullptr || std::string_view(setting) != "off";
-  }());
-  return forms;
-}
-
-records::AnsweredCardLists& answered_card_lists() {
-  static records::AnsweredCardLists lists;
-  return lists;
-}
-
 namespace detail {
 
 std::optional<std::string> state_text_against(const AnswerTarget& target, std::string_view member,
@@ -45,8 +30,8 @@ std::optional<std::string> state_text_against(const AnswerTarget& target, std::s
                                                                               records::CardFormCache::Written&)>& write,
                                               AnswerCards& cards) {
   const records::workspace_state::ProjectOpen* open = state.open();
-  if (!answer_card_form_cache().on() || target.window.empty()) return std::nullopt;
-  records::AnsweredCardLists& lists = answered_card_lists();
+  if (target.caches == nullptr || !target.caches->on() || target.window.empty()) return std::nullopt;
+  records::AnsweredCardLists& lists = target.caches->card_lists();
   // A window whose project closed holds none of its cards any more.
   if (open == nullptr) {
     lists.forget_window(target.window);

@@ -38,6 +38,7 @@
 #include "core/base/result.hpp"
 #include "core/json/value.hpp"
 #include "core/records/card_form_cache.hpp"
+#include "ipc/answer_caches.hpp"
 #include "core/records/project_wire_project.hpp"
 #include "ipc/command_args.hpp"
 #include "ipc/dispatcher.hpp"
@@ -127,14 +128,6 @@ struct ArgumentKeyProbe {
 };
 ArgumentKeyProbe*& argument_key_probe();
 
-// The card form cache every answer is written through, so that a state answered again writes only
-// the cards that changed since (switched off by NORVI_ANSWER_CARD_FORMS=off).
-records::CardFormCache& answer_card_form_cache();
-
-// The card lists last answered to each window, which the next answer to a page that holds one
-// names instead of writing its cards again. The host forgets a window's lists when it closes.
-records::AnsweredCardLists& answered_card_lists();
-
 namespace detail {
 
 // Where a command's answer value holds the workspace state: the value itself (""), or its member
@@ -167,10 +160,12 @@ auto& state_of(T& value) {
   }
 }
 
-// The calling window and the answer whose cards its page holds, if it keeps them.
+// The calling window, the answer whose cards its page holds, if it keeps them, and the caches
+// the answer is written through (the services'; none: written afresh, whole).
 struct AnswerTarget {
   std::string_view window;
   std::optional<std::uint64_t> held_cards;
+  AnswerCaches* caches = nullptr;
 };
 
 // The text of a value holding the workspace state, for a page that keeps the cards and boards
@@ -185,14 +180,16 @@ std::optional<std::string> state_text_against(const AnswerTarget& target, std::s
 
 // The compact JSON text of a success value; a JSON text given up is handed on, not copied.
 template <class V>
-std::string answer_text(V&& value) {
+std::string answer_text(V&& value, AnswerCaches* caches) {
   using T = std::decay_t<V>;
   if constexpr (std::is_same_v<T, JsonText>) {
     return std::forward<V>(value).text;
   } else if constexpr (std::is_same_v<T, std::monostate>) {
     return "null";
+  } else if (caches != nullptr) {
+    return caches->card_forms().to_compact(value);
   } else {
-    return answer_card_form_cache().to_compact(value);
+    return json::to_compact(value);
   }
 }
 
@@ -206,12 +203,12 @@ template <class V>
 void resolve_value(Responder& responder, V&& value, const AnswerTarget& target) {
   using T = std::decay_t<V>;
   if constexpr (state_member<T>().has_value()) {
-    if (target.held_cards) {
+    if (target.held_cards && target.caches != nullptr) {
       AnswerCards cards;
       std::optional<std::string> text = state_text_against(
           target, *state_member<T>(), std::as_const(state_of(value)),
           [&](const records::CardFormCache::Written* earlier, records::CardFormCache::Written& sent) {
-            return answer_card_form_cache().to_compact_against(value, earlier, sent);
+            return target.caches->card_forms().to_compact_against(value, earlier, sent);
           },
           cards);
       if (text) {
@@ -229,7 +226,7 @@ void resolve_value(Responder& responder, V&& value, const AnswerTarget& target) 
       }
     }
   }
-  responder.resolve(answer_text(std::forward<V>(value)));
+  responder.resolve(answer_text(std::forward<V>(value), target.caches));
 }
 
 template <class R>
@@ -326,7 +323,7 @@ void command(Invoke&& invoke, const CommandContext& context) {
     return Body(context, std::move(*std::get<I>(values))...);
   };
   detail::answer(responder, call(std::index_sequence_for<Params...>{}),
-                 detail::AnswerTarget{context.window_label, invoke.request.held_cards});
+                 detail::AnswerTarget{context.window_label, invoke.request.held_cards, context.services.answers.get()});
 }
 
 }  // namespace norvi::ipc

@@ -8,7 +8,7 @@ Result<records::StoredConversation> create_conversation(const CommandContext& co
                                                         std::optional<records::CreateConversationInput> input) {
   records::CreateConversationInput given = input.value_or(records::CreateConversationInput{});
   return on_workspace(context, [&](workspace::Workspace& w) {
-    return workspace::create_conversation(w, context.window_label, given.title, given.type);
+    return ai::create_conversation(w, context.window_label, given.title, given.type);
   });
 }
 
@@ -16,7 +16,7 @@ Result<records::StoredConversation> append_conversation_message(const CommandCon
                                                                 std::string conversation_id,
                                                                 records::AppendMessageInput message) {
   return on_workspace(context, [&](workspace::Workspace& w) {
-    return workspace::append_conversation_message(w, context.window_label, conversation_id, message.role,
+    return ai::append_conversation_message(w, context.window_label, conversation_id, message.role,
                                                   message.content);
   });
 }
@@ -24,7 +24,7 @@ Result<records::StoredConversation> append_conversation_message(const CommandCon
 Result<records::StoredConversation> update_conversation_model_context(
     const CommandContext& context, std::string conversation_id, records::UpdateConversationModelContextInput input) {
   return on_workspace(context, [&](workspace::Workspace& w) {
-    return workspace::update_conversation_model_context(w, context.window_label, conversation_id,
+    return ai::update_conversation_model_context(w, context.window_label, conversation_id,
                                                         input.model_context_summary,
                                                         input.model_context_summary_through_item_id);
   });

@@ -14,7 +14,7 @@
 #include "ipc/command_conventions.hpp"
 #include "ipc/command_wrappers.hpp"
 #include "ipc/dispatcher.hpp"
-#include "workspace/conversation_ops.hpp"
+#include "ai/tools/conversation_ops.hpp"
 
 namespace norvi::ipc {
 
@@ -27,13 +27,13 @@ Result<records::StoredConversation> append_conversation_message(const CommandCon
 Result<records::StoredConversation> update_conversation_model_context(
     const CommandContext& context, std::string conversation_id, records::UpdateConversationModelContextInput input);
 
-constexpr CommandHandler list_conversations_command = workspace_command<&workspace::list_conversations>;
+constexpr CommandHandler list_conversations_command = workspace_command<&ai::list_conversations>;
 constexpr CommandHandler get_conversation_command =
-    workspace_command<&workspace::get_conversation, Arg<"id", std::string>>;
+    workspace_command<&ai::get_conversation, Arg<"id", std::string>>;
 constexpr CommandHandler create_conversation_command =
     &command<create_conversation, kWindow, OptArg<"input", records::CreateConversationInput>>;
 constexpr CommandHandler ensure_timeline_conversation_command =
-    workspace_command<&workspace::ensure_timeline_conversation, Arg<"boardId", std::string>,
+    workspace_command<&ai::ensure_timeline_conversation, Arg<"boardId", std::string>,
                       Arg<"issues", std::vector<model::TimelineIssue>>>;
 constexpr CommandHandler append_conversation_message_command =
     &command<append_conversation_message, kWindow, Arg<"conversationId", std::string>,
@@ -42,18 +42,18 @@ constexpr CommandHandler update_conversation_model_context_command =
     &command<update_conversation_model_context, kWindow, Arg<"conversationId", std::string>,
              Arg<"input", records::UpdateConversationModelContextInput>>;
 constexpr CommandHandler append_conversation_tool_call_command =
-    workspace_command<&workspace::append_conversation_tool_call, Arg<"conversationId", std::string>,
+    workspace_command<&ai::append_conversation_tool_call, Arg<"conversationId", std::string>,
                       Arg<"input", records::AppendToolCallInput>>;
 constexpr CommandHandler update_conversation_tool_call_command =
-    workspace_command<&workspace::update_conversation_tool_call, Arg<"conversationId", std::string>,
+    workspace_command<&ai::update_conversation_tool_call, Arg<"conversationId", std::string>,
                       Arg<"input", records::UpdateToolCallInput>>;
 constexpr CommandHandler rename_conversation_command =
-    workspace_command<&workspace::rename_conversation, Arg<"id", std::string>, Arg<"title", std::string>>;
+    workspace_command<&ai::rename_conversation, Arg<"id", std::string>, Arg<"title", std::string>>;
 constexpr CommandHandler delete_conversation_command =
-    workspace_command<&workspace::delete_conversation, Arg<"id", std::string>>;
+    workspace_command<&ai::delete_conversation, Arg<"id", std::string>>;
 
 constexpr CommandHandler get_project_memory_summary_command =
-    workspace_command<&workspace::get_project_memory_summary>;
-constexpr CommandHandler run_project_memory_pass_command = workspace_command<&workspace::run_project_memory_pass>;
+    workspace_command<&ai::get_project_memory_summary>;
+constexpr CommandHandler run_project_memory_pass_command = workspace_command<&ai::run_project_memory_pass>;
 
 }  // namespace norvi::ipc

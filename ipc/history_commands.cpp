@@ -17,6 +17,7 @@
 #include "store/project_store.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/project_names.hpp"
+#include "workspace/search_index.hpp"
 
 namespace norvi::ipc {
 
@@ -61,7 +62,7 @@ Result<CurrentProject> current_project(const CommandContext& context) {
   std::vector<std::string> ids;
   ids.reserve(project.cards.size());
   for (const auto& card : project.cards) ids.push_back(card.id);
-  auto bodies = workspace.load_card_bodies(context.window_label, ids);
+  auto bodies = workspace::load_card_bodies(workspace, context.window_label, ids);
   if (!bodies) return make_error(bodies.error().text());
   std::map<std::string_view, base::SharedText*> by_id;
   for (auto& card : project.cards) by_id.emplace(card.id, &card.body);

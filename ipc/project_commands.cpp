@@ -13,6 +13,7 @@
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
 #include "workspace/paths.hpp"
+#include "workspace/project_settings.hpp"
 
 namespace norvi::ipc {
 namespace window_label = model::window_label;
@@ -100,27 +101,28 @@ Result<WorkspaceState> update_project_settings(const CommandContext& context, st
                                                std::optional<std::string> color_theme_id,
                                                std::optional<bool> comment_shortcuts) {
   return on_workspace(context, [&](auto& w) {
-    return w.update_project_settings(context.window_label, name, default_board_id, always_open_cards_as_tabs,
-                                     industry_screenplay_typography, line_breaks, paragraph_indent, page_width,
-                                     color_theme_id, comment_shortcuts);
+    return workspace::update_project_settings(w, context.window_label, name, default_board_id,
+                                              always_open_cards_as_tabs, industry_screenplay_typography, line_breaks,
+                                              paragraph_indent, page_width, color_theme_id, comment_shortcuts);
   });
 }
 
 Result<WorkspaceState> set_screenplay_mode(const CommandContext& context, bool enabled) {
-  return on_workspace(context, [&](auto& w) { return w.set_screenplay_mode(context.window_label, enabled); });
+  return on_workspace(context,
+                      [&](auto& w) { return workspace::set_screenplay_mode(w, context.window_label, enabled); });
 }
 
 Result<WorkspaceState> set_project_cover(const CommandContext& context, std::string file_name,
                                          std::vector<std::uint8_t> bytes) {
   return refreshing_others(context, on_workspace(context, [&](auto& w) {
-                             return w.set_project_cover(context.window_label, file_name,
-                                                        std::span<const std::uint8_t>(bytes));
+                             return workspace::set_project_cover(w, context.window_label, file_name,
+                                                                 std::span<const std::uint8_t>(bytes));
                            }));
 }
 
 Result<WorkspaceState> clear_project_cover(const CommandContext& context) {
   return refreshing_others(
-      context, on_workspace(context, [&](auto& w) { return w.clear_project_cover(context.window_label); }));
+      context, on_workspace(context, [&](auto& w) { return workspace::clear_project_cover(w, context.window_label); }));
 }
 
 Result<std::vector<records::TemplateSummary>> list_templates(const CommandContext& context) {

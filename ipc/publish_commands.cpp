@@ -14,6 +14,7 @@
 #include "publish/html.hpp"
 #include "publish/manuscript.hpp"
 #include "publish/publish_file.hpp"
+#include "workspace/search_index.hpp"
 
 namespace norvi::ipc {
 
@@ -58,7 +59,7 @@ Result<PublishSource> load_publish_source(const CommandContext& context, const s
   for (const model::Column& column : board->columns) {
     for (const model::Placement& placement : column.placements) placed.insert(placement.card);
   }
-  auto bodies = (*workspace)->load_card_bodies(context.window_label,
+  auto bodies = workspace::load_card_bodies(**workspace, context.window_label,
                                                std::vector<std::string>(placed.begin(), placed.end()));
   if (!bodies) return make_error(bodies.message());
   for (records::CardBodyEntry& body : *bodies) {

@@ -5,6 +5,7 @@
 
 #include "ai/story_jobs/job_control.hpp"
 #include "core/records/app_preferences.hpp"
+#include "ipc/answer_caches.hpp"
 #include "ipc/event_gate.hpp"
 
 namespace norvi::workspace {
@@ -69,6 +70,8 @@ struct Services {
   std::shared_ptr<EventGate> background_events = std::make_shared<EventGate>();
   // The assistant's chat runs, one at a time per window.
   std::shared_ptr<ai::ChatRunRegistry> ai_chats = nullptr;
+  // The caches every command answer is written through (ipc/answer_caches.hpp).
+  std::shared_ptr<AnswerCaches> answers = std::make_shared<AnswerCaches>();
 };
 
 }  // namespace norvi::ipc

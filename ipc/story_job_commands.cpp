@@ -12,6 +12,7 @@
 #include "ai/story_jobs/story_analysis.hpp"
 #include "ai/story_jobs/timeline_generation.hpp"
 #include "ipc/app_services.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/workspace.hpp"
 
 namespace norvi::ipc {
@@ -56,7 +57,7 @@ Result<OpenProject> window_project(const CommandContext& context, workspace::Wor
 
 ai::CardBodies card_bodies(const CommandContext& context, workspace::Workspace& workspace) {
   return [&context, &workspace](const std::vector<std::string>& ids) -> Result<std::vector<std::string>> {
-    auto loaded = workspace.load_card_bodies(context.window_label, ids);
+    auto loaded = workspace::load_card_bodies(workspace, context.window_label, ids);
     if (!loaded) return make_error(loaded.message());
     std::vector<std::string> bodies;
     bodies.reserve(loaded->size());

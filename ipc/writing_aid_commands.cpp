@@ -6,6 +6,9 @@
 #include "core/json/args.hpp"
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
+#include "workspace/aid_states.hpp"
+#include "workspace/find_replace.hpp"
+#include "workspace/word_counts.hpp"
 
 namespace norvi::ipc {
 
@@ -38,7 +41,7 @@ Result<records::FindMatchPage> find_in_project(const CommandContext& context, re
   }
   Result<records::FindMatchPage> found =
       tracking(context, "find_in_project", index == 0, on_workspace(context, [&](auto& w) {
-                 return w.find_in_project(context.window_label, request, range, first);
+                 return workspace::find_in_project(w, context.window_label, request, range, first);
                }));
   if (found) {
     found->page = index;
@@ -50,32 +53,32 @@ Result<records::FindMatchPage> find_in_project(const CommandContext& context, re
 Result<records::ReplaceResult<records::WorkspaceState>> replace_in_project(const CommandContext& context,
                                                                            records::ReplaceRequest request) {
   return refreshing_others(context, on_workspace(context, [&](auto& w) {
-                             return w.replace_in_project(context.window_label, request);
+                             return workspace::replace_in_project(w, context.window_label, request);
                            }));
 }
 
 Result<records::WordCountState> get_word_count_state(const CommandContext& context) {
-  return on_workspace(context, [&](auto& w) { return w.get_word_count_state(context.window_label); });
+  return on_workspace(context, [&](auto& w) { return workspace::get_word_count_state(w, context.window_label); });
 }
 
 Result<records::WordCountState> set_word_count_settings(const CommandContext& context,
                                                         records::WordCountSettingsPatch settings) {
   const bool sets_goal = settings.daily_goal_words.has_value() || settings.manuscript_goal_words.has_value();
   return tracking(context, "goal_used", sets_goal, on_workspace(context, [&](auto& w) {
-                    return w.set_word_count_settings(context.window_label, settings);
+                    return workspace::set_word_count_settings(w, context.window_label, settings);
                   }));
 }
 
 Result<records::WordCountState> set_writing_goals(const CommandContext& context, records::WritingGoals goals) {
   return tracking(context, "goal_used", true, on_workspace(context, [&](auto& w) {
-                    return w.set_writing_goals(context.window_label, goals);
+                    return workspace::set_writing_goals(w, context.window_label, goals);
                   }));
 }
 
 Result<records::WordCountSnapshot> get_word_count_snapshot(const CommandContext& context,
                                                            std::optional<records::WordCountContext> view) {
   Result<records::WordCountSnapshot> snapshot = on_workspace(context, [&](auto& w) {
-    return w.get_word_count_snapshot(context.window_label, view.value_or(records::WordCountContext{}));
+    return workspace::get_word_count_snapshot(w, context.window_label, view.value_or(records::WordCountContext{}));
   });
   if (snapshot && context.services.preferences) {
     if (auto preferences = context.services.preferences->get()) {
@@ -87,55 +90,59 @@ Result<records::WordCountSnapshot> get_word_count_snapshot(const CommandContext&
 
 Result<records::WordCountState> import_writing_history(const CommandContext& context,
                                                        std::vector<records::WritingDay> days) {
-  return on_workspace(context, [&](auto& w) { return w.import_writing_history(context.window_label, days); });
+  return on_workspace(context,
+                      [&](auto& w) { return workspace::import_writing_history(w, context.window_label, days); });
 }
 
 Result<records::WordCountState> flag_import_day(const CommandContext& context, std::string date,
                                                 std::int64_t start_words, std::int64_t end_words) {
-  return on_workspace(context,
-                      [&](auto& w) { return w.flag_import_day(context.window_label, date, start_words, end_words); });
+  return on_workspace(context, [&](auto& w) {
+    return workspace::flag_import_day(w, context.window_label, date, start_words, end_words);
+  });
 }
 
 Result<records::SpellingProjectState> get_spelling_state(const CommandContext& context) {
-  return on_workspace(context, [&](auto& w) { return w.get_spelling_state(context.window_label); });
+  return on_workspace(context, [&](auto& w) { return workspace::get_spelling_state(w, context.window_label); });
 }
 
 Result<records::SpellingProjectState> set_spelling_state(const CommandContext& context,
                                                          records::SpellingProjectState state) {
-  return on_workspace(context, [&](auto& w) { return w.set_spelling_state(context.window_label, state); });
+  return on_workspace(context, [&](auto& w) { return workspace::set_spelling_state(w, context.window_label, state); });
 }
 
 Result<records::SpellingProjectState> learn_spelling_word(const CommandContext& context, std::string word) {
-  return on_workspace(context, [&](auto& w) { return w.learn_spelling_word(context.window_label, word); });
+  return on_workspace(context, [&](auto& w) { return workspace::learn_spelling_word(w, context.window_label, word); });
 }
 
 Result<records::SpellingProjectState> ignore_spelling_word(const CommandContext& context, std::string word) {
-  return on_workspace(context, [&](auto& w) { return w.ignore_spelling_word(context.window_label, word); });
+  return on_workspace(context, [&](auto& w) { return workspace::ignore_spelling_word(w, context.window_label, word); });
 }
 
 Result<records::GrammarHighlightingState> get_grammar_highlighting_state(const CommandContext& context) {
-  return on_workspace(context, [&](auto& w) { return w.get_grammar_highlighting_state(context.window_label); });
+  return on_workspace(context,
+                      [&](auto& w) { return workspace::get_grammar_highlighting_state(w, context.window_label); });
 }
 
 Result<records::GrammarHighlightingState> set_grammar_highlighting_state(const CommandContext& context,
                                                                          records::GrammarHighlightingState state) {
-  return on_workspace(context,
-                      [&](auto& w) { return w.set_grammar_highlighting_state(context.window_label, state); });
+  return on_workspace(
+      context, [&](auto& w) { return workspace::set_grammar_highlighting_state(w, context.window_label, state); });
 }
 
 Result<records::ProjectExpansionsState> get_project_expansions_state(const CommandContext& context) {
-  return on_workspace(context, [&](auto& w) { return w.get_project_expansions_state(context.window_label); });
+  return on_workspace(context,
+                      [&](auto& w) { return workspace::get_project_expansions_state(w, context.window_label); });
 }
 
 Result<records::ProjectExpansionsState> set_project_expansions_state(const CommandContext& context,
                                                                      records::ProjectExpansionsState state) {
   // A failed first read counts as an empty list.
   Result<records::ProjectExpansionsState> before =
-      on_workspace(context, [&](auto& w) { return w.get_project_expansions_state(context.window_label); });
+      on_workspace(context, [&](auto& w) { return workspace::get_project_expansions_state(w, context.window_label); });
   const std::size_t count_before = before ? before->expansions.size() : 0;
   const bool grows = state.expansions.size() > count_before;
   return tracking(context, "text_expansion_create", grows, on_workspace(context, [&](auto& w) {
-                    return w.set_project_expansions_state(context.window_label, state);
+                    return workspace::set_project_expansions_state(w, context.window_label, state);
                   }));
 }
 

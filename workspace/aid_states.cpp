@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "aids/spelling/spelling_lists.hpp"
+#include "workspace/aid_states.hpp"
 #include "workspace/side_files.hpp"
 #include "workspace/workspace.hpp"
 
@@ -43,45 +44,47 @@ WorkspaceResult<State> read_state(Workspace& workspace, std::string_view window,
 
 }  // namespace
 
-WorkspaceResult<records::SpellingProjectState> Workspace::get_spelling_state(std::string_view window) {
-  return read_state<records::SpellingProjectState>(*this, window, read_spelling_state);
+WorkspaceResult<records::SpellingProjectState> get_spelling_state(Workspace& workspace, std::string_view window) {
+  return read_state<records::SpellingProjectState>(workspace, window, read_spelling_state);
 }
 
-WorkspaceResult<records::SpellingProjectState> Workspace::set_spelling_state(
-    std::string_view window, const records::SpellingProjectState& state) {
-  return store_state(*this, window, diagnostics_.get(), state, write_spelling_state);
+WorkspaceResult<records::SpellingProjectState> set_spelling_state(Workspace& workspace, std::string_view window,
+                                                                  const records::SpellingProjectState& state) {
+  return store_state(workspace, window, workspace.diagnostics(), state, write_spelling_state);
 }
 
-WorkspaceResult<records::SpellingProjectState> Workspace::learn_spelling_word(std::string_view window,
-                                                                              std::string_view word) {
+WorkspaceResult<records::SpellingProjectState> learn_spelling_word(Workspace& workspace, std::string_view window,
+                                                                   std::string_view word) {
   return rewrite_state<records::SpellingProjectState>(
-      *this, window, diagnostics_.get(), read_spelling_state, write_spelling_state,
+      workspace, window, workspace.diagnostics(), read_spelling_state, write_spelling_state,
       [&](records::SpellingProjectState s) { return aids::add_learned_word(std::move(s), word); });
 }
 
-WorkspaceResult<records::SpellingProjectState> Workspace::ignore_spelling_word(std::string_view window,
-                                                                               std::string_view word) {
+WorkspaceResult<records::SpellingProjectState> ignore_spelling_word(Workspace& workspace, std::string_view window,
+                                                                    std::string_view word) {
   return rewrite_state<records::SpellingProjectState>(
-      *this, window, diagnostics_.get(), read_spelling_state, write_spelling_state,
+      workspace, window, workspace.diagnostics(), read_spelling_state, write_spelling_state,
       [&](records::SpellingProjectState s) { return aids::add_ignored_word(std::move(s), word); });
 }
 
-WorkspaceResult<records::GrammarHighlightingState> Workspace::get_grammar_highlighting_state(std::string_view window) {
-  return read_state<records::GrammarHighlightingState>(*this, window, read_grammar_highlighting_state);
+WorkspaceResult<records::GrammarHighlightingState> get_grammar_highlighting_state(Workspace& workspace,
+                                                                                  std::string_view window) {
+  return read_state<records::GrammarHighlightingState>(workspace, window, read_grammar_highlighting_state);
 }
 
-WorkspaceResult<records::GrammarHighlightingState> Workspace::set_grammar_highlighting_state(
-    std::string_view window, const records::GrammarHighlightingState& state) {
-  return store_state(*this, window, diagnostics_.get(), state, write_grammar_highlighting_state);
+WorkspaceResult<records::GrammarHighlightingState> set_grammar_highlighting_state(
+    Workspace& workspace, std::string_view window, const records::GrammarHighlightingState& state) {
+  return store_state(workspace, window, workspace.diagnostics(), state, write_grammar_highlighting_state);
 }
 
-WorkspaceResult<records::ProjectExpansionsState> Workspace::get_project_expansions_state(std::string_view window) {
-  return read_state<records::ProjectExpansionsState>(*this, window, read_expansions_state);
+WorkspaceResult<records::ProjectExpansionsState> get_project_expansions_state(Workspace& workspace,
+                                                                              std::string_view window) {
+  return read_state<records::ProjectExpansionsState>(workspace, window, read_expansions_state);
 }
 
-WorkspaceResult<records::ProjectExpansionsState> Workspace::set_project_expansions_state(
-    std::string_view window, const records::ProjectExpansionsState& state) {
-  return store_state(*this, window, diagnostics_.get(), state, write_expansions_state);
+WorkspaceResult<records::ProjectExpansionsState> set_project_expansions_state(
+    Workspace& workspace, std::string_view window, const records::ProjectExpansionsState& state) {
+  return store_state(workspace, window, workspace.diagnostics(), state, write_expansions_state);
 }
 
 }  // namespace norvi::workspace

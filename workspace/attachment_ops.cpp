@@ -13,6 +13,7 @@
 #include "core/model/ids.hpp"
 #include "core/model/project_folder.hpp"
 #include "platform/files.hpp"
+#include "workspace/attachment_ops.hpp"
 #include "workspace/attachments.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/workspace_internal.hpp"
@@ -20,7 +21,6 @@
 namespace norvi::workspace {
 
 namespace fs = std::filesystem;
-using detail::Guard;
 using detail::guarded;
 
 namespace {
@@ -57,9 +57,8 @@ bool is_runnable(const fs::path& file, std::string_view name) {
 
 void Workspace::attach_file_opener(std::shared_ptr<platform::FileOpener> opener) { file_opener_ = std::move(opener); }
 
-WorkspaceResult<WorkspaceState> Workspace::set_card_image(std::string_view window, std::string_view card,
-                                                          std::string_view file_name,
-                                                          std::span<const std::uint8_t> bytes) {
+WorkspaceResult<WorkspaceState> set_card_image(Workspace& workspace, std::string_view window, std::string_view card,
+                                               std::string_view file_name, std::span<const std::uint8_t> bytes) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     std::string name = detail::stored_file_name(file_name);
     if (name.empty()) name = "image.png";
@@ -67,14 +66,13 @@ WorkspaceResult<WorkspaceState> Workspace::set_card_image(std::string_view windo
     const std::string extension = model::normalize_image_extension(given ? std::string_view(*given) : "png");
     if (!model::is_card_image_extension(extension)) return WorkspaceError::message(std::string(kNotAnImage));
 
-    fs::path root;
-    {
-      Guard lock = workspace_lock_.lock();
-      const ProjectSession* session = find_session(window);
-      if (session == nullptr) return WorkspaceError::no_project_open();
-      if (session->project->card_by_id(card) == nullptr) return WorkspaceError::message("card not found");
-      root = session->root;
-    }
+    WorkspaceResult<fs::path> held = workspace.read_session(
+        window, [&](const fs::path& root, const model::Project& project) -> WorkspaceResult<fs::path> {
+          if (project.card_by_id(card) == nullptr) return WorkspaceError::message("card not found");
+          return root;
+        });
+    if (!held) return held.error();
+    const fs::path root = std::move(held).value();
     // The card's id becomes part of a file name.
     if (!is_file_name_part(card)) {
       return WorkspaceError::message(fmt::format("card id \"{}\" cannot name an image file", card));
@@ -87,26 +85,32 @@ WorkspaceResult<WorkspaceState> Workspace::set_card_image(std::string_view windo
     if (Status written = platform::write_file_inside(root, file, as_text(bytes)); !written) return written.error();
 
     const std::string relative = fmt::format("{}/{}", detail::kAttachmentsFolder, stored);
-    return run_change(window, "Set card image", [&](model::Project& project) -> WorkspaceStatus {
-      model::Card* found = project.card_by_id(card);
-      if (found == nullptr) return WorkspaceError::message("card not found");
-      found->card_image = relative;
-      return {};
-    });
+    return workspace.run_change(
+        window,
+        [&](model::Project& project) -> WorkspaceStatus {
+          model::Card* found = project.card_by_id(card);
+          if (found == nullptr) return WorkspaceError::message("card not found");
+          found->card_image = relative;
+          return {};
+        },
+        ChangeOptions::recorded("Set card image"));
   });
 }
 
-WorkspaceResult<WorkspaceState> Workspace::clear_card_image(std::string_view window, std::string_view card) {
-  return run_change(window, "Clear card image", [&](model::Project& project) -> WorkspaceStatus {
-    model::Card* found = project.card_by_id(card);
-    if (found == nullptr) return WorkspaceError::message("card not found");
-    found->card_image.reset();
-    return {};
-  });
+WorkspaceResult<WorkspaceState> clear_card_image(Workspace& workspace, std::string_view window, std::string_view card) {
+  return workspace.run_change(
+      window,
+      [&](model::Project& project) -> WorkspaceStatus {
+        model::Card* found = project.card_by_id(card);
+        if (found == nullptr) return WorkspaceError::message("card not found");
+        found->card_image.reset();
+        return {};
+      },
+      ChangeOptions::recorded("Clear card image"));
 }
 
-WorkspaceResult<std::string> Workspace::store_card_attachment(std::string_view window, std::string_view file_name,
-                                                              std::span<const std::uint8_t> bytes) {
+WorkspaceResult<std::string> store_card_attachment(Workspace& workspace, std::string_view window,
+                                                   std::string_view file_name, std::span<const std::uint8_t> bytes) {
   std::string name = detail::stored_file_name(file_name);
   if (name.empty()) name = "file";
   std::string relative;
@@ -138,15 +142,16 @@ WorkspaceResult<std::string> Workspace::store_card_attachment(std::string_view w
     relative = fmt::format("{}/{}", detail::kAttachmentsFolder, chosen);
     return {};
   };
-  if (WorkspaceStatus stored = with_file_history(window, "Add card attachment", store_file); !stored) {
+  if (WorkspaceStatus stored = workspace.with_file_history(window, "Add card attachment", store_file); !stored) {
     return stored.error();
   }
   return relative;
 }
 
-WorkspaceStatus Workspace::open_attachment_externally(std::string_view window, std::string_view relative_path) {
+WorkspaceStatus open_attachment_externally(Workspace& workspace, std::string_view window,
+                                           std::string_view relative_path) {
   return guarded([&]() -> WorkspaceStatus {
-    WorkspaceResult<fs::path> root = project_root_for_window(window);
+    WorkspaceResult<fs::path> root = workspace.project_root_for_window(window);
     if (!root) return root.error();
     std::string path(relative_path);
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -163,7 +168,7 @@ WorkspaceStatus Workspace::open_attachment_externally(std::string_view window, s
     if (is_runnable(file, final_component(path))) {
       return WorkspaceError::message(fmt::format("{} can run a program and is not opened", path));
     }
-    return open_with_default_application(file);
+    return workspace.open_with_default_application(file);
   });
 }
 

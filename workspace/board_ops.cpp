@@ -53,32 +53,32 @@ WorkspaceResult<WorkspaceState> create_board(Workspace& workspace, std::string_v
                                              const std::optional<model::BoardRole>& role) {
   WorkspaceResult<std::string> trimmed = required_name("Board", name);
   if (!trimmed) return trimmed.error();
-  return workspace.run_change(window, "Create board", [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     model::Board board = role ? model::Board::new_with_role(*trimmed, *role) : model::Board::new_kanban(*trimmed);
     board.settings.mention_highlight_color =
         fmt::format("var(--color-chart-{})", project.boards.size() % kChartColours + 1);
     board.add_story_column();
     project.push_board(std::move(board));
     return {};
-  });
+  }, ChangeOptions::recorded("Create board"));
 }
 
 WorkspaceResult<WorkspaceState> rename_board(Workspace& workspace, std::string_view window,
                                              std::string_view board_id, std::string_view name) {
   WorkspaceResult<std::string> trimmed = required_name("Board", name);
   if (!trimmed) return trimmed.error();
-  return workspace.run_change(window, "Rename board", [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> board = find_board(project, board_id);
     if (!board) return board.error();
     (*board)->name = *trimmed;
     return {};
-  });
+  }, ChangeOptions::recorded("Rename board"));
 }
 
 WorkspaceResult<WorkspaceState> delete_board(Workspace& workspace, std::string_view window,
                                              std::string_view board_id, bool delete_cards) {
   using Site = Workspace::ChangeSite;
-  return workspace.run_change(window, "Delete board", [&](const Site& site, model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](const Site& site, model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> board = find_board(project, board_id);
     if (!board) return board.error();
     std::vector<std::string> cards;
@@ -106,27 +106,27 @@ WorkspaceResult<WorkspaceState> delete_board(Workspace& workspace, std::string_v
     }
     remove_board_by_id(project, board_id);
     return {};
-  });
+  }, ChangeOptions::recorded("Delete board"));
 }
 
 WorkspaceResult<WorkspaceState> reorder_boards(Workspace& workspace, std::string_view window,
                                                const std::vector<std::string>& ordered_ids) {
-  return workspace.run_change(window, "Reorder boards", [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     return from_status(project.reorder_boards(ordered_ids));
-  });
+  }, ChangeOptions::recorded("Reorder boards"));
 }
 
 WorkspaceResult<WorkspaceState> reset_board_order(Workspace& workspace, std::string_view window) {
-  return workspace.run_aligned_change(window, [](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [](model::Project& project) -> WorkspaceStatus {
     project.board_order.reset();
     project.apply_board_order();
     return {};
-  });
+  }, ChangeOptions::aligned());
 }
 
 WorkspaceResult<WorkspaceState> update_board_role(Workspace& workspace, std::string_view window,
                                                   std::string_view board_id, model::BoardRole role) {
-  return workspace.run_aligned_change(window, [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> board = find_board(project, board_id);
     if (!board) return board.error();
     if (role == model::BoardRole::Story && (*board)->role != model::BoardRole::Story) {
@@ -134,18 +134,18 @@ WorkspaceResult<WorkspaceState> update_board_role(Workspace& workspace, std::str
     }
     (*board)->role = role;
     return {};
-  });
+  }, ChangeOptions::aligned());
 }
 
 WorkspaceResult<WorkspaceState> update_board_settings(Workspace& workspace, std::string_view window,
                                                       std::string_view board_id,
                                                       const model::BoardSettings& settings) {
-  return workspace.run_aligned_change(window, [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> board = find_board(project, board_id);
     if (!board) return board.error();
     (*board)->settings = settings;
     return {};
-  });
+  }, ChangeOptions::aligned());
 }
 
 }  // namespace norvi::workspace

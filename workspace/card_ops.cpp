@@ -12,6 +12,7 @@
 #include "workspace/card_word_counts.hpp"
 #include "workspace/timestamps.hpp"
 #include "workspace/word_count_updates.hpp"
+#include "workspace/card_ops.hpp"
 #include "workspace/workspace_internal.hpp"
 
 namespace norvi::workspace {
@@ -51,11 +52,10 @@ WorkspaceResult<model::Board*> card_and_board(model::Project& project, std::stri
 
 }  // namespace
 
-WorkspaceResult<WorkspaceState> Workspace::run_counted_card_edit(std::string_view window,
-                                                                 std::string_view history_label,
-                                                                 const CardEdit& edit) {
+WorkspaceResult<WorkspaceState> detail::run_counted_card_edit(Workspace& workspace, std::string_view window,
+                                                              std::string_view history_label, const CardEdit& edit) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
-    WorkspaceResult<fs::path> root = project_root_for_window(window);
+    WorkspaceResult<fs::path> root = workspace.project_root_for_window(window);
     if (!root) return root.error();
     const records::WordCountSettings settings = read_word_count_state(*root).settings;
 
@@ -63,7 +63,7 @@ WorkspaceResult<WorkspaceState> Workspace::run_counted_card_edit(std::string_vie
     std::int64_t total = 0;
     std::optional<std::string> board;
     WorkspaceResult<WorkspaceState> changed =
-        run_change(window, history_label, [&](model::Project& project) -> WorkspaceStatus {
+        workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
           std::int64_t before = 0;
           WorkspaceResult<std::string> card_id = edit(project, settings, before);
           if (!card_id) return card_id.error();
@@ -72,29 +72,29 @@ WorkspaceResult<WorkspaceState> Workspace::run_counted_card_edit(std::string_vie
           total = detail::sum_card_words_after_edit(project, settings, *card_id);
           board = detail::first_board_holding(project, *card_id);
           return {};
-        });
+        }, ChangeOptions::recorded(history_label));
     if (!changed || delta == 0) return changed;
 
     // The edit is saved and recorded; the activity goes into the state as it is on disk now,
     // under the folder's lock, so that overlapping edits keep each other's words.
     const std::string now = now_timestamp();
     update_word_count_after_change(
-        word_count_locks(), *root,
+        workspace.word_count_locks(), *root,
         [&](records::WordCountState& state) {
           state = detail::record_writing_activity(std::move(state), delta, total, now, board);
           return true;
         },
-        diagnostics());
+        workspace.diagnostics());
     return changed;
   });
 }
 
-WorkspaceResult<WorkspaceState> Workspace::create_card(std::string_view window, std::string_view board,
-                                                       std::string_view column, std::string_view title) {
+WorkspaceResult<WorkspaceState> create_card(Workspace& workspace, std::string_view window, std::string_view board,
+                                            std::string_view column, std::string_view title) {
   const WorkspaceResult<std::string> trimmed = required_name("Card title", title);
   if (!trimmed) return trimmed.error();
   if (!card_text_is_valid(title, {}, {})) return refuse(kNotUtf8).error();
-  return run_change(window, "Create card", [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     model::Board* target = project.board_by_id(board);
     if (target == nullptr || target->column_by_id(column) == nullptr) return refuse("column not found");
     model::Card card = model::Card::with_title(*trimmed);
@@ -103,19 +103,19 @@ WorkspaceResult<WorkspaceState> Workspace::create_card(std::string_view window, 
     const std::string id = project.push_card(std::move(card));
     project.board_by_id(board)->append_card_to_column(id, column);
     return {};
-  });
+  }, ChangeOptions::recorded("Create card"));
 }
 
-WorkspaceResult<WorkspaceState> Workspace::update_card(std::string_view window, std::string_view card,
-                                                       std::string_view title, std::string_view body,
-                                                       const model::CardFields& fields) {
+WorkspaceResult<WorkspaceState> update_card(Workspace& workspace, std::string_view window, std::string_view card,
+                                            std::string_view title, std::string_view body,
+                                            const model::CardFields& fields) {
   const WorkspaceResult<std::string> checked = required_name("Card title", title);
   if (!checked) return checked.error();
   const std::string_view trimmed = *checked;
   if (!card_text_is_valid(title, body, fields)) return refuse(kNotUtf8).error();
   const std::string label = fmt::format("Edit card \u00b7 {}", trimmed);
-  return run_counted_card_edit(
-      window, label,
+  return detail::run_counted_card_edit(
+      workspace, window, label,
       [&](model::Project& project, const records::WordCountSettings& settings,
           std::int64_t& words_before) -> WorkspaceResult<std::string> {
         model::Card* edited = project.card_by_id(card);
@@ -130,23 +130,23 @@ WorkspaceResult<WorkspaceState> Workspace::update_card(std::string_view window, 
       });
 }
 
-WorkspaceResult<WorkspaceState> Workspace::move_card(std::string_view window, std::string_view board,
-                                                     std::string_view card, std::string_view column,
-                                                     std::uint64_t index) {
-  return run_change(window, "Move card", [&](model::Project& project) -> WorkspaceStatus {
+WorkspaceResult<WorkspaceState> move_card(Workspace& workspace, std::string_view window, std::string_view board,
+                                          std::string_view card, std::string_view column, std::uint64_t index) {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> target = card_and_board(project, card, board);
     if (!target) return target.error();
     if (!(*target)->place_card_in_column(card, column, static_cast<std::size_t>(index))) {
       return refuse("column not found");
     }
     return {};
-  });
+  }, ChangeOptions::recorded("Move card"));
 }
 
-WorkspaceResult<WorkspaceState> Workspace::move_card_to_board(std::string_view window, std::string_view from_board,
-                                                              std::string_view card, std::string_view to_board,
-                                                              std::string_view column, std::uint64_t index) {
-  return run_change(window, "Move card between boards", [&](model::Project& project) -> WorkspaceStatus {
+WorkspaceResult<WorkspaceState> move_card_to_board(Workspace& workspace, std::string_view window,
+                                                   std::string_view from_board, std::string_view card,
+                                                   std::string_view to_board, std::string_view column,
+                                                   std::uint64_t index) {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> source = card_and_board(project, card, from_board);
     if (!source) return source.error();
     model::Board* target = project.board_by_id(to_board);
@@ -155,75 +155,78 @@ WorkspaceResult<WorkspaceState> Workspace::move_card_to_board(std::string_view w
     if (from_board != to_board) (*source)->remove_card(card);
     target->place_card_in_column(card, column, static_cast<std::size_t>(index));
     return {};
-  });
+  }, ChangeOptions::recorded("Move card between boards"));
 }
 
-WorkspaceResult<WorkspaceState> Workspace::unplace_card(std::string_view window, std::string_view board,
-                                                        std::string_view card) {
-  return run_change(window, "Remove card from board", [&](model::Project& project) -> WorkspaceStatus {
+WorkspaceResult<WorkspaceState> unplace_card(Workspace& workspace, std::string_view window, std::string_view board,
+                                             std::string_view card) {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> target = card_and_board(project, card, board);
     if (!target) return target.error();
     (*target)->remove_card(card);
     return {};
-  });
+  }, ChangeOptions::recorded("Remove card from board"));
 }
 
-WorkspaceResult<WorkspaceState> Workspace::place_card(std::string_view window, std::string_view board,
-                                                      std::string_view column, std::string_view card) {
-  return run_change(window, "Place card on board", [&](model::Project& project) -> WorkspaceStatus {
+WorkspaceResult<WorkspaceState> place_card(Workspace& workspace, std::string_view window, std::string_view board,
+                                           std::string_view column, std::string_view card) {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> target = card_and_board(project, card, board);
     if (!target) return target.error();
     if (!(*target)->append_card_to_column(card, column)) return refuse("column not found");
     return {};
-  });
+  }, ChangeOptions::recorded("Place card on board"));
 }
 
-WorkspaceResult<WorkspaceState> Workspace::trash_card(std::string_view window, std::string_view card) {
+WorkspaceResult<WorkspaceState> trash_card(Workspace& workspace, std::string_view window, std::string_view card) {
   // The file goes to the recycle bin inside the rule, under the workspace lock: a save that
   // fails afterwards writes it back, so the folder never lacks a card the project holds.
-  return run_change(window, "Trash card",
-                    SitedChangeRule([&](const ChangeSite& site, model::Project& project) -> WorkspaceStatus {
-                      if (project.card_by_id(card) == nullptr) return refuse("card not found");
-                      if (store::StoreStatus trashed = site.store.trash_card_files(site.root, card); !trashed) {
-                        return trashed.error();
-                      }
-                      const std::string id(card);
-                      model::remove_card_by_id(project.cards, id);
-                      for (model::Board& board : project.boards) board.remove_card(id);
-                      return {};
-                    }));
+  return workspace.run_change(
+      window,
+      [&](const Workspace::ChangeSite& site, model::Project& project) -> WorkspaceStatus {
+        if (project.card_by_id(card) == nullptr) return refuse("card not found");
+        if (store::StoreStatus trashed = site.store.trash_card_files(site.root, card); !trashed) {
+          return trashed.error();
+        }
+        const std::string id(card);
+        model::remove_card_by_id(project.cards, id);
+        for (model::Board& board : project.boards) board.remove_card(id);
+        return {};
+      },
+      ChangeOptions::recorded("Trash card"));
 }
 
-WorkspaceResult<records::SplitCardResult> Workspace::split_card(std::string_view window, std::string_view source,
-                                                                std::string_view prefix_body,
-                                                                std::string_view suffix_body,
-                                                                const std::optional<std::string>& placement_board) {
+WorkspaceResult<records::SplitCardResult> split_card(Workspace& workspace, std::string_view window,
+                                                     std::string_view source, std::string_view prefix_body,
+                                                     std::string_view suffix_body,
+                                                     const std::optional<std::string>& placement_board) {
   model::SplitOutcome outcome;
   WorkspaceResult<WorkspaceState> split =
-      run_change(window, "Split card", [&](model::Project& project) -> WorkspaceStatus {
+      workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
         Result<model::SplitOutcome> made = project.split_card_at(source, std::string(prefix_body),
                                                                  std::string(suffix_body), placement_board);
         if (!made) return made.error();
         outcome = std::move(made).value();
         return {};
-      });
+      }, ChangeOptions::recorded("Split card"));
   if (!split) return split.error();
   return records::SplitCardResult{std::move(split).value(), std::string(source), std::move(outcome.new_card_id),
                                   std::move(outcome.previous_body)};
 }
 
-WorkspaceResult<WorkspaceState> Workspace::undo_split_card(std::string_view window, std::string_view source,
-                                                           std::string_view new_card,
-                                                           std::string_view restored_body) {
-  WorkspaceResult<fs::path> root = project_root_for_window(window);
+WorkspaceResult<WorkspaceState> undo_split_card(Workspace& workspace, std::string_view window, std::string_view source,
+                                                std::string_view new_card, std::string_view restored_body) {
+  WorkspaceResult<fs::path> root = workspace.project_root_for_window(window);
   if (!root) return root.error();
   WorkspaceResult<WorkspaceState> undone =
-      run_change(window, "Project change", [&](model::Project& project) -> WorkspaceStatus {
+      workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
         return from_status(project.undo_split(source, new_card, std::string(restored_body)));
-      });
+      }, ChangeOptions::recorded("Project change"));
   if (!undone) return undone;
   // With every lock released: the split-off card's file and index rows go for good.
-  if (store::StoreStatus deleted = store_->delete_card_files(*root, new_card); !deleted) return deleted.error();
+  if (store::StoreStatus deleted = workspace.store().delete_card_files(*root, new_card); !deleted) {
+    return deleted.error();
+  }
   return undone;
 }
 

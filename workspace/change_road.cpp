@@ -31,8 +31,8 @@ struct Workspace::SavedChange {
 // result answers the window's state; a changed one is described once, saved from that
 // description and handed to every session of the folder. A failed save puts back the files written so far, and the sessions keep the previous
 // project.
-WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_view window,
-                                                                  const SitedChangeRule& rule, bool aligned) {
+WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_view window, const ChangeRule& rule,
+                                                                  bool aligned) {
   Guard lock = workspace_lock_.lock();
   ProjectSession* session = find_session(window);
   if (session == nullptr) return WorkspaceError::no_project_open();
@@ -67,14 +67,34 @@ WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_vi
   return RoadOutcome(std::move(change));
 }
 
-WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, std::string_view history_label,
-                                                      const ChangeRule& rule) {
-  return run_change(window, history_label,
-                    SitedChangeRule([&](const ChangeSite&, model::Project& project) { return rule(project); }));
+ChangeOptions ChangeOptions::recorded(std::string_view history_label) {
+  ChangeOptions options;
+  options.history_label = history_label;
+  return options;
 }
 
-WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, std::string_view history_label,
-                                                      const SitedChangeRule& rule) {
+ChangeOptions ChangeOptions::aligned() {
+  ChangeOptions options;
+  options.align_cursor = true;
+  return options;
+}
+
+ChangeOptions ChangeOptions::with_side_files(std::string_view history_label, std::function<void()> discard) {
+  ChangeOptions options;
+  options.history_label = history_label;
+  options.discard = std::move(discard);
+  return options;
+}
+
+WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, const ChangeRule& rule,
+                                                      const ChangeOptions& options) {
+  if (options.discard) return record_change_with_files(window, options.history_label, rule, options.discard);
+  if (options.align_cursor) return align_change(window, rule);
+  return record_change(window, options.history_label, rule);
+}
+
+WorkspaceResult<WorkspaceState> Workspace::record_change(std::string_view window, std::string_view history_label,
+                                                         const ChangeRule& rule) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     WorkspaceResult<RoadOutcome> applied = apply_and_save(window, rule, /*aligned=*/false);
     if (!applied) return applied.error();
@@ -115,17 +135,17 @@ WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, s
   });
 }
 
-WorkspaceResult<WorkspaceState> Workspace::run_change_with_files(std::string_view window,
-                                                                 std::string_view history_label,
-                                                                 const SitedChangeRule& rule,
-                                                                 const std::function<void()>& discard) {
+WorkspaceResult<WorkspaceState> Workspace::record_change_with_files(std::string_view window,
+                                                                    std::string_view history_label,
+                                                                    const ChangeRule& rule,
+                                                                    const std::function<void()>& discard) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     // Held from the first snapshot to the record, so that no other history write falls between.
     Guard history_write = history_write_lock_.lock();
     std::optional<history::ProjectSnapshot> before;
     fs::path root;
     bool ran = false;
-    const SitedChangeRule snapshotting = [&](const ChangeSite& site, model::Project& project) -> WorkspaceStatus {
+    const ChangeRule snapshotting = [&](const ChangeSite& site, model::Project& project) -> WorkspaceStatus {
       history::HistoryResult<history::ProjectSnapshot> taken = recorder_->snapshot_project(site.root, project);
       if (!taken) return taken.error();
       before = std::move(taken).value();
@@ -204,10 +224,9 @@ WorkspaceStatus Workspace::with_file_history(std::string_view window, std::strin
   });
 }
 
-WorkspaceResult<WorkspaceState> Workspace::run_aligned_change(std::string_view window, const ChangeRule& rule) {
+WorkspaceResult<WorkspaceState> Workspace::align_change(std::string_view window, const ChangeRule& rule) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
-    const SitedChangeRule sited = [&](const ChangeSite&, model::Project& project) { return rule(project); };
-    WorkspaceResult<RoadOutcome> applied = apply_and_save(window, sited, /*aligned=*/true);
+    WorkspaceResult<RoadOutcome> applied = apply_and_save(window, rule, /*aligned=*/true);
     if (!applied) return applied.error();
     if (const WorkspaceState* unchanged = std::get_if<WorkspaceState>(&*applied)) return *unchanged;
     const SavedChange& change = std::get<SavedChange>(*applied);

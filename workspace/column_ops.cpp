@@ -44,7 +44,7 @@ WorkspaceResult<WorkspaceState> add_column(Workspace& workspace, std::string_vie
                                            std::string_view name, const std::optional<std::string>& section_id) {
   WorkspaceResult<std::string> trimmed = required_name("Column", name);
   if (!trimmed) return trimmed.error();
-  return workspace.run_change(window, "Create column", [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> found = find_board(project, board_id);
     if (!found) return found.error();
     model::Board& board = **found;
@@ -55,7 +55,7 @@ WorkspaceResult<WorkspaceState> add_column(Workspace& workspace, std::string_vie
     // A section that cannot take the column (unknown, or holding sections) leaves it unlisted.
     (void)board.attach_column(section_id, column_id);
     return {};
-  });
+  }, ChangeOptions::recorded("Create column"));
 }
 
 WorkspaceResult<WorkspaceState> rename_column(Workspace& workspace, std::string_view window,
@@ -63,19 +63,19 @@ WorkspaceResult<WorkspaceState> rename_column(Workspace& workspace, std::string_
                                               std::string_view name) {
   WorkspaceResult<std::string> trimmed = required_name("Column", name);
   if (!trimmed) return trimmed.error();
-  return workspace.run_change(window, "Rename column", [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> board = find_board(project, board_id, "column not found");
     if (!board) return board.error();
     model::Column* column = (*board)->column_by_id(column_id);
     if (column == nullptr) return WorkspaceError::message("column not found");
     column->name = *trimmed;
     return {};
-  });
+  }, ChangeOptions::recorded("Rename column"));
 }
 
 WorkspaceResult<WorkspaceState> delete_column(Workspace& workspace, std::string_view window,
                                               std::string_view board_id, std::string_view column_id) {
-  return workspace.run_change(window, "Delete column", [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> found = find_board(project, board_id);
     if (!found) return found.error();
     model::Board& board = **found;
@@ -83,13 +83,13 @@ WorkspaceResult<WorkspaceState> delete_column(Workspace& workspace, std::string_
     remove_column_by_id(board.columns, column_id);
     if (!board.is_timeline()) board.detach_column(column_id);
     return {};
-  });
+  }, ChangeOptions::recorded("Delete column"));
 }
 
 WorkspaceResult<WorkspaceState> reorder_column(Workspace& workspace, std::string_view window,
                                                std::string_view board_id, std::string_view column_id,
                                                std::uint64_t index) {
-  return workspace.run_change(window, "Reorder column", [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> found = find_board(project, board_id);
     if (!found) return found.error();
     model::Board& board = **found;
@@ -107,17 +107,17 @@ WorkspaceResult<WorkspaceState> reorder_column(Workspace& workspace, std::string
       }
     }
     return {};
-  });
+  }, ChangeOptions::recorded("Reorder column"));
 }
 
 WorkspaceResult<WorkspaceState> apply_kanban_layout(Workspace& workspace, std::string_view window,
                                                     std::string_view board_id,
                                                     const std::vector<model::KanbanLayoutSection>& sections) {
-  return workspace.run_change(window, "Set board layout", [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> board = find_board(project, board_id);
     if (!board) return board.error();
     return from_status((*board)->apply_kanban_layout(sections));
-  });
+  }, ChangeOptions::recorded("Set board layout"));
 }
 
 }  // namespace norvi::workspace

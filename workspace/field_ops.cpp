@@ -6,6 +6,7 @@
 
 #include "core/model/text_rules.hpp"
 #include "workspace/card_word_counts.hpp"
+#include "workspace/field_ops.hpp"
 #include "workspace/workspace_internal.hpp"
 
 namespace norvi::workspace {
@@ -29,26 +30,26 @@ std::optional<std::string> face_value(const std::optional<std::string>& given) {
 
 }  // namespace
 
-WorkspaceResult<WorkspaceState> Workspace::create_project_field(std::string_view window, std::string_view label,
-                                                                const model::FieldKind& kind) {
-  return run_change(window, "Create project field", [&](model::Project& project) -> WorkspaceStatus {
+WorkspaceResult<WorkspaceState> create_project_field(Workspace& workspace, std::string_view window,
+                                                     std::string_view label, const model::FieldKind& kind) {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     Result<model::FieldSchema> created = project.create_field(label, kind);
     if (!created) return created.error();
     return {};
-  });
+  }, ChangeOptions::recorded("Create project field"));
 }
 
-WorkspaceResult<WorkspaceState> Workspace::rename_project_field(std::string_view window, std::string_view key,
-                                                                std::string_view label) {
-  return run_change(window, "Rename project field", [&](model::Project& project) -> WorkspaceStatus {
+WorkspaceResult<WorkspaceState> rename_project_field(Workspace& workspace, std::string_view window,
+                                                     std::string_view key, std::string_view label) {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     return from_status(project.rename_field(key, label));
-  });
+  }, ChangeOptions::recorded("Rename project field"));
 }
 
-WorkspaceResult<WorkspaceState> Workspace::update_card_field(std::string_view window, std::string_view card,
-                                                             std::string_view field, const model::FieldValue& value) {
-  return run_counted_card_edit(
-      window, "Edit card field",
+WorkspaceResult<WorkspaceState> update_card_field(Workspace& workspace, std::string_view window, std::string_view card,
+                                                  std::string_view field, const model::FieldValue& value) {
+  return detail::run_counted_card_edit(
+      workspace, window, "Edit card field",
       [&](model::Project& project, const records::WordCountSettings& settings,
           std::int64_t& words_before) -> WorkspaceResult<std::string> {
         auto schema = std::find_if(project.fields.begin(), project.fields.end(),
@@ -65,26 +66,27 @@ WorkspaceResult<WorkspaceState> Workspace::update_card_field(std::string_view wi
       });
 }
 
-WorkspaceResult<WorkspaceState> Workspace::update_card_formatting(std::string_view window, std::string_view card,
-                                                                  model::CardFormatting formatting) {
-  return run_change(window, "Change card formatting", [&](model::Project& project) -> WorkspaceStatus {
+WorkspaceResult<WorkspaceState> update_card_formatting(Workspace& workspace, std::string_view window,
+                                                       std::string_view card, model::CardFormatting formatting) {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Card*> found = find_card(project, card);
     if (!found) return found.error();
     (*found)->formatting = formatting;
     return {};
-  });
+  }, ChangeOptions::recorded("Change card formatting"));
 }
 
-WorkspaceResult<WorkspaceState> Workspace::update_card_face_style(std::string_view window, std::string_view card,
-                                                                  const std::optional<std::string>& face_color_id,
-                                                                  const std::optional<std::string>& face_gradient_id) {
-  return run_change(window, "Change card face style", [&](model::Project& project) -> WorkspaceStatus {
+WorkspaceResult<WorkspaceState> update_card_face_style(Workspace& workspace, std::string_view window,
+                                                       std::string_view card,
+                                                       const std::optional<std::string>& face_color_id,
+                                                       const std::optional<std::string>& face_gradient_id) {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Card*> found = find_card(project, card);
     if (!found) return found.error();
     (*found)->face_color_id = face_value(face_color_id);
     (*found)->face_gradient_id = face_value(face_gradient_id);
     return {};
-  });
+  }, ChangeOptions::recorded("Change card face style"));
 }
 
 }  // namespace norvi::workspace

@@ -27,13 +27,13 @@ WorkspaceResult<WorkspaceState> change_filter(Workspace& workspace, std::string_
                                               const std::vector<model::FilterCriterion>* criteria) {
   WorkspaceResult<std::string> trimmed = required_name("Filter", name);
   if (!trimmed) return trimmed.error();
-  return workspace.run_change(window, history_label, [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     model::SavedFilter* filter = find_filter(project, filter_id);
     if (filter == nullptr) return WorkspaceError::message("filter not found");
     filter->name = *trimmed;
     if (criteria != nullptr) filter->criteria = *criteria;
     return {};
-  });
+  }, ChangeOptions::recorded(history_label));
 }
 
 }  // namespace
@@ -42,10 +42,10 @@ WorkspaceResult<WorkspaceState> create_filter(Workspace& workspace, std::string_
                                               const std::vector<model::FilterCriterion>& criteria) {
   WorkspaceResult<std::string> trimmed = required_name("Filter", name);
   if (!trimmed) return trimmed.error();
-  return workspace.run_change(window, "Create filter", [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     project.filters.push_back(model::SavedFilter{model::new_record_id(), *trimmed, criteria});
     return {};
-  });
+  }, ChangeOptions::recorded("Create filter"));
 }
 
 WorkspaceResult<WorkspaceState> update_filter(Workspace& workspace, std::string_view window,
@@ -69,7 +69,7 @@ WorkspaceResult<WorkspaceState> delete_filter(Workspace& workspace, std::string_
     return WorkspaceError::message("filter not found");
   }
   using Site = Workspace::ChangeSite;
-  return workspace.run_change(window, "Delete filter", [&](const Site& site, model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](const Site& site, model::Project& project) -> WorkspaceStatus {
     if (find_filter(project, filter_id) == nullptr) return WorkspaceError::message("filter not found");
     if (store::StoreStatus trashed = site.store.trash_filter_file(site.root, filter_id); !trashed) {
       return trashed.error();
@@ -77,7 +77,7 @@ WorkspaceResult<WorkspaceState> delete_filter(Workspace& workspace, std::string_
     const std::string id(filter_id);
     std::erase_if(project.filters, [&](const model::SavedFilter& filter) { return filter.id == id; });
     return {};
-  });
+  }, ChangeOptions::recorded("Delete filter"));
 }
 
 }  // namespace norvi::workspace

@@ -36,7 +36,7 @@ WorkspaceResult<records::GeneratedBoardResult> generate_board_from_story(
   std::int64_t words_before = 0;
   std::vector<records::AppliedCard> applied;
   WorkspaceResult<WorkspaceState> state =
-      workspace.run_change(window, "Generate board from Story", [&](model::Project& project) -> WorkspaceStatus {
+      workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
         applied.clear();
         words_before = detail::sum_card_words(project, settings);
         WorkspaceResult<model::Board*> found = find_board(project, board_id);
@@ -77,7 +77,7 @@ WorkspaceResult<records::GeneratedBoardResult> generate_board_from_story(
         const std::string_view gaps = gaps_markdown ? model::trim_white_space(*gaps_markdown) : std::string_view();
         if (!gaps.empty()) place(new_generated_card(project, "Gaps", std::string(gaps), {}), 0);
         return {};
-      });
+      }, ChangeOptions::recorded("Generate board from Story"));
   if (!state) return state.error();
 
   if (const auto* open = state->open()) {

@@ -11,7 +11,7 @@ namespace norvi::workspace {
 
 WorkspaceResult<WorkspaceState> Workspace::restore_card_from_history(std::string_view window,
                                                                      const model::Card& recorded) {
-  return run_change(window, "Restore card", [&](model::Project& project) -> WorkspaceStatus {
+  return run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     for (model::Card& card : project.cards) {
       if (card.id != recorded.id) continue;
       // The card's face and image stay as they are now, and so do its places on the boards.
@@ -26,7 +26,7 @@ WorkspaceResult<WorkspaceState> Workspace::restore_card_from_history(std::string
     // A card deleted since comes back whole, on no board.
     project.cards.push_back(model::Card(recorded).set_body(recorded.body));
     return {};
-  });
+  }, ChangeOptions::recorded("Restore card"));
 }
 
 WorkspaceStatus Workspace::with_history_write_lock(const std::function<void()>& body) {

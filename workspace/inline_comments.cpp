@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "aids/comments/comment_store.hpp"
+#include "workspace/inline_comments.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_internal.hpp"
 
@@ -13,10 +14,14 @@ namespace norvi::workspace {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// with_file_history around a comment-store call, handing back its value.
 template <class T, class Call>
-WorkspaceResult<T> Workspace::with_comment_history(std::string_view window, std::string_view label, Call call) {
+WorkspaceResult<T> with_comment_history(Workspace& workspace, std::string_view window, std::string_view label,
+                                        Call call) {
   std::optional<T> value;
-  WorkspaceStatus ran = with_file_history(window, label, [&](const fs::path& root) -> WorkspaceStatus {
+  WorkspaceStatus ran = workspace.with_file_history(window, label, [&](const fs::path& root) -> WorkspaceStatus {
     Result<T> changed = call(root);
     if (!changed) return WorkspaceError::message(changed.message());
     value = std::move(changed).value();
@@ -26,39 +31,44 @@ WorkspaceResult<T> Workspace::with_comment_history(std::string_view window, std:
   return std::move(*value);
 }
 
-WorkspaceResult<std::vector<records::InlineComment>> Workspace::list_inline_comments(
-    std::string_view window, const std::optional<std::string>& card) {
-  WorkspaceResult<fs::path> root = project_root_for_window(window);
+}  // namespace
+
+WorkspaceResult<std::vector<records::InlineComment>> list_inline_comments(Workspace& workspace, std::string_view window,
+                                                                          const std::optional<std::string>& card) {
+  WorkspaceResult<fs::path> root = workspace.project_root_for_window(window);
   if (!root) return root.error();
   Result<std::vector<records::InlineComment>> listed = aids::list_comments(*root, card);
   if (!listed) return WorkspaceError::message(listed.message());
   return std::move(listed).value();
 }
 
-WorkspaceResult<records::CommentsMeta> Workspace::get_inline_comments_meta(std::string_view window) {
-  WorkspaceResult<fs::path> root = project_root_for_window(window);
+WorkspaceResult<records::CommentsMeta> get_inline_comments_meta(Workspace& workspace, std::string_view window) {
+  WorkspaceResult<fs::path> root = workspace.project_root_for_window(window);
   if (!root) return root.error();
   Result<records::CommentsMeta> meta = aids::read_comments_meta(*root);
   if (!meta) return WorkspaceError::message(meta.message());
   return std::move(meta).value();
 }
 
-WorkspaceResult<records::InlineComment> Workspace::create_inline_comment(
-    std::string_view window, const records::CreateInlineCommentInput& input) {
+WorkspaceResult<records::InlineComment> create_inline_comment(Workspace& workspace, std::string_view window,
+                                                              const records::CreateInlineCommentInput& input) {
   return with_comment_history<records::InlineComment>(
-      window, "Add inline comment", [&](const fs::path& root) { return aids::create_comment(root, input); });
+      workspace, window, "Add inline comment", [&](const fs::path& root) { return aids::create_comment(root, input); });
 }
 
-WorkspaceResult<std::optional<records::InlineComment>> Workspace::update_inline_comment(
-    std::string_view window, std::string_view id, const records::UpdateInlineCommentPatch& patch) {
+WorkspaceResult<std::optional<records::InlineComment>> update_inline_comment(
+    Workspace& workspace, std::string_view window, std::string_view id,
+    const records::UpdateInlineCommentPatch& patch) {
   return with_comment_history<std::optional<records::InlineComment>>(
-      window, "Update inline comment", [&](const fs::path& root) { return aids::update_comment(root, id, patch); });
+      workspace, window, "Update inline comment",
+      [&](const fs::path& root) { return aids::update_comment(root, id, patch); });
 }
 
-WorkspaceResult<std::vector<records::InlineComment>> Workspace::migrate_inline_comments_on_split(
-    std::string_view window, const records::MigrateInlineCommentsInput& input) {
+WorkspaceResult<std::vector<records::InlineComment>> migrate_inline_comments_on_split(
+    Workspace& workspace, std::string_view window, const records::MigrateInlineCommentsInput& input) {
   return with_comment_history<std::vector<records::InlineComment>>(
-      window, "Split card", [&](const fs::path& root) { return aids::migrate_comments_on_split(root, input); });
+      workspace, window, "Split card",
+      [&](const fs::path& root) { return aids::migrate_comments_on_split(root, input); });
 }
 
 }  // namespace norvi::workspace

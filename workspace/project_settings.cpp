@@ -16,13 +16,13 @@
 #include "core/model/text_rules.hpp"
 #include "platform/files.hpp"
 #include "workspace/paths.hpp"
+#include "workspace/project_settings.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_internal.hpp"
 
 namespace norvi::workspace {
 
 namespace fs = std::filesystem;
-using detail::Guard;
 using detail::guarded;
 
 namespace {
@@ -130,17 +130,32 @@ bool same_cover_path(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-WorkspaceResult<Workspace::CoverOfWindow> Workspace::cover_of_window(std::string_view window) {
-  Guard lock = workspace_lock_.lock();
-  const ProjectSession* session = find_session(window);
-  if (session == nullptr) return WorkspaceError::no_project_open();
-  return CoverOfWindow{session->root, session->project->cover_image};
+namespace {
+
+// The window's root and the cover image its project names.
+struct CoverOfWindow {
+  fs::path root;
+  std::optional<std::string> cover;
+};
+
+WorkspaceResult<CoverOfWindow> cover_of_window(Workspace& workspace, std::string_view window) {
+  return workspace.read_session(window, [](const fs::path& root, const model::Project& project) {
+    return WorkspaceResult<CoverOfWindow>(CoverOfWindow{root, project.cover_image});
+  });
 }
 
-WorkspaceResult<WorkspaceState> Workspace::update_project_settings(
-    std::string_view window, std::string_view name, const std::optional<std::string>& default_board_id,
-    bool always_open_cards_as_tabs, bool industry_screenplay_typography, std::string_view line_breaks,
-    bool paragraph_indent, std::string_view page_width, const std::optional<std::string>& color_theme_id,
+// A line for the diagnostic log, when the workspace has one.
+void log_line(const Workspace& workspace, std::string_view line) {
+  if (platform::DiagnosticLog* log = workspace.diagnostics()) (void)log->append_log_line(line);
+}
+
+}  // namespace
+
+WorkspaceResult<WorkspaceState> update_project_settings(
+    Workspace& workspace, std::string_view window, std::string_view name,
+    const std::optional<std::string>& default_board_id, bool always_open_cards_as_tabs,
+    bool industry_screenplay_typography, std::string_view line_breaks, bool paragraph_indent,
+    std::string_view page_width, const std::optional<std::string>& color_theme_id,
     std::optional<bool> comment_shortcuts) {
   const std::string_view trimmed_name = model::trim_white_space(name);
   if (trimmed_name.empty()) return WorkspaceError::message("Project name is required");
@@ -152,33 +167,39 @@ WorkspaceResult<WorkspaceState> Workspace::update_project_settings(
     const std::string_view trimmed_theme = model::trim_white_space(*color_theme_id);
     if (!trimmed_theme.empty()) theme = std::string(trimmed_theme);
   }
-  return run_aligned_change(window, [&](model::Project& project) -> WorkspaceStatus {
-    if (Status chosen = project.set_default_board(default_board_id); !chosen) return chosen.error();
-    project.name = std::string(trimmed_name);
-    project.always_open_cards_as_tabs = always_open_cards_as_tabs;
-    project.industry_screenplay_typography = industry_screenplay_typography;
-    project.line_breaks = breaks;
-    project.paragraph_indent = paragraph_indent;
-    project.page_width = width;
-    project.color_theme_id = theme;
-    project.comment_shortcuts = comment_shortcuts;
-    return {};
-  });
+  return workspace.run_change(
+      window,
+      [&](model::Project& project) -> WorkspaceStatus {
+        if (Status chosen = project.set_default_board(default_board_id); !chosen) return chosen.error();
+        project.name = std::string(trimmed_name);
+        project.always_open_cards_as_tabs = always_open_cards_as_tabs;
+        project.industry_screenplay_typography = industry_screenplay_typography;
+        project.line_breaks = breaks;
+        project.paragraph_indent = paragraph_indent;
+        project.page_width = width;
+        project.color_theme_id = theme;
+        project.comment_shortcuts = comment_shortcuts;
+        return {};
+      },
+      ChangeOptions::aligned());
 }
 
-WorkspaceResult<WorkspaceState> Workspace::set_screenplay_mode(std::string_view window, bool enabled) {
-  return run_aligned_change(window, [&](model::Project& project) -> WorkspaceStatus {
-    project.screenplay_mode = enabled;
-    return {};
-  });
+WorkspaceResult<WorkspaceState> set_screenplay_mode(Workspace& workspace, std::string_view window, bool enabled) {
+  return workspace.run_change(
+      window,
+      [&](model::Project& project) -> WorkspaceStatus {
+        project.screenplay_mode = enabled;
+        return {};
+      },
+      ChangeOptions::aligned());
 }
 
-WorkspaceResult<WorkspaceState> Workspace::set_project_cover(std::string_view window, std::string_view file_name,
-                                                             std::span<const std::uint8_t> bytes) {
+WorkspaceResult<WorkspaceState> set_project_cover(Workspace& workspace, std::string_view window,
+                                                  std::string_view file_name, std::span<const std::uint8_t> bytes) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     WorkspaceResult<std::string> cover = cover_path_for(file_name);
     if (!cover) return cover.error();
-    WorkspaceResult<CoverOfWindow> current = cover_of_window(window);
+    WorkspaceResult<CoverOfWindow> current = cover_of_window(workspace, window);
     if (!current) return current.error();
     const fs::path& root = current->root;
 
@@ -191,7 +212,7 @@ WorkspaceResult<WorkspaceState> Workspace::set_project_cover(std::string_view wi
       return WorkspaceError::message(fmt::format("{} lies outside the project folder", attachments.string()));
     }
     const fs::path target = root / *checked_relative_path(*cover);
-    WorkspaceResult<ReplacedFile> replaced = ReplacedFile::take(*store_, root, target);
+    WorkspaceResult<ReplacedFile> replaced = ReplacedFile::take(workspace.store(), root, target);
     if (!replaced) return replaced.error();
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (Status written = platform::write_file_inside(root, target, content); !written) {
@@ -199,32 +220,40 @@ WorkspaceResult<WorkspaceState> Workspace::set_project_cover(std::string_view wi
       return written.error();
     }
 
-    WorkspaceResult<WorkspaceState> changed = run_aligned_change(window, [&](model::Project& project) -> WorkspaceStatus {
-      project.cover_image = *cover;
-      return {};
-    });
+    WorkspaceResult<WorkspaceState> changed = workspace.run_change(
+        window,
+        [&](model::Project& project) -> WorkspaceStatus {
+          project.cover_image = *cover;
+          return {};
+        },
+        ChangeOptions::aligned());
     if (!changed) {
       (void)platform::remove_file_inside(root, target);
       replaced->put_back();
       return changed;
     }
     if (current->cover && !same_cover_path(*current->cover, *cover)) {
-      trash_cover_file(*store_, root, *current->cover, [this](std::string_view line) { log_line(line); });
+      trash_cover_file(workspace.store(), root, *current->cover,
+                       [&](std::string_view line) { log_line(workspace, line); });
     }
     return changed;
   });
 }
 
-WorkspaceResult<WorkspaceState> Workspace::clear_project_cover(std::string_view window) {
+WorkspaceResult<WorkspaceState> clear_project_cover(Workspace& workspace, std::string_view window) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
-    WorkspaceResult<CoverOfWindow> current = cover_of_window(window);
+    WorkspaceResult<CoverOfWindow> current = cover_of_window(workspace, window);
     if (!current) return current.error();
-    WorkspaceResult<WorkspaceState> changed = run_aligned_change(window, [](model::Project& project) -> WorkspaceStatus {
-      project.cover_image.reset();
-      return {};
-    });
+    WorkspaceResult<WorkspaceState> changed = workspace.run_change(
+        window,
+        [](model::Project& project) -> WorkspaceStatus {
+          project.cover_image.reset();
+          return {};
+        },
+        ChangeOptions::aligned());
     if (changed && current->cover) {
-      trash_cover_file(*store_, current->root, *current->cover, [this](std::string_view line) { log_line(line); });
+      trash_cover_file(workspace.store(), current->root, *current->cover,
+                       [&](std::string_view line) { log_line(workspace, line); });
     }
     return changed;
   });

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "workspace/paths.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_internal.hpp"
 
@@ -113,37 +114,40 @@ WorkspaceResult<T> when_ready(const WorkspaceStatus& ready, const WorkspaceResul
 
 }  // namespace
 
-WorkspaceResult<std::vector<CardSearchHit>> Workspace::search_cards(std::string_view window, std::string_view query) {
+WorkspaceResult<std::vector<CardSearchHit>> search_cards(Workspace& workspace, std::string_view window,
+                                                         std::string_view query) {
   return when_ready<std::vector<CardSearchHit>>(
-      refuse_while_building(window), project_root_for_window(window),
-      [&](const fs::path& root) { return store_->search_cards(root, query); });
+      workspace.refuse_while_building(window), workspace.project_root_for_window(window),
+      [&](const fs::path& root) { return workspace.store().search_cards(root, query); });
 }
 
-WorkspaceResult<std::vector<aids::MentionPosting>> Workspace::mentions_for_source(std::string_view window,
-                                                                                  std::string_view source) {
+WorkspaceResult<std::vector<aids::MentionPosting>> mentions_for_source(Workspace& workspace, std::string_view window,
+                                                                       std::string_view source) {
   return when_ready<std::vector<aids::MentionPosting>>(
-      refuse_while_building(window), project_root_for_window(window),
-      [&](const fs::path& root) { return store_->mentions_for_source(root, source); });
+      workspace.refuse_while_building(window), workspace.project_root_for_window(window),
+      [&](const fs::path& root) { return workspace.store().mentions_for_source(root, source); });
 }
 
-WorkspaceResult<std::vector<aids::MentionPosting>> Workspace::appears_in(std::string_view window,
-                                                                         std::string_view trackable) {
+WorkspaceResult<std::vector<aids::MentionPosting>> appears_in(Workspace& workspace, std::string_view window,
+                                                              std::string_view trackable) {
   return when_ready<std::vector<aids::MentionPosting>>(
-      refuse_while_building(window), project_root_for_window(window),
-      [&](const fs::path& root) { return store_->appears_in(root, trackable); });
+      workspace.refuse_while_building(window), workspace.project_root_for_window(window),
+      [&](const fs::path& root) { return workspace.store().appears_in(root, trackable); });
 }
 
-WorkspaceStatus Workspace::dismiss_mention(std::string_view window, const records::MentionDismissal& dismissal) {
-  WorkspaceResult<fs::path> root = project_root_for_window(window);
+WorkspaceStatus dismiss_mention(Workspace& workspace, std::string_view window,
+                                const records::MentionDismissal& dismissal) {
+  WorkspaceResult<fs::path> root = workspace.project_root_for_window(window);
   if (!root) return root.error();
-  if (store::StoreStatus done = store_->dismiss_mention(*root, dismissal); !done) return done.error();
+  if (store::StoreStatus done = workspace.store().dismiss_mention(*root, dismissal); !done) return done.error();
   return {};
 }
 
-WorkspaceStatus Workspace::undismiss_mention(std::string_view window, const records::MentionDismissal& dismissal) {
-  WorkspaceResult<fs::path> root = project_root_for_window(window);
+WorkspaceStatus undismiss_mention(Workspace& workspace, std::string_view window,
+                                  const records::MentionDismissal& dismissal) {
+  WorkspaceResult<fs::path> root = workspace.project_root_for_window(window);
   if (!root) return root.error();
-  if (store::StoreStatus done = store_->undismiss_mention(*root, dismissal); !done) return done.error();
+  if (store::StoreStatus done = workspace.store().undismiss_mention(*root, dismissal); !done) return done.error();
   return {};
 }
 
@@ -152,19 +156,20 @@ namespace {
 // The bodies of the cards in order: the one held in memory, else its file's; the files of one
 // call are read from one listing of the cards folder. The first card the project lacks, or the
 // first file that cannot be read, is the answer.
-WorkspaceResult<std::vector<CardBodyEntry>> read_card_bodies(const store::ProjectStore& store, const ProjectSession& session,
+WorkspaceResult<std::vector<CardBodyEntry>> read_card_bodies(const store::ProjectStore& store, const fs::path& root,
+                                                             const model::Project& project,
                                                              const std::vector<std::string>& cards) {
   std::vector<const model::Card*> known;
   known.reserve(cards.size());
   std::vector<std::string> from_disk;
   for (const std::string& id : cards) {
-    const model::Card* card = session.project->card_by_id(id);
+    const model::Card* card = project.card_by_id(id);
     if (card == nullptr) break;
     known.push_back(card);
     if (card->body.empty()) from_disk.push_back(id);
   }
   std::vector<store::StoreResult<store::CardDocument>> read;
-  if (!from_disk.empty()) read = store.read_cards(session.root, from_disk);
+  if (!from_disk.empty()) read = store.read_cards(root, from_disk);
   std::vector<CardBodyEntry> bodies;
   bodies.reserve(cards.size());
   std::size_t next_read = 0;
@@ -183,24 +188,24 @@ WorkspaceResult<std::vector<CardBodyEntry>> read_card_bodies(const store::Projec
 
 }  // namespace
 
-WorkspaceResult<std::string> Workspace::load_card_body(std::string_view window, std::string_view card) {
+WorkspaceResult<std::string> load_card_body(Workspace& workspace, std::string_view window, std::string_view card) {
   return guarded([&]() -> WorkspaceResult<std::string> {
-    Guard lock = workspace_lock_.lock();
-    const ProjectSession* session = find_session(window);
-    if (session == nullptr) return WorkspaceError::no_project_open();
-    WorkspaceResult<std::vector<CardBodyEntry>> bodies = read_card_bodies(*store_, *session, {std::string(card)});
-    if (!bodies) return bodies.error();
-    return std::move(bodies->front().body);
+    return workspace.read_session(
+        window, [&](const fs::path& root, const model::Project& project) -> WorkspaceResult<std::string> {
+          WorkspaceResult<std::vector<CardBodyEntry>> bodies =
+              read_card_bodies(workspace.store(), root, project, {std::string(card)});
+          if (!bodies) return bodies.error();
+          return std::move(bodies->front().body);
+        });
   });
 }
 
-WorkspaceResult<std::vector<CardBodyEntry>> Workspace::load_card_bodies(std::string_view window,
-                                                                        const std::vector<std::string>& cards) {
+WorkspaceResult<std::vector<CardBodyEntry>> load_card_bodies(Workspace& workspace, std::string_view window,
+                                                             const std::vector<std::string>& cards) {
   return guarded([&]() -> WorkspaceResult<std::vector<CardBodyEntry>> {
-    Guard lock = workspace_lock_.lock();
-    const ProjectSession* session = find_session(window);
-    if (session == nullptr) return WorkspaceError::no_project_open();
-    return read_card_bodies(*store_, *session, cards);
+    return workspace.read_session(window, [&](const fs::path& root, const model::Project& project) {
+      return read_card_bodies(workspace.store(), root, project, cards);
+    });
   });
 }
 

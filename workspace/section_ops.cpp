@@ -16,7 +16,7 @@ template <class Edit>
 WorkspaceResult<WorkspaceState> edit_sections(Workspace& workspace, std::string_view window,
                                               std::string_view history_label, std::string_view board_id,
                                               Edit edit) {
-  return workspace.run_change(window, history_label, [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> found = find_board(project, board_id);
     if (!found) return found.error();
     model::Board& board = **found;
@@ -24,7 +24,7 @@ WorkspaceResult<WorkspaceState> edit_sections(Workspace& workspace, std::string_
     board.ensure_section_tree();
     (void)edit(board);
     return {};
-  });
+  }, ChangeOptions::recorded(history_label));
 }
 
 }  // namespace

@@ -15,21 +15,21 @@ namespace {
 template <class Edit>
 WorkspaceResult<WorkspaceState> edit_timeline(Workspace& workspace, std::string_view window,
                                               std::string_view history_label, std::string_view board_id, Edit edit) {
-  return workspace.run_change(window, history_label, [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     WorkspaceResult<model::Board*> board = find_board(project, board_id);
     if (!board) return board.error();
     return from_status(edit(**board));
-  });
+  }, ChangeOptions::recorded(history_label));
 }
 
 WorkspaceResult<WorkspaceState> place_existing_card(Workspace& workspace, std::string_view window,
                                                     std::string_view history_label, std::string_view board_id,
                                                     std::string_view card_id,
                                                     const std::optional<std::string>& before_item_id) {
-  return workspace.run_change(window, history_label, [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     if (project.card_by_id(card_id) == nullptr) return WorkspaceError::message("card not found");
     return from_status(place_card_on_timeline_board(project, board_id, card_id, before_item_id));
-  });
+  }, ChangeOptions::recorded(history_label));
 }
 
 }  // namespace
@@ -37,10 +37,10 @@ WorkspaceResult<WorkspaceState> place_existing_card(Workspace& workspace, std::s
 WorkspaceResult<WorkspaceState> create_timeline(Workspace& workspace, std::string_view window, std::string_view name) {
   WorkspaceResult<std::string> trimmed = required_name("Timeline", name);
   if (!trimmed) return trimmed.error();
-  return workspace.run_change(window, "Create timeline", [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     project.push_board(model::Board::new_timeline(project.unique_board_name(*trimmed)));
     return {};
-  });
+  }, ChangeOptions::recorded("Create timeline"));
 }
 
 WorkspaceResult<WorkspaceState> add_timeline_label(Workspace& workspace, std::string_view window,
@@ -92,24 +92,24 @@ WorkspaceResult<WorkspaceState> create_card_on_timeline(Workspace& workspace, st
                                                         std::string_view board_id, std::string_view title) {
   WorkspaceResult<std::string> trimmed = required_name("Card", title);
   if (!trimmed) return trimmed.error();
-  return workspace.run_change(window, "Create timeline card", [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     const std::string card = project.push_card(model::Card::create(*trimmed));
     return from_status(place_card_on_timeline_board(project, board_id, card, std::nullopt));
-  });
+  }, ChangeOptions::recorded("Create timeline card"));
 }
 
 WorkspaceResult<WorkspaceState> update_timeline_view(Workspace& workspace, std::string_view window,
                                                      std::string_view board_id, model::TimelineOrientation orientation,
                                                      double zoom,
                                                      const std::optional<model::TimelineFieldFilter>& field_filter) {
-  return workspace.run_aligned_change(window, [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     model::Board* board = project.board_by_id(board_id);
     if (board == nullptr || !board->timeline) return WorkspaceError::message("timeline board not found");
     board->timeline->orientation = orientation;
     board->timeline->zoom = zoom;
     board->timeline->field_filter = field_filter;
     return {};
-  });
+  }, ChangeOptions::aligned());
 }
 
 WorkspaceResult<records::TimelineApplyResult> apply_generated_timeline(Workspace& workspace, std::string_view window,
@@ -117,12 +117,12 @@ WorkspaceResult<records::TimelineApplyResult> apply_generated_timeline(Workspace
                                                                        const model::TimelineDraft& draft) {
   model::AppliedTimeline applied;
   WorkspaceResult<WorkspaceState> state =
-      workspace.run_change(window, "Generate timeline", [&](model::Project& project) -> WorkspaceStatus {
+      workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
         Result<model::AppliedTimeline> made = project.apply_timeline_draft(source_board_id, draft);
         if (!made) return made.error();
         applied = std::move(made).value();
         return {};
-      });
+      }, ChangeOptions::recorded("Generate timeline"));
   if (!state) return state.error();
   return records::TimelineApplyResult{std::move(state).value(), std::move(applied.board_id),
                                       std::move(applied.issues)};

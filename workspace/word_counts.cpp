@@ -10,13 +10,13 @@
 #include "aids/words/writing_history.hpp"
 #include "workspace/side_files.hpp"
 #include "workspace/word_count_updates.hpp"
+#include "workspace/word_counts.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_internal.hpp"
 
 namespace norvi::workspace {
 
 namespace fs = std::filesystem;
-using detail::Guard;
 using detail::guarded;
 using records::WordCountState;
 
@@ -54,23 +54,23 @@ std::int64_t latest_day_total(const WordCountState& state) {
 
 }  // namespace
 
-WorkspaceResult<WordCountState> Workspace::get_word_count_state(std::string_view window) {
-  WorkspaceResult<fs::path> root = project_root_for_window(window);
+WorkspaceResult<WordCountState> get_word_count_state(Workspace& workspace, std::string_view window) {
+  WorkspaceResult<fs::path> root = workspace.project_root_for_window(window);
   if (!root) return root.error();
   return read_word_count_state(*root);
 }
 
-WorkspaceResult<WordCountState> Workspace::set_word_count_settings(std::string_view window,
-                                                                   const records::WordCountSettingsPatch& patch) {
-  return change_word_count_state(*this, window, diagnostics_.get(), [&](WordCountState state) {
+WorkspaceResult<WordCountState> set_word_count_settings(Workspace& workspace, std::string_view window,
+                                                        const records::WordCountSettingsPatch& patch) {
+  return change_word_count_state(workspace, window, workspace.diagnostics(), [&](WordCountState state) {
     state.settings = records::apply_word_count_settings_patch(std::move(state.settings), patch);
     return state;
   });
 }
 
-WorkspaceResult<WordCountState> Workspace::set_writing_goals(std::string_view window,
-                                                             const records::WritingGoals& goals) {
-  return change_word_count_state(*this, window, diagnostics_.get(), [&](WordCountState state) {
+WorkspaceResult<WordCountState> set_writing_goals(Workspace& workspace, std::string_view window,
+                                                  const records::WritingGoals& goals) {
+  return change_word_count_state(workspace, window, workspace.diagnostics(), [&](WordCountState state) {
     state.settings.daily_goal_words = goals.daily_goal_words;
     state.settings.manuscript_goal_words = goals.manuscript_goal_words;
     state.settings.manuscript_board_ids = goals.manuscript_board_ids;
@@ -78,33 +78,37 @@ WorkspaceResult<WordCountState> Workspace::set_writing_goals(std::string_view wi
   });
 }
 
-WorkspaceResult<WordCountState> Workspace::import_writing_history(std::string_view window,
-                                                                  const std::vector<records::WritingDay>& days) {
-  return change_word_count_state(*this, window, diagnostics_.get(), [&](WordCountState state) {
+WorkspaceResult<WordCountState> import_writing_history(Workspace& workspace, std::string_view window,
+                                                       const std::vector<records::WritingDay>& days) {
+  return change_word_count_state(workspace, window, workspace.diagnostics(), [&](WordCountState state) {
     return aids::merge_writing_history(std::move(state), days);
   });
 }
 
-WorkspaceResult<WordCountState> Workspace::flag_import_day(std::string_view window, std::string_view date,
-                                                           std::int64_t start_words, std::int64_t end_words) {
-  return change_word_count_state(*this, window, diagnostics_.get(), [&](WordCountState state) {
+WorkspaceResult<WordCountState> flag_import_day(Workspace& workspace, std::string_view window, std::string_view date,
+                                                std::int64_t start_words, std::int64_t end_words) {
+  return change_word_count_state(workspace, window, workspace.diagnostics(), [&](WordCountState state) {
     return aids::mark_import_day(std::move(state), date, start_words, end_words);
   });
 }
 
-WorkspaceResult<records::WordCountSnapshot> Workspace::get_word_count_snapshot(
-    std::string_view window, const records::WordCountContext& context) {
+WorkspaceResult<records::WordCountSnapshot> get_word_count_snapshot(Workspace& workspace, std::string_view window,
+                                                                    const records::WordCountContext& context) {
   return guarded([&]() -> WorkspaceResult<records::WordCountSnapshot> {
     fs::path root;
     std::optional<model::Card> card;
-    {
-      Guard lock = workspace_lock_.lock();
-      const ProjectSession* session = find_session(window);
-      if (session == nullptr) return WorkspaceError::no_project_open();
-      root = session->root;
-      if (context.card_id) {
-        if (const model::Card* found = session->project->card_by_id(*context.card_id)) card = *found;
-      }
+    if (WorkspaceStatus read =
+            workspace.read_session(window,
+                                   [&](const fs::path& session_root, const model::Project& project) -> WorkspaceStatus {
+                                     root = session_root;
+                                     if (context.card_id) {
+                                       if (const model::Card* found = project.card_by_id(*context.card_id))
+                                         card = *found;
+                                     }
+                                     return {};
+                                   });
+        !read) {
+      return read.error();
     }
     const WordCountState state = read_word_count_state(root);
 
@@ -112,18 +116,24 @@ WorkspaceResult<records::WordCountSnapshot> Workspace::get_word_count_snapshot(
     if (card) {
       // A body that was never counted (no cached count although the excerpt shows text).
       if (card->body.empty() && card->body_word_count == 0 && !card->body_excerpt.empty()) {
-        if (store::StoreResult<store::CardDocument> read = store_->read_card(root, card->id)) card->body = read->body;
+        if (store::StoreResult<store::CardDocument> read = workspace.store().read_card(root, card->id))
+          card->body = read->body;
       }
       total = aids::count_card_words(*card, state.settings);
     } else if (context.board_id) {
-      Guard lock = workspace_lock_.lock();
-      const ProjectSession* session = find_session(window);
-      if (session == nullptr) return WorkspaceError::no_project_open();
-      for (const model::Board& board : session->project->boards) {
-        if (board.id == *context.board_id) {
-          total = aids::count_board_words(board, session->project->cards, state.settings);
-          break;
-        }
+      if (WorkspaceStatus counted =
+              workspace.read_session(window,
+                                     [&](const fs::path&, const model::Project& project) -> WorkspaceStatus {
+                                       for (const model::Board& board : project.boards) {
+                                         if (board.id == *context.board_id) {
+                                           total = aids::count_board_words(board, project.cards, state.settings);
+                                           break;
+                                         }
+                                       }
+                                       return {};
+                                     });
+          !counted) {
+        return counted.error();
       }
     } else {
       total = latest_day_total(state);

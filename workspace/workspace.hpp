@@ -9,7 +9,8 @@
 // Beside this class: the operations' errors and results (workspace/errors.hpp), what is kept per
 // window (workspace/project_session.hpp), the path rules and a project root's texts
 // (workspace/paths.hpp), the project-name rule (workspace/project_names.hpp), and the operations
-// written on top of the class, one header per area (board_ops.hpp, filter_ops.hpp, ...).
+// written on top of the class as free functions, one header per area (board_ops.hpp, card_ops.hpp,
+// field_ops.hpp, filter_ops.hpp, timeline_ops.hpp, ...).
 //
 // Locks, and the order in which two are held:
 //   history write lock  (serialises every call into the history recorder that writes)
@@ -33,6 +34,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -68,6 +70,26 @@ using records::CardSearchHit;
 using records::SearchIndexStatus;
 using records::TemplateSummary;
 using records::WorkspaceState;
+
+// What the history makes of a change that goes along the change road (Workspace::run_change).
+struct ChangeOptions {
+  // The recording form: the change becomes one history entry labelled `history_label` (or part
+  // of the window's open group).
+  static ChangeOptions recorded(std::string_view history_label);
+  // The aligning form of settings-like changes: saved and shared, the history cursor aligned, no
+  // undo step.
+  static ChangeOptions aligned();
+  // The recording form for a change that also writes files below the project folder (imported
+  // pictures): the history step holds the side files as they were before the rule ran and as
+  // they are after the save, so one undo takes back both. `discard` removes what the rule wrote;
+  // it runs whenever the rule ran but the change is not kept (the rule refused, or the save or
+  // the recording failed), after the project's files are put back.
+  static ChangeOptions with_side_files(std::string_view history_label, std::function<void()> discard);
+
+  std::string_view history_label;  // the entry's label (not used when the cursor is aligned)
+  bool align_cursor = false;       // no undo step: the history cursor is aligned instead
+  std::function<void()> discard;   // set: the change writes side files, which this removes
+};
 
 class Workspace {
  public:
@@ -133,148 +155,20 @@ class Workspace {
   // Returns once every session document handed over is written.
   void wait_for_session_writes() const;
 
-  // ---- Project settings, cover and screenplay mode (saved with the history cursor aligned)
-
-  WorkspaceResult<WorkspaceState> update_project_settings(
-      std::string_view window, std::string_view name, const std::optional<std::string>& default_board_id,
-      bool always_open_cards_as_tabs, bool industry_screenplay_typography, std::string_view line_breaks,
-      bool paragraph_indent, std::string_view page_width, const std::optional<std::string>& color_theme_id,
-      std::optional<bool> comment_shortcuts);
-  WorkspaceResult<WorkspaceState> set_screenplay_mode(std::string_view window, bool enabled);
-  WorkspaceResult<WorkspaceState> set_project_cover(std::string_view window, std::string_view file_name,
-                                                    std::span<const std::uint8_t> bytes);
-  WorkspaceResult<WorkspaceState> clear_project_cover(std::string_view window);
-
-  // ---- Search index status, index queries and card bodies
+  // ---- Search index status (the queries and card bodies: search_index.hpp)
 
   WorkspaceResult<SearchIndexStatus> search_index_status(std::string_view window);
   // Rebuilds the window's project index from a copy (the index worker's call). A change saved
   // while the rebuild runs is not lost: the rebuild is repeated from the current project.
   WorkspaceStatus rebuild_search_index(std::string_view window);
-  // These four refuse with "INDEX_NOT_READY" while the index is being built.
-  WorkspaceResult<std::vector<CardSearchHit>> search_cards(std::string_view window, std::string_view query);
-  WorkspaceResult<std::vector<aids::MentionPosting>> mentions_for_source(std::string_view window,
-                                                                         std::string_view source);
-  WorkspaceResult<std::vector<aids::MentionPosting>> appears_in(std::string_view window, std::string_view trackable);
-  // No readiness test.
-  WorkspaceStatus dismiss_mention(std::string_view window, const records::MentionDismissal& dismissal);
-  WorkspaceStatus undismiss_mention(std::string_view window, const records::MentionDismissal& dismissal);
-  // The body held in memory, else the card file's ("card not found" for an unknown id).
-  WorkspaceResult<std::string> load_card_body(std::string_view window, std::string_view card);
-  WorkspaceResult<std::vector<CardBodyEntry>> load_card_bodies(std::string_view window,
-                                                               const std::vector<std::string>& cards);
 
-  // ---- Cards (card_ops.cpp)
-
-  // Titles are trimmed of Unicode white space; a blank one fails with "Card title name is
-  // required" before the window is looked at.
-  WorkspaceResult<WorkspaceState> create_card(std::string_view window, std::string_view board,
-                                              std::string_view column, std::string_view title);
-  // Replaces the card's title, body and whole field map; history "Edit card · <title>". A change
-  // of the card's counted words is added to the folder's writing activity.
-  WorkspaceResult<WorkspaceState> update_card(std::string_view window, std::string_view card,
-                                              std::string_view title, std::string_view body,
-                                              const model::CardFields& fields);
-  WorkspaceResult<WorkspaceState> move_card(std::string_view window, std::string_view board, std::string_view card,
-                                            std::string_view column, std::uint64_t index);
-  WorkspaceResult<WorkspaceState> move_card_to_board(std::string_view window, std::string_view from_board,
-                                                     std::string_view card, std::string_view to_board,
-                                                     std::string_view column, std::uint64_t index);
-  WorkspaceResult<WorkspaceState> unplace_card(std::string_view window, std::string_view board,
-                                               std::string_view card);
-  WorkspaceResult<WorkspaceState> place_card(std::string_view window, std::string_view board,
-                                             std::string_view column, std::string_view card);
-  // The card's file goes to the recycle bin; the card leaves every board.
-  WorkspaceResult<WorkspaceState> trash_card(std::string_view window, std::string_view card);
-  WorkspaceResult<records::SplitCardResult> split_card(std::string_view window, std::string_view source,
-                                                       std::string_view prefix_body, std::string_view suffix_body,
-                                                       const std::optional<std::string>& placement_board);
-  // Puts the source's body back and removes the split-off card, whose file is then deleted.
-  WorkspaceResult<WorkspaceState> undo_split_card(std::string_view window, std::string_view source,
-                                                  std::string_view new_card, std::string_view restored_body);
-
-  // ---- Fields, formatting and face style (field_ops.cpp)
-
-  WorkspaceResult<WorkspaceState> create_project_field(std::string_view window, std::string_view label,
-                                                       const model::FieldKind& kind);
-  WorkspaceResult<WorkspaceState> rename_project_field(std::string_view window, std::string_view key,
-                                                       std::string_view label);
-  WorkspaceResult<WorkspaceState> update_card_field(std::string_view window, std::string_view card,
-                                                    std::string_view field, const model::FieldValue& value);
-  WorkspaceResult<WorkspaceState> update_card_formatting(std::string_view window, std::string_view card,
-                                                         model::CardFormatting formatting);
-  WorkspaceResult<WorkspaceState> update_card_face_style(std::string_view window, std::string_view card,
-                                                         const std::optional<std::string>& face_color_id,
-                                                         const std::optional<std::string>& face_gradient_id);
-
-  // ---- Card images and attachments (attachment_ops.cpp)
+  // ---- The desktop's opener (attachment_ops.cpp)
 
   // Start-up attaches the desktop's opener; without one, opening an attachment fails.
   void attach_file_opener(std::shared_ptr<platform::FileOpener> opener);
-  WorkspaceResult<WorkspaceState> set_card_image(std::string_view window, std::string_view card,
-                                                 std::string_view file_name, std::span<const std::uint8_t> bytes);
-  WorkspaceResult<WorkspaceState> clear_card_image(std::string_view window, std::string_view card);
-  // Answers "attachments/<stored name>"; the name is never one already taken.
-  WorkspaceResult<std::string> store_card_attachment(std::string_view window, std::string_view file_name,
-                                                     std::span<const std::uint8_t> bytes);
-  WorkspaceStatus open_attachment_externally(std::string_view window, std::string_view relative_path);
   // Hands a file or folder to the desktop's default application through the attached opener.
   // The caller has checked that the path is one to open.
   WorkspaceStatus open_with_default_application(const std::filesystem::path& path);
-  // ---- Word counts and the writing history (".norvi/word-count.json"); no history entries
-
-  WorkspaceResult<records::WordCountState> get_word_count_state(std::string_view window);
-  WorkspaceResult<records::WordCountState> set_word_count_settings(std::string_view window,
-                                                                   const records::WordCountSettingsPatch& patch);
-  WorkspaceResult<records::WordCountState> set_writing_goals(std::string_view window,
-                                                             const records::WritingGoals& goals);
-  // Counts the open card, else the shown board, else the latest day's total; never writes.
-  WorkspaceResult<records::WordCountSnapshot> get_word_count_snapshot(std::string_view window,
-                                                                      const records::WordCountContext& context);
-  WorkspaceResult<records::WordCountState> import_writing_history(std::string_view window,
-                                                                  const std::vector<records::WritingDay>& days);
-  WorkspaceResult<records::WordCountState> flag_import_day(std::string_view window, std::string_view date,
-                                                           std::int64_t start_words, std::int64_t end_words);
-
-  // ---- Spelling lists, grammar-highlighting switches and text expansions (side files)
-
-  WorkspaceResult<records::SpellingProjectState> get_spelling_state(std::string_view window);
-  WorkspaceResult<records::SpellingProjectState> set_spelling_state(std::string_view window,
-                                                                    const records::SpellingProjectState& state);
-  WorkspaceResult<records::SpellingProjectState> learn_spelling_word(std::string_view window, std::string_view word);
-  WorkspaceResult<records::SpellingProjectState> ignore_spelling_word(std::string_view window, std::string_view word);
-  WorkspaceResult<records::GrammarHighlightingState> get_grammar_highlighting_state(std::string_view window);
-  WorkspaceResult<records::GrammarHighlightingState> set_grammar_highlighting_state(
-      std::string_view window, const records::GrammarHighlightingState& state);
-  WorkspaceResult<records::ProjectExpansionsState> get_project_expansions_state(std::string_view window);
-  WorkspaceResult<records::ProjectExpansionsState> set_project_expansions_state(
-      std::string_view window, const records::ProjectExpansionsState& state);
-
-  // ---- Find and replace across the project (both refuse with "INDEX_NOT_READY" while the
-  // index is being built)
-
-  // The matches of the range, of the list of every match in the project as it is now, with the
-  // list's length and fingerprint; `first` is told the first matches while the search goes on
-  // (aids::find_page_in_cards).
-  WorkspaceResult<records::FindMatchPage> find_in_project(std::string_view window, const records::FindRequest& request,
-                                                          aids::MatchRange range = {},
-                                                          const aids::FirstMatches& first = {});
-  // Every replaced card is saved and the change is one history entry "Replace in project"; a
-  // failure on the way leaves every card as it was.
-  WorkspaceResult<records::ReplaceResult<WorkspaceState>> replace_in_project(std::string_view window,
-                                                                             const records::ReplaceRequest& request);
-
-  // ---- Inline comments (".norvi/comments"); the changes are history operations of their own
-
-  WorkspaceResult<std::vector<records::InlineComment>> list_inline_comments(std::string_view window,
-                                                                            const std::optional<std::string>& card);
-  WorkspaceResult<records::CommentsMeta> get_inline_comments_meta(std::string_view window);
-  WorkspaceResult<records::InlineComment> create_inline_comment(std::string_view window,
-                                                                const records::CreateInlineCommentInput& input);
-  WorkspaceResult<std::optional<records::InlineComment>> update_inline_comment(
-      std::string_view window, std::string_view id, const records::UpdateInlineCommentPatch& patch);
-  WorkspaceResult<std::vector<records::InlineComment>> migrate_inline_comments_on_split(
-      std::string_view window, const records::MigrateInlineCommentsInput& input);
 
   // ---- Restoring from the history (history_points.cpp)
 
@@ -288,35 +182,40 @@ class Workspace {
 
   // ---- The change road, for the operations of this library
 
-  // A rule changes the project it is given (card bodies loaded) or refuses; a refusal leaves the
-  // session as it was, whatever the rule did to its copy.
-  using ChangeRule = std::function<WorkspaceStatus(model::Project& project)>;
   // What a rule that also works on the folder's files (moving files to the recycle bin before
   // the save) is given besides the project: the project's root and the store.
   struct ChangeSite {
     const std::filesystem::path& root;
     const store::ProjectStore& store;
   };
-  using SitedChangeRule = std::function<WorkspaceStatus(const ChangeSite& site, model::Project& project)>;
+  // A rule changes the project it is given (card bodies loaded) or refuses; a refusal leaves the
+  // session as it was, whatever the rule did to its copy. A rule written to take the site as well,
+  // `WorkspaceStatus(const ChangeSite&, model::Project&)`, is given it; one that takes the project
+  // alone, `WorkspaceStatus(model::Project&)`, is not.
+  class ChangeRule {
+   public:
+    template <class Rule>
+      requires(!std::is_same_v<std::remove_cvref_t<Rule>, ChangeRule> &&
+               std::is_invocable_r_v<WorkspaceStatus, const Rule&, model::Project&>)
+    ChangeRule(Rule rule)  // a rule is written in place, as a lambda
+        : rule_([rule = std::move(rule)](const ChangeSite&, model::Project& project) { return rule(project); }) {}
+    template <class Rule>
+      requires(!std::is_same_v<std::remove_cvref_t<Rule>, ChangeRule> &&
+               std::is_invocable_r_v<WorkspaceStatus, const Rule&, const ChangeSite&, model::Project&>)
+    ChangeRule(Rule rule) : rule_(std::move(rule)) {}
 
-  // The recording form: the change becomes one history entry labelled `history_label` (or part
-  // of the window's open group). Answers the new state.
-  WorkspaceResult<WorkspaceState> run_change(std::string_view window, std::string_view history_label,
-                                             const ChangeRule& rule);
-  WorkspaceResult<WorkspaceState> run_change(std::string_view window, std::string_view history_label,
-                                             const SitedChangeRule& rule);
-  // The aligning form of settings-like changes: saved and shared, the cursor aligned, no undo
-  // step. Answers the state computed before the alignment.
-  WorkspaceResult<WorkspaceState> run_aligned_change(std::string_view window, const ChangeRule& rule);
+    WorkspaceStatus operator()(const ChangeSite& site, model::Project& project) const { return rule_(site, project); }
 
-  // The recording form for a change that also writes files below the project folder (imported
-  // pictures): the history step holds the side files as they were before the rule ran and as
-  // they are after the save, so one undo takes back both. `discard` removes what the rule wrote;
-  // it runs whenever the rule ran but the change is not kept (the rule refused, or the save or
-  // the recording failed), after the project's files are put back.
-  WorkspaceResult<WorkspaceState> run_change_with_files(std::string_view window, std::string_view history_label,
-                                                        const SitedChangeRule& rule,
-                                                        const std::function<void()>& discard);
+   private:
+    std::function<WorkspaceStatus(const ChangeSite&, model::Project&)> rule_;
+  };
+
+  // The one road of every change of a window's project: the rule runs on a copy of it, a
+  // changed result is saved and handed to every session of the folder, and `options` say what
+  // the history makes of it (ChangeOptions). Answers the new state; an aligned change answers the
+  // state computed before the alignment.
+  WorkspaceResult<WorkspaceState> run_change(std::string_view window, const ChangeRule& rule,
+                                             const ChangeOptions& options);
 
   // A new project whose folder the caller fills: `build` is handed the trimmed name, a hidden
   // sibling of parent/<name> and the store, writes everything the project holds there and
@@ -336,6 +235,27 @@ class Workspace {
                                        const model::Project& after, const model::ProjectChange* change = nullptr);
   // Records the index status of a project folder.
   void set_index_status(const std::filesystem::path& root, SearchIndexStatus status);
+  // The store the projects are saved with.
+  const store::ProjectStore& store() const { return *store_; }
+  // Runs `read(root, project)` on the window's session under the workspace lock (the project
+  // the session holds, summaries only) and answers what it answers, a workspace result; a window
+  // without a session answers "no project is open in this window". A poisoned lock throws
+  // PoisonedLock.
+  template <class Read>
+  auto read_session(std::string_view window, Read&& read)
+      -> std::invoke_result_t<Read&, const std::filesystem::path&, const model::Project&> {
+    PoisoningMutex::Guard lock = workspace_lock_.lock();
+    const ProjectSession* session = find_session(window);
+    if (session == nullptr) return WorkspaceError::no_project_open();
+    return read(session->root, *session->project);
+  }
+  // Refuses with "INDEX_NOT_READY" while the window's project index is being built.
+  WorkspaceStatus refuse_while_building(std::string_view window);
+  // A change of files beside the project's records (comments, attachments) run between two
+  // snapshots of the window's project (bodies loaded), recorded as one history operation with the
+  // label when the files changed and no group is open.
+  WorkspaceStatus with_file_history(std::string_view window, std::string_view label,
+                                    const std::function<WorkspaceStatus(const std::filesystem::path&)>& change);
   // The per-folder locks of the word-count files, and the log their updates report to.
   WordCountLocks& word_count_locks() { return word_count_locks_; }
   platform::DiagnosticLog* diagnostics() const { return diagnostics_.get(); }
@@ -353,34 +273,28 @@ class Workspace {
   void update_sessions_for_root(const std::filesystem::path& root, model::Project project);
   // Stores a new session under the label.
   void store_session(std::string_view window, ProjectSession session);
-  // The steps both forms of the road share, up to a saved change that every session of the
+  // The steps every form of the road shares, up to a saved change that every session of the
   // folder holds: the state when the result is unchanged, else the change.
   struct SavedChange;
   using RoadOutcome = std::variant<WorkspaceState, SavedChange>;
-  WorkspaceResult<RoadOutcome> apply_and_save(std::string_view window, const SitedChangeRule& rule, bool aligned);
+  WorkspaceResult<RoadOutcome> apply_and_save(std::string_view window, const ChangeRule& rule, bool aligned);
+  // The three forms of run_change: recorded, recorded with side files, aligned.
+  WorkspaceResult<WorkspaceState> record_change(std::string_view window, std::string_view history_label,
+                                                const ChangeRule& rule);
+  WorkspaceResult<WorkspaceState> record_change_with_files(std::string_view window, std::string_view history_label,
+                                                           const ChangeRule& rule,
+                                                           const std::function<void()>& discard);
+  WorkspaceResult<WorkspaceState> align_change(std::string_view window, const ChangeRule& rule);
   // Puts the folder back from `written` to `wanted` (files of entities only `written` has are
   // deleted); `strict` stops at the first failure, otherwise every step is tried.
   WorkspaceStatus restore_files(const std::filesystem::path& root, const model::Project& written,
                                 const model::Project& wanted, bool strict);
   WorkspaceResult<WorkspaceState> move_through_history(std::string_view window, bool forward);
-  // A change of one card whose counted words feed the folder's writing activity: `edit` checks
-  // and changes the project and answers the edited card's id; it changes no other card's body.
-  using CardEdit = std::function<WorkspaceResult<std::string>(model::Project& project,
-                                                              const records::WordCountSettings& settings,
-                                                              std::int64_t& words_before)>;
-  WorkspaceResult<WorkspaceState> run_counted_card_edit(std::string_view window, std::string_view history_label,
-                                                        const CardEdit& edit);
   WorkspaceResult<WorkspaceState> auxiliary_session(std::string_view window, std::string_view new_window,
                                                     const std::function<WorkspaceStatus(const model::Project&)>& check);
   // The session and root of a new project stored under the window.
   WorkspaceResult<WorkspaceState> open_new_project(std::string_view window, const std::filesystem::path& root,
                                                    const model::Project& project);
-  // The window's root and the cover image its project names.
-  struct CoverOfWindow {
-    std::filesystem::path root;
-    std::optional<std::string> cover;
-  };
-  WorkspaceResult<CoverOfWindow> cover_of_window(std::string_view window);
   WorkspaceResult<std::filesystem::path> user_templates_folder() const;
   WorkspaceResult<model::Project> template_project(std::string_view template_id, std::string_view name) const;
   std::optional<SearchIndexStatus> recorded_index_status(const std::filesystem::path& root);
@@ -388,15 +302,6 @@ class Workspace {
   // copy can tell that it raced a save.
   void note_folder_written(const std::filesystem::path& root);
   std::uint64_t folder_writes(const std::filesystem::path& root);
-  WorkspaceStatus refuse_while_building(std::string_view window);
-  // A change of files beside the project's records (comments, attachments) run between two
-  // snapshots of the window's project (bodies loaded), recorded as one history operation with the
-  // label when the files changed and no group is open.
-  WorkspaceStatus with_file_history(std::string_view window, std::string_view label,
-                                    const std::function<WorkspaceStatus(const std::filesystem::path&)>& change);
-  // with_file_history around a comment-store call, handing back its value.
-  template <class T, class Call>
-  WorkspaceResult<T> with_comment_history(std::string_view window, std::string_view label, Call call);
   void log_line(std::string_view line) const;
 
   std::shared_ptr<store::ProjectStore> store_;

@@ -2,7 +2,11 @@
 
 // Pieces shared by the source files of the workspace library; not for callers.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "workspace/workspace.hpp"
@@ -21,6 +25,14 @@ auto guarded(Body&& body) -> std::invoke_result_t<Body&> {
     return WorkspaceError::message(poisoned.what());
   }
 }
+
+// A change of one card whose counted words feed the folder's writing activity: `edit` checks
+// and changes the project and answers the edited card's id; it changes no other card's body.
+using CardEdit = std::function<WorkspaceResult<std::string>(model::Project& project,
+                                                            const records::WordCountSettings& settings,
+                                                            std::int64_t& words_before)>;
+WorkspaceResult<WorkspaceState> run_counted_card_edit(Workspace& workspace, std::string_view window,
+                                                      std::string_view history_label, const CardEdit& edit);
 
 // Removes, for good, the files of the cards, boards and saved filters that `before` has and
 // `after` has not, in that order. `strict` stops at the first failure and answers it; otherwise

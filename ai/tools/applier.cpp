@@ -10,6 +10,7 @@
 #include "core/records/project_wire_fields.hpp"
 #include "store/store_fields.hpp"
 #include "workspace/board_ops.hpp"
+#include "workspace/card_ops.hpp"
 #include "workspace/timeline_ops.hpp"
 
 namespace norvi::ai {
@@ -279,12 +280,12 @@ WorkspaceResult<workspace::WorkspaceState> apply_ai_action(workspace::Workspace&
     }
     WorkspaceResult<std::string> card = find_card_arg(project.cards, arguments);
     if (!card) return card.error();
-    return workspace.trash_card(window, *card);
+    return workspace::trash_card(workspace, window, *card);
   }
   if (tool <= tool::forget_project_fact || tool >= kToolCount) return refuse("tool is not an editable project action");
-  return workspace.run_change(window, ai_history_label(tool), [&](model::Project& project) -> WorkspaceStatus {
+  return workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
     return apply_ai_project_change(project, tool, arguments);
-  });
+  }, workspace::ChangeOptions::recorded(ai_history_label(tool)));
 }
 
 }  // namespace norvi::ai

@@ -6,7 +6,7 @@
 
 #include "ai/tools/tool_args.hpp"
 #include "core/model/text_rules.hpp"
-#include "workspace/ai_refs.hpp"
+#include "ai/tools/ai_refs.hpp"
 
 namespace norvi::ai {
 namespace {
@@ -36,7 +36,7 @@ WorkspaceResult<std::string> section_ref_arg(const model::Project& project, cons
                                              std::string_view alternative) {
   WorkspaceResult<std::string> reference = reference_arg(arguments, key, alternative);
   if (!reference) return reference.error();
-  return workspace::resolve_section_ref(project.boards, board_id, *reference);
+  return ai::resolve_section_ref(project.boards, board_id, *reference);
 }
 
 WorkspaceResult<std::string> resolve_column_ref(const model::Board& board, std::string_view reference) {
@@ -61,7 +61,7 @@ WorkspaceResult<std::vector<std::string>> id_list_arg(const json::Value& argumen
     return WorkspaceError::message(fmt::format("{} must be an array of ids", key));
   }
   const std::array<std::string_view, 2> keys{key, alternative};
-  return workspace::read_id_list(list->as_array(), keys);
+  return ai::read_id_list(list->as_array(), keys);
 }
 
 template <class Resolve>
@@ -212,7 +212,7 @@ WorkspaceStatus carry_out(model::Project& project, const std::string& board_id, 
       }
       WorkspaceResult<std::vector<std::string>> sections =
           resolved_list(arguments, "sectionIds", "sections", [&](const std::string& reference) {
-            return workspace::resolve_section_ref(project.boards, board_id, reference);
+            return ai::resolve_section_ref(project.boards, board_id, reference);
           });
       if (!sections) return sections.error();
       return hinted(board().set_section_order(parent, *sections));

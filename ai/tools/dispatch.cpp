@@ -8,7 +8,7 @@
 #include "core/json/writer.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/text_rules.hpp"
-#include "workspace/conversation_ops.hpp"
+#include "ai/tools/conversation_ops.hpp"
 
 namespace norvi::ai {
 namespace {
@@ -105,8 +105,8 @@ ToolDispatchOutcome dispatch_ai_tool(AiToolState& state, std::string_view window
       const std::optional<std::string> fact = memory_fact(arguments, tool);
       if (!fact) return failed("fact is required.");
       WorkspaceResult<json::Value> changed = tool == tool::remember_project_fact
-                                                 ? workspace::remember_project_fact(workspace, window, *fact)
-                                                 : workspace::forget_project_fact(workspace, window, *fact);
+                                                 ? ai::remember_project_fact(workspace, window, *fact)
+                                                 : ai::forget_project_fact(workspace, window, *fact);
       if (!changed) return failed(changed.error().text());
       return completed(*std::move(changed), started);
     }

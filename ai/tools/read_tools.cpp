@@ -11,7 +11,8 @@
 #include "core/records/ai_tool_values.hpp"
 #include "core/records/project_wire_board.hpp"
 #include "core/records/project_wire_timeline.hpp"
-#include "workspace/conversation_ops.hpp"
+#include "ai/tools/conversation_ops.hpp"
+#include "workspace/search_index.hpp"
 
 namespace norvi::ai {
 namespace {
@@ -144,7 +145,8 @@ Result<json::Value> search_cards_tool(workspace::Workspace& workspace, std::stri
   const std::string* query = text_arg(arguments, "query");
   const std::string_view trimmed = query != nullptr ? model::trim_white_space(*query) : std::string_view();
   if (trimmed.empty()) return make_error("query is required.");
-  workspace::WorkspaceResult<std::vector<records::CardSearchHit>> hits = workspace.search_cards(window, trimmed);
+  workspace::WorkspaceResult<std::vector<records::CardSearchHit>> hits =
+      workspace::search_cards(workspace, window, trimmed);
   if (!hits) return make_error(hits.error().text());
   return records::card_search_hits_to_value(*hits);
 }
@@ -164,7 +166,7 @@ Result<json::Value> conversation_history_tool(workspace::Workspace& workspace, s
   if (!id) id = non_blank_text(context, "conversationId");
   if (!id) return make_error("conversationId is required.");
   workspace::WorkspaceResult<std::optional<records::StoredConversation>> conversation =
-      workspace::get_conversation(workspace, window, *id);
+      ai::get_conversation(workspace, window, *id);
   if (!conversation) return make_error(conversation.error().text());
   if (!*conversation) return make_error("Conversation not found.");
 
@@ -306,10 +308,10 @@ Result<json::Value> run_read_tool(workspace::Workspace& workspace, std::string_v
     case tool::read_conversation_history: return conversation_history_tool(workspace, window, arguments, context);
     case tool::search_project_memory: {
       const std::string* query = text_arg(arguments, "query");
-      return passed_on(workspace::search_project_memory(workspace, window, query != nullptr ? *query : std::string()));
+      return passed_on(ai::search_project_memory(workspace, window, query != nullptr ? *query : std::string()));
     }
     case tool::read_project_memory:
-      return passed_on(workspace::read_project_memory(workspace, window, memory_target(arguments)));
+      return passed_on(ai::read_project_memory(workspace, window, memory_target(arguments)));
     default: break;
   }
   Result<model::Project> snapshot = open_project_snapshot(workspace, window);

@@ -4,6 +4,7 @@
 
 #include "core/base/text.hpp"
 #include "core/model/text_rules.hpp"
+#include "workspace/search_index.hpp"
 
 namespace norvi::ai {
 
@@ -134,7 +135,8 @@ Result<model::Project> open_project_snapshot(workspace::Workspace& workspace, st
   std::vector<std::string> ids;
   ids.reserve(project.cards.size());
   for (const model::Card& card : project.cards) ids.emplace_back(card.id);
-  workspace::WorkspaceResult<std::vector<records::CardBodyEntry>> bodies = workspace.load_card_bodies(window, ids);
+  workspace::WorkspaceResult<std::vector<records::CardBodyEntry>> bodies =
+      workspace::load_card_bodies(workspace, window, ids);
   if (!bodies) return make_error(bodies.error().text());
   std::unordered_map<std::string_view, model::Card*> first_by_id;
   first_by_id.reserve(project.cards.size());

@@ -270,7 +270,7 @@ void Host::window_gone(const std::string& label, const HostView* view) {
   views_.erase(it);
   bridges_.erase(label);
   handed_answers_.forget_window(label);
-  ipc::answered_card_lists().forget_window(label);
+  if (services_.answers) services_.answers->card_lists().forget_window(label);
   ipc::on_window_destroyed(services_, label);
 }
 

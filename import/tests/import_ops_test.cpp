@@ -7,6 +7,7 @@
 
 #include "core/base/base64.hpp"
 #include "import/tests/plan_test_support.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::import {
@@ -58,7 +59,7 @@ TEST_F(ImportOps, AnImportIsOneUndoableStepWithItsPicturesUnderFreeNames) {
   const model::Board& story = project.boards.front();
   ASSERT_EQ(story.columns.front().placements.size(), 2u);
   EXPECT_EQ(card_titles(project), (std::vector<std::string>{"One", "Two"}));
-  WorkspaceResult<std::string> body = workspace_->load_card_body("main", card_titled(project, "Two")->id);
+  WorkspaceResult<std::string> body = workspace::load_card_body(*workspace_, "main", card_titled(project, "Two")->id);
   EXPECT_EQ(*body, "![](attachments/import-image-001-2.png) and "
                    "<img src=\"attachments/import-image-001-2.png\" width=\"5\" alt=\"\">");
   EXPECT_EQ(read_text(root / "attachments" / "import-image-001.png"), "the author's own");

@@ -8,7 +8,7 @@
 
 #include "core/records/conversation.hpp"
 #include "ipc/tests/command_harness.hpp"
-#include "workspace/conversation_ops.hpp"
+#include "ai/tools/conversation_ops.hpp"
 
 namespace norvi::ipc::testing {
 namespace {
@@ -107,7 +107,7 @@ TEST_F(ConversationCommandsTest, TheStoresMessagesAndArgumentErrorsAreAnswered) 
 TEST_F(ConversationCommandsTest, TheMemoryCommandsAnswerTheSummaryAndThePassReport) {
   EXPECT_EQ(call("get_project_memory_summary").text, "\"\"");
   EXPECT_EQ(call("run_project_memory_pass").text, R"({"extracted":0,"skipped":0})");
-  ASSERT_TRUE(workspace::remember_project_fact(*workspace_, "main", "Past tense"));
+  ASSERT_TRUE(ai::remember_project_fact(*workspace_, "main", "Past tense"));
   EXPECT_EQ(call("get_project_memory_summary", "{}", kOther).text, R"("Preferences:\n- Past tense")");
   Answer created = call("create_conversation", R"({"input":{"title":"Plans"}})");
   ASSERT_TRUE(created.ok);
@@ -137,10 +137,10 @@ TEST_F(ConversationCommandsTest, AWindowWithoutAProjectTouchesNothing) {
     EXPECT_FALSE(answer.ok) << command;
     EXPECT_EQ(answer.text, "no project is open in this window") << command;
   }
-  EXPECT_EQ(workspace::search_project_memory(*workspace_, "card-c9", "x").message(), "no project is open in this window");
-  EXPECT_EQ(workspace::read_project_memory(*workspace_, "card-c9", "summary").message(), "no project is open in this window");
-  EXPECT_EQ(workspace::remember_project_fact(*workspace_, "card-c9", "x").message(), "no project is open in this window");
-  EXPECT_EQ(workspace::forget_project_fact(*workspace_, "card-c9", "x").message(), "no project is open in this window");
+  EXPECT_EQ(ai::search_project_memory(*workspace_, "card-c9", "x").message(), "no project is open in this window");
+  EXPECT_EQ(ai::read_project_memory(*workspace_, "card-c9", "summary").message(), "no project is open in this window");
+  EXPECT_EQ(ai::remember_project_fact(*workspace_, "card-c9", "x").message(), "no project is open in this window");
+  EXPECT_EQ(ai::forget_project_fact(*workspace_, "card-c9", "x").message(), "no project is open in this window");
   EXPECT_FALSE(fs::exists(root_ / ".norvi" / "conversations"));
   EXPECT_FALSE(fs::exists(root_ / ".norvi" / "memories"));
 }

@@ -7,6 +7,7 @@
 #include "core/json/value.hpp"
 #include "ipc/history_commands.hpp"
 #include "ipc/tests/command_harness.hpp"
+#include "workspace/search_index.hpp"
 
 namespace norvi::ipc::testing {
 namespace {
@@ -36,10 +37,10 @@ class HistoryCommandsTest : public CommandTest {
   }
 
   void change(std::string_view label, const std::function<void(model::Project&)>& edit) {
-    auto state = workspace_->run_change("main", label, [&](model::Project& project) -> workspace::WorkspaceStatus {
+    auto state = workspace_->run_change("main", [&](model::Project& project) -> workspace::WorkspaceStatus {
       edit(project);
       return {};
-    });
+    }, workspace::ChangeOptions::recorded(label));
     ASSERT_TRUE(state.ok()) << (state ? "" : state.error().text());
   }
 
@@ -60,7 +61,7 @@ class HistoryCommandsTest : public CommandTest {
   }
 
   std::string body_on_disk(std::string_view card) {
-    auto body = workspace_->load_card_body("main", card);
+    auto body = workspace::load_card_body(*workspace_, "main", card);
     EXPECT_TRUE(body.ok());
     return body.ok() ? *body : std::string();
   }
@@ -228,7 +229,7 @@ TEST_F(HistoryCommandsTest, DuplicatingAPointMakesANewProjectWithItsHistory) {
 
   // The duplicate opens with the point's text and its own history up to the point.
   ASSERT_TRUE(open(copy, "project-abcdefghij").ok);
-  auto body = workspace_->load_card_body("project-abcdefghij", "a");
+  auto body = workspace::load_card_body(*workspace_, "project-abcdefghij", "a");
   ASSERT_TRUE(body.ok());
   EXPECT_EQ(*body, "It was a dark night.\nThe wind rose.");
   const json::Value state = answer_value(call("workspace_state", "{}", "project-abcdefghij"));

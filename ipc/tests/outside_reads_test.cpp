@@ -38,11 +38,11 @@ struct ReadPlace {
 // The cover is read when the board's publication is previewed.
 std::string name_planted_cover(workspace::Workspace& workspace) {
   std::string board;
-  auto changed = workspace.run_change("main", "Cover", [&](model::Project& project) -> workspace::WorkspaceStatus {
+  auto changed = workspace.run_change("main", [&](model::Project& project) -> workspace::WorkspaceStatus {
     project.cover_image = "attachments/Planted.png";
     board = project.boards.front().id;
     return {};
-  });
+  }, workspace::ChangeOptions::recorded("Cover"));
   EXPECT_TRUE(changed.ok());
   return R"({"board":")" + board + R"(","options":{"columns":[],"includeFields":[]}})";
 }

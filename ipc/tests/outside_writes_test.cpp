@@ -16,7 +16,7 @@
 #include "ipc/tests/command_harness.hpp"
 #include "platform/files.hpp"
 #include "platform/testing/file_tree.hpp"
-#include "workspace/conversation_ops.hpp"
+#include "ai/tools/conversation_ops.hpp"
 
 namespace norvi::ipc::testing {
 namespace {
@@ -176,7 +176,7 @@ TEST_F(OutsideWritesTest, EveryEntryOfTheLayoutThatLinksOutReceivesNothing) {
        }},
       {".norvi/memories",
        [&] {
-         auto remembered = workspace::remember_project_fact(*workspace_, "main", "Past tense");
+         auto remembered = ai::remember_project_fact(*workspace_, "main", "Past tense");
          Answer fact{static_cast<bool>(remembered), remembered ? "" : remembered.message()};
          return std::vector{fact, call("run_project_memory_pass")};
        }},

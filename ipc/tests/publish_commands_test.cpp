@@ -33,7 +33,7 @@ class PublishCommandsTest : public CommandTest {
     const fs::path root = make_project("Story");
     EXPECT_TRUE(open(root).ok);
     long_body_ = std::string(5000, 'a') + " THE END";
-    auto changed = workspace_->run_change("main", "Add story", [&](model::Project& project) -> workspace::WorkspaceStatus {
+    auto changed = workspace_->run_change("main", [&](model::Project& project) -> workspace::WorkspaceStatus {
       model::Card card = model::Card::create("Opening");
       card.set_body(long_body_);
       const std::string card_id = project.push_card(std::move(card));
@@ -43,7 +43,7 @@ class PublishCommandsTest : public CommandTest {
       project.boards.push_back(std::move(board));
       project.cover_image = "attachments\\Cover.JPEG";
       return {};
-    });
+    }, workspace::ChangeOptions::recorded("Add story"));
     EXPECT_TRUE(changed.ok());
     fs::create_directories(root / "attachments");
     std::ofstream(root / "attachments/Cover.JPEG", std::ios::binary) << "jpeg-bytes";
@@ -165,10 +165,10 @@ TEST_F(PublishCommandsTest, AHistoryEntryPublishesTheBoardAsItStoodThen) {
     if (operation.label == "Add story") story_step = operation.id;
   }
   ASSERT_FALSE(story_step.empty());
-  auto renamed = workspace_->run_change("main", "Rename", [](model::Project& project) -> workspace::WorkspaceStatus {
+  auto renamed = workspace_->run_change("main", [](model::Project& project) -> workspace::WorkspaceStatus {
     project.board_by_id("pb")->columns[0].name = "Renamed";
     return {};
-  });
+  }, workspace::ChangeOptions::recorded("Rename"));
   ASSERT_TRUE(renamed.ok());
   const std::string options = R"(,"options":{"columns":[],"includeFields":[],"structureRoleByColumn":)"
                               R"([{"columnId":"k1","role":"chapter"}]})";

@@ -177,7 +177,7 @@ TEST_F(StateAnswerTest, AChangeOfOneCardWritesOnlyThatCardAfresh) {
     ASSERT_TRUE(call("create_card", args_of({{"board", board_}, {"column", column_}, {"title", title}})).ok);
   }
   ASSERT_TRUE(call("workspace_state").ok);
-  const records::CardFormCache& forms = answer_card_form_cache();
+  const records::CardFormCache& forms = services_->answers->card_forms();
   const std::uint64_t before = forms.fresh_count();
   ASSERT_TRUE(call("workspace_state").ok);
   EXPECT_EQ(forms.fresh_count(), before);
@@ -223,7 +223,7 @@ TEST_F(StateAnswerTest, AKeepingPageIsWrittenOnlyTheCardsItDoesNotHold) {
   EXPECT_NE(other_cards.answer, 0u);
   EXPECT_EQ(other_cards.base, 0u);
   EXPECT_EQ(named_cards(other.text), 0u);
-  answered_card_lists().forget_window("main");
+  services_->answers->card_lists().forget_window("main");
   auto [again, again_cards] = call_holding("workspace_state", "{}", changed_cards.answer);
   EXPECT_EQ(again_cards.base, 0u);
   EXPECT_EQ(again.text, fresh_state());
@@ -270,7 +270,29 @@ TEST_F(StateAnswerTest, APageNamingAListNoLongerKeptIsAnsweredWhole) {
   auto [closed, closed_cards] = call_holding("close_project", "{}", late_cards.answer);
   ASSERT_TRUE(closed.ok) << closed;
   EXPECT_EQ(closed_cards.answer, 0u);
-  EXPECT_EQ(answered_card_lists().kept_count("main"), 0u);
+  EXPECT_EQ(services_->answers->card_lists().kept_count("main"), 0u);
+}
+
+// The answer caches belong to the services they were made with: switched off, they keep
+// nothing and every state goes whole; another services' caches know none of these lists.
+TEST_F(StateAnswerTest, TheAnswerCachesAreTheServicesOwnAndSwitchOffWithTheStoreSwitch) {
+  auto [kept, kept_cards] = call_holding("workspace_state", "{}", 0);
+  ASSERT_TRUE(kept.ok) << kept;
+  ASSERT_NE(kept_cards.answer, 0u);
+  services_->answers = std::make_shared<AnswerCaches>();
+  auto [elsewhere, elsewhere_cards] = call_holding("workspace_state", "{}", kept_cards.answer);
+  ASSERT_TRUE(elsewhere.ok) << elsewhere;
+  EXPECT_EQ(elsewhere_cards.base, 0u);
+  EXPECT_EQ(elsewhere.text, fresh_state());
+
+  services_->answers = std::make_shared<AnswerCaches>(store::StoreCaching::off);
+  ASSERT_TRUE(call("create_card", args_of({{"board", board_}, {"column", column_}, {"title", "One"}})).ok);
+  auto [whole, whole_cards] = call_holding("workspace_state", "{}", 0);
+  ASSERT_TRUE(whole.ok) << whole;
+  EXPECT_EQ(whole_cards.answer, 0u);
+  EXPECT_EQ(whole.text, fresh_state());
+  EXPECT_EQ(services_->answers->card_forms().fresh_count(), 0u);
+  EXPECT_EQ(services_->answers->card_lists().kept_count("main"), 0u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/json/value.hpp"
 #include "core/json/writer.hpp"
 #include "ipc/tests/command_harness.hpp"
+#include "workspace/card_ops.hpp"
 
 namespace norvi::ipc::testing {
 namespace {
@@ -59,12 +60,12 @@ class StoryJobCommands : public CommandTest {
     story_ = board.id;
     const std::string column = board.columns.front().id;
     for (const char* title : {"Harbour", "Fire", "Morning"}) {
-      ASSERT_TRUE(workspace_->create_card("main", story_, column, title).ok());
+      ASSERT_TRUE(workspace::create_card(*workspace_, "main", story_, column, title).ok());
     }
     for (const model::Card& card : project().cards) {
       ids_.push_back(card.id);
-      ASSERT_TRUE(workspace_->update_card("main", card.id, card.title, "The full body of " + card.title.str() + ".",
-                                          card.fields)
+      ASSERT_TRUE(workspace::update_card(*workspace_, "main", card.id, card.title,
+                                         "The full body of " + card.title.str() + ".", card.fields)
                       .ok());
     }
     workspace_->close_project_session("main");

@@ -104,7 +104,7 @@ class WindowCommands : public ::testing::Test {
     services_.diagnostics = diagnostics_;
     services_.recents = recents_;
     ASSERT_TRUE(workspace().create_project("main", dir_, "Novel", std::nullopt));
-    auto changed = workspace().run_change("main", "Fixture", [&](model::Project& project) {
+    auto changed = workspace().run_change("main", [&](model::Project& project) {
       chapter_ = project.push_card(model::Card::create("  Chapter 1 "));
       blank_ = project.push_card(model::Card::create("   "));
       auto board = model::Board::new_kanban("Drafts");
@@ -112,7 +112,7 @@ class WindowCommands : public ::testing::Test {
       project.push_board(std::move(board));
       project.filters.push_back(model::SavedFilter{"f1", "Villains", {}});
       return workspace::WorkspaceStatus();
-    });
+    }, workspace::ChangeOptions::recorded("Fixture"));
     ASSERT_TRUE(changed) << changed.message();
     app_.remove_window("project-abcdefghij");
     app_.remove_window("board-b1");

@@ -54,7 +54,7 @@ class WritingAidCommandsTest : public CommandTest {
       }
       return {};
     };
-    auto changed = workspace_->run_change("main", "Add cards", add);
+    auto changed = workspace_->run_change("main", add, workspace::ChangeOptions::recorded("Add cards"));
     ASSERT_TRUE(changed.ok());
   }
   // The answer of find_in_project for the request of kFind and the other arguments given.

@@ -63,11 +63,10 @@ class BoardOpsTest : public WorkspaceTest {
 
   // Sets the board's tree directly (a change of its own).
   void set_tree(const std::string& board, model::SectionNode tree) {
-    ASSERT_EQ(outcome(workspace_->run_change("main", "Set tree",
-                                             [&](model::Project& project) -> WorkspaceStatus {
+    ASSERT_EQ(outcome(workspace_->run_change("main", [&](model::Project& project) -> WorkspaceStatus {
                                                project.board_by_id(board)->sections = tree;
                                                return {};
-                                             })),
+                                             }, ChangeOptions::recorded("Set tree"))),
               "ok");
   }
 
@@ -229,10 +228,10 @@ TEST_F(BoardOpsTest, RoleAndSettingsAreSavedWithoutAnUndoStep) {
 TEST_F(BoardOpsTest, DeletingABoardKeepsItsCardsUnlessAsked) {
   ASSERT_EQ(outcome(add_card("main", "Opening", "Words.")), "ok");
   const std::string other = new_board("Other");
-  ASSERT_EQ(outcome(workspace_->run_change("main", "Set default", [&](model::Project& project) -> WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace_->run_change("main", [&](model::Project& project) -> WorkspaceStatus {
               project.default_board_id = other;
               return {};
-            })),
+            }, ChangeOptions::recorded("Set default"))),
             "ok");
   ASSERT_EQ(outcome(reorder_boards(*workspace_, "main", {other, story_})), "ok");
   ASSERT_EQ(outcome(delete_board(*workspace_, "main", "nope", true)), "board not found");
@@ -262,15 +261,15 @@ TEST_F(BoardOpsTest, DeletingWithCardsTrashesEachCardOnceAndTakesItOffOtherBoard
   ASSERT_EQ(outcome(add_card("main", "Kept", "In a column no section lists.")), "ok");
   const std::string other = new_board("Other");
   // The default board is a setting, which an undo keeps as it is: make it one that stays.
-  ASSERT_EQ(outcome(workspace_->run_change("main", "Set default", [&](model::Project& project) -> WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace_->run_change("main", [&](model::Project& project) -> WorkspaceStatus {
               project.default_board_id = other;
               return {};
-            })),
+            }, ChangeOptions::recorded("Set default"))),
             "ok");
   model::Project project = project_of("main");
   const std::string twice = project.cards[0].id;
   const std::string kept = project.cards[1].id;
-  ASSERT_EQ(outcome(workspace_->run_change("main", "Place", [&](model::Project& p) -> WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace_->run_change("main", [&](model::Project& p) -> WorkspaceStatus {
               model::Board& board = *p.board_by_id(story_);
               board.columns[1].placements.push_back({twice});
               board.place_card_in_column(kept, columns[2], 0);
@@ -278,7 +277,7 @@ TEST_F(BoardOpsTest, DeletingWithCardsTrashesEachCardOnceAndTakesItOffOtherBoard
               model::Board& elsewhere = *p.board_by_id(other);
               elsewhere.append_card_to_column(twice, elsewhere.columns.front().id);
               return {};
-            })),
+            }, ChangeOptions::recorded("Place"))),
             "ok");
   const auto files = folder_files(root_);
   const std::size_t trashed_before = names_in(base_ / "data" / "Trash" / "files").size();
@@ -467,10 +466,10 @@ TEST_F(BoardOpsTest, LayoutRefusalsAndResults) {
   ASSERT_EQ(outcome(add_card("main", "Opening", "Words.")), "ok");
   ASSERT_EQ(project_of("main").boards.front().id, other);  // the card went to its first column
   EXPECT_EQ(outcome(apply_kanban_layout(*workspace_, "main", other, {{"", {"X"}}})), "board already has cards");
-  ASSERT_EQ(outcome(workspace_->run_change("main", "Timeline", [](model::Project& project) -> WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace_->run_change("main", [](model::Project& project) -> WorkspaceStatus {
               project.push_board(model::Board::new_timeline("Time"));
               return {};
-            })),
+            }, ChangeOptions::recorded("Timeline"))),
             "ok");
   const std::string timeline = project_of("main").boards.back().id;
   EXPECT_EQ(outcome(apply_kanban_layout(*workspace_, "main", timeline, {})), "layout applies to kanban boards only");
@@ -618,10 +617,10 @@ TEST_F(BoardOpsTest, ABoardWithoutTreeKeepsTheRootItGetsAndTimelinesAreLeftAlone
   EXPECT_EQ(folder_files(root_), files);
 
   EXPECT_EQ(outcome(add_section(*workspace_, "main", "nope")), "board not found");
-  ASSERT_EQ(outcome(workspace_->run_change("main", "Timeline", [](model::Project& project) -> WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace_->run_change("main", [](model::Project& project) -> WorkspaceStatus {
               project.push_board(model::Board::new_timeline("Time"));
               return {};
-            })),
+            }, ChangeOptions::recorded("Timeline"))),
             "ok");
   const std::string timeline = project_of("main").boards.back().id;
   const auto with_timeline = folder_files(root_);

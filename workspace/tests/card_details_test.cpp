@@ -3,6 +3,10 @@
 
 #include <sys/stat.h>
 
+#include "workspace/attachment_ops.hpp"
+#include "workspace/card_ops.hpp"
+#include "workspace/field_ops.hpp"
+#include "workspace/project_settings.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::workspace {
@@ -28,7 +32,7 @@ class CardDetailsTest : public WorkspaceTest {
     WorkspaceTest::SetUp();
     root_ = create("Novel");
     const model::Project project = project_of("main");
-    EXPECT_EQ(outcome(workspace_->create_card("main", project.boards.front().id,
+    EXPECT_EQ(outcome(workspace::create_card(*workspace_, "main", project.boards.front().id,
                                               project.boards.front().columns.front().id, "Chapter")),
               "ok");
     card_ = project_of("main").cards.front().id;
@@ -77,7 +81,7 @@ TEST_F(CardDetailsTest, CreatingFieldsDerivesUniqueKeys) {
   std::vector<std::string> keys;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    ASSERT_EQ(outcome(workspace_->create_project_field("main", c.label, c.kind)), c.answer);
+    ASSERT_EQ(outcome(workspace::create_project_field(*workspace_, "main", c.label, c.kind)), c.answer);
     if (c.answer != "ok") continue;
     EXPECT_EQ(fields().back().key, c.key);
     EXPECT_EQ(fields().back().label, c.shown);
@@ -87,18 +91,19 @@ TEST_F(CardDetailsTest, CreatingFieldsDerivesUniqueKeys) {
 }
 
 TEST_F(CardDetailsTest, RenamingAFieldKeepsEveryCardsValue) {
-  ASSERT_EQ(outcome(workspace_->create_project_field("main", "Mood", model::FieldKind::text())), "ok");
+  ASSERT_EQ(outcome(workspace::create_project_field(*workspace_, "main", "Mood", model::FieldKind::text())), "ok");
   const model::Project project = project_of("main");
-  ASSERT_EQ(outcome(workspace_->create_card("main", project.boards.front().id,
+  ASSERT_EQ(outcome(workspace::create_card(*workspace_, "main", project.boards.front().id,
                                             project.boards.front().columns.front().id, "Second")),
             "ok");
   for (const model::Card& each : project_of("main").cards) {
-    ASSERT_EQ(outcome(workspace_->update_card_field("main", each.id, "mood", std::string(each.title + " mood"))),
-              "ok");
+    ASSERT_EQ(
+        outcome(workspace::update_card_field(*workspace_, "main", each.id, "mood", std::string(each.title + " mood"))),
+        "ok");
   }
-  EXPECT_EQ(outcome(workspace_->rename_project_field("main", "missing", "   ")), "field name is required");
-  EXPECT_EQ(outcome(workspace_->rename_project_field("main", "missing", "Feeling")), "field not found");
-  ASSERT_EQ(outcome(workspace_->rename_project_field("main", "mood", " Feeling ")), "ok");
+  EXPECT_EQ(outcome(workspace::rename_project_field(*workspace_, "main", "missing", "   ")), "field name is required");
+  EXPECT_EQ(outcome(workspace::rename_project_field(*workspace_, "main", "missing", "Feeling")), "field not found");
+  ASSERT_EQ(outcome(workspace::rename_project_field(*workspace_, "main", "mood", " Feeling ")), "ok");
 
   const model::Project saved = on_disk(root_);
   EXPECT_EQ(saved.fields.front().key, "mood");
@@ -111,13 +116,13 @@ TEST_F(CardDetailsTest, RenamingAFieldKeepsEveryCardsValue) {
 }
 
 TEST_F(CardDetailsTest, FieldValuesMustFitTheFieldsKind) {
-  ASSERT_EQ(outcome(workspace_->create_project_field("main", "Note", model::FieldKind::text())), "ok");
-  ASSERT_EQ(outcome(workspace_->create_project_field("main", "Done", model::FieldKind::flag())), "ok");
-  ASSERT_EQ(outcome(workspace_->run_change("main", "Add fields", [](model::Project& project) -> WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace::create_project_field(*workspace_, "main", "Note", model::FieldKind::text())), "ok");
+  ASSERT_EQ(outcome(workspace::create_project_field(*workspace_, "main", "Done", model::FieldKind::flag())), "ok");
+  ASSERT_EQ(outcome(workspace_->run_change("main", [](model::Project& project) -> WorkspaceStatus {
               project.fields.push_back({"size", "Size", model::FieldKind::number()});
               project.fields.push_back({"pick", "Pick", model::FieldKind::select({"yes", "no"})});
               return {};
-            })),
+            }, ChangeOptions::recorded("Add fields"))),
             "ok");
   using V = model::FieldValue;
   struct Case {
@@ -138,23 +143,25 @@ TEST_F(CardDetailsTest, FieldValuesMustFitTheFieldsKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field + "/" + c.card);
-    EXPECT_EQ(outcome(workspace_->update_card_field("main", c.card, c.field, c.value)), c.answer);
+    EXPECT_EQ(outcome(workspace::update_card_field(*workspace_, "main", c.card, c.field, c.value)), c.answer);
   }
   EXPECT_EQ(card().fields, (model::CardFields{{"done", true}, {"pick", std::string("maybe")}, {"size", 3.0}}));
 
   // The same value again saves nothing.
   const int saves = log_->saves();
-  ASSERT_EQ(outcome(workspace_->update_card_field("main", card_, "done", V(true))), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_field(*workspace_, "main", card_, "done", V(true))), "ok");
   EXPECT_EQ(log_->saves(), saves);
 }
 
 TEST_F(CardDetailsTest, FormattingAndFaceStyle) {
-  EXPECT_EQ(outcome(workspace_->update_card_formatting("main", "missing", model::CardFormatting::Normal)),
+  EXPECT_EQ(outcome(workspace::update_card_formatting(*workspace_, "main", "missing", model::CardFormatting::Normal)),
             "card not found");
   WorkspaceState earlier = workspace_->session_for_window("main");
-  ASSERT_EQ(outcome(workspace_->update_card_formatting("main", card_, model::CardFormatting::Normal)), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_formatting(*workspace_, "main", card_, model::CardFormatting::Normal)),
+            "ok");
   EXPECT_FALSE(undo_step_since(earlier)) << "an unchanged formatting made a step";
-  ASSERT_EQ(outcome(workspace_->update_card_formatting("main", card_, model::CardFormatting::Screenplay)), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_formatting(*workspace_, "main", card_, model::CardFormatting::Screenplay)),
+            "ok");
   EXPECT_TRUE(undo_step_since(earlier));
   EXPECT_EQ(card().formatting, model::CardFormatting::Screenplay);
 
@@ -169,22 +176,23 @@ TEST_F(CardDetailsTest, FormattingAndFaceStyle) {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(outcome(workspace_->update_card_face_style("main", card_, c.color, c.gradient)), "ok");
+    ASSERT_EQ(outcome(workspace::update_card_face_style(*workspace_, "main", card_, c.color, c.gradient)), "ok");
     EXPECT_EQ(card().face_color_id, c.stored_color);
     EXPECT_EQ(card().face_gradient_id, c.stored_gradient);
   }
-  ASSERT_EQ(outcome(workspace_->update_card_face_style("main", card_, "rose", "dawn")), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_face_style(*workspace_, "main", card_, "rose", "dawn")), "ok");
   earlier = workspace_->session_for_window("main");
-  ASSERT_EQ(outcome(workspace_->update_card_face_style("main", card_, " rose", "dawn  ")), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_face_style(*workspace_, "main", card_, " rose", "dawn  ")), "ok");
   EXPECT_FALSE(undo_step_since(earlier)) << "the same face style padded with spaces made a step";
 }
 
 TEST_F(CardDetailsTest, CardImagesAreNamedAfterTheCardAndTheirType) {
-  EXPECT_EQ(outcome(workspace_->set_card_image("other", "x", "scan.tif", bytes_of("t"))),
+  EXPECT_EQ(outcome(workspace::set_card_image(*workspace_, "other", "x", "scan.tif", bytes_of("t"))),
             "Card images must be image files (png, jpg, gif, webp, svg, bmp, avif)");
-  EXPECT_EQ(outcome(workspace_->set_card_image("other", "x", "a.png", bytes_of("t"))),
+  EXPECT_EQ(outcome(workspace::set_card_image(*workspace_, "other", "x", "a.png", bytes_of("t"))),
             "no project is open in this window");
-  EXPECT_EQ(outcome(workspace_->set_card_image("main", "missing", "a.png", bytes_of("t"))), "card not found");
+  EXPECT_EQ(outcome(workspace::set_card_image(*workspace_, "main", "missing", "a.png", bytes_of("t"))),
+            "card not found");
   struct Case {
     std::string name, extension;
   };
@@ -194,7 +202,7 @@ TEST_F(CardDetailsTest, CardImagesAreNamedAfterTheCardAndTheirType) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(outcome(workspace_->set_card_image("main", card_, c.name, bytes_of(c.name))), "ok");
+    ASSERT_EQ(outcome(workspace::set_card_image(*workspace_, "main", card_, c.name, bytes_of(c.name))), "ok");
     const std::string stored = "card-" + card_ + "." + c.extension;
     EXPECT_EQ(card().card_image, "attachments/" + stored);
     EXPECT_EQ(read_text(attachments() / stored), c.name);
@@ -205,19 +213,19 @@ TEST_F(CardDetailsTest, CardImagesAreNamedAfterTheCardAndTheirType) {
 }
 
 TEST_F(CardDetailsTest, ANewImageOfTheSameTypeReplacesTheBytesWithoutAStep) {
-  ASSERT_EQ(outcome(workspace_->set_card_image("main", card_, "a.png", bytes_of("first"))), "ok");
+  ASSERT_EQ(outcome(workspace::set_card_image(*workspace_, "main", card_, "a.png", bytes_of("first"))), "ok");
   const WorkspaceState earlier = workspace_->session_for_window("main");
-  ASSERT_EQ(outcome(workspace_->set_card_image("main", card_, "b.png", bytes_of("second"))), "ok");
+  ASSERT_EQ(outcome(workspace::set_card_image(*workspace_, "main", card_, "b.png", bytes_of("second"))), "ok");
   EXPECT_EQ(read_text(attachments() / ("card-" + card_ + ".png")), "second");
   EXPECT_FALSE(undo_step_since(earlier));
 
-  ASSERT_EQ(outcome(workspace_->clear_card_image("main", card_)), "ok");
+  ASSERT_EQ(outcome(workspace::clear_card_image(*workspace_, "main", card_)), "ok");
   EXPECT_EQ(card().card_image, std::nullopt);
   EXPECT_TRUE(fs::exists(attachments() / ("card-" + card_ + ".png")));
   const WorkspaceState cleared = workspace_->session_for_window("main");
-  ASSERT_EQ(outcome(workspace_->clear_card_image("main", card_)), "ok");
+  ASSERT_EQ(outcome(workspace::clear_card_image(*workspace_, "main", card_)), "ok");
   EXPECT_FALSE(undo_step_since(cleared));
-  EXPECT_EQ(outcome(workspace_->clear_card_image("main", "missing")), "card not found");
+  EXPECT_EQ(outcome(workspace::clear_card_image(*workspace_, "main", "missing")), "card not found");
 }
 
 TEST_F(CardDetailsTest, AttachmentsNeverReplaceAFile) {
@@ -236,7 +244,8 @@ TEST_F(CardDetailsTest, AttachmentsNeverReplaceAFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
-    WorkspaceResult<std::string> stored = workspace_->store_card_attachment("main", c.given, bytes_of(c.given));
+    WorkspaceResult<std::string> stored =
+        workspace::store_card_attachment(*workspace_, "main", c.given, bytes_of(c.given));
     ASSERT_EQ(outcome(stored), "ok");
     EXPECT_EQ(*stored, "attachments/" + c.stored);
     EXPECT_EQ(read_text(attachments() / c.stored), c.given);
@@ -247,27 +256,27 @@ TEST_F(CardDetailsTest, AttachmentsNeverReplaceAFile) {
 }
 
 TEST_F(CardDetailsTest, StoringAnAttachmentIsAnUndoStepUnlessAGroupIsOpen) {
-  ASSERT_EQ(outcome(workspace_->store_card_attachment("main", "one.txt", bytes_of("1"))), "ok");
+  ASSERT_EQ(outcome(workspace::store_card_attachment(*workspace_, "main", "one.txt", bytes_of("1"))), "ok");
   ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
   EXPECT_FALSE(fs::exists(attachments() / "one.txt"));
   ASSERT_EQ(outcome(workspace_->redo_project("main")), "ok");
   EXPECT_EQ(read_text(attachments() / "one.txt"), "1");
 
   ASSERT_EQ(outcome(workspace_->begin_project_history_group("main", "Import")), "ok");
-  ASSERT_EQ(outcome(workspace_->store_card_attachment("main", "two.txt", bytes_of("2"))), "ok");
+  ASSERT_EQ(outcome(workspace::store_card_attachment(*workspace_, "main", "two.txt", bytes_of("2"))), "ok");
   ASSERT_EQ(outcome(workspace_->end_project_history_group("main")), "ok");
   ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
   EXPECT_FALSE(fs::exists(attachments() / "two.txt"));
   EXPECT_TRUE(fs::exists(attachments() / "one.txt"));
-  EXPECT_EQ(outcome(workspace_->store_card_attachment("other", "x", bytes_of("x"))),
+  EXPECT_EQ(outcome(workspace::store_card_attachment(*workspace_, "other", "x", bytes_of("x"))),
             "no project is open in this window");
 }
 
 TEST_F(CardDetailsTest, OpeningAnAttachment) {
   write_text(attachments() / "notes.pdf", "%PDF");
   write_text(attachments() / "sub" / "photo.jpg", "jpg");
-  ASSERT_EQ(outcome(workspace_->open_attachment_externally("main", "attachments\\notes.pdf")), "ok");
-  ASSERT_EQ(outcome(workspace_->open_attachment_externally("main", "attachments/sub/photo.jpg")), "ok");
+  ASSERT_EQ(outcome(workspace::open_attachment_externally(*workspace_, "main", "attachments\\notes.pdf")), "ok");
+  ASSERT_EQ(outcome(workspace::open_attachment_externally(*workspace_, "main", "attachments/sub/photo.jpg")), "ok");
   EXPECT_THAT(opener_->opened, ElementsAre(root_ / "attachments/notes.pdf", root_ / "attachments/sub/photo.jpg"));
 
   write_text(attachments() / "run.sh", "echo");
@@ -293,9 +302,10 @@ TEST_F(CardDetailsTest, OpeningAnAttachment) {
       {"attachments/tool", "attachments/tool can run a program and is not opened"},
       {"attachments/link.txt", (attachments() / "link.txt").string() + " lies outside the project folder"},
   };
-  for (const Case& c : cases) EXPECT_EQ(outcome(workspace_->open_attachment_externally("main", c.path)), c.answer);
+  for (const Case& c : cases)
+    EXPECT_EQ(outcome(workspace::open_attachment_externally(*workspace_, "main", c.path)), c.answer);
   EXPECT_EQ(opener_->opened.size(), 2u);
-  EXPECT_EQ(outcome(workspace_->open_attachment_externally("other", "attachments/notes.pdf")),
+  EXPECT_EQ(outcome(workspace::open_attachment_externally(*workspace_, "other", "attachments/notes.pdf")),
             "no project is open in this window");
 }
 
@@ -305,19 +315,19 @@ TEST_F(CardDetailsTest, AnAttachmentsFolderLinkingOutOfTheProjectIsRefused) {
   const fs::path outside = base_ / "outside";
   fs::create_directories(outside);
   write_text(outside / "cover.png", "someone else's file");
-  ASSERT_EQ(outcome(workspace_->run_aligned_change("main", [](model::Project& project) -> WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace_->run_change("main", [](model::Project& project) -> WorkspaceStatus {
               project.cover_image = "attachments/cover.png";
               return {};
-            })),
+            }, ChangeOptions::aligned())),
             "ok");
   fs::create_directory_symlink(outside, attachments());
   const std::string refusal = attachments().string() + " lies outside the project folder";
 
-  EXPECT_EQ(outcome(workspace_->clear_project_cover("main")), "ok");
+  EXPECT_EQ(outcome(workspace::clear_project_cover(*workspace_, "main")), "ok");
   EXPECT_EQ(read_text(outside / "cover.png"), "someone else's file");
-  EXPECT_EQ(outcome(workspace_->set_project_cover("main", "new.png", bytes_of("x"))), refusal);
-  EXPECT_EQ(outcome(workspace_->set_card_image("main", card_, "a.png", bytes_of("x"))), refusal);
-  EXPECT_EQ(outcome(workspace_->store_card_attachment("main", "a.txt", bytes_of("x"))), refusal);
+  EXPECT_EQ(outcome(workspace::set_project_cover(*workspace_, "main", "new.png", bytes_of("x"))), refusal);
+  EXPECT_EQ(outcome(workspace::set_card_image(*workspace_, "main", card_, "a.png", bytes_of("x"))), refusal);
+  EXPECT_EQ(outcome(workspace::store_card_attachment(*workspace_, "main", "a.txt", bytes_of("x"))), refusal);
   EXPECT_EQ(names_in(outside), std::vector<std::string>{"cover.png"});
   EXPECT_EQ(card().card_image, std::nullopt);
 }

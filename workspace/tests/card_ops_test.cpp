@@ -6,6 +6,9 @@
 
 #include "core/model/ids.hpp"
 #include "core/records/side_word_count.hpp"
+#include "workspace/card_ops.hpp"
+#include "workspace/field_ops.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/side_files.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
@@ -31,7 +34,7 @@ class CardOpsTest : public WorkspaceTest {
   // Creates a card in the first column and answers its id (the card the answer adds).
   std::string new_card(std::string_view title, std::string_view window = "main") {
     const model::Project before = project_of(window);
-    WorkspaceResult<WorkspaceState> created = workspace_->create_card(window, board_, column_, title);
+    WorkspaceResult<WorkspaceState> created = workspace::create_card(*workspace_, window, board_, column_, title);
     EXPECT_EQ(outcome(created), "ok");
     const model::Project after = open_state(*created).project();
     for (const model::Card& card : after.cards) {
@@ -43,7 +46,7 @@ class CardOpsTest : public WorkspaceTest {
 
   WorkspaceResult<WorkspaceState> edit(const std::string& card, std::string_view title, std::string_view body,
                                        const model::CardFields& fields = {}) {
-    return workspace_->update_card("main", card, title, body, fields);
+    return workspace::update_card(*workspace_, "main", card, title, body, fields);
   }
 
   // A second kanban board with two columns; answers {board, first column, second column}.
@@ -52,10 +55,10 @@ class CardOpsTest : public WorkspaceTest {
     board.columns.push_back(model::Column{model::new_record_id(), "One", {}});
     board.columns.push_back(model::Column{model::new_record_id(), "Two", {}});
     std::array<std::string, 3> ids{board.id, board.columns[0].id, board.columns[1].id};
-    EXPECT_EQ(outcome(workspace_->run_change("main", "Create board", [&](model::Project& project) -> WorkspaceStatus {
+    EXPECT_EQ(outcome(workspace_->run_change("main", [&](model::Project& project) -> WorkspaceStatus {
                 project.push_board(board);
                 return {};
-              })),
+              }, ChangeOptions::recorded("Create board"))),
               "ok");
     return ids;
   }
@@ -112,7 +115,7 @@ TEST_F(CardOpsTest, CreateCardRefusesBlankTitlesAndUnknownColumnsFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title.substr(0, 20) + "/" + c.board);
-    EXPECT_EQ(outcome(workspace_->create_card(c.window, c.board, c.column, c.title)), c.answer);
+    EXPECT_EQ(outcome(workspace::create_card(*workspace_, c.window, c.board, c.column, c.title)), c.answer);
   }
   EXPECT_TRUE(project_of("main").cards.empty());
   EXPECT_FALSE(history_of("main").can_undo);
@@ -120,11 +123,11 @@ TEST_F(CardOpsTest, CreateCardRefusesBlankTitlesAndUnknownColumnsFirst) {
 
 TEST_F(CardOpsTest, CreateCardTrimsAppendsAndTakesTheBoardsScaffoldAndScreenplayMode) {
   const std::string first = new_card("  First  ");
-  ASSERT_EQ(outcome(workspace_->run_change("main", "Board settings", [&](model::Project& project) -> WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace_->run_change("main", [&](model::Project& project) -> WorkspaceStatus {
               project.board_by_id(board_)->settings.body_scaffold_markdown = "## Goal\n\n## Conflict";
               project.screenplay_mode = true;
               return {};
-            })),
+            }, ChangeOptions::recorded("Board settings"))),
             "ok");
   const std::string second = new_card("Second");
 
@@ -176,8 +179,8 @@ TEST_F(CardOpsTest, AnUnchangedUpdateWritesNothing) {
 
 TEST_F(CardOpsTest, AnUpdateReplacesTheWholeFieldMapAndKeepsEverythingElse) {
   const std::string card = new_card("Chapter");
-  ASSERT_EQ(outcome(workspace_->create_project_field("main", "Mood", model::FieldKind::text())), "ok");
-  ASSERT_EQ(outcome(workspace_->update_card_face_style("main", card, "rose", "dawn")), "ok");
+  ASSERT_EQ(outcome(workspace::create_project_field(*workspace_, "main", "Mood", model::FieldKind::text())), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_face_style(*workspace_, "main", card, "rose", "dawn")), "ok");
   // A value given under the field's label lands under its key.
   ASSERT_EQ(outcome(edit(card, "Chapter", "Body.", {{"Mood", std::string("grim")}, {"extra", true}})), "ok");
   model::Card saved = *on_disk(root_).card_by_id(card);
@@ -194,7 +197,7 @@ TEST_F(CardOpsTest, AnUpdateReplacesTheWholeFieldMapAndKeepsEverythingElse) {
 TEST_F(CardOpsTest, EditsRecordTheirWordsWithTheFirstBoardHoldingTheCard) {
   const auto [second_board, one, two] = add_board("Zebra");  // named to stand after the first board
   const std::string card = new_card("Chapter");
-  ASSERT_EQ(outcome(workspace_->place_card("main", second_board, one, card)), "ok");
+  ASSERT_EQ(outcome(workspace::place_card(*workspace_, "main", second_board, one, card)), "ok");
   ASSERT_EQ(outcome(edit(card, "Chapter", "one two three")), "ok");
   ASSERT_EQ(outcome(edit(card, "Chapter", "one two")), "ok");
 
@@ -207,8 +210,8 @@ TEST_F(CardOpsTest, EditsRecordTheirWordsWithTheFirstBoardHoldingTheCard) {
   EXPECT_EQ(counts.last_write_at, counts.days[0].sessions[0].ended_at);
 
   // An edit of a card on no board continues the session, which keeps its board.
-  ASSERT_EQ(outcome(workspace_->unplace_card("main", board_, card)), "ok");
-  ASSERT_EQ(outcome(workspace_->unplace_card("main", second_board, card)), "ok");
+  ASSERT_EQ(outcome(workspace::unplace_card(*workspace_, "main", board_, card)), "ok");
+  ASSERT_EQ(outcome(workspace::unplace_card(*workspace_, "main", second_board, card)), "ok");
   ASSERT_EQ(outcome(edit(card, "Chapter", "one two three four")), "ok");
   counts = word_counts();
   ASSERT_EQ(counts.days[0].sessions.size(), 1u);
@@ -245,16 +248,18 @@ TEST_F(CardOpsTest, AnEditCountsAndShowsTheOtherCardsAsTheirFilesAreNow) {
 
 TEST_F(CardOpsTest, AChangeOfAnUncountedFieldLeavesTheWordCountFileAlone) {
   const std::string card = new_card("Chapter");
-  ASSERT_EQ(outcome(workspace_->create_project_field("main", "Notes", model::FieldKind::text())), "ok");
+  ASSERT_EQ(outcome(workspace::create_project_field(*workspace_, "main", "Notes", model::FieldKind::text())), "ok");
   const std::string untouched = read_text(root_ / ".norvi" / "word-count.json");
-  ASSERT_EQ(outcome(workspace_->update_card_field("main", card, "notes", std::string("many words here"))), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_field(*workspace_, "main", card, "notes", std::string("many words here"))),
+            "ok");
   EXPECT_EQ(read_text(root_ / ".norvi" / "word-count.json"), untouched);
   EXPECT_EQ(on_disk(root_).card_by_id(card)->fields.at("notes"), model::FieldValue(std::string("many words here")));
 
   records::WordCountState counted;
   counted.settings.count_field_keys = {"notes"};
   ASSERT_EQ(outcome(write_word_count_state(root_, counted)), "ok");
-  ASSERT_EQ(outcome(workspace_->update_card_field("main", card, "notes", std::string("fewer words"))), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_field(*workspace_, "main", card, "notes", std::string("fewer words"))),
+            "ok");
   ASSERT_EQ(word_counts().days.size(), 1u);
   EXPECT_EQ(word_counts().days[0].net_words, -1);
 }
@@ -271,11 +276,13 @@ TEST_F(CardOpsTest, AnUnwritableWordCountFileDoesNotFailTheEdit) {
 
 TEST_F(CardOpsTest, UpdateRefusals) {
   const std::string card = new_card("Chapter");
-  EXPECT_EQ(outcome(workspace_->update_card("other", card, "   ", "b", {})), "Card title name is required");
-  EXPECT_EQ(outcome(workspace_->update_card("main", card, std::string(1001, 'w'), "b", {})),
+  EXPECT_EQ(outcome(workspace::update_card(*workspace_, "other", card, "   ", "b", {})), "Card title name is required");
+  EXPECT_EQ(outcome(workspace::update_card(*workspace_, "main", card, std::string(1001, 'w'), "b", {})),
             "Card title name is too long (at most 1000 characters)");
-  EXPECT_EQ(outcome(workspace_->update_card("main", card, " " + std::string(1000, 'w') + " ", "b", {})), "ok");
-  EXPECT_EQ(outcome(workspace_->update_card("other", card, "T", "b", {})), "no project is open in this window");
+  EXPECT_EQ(outcome(workspace::update_card(*workspace_, "main", card, " " + std::string(1000, 'w') + " ", "b", {})),
+            "ok");
+  EXPECT_EQ(outcome(workspace::update_card(*workspace_, "other", card, "T", "b", {})),
+            "no project is open in this window");
   EXPECT_EQ(outcome(edit("missing", "T", "b")), "card not found");
 }
 
@@ -286,10 +293,12 @@ TEST_F(CardOpsTest, ADraftRacingAnUpdateLosesNeither) {
   const std::string final_body = "final body of the card";
   for (int round = 0; round < 5; ++round) {
     auto from_draft = std::async(std::launch::async, [&] {
-      return outcome(workspace_->update_card("card-" + card, card, "Chapter", draft + std::to_string(round), {}));
+      return outcome(
+          workspace::update_card(*workspace_, "card-" + card, card, "Chapter", draft + std::to_string(round), {}));
     });
     auto from_update = std::async(std::launch::async, [&] {
-      return outcome(workspace_->update_card("main", card, "Chapter", final_body + std::to_string(round), {}));
+      return outcome(
+          workspace::update_card(*workspace_, "main", card, "Chapter", final_body + std::to_string(round), {}));
     });
     ASSERT_EQ(from_draft.get(), "ok");
     ASSERT_EQ(from_update.get(), "ok");
@@ -311,7 +320,7 @@ TEST_F(CardOpsTest, AHugeBodyIsKeptWhole) {
   while (huge.size() < 10 * 1024 * 1024) huge += "word \xC3\xA9t\xC3\xA9\n";
   huge += "end";
   ASSERT_EQ(outcome(edit(card, "Chapter", huge)), "ok");
-  WorkspaceResult<std::string> loaded = workspace_->load_card_body("main", card);
+  WorkspaceResult<std::string> loaded = workspace::load_card_body(*workspace_, "main", card);
   ASSERT_EQ(outcome(loaded), "ok");
   EXPECT_TRUE(*loaded == huge) << "a body of " << huge.size() << " bytes came back as " << loaded->size();
 }
@@ -325,7 +334,7 @@ TEST_F(CardOpsTest, TextThatIsNotUtf8IsRefusedAndTheCardStaysReadable) {
       edit(card, "Chapter", broken),
       edit(card, broken, "Body."),
       edit(card, "Chapter", "Body.", {{"mood", std::string(broken)}}),
-      workspace_->create_card("main", board_, column_, broken),
+      workspace::create_card(*workspace_, "main", board_, column_, broken),
   };
   for (const auto& result : refused) EXPECT_EQ(outcome(result), "card text is not valid UTF-8");
   EXPECT_EQ(on_disk(root_).card_by_id(card)->body, "Kept body.");
@@ -342,13 +351,13 @@ TEST_F(CardOpsTest, MoveCardWithinAColumn) {
   for (const Case& step : cases) {
     SCOPED_TRACE(step.index);
     // Put the column back to A, B, C first.
-    ASSERT_EQ(outcome(workspace_->move_card("main", board_, a, column_, 0)), "ok");
-    ASSERT_EQ(outcome(workspace_->move_card("main", board_, a, column_, step.index)), "ok");
+    ASSERT_EQ(outcome(workspace::move_card(*workspace_, "main", board_, a, column_, 0)), "ok");
+    ASSERT_EQ(outcome(workspace::move_card(*workspace_, "main", board_, a, column_, step.index)), "ok");
     EXPECT_THAT(column_cards(board_, column_), ElementsAreArray(step.column));
   }
   // A move to the place the card has saves and records nothing.
   const int saves = log_->saves();
-  ASSERT_EQ(outcome(workspace_->move_card("main", board_, a, column_, 1000)), "ok");
+  ASSERT_EQ(outcome(workspace::move_card(*workspace_, "main", board_, a, column_, 1000)), "ok");
   EXPECT_EQ(log_->saves(), saves);
 }
 
@@ -356,22 +365,22 @@ TEST_F(CardOpsTest, MovesAndPlacementsAcrossBoards) {
   const auto [other, one, two] = add_board("Other");
   const std::string a = new_card("A"), b = new_card("B");
   // Placing twice in one board's columns leaves a single placement in the target column.
-  ASSERT_EQ(outcome(workspace_->place_card("main", other, one, a)), "ok");
-  ASSERT_EQ(outcome(workspace_->place_card("main", other, two, b)), "ok");
-  ASSERT_EQ(outcome(workspace_->move_card("main", other, a, two, 0)), "ok");
+  ASSERT_EQ(outcome(workspace::place_card(*workspace_, "main", other, one, a)), "ok");
+  ASSERT_EQ(outcome(workspace::place_card(*workspace_, "main", other, two, b)), "ok");
+  ASSERT_EQ(outcome(workspace::move_card(*workspace_, "main", other, a, two, 0)), "ok");
   EXPECT_THAT(column_cards(other, one), ElementsAre());
   EXPECT_THAT(column_cards(other, two), ElementsAre(a, b));
   EXPECT_THAT(column_cards(board_, column_), ElementsAre(a, b));  // the other board is untouched
 
-  ASSERT_EQ(outcome(workspace_->move_card_to_board("main", board_, b, other, one, 5)), "ok");
+  ASSERT_EQ(outcome(workspace::move_card_to_board(*workspace_, "main", board_, b, other, one, 5)), "ok");
   EXPECT_THAT(column_cards(board_, column_), ElementsAre(a));
   EXPECT_THAT(column_cards(other, one), ElementsAre(b));
   EXPECT_THAT(column_cards(other, two), ElementsAre(a));
 
   // place_card always appends; again on the same column moves it to the end.
-  ASSERT_EQ(outcome(workspace_->place_card("main", other, one, a)), "ok");
+  ASSERT_EQ(outcome(workspace::place_card(*workspace_, "main", other, one, a)), "ok");
   EXPECT_THAT(column_cards(other, one), ElementsAre(b, a));
-  ASSERT_EQ(outcome(workspace_->unplace_card("main", other, a)), "ok");
+  ASSERT_EQ(outcome(workspace::unplace_card(*workspace_, "main", other, a)), "ok");
   EXPECT_THAT(column_cards(other, one), ElementsAre(b));
   const model::Project saved = on_disk(root_);
   EXPECT_EQ(saved.board_by_id(other)->columns, project_of("main").board_by_id(other)->columns);
@@ -386,19 +395,22 @@ TEST_F(CardOpsTest, PlacingRefusalsComeInTheirOrder) {
     std::string answer;
   };
   const std::vector<Case> cases = {
-      {"move, unknown card and board", workspace_->move_card("main", "nb", "nc", column_, 0), "card not found"},
-      {"move, unknown board", workspace_->move_card("main", "nb", a, column_, 0), "board not found"},
-      {"move, unknown column", workspace_->move_card("main", board_, a, "ncol", 0), "column not found"},
-      {"between, unknown card", workspace_->move_card_to_board("main", "x", "nc", "y", "z", 0), "card not found"},
-      {"between, unknown source", workspace_->move_card_to_board("main", "x", a, board_, column_, 0),
+      {"move, unknown card and board", workspace::move_card(*workspace_, "main", "nb", "nc", column_, 0),
+       "card not found"},
+      {"move, unknown board", workspace::move_card(*workspace_, "main", "nb", a, column_, 0), "board not found"},
+      {"move, unknown column", workspace::move_card(*workspace_, "main", board_, a, "ncol", 0), "column not found"},
+      {"between, unknown card", workspace::move_card_to_board(*workspace_, "main", "x", "nc", "y", "z", 0),
+       "card not found"},
+      {"between, unknown source", workspace::move_card_to_board(*workspace_, "main", "x", a, board_, column_, 0),
        "board not found"},
-      {"between, unknown column", workspace_->move_card_to_board("main", board_, a, board_, "z", 0),
+      {"between, unknown column", workspace::move_card_to_board(*workspace_, "main", board_, a, board_, "z", 0),
        "column not found"},
-      {"place, unknown card", workspace_->place_card("main", "x", "y", "nc"), "card not found"},
-      {"place, unknown board", workspace_->place_card("main", "x", column_, a), "board not found"},
-      {"place, unknown column", workspace_->place_card("main", board_, "y", a), "column not found"},
-      {"unplace, unknown board", workspace_->unplace_card("main", "x", a), "board not found"},
-      {"no project", workspace_->move_card("other", board_, a, column_, 0), "no project is open in this window"},
+      {"place, unknown card", workspace::place_card(*workspace_, "main", "x", "y", "nc"), "card not found"},
+      {"place, unknown board", workspace::place_card(*workspace_, "main", "x", column_, a), "board not found"},
+      {"place, unknown column", workspace::place_card(*workspace_, "main", board_, "y", a), "column not found"},
+      {"unplace, unknown board", workspace::unplace_card(*workspace_, "main", "x", a), "board not found"},
+      {"no project", workspace::move_card(*workspace_, "other", board_, a, column_, 0),
+       "no project is open in this window"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(c.result), c.answer) << c.what;
   EXPECT_THAT(column_cards(board_, column_), ElementsAre(a));
@@ -408,17 +420,17 @@ TEST_F(CardOpsTest, TrashingSendsTheFileToTheRecycleBinAndUndoBringsItBack) {
   const auto [other, one, two] = add_board("Other");
   const std::string a = new_card("A"), b = new_card("B");
   ASSERT_EQ(outcome(edit(a, "A", "The body of A.")), "ok");
-  ASSERT_EQ(outcome(workspace_->place_card("main", other, one, a)), "ok");
+  ASSERT_EQ(outcome(workspace::place_card(*workspace_, "main", other, one, a)), "ok");
   const fs::path file = card_file(a);
   ASSERT_FALSE(file.empty());
 
-  ASSERT_EQ(outcome(workspace_->trash_card("main", a)), "ok");
+  ASSERT_EQ(outcome(workspace::trash_card(*workspace_, "main", a)), "ok");
   EXPECT_FALSE(fs::exists(file));
   EXPECT_TRUE(fs::exists(base_ / "data" / "Trash" / "files" / file.filename()));
   EXPECT_THAT(card_titles(project_of("main")), ElementsAre("B"));
   EXPECT_THAT(column_cards(board_, column_), ElementsAre(b));
   EXPECT_THAT(column_cards(other, one), ElementsAre());
-  EXPECT_EQ(outcome(workspace_->trash_card("main", a)), "card not found");
+  EXPECT_EQ(outcome(workspace::trash_card(*workspace_, "main", a)), "card not found");
 
   ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
   EXPECT_THAT(column_cards(board_, column_), ElementsAre(a, b));
@@ -428,7 +440,7 @@ TEST_F(CardOpsTest, TrashingSendsTheFileToTheRecycleBinAndUndoBringsItBack) {
 TEST_F(CardOpsTest, TrashingACardWhoseFileIsGoneChangesNothing) {
   const std::string a = new_card("A");
   fs::remove(card_file(a));
-  EXPECT_THAT(outcome(workspace_->trash_card("main", a)), HasSubstr("card " + a + " has no markdown file"));
+  EXPECT_THAT(outcome(workspace::trash_card(*workspace_, "main", a)), HasSubstr("card " + a + " has no markdown file"));
   EXPECT_THAT(column_cards(board_, column_), ElementsAre(a));
 }
 
@@ -436,7 +448,7 @@ TEST_F(CardOpsTest, AFailedSaveAfterTrashingPutsTheCardFileBack) {
   const std::string a = new_card("A");
   ASSERT_EQ(outcome(edit(a, "A", "Kept.")), "ok");
   store_->fail_saves = true;
-  EXPECT_THAT(outcome(workspace_->trash_card("main", a)), HasSubstr("No space left on device"));
+  EXPECT_THAT(outcome(workspace::trash_card(*workspace_, "main", a)), HasSubstr("No space left on device"));
   store_->fail_saves = false;
   EXPECT_THAT(card_titles(project_of("main")), ElementsAre("A"));
   EXPECT_EQ(on_disk(root_).card_by_id(a)->body, "Kept.");
@@ -444,13 +456,14 @@ TEST_F(CardOpsTest, AFailedSaveAfterTrashingPutsTheCardFileBack) {
 
 TEST_F(CardOpsTest, SplitPlacesTheNewCardAfterTheSourceAndUndoesAsOneStep) {
   const std::string a = new_card("A"), b = new_card("B"), c = new_card("C");
-  ASSERT_EQ(outcome(workspace_->create_project_field("main", "Mood", model::FieldKind::text())), "ok");
+  ASSERT_EQ(outcome(workspace::create_project_field(*workspace_, "main", "Mood", model::FieldKind::text())), "ok");
   ASSERT_EQ(outcome(edit(b, "B", "First half. Second half.", {{"mood", std::string("tense")}})), "ok");
-  ASSERT_EQ(outcome(workspace_->update_card_face_style("main", b, "teal", std::nullopt)), "ok");
-  ASSERT_EQ(outcome(workspace_->update_card_formatting("main", b, model::CardFormatting::Screenplay)), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_face_style(*workspace_, "main", b, "teal", std::nullopt)), "ok");
+  ASSERT_EQ(outcome(workspace::update_card_formatting(*workspace_, "main", b, model::CardFormatting::Screenplay)),
+            "ok");
 
   WorkspaceResult<records::SplitCardResult> split =
-      workspace_->split_card("main", b, "First half.", " Second half.", board_);
+      workspace::split_card(*workspace_, "main", b, "First half.", " Second half.", board_);
   ASSERT_EQ(outcome(split), "ok");
   EXPECT_EQ(split->source_card_id, b);
   EXPECT_EQ(split->original_body, "First half. Second half.");
@@ -475,10 +488,12 @@ TEST_F(CardOpsTest, SplitPlacesTheNewCardAfterTheSourceAndUndoesAsOneStep) {
 TEST_F(CardOpsTest, SplitEdges) {
   const std::string a = new_card("A");
   ASSERT_EQ(outcome(edit(a, "A", "Body")), "ok");
-  EXPECT_EQ(outcome(workspace_->split_card("main", a, "", "Body", board_)), "cannot split at document start");
-  EXPECT_EQ(outcome(workspace_->split_card("main", "missing", "x", "y", board_)), "card not found");
+  EXPECT_EQ(outcome(workspace::split_card(*workspace_, "main", a, "", "Body", board_)),
+            "cannot split at document start");
+  EXPECT_EQ(outcome(workspace::split_card(*workspace_, "main", "missing", "x", "y", board_)), "card not found");
   // A blank prefix is text; without a placement board the new card is on no board.
-  WorkspaceResult<records::SplitCardResult> split = workspace_->split_card("main", a, " ", "", std::nullopt);
+  WorkspaceResult<records::SplitCardResult> split =
+      workspace::split_card(*workspace_, "main", a, " ", "", std::nullopt);
   ASSERT_EQ(outcome(split), "ok");
   EXPECT_THAT(column_cards(board_, column_), ElementsAre(a));
   EXPECT_EQ(on_disk(root_).card_by_id(split->new_card_id)->body, "");
@@ -487,14 +502,17 @@ TEST_F(CardOpsTest, SplitEdges) {
 TEST_F(CardOpsTest, UndoSplitCardDeletesTheSplitOffFileForGood) {
   const std::string a = new_card("A");
   ASSERT_EQ(outcome(edit(a, "A", "One. Two.")), "ok");
-  WorkspaceResult<records::SplitCardResult> split = workspace_->split_card("main", a, "One.", " Two.", board_);
+  WorkspaceResult<records::SplitCardResult> split =
+      workspace::split_card(*workspace_, "main", a, "One.", " Two.", board_);
   ASSERT_EQ(outcome(split), "ok");
   const fs::path made_file = card_file(split->new_card_id);
   ASSERT_FALSE(made_file.empty());
 
-  EXPECT_EQ(outcome(workspace_->undo_split_card("main", "missing", "missing", "x")), "source card not found");
-  EXPECT_EQ(outcome(workspace_->undo_split_card("main", a, "missing", "x")), "new card not found");
-  ASSERT_EQ(outcome(workspace_->undo_split_card("main", a, split->new_card_id, split->original_body)), "ok");
+  EXPECT_EQ(outcome(workspace::undo_split_card(*workspace_, "main", "missing", "missing", "x")),
+            "source card not found");
+  EXPECT_EQ(outcome(workspace::undo_split_card(*workspace_, "main", a, "missing", "x")), "new card not found");
+  ASSERT_EQ(outcome(workspace::undo_split_card(*workspace_, "main", a, split->new_card_id, split->original_body)),
+            "ok");
   EXPECT_FALSE(fs::exists(made_file));
   EXPECT_FALSE(fs::exists(base_ / "data" / "Trash" / "files" / made_file.filename()));
   EXPECT_EQ(on_disk(root_).card_by_id(a)->body, "One. Two.");
@@ -505,7 +523,7 @@ TEST_F(CardOpsTest, TwoWindowsSeeEveryCardChange) {
   ASSERT_EQ(outcome(workspace_->open_project_session("project-aaaaaaaaaa", root_)), "ok");
   const std::string a = new_card("A", "project-aaaaaaaaaa");
   ASSERT_EQ(outcome(edit(a, "A", "Seen everywhere.")), "ok");
-  ASSERT_EQ(outcome(workspace_->split_card("main", a, "Seen", " everywhere.", board_)), "ok");
+  ASSERT_EQ(outcome(workspace::split_card(*workspace_, "main", a, "Seen", " everywhere.", board_)), "ok");
   const model::Project main = project_of("main");
   EXPECT_EQ(main, project_of("project-aaaaaaaaaa"));
   EXPECT_EQ(main.cards.size(), 2u);

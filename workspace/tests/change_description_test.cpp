@@ -9,6 +9,10 @@
 
 #include "history/files/history_files.hpp"
 #include "history/snapshots/snapshot_objects.hpp"
+#include "workspace/card_ops.hpp"
+#include "workspace/field_ops.hpp"
+#include "workspace/project_settings.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::workspace {
@@ -137,17 +141,18 @@ TEST_F(ChangeDescriptionTest, ScriptedChangesWriteTheSameFolderAsComparing) {
   Workspace& workspace = *workspace_;
   const auto change = [&](std::string label, auto rule) {
     return [&workspace, label, rule](const std::string& window, const fs::path&) {
-      return outcome(workspace.run_change(window, label, rule));
+      return outcome(workspace.run_change(window, rule, ChangeOptions::recorded(label)));
     };
   };
   both_ways("a card added", change("Create card", [](model::Project& p) {
               return add_fixed_card(p, "card-harbour", "Harbour", "The gulls cried.");
             }));
   both_ways("a card edited", [&](const std::string& window, const fs::path&) {
-    return outcome(workspace.update_card(window, "card-harbour", "Harbour", "The gulls cried twice.", {}));
+    return outcome(workspace::update_card(workspace, window, "card-harbour", "Harbour", "The gulls cried twice.", {}));
   });
   both_ways("the same card edited again (merged)", [&](const std::string& window, const fs::path&) {
-    return outcome(workspace.update_card(window, "card-harbour", "Harbour", "The gulls cried at dawn.", {}));
+    return outcome(
+        workspace::update_card(workspace, window, "card-harbour", "Harbour", "The gulls cried at dawn.", {}));
   });
   both_ways("another card added", change("Create card", [](model::Project& p) {
               return add_fixed_card(p, "card-light", "Lighthouse", "The beam swept.");
@@ -164,11 +169,11 @@ TEST_F(ChangeDescriptionTest, ScriptedChangesWriteTheSameFolderAsComparing) {
               return {};
             }));
   both_ways("a field added", [&](const std::string& window, const fs::path&) {
-    return outcome(workspace.create_project_field(window, "Mood", model::FieldKind::text()));
+    return outcome(workspace::create_project_field(workspace, window, "Mood", model::FieldKind::text()));
   });
   both_ways("the settings changed", [&](const std::string& window, const fs::path&) {
-    return outcome(workspace.update_project_settings(window, "Novel", std::nullopt, true, true, "soft", false,
-                                                     "narrow", std::nullopt, std::nullopt));
+    return outcome(workspace::update_project_settings(workspace, window, "Novel", std::nullopt, true, true, "soft",
+                                                      false, "narrow", std::nullopt, std::nullopt));
   });
   both_ways("a card and the project's name in one change", change("Edit card · Seed", [](model::Project& p) {
               p.cards.back().title = "Seedling";
@@ -176,14 +181,14 @@ TEST_F(ChangeDescriptionTest, ScriptedChangesWriteTheSameFolderAsComparing) {
               return WorkspaceStatus{};
             }));
   both_ways("a card trashed", [&](const std::string& window, const fs::path&) {
-    return outcome(workspace.trash_card(window, "card-light"));
+    return outcome(workspace::trash_card(workspace, window, "card-light"));
   });
   for (int i = 0; i < 3; ++i) {
     both_ways("undo", [&](const std::string& window, const fs::path&) { return outcome(workspace.undo_project(window)); });
   }
   both_ways("redo", [&](const std::string& window, const fs::path&) { return outcome(workspace.redo_project(window)); });
   both_ways("an edit after undo drops the redo list", [&](const std::string& window, const fs::path&) {
-    return outcome(workspace.update_card(window, "card-harbour", "Harbour", "The gulls slept.", {}));
+    return outcome(workspace::update_card(workspace, window, "card-harbour", "Harbour", "The gulls slept.", {}));
   });
   both_ways("a card file changed outside, found on opening again", [&](const std::string& window,
                                                                        const fs::path& root) {
@@ -197,15 +202,15 @@ TEST_F(ChangeDescriptionTest, ScriptedChangesWriteTheSameFolderAsComparing) {
     return outcome(workspace.open_project_session(window, root));
   });
   both_ways("an edit after the outside change", [&](const std::string& window, const fs::path&) {
-    return outcome(workspace.update_card(window, "card-harbour", "Harbour", "The gulls came back.", {}));
+    return outcome(workspace::update_card(workspace, window, "card-harbour", "Harbour", "The gulls came back.", {}));
   });
   both_ways("undo of the edit", [&](const std::string& window, const fs::path&) {
     return outcome(workspace.undo_project(window));
   });
   expect_states_read_alike();
   // The search index answers alike.
-  auto found = workspace.search_cards(kDescribed, "gulls");
-  auto found_too = workspace.search_cards(kCompared, "gulls");
+  auto found = workspace::search_cards(workspace, kDescribed, "gulls");
+  auto found_too = workspace::search_cards(workspace, kCompared, "gulls");
   ASSERT_EQ(outcome(found), "ok");
   ASSERT_EQ(outcome(found_too), "ok");
   EXPECT_EQ(*found, *found_too);

@@ -6,6 +6,9 @@
 #include <future>
 #include <thread>
 
+#include "workspace/find_replace.hpp"
+#include "workspace/project_settings.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::workspace {
@@ -82,11 +85,11 @@ TEST_F(WorkspaceTest, ARefusingRuleLeavesTheSessionAsItWas) {
   const fs::path root = create("Novel");
   const model::Project before = project_of("main");
   WorkspaceResult<WorkspaceState> refused =
-      workspace_->run_change("main", "Rename board", [](model::Project& project) -> WorkspaceStatus {
+      workspace_->run_change("main", [](model::Project& project) -> WorkspaceStatus {
         project.boards.front().name = "Half done";
         project.cards.push_back(model::Card::with_title("Stray"));
         return Error{"board not found"};
-      });
+      }, ChangeOptions::recorded("Rename board"));
   EXPECT_EQ(outcome(refused), "board not found");
   EXPECT_EQ(project_of("main"), before);
   EXPECT_EQ(on_disk(root).boards.front().name, before.boards.front().name);
@@ -105,22 +108,23 @@ TEST_F(WorkspaceTest, AStepThatEndsWithoutANewProjectLeavesNoBodyInTheSession) {
   const std::vector<Case> cases = {
       {"a refusing rule", false,
        [](Workspace& workspace, HookedStore&) {
-         return outcome(workspace.run_change("main", "Rename", [](model::Project& project) -> WorkspaceStatus {
+         return outcome(workspace.run_change("main", [](model::Project& project) -> WorkspaceStatus {
            project.cards.front().title = "Half done";
            return Error{"card not found"};
-         }));
+         }, ChangeOptions::recorded("Rename")));
        }},
       {"an unchanged result", true,
        [](Workspace& workspace, HookedStore&) {
-         return outcome(workspace.run_change("main", "Rename", [](model::Project&) { return WorkspaceStatus{}; }));
+         return outcome(workspace.run_change(
+             "main", [](model::Project&) { return WorkspaceStatus{}; }, ChangeOptions::recorded("Rename")));
        }},
       {"a failed save", false,
        [](Workspace& workspace, HookedStore& store) {
          store.fail_saves = true;
-         std::string said = outcome(workspace.run_change("main", "Rename", [](model::Project& project) {
+         std::string said = outcome(workspace.run_change("main", [](model::Project& project) {
            project.cards.front().set_body("Lost words.");
            return WorkspaceStatus{};
-         }));
+         }, ChangeOptions::recorded("Rename")));
          store.fail_saves = false;
          return said;
        }},
@@ -148,7 +152,7 @@ TEST_F(WorkspaceTest, AStepThatEndsWithoutANewProjectLeavesNoBodyInTheSession) {
     request.query = "candle";
     request.scope.whole_project = true;
     request.fields.all = true;
-    WorkspaceResult<records::FindMatchPage> found = workspace_->find_in_project("main", request);
+    WorkspaceResult<records::FindMatchPage> found = workspace::find_in_project(*workspace_, "main", request);
     ASSERT_EQ(outcome(found), "ok");
     EXPECT_EQ(found->matches.size(), 1u);
   }
@@ -160,10 +164,10 @@ TEST_F(WorkspaceTest, AnAnsweredStateKeepsItsProjectThroughTheStepsAfterIt) {
   create("Novel");
   ASSERT_EQ(outcome(add_card("main", "Harbour", "The lamp of the lighthouse.")), "ok");
   const auto retitle = [&](std::string title) {
-    return workspace_->run_change("main", "Edit card \u00b7 " + title, [title](model::Project& project) {
+    return workspace_->run_change("main", [title](model::Project& project) {
       project.cards.front().title = title;
       return WorkspaceStatus{};
-    });
+    }, ChangeOptions::recorded("Edit card \u00b7 " + title));
   };
   const std::vector<std::pair<std::string, std::function<WorkspaceResult<WorkspaceState>()>>> steps = {
       {"Quay", [&] { return retitle("Quay"); }},
@@ -197,7 +201,7 @@ TEST_F(WorkspaceTest, AFailedSavePutsTheFilesBack) {
 
   store_->fail_saves = true;
   WorkspaceResult<WorkspaceState> failed =
-      workspace_->run_change("main", "Edit card \u00b7 Renamed", [](model::Project& project) -> WorkspaceStatus {
+      workspace_->run_change("main", [](model::Project& project) -> WorkspaceStatus {
         model::Card& card = project.cards.front();
         card.title = "Renamed";  // a new file name
         card.set_body("A second body.");
@@ -207,7 +211,7 @@ TEST_F(WorkspaceTest, AFailedSavePutsTheFilesBack) {
         project.cards.push_back(std::move(extra));
         project.boards.front().name = "Changed";
         return {};
-      });
+      }, ChangeOptions::recorded("Edit card \u00b7 Renamed"));
   store_->fail_saves = false;
 
   EXPECT_EQ(outcome(failed), "cannot access " + (root / "cards").string() + ": No space left on device");
@@ -272,7 +276,7 @@ TEST_F(WorkspaceTest, AFailedHistoryEntryKeepsAChangeThatCameAfterIt) {
 
 TEST_F(WorkspaceTest, ASettingsChangeMovesTheCursorWithoutAnUndoStep) {
   const fs::path root = create("Novel");
-  ASSERT_EQ(outcome(workspace_->set_screenplay_mode("main", true)), "ok");
+  ASSERT_EQ(outcome(workspace::set_screenplay_mode(*workspace_, "main", true)), "ok");
   EXPECT_FALSE(history_of("main").can_undo);
   EXPECT_TRUE(on_disk(root).screenplay_mode);
 
@@ -284,7 +288,7 @@ TEST_F(WorkspaceTest, ASettingsChangeMovesTheCursorWithoutAnUndoStep) {
 
   // A failed alignment does not fail the change.
   recorder_->fail_align = true;
-  WorkspaceResult<WorkspaceState> changed = workspace_->set_screenplay_mode("main", false);
+  WorkspaceResult<WorkspaceState> changed = workspace::set_screenplay_mode(*workspace_, "main", false);
   recorder_->fail_align = false;
   ASSERT_EQ(outcome(changed), "ok");
   EXPECT_FALSE(open_state(*changed).project().screenplay_mode);
@@ -307,25 +311,26 @@ TEST_F(WorkspaceTest, AChangeInsideAGroupIsSharedAtOnceAndRecordedAtItsEnd) {
 TEST_F(WorkspaceTest, EveryProjectOperationNeedsASession) {
   create("Novel");
   const std::vector<std::pair<std::string, std::function<std::string()>>> operations{
-      {"run_change", [&] { return outcome(rename_first_board("nowhere", "X")); }},
-      {"run_aligned_change", [&] { return outcome(workspace_->set_screenplay_mode("nowhere", true)); }},
+      {"recorded change", [&] { return outcome(rename_first_board("nowhere", "X")); }},
+      {"aligned change", [&] { return outcome(workspace::set_screenplay_mode(*workspace_, "nowhere", true)); }},
       {"undo", [&] { return outcome(workspace_->undo_project("nowhere")); }},
       {"redo", [&] { return outcome(workspace_->redo_project("nowhere")); }},
       {"begin group", [&] { return outcome(workspace_->begin_project_history_group("nowhere", "G")); }},
       {"end group", [&] { return outcome(workspace_->end_project_history_group("nowhere")); }},
       {"index status", [&] { return outcome(workspace_->search_index_status("nowhere")); }},
       {"rebuild", [&] { return outcome(workspace_->rebuild_search_index("nowhere")); }},
-      {"search", [&] { return outcome(workspace_->search_cards("nowhere", "x")); }},
-      {"card body", [&] { return outcome(workspace_->load_card_body("nowhere", "x")); }},
+      {"search", [&] { return outcome(workspace::search_cards(*workspace_, "nowhere", "x")); }},
+      {"card body", [&] { return outcome(workspace::load_card_body(*workspace_, "nowhere", "x")); }},
       {"get sessions", [&] { return outcome(workspace_->get_board_sessions("nowhere")); }},
       {"set sessions", [&] { return outcome(workspace_->set_board_sessions("nowhere", json::Value())); }},
       {"save template", [&] { return outcome(workspace_->save_as_template("nowhere", "T")); }},
-      {"cover", [&] { return outcome(workspace_->set_project_cover("nowhere", "a.png", {})); }},
-      {"clear cover", [&] { return outcome(workspace_->clear_project_cover("nowhere")); }},
+      {"cover", [&] { return outcome(workspace::set_project_cover(*workspace_, "nowhere", "a.png", {})); }},
+      {"clear cover", [&] { return outcome(workspace::clear_project_cover(*workspace_, "nowhere")); }},
       {"card window", [&] { return outcome(workspace_->card_window_session("nowhere", "card-x", "x")); }},
-      {"settings", [&] {
-         return outcome(workspace_->update_project_settings("nowhere", "N", std::nullopt, false, true, "hard", true,
-                                                            "wide", std::nullopt, std::nullopt));
+      {"settings",
+       [&] {
+         return outcome(workspace::update_project_settings(*workspace_, "nowhere", "N", std::nullopt, false, true,
+                                                           "hard", true, "wide", std::nullopt, std::nullopt));
        }},
   };
   for (const auto& [name, run] : operations) EXPECT_EQ(run(), "no project is open in this window") << name;

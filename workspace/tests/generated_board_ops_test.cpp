@@ -2,7 +2,9 @@
 
 #include "history/files/history_files.hpp"
 #include "workspace/board_ops.hpp"
+#include "workspace/card_ops.hpp"
 #include "workspace/generated_board_ops.hpp"
+#include "workspace/project_settings.hpp"
 #include "workspace/side_files.hpp"
 #include "workspace/tests/board_test_support.hpp"
 
@@ -116,10 +118,10 @@ TEST_F(GeneratedBoardTest, RefusalsAndAnEmptyProposalChangeNothing) {
   // A board with a card is no longer empty; a board without columns cannot take cards.
   ASSERT_EQ(outcome(generate({Proposed{"First", "", {}, {}}})), "ok");
   EXPECT_EQ(outcome(generate({Proposed{"Again", "", {}, {}}})), "The target board is no longer empty.");
-  ASSERT_EQ(outcome(workspace_->run_change("main", "Timeline", [](model::Project& project) -> WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace_->run_change("main", [](model::Project& project) -> WorkspaceStatus {
               project.push_board(model::Board::new_timeline("Time"));
               return {};
-            })),
+            }, ChangeOptions::recorded("Timeline"))),
             "ok");
   const std::string timeline = project_of("main").boards.back().id;
   EXPECT_EQ(outcome(generate_board_from_story(*workspace_, "main", timeline, {Proposed{"X", "", {}, {}}},
@@ -128,7 +130,7 @@ TEST_F(GeneratedBoardTest, RefusalsAndAnEmptyProposalChangeNothing) {
 }
 
 TEST_F(GeneratedBoardTest, OneUndoStepAndScreenplayCards) {
-  ASSERT_EQ(outcome(workspace_->set_screenplay_mode("main", true)), "ok");
+  ASSERT_EQ(outcome(workspace::set_screenplay_mode(*workspace_, "main", true)), "ok");
   const auto files = folder_files(root_);
   WorkspaceResult<records::GeneratedBoardResult> made = generate({Proposed{"Scene", "", {}, {}}}, std::string("Gap"));
   ASSERT_EQ(outcome(made), "ok");
@@ -162,7 +164,7 @@ TEST_F(GeneratedBoardTest, TheStepAfterStartsFromTheGeneratedState) {
   };
   const std::size_t before_edit = blob_count();
   const model::Card one = project_of("main").cards.front();
-  ASSERT_EQ(outcome(workspace_->update_card("main", one.id, "Scene edited", body, one.fields)), "ok");
+  ASSERT_EQ(outcome(workspace::update_card(*workspace_, "main", one.id, "Scene edited", body, one.fields)), "ok");
   EXPECT_LT(blob_count() - before_edit, kCards / 4);
 
   auto operations = history::list_operations(root_);

@@ -6,6 +6,8 @@
 #include <map>
 #include <span>
 
+#include "workspace/card_ops.hpp"
+#include "workspace/project_settings.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::workspace {
@@ -97,7 +99,8 @@ TEST_F(WorkspaceTest, UndoAndRedoAfterReopeningWriteOnlyTheFilesOfWhatTheStepCha
       {"Edit a card",
        [this] {
          const model::Card card = project_of("main").cards[1];
-         ASSERT_EQ(outcome(workspace_->update_card("main", card.id, card.title, "Rewritten.", card.fields)), "ok");
+         ASSERT_EQ(outcome(workspace::update_card(*workspace_, "main", card.id, card.title, "Rewritten.", card.fields)),
+                   "ok");
        },
        {"cards/Middle.md"},
        {"cards/Middle.md"}},
@@ -140,7 +143,7 @@ TEST_F(WorkspaceTest, UndoAndRedoAfterReopeningWriteOnlyTheFilesOfWhatTheStepCha
 TEST_F(WorkspaceTest, ACoverSetAfterAStepIsPartOfTheAlignedStateAndSurvivesUndo) {
   const fs::path root = create("Novel");
   ASSERT_EQ(outcome(add_card("main", "Opening", "It begins.")), "ok");
-  ASSERT_EQ(outcome(workspace_->set_project_cover("main", "art.png", bytes_of("cover bytes"))), "ok");
+  ASSERT_EQ(outcome(workspace::set_project_cover(*workspace_, "main", "art.png", bytes_of("cover bytes"))), "ok");
 
   // Reopening finds the folder in the state the cursor names: no step is recorded for it.
   workspace_->close_project_session("main");

@@ -8,6 +8,7 @@
 #include "history/files/history_files.hpp"
 #include "history/files/history_index.hpp"
 #include "workspace/board_ops.hpp"
+#include "workspace/card_ops.hpp"
 #include "workspace/filter_ops.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
@@ -105,7 +106,8 @@ class HistoryReopenTest : public WorkspaceTest {
     const model::Card* harbour = find_card("main", "Harbour");
     EXPECT_NE(harbour, nullptr);
     if (harbour != nullptr) {
-      EXPECT_EQ(outcome(workspace_->update_card("main", harbour->id, "Harbour", "The storm broke.", {})), "ok");
+      EXPECT_EQ(outcome(workspace::update_card(*workspace_, "main", harbour->id, "Harbour", "The storm broke.", {})),
+                "ok");
     }
     workspace_->close_project_session("main");
     return root;
@@ -337,7 +339,7 @@ TEST_F(HistoryReopenTest, ADamagedHistoryFileOpensTheCardsAndNamesItselfWhenASte
     if (c.refused_on_edit) {
       const model::Card* harbour = find_card("main", "Harbour");
       ASSERT_NE(harbour, nullptr);
-      refused = workspace_->update_card("main", harbour->id, "Harbour", "The tide turned.", {});
+      refused = workspace::update_card(*workspace_, "main", harbour->id, "Harbour", "The tide turned.", {});
     } else {
       refused = workspace_->undo_project("main");
     }
@@ -396,7 +398,8 @@ TEST_F(HistoryReopenTest, ReopeningAfterTheProgramsOwnWritesRecordsNothing) {
       ASSERT_EQ(outcome(add_card("main", "Apple", "Red.")), "ok");
       const model::Card* zebra = find_card("main", "Zebra");
       ASSERT_NE(zebra, nullptr);
-      ASSERT_EQ(outcome(workspace_->update_card("main", zebra->id, "Zebra", "Stripes, black and white.  \n\n\n", {})),
+      ASSERT_EQ(outcome(workspace::update_card(*workspace_, "main", zebra->id, "Zebra",
+                                               "Stripes, black and white.  \n\n\n", {})),
                 "ok");
       ASSERT_EQ(outcome(create_board(*workspace_, "main", "Atlas", std::nullopt)), "ok");
       ASSERT_EQ(outcome(create_filter(*workspace_, "main", "All", {})), "ok");

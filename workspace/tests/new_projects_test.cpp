@@ -4,6 +4,7 @@
 #include "core/records/side_word_count.hpp"
 #include "core/model/project_folder.hpp"
 #include "workspace/project_seed.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::workspace {
@@ -93,7 +94,7 @@ TEST_F(WorkspaceTest, EveryShippedTemplateScaffoldsItsStoryBoard) {
     const model::Card* starter = project.card_by_id(story.columns.front().placements.front().card);
     ASSERT_NE(starter, nullptr);
     EXPECT_EQ(starter->title, c.starter);
-    WorkspaceResult<std::string> body = workspace_->load_card_body("main", starter->id);
+    WorkspaceResult<std::string> body = workspace::load_card_body(*workspace_, "main", starter->id);
     ASSERT_EQ(outcome(body), "ok");
     EXPECT_THAT(*body, StartsWith(c.guide_heading + "\n"));
     EXPECT_THAT(*body, ::testing::HasSubstr("Help \u2192 New Tutorial Project"));
@@ -149,7 +150,7 @@ TEST_F(WorkspaceTest, AUserTemplateGivesNewProjectsItsCards) {
     if (card.title == "Keeper") keeper = &card;
   }
   ASSERT_NE(keeper, nullptr);
-  EXPECT_EQ(*workspace_->load_card_body("project-3333333333", keeper->id), "The template's own words.");
+  EXPECT_EQ(*workspace::load_card_body(*workspace_, "project-3333333333", keeper->id), "The template's own words.");
   EXPECT_FALSE(fs::exists(root / "attachments"));
   EXPECT_THAT(word_counts_of(root).settings.manuscript_board_ids, ElementsAre(made.boards.front().id));
 }

@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "workspace/search_index.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::workspace {
@@ -31,11 +32,11 @@ TEST_F(WorkspaceTest, TheIndexStatusGoesFromBuildingToReady) {
   EXPECT_EQ(status_text(workspace_->search_index_status("main")), "building");
   EXPECT_EQ(status_text(workspace_->search_index_status("project-bbbbbbbbbb")), "building");
   const std::string card = project_of("main").cards.front().id;
-  EXPECT_EQ(outcome(workspace_->search_cards("main", "keeper")), "INDEX_NOT_READY");
-  EXPECT_EQ(outcome(workspace_->mentions_for_source("main", card)), "INDEX_NOT_READY");
-  EXPECT_EQ(outcome(workspace_->appears_in("main", card)), "INDEX_NOT_READY");
+  EXPECT_EQ(outcome(workspace::search_cards(*workspace_, "main", "keeper")), "INDEX_NOT_READY");
+  EXPECT_EQ(outcome(workspace::mentions_for_source(*workspace_, "main", card)), "INDEX_NOT_READY");
+  EXPECT_EQ(outcome(workspace::appears_in(*workspace_, "main", card)), "INDEX_NOT_READY");
   // Reading bodies needs no index.
-  EXPECT_EQ(outcome(workspace_->load_card_body("main", card)), "ok");
+  EXPECT_EQ(outcome(workspace::load_card_body(*workspace_, "main", card)), "ok");
 
   // A failed rebuild leaves the status building.
   store_->fail_rebuilds = true;
@@ -46,11 +47,11 @@ TEST_F(WorkspaceTest, TheIndexStatusGoesFromBuildingToReady) {
 
   ASSERT_EQ(outcome(workspace_->rebuild_search_index("main")), "ok");
   EXPECT_EQ(status_text(workspace_->search_index_status("project-bbbbbbbbbb")), "ready");
-  WorkspaceResult<std::vector<CardSearchHit>> hits = workspace_->search_cards("main", "keeper");
+  WorkspaceResult<std::vector<CardSearchHit>> hits = workspace::search_cards(*workspace_, "main", "keeper");
   ASSERT_EQ(outcome(hits), "ok");
   ASSERT_THAT(*hits, SizeIs(1));
   EXPECT_EQ(hits->front().card, card);
-  EXPECT_EQ(outcome(workspace_->mentions_for_source("main", card)), "ok");
+  EXPECT_EQ(outcome(workspace::mentions_for_source(*workspace_, "main", card)), "ok");
 }
 
 // The worker rebuilds from a copy taken before a change was saved; the change's rows survive.
@@ -70,12 +71,11 @@ TEST_F(WorkspaceTest, ARebuildRacingASaveKeepsTheNewerRows) {
   };
   std::thread worker([&] { EXPECT_EQ(outcome(workspace_->rebuild_search_index("main")), "ok"); });
   started.get_future().wait();
-  ASSERT_EQ(outcome(workspace_->run_change("main", "Edit card \u00b7 Zeppelin",
-                                           [](model::Project& project) -> WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace_->run_change("main", [](model::Project& project) -> WorkspaceStatus {
                                              project.cards.front().title = "Zeppelin";
                                              project.cards.front().set_body("An airship over the harbour.");
                                              return {};
-                                           })),
+                                           }, ChangeOptions::recorded("Edit card \u00b7 Zeppelin"))),
             "ok");
   resume.set_value();
   worker.join();
@@ -83,9 +83,9 @@ TEST_F(WorkspaceTest, ARebuildRacingASaveKeepsTheNewerRows) {
 
   EXPECT_EQ(rebuilds.load(), 2);
   EXPECT_EQ(status_text(workspace_->search_index_status("main")), "ready");
-  EXPECT_THAT(*workspace_->search_cards("main", "airship"), SizeIs(1));
-  EXPECT_THAT(*workspace_->search_cards("main", "Zeppelin"), SizeIs(1));
-  EXPECT_THAT(*workspace_->search_cards("main", "castle"), IsEmpty());
+  EXPECT_THAT(*workspace::search_cards(*workspace_, "main", "airship"), SizeIs(1));
+  EXPECT_THAT(*workspace::search_cards(*workspace_, "main", "Zeppelin"), SizeIs(1));
+  EXPECT_THAT(*workspace::search_cards(*workspace_, "main", "castle"), IsEmpty());
 }
 
 TEST_F(WorkspaceTest, ARebuildWithoutARaceRunsOnce) {
@@ -105,13 +105,14 @@ TEST_F(WorkspaceTest, CardBodiesComeFromMemoryOrFromTheirFiles) {
   const std::string first = project.cards[0].id;
   const std::string second = project.cards[1].id;
 
-  WorkspaceResult<std::vector<CardBodyEntry>> bodies = workspace_->load_card_bodies("main", {second, first, second});
+  WorkspaceResult<std::vector<CardBodyEntry>> bodies =
+      workspace::load_card_bodies(*workspace_, "main", {second, first, second});
   ASSERT_EQ(outcome(bodies), "ok");
   EXPECT_THAT(*bodies, ElementsAre(CardBodyEntry{second, "The second body."}, CardBodyEntry{first, "The first body."},
                                    CardBodyEntry{second, "The second body."}));
-  EXPECT_EQ(outcome(workspace_->load_card_bodies("main", {first, "missing", second})), "card not found");
-  EXPECT_THAT(*workspace_->load_card_bodies("main", {}), IsEmpty());
-  EXPECT_EQ(outcome(workspace_->load_card_body("main", "missing")), "card not found");
+  EXPECT_EQ(outcome(workspace::load_card_bodies(*workspace_, "main", {first, "missing", second})), "card not found");
+  EXPECT_THAT(*workspace::load_card_bodies(*workspace_, "main", {}), IsEmpty());
+  EXPECT_EQ(outcome(workspace::load_card_body(*workspace_, "main", "missing")), "card not found");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "workspace/project_settings.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::workspace {
@@ -20,8 +21,8 @@ class SettingsTest : public WorkspaceTest {
   WorkspaceResult<WorkspaceState> settings(std::string_view name, const std::optional<std::string>& board,
                                            std::string_view line_breaks, std::string_view page_width,
                                            const std::optional<std::string>& theme, std::optional<bool> shortcuts) {
-    return workspace_->update_project_settings("main", name, board, true, false, line_breaks, false, page_width,
-                                               theme, shortcuts);
+    return workspace::update_project_settings(*workspace_, "main", name, board, true, false, line_breaks, false,
+                                              page_width, theme, shortcuts);
   }
 
   fs::path root_;
@@ -87,8 +88,8 @@ TEST_F(SettingsTest, SendingTheCurrentValuesSavesNothing) {
   const model::Project project = project_of("main");
   const fs::file_time_type written = fs::last_write_time(root_ / ".norvi/project.json");
   const int saves = log_->saves();
-  ASSERT_EQ(outcome(workspace_->update_project_settings(
-                "main", project.name, project.default_board_id, project.always_open_cards_as_tabs,
+  ASSERT_EQ(outcome(workspace::update_project_settings(
+                *workspace_, "main", project.name, project.default_board_id, project.always_open_cards_as_tabs,
                 project.industry_screenplay_typography, project.line_breaks, project.paragraph_indent,
                 project.page_width, project.color_theme_id, project.comment_shortcuts)),
             "ok");
@@ -98,7 +99,7 @@ TEST_F(SettingsTest, SendingTheCurrentValuesSavesNothing) {
 
 TEST_F(SettingsTest, ScreenplayModeChangesOnlyItself) {
   const model::Project before = project_of("main");
-  WorkspaceResult<WorkspaceState> on = workspace_->set_screenplay_mode("main", true);
+  WorkspaceResult<WorkspaceState> on = workspace::set_screenplay_mode(*workspace_, "main", true);
   ASSERT_EQ(outcome(on), "ok");
   model::Project expected = before;
   expected.screenplay_mode = true;
@@ -121,7 +122,8 @@ TEST_F(SettingsTest, CoverPathsComeFromTheFilesExtension) {
       {"", "attachments/cover.png"},
   };
   for (const Case& c : cases) {
-    WorkspaceResult<WorkspaceState> set = workspace_->set_project_cover("main", c.file_name, bytes_of(c.file_name));
+    WorkspaceResult<WorkspaceState> set =
+        workspace::set_project_cover(*workspace_, "main", c.file_name, bytes_of(c.file_name));
     ASSERT_EQ(outcome(set), "ok") << c.file_name;
     EXPECT_EQ(open_state(*set).project().cover_image, c.cover) << c.file_name;
     EXPECT_EQ(read_text(root_ / c.cover), c.file_name);
@@ -129,24 +131,24 @@ TEST_F(SettingsTest, CoverPathsComeFromTheFilesExtension) {
     EXPECT_THAT(names_in(root_ / "attachments"), ElementsAre(fs::path(c.cover).filename().string()));
   }
   EXPECT_FALSE(history_of("main").can_undo);
-  EXPECT_EQ(outcome(workspace_->set_project_cover("main", "bad.p\u00e9g", bytes_of("x"))),
+  EXPECT_EQ(outcome(workspace::set_project_cover(*workspace_, "main", "bad.p\u00e9g", bytes_of("x"))),
             "the cover file's extension \"p\u00e9g\" can hold only letters, digits, \"-\" and \"_\"");
 }
 
 TEST_F(SettingsTest, ReplacingACoverOfTheSameExtensionRewritesOnlyTheFile) {
-  ASSERT_EQ(outcome(workspace_->set_project_cover("main", "one.png", bytes_of("first"))), "ok");
+  ASSERT_EQ(outcome(workspace::set_project_cover(*workspace_, "main", "one.png", bytes_of("first"))), "ok");
   // A path stored with backslashes names the same file.
-  ASSERT_EQ(outcome(workspace_->run_aligned_change("main", [](model::Project& project) -> WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace_->run_change("main", [](model::Project& project) -> WorkspaceStatus {
               project.cover_image = "attachments\\cover.png";
               return {};
-            })),
+            }, ChangeOptions::aligned())),
             "ok");
-  ASSERT_EQ(outcome(workspace_->set_project_cover("main", "two.png", bytes_of("second"))), "ok");
+  ASSERT_EQ(outcome(workspace::set_project_cover(*workspace_, "main", "two.png", bytes_of("second"))), "ok");
   EXPECT_EQ(read_text(root_ / "attachments/cover.png"), "second");
   EXPECT_EQ(on_disk(root_).cover_image, "attachments/cover.png");
 
   const int saves = log_->saves();
-  ASSERT_EQ(outcome(workspace_->set_project_cover("main", "three.PNG", bytes_of("third"))), "ok");
+  ASSERT_EQ(outcome(workspace::set_project_cover(*workspace_, "main", "three.PNG", bytes_of("third"))), "ok");
   EXPECT_EQ(read_text(root_ / "attachments/cover.png"), "third");
   EXPECT_EQ(log_->saves(), saves);
 }
@@ -156,19 +158,19 @@ TEST_F(SettingsTest, OnlyCoverFilesInTheAttachmentsFolderAreEverRemoved) {
   const std::string card_file = names_in(root_ / "cards").front();
   for (const std::string& stored : {std::string("../../outside.png"), (base_ / "outside.png").string(),
                                    "cards/" + card_file}) {
-    ASSERT_EQ(outcome(workspace_->run_aligned_change("main", [&](model::Project& project) -> WorkspaceStatus {
+    ASSERT_EQ(outcome(workspace_->run_change("main", [&](model::Project& project) -> WorkspaceStatus {
                 project.cover_image = stored;
                 return {};
-              })),
+              }, ChangeOptions::aligned())),
               "ok");
-    ASSERT_EQ(outcome(workspace_->set_project_cover("main", "new.gif", bytes_of("gif"))), "ok") << stored;
+    ASSERT_EQ(outcome(workspace::set_project_cover(*workspace_, "main", "new.gif", bytes_of("gif"))), "ok") << stored;
     EXPECT_EQ(project_of("main").cover_image, "attachments/cover.gif");
-    ASSERT_EQ(outcome(workspace_->run_aligned_change("main", [&](model::Project& project) -> WorkspaceStatus {
+    ASSERT_EQ(outcome(workspace_->run_change("main", [&](model::Project& project) -> WorkspaceStatus {
                 project.cover_image = stored;
                 return {};
-              })),
+              }, ChangeOptions::aligned())),
               "ok");
-    ASSERT_EQ(outcome(workspace_->clear_project_cover("main")), "ok");
+    ASSERT_EQ(outcome(workspace::clear_project_cover(*workspace_, "main")), "ok");
     EXPECT_EQ(project_of("main").cover_image, std::nullopt);
   }
   EXPECT_TRUE(fs::exists(base_ / "outside.png"));
@@ -176,14 +178,14 @@ TEST_F(SettingsTest, OnlyCoverFilesInTheAttachmentsFolderAreEverRemoved) {
 }
 
 TEST_F(SettingsTest, ClearingACover) {
-  ASSERT_EQ(outcome(workspace_->set_project_cover("main", "c.png", bytes_of("png"))), "ok");
+  ASSERT_EQ(outcome(workspace::set_project_cover(*workspace_, "main", "c.png", bytes_of("png"))), "ok");
   fs::remove(root_ / "attachments/cover.png");
-  WorkspaceResult<WorkspaceState> cleared = workspace_->clear_project_cover("main");
+  WorkspaceResult<WorkspaceState> cleared = workspace::clear_project_cover(*workspace_, "main");
   ASSERT_EQ(outcome(cleared), "ok");
   EXPECT_EQ(open_state(*cleared).project().cover_image, std::nullopt);
   EXPECT_EQ(on_disk(root_).cover_image, std::nullopt);
   const int saves = log_->saves();
-  ASSERT_EQ(outcome(workspace_->clear_project_cover("main")), "ok");
+  ASSERT_EQ(outcome(workspace::clear_project_cover(*workspace_, "main")), "ok");
   EXPECT_EQ(log_->saves(), saves);
 }
 

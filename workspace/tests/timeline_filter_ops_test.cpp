@@ -179,10 +179,10 @@ TEST_F(TimelineOpsTest, PlacingACardGivesItAStoryDateOnce) {
   ASSERT_EQ(outcome(workspace_->redo_project("main")), "ok");
 
   // A card that has a date keeps it; a placed card moves and stands once.
-  ASSERT_EQ(outcome(workspace_->run_change("main", "Date", [&](model::Project& p) -> WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace_->run_change("main", [&](model::Project& p) -> WorkspaceStatus {
               p.card_by_id(b)->fields["storydate"] = model::FieldValue(std::string("Spring"));
               return {};
-            })),
+            }, ChangeOptions::recorded("Date"))),
             "ok");
   ASSERT_EQ(outcome(place_card_on_timeline(*workspace_, "main", t, b, a)), "ok");
   ASSERT_EQ(outcome(move_timeline_card(*workspace_, "main", t, a, b)), "ok");

@@ -328,21 +328,21 @@ class WorkspaceTest : public ::testing::Test {
 
   // A card with a body at the end of the first column of the first board.
   WorkspaceResult<WorkspaceState> add_card(std::string_view window, std::string title, std::string body) {
-    return workspace_->run_change(window, "Create card", [=](model::Project& project) -> WorkspaceStatus {
+    return workspace_->run_change(window, [=](model::Project& project) -> WorkspaceStatus {
       model::Card card = model::Card::with_title(title);
       card.set_body(body);
       model::Board& board = project.boards.front();
       board.append_card_to_column(card.id, board.columns.front().id);
       project.cards.push_back(std::move(card));
       return {};
-    });
+    }, ChangeOptions::recorded("Create card"));
   }
 
   WorkspaceResult<WorkspaceState> rename_first_board(std::string_view window, std::string name) {
-    return workspace_->run_change(window, "Rename board", [=](model::Project& project) -> WorkspaceStatus {
+    return workspace_->run_change(window, [=](model::Project& project) -> WorkspaceStatus {
       project.boards.front().name = name;
       return {};
-    });
+    }, ChangeOptions::recorded("Rename board"));
   }
 
   static std::vector<std::string> card_titles(const model::Project& project) {

@@ -2,8 +2,12 @@
 // word-count snapshot and the side files of the writing aids, on real project folders.
 
 #include "aids/comments/comment_store.hpp"
+#include "workspace/aid_states.hpp"
+#include "workspace/find_replace.hpp"
+#include "workspace/inline_comments.hpp"
 #include "workspace/side_files.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
+#include "workspace/word_counts.hpp"
 
 namespace norvi::workspace {
 namespace {
@@ -41,7 +45,8 @@ TEST_F(WritingAidsTest, FindSeesBodiesThatAreNotInMemoryAndChangesNothing) {
   ASSERT_TRUE(project_of("main").cards[0].body.empty());  // summaries only between operations
   const records::HistoryAvailability history = history_of("main");
 
-  WorkspaceResult<records::FindMatchPage> found = workspace_->find_in_project("main", find_everywhere("lamp"));
+  WorkspaceResult<records::FindMatchPage> found =
+      workspace::find_in_project(*workspace_, "main", find_everywhere("lamp"));
   ASSERT_EQ(outcome(found), "ok");
   EXPECT_EQ(found->total, 2u);
   ASSERT_THAT(found->matches, SizeIs(2));
@@ -51,10 +56,12 @@ TEST_F(WritingAidsTest, FindSeesBodiesThatAreNotInMemoryAndChangesNothing) {
   EXPECT_EQ(history_of("main"), history);
 
   workspace_->set_index_status(root, SearchIndexStatus::Building);
-  EXPECT_EQ(outcome(workspace_->find_in_project("main", find_everywhere("lamp"))), "INDEX_NOT_READY");
-  EXPECT_EQ(outcome(workspace_->replace_in_project("main", {find_everywhere("lamp"), "torch", true, std::nullopt})),
+  EXPECT_EQ(outcome(workspace::find_in_project(*workspace_, "main", find_everywhere("lamp"))), "INDEX_NOT_READY");
+  EXPECT_EQ(outcome(workspace::replace_in_project(*workspace_, "main",
+                                                  {find_everywhere("lamp"), "torch", true, std::nullopt})),
             "INDEX_NOT_READY");
-  EXPECT_EQ(outcome(workspace_->find_in_project("card-nobody", find_everywhere("lamp"))), std::string(kNoProjectOpenText));
+  EXPECT_EQ(outcome(workspace::find_in_project(*workspace_, "card-nobody", find_everywhere("lamp"))),
+            std::string(kNoProjectOpenText));
 }
 
 TEST_F(WritingAidsTest, AReplaceIsOneHistoryStepThatUndoBringsBack) {
@@ -65,7 +72,7 @@ TEST_F(WritingAidsTest, AReplaceIsOneHistoryStepThatUndoBringsBack) {
   const std::vector<std::string> before = bodies_on_disk(root);
 
   WorkspaceResult<records::ReplaceResult<WorkspaceState>> replaced =
-      workspace_->replace_in_project("main", {find_everywhere("lamp"), "torch", true, std::nullopt});
+      workspace::replace_in_project(*workspace_, "main", {find_everywhere("lamp"), "torch", true, std::nullopt});
   ASSERT_EQ(outcome(replaced), "ok");
   EXPECT_EQ(replaced->replaced, 5u);
   EXPECT_THAT(bodies_on_disk(root), ElementsAre("torch, torch and torch", "One torch.", "Nothing here."));
@@ -80,7 +87,7 @@ TEST_F(WritingAidsTest, AReplaceIsOneHistoryStepThatUndoBringsBack) {
   records::FindRequest exact = find_everywhere("lamp");
   exact.options.case_sensitive = true;
   WorkspaceResult<records::ReplaceResult<WorkspaceState>> same =
-      workspace_->replace_in_project("main", {exact, "lamp", true, std::nullopt});
+      workspace::replace_in_project(*workspace_, "main", {exact, "lamp", true, std::nullopt});
   ASSERT_EQ(outcome(same), "ok");
   EXPECT_EQ(same->replaced, 4u);
   EXPECT_EQ(history_of("main"), history);
@@ -92,11 +99,13 @@ TEST_F(WritingAidsTest, AReplaceThatCannotBeSavedChangesNoCard) {
   ASSERT_EQ(outcome(add_card("main", "Two", "a lamp")), "ok");
   const std::vector<std::string> before = bodies_on_disk(root);
   store_->fail_saves = true;
-  EXPECT_NE(outcome(workspace_->replace_in_project("main", {find_everywhere("lamp"), "x", true, std::nullopt})), "ok");
+  EXPECT_NE(
+      outcome(workspace::replace_in_project(*workspace_, "main", {find_everywhere("lamp"), "x", true, std::nullopt})),
+      "ok");
   store_->fail_saves = false;
   EXPECT_EQ(bodies_on_disk(root), before);
-  EXPECT_EQ(outcome(workspace_->find_in_project("main", find_everywhere("lamp"))), "ok");
-  EXPECT_THAT(workspace_->find_in_project("main", find_everywhere("lamp"))->matches, SizeIs(2));
+  EXPECT_EQ(outcome(workspace::find_in_project(*workspace_, "main", find_everywhere("lamp"))), "ok");
+  EXPECT_THAT(workspace::find_in_project(*workspace_, "main", find_everywhere("lamp"))->matches, SizeIs(2));
 }
 
 TEST_F(WritingAidsTest, CommentChangesAreHistoryStepsOfTheirOwn) {
@@ -105,34 +114,38 @@ TEST_F(WritingAidsTest, CommentChangesAreHistoryStepsOfTheirOwn) {
   const std::string card = project_of("main").cards[0].id;
   const fs::path file = aids::comments_folder(root) / (card + ".json");
 
-  WorkspaceResult<records::InlineComment> made =
-      workspace_->create_inline_comment("main", {card, records::CommentTag::idea, "brighter?", {"lamp", 4, 8}});
+  WorkspaceResult<records::InlineComment> made = workspace::create_inline_comment(
+      *workspace_, "main", {card, records::CommentTag::idea, "brighter?", {"lamp", 4, 8}});
   ASSERT_EQ(outcome(made), "ok");
   EXPECT_TRUE(fs::exists(file));
-  EXPECT_THAT(*workspace_->list_inline_comments("main", std::nullopt), SizeIs(1));
-  EXPECT_EQ(workspace_->get_inline_comments_meta("main")->last_tag, records::CommentTag::idea);
+  EXPECT_THAT(*workspace::list_inline_comments(*workspace_, "main", std::nullopt), SizeIs(1));
+  EXPECT_EQ(workspace::get_inline_comments_meta(*workspace_, "main")->last_tag, records::CommentTag::idea);
 
-  ASSERT_EQ(outcome(workspace_->update_inline_comment("main", made->id, {std::nullopt, std::nullopt, true})), "ok");
-  EXPECT_TRUE(workspace_->list_inline_comments("main", card)->at(0).resolved);
+  ASSERT_EQ(
+      outcome(workspace::update_inline_comment(*workspace_, "main", made->id, {std::nullopt, std::nullopt, true})),
+      "ok");
+  EXPECT_TRUE(workspace::list_inline_comments(*workspace_, "main", card)->at(0).resolved);
 
   // An unknown id writes nothing and records nothing.
   const records::HistoryAvailability history = history_of("main");
-  WorkspaceResult<std::optional<records::InlineComment>> none =
-      workspace_->update_inline_comment("main", "comment-none", {std::string("x"), std::nullopt, std::nullopt});
+  WorkspaceResult<std::optional<records::InlineComment>> none = workspace::update_inline_comment(
+      *workspace_, "main", "comment-none", {std::string("x"), std::nullopt, std::nullopt});
   ASSERT_EQ(outcome(none), "ok");
   EXPECT_FALSE(none->has_value());
   EXPECT_EQ(history_of("main"), history);
 
   ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
-  EXPECT_FALSE(workspace_->list_inline_comments("main", card)->at(0).resolved);
+  EXPECT_FALSE(workspace::list_inline_comments(*workspace_, "main", card)->at(0).resolved);
   ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
-  EXPECT_TRUE(workspace_->list_inline_comments("main", std::nullopt)->empty());
+  EXPECT_TRUE(workspace::list_inline_comments(*workspace_, "main", std::nullopt)->empty());
   ASSERT_EQ(outcome(workspace_->redo_project("main")), "ok");
-  EXPECT_THAT(*workspace_->list_inline_comments("main", std::nullopt), SizeIs(1));
+  EXPECT_THAT(*workspace::list_inline_comments(*workspace_, "main", std::nullopt), SizeIs(1));
 
-  EXPECT_EQ(outcome(workspace_->create_inline_comment("main", {"../x", records::CommentTag::note, "", {"a", 0, 1}})),
+  EXPECT_EQ(outcome(workspace::create_inline_comment(*workspace_, "main",
+                                                     {"../x", records::CommentTag::note, "", {"a", 0, 1}})),
             "invalid card id");
-  EXPECT_EQ(outcome(workspace_->list_inline_comments("nobody", std::nullopt)), std::string(kNoProjectOpenText));
+  EXPECT_EQ(outcome(workspace::list_inline_comments(*workspace_, "nobody", std::nullopt)),
+            std::string(kNoProjectOpenText));
 }
 
 TEST_F(WritingAidsTest, CommentsInsideAnOpenGroupRecordNothingOfTheirOwn) {
@@ -141,10 +154,11 @@ TEST_F(WritingAidsTest, CommentsInsideAnOpenGroupRecordNothingOfTheirOwn) {
   const std::string card = project_of("main").cards[0].id;
   const records::HistoryAvailability history = history_of("main");
   ASSERT_EQ(outcome(workspace_->begin_project_history_group("main", "Edit")), "ok");
-  ASSERT_EQ(outcome(workspace_->create_inline_comment("main", {card, records::CommentTag::note, "", {"lamp", 4, 8}})),
+  ASSERT_EQ(outcome(workspace::create_inline_comment(*workspace_, "main",
+                                                     {card, records::CommentTag::note, "", {"lamp", 4, 8}})),
             "ok");
   EXPECT_EQ(history_of("main"), history);
-  EXPECT_THAT(*workspace_->list_inline_comments("main", card), SizeIs(1));
+  EXPECT_THAT(*workspace::list_inline_comments(*workspace_, "main", card), SizeIs(1));
 }
 
 TEST_F(WritingAidsTest, TheSnapshotCountsTheCardTheBoardOrTheLatestDay) {
@@ -161,7 +175,7 @@ TEST_F(WritingAidsTest, TheSnapshotCountsTheCardTheBoardOrTheLatestDay) {
   ASSERT_EQ(outcome(write_word_count_state(root, state)), "ok");
 
   auto snapshot = [&](records::WordCountContext context) {
-    WorkspaceResult<records::WordCountSnapshot> s = workspace_->get_word_count_snapshot("main", context);
+    WorkspaceResult<records::WordCountSnapshot> s = workspace::get_word_count_snapshot(*workspace_, "main", context);
     EXPECT_EQ(outcome(s), "ok");
     return s.ok() ? *s : records::WordCountSnapshot{};
   };
@@ -179,39 +193,40 @@ TEST_F(WritingAidsTest, WordCountAndSpellingFilesAreWrittenOnlyByChanges) {
   const fs::path root = create("Novel");
   const fs::path word_count = side_file_path(root, kWordCountFile);
   fs::remove(word_count);
-  EXPECT_EQ(*workspace_->get_word_count_state("main"), records::WordCountState{});
+  EXPECT_EQ(*workspace::get_word_count_state(*workspace_, "main"), records::WordCountState{});
   EXPECT_FALSE(fs::exists(word_count));
 
   records::WordCountSettingsPatch patch;
   patch.daily_goal_words = 300;
-  ASSERT_EQ(outcome(workspace_->set_word_count_settings("main", patch)), "ok");
+  ASSERT_EQ(outcome(workspace::set_word_count_settings(*workspace_, "main", patch)), "ok");
   patch = {};
   patch.count_title = false;
-  WorkspaceResult<records::WordCountState> patched = workspace_->set_word_count_settings("main", patch);
+  WorkspaceResult<records::WordCountState> patched = workspace::set_word_count_settings(*workspace_, "main", patch);
   EXPECT_EQ(patched->settings.daily_goal_words, 300);  // a patch leaves what it does not name
   EXPECT_FALSE(patched->settings.count_title);
-  WorkspaceResult<records::WordCountState> goals = workspace_->set_writing_goals("main", {});
+  WorkspaceResult<records::WordCountState> goals = workspace::set_writing_goals(*workspace_, "main", {});
   EXPECT_EQ(goals->settings.daily_goal_words, std::nullopt);
-  ASSERT_EQ(outcome(workspace_->flag_import_day("main", "2026-01-05", 10, 40)), "ok");
-  EXPECT_EQ(workspace_->get_word_count_state("main")->days.at(0).net_words, 30);
+  ASSERT_EQ(outcome(workspace::flag_import_day(*workspace_, "main", "2026-01-05", 10, 40)), "ok");
+  EXPECT_EQ(workspace::get_word_count_state(*workspace_, "main")->days.at(0).net_words, 30);
 
   // An unreadable file reads as the default and is kept aside before the next write.
   write_text(side_file_path(root, kSpellingFile), "{\"learnedWords\": [1]}");
-  EXPECT_EQ(*workspace_->get_spelling_state("main"), records::SpellingProjectState{});
-  WorkspaceResult<records::SpellingProjectState> learned = workspace_->learn_spelling_word("main", "Elsinore");
+  EXPECT_EQ(*workspace::get_spelling_state(*workspace_, "main"), records::SpellingProjectState{});
+  WorkspaceResult<records::SpellingProjectState> learned =
+      workspace::learn_spelling_word(*workspace_, "main", "Elsinore");
   ASSERT_EQ(outcome(learned), "ok");
   EXPECT_THAT(learned->learned_words, ElementsAre("Elsinore"));
   EXPECT_EQ(read_text(side_file_path(root, std::string(kSpellingFile) + ".corrupt")), "{\"learnedWords\": [1]}");
-  EXPECT_THAT(workspace_->learn_spelling_word("main", "ELSINORE")->learned_words, ElementsAre("Elsinore"));
-  EXPECT_THAT(workspace_->ignore_spelling_word("main", "Yorick")->ignored_words, ElementsAre("Yorick"));
+  EXPECT_THAT(workspace::learn_spelling_word(*workspace_, "main", "ELSINORE")->learned_words, ElementsAre("Elsinore"));
+  EXPECT_THAT(workspace::ignore_spelling_word(*workspace_, "main", "Yorick")->ignored_words, ElementsAre("Yorick"));
 
   records::GrammarHighlightingState grammar{true, {{"nouns", true}, {"verbs", false}}};
-  EXPECT_EQ(*workspace_->set_grammar_highlighting_state("main", grammar), grammar);
-  EXPECT_EQ(*workspace_->get_grammar_highlighting_state("main"), grammar);
+  EXPECT_EQ(*workspace::set_grammar_highlighting_state(*workspace_, "main", grammar), grammar);
+  EXPECT_EQ(*workspace::get_grammar_highlighting_state(*workspace_, "main"), grammar);
   records::ProjectExpansionsState expansions{{{"sig", "Yours"}, {"sig", "Again"}}};
-  EXPECT_EQ(*workspace_->set_project_expansions_state("main", expansions), expansions);
-  EXPECT_EQ(*workspace_->get_project_expansions_state("main"), expansions);
-  EXPECT_EQ(outcome(workspace_->get_spelling_state("nobody")), std::string(kNoProjectOpenText));
+  EXPECT_EQ(*workspace::set_project_expansions_state(*workspace_, "main", expansions), expansions);
+  EXPECT_EQ(*workspace::get_project_expansions_state(*workspace_, "main"), expansions);
+  EXPECT_EQ(outcome(workspace::get_spelling_state(*workspace_, "nobody")), std::string(kNoProjectOpenText));
 }
 
 }  // namespace

@@ -175,12 +175,12 @@ TEST_F(DispatchTest, ApproveAllCoversTheRunsEditsOnly) {
 
 TEST_F(DispatchTest, AFailedApplyReachesTheWaiterAndTheAuthor) {
   const ToolProposal proposal = propose("rename_card", R"({"card":"Storm","title":"Squall"})");
-  ASSERT_EQ(outcome(workspace_->run_change("main", "Rename", [](model::Project& project) -> workspace::WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace_->run_change("main", [](model::Project& project) -> workspace::WorkspaceStatus {
               for (model::Card& card : project.cards) {
                 if (std::string_view(card.title) == "Storm") card.title = "Gale";
               }
               return {};
-            })),
+            }, workspace::ChangeOptions::recorded("Rename"))),
             "ok");
   OneShotReceiver waiter = register_tool_waiter(*tools_, proposal.id);
   EXPECT_EQ(outcome(confirm_tool_mutation(*tools_, "main", proposal.id, false, std::nullopt)), "card not found");

@@ -4,7 +4,7 @@
 #include "ai/tools/read_tools.hpp"
 
 #include "ai/tools/tests/tools_test_support.hpp"
-#include "workspace/conversation_ops.hpp"
+#include "ai/tools/conversation_ops.hpp"
 
 namespace norvi::ai::testing {
 namespace {
@@ -61,12 +61,12 @@ TEST_F(ReadToolsTest, OutlineMetadataAndBoards) {
   EXPECT_THAT(outline, HasSubstr(R"("sectionId":")" + strip->id + "\""));
   EXPECT_THAT(outline, HasSubstr(R"("sections":{"columnIds":[)"));
   // A board without a section tree: no "sections", every column in no section.
-  ASSERT_EQ(outcome(workspace_->run_change("main", "Plain board", [](model::Project& project) -> workspace::WorkspaceStatus {
+  ASSERT_EQ(outcome(workspace_->run_change("main", [](model::Project& project) -> workspace::WorkspaceStatus {
               model::Board plain = model::Board::new_kanban("Plain");
               plain.add_story_column();
               project.push_board(std::move(plain));
               return {};
-            })),
+            }, workspace::ChangeOptions::recorded("Plain board"))),
             "ok");
   const std::string plain = run("get_board_outline", R"({"board":"plain"})");
   EXPECT_THAT(plain, HasSubstr(R"("sectionId":null)"));
@@ -96,15 +96,15 @@ TEST_F(ReadToolsTest, SearchQueriesStayPlainWords) {
 
 TEST_F(ReadToolsTest, ConversationExcerptsAreBounded) {
   workspace::WorkspaceResult<records::StoredConversation> created =
-      workspace::create_conversation(*workspace_, "main", std::string("Chat"), std::string("chat"));
+      ai::create_conversation(*workspace_, "main", std::string("Chat"), std::string("chat"));
   ASSERT_EQ(outcome(created), "ok");
   const std::string id = created->id;
   for (int i = 0; i < 8; ++i) {
-    ASSERT_EQ(outcome(workspace::append_conversation_message(*workspace_, "main", id, i % 2 ? "assistant" : "user",
+    ASSERT_EQ(outcome(ai::append_conversation_message(*workspace_, "main", id, i % 2 ? "assistant" : "user",
                                                              std::string(2000, static_cast<char>('a' + i)))),
               "ok");
   }
-  ASSERT_EQ(outcome(workspace::append_conversation_message(*workspace_, "main", id, "user", "Ask about the STORM")),
+  ASSERT_EQ(outcome(ai::append_conversation_message(*workspace_, "main", id, "user", "Ask about the STORM")),
             "ok");
   const json::Value all = std::get<ToolDispatchOutcome::Completed>(
                               call("read_conversation_history", R"({"conversationId":")" + id + R"(","limit":8})").outcome)

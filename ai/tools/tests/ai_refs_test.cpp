@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "core/json/value.hpp"
-#include "workspace/ai_refs.hpp"
+#include "ai/tools/ai_refs.hpp"
 
-namespace norvi::workspace {
+namespace norvi::ai {
 namespace {
 
 using ::testing::ElementsAre;
@@ -69,4 +69,4 @@ TEST(SectionReferences, FindByIdOrNameInPreOrder) {
 }
 
 }  // namespace
-}  // namespace norvi::workspace
+}  // namespace norvi::ai

@@ -15,7 +15,9 @@
 #include "core/model/board.hpp"
 #include "workspace/errors.hpp"
 
-namespace norvi::workspace {
+namespace norvi::ai {
+
+using workspace::WorkspaceResult;
 
 // One step of reading an id list: the trimmed text at `position` (which then moves on), none at
 // the end of the array, or the refusal "<first key name> must contain only ids" for an element
@@ -34,4 +36,4 @@ WorkspaceResult<std::vector<std::string>> read_id_list(const json::Array& elemen
 WorkspaceResult<std::string> resolve_section_ref(const std::vector<model::Board>& boards, std::string_view board_id,
                                                  std::string_view reference);
 
-}  // namespace norvi::workspace
+}  // namespace norvi::ai

@@ -1,11 +1,14 @@
-#include "workspace/ai_refs.hpp"
+#include "ai/tools/ai_refs.hpp"
 
 #include <fmt/format.h>
 
 #include "core/model/text_rules.hpp"
 #include "workspace/paths.hpp"
 
-namespace norvi::workspace {
+namespace norvi::ai {
+
+using workspace::equals_ignoring_ascii_case;
+using workspace::WorkspaceError;
 
 WorkspaceResult<std::optional<std::string>> next_id_from_json_array(const json::Array& elements,
                                                                     std::size_t& position,
@@ -49,4 +52,4 @@ WorkspaceResult<std::string> resolve_section_ref(const std::vector<model::Board>
       reference));
 }
 
-}  // namespace norvi::workspace
+}  // namespace norvi::ai

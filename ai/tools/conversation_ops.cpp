@@ -1,4 +1,4 @@
-#include "workspace/conversation_ops.hpp"
+#include "ai/tools/conversation_ops.hpp"
 
 #include <utility>
 
@@ -9,7 +9,9 @@
 #include "ai/memory/memory_search.hpp"
 #include "ai/memory/memory_store.hpp"
 
-namespace norvi::workspace {
+namespace norvi::ai {
+
+using workspace::WorkspaceError;
 
 namespace fs = std::filesystem;
 
@@ -142,4 +144,4 @@ WorkspaceResult<json::Value> run_project_memory_pass(Workspace& workspace, std::
   });
 }
 
-}  // namespace norvi::workspace
+}  // namespace norvi::ai

@@ -1,8 +1,8 @@
 #pragma once
 
-// The workspace's hand-over to the conversation store and the project memory: each operation
-// finds the calling window's project folder (a window without a project answers "no project is
-// open in this window" and nothing is touched) and calls the store with that folder and the
+// A window's hand-over to the conversation store and the project memory: each operation finds
+// the calling window's project folder (a window without a project answers "no project is open
+// in this window" and nothing is touched) and calls the store with that folder and the
 // arguments unchanged. No workspace lock is held during the call, nothing of the project is
 // saved and no history entry is recorded.
 
@@ -16,7 +16,11 @@
 #include "core/records/conversation.hpp"
 #include "workspace/workspace.hpp"
 
-namespace norvi::workspace {
+namespace norvi::ai {
+
+using workspace::Workspace;
+using workspace::WorkspaceResult;
+using workspace::WorkspaceStatus;
 
 // ---- Conversations (".norvi/conversations")
 
@@ -65,4 +69,4 @@ WorkspaceResult<json::Value> forget_project_fact(Workspace& workspace, std::stri
 // {"extracted", "skipped"}: the memory pass over the project's conversations.
 WorkspaceResult<json::Value> run_project_memory_pass(Workspace& workspace, std::string_view window);
 
-}  // namespace norvi::workspace
+}  // namespace norvi::ai

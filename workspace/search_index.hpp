@@ -1,0 +1,32 @@
+#pragma once
+
+// The queries of a window's project index and the card bodies read from their files. The
+// search, the mentions of a source and where a trackable appears refuse with "INDEX_NOT_READY"
+// while the index is being built; dismissing and undismissing a mention test no readiness.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "aids/text/mentions.hpp"
+#include "core/records/side_mentions.hpp"
+#include "workspace/workspace.hpp"
+
+namespace norvi::workspace {
+
+WorkspaceResult<std::vector<CardSearchHit>> search_cards(Workspace& workspace, std::string_view window,
+                                                         std::string_view query);
+WorkspaceResult<std::vector<aids::MentionPosting>> mentions_for_source(Workspace& workspace, std::string_view window,
+                                                                       std::string_view source);
+WorkspaceResult<std::vector<aids::MentionPosting>> appears_in(Workspace& workspace, std::string_view window,
+                                                              std::string_view trackable);
+WorkspaceStatus dismiss_mention(Workspace& workspace, std::string_view window,
+                                const records::MentionDismissal& dismissal);
+WorkspaceStatus undismiss_mention(Workspace& workspace, std::string_view window,
+                                  const records::MentionDismissal& dismissal);
+// The body held in memory, else the card file's ("card not found" for an unknown id).
+WorkspaceResult<std::string> load_card_body(Workspace& workspace, std::string_view window, std::string_view card);
+WorkspaceResult<std::vector<CardBodyEntry>> load_card_bodies(Workspace& workspace, std::string_view window,
+                                                             const std::vector<std::string>& cards);
+
+}  // namespace norvi::workspace
