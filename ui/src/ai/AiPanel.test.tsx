@@ -84,6 +84,29 @@ it('sends on Enter with the board as context, keeps Shift+Enter as a new line, a
   expect(backend.appendMessage).toHaveBeenLastCalledWith('c1', { role: 'assistant', content: 'The **keeper**' });
 });
 
+it('a streamed reply keeps the nodes it was drawn with once it is stored', async () => {
+  const { backend, send } = fakeBackend();
+  renderPanel(backend);
+  await vi.waitFor(() => expect(composer().disabled).toBe(false));
+  fireEvent.change(composer(), { target: { value: 'Tell me' } });
+  fireEvent.keyDown(composer(), { key: 'Enter' });
+  await vi.waitFor(() => expect(backend.startAiChat).toHaveBeenCalled());
+  send('textDelta', { text: 'The **keeper** walks.\n\nThen the ' });
+  send('textDelta', { text: 'lamp is lit.' });
+  await vi.waitFor(() => expect(screen.getByText(/lamp is lit/)).toBeTruthy());
+  const box = document.querySelector('[data-message="assistant"] .chat-markdown')!;
+  const paragraphs = [...box.querySelectorAll('p')];
+  send('completed');
+  await vi.waitFor(() => expect(screen.getByLabelText('Send')).toBeTruthy());
+  await vi.waitFor(() => expect(backend.listConversations.mock.calls.length).toBeGreaterThan(1));
+  const shown = [...document.querySelectorAll('[data-message="assistant"] .chat-markdown')];
+  expect(shown.length).toBe(1);
+  expect(shown[0]).toBe(box);
+  expect(box.isConnected).toBe(true);
+  [...box.querySelectorAll('p')].forEach((p, at) => expect(p).toBe(paragraphs[at]));
+  expect(paragraphs.map((p) => p.textContent)).toEqual(['The keeper walks.', 'Then the lamp is lit.']);
+});
+
 it('shows a proposal with its summary, and Confirm hands the new state to the window', async () => {
   const { backend, send } = fakeBackend();
   const { taken } = renderPanel(backend);
