@@ -92,10 +92,19 @@ await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
         { capture: true },
       );
       const panel = document.querySelector('[data-ai-panel]');
-      const seen = new MutationObserver(() => {
-        const boxes = panel.querySelectorAll('[data-message="assistant"] .chat-markdown');
-        const last = boxes[boxes.length - 1]?.lastElementChild;
-        if (!last || !last.textContent.includes(wanted)) return;
+      // Only the reply boxes the changes touched are looked at (the marker is in this reply only):
+      // searching the whole panel after every change would itself cost the page a walk through
+      // every paragraph of a long reply.
+      const BOX = '[data-message="assistant"] .chat-markdown';
+      const touched = (record) => {
+        const at = record.target.nodeType === Node.ELEMENT_NODE ? record.target : record.target.parentElement;
+        const box = at?.closest(BOX);
+        if (box) return [box];
+        return [...record.addedNodes].flatMap((node) => (node.nodeType !== Node.ELEMENT_NODE ? [] : node.matches(BOX) ? [node] : [...node.querySelectorAll(BOX)]));
+      };
+      const seen = new MutationObserver((records) => {
+        const shows = records.some((record) => touched(record).some((box) => box.lastElementChild?.textContent.includes(wanted)));
+        if (!shows) return;
         seen.disconnect();
         requestAnimationFrame(() => (state.drawnAt = performance.timeOrigin + performance.now()));
       });

@@ -144,11 +144,13 @@ const AssistantMessage = memo(function AssistantMessage({ content, links }: { co
   );
 });
 
-const StoredItem = memo(function StoredItem({ item, links }: { item: AiConversationItem; links: TranscriptLinks }) {
+// `blank` tells whether the content is only white space, where the caller knows it already.
+const StoredItem = memo(function StoredItem({ item, links, blank }: { item: AiConversationItem; links: TranscriptLinks; blank?: boolean }) {
   if (item.kind === 'toolCall') return <ToolLine {...item} displayName={item.displayName || item.toolName} />;
   const reports = item.attachments ?? [];
-  if (item.content.trim() === '' && reports.length === 0) return null;
-  const message = item.content.trim() === '' ? null : item.role === 'user' ? <UserMessage content={item.content} /> : <AssistantMessage content={item.content} links={links} />;
+  const empty = blank ?? item.content.trim() === '';
+  if (empty && reports.length === 0) return null;
+  const message = empty ? null : item.role === 'user' ? <UserMessage content={item.content} /> : <AssistantMessage content={item.content} links={links} />;
   if (reports.length === 0) return message;
   return (
     <div data-message-with-reports>
@@ -221,6 +223,15 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
   // then the run is drawn as it was.
   const live = runView && (!runView.settled || awaitsItsMessages(runView, conversation)) ? runView : null;
   const storedKeys = useRef(new Map<string, string>());
+  // The run's texts seen with more than white space: a text of the run only grows, so it stays
+  // so, and a long one is not read whole again for each piece that comes.
+  const shownTexts = useRef(new Set<string>());
+  const blankText = (key: string, text: string) => {
+    if (shownTexts.current.has(key)) return false;
+    if (text.trim() === '') return true;
+    shownTexts.current.add(key);
+    return false;
+  };
   if (runView) for (const [id, at] of runView.storedTexts) storedKeys.current.set(id, liveTextKey(runView.run.runId, at));
   const stored = conversation ? (live ? conversation.items.slice(0, live.baseItemCount) : conversation.items) : [];
   const entries = live?.run.entries ?? [];
@@ -297,7 +308,7 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
             ...entries.map((entry, at) => {
               if (entry.kind === 'tool') return <LiveTool key={entry.toolCallId} entry={entry} onDecide={onDecide} />;
               const key = liveTextKey(live!.run.runId, at);
-              return <StoredItem key={key} item={liveMessage(entry.text, key)} links={links} />;
+              return <StoredItem key={key} item={liveMessage(entry.text, key)} links={links} blank={blankText(key, entry.text)} />;
             }),
           ]}
           {waitingLabel && (
