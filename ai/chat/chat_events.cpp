@@ -102,10 +102,17 @@ void ChatRun::hold_text(ChatEvents& events, std::string_view text) {
     send_text_locked(events, std::string(text));
     return;
   }
+  const bool was_empty = held_text_.empty();
   held_text_.append(text);
   held_for_ = &events;
-  if (!sender_.joinable()) sender_ = std::thread([this] { send_when_due(); });
-  text_due_.notify_all();
+  if (!sender_.joinable()) {
+    sender_ = std::thread([this] { send_when_due(); });
+    return;
+  }
+  // The sender waits without end only while nothing is held; with text held it waits for the
+  // frame's end already, and waking it for every piece of a fast stream would cost the reader a
+  // switch of threads per piece.
+  if (was_empty) text_due_.notify_all();
 }
 
 void ChatRun::send_held_text(ChatEvents& events) {

@@ -6,7 +6,11 @@
 // event to the next frame drawn: the slowest one says how long the page stopped answering.
 // Goals: 10,000 tokens at most 2x curl; every reply shown in full with every key press drawn
 // within 100 ms.
+// NORVI_BENCH_DETAIL=1 also prints when each "ai-chat" event was heard and the long tasks;
+// NORVI_BENCH_TRACE and NORVI_BENCH_PROFILE print where the page's time went, and a value
+// ending in ".json" also keeps the trace or the profile in that file.
 import { spawn } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { textReply } from '../../tests/e2e/fake-ai-provider.mjs';
 import { openAiPanel, withAiProject } from '../../tests/e2e/ai-session.mjs';
@@ -69,10 +73,11 @@ await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
     // In the page: the frame after the marker stands at the end of the last reply, and every
     // key press's wait for its frame.
     await page.evaluate((wanted) => {
-      const state = { drawnAt: null, heardAt: null, events: 0, keys: [], longTasks: [] };
+      const state = { drawnAt: null, heardAt: null, events: 0, keys: [], longTasks: [], heard: [] };
       window.__longReply = state;
       window.__norvi.listen('ai-chat', (event) => {
         state.events += 1;
+        state.heard.push([performance.timeOrigin + performance.now(), event.payload?.text?.length ?? 0]);
         if (event.payload?.type === 'completed') state.heardAt = performance.timeOrigin + performance.now();
       });
       new PerformanceObserver((list) => {
@@ -87,10 +92,19 @@ await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
         { capture: true },
       );
       const panel = document.querySelector('[data-ai-panel]');
-      const seen = new MutationObserver(() => {
-        const boxes = panel.querySelectorAll('[data-message="assistant"] .chat-markdown');
-        const last = boxes[boxes.length - 1]?.lastElementChild;
-        if (!last || !last.textContent.includes(wanted)) return;
+      // Only the reply boxes the changes touched are looked at (the marker is in this reply only):
+      // searching the whole panel after every change would itself cost the page a walk through
+      // every paragraph of a long reply.
+      const BOX = '[data-message="assistant"] .chat-markdown';
+      const touched = (record) => {
+        const at = record.target.nodeType === Node.ELEMENT_NODE ? record.target : record.target.parentElement;
+        const box = at?.closest(BOX);
+        if (box) return [box];
+        return [...record.addedNodes].flatMap((node) => (node.nodeType !== Node.ELEMENT_NODE ? [] : node.matches(BOX) ? [node] : [...node.querySelectorAll(BOX)]));
+      };
+      const seen = new MutationObserver((records) => {
+        const shows = records.some((record) => touched(record).some((box) => box.lastElementChild?.textContent.includes(wanted)));
+        if (!shows) return;
         seen.disconnect();
         requestAnimationFrame(() => (state.drawnAt = performance.timeOrigin + performance.now()));
       });
@@ -100,6 +114,7 @@ await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
     if (profiler) {
       await profiler.send('Profiler.enable');
       await profiler.send('Profiler.start');
+      profiler.startedAt = await page.evaluate(() => performance.timeOrigin + performance.now());
     }
     const tracing = !!process.env.NORVI_BENCH_TRACE;
     if (tracing) await page.tracing.start({ categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] });
@@ -120,10 +135,12 @@ await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
       await page.keyboard.press('Shift');
       await new Promise((r) => setTimeout(r, 50));
     }
-    const { keys, heardAt, events, longTasks } = await page.evaluate(() => window.__longReply);
+    const { keys, heardAt, events, longTasks, heard } = await page.evaluate(() => window.__longReply);
     if (tracing) {
       // The page's main thread by kind of work: the outermost pieces, then every piece.
-      const { traceEvents } = JSON.parse(Buffer.from(await page.tracing.stop()).toString());
+      const trace = Buffer.from(await page.tracing.stop());
+      if (process.env.NORVI_BENCH_TRACE.endsWith('.json')) writeFileSync(process.env.NORVI_BENCH_TRACE, trace);
+      const { traceEvents } = JSON.parse(trace.toString());
       const main = traceEvents.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain');
       const spans = traceEvents.filter((e) => e.ph === 'X' && e.tid === main?.tid && e.pid === main?.pid).sort((a, b) => a.ts - b.ts);
       const outer = new Map();
@@ -142,6 +159,7 @@ await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
     if (profiler) {
       // The functions that took the most of the page's time, by their own time.
       const { profile } = await profiler.send('Profiler.stop');
+      if (process.env.NORVI_BENCH_PROFILE.endsWith('.json')) writeFileSync(process.env.NORVI_BENCH_PROFILE, JSON.stringify({ profile, startedAt: profiler.startedAt, firstByteAt: forPage.firstByteAt, drawnAt }));
       const self = new Map();
       const gaps = profile.timeDeltas;
       const byId = new Map(profile.nodes.map((node) => [node.id, node]));
@@ -155,6 +173,7 @@ await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
     const pageMs = drawnAt - forPage.firstByteAt;
     if (process.env.NORVI_BENCH_DETAIL) {
       console.log(`  ${events} ai-chat events; the end heard ${(heardAt - forPage.firstByteAt).toFixed(0)} ms after the first byte`);
+      console.log(`  events heard (ms after the first byte:text bytes): ${heard.map(([at, bytes]) => `${Math.round(at - forPage.firstByteAt)}:${bytes}`).join(' ')}`);
       console.log(`  long tasks (start after first byte, ms long): ${longTasks.map(([at, ms]) => `${Math.round(at - forPage.firstByteAt)}:${ms}`).join(' ')}`);
     }
     results.push({ row, replyBytes, curlMs, pageMs, slowestKey: Math.max(...keys), keyCount: keys.length });

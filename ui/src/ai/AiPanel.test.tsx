@@ -53,6 +53,14 @@ function renderPanel(backend: object, extra: Partial<Parameters<typeof AiPanel>[
 
 const composer = () => screen.getByLabelText('Message to the assistant') as HTMLTextAreaElement;
 
+/** Sends the author's message from the panel and waits for its run to start. */
+async function sendFromPanel(backend: { startAiChat: ReturnType<typeof vi.fn> }, text: string) {
+  await vi.waitFor(() => expect(composer().disabled).toBe(false));
+  fireEvent.change(composer(), { target: { value: text } });
+  fireEvent.keyDown(composer(), { key: 'Enter' });
+  await vi.waitFor(() => expect(backend.startAiChat).toHaveBeenCalled());
+}
+
 afterEach(async () => {
   await aiChatRuns.stopAllChatRuns();
   aiChatRuns.forget('c1');
@@ -84,13 +92,30 @@ it('sends on Enter with the board as context, keeps Shift+Enter as a new line, a
   expect(backend.appendMessage).toHaveBeenLastCalledWith('c1', { role: 'assistant', content: 'The **keeper**' });
 });
 
+it('a streamed reply keeps the nodes it was drawn with once it is stored', async () => {
+  const { backend, send } = fakeBackend();
+  renderPanel(backend);
+  await sendFromPanel(backend, 'Tell me');
+  send('textDelta', { text: 'The **keeper** walks.\n\nThen the ' });
+  send('textDelta', { text: 'lamp is lit.' });
+  await vi.waitFor(() => expect(screen.getByText(/lamp is lit/)).toBeTruthy());
+  const box = document.querySelector('[data-message="assistant"] .chat-markdown')!;
+  const paragraphs = [...box.querySelectorAll('p')];
+  send('completed');
+  await vi.waitFor(() => expect(screen.getByLabelText('Send')).toBeTruthy());
+  await vi.waitFor(() => expect(backend.listConversations.mock.calls.length).toBeGreaterThan(1));
+  const shown = [...document.querySelectorAll('[data-message="assistant"] .chat-markdown')];
+  expect(shown.length).toBe(1);
+  expect(shown[0]).toBe(box);
+  expect(box.isConnected).toBe(true);
+  [...box.querySelectorAll('p')].forEach((p, at) => expect(p).toBe(paragraphs[at]));
+  expect(paragraphs.map((p) => p.textContent)).toEqual(['The keeper walks.', 'Then the lamp is lit.']);
+});
+
 it('shows a proposal with its summary, and Confirm hands the new state to the window', async () => {
   const { backend, send } = fakeBackend();
   const { taken } = renderPanel(backend);
-  await vi.waitFor(() => expect(composer().disabled).toBe(false));
-  fireEvent.change(composer(), { target: { value: 'Add a card' } });
-  fireEvent.keyDown(composer(), { key: 'Enter' });
-  await vi.waitFor(() => expect(backend.startAiChat).toHaveBeenCalled());
+  await sendFromPanel(backend, 'Add a card');
   send('toolStarted', { toolCallId: 't1', toolName: 'create_card', displayName: 'Create card', arguments: { title: 'Lamp' } });
   send('pendingMutation', { toolCallId: 't1', proposal: { id: 'proposal-1', toolName: 'create_card', class: 'edit', summary: 'Create “Lamp” on Story.', arguments: {} } });
   await vi.waitFor(() => expect(screen.getByText('Create “Lamp” on Story.')).toBeTruthy());
@@ -107,10 +132,7 @@ it('shows a proposal with its summary, and Confirm hands the new state to the wi
 it('a failed run is told in words', async () => {
   const { backend, send } = fakeBackend();
   renderPanel(backend);
-  await vi.waitFor(() => expect(composer().disabled).toBe(false));
-  fireEvent.change(composer(), { target: { value: 'Hello' } });
-  fireEvent.keyDown(composer(), { key: 'Enter' });
-  await vi.waitFor(() => expect(backend.startAiChat).toHaveBeenCalled());
+  await sendFromPanel(backend, 'Hello');
   send('failed', { message: 'HTTP 401 Unauthorized' });
   await vi.waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Chat could not reach your AI provider. Open Settings → AI and reconnect or check your sign-in.'));
 });

@@ -151,6 +151,25 @@ describe('a long message drawn again', () => {
   });
 });
 
+describe('a long message whose box went away before all of it was drawn', () => {
+  it('is drawn on in the box that takes its nodes, to what the whole text gives at once', async () => {
+    await withFakeFrames(async () => {
+      const text = Array.from({ length: 3000 }, (_, n) => `Line ${n} with *some* words${n % 5 === 4 ? '\n\n' : '\n'}`).join('') + 'The end.';
+      const streamed = drawMessage(text);
+      act(() => vi.advanceTimersToNextFrame());
+      const first = streamed.box.firstChild;
+      expect(drawnHtml(streamed.box)).not.toBe(chatMarkdownHtml(text));
+      streamed.view.unmount();
+      const { view, box } = drawMessage(text);
+      expect(box.firstChild).toBe(first);
+      for (let frames = 0; frames < 400 && drawnHtml(box) !== chatMarkdownHtml(text); frames++) act(() => vi.advanceTimersToNextFrame());
+      expect(box.firstChild).toBe(first);
+      expect(drawnHtml(box)).toBe(chatMarkdownHtml(text));
+      view.unmount();
+    });
+  });
+});
+
 describe('a long text', () => {
   it('is drawn a frame\'s worth at a time, each frame a whole rendering of the text so far, until all of it stands', async () => {
     await withFakeFrames(async () => {

@@ -172,7 +172,9 @@ function frameEnd(text: string, drawn: string, most: number): number {
   return line > from ? line + 1 : from + most;
 }
 
-// The last long messages whose box went away, with their nodes, for a box of the same text.
+// The last long messages whose box went away, with their nodes, for a box of the same text or
+// one that goes on from it (the reply that streamed, stored before all of it was drawn: the new
+// box draws the rest rather than all of it again).
 const PARK_FROM = 16384;
 const PARKED_MOST = 2;
 const parked: { view: StreamView; nodes: DocumentFragment }[] = [];
@@ -187,7 +189,7 @@ function park(view: StreamView, box: HTMLElement) {
 
 function unpark(text: string, box: HTMLElement): StreamView | null {
   if (text.length < PARK_FROM) return null;
-  const at = parked.findIndex((entry) => entry.view.text === text);
+  const at = parked.findIndex((entry) => text.startsWith(entry.view.text));
   if (at < 0) return null;
   const [entry] = parked.splice(at, 1);
   box.append(entry.nodes);
@@ -207,7 +209,8 @@ export const ChatMarkdown = memo(function ChatMarkdown({ text, project, onOpenCa
   const view = useRef<StreamView | null>(null);
   const latest = useRef(text);
   latest.current = text;
-  // A long message drawn just now elsewhere (the reply that streamed, now stored) takes its nodes.
+  // A long message drawn just now elsewhere (the reply that streamed, now stored) takes its nodes
+  // and draws on from there.
   useLayoutEffect(() => {
     const into = box.current;
     const parkedView = into ? unpark(latest.current, into) : null;

@@ -7,7 +7,7 @@ import { memo, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 import { Button } from '../kit/Button';
 import { ChatMarkdown } from './ChatMarkdown';
 import { ChronologyReport } from './ChronologyReport';
-import type { RunEntry, RunTool } from './chatRun';
+import type { RunTool } from './chatRun';
 import type { ChatRunView } from './chatRuns';
 import type { AiConversationItem, StoredConversation } from '../native/conversation';
 import { jobItemViewsOf } from './jobs/transcriptItems';
@@ -144,11 +144,13 @@ const AssistantMessage = memo(function AssistantMessage({ content, links }: { co
   );
 });
 
-const StoredItem = memo(function StoredItem({ item, links }: { item: AiConversationItem; links: TranscriptLinks }) {
+// `blank` tells whether the content is only white space, where the caller knows it already.
+const StoredItem = memo(function StoredItem({ item, links, blank }: { item: AiConversationItem; links: TranscriptLinks; blank?: boolean }) {
   if (item.kind === 'toolCall') return <ToolLine {...item} displayName={item.displayName || item.toolName} />;
   const reports = item.attachments ?? [];
-  if (item.content.trim() === '' && reports.length === 0) return null;
-  const message = item.content.trim() === '' ? null : item.role === 'user' ? <UserMessage content={item.content} /> : <AssistantMessage content={item.content} links={links} />;
+  const empty = blank ?? item.content.trim() === '';
+  if (empty && reports.length === 0) return null;
+  const message = empty ? null : item.role === 'user' ? <UserMessage content={item.content} /> : <AssistantMessage content={item.content} links={links} />;
   if (reports.length === 0) return message;
   return (
     <div data-message-with-reports>
@@ -160,8 +162,20 @@ const StoredItem = memo(function StoredItem({ item, links }: { item: AiConversat
   );
 });
 
-function LiveEntry({ entry, links, onDecide }: { entry: RunEntry; links: TranscriptLinks; onDecide: ProposalCardProps['onDecide'] }) {
-  if (entry.kind === 'text') return entry.text.trim() === '' ? null : <AssistantMessage content={entry.text} links={links} />;
+// A text of the run is drawn as the stored message that will hold it, under the key that message
+// is drawn under afterwards, so that once stored it keeps what was drawn (a long reply would
+// otherwise be laid out again whole, all at once).
+const liveTextKey = (runId: string | null, at: number) => `run-text:${runId}:${at}`;
+const liveMessage = (text: string, key: string): AiConversationItem => ({ kind: 'message', id: key, role: 'assistant', content: text, createdAt: '' });
+
+/** A settled run whose stored messages the shown conversation does not hold yet. */
+function awaitsItsMessages(runView: ChatRunView, conversation: StoredConversation | null): boolean {
+  if (!conversation || conversation.id !== runView.conversation.id) return false;
+  const shown = new Set(conversation.items.map((item) => item.id));
+  return [...runView.storedTexts.keys()].some((id) => !shown.has(id));
+}
+
+function LiveTool({ entry, onDecide }: { entry: RunTool; onDecide: ProposalCardProps['onDecide'] }) {
   const open = entry.proposal && (entry.decision === 'waiting' || entry.decision === 'confirming' || entry.decision === 'failed');
   return (
     <>
@@ -205,12 +219,25 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
   const atBottom = useRef(true);
   // Where following the bottom last left the scroll position, and the height then.
   const followed = useRef({ top: 0, height: 0 });
-  const live = runView && !runView.settled ? runView : null;
+  // The surface takes a settled run's stored conversation on the render after it settled; until
+  // then the run is drawn as it was.
+  const live = runView && (!runView.settled || awaitsItsMessages(runView, conversation)) ? runView : null;
+  const storedKeys = useRef(new Map<string, string>());
+  // The run's texts seen with more than white space: a text of the run only grows, so it stays
+  // so, and a long one is not read whole again for each piece that comes.
+  const shownTexts = useRef(new Set<string>());
+  const blankText = (key: string, text: string) => {
+    if (shownTexts.current.has(key)) return false;
+    if (text.trim() === '') return true;
+    shownTexts.current.add(key);
+    return false;
+  };
+  if (runView) for (const [id, at] of runView.storedTexts) storedKeys.current.set(id, liveTextKey(runView.run.runId, at));
   const stored = conversation ? (live ? conversation.items.slice(0, live.baseItemCount) : conversation.items) : [];
   const entries = live?.run.entries ?? [];
   const lastEntry = entries[entries.length - 1];
   const waitingLabel =
-    live && (!lastEntry || lastEntry.kind === 'tool') && !entries.some((e) => e.kind === 'tool' && e.decision === 'waiting')
+    live && !live.settled && (!lastEntry || lastEntry.kind === 'tool') && !entries.some((e) => e.kind === 'tool' && e.decision === 'waiting')
       ? (live.run.progressLabel ?? (live.run.phase === 'starting' ? 'Preparing context' : 'Waiting for AI'))
       : null;
 
@@ -274,10 +301,16 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
         empty
       ) : (
         <>
-          {stored.map((item) => (jobViews.has(item.id) ? jobViews.get(item.id) : <StoredItem key={item.id} item={item} links={links} />))}
-          {entries.map((entry, at) => (
-            <LiveEntry key={entry.kind === 'tool' ? entry.toolCallId : `text-${at}`} entry={entry} links={links} onDecide={onDecide} />
-          ))}
+          {[
+            ...stored.map((item) =>
+              jobViews.has(item.id) ? jobViews.get(item.id) : <StoredItem key={storedKeys.current.get(item.id) ?? item.id} item={item} links={links} />,
+            ),
+            ...entries.map((entry, at) => {
+              if (entry.kind === 'tool') return <LiveTool key={entry.toolCallId} entry={entry} onDecide={onDecide} />;
+              const key = liveTextKey(live!.run.runId, at);
+              return <StoredItem key={key} item={liveMessage(entry.text, key)} links={links} blank={blankText(key, entry.text)} />;
+            }),
+          ]}
           {waitingLabel && (
             <div data-run-progress className="flex items-center gap-1.5 py-1 text-[12px] text-ink-faint">
               <Loader2 aria-hidden className="size-3.5 animate-spin" /> {waitingLabel}

@@ -48,6 +48,8 @@ export interface ChatRunView {
   settled: boolean;
   /** A failure in words: the provider's, the start's or a failed write's. */
   notice: string | null;
+  /** The stored messages that hold the run's texts: the index of its text entry by message id. */
+  storedTexts: ReadonlyMap<string, number>;
 }
 
 // Events of a run whose id start_ai_chat has not answered yet wait here; a bound keeps the
@@ -66,7 +68,7 @@ class RunController {
     private readonly changed: () => void,
     private readonly ended: (controller: RunController) => void,
   ) {
-    this.view = { run: newRun(conversation.id), baseItemCount: conversation.items.length, conversation, settled: false, notice: null };
+    this.view = { run: newRun(conversation.id), baseItemCount: conversation.items.length, conversation, settled: false, notice: null, storedTexts: new Map() };
   }
 
   get conversationId() {
@@ -79,13 +81,15 @@ class RunController {
   }
 
   /** Runs the conversation writes one after another; each answer becomes the held conversation. */
-  private write(call: () => Promise<unknown>, failure: string) {
+  private write(call: () => Promise<unknown>, failure: string, answered?: (conversation: StoredConversation) => void) {
     this.pendingWrites += 1;
     this.writes = this.writes
       .then(call)
       .then(
         (answer) => {
-          if (answer) this.view = { ...this.view, conversation: normalizeStoredConversation(answer) };
+          if (!answer) return;
+          this.view = { ...this.view, conversation: normalizeStoredConversation(answer) };
+          answered?.(this.view.conversation);
         },
         (error) => {
           this.view = { ...this.view, notice: describeAiFailure(`${failure}: ${failureText(error)}`) };
@@ -111,7 +115,16 @@ class RunController {
     this.flushedTexts.add(entry);
     if (entry.text.trim() === '') return;
     const id = this.conversationId;
-    this.write(() => this.backend.appendMessage(id, { role: 'assistant', content: entry.text }), failure);
+    this.write(
+      () => this.backend.appendMessage(id, { role: 'assistant', content: entry.text }),
+      failure,
+      ({ items }) => {
+        // The message appended last, when it holds this text, is the one that takes its place.
+        const stored = items[items.length - 1];
+        if (stored?.kind !== 'message' || stored.role !== 'assistant' || stored.content !== entry.text) return;
+        this.view = { ...this.view, storedTexts: new Map([...this.view.storedTexts, [stored.id, upTo]]) };
+      },
+    );
   }
 
   start(runId: string) {

@@ -36,9 +36,11 @@ export class MarkdownStream {
   /** The sanitised HTML of the open blocks after them. */
   open = '';
   private source = '';
-  // The text with its line ends made "\n", as the lexer reads it.
-  private normalized = '';
-  private closedEnd = 0;
+  // The text with its line ends made "\n", as the lexer reads it: the closed chunks' part and
+  // the open part after it. They are kept apart so that a frame reads the open part without
+  // cutting it out of the whole text (which would copy all of it).
+  private closedText = '';
+  private openText = '';
   // The link definitions of the closed chunks, and every definition known when they were drawn.
   private closedLinks: Links = Object.create(null);
   private drawnWith = '';
@@ -60,12 +62,13 @@ export class MarkdownStream {
     this.append(text.slice(this.source.length));
     this.source = text;
     for (;;) {
-      const tokens = this.renderer.lex(this.normalized.slice(this.closedEnd), { ...this.closedLinks });
+      const tokens = this.renderer.lex(this.openText, { ...this.closedLinks });
       const links = JSON.stringify(tokens.links);
       // A definition met or grown since may change a link of a closed chunk: all is drawn again.
-      if (this.closedEnd > 0 && links !== this.drawnWith) {
+      if (this.closedText !== '' && links !== this.drawnWith) {
         this.closed = [];
-        this.closedEnd = 0;
+        this.openText = this.closedText + this.openText;
+        this.closedText = '';
         this.closedLinks = Object.create(null);
         reset = true;
         continue;
@@ -79,8 +82,8 @@ export class MarkdownStream {
     this.closed = [];
     this.open = '';
     this.source = '';
-    this.normalized = '';
-    this.closedEnd = 0;
+    this.closedText = '';
+    this.openText = '';
     this.closedLinks = Object.create(null);
   }
 
@@ -89,7 +92,7 @@ export class MarkdownStream {
     if (piece === '') return;
     let rest = piece;
     if (this.source.endsWith('\r') && rest.startsWith('\n')) rest = rest.slice(1);
-    this.normalized += rest.replace(/\r\n?/g, '\n');
+    this.openText += rest.replace(/\r\n?/g, '\n');
   }
 
   private closeFinished(tokens: Token[], links: string) {
@@ -110,7 +113,10 @@ export class MarkdownStream {
       const markup = renderer.markup(chunk);
       if (firstTag >= 0 && firstTag < cut && !closesEverything(markup)) continue;
       this.closed.push(renderer.sanitize(markup));
-      for (const token of chunk) this.closedEnd += token.raw.length;
+      let length = 0;
+      for (const token of chunk) length += token.raw.length;
+      this.closedText += this.openText.slice(0, length);
+      this.openText = this.openText.slice(length);
       addDefinitions(chunk, this.closedLinks);
       this.drawnWith = links;
       this.open = renderer.sanitize(renderer.markup(tokens.slice(cut)));
