@@ -33,6 +33,7 @@ import type { AppInfo } from '../native/types';
 import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
 import { messageOf } from '../native/errors';
 import { setWorkspace, stepProjectHistory, useWorkspace } from '../workspace/workspaceStore';
+import { createWindowStore, setWindow, useWindowValue } from './windowStore';
 
 export interface CardWindowProps {
   backend: Backend;
@@ -90,9 +91,12 @@ function CardWindowBody(props: CardWindowProps) {
   // The card window reads the project's expansions when it opens, as the main window does.
   useProjectExpansions(backend, project);
   const [place, setPlace] = useState<{ current: string; back: string[] }>({ current: props.cardId, back: [] });
-  const [error, setError] = useState<string | null>(null);
-  const [showEditorToolbar, setShowEditorToolbar] = useState(true);
-  const [distractionFree, setDistractionFree] = useState(false);
+  const [windowStore] = useState(() => createWindowStore('card'));
+  const error = useWindowValue(windowStore, (w) => w.error);
+  const setError = useCallback((message: string | null) => setWindow(windowStore, 'error', message), [windowStore]);
+  const showEditorToolbar = useWindowValue(windowStore, (w) => w.showEditorToolbar);
+  const distractionFree = useWindowValue(windowStore, (w) => w.distractionFree);
+  const setDistractionFree = useCallback((on: boolean) => setWindow(windowStore, 'distractionFree', on), [windowStore]);
   const [editorActive, setEditorActive] = useState(false);
   const allowances = useDistractionFreeState(distractionFree);
   const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree, enableCelebration: false });
@@ -336,7 +340,7 @@ function CardWindowBody(props: CardWindowProps) {
     onExit: () => void close(),
     onCheckForUpdates: updates.openDialog,
     onSequenceNavigate: host.onSequenceNavigate,
-    onToggleEditorToolbar: () => setShowEditorToolbar((shown) => !shown),
+    onToggleEditorToolbar: () => setWindow(windowStore, 'showEditorToolbar', (shown) => !shown),
     onToggleScreenplayMode: () => void backend.setScreenplayMode(!live.current.project?.screenplayMode).then(setWorkspace, () => {}),
     onToggleFields: () => editorSession()?.toggleFields(),
     onToggleAppearsIn: () => editorSession()?.toggleAppearsIn(),

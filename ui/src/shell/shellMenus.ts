@@ -1,6 +1,7 @@
 // The main window's menus: what they show (from the window's state) and what each item does
 // (through the window's hooks). The palette and the shortcuts reach the same actions.
-import type { Dispatch, MutableRefObject, SetStateAction } from 'react';
+import type { MutableRefObject } from 'react';
+import { type WindowStore, setWindow } from './windowStore';
 import type { Backend } from '../native/backend';
 import { messageOf } from '../native/errors';
 import { type AppPreferences, defaultSpellingSettings } from '../native/preferences';
@@ -40,7 +41,7 @@ export interface ShellMenuContext {
   distractionFree: boolean;
   allowances: ReturnType<typeof useDistractionFreeState>;
   showEditorToolbar: boolean;
-  setShowEditorToolbar: Dispatch<SetStateAction<boolean>>;
+  windowStore: WindowStore;
   referencesOpen: boolean;
   preferences: AppPreferences | null;
   recents: RecentProject[];
@@ -71,7 +72,7 @@ export interface ShellMenuContext {
 export function shellMenus(c: ShellMenuContext): { menuState: MenuState; menuActions: MenuActions } {
   const { backend, project, projectRoot, workspace, selection, windowCard, dialogs } = c;
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
-  const { distractionFree, allowances, showEditorToolbar, setShowEditorToolbar, referencesOpen, preferences, recents, projectWindows, accelerator } = c;
+  const { distractionFree, allowances, showEditorToolbar, windowStore, referencesOpen, preferences, recents, projectWindows, accelerator } = c;
   const { cardNavigation, viewNavigation, cardEditorHost, caps, opening, ai, shellDialogs, wordFindDialogs, writingAids, publish, importDialog, updates } = c;
   const { updateBoardSession, runWorkspaceCommand, setError, forgetPoppedOut, setHistoryPanel } = c;
   const { editorSave, editorSession, editorActive, formatEnabled, shellEditor, undo } = c.editor;
@@ -177,7 +178,7 @@ export function shellMenus(c: ShellMenuContext): { menuState: MenuState; menuAct
     onFindInProject: wordFindDialogs.findInProject,
     onReplaceInProject: wordFindDialogs.replaceInProject,
     onWordCount: wordFindDialogs.openWordCount,
-    onToggleEditorToolbar: () => setShowEditorToolbar((shown) => !shown),
+    onToggleEditorToolbar: () => setWindow(windowStore, 'showEditorToolbar', (shown) => !shown),
     onToggleListView: () =>
       updateBoardSession(selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' })),
     onSequenceNavigate: (card) => (viewNavigation ? viewNavigation.navigate(card) : cardEditorHost.onSequenceNavigate?.(card)),

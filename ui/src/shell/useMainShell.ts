@@ -2,7 +2,7 @@
 // put together from the hooks of each feature: the stored session and its tabs, opening cards,
 // the selection, the editors and their undo, projects and the first run, the AI, the dialogs and
 // the menus. MainShellLayout draws what this gives.
-import { useCallback, useRef, useState } from 'react';
+import { type SetStateAction, useCallback, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { closeCardTab } from './tabs';
 import { useStoredSession } from './useStoredSession';
@@ -33,6 +33,7 @@ import { useLinkOpening } from './useLinkOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf } from '../native/types';
 import { runInWorkspace, useWorkspace } from '../workspace/workspaceStore';
+import { createWindowStore, panelOpen, setPanel, setWindow, useWindowValue } from './windowStore';
 
 export interface MainShellProps {
   appInfo: AppInfo | null;
@@ -55,14 +56,19 @@ export function useMainShell(props: MainShellProps) {
   const [selection, setSelection] = useState<ShellSelection | null>(
     initialFilterId ? { kind: 'filter', id: initialFilterId } : initialBoardId ? { kind: 'board', id: initialBoardId } : null,
   );
-  const [error, setError] = useState<string | null>(null);
-  const [showEditorToolbar, setShowEditorToolbar] = useState(true);
-  const [distractionFree, setDistractionFree] = useState(false);
+  // What the window keeps beside its workspace: one store of its own for as long as the window's body lives.
+  const [windowStore] = useState(() => createWindowStore('project'));
+  const error = useWindowValue(windowStore, (w) => w.error);
+  const setError = useCallback((message: string | null) => setWindow(windowStore, 'error', message), [windowStore]);
+  const showEditorToolbar = useWindowValue(windowStore, (w) => w.showEditorToolbar);
+  const distractionFree = useWindowValue(windowStore, (w) => w.distractionFree);
+  const setDistractionFree = useCallback((on: SetStateAction<boolean>) => setWindow(windowStore, 'distractionFree', on), [windowStore]);
   const allowances = useDistractionFreeState(distractionFree);
   const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree });
   // The highlighted cell of a board: where the menus' New Card adds a card.
   const [boardHighlight, setBoardHighlight] = useState<{ board: string; cell: string | null }>({ board: '', cell: null });
-  const [historyPanel, setHistoryPanel] = useState<HistoryScope | null>(null);
+  const historyPanel = (useWindowValue(windowStore, (w) => panelOpen(w, 'history')) ?? null) as HistoryScope | null;
+  const setHistoryPanel = useCallback((scope: HistoryScope | null) => setPanel(windowStore, 'history', scope ?? undefined), [windowStore]);
   const searchInput = useRef<HTMLInputElement | null>(null);
   const { accelerator } = useShortcutBindings();
 
@@ -75,6 +81,7 @@ export function useMainShell(props: MainShellProps) {
 
   const dialogs = useWindowDialogs({
     backend,
+    windowStore,
     appInfo: props.appInfo,
     project,
     preferences,
@@ -147,6 +154,7 @@ export function useMainShell(props: MainShellProps) {
 
   const wordFindDialogs = useWordFindDialogs({
     backend,
+    windowStore,
     project,
     preferences,
     onPreferencesChange: (next) => setPreferences(fillPreferenceDefaults(next)),
@@ -178,6 +186,7 @@ export function useMainShell(props: MainShellProps) {
   const boardOfWindow = shown.board;
   const ai = useShellAi({
     backend,
+    windowStore,
     project,
     selection,
     setSelection,
@@ -260,7 +269,7 @@ export function useMainShell(props: MainShellProps) {
     onNewProjectOpened: showNewProject,
     rereadRecents,
   });
-  const writingAids = useWritingAidsDialogs({ project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
+  const writingAids = useWritingAidsDialogs({ windowStore, project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
   const { menuState, menuActions } = shellMenus({
     backend,
     project,
@@ -272,7 +281,7 @@ export function useMainShell(props: MainShellProps) {
     distractionFree,
     allowances,
     showEditorToolbar,
-    setShowEditorToolbar,
+    windowStore,
     referencesOpen,
     preferences,
     recents,
@@ -358,6 +367,7 @@ export function useMainShell(props: MainShellProps) {
     undo,
     updateBoardSession,
     updates,
+    windowStore,
     wordFindDialogs,
     workspace,
     writingAids,

@@ -7,9 +7,11 @@ import { ProjectFindDialog, WordCountDialog } from './deferred';
 import type { FocusMatch } from '../aids/projectFind';
 import type { AppPreferences } from '../native/preferences';
 import type { Project } from '../native/types';
+import { type WindowStore, setDialog, useWindowValue } from './windowStore';
 
 export interface WordFindDialogsHost {
   backend: Backend;
+  windowStore: WindowStore;
   project: Project | null;
   preferences: AppPreferences | null;
   onPreferencesChange: (preferences: AppPreferences) => void;
@@ -22,8 +24,10 @@ export interface WordFindDialogsHost {
 
 export function useWordFindDialogs(host: WordFindDialogsHost) {
   const { backend, project, preferences } = host;
-  const [wordCount, setWordCount] = useState(false);
-  const [findMode, setFindMode] = useState<ProjectFindMode | null>(null);
+  const wordCount = useWindowValue(host.windowStore, (w) => w.dialogs.wordCount);
+  const findMode = useWindowValue(host.windowStore, (w) => w.dialogs.find);
+  const setWordCount = (open: boolean) => setDialog(host.windowStore, 'wordCount', open);
+  const setFindMode = (mode: ProjectFindMode | null) => setDialog(host.windowStore, 'find', mode);
   const [focusMatch, setFocusMatch] = useState<FocusMatch | null>(null);
   const onFocusHandled = useCallback(() => setFocusMatch(null), []);
 

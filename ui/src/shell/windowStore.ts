@@ -1,0 +1,89 @@
+// What a window keeps beside its workspace: the error banner's message, the editor toolbar and
+// distraction-free switches, the side panels and the dialogs open. One store per window, made by
+// the window's body; the actions of the menus, the palette and the shortcuts read and write it
+// and the views draw from it.
+import type { SetStateAction } from 'react';
+import type { ProjectFindMode } from '../aids/ProjectFindDialog';
+import { type Store, createStore, useStore } from '../kit/store';
+import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
+
+/** The kinds of window the actions run in: a project window (main, board, filter) or a card window. */
+export type WindowKind = 'project' | 'card';
+
+export interface WindowDialogs {
+  /** The application settings, at the section shown. */
+  settings: SettingsSectionId | null;
+  about: boolean;
+  reportIssue: boolean;
+  wordCount: boolean;
+  /** Find (or Replace) in Project. */
+  find: ProjectFindMode | null;
+  spelling: boolean;
+  grammarSettings: boolean;
+}
+
+export interface WindowState {
+  kind: WindowKind;
+  /** The message of the window's error banner; null when there is none. */
+  error: string | null;
+  showEditorToolbar: boolean;
+  distractionFree: boolean;
+  /** The side panels asked open, by their row's id, each with what it shows (true when nothing more). */
+  panels: Readonly<Record<string, unknown>>;
+  dialogs: WindowDialogs;
+}
+
+export type WindowStore = Store<WindowState>;
+
+export const NO_DIALOGS: WindowDialogs = {
+  settings: null,
+  about: false,
+  reportIssue: false,
+  wordCount: false,
+  find: null,
+  spelling: false,
+  grammarSettings: false,
+};
+
+export const freshWindowState = (kind: WindowKind = 'project'): WindowState => ({
+  kind,
+  error: null,
+  showEditorToolbar: true,
+  distractionFree: false,
+  panels: {},
+  dialogs: NO_DIALOGS,
+});
+
+export const createWindowStore = (kind: WindowKind = 'project'): WindowStore => createStore(freshWindowState(kind));
+
+/** Takes one member of the window's state, as a value or as the change of the one held. */
+export function setWindow<K extends keyof WindowState>(store: WindowStore, key: K, next: SetStateAction<WindowState[K]>): void {
+  store.update((held) => {
+    const value = typeof next === 'function' ? (next as (current: WindowState[K]) => WindowState[K])(held[key]) : next;
+    return Object.is(value, held[key]) ? held : { ...held, [key]: value };
+  });
+}
+
+/** Opens (or, with the closed value, closes) one of the window's dialogs. */
+export function setDialog<K extends keyof WindowDialogs>(store: WindowStore, key: K, value: WindowDialogs[K]): void {
+  setWindow(store, 'dialogs', (dialogs) => (Object.is(dialogs[key], value) ? dialogs : { ...dialogs, [key]: value }));
+}
+
+/** What the panel of that row shows while open; undefined while closed. */
+export const panelOpen = (state: WindowState, id: string): unknown => state.panels[id];
+
+/** Opens the panel of that row with what it shows, or closes it with undefined. */
+export function setPanel(store: WindowStore, id: string, value: unknown): void {
+  setWindow(store, 'panels', (panels) => {
+    if (Object.is(panels[id], value)) return panels;
+    const next = { ...panels };
+    if (value === undefined) delete next[id];
+    else next[id] = value;
+    return next;
+  });
+}
+
+export const togglePanel = (store: WindowStore, id: string): void => setPanel(store, id, panelOpen(store.get(), id) === undefined ? true : undefined);
+
+/** A member of the window's state in a component, drawn again when it changes. */
+export const useWindowValue = <S,>(store: WindowStore, select: (state: WindowState) => S): S => useStore(store, select);
