@@ -21,7 +21,6 @@ import { useUpdateController } from './updates/useUpdateController';
 import { UpdateAvailableChip, UpdateDialog, UpdateToast } from './updates/UpdateViews';
 import { NoticeStack } from '../kit/NoticeBar';
 import type { MenuActions, MenuState } from './menuModel';
-import type { ShellEditorSession } from './menuTypes';
 import { ShortcutBindingsProvider, useShortcut, useShortcutBindings } from '../kit/ShortcutBindings';
 import { NamePrompt } from '../boards/dialogs';
 import { asBoardRecord } from '../native/records';
@@ -32,8 +31,9 @@ import { DistractionFreeAllowances, useDistractionFreeState } from '../kit/distr
 import type { AppInfo } from '../native/types';
 import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
 import { messageOf } from '../native/errors';
-import { setWorkspace, stepProjectHistory, useWorkspace } from '../workspace/workspaceStore';
+import { setWorkspace, stepProjectHistory, useWorkspace, workspaceStore } from '../workspace/workspaceStore';
 import { createWindowStore, setWindow, useWindowValue } from './windowStore';
+import { createEditorStore, editorRef, focusedEditor } from './editorStore';
 
 export interface CardWindowProps {
   backend: Backend;
@@ -101,8 +101,9 @@ function CardWindowBody(props: CardWindowProps) {
   const allowances = useDistractionFreeState(distractionFree);
   const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree, enableCelebration: false });
   const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
-  const save = useRef<(() => Promise<void>) | null>(null);
-  const session = useRef<EditorSession | null>(null);
+  const [editorStore] = useState(createEditorStore);
+  const [save] = useState(() => editorRef(editorStore, 'save'));
+  const [session] = useState(() => editorRef(editorStore, 'session'));
   const live = useRef({ place, project });
   live.current = { place, project };
 
@@ -292,7 +293,7 @@ function CardWindowBody(props: CardWindowProps) {
   // draws them again before a menu opens.
   const [, redrawMenus] = useState(0);
   const { accelerator } = useShortcutBindings();
-  const editorSession = () => session.current as ShellEditorSession | null;
+  const editorSession = () => focusedEditor(editorStore);
   const caps = useEditorCapabilities(editorSession, !!card, place.current);
   const editor = editorSession();
   const menuState: MenuState = {
@@ -333,7 +334,6 @@ function CardWindowBody(props: CardWindowProps) {
     createTaskBoards: [],
     cardNavigation,
     projectWindows: [],
-    editorSession: editor,
     accelerator,
   };
   const menuActions: MenuActions = {
@@ -342,8 +342,6 @@ function CardWindowBody(props: CardWindowProps) {
     onSequenceNavigate: host.onSequenceNavigate,
     onToggleEditorToolbar: () => setWindow(windowStore, 'showEditorToolbar', (shown) => !shown),
     onToggleScreenplayMode: () => void backend.setScreenplayMode(!live.current.project?.screenplayMode).then(setWorkspace, () => {}),
-    onToggleFields: () => editorSession()?.toggleFields(),
-    onToggleAppearsIn: () => editorSession()?.toggleAppearsIn(),
     onUndo: () => editorSession()?.undo(),
     onRedo: () => editorSession()?.redo(),
     onSplitCard: () => void editorSession()?.splitCard('stay'),
@@ -393,8 +391,7 @@ function CardWindowBody(props: CardWindowProps) {
             title={cardWindowTitle(card?.title)}
             appInfo={props.appInfo ?? null}
             backend={backend}
-            state={menuState}
-            actions={menuActions}
+            context={{ workspace: workspaceStore, window: windowStore, editor: editorStore, native: backend, state: menuState, actions: menuActions }}
             onSelectSearchResult={(id) => navigate(id, true)}
             onCloseWindow={() => void close()}
             updateAvailableChip={updates.showChip ? <UpdateAvailableChip controller={updates} /> : undefined}

@@ -20,6 +20,7 @@ import { ProjectWindowNotices } from './windowNotices';
 
 export function MainShellLayout(parts: MainShellParts) {
   const {
+    actionContext,
     activeCard,
     ai,
     allowances,
@@ -42,8 +43,6 @@ export function MainShellLayout(parts: MainShellParts) {
     historyPanel,
     importDialog,
     mainStrip,
-    menuActions,
-    menuState,
     openCardInPopup,
     openChatWith,
     openNewProject,
@@ -69,7 +68,6 @@ export function MainShellLayout(parts: MainShellParts) {
     setPreferences,
     setViewNavigation,
     shellDialogs,
-    shellEditor,
     showEditorToolbar,
     stored,
     tabsShown,
@@ -89,12 +87,10 @@ export function MainShellLayout(parts: MainShellParts) {
           style={{ backgroundImage: 'var(--chrome-gradient)' }}
         >
           <MainShellShortcuts
+            ctx={actionContext}
             tabsShown={tabsShown}
-            editor={shellEditor}
             focusSearch={() => searchInput.current?.focus()}
             dismiss={dismissTopDialog}
-            menuState={menuState}
-            menuActions={menuActions}
             newCardStaying={() => void shellDialogs.newCard('stay')}
             cycleTab={(step) => updateBoardSession(selection, (s) => cycleTab(s, step))}
             closeEditorTab={() =>
@@ -107,8 +103,7 @@ export function MainShellLayout(parts: MainShellParts) {
             title={title}
             appInfo={parts.appInfo}
             backend={backend}
-            state={menuState}
-            actions={menuActions}
+            context={actionContext}
             searchInputRef={searchInput}
             onSelectSearchResult={selectCard}
             updateAvailableChip={updates.showChip ? <UpdateAvailableChip controller={updates} /> : undefined}

@@ -3,10 +3,10 @@ import { fireEvent, render } from '@testing-library/react';
 import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import { type ShortcutId, defaultShortcutBindings } from '../kit/shortcuts';
 import { MainShellShortcuts } from './MainShellShortcuts';
-import type { KeyContext, MenuActions, MenuState, ShellEditorSession } from './menuTypes';
-import { menuStateFor, recording } from './menuTestState';
+import type { KeyContext, MenuActions, MenuEditorSession, MenuState } from './menuTypes';
+import { contextFor, recording } from './menuTestState';
 
-// The windows a press may find. The drawn state never holds the editor: a press must ask
+// The windows a press may find. The editor is in the window's editor store: a press asks it
 // for the editor focused at the moment of the press.
 const board: Partial<MenuState> = { projectOpen: true, boardOpen: true, kanbanBoardOpen: true };
 const editing: Partial<MenuState> = { ...board, cardOpen: true, editorActive: true, formatEnabled: true, aiPanelAvailable: true };
@@ -41,9 +41,11 @@ function press(shortcut: ShortcutId, name: Window) {
       void calls.push([label, ...args].join(' '));
   const answers = { canFormat: () => true, ...w.editor };
   const context: KeyContext = {
-    menuState: menuStateFor(w.state),
-    menuActions: recording(calls, '') as MenuActions,
-    editor: () => (w.editor ? (recording(calls, 'editor.', answers) as unknown as ShellEditorSession) : null),
+    ctx: contextFor({
+      state: w.state,
+      actions: recording(calls, '') as MenuActions,
+      editor: w.editor ? (recording(calls, 'editor.', answers) as MenuEditorSession) : null,
+    }),
     tabsShown: w.tabs,
     focusSearch: record('focusSearch'),
     dismiss: () => (w.dialog ? (calls.push('dismiss'), true) : false),

@@ -12,7 +12,7 @@ import type { ShortcutId } from '../kit/shortcuts';
 export function MainShellShortcuts(p: KeyContext) {
   return (
     <>
-      {p.menuState.kanbanBoardOpen && !p.menuState.listView && <SkipLink label="Skip to board" />}
+      {p.ctx.state.kanbanBoardOpen && !p.ctx.state.listView && <SkipLink label="Skip to board" />}
       {PRESSED_SHORTCUTS.map((id) => (
         <Handler key={id} id={id} handler={() => pressKey(id, p)} />
       ))}

@@ -4,6 +4,7 @@ import type { MenuState } from './menuModel';
 import { defaultShortcutBindings, formatShortcut, type ShortcutId } from '../kit/shortcuts';
 import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import { AppTitleBar } from './TitleBar';
+import { contextFor } from './menuTestState';
 
 const bindings = defaultShortcutBindings(false);
 const accelerator = (id: ShortcutId) => formatShortcut(bindings[id], false);
@@ -18,7 +19,7 @@ describe('the title bar', () => {
       continuousDocumentOpen: false, aiOpen: false, aiPanelAvailable: false, referencesOpen: false, referencesAllowed: true,
       checkSpellingWhileTyping: true, checkMechanicsWhileTyping: true, grammarHighlightingEnabled: false, canSplitCard: false,
       canCreateFromSelection: false, canAddComment: false, omitFile: true, disableBoardChromeView: false, recents: [],
-      createNoteBoards: [], createTaskBoards: [], cardNavigation: null, projectWindows: [], editorSession: null, accelerator,
+      createNoteBoards: [], createTaskBoards: [], cardNavigation: null, projectWindows: [], accelerator,
       get canUndo() {
         return history.canUndo;
       },
@@ -28,7 +29,7 @@ describe('the title bar', () => {
     } as MenuState;
     render(
       <ShortcutBindingsProvider backend={{ getShortcutOverrides: async () => ({}) }}>
-        <AppTitleBar title="T" appInfo={null} backend={{} as never} state={state} actions={{ onUndo: () => {}, onRedo: () => {} }} onSelectSearchResult={() => {}} />
+        <AppTitleBar title="T" appInfo={null} backend={{} as never} context={{ ...contextFor({ actions: { onUndo: () => {}, onRedo: () => {} } }), state }} onSelectSearchResult={() => {}} />
       </ShortcutBindingsProvider>,
     );
     const redo = () => screen.getByRole('menuitem', { name: /^Redo/ }) as HTMLButtonElement;

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { ACTION_ROWS, TABLE, paletteCommands, runAction } from './actions';
 import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, type MenuState, buildAppMenus } from './menuModel';
 import { defaultShortcutBindings } from '../kit/shortcuts';
-import { menuStateFor, recording } from './menuTestState';
+import { contextFor, recording } from './menuTestState';
 
 type Item = Extract<AppMenuEntry, { type: 'item' }>;
 
@@ -44,19 +44,17 @@ const everything: Partial<MenuState> = {
 // A window with everything open, whose actions and editor record what they were asked to do.
 const recordingWindow = (over: Partial<MenuState> = {}) => {
   const calls: string[] = [];
-  const s = menuStateFor({
-    ...everything,
-    allowances: { allowed: new Set(), toggle: (key) => void calls.push(`allow ${key}`) },
-    editorSession: recording(calls, 'editor.') as MenuEditorSession,
-    ...over,
+  const c = contextFor({
+    state: { ...everything, allowances: { allowed: new Set(), toggle: (key) => void calls.push(`allow ${key}`) }, ...over },
+    editor: recording(calls, 'editor.') as MenuEditorSession,
+    actions: recording(calls, '') as MenuActions,
   });
-  const a = recording(calls, '') as MenuActions;
   const callsOf = (act: () => unknown) => {
     calls.length = 0;
     act();
     return [...calls];
   };
-  return { s, a, callsOf };
+  return { c, callsOf };
 };
 
 describe('the action table', () => {
@@ -74,21 +72,21 @@ describe('the action table', () => {
     ['in distraction-free', { distractionFree: true }],
     ['with screenplay formatting', { screenplayEffective: true }],
   ] as [string, Partial<MenuState>][])('places each row shown once under its menu, and its item runs what the dispatcher runs (%s)', (_, over) => {
-    const { s, a, callsOf } = recordingWindow(over);
-    const placed = placedItems(buildAppMenus(s, a));
+    const { c, callsOf } = recordingWindow(over);
+    const placed = placedItems(buildAppMenus(c));
     for (const row of ACTION_ROWS) {
       const found = placed.filter((p) => p.item.id === row.id);
-      if (row.shown && !row.shown(s)) {
+      if (row.shown && !row.shown(c)) {
         expect(found, row.id).toEqual([]);
         continue;
       }
       expect(found.map((p) => p.path), row.id).toEqual([row.menu]);
       const { item } = found[0];
       expect(item.label).toBe(row.label);
-      expect(item.accelerator).toBe(row.shortcut ? s.accelerator(row.shortcut) : undefined);
+      expect(item.accelerator).toBe(row.shortcut ? c.state.accelerator(row.shortcut) : undefined);
       const ran = callsOf(() => item.onSelect?.());
       expect(ran.length, row.id).toBeGreaterThan(0);
-      expect(ran).toEqual(callsOf(() => runAction(row.id, s, a)));
+      expect(ran).toEqual(callsOf(() => runAction(row.id, c)));
     }
     // Every other item is drawn from the window's lists.
     const rows = new Set(ACTION_ROWS.map((row) => row.id));
@@ -96,13 +94,13 @@ describe('the action table', () => {
   });
 
   it('gives each palette command the label and the run of its row', () => {
-    const { s, a, callsOf } = recordingWindow();
-    const commands = paletteCommands(s, a);
+    const { c, callsOf } = recordingWindow();
+    const commands = paletteCommands(c);
     expect(commands.map((c) => c.id).sort()).toEqual(ACTION_ROWS.filter((row) => row.palette).map((row) => row.id).sort());
     for (const command of commands) {
       const row = ACTION_ROWS.find((r) => r.id === command.id)!;
       expect(command.label).toBe(row.label);
-      expect(callsOf(command.run)).toEqual(callsOf(() => runAction(row.id, s, a)));
+      expect(callsOf(command.run)).toEqual(callsOf(() => runAction(row.id, c)));
     }
   });
 });

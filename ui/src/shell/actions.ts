@@ -3,14 +3,17 @@
 // that separators set apart), when it is shown, enabled or checked, its icon, the shortcut
 // whose keys the item shows and what a press of those keys does, the palette's place for it
 // and what it does. Submenu rows open a submenu at their place; list rows put the window's
-// own lists there (recent projects, boards, windows). The menus, the palette and the
+// own lists there (recent projects, boards, windows). Every row reads and runs against the
+// window's action context (its stores and the native layer); the menus, the palette and the
 // shortcuts read these rows and run a command through `runAction` (a press through
 // `pressKey`), so a command is added by adding its row.
 import type { ChromeKey } from '../kit/distractionFree';
 import type { ShortcutId } from '../kit/shortcuts';
-import type { Action, AppMenuEntry, KeyContext, MenuActions, MenuState, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
+import type { ActionContext } from './actionContext';
+import { focusedEditor } from './editorStore';
+import type { Action, AppMenuEntry, KeyContext, MenuActions, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
 
-type When = (s: MenuState, a: MenuActions) => boolean;
+type When = (c: ActionContext) => boolean;
 
 /**
  * A press of a row's shortcut, asked at the moment of the press: it acts, or it declines by
@@ -25,15 +28,17 @@ interface Placed {
   /** The entry's group in that menu; a separator stands between neighbouring groups. */
   group: string;
   /** Whether the menu shows the entry at all; always when absent. */
-  shown?: (s: MenuState) => boolean;
+  shown?: When;
 }
 
 export interface ActionRow extends Placed {
   label: string;
   enabled: When;
-  /** What the command does in this state; none when the window does not offer it. */
-  run: (s: MenuState, a: MenuActions) => Action | undefined;
-  checked?: (s: MenuState) => boolean;
+  /** What the command does. */
+  run: (c: ActionContext) => void;
+  /** Whether the window offers the command at all; always when absent. An item of a command not offered does nothing. */
+  available?: When;
+  checked?: When;
   icon?: string;
   shortcut?: ShortcutId;
   /** What a press of the shortcut does: "when-enabled" runs the row while it is enabled. Without it the keys are only shown. */
@@ -53,55 +58,65 @@ export interface KeyRow {
 export interface SubmenuRow extends Placed {
   label: string;
   kind: 'submenu' | 'group';
-  disabled?: (s: MenuState) => boolean;
+  disabled?: When;
   icon?: string;
 }
 
 /** Entries the menu draws from the window's own lists. Its group counts as drawn even when the list is empty. */
 export interface ListRow extends Placed {
-  list: (s: MenuState, a: MenuActions) => AppMenuEntry[];
+  list: (c: ActionContext) => AppMenuEntry[];
 }
 
 /** A row with a place in the menus. */
 export type MenuRow = ActionRow | SubmenuRow | ListRow;
 export type TableRow = MenuRow | KeyRow;
 
+/** The focused editor, read at the moment a row is drawn or run. */
+const session = (c: ActionContext): ShellEditorSession | null => focusedEditor(c.editor);
+
+// A command the window's hooks carry out: offered while the window gives it.
+const given = (pick: (a: MenuActions) => Action | undefined) => ({
+  run: (c: ActionContext) => pick(c.actions)?.(),
+  available: (c: ActionContext) => !!pick(c.actions),
+});
+
 const always: When = () => true;
-const project: When = (s) => s.projectOpen;
-const noProject = (s: MenuState) => !s.projectOpen;
-const board: When = (s) => s.boardOpen;
-const boardWithoutCard: When = (s) => s.boardOpen && !s.cardOpen;
-const kanbanWithoutCard: When = (s) => s.kanbanBoardOpen && !s.cardOpen;
-const editor: When = (s) => s.editorActive;
-const distractionFreeEditor: When = (s) => s.editorActive && s.distractionFree;
-const chromeView = (s: MenuState) => !s.disableBoardChromeView;
-const allowed = (s: MenuState, key: ChromeKey) => s.allowances?.allowed.has(key) ?? false;
-const allowance = (key: ChromeKey) => (s: MenuState) => () => s.allowances?.toggle(key);
+const project: When = (c) => c.state.projectOpen;
+const noProject: When = (c) => !c.state.projectOpen;
+const board: When = (c) => c.state.boardOpen;
+const boardWithoutCard: When = (c) => c.state.boardOpen && !c.state.cardOpen;
+const kanbanWithoutCard: When = (c) => c.state.kanbanBoardOpen && !c.state.cardOpen;
+const editor: When = (c) => c.state.editorActive;
+const distractionFreeEditor: When = (c) => c.state.editorActive && c.state.distractionFree;
+const chromeView: When = (c) => !c.state.disableBoardChromeView;
+const allowed = (c: ActionContext, key: ChromeKey) => c.state.allowances?.allowed.has(key) ?? false;
+const allowance = (key: ChromeKey) => (c: ActionContext) => c.state.allowances?.toggle(key);
 // In distraction-free mode a setting's item lets that piece of chrome back in instead.
-const settingOrAllowance = (key: ChromeKey, setting: (a: MenuActions) => Action | undefined) => (s: MenuState, a: MenuActions) =>
-  s.distractionFree ? allowance(key)(s) : setting(a);
-const allowanceOrSetting = (key: ChromeKey, setting: (s: MenuState) => boolean) => (s: MenuState) =>
-  s.distractionFree ? allowed(s, key) : setting(s);
+const settingOrAllowance = (key: ChromeKey, setting: (a: MenuActions) => Action | undefined) => ({
+  run: (c: ActionContext) => (c.state.distractionFree ? allowance(key)(c) : setting(c.actions)?.()),
+  available: (c: ActionContext) => c.state.distractionFree || !!setting(c.actions),
+});
+const allowanceOrSetting = (key: ChromeKey, setting: When) => (c: ActionContext) => (c.state.distractionFree ? allowed(c, key) : setting(c));
 // Outside distraction-free mode every piece of chrome shows.
-const shownPiece = (key: ChromeKey) => (s: MenuState) => (s.distractionFree ? allowed(s, key) : true);
-const offered = (action: (a: MenuActions) => Action | undefined) => (s: MenuState, a: MenuActions) => project(s, a) && !!action(a);
+const shownPiece = (key: ChromeKey) => (c: ActionContext) => (c.state.distractionFree ? allowed(c, key) : true);
+const offered = (action: (a: MenuActions) => Action | undefined) => (c: ActionContext) => project(c) && !!action(c.actions);
 const palette = (at: number, when: When) => ({ at, when });
 
 // Format items act on the editor that is focused when the menu is drawn. Rich formatting is
 // left out of screenplay formatting; table edits need the caret in a table.
-const format = (s: MenuState) => s.formatEnabled;
-const rich = (s: MenuState) => s.formatEnabled && !s.screenplayEffective;
-const inTable = (s: MenuState) => rich(s) && (s.editorSession?.canEditTable?.() ?? false);
-const screenplay = (s: MenuState) => s.screenplayEffective;
-const notScreenplay = (s: MenuState) => !s.screenplayEffective;
+const format: When = (c) => c.state.formatEnabled;
+const rich: When = (c) => c.state.formatEnabled && !c.state.screenplayEffective;
+const inTable: When = (c) => rich(c) && (session(c)?.canEditTable?.() ?? false);
+const screenplay: When = (c) => c.state.screenplayEffective;
+const notScreenplay: When = (c) => !c.state.screenplayEffective;
 // A format command's item, greyed out when the editor says the command cannot apply at the caret.
 const formatRow = (id: string, label: string, menu: string, group: string, rule: When, extra: Partial<ActionRow> = {}): ActionRow => ({
   id,
   label,
   menu,
   group,
-  enabled: (s, a) => rule(s, a) && (s.editorSession?.canRunFormat?.(id) ?? true),
-  run: (s) => () => void s.editorSession?.runFormat?.(id),
+  enabled: (c) => rule(c) && (session(c)?.canRunFormat?.(id) ?? true),
+  run: (c) => void session(c)?.runFormat?.(id),
   ...extra,
 });
 
@@ -113,17 +128,17 @@ const typingInField = () => {
 const pressWhile =
   (rule: When): Press =>
   (k, run) =>
-    rule(k.menuState, k.menuActions) ? run() : false;
+    rule(k.ctx) ? run() : false;
 const withEditor =
   (act: (editor: ShellEditorSession, k: KeyContext) => boolean | void): Press =>
   (k) => {
-    const focused = k.editor();
+    const focused = session(k.ctx);
     return focused ? act(focused, k) : false;
   };
 const formatting = (act: (editor: ShellEditorSession, k: KeyContext) => boolean | void) =>
   withEditor((focused, k) => (focused.canFormat() ? act(focused, k) : false));
 const formatPress = (id: string) => formatting((focused) => focused.runFormat(id));
-const listPress = (id: string) => formatting((focused, k) => (k.menuState.screenplayEffective ? false : focused.runFormat(id)));
+const listPress = (id: string) => formatting((focused, k) => (k.ctx.state.screenplayEffective ? false : focused.runFormat(id)));
 // A clipboard command goes to the editor only when it offers one, and never from a text field.
 const clipboard = (name: 'cut' | 'copy' | 'paste') =>
   withEditor((focused) => {
@@ -142,7 +157,7 @@ export function recentLabel(recent: RecentEntry): string {
 }
 
 // The boards a selection can be made a note or a task on.
-const boardsFor = (kind: 'note' | 'task') => (s: MenuState) => (kind === 'note' ? s.createNoteBoards : s.createTaskBoards);
+const boardsFor = (kind: 'note' | 'task') => (c: ActionContext) => (kind === 'note' ? c.state.createNoteBoards : c.state.createTaskBoards);
 const createFrom = (kind: 'note' | 'task'): TableRow[] => [
   {
     id: `create-${kind}`,
@@ -150,26 +165,26 @@ const createFrom = (kind: 'note' | 'task'): TableRow[] => [
     kind: 'submenu',
     menu: 'edit',
     group: 'split',
-    shown: (s) => s.canCreateFromSelection && boardsFor(kind)(s).length > 0,
+    shown: (c) => c.state.canCreateFromSelection && boardsFor(kind)(c).length > 0,
   },
   {
     id: `create-${kind}-boards`,
     menu: `edit/create-${kind}`,
     group: 'boards',
-    list: (s, a) => boardsFor(kind)(s).map((b) => item(`create-${kind}-${b.id}`, b.name, true, () => a.onCreateFromSelection?.(b.id))),
+    list: (c) => boardsFor(kind)(c).map((b) => item(`create-${kind}-${b.id}`, b.name, true, () => c.actions.onCreateFromSelection?.(b.id))),
   },
 ];
 
 export const TABLE: readonly TableRow[] = [
   // File
-  { id: 'new-project', label: 'New Project', menu: 'file', group: 'projects', enabled: always, run: (_, a) => a.onNewProject, palette: palette(10, always) },
+  { id: 'new-project', label: 'New Project', menu: 'file', group: 'projects', enabled: always, ...given((a) => a.onNewProject), palette: palette(10, always) },
   {
     id: 'import-new-project',
     label: 'Import New Project',
     menu: 'file',
     group: 'projects',
     enabled: always,
-    run: (_, a) => a.onImportNewProject,
+    ...given((a) => a.onImportNewProject),
     palette: palette(20, always),
   },
   {
@@ -178,19 +193,19 @@ export const TABLE: readonly TableRow[] = [
     menu: 'file',
     group: 'projects',
     enabled: always,
-    run: (_, a) => a.onOpenProjectFolder,
+    ...given((a) => a.onOpenProjectFolder),
     palette: palette(30, always),
   },
-  { id: 'close-project', label: 'Close Project', menu: 'file', group: 'projects', enabled: project, run: (_, a) => a.onCloseProject, palette: palette(40, project) },
+  { id: 'close-project', label: 'Close Project', menu: 'file', group: 'projects', enabled: project, ...given((a) => a.onCloseProject), palette: palette(40, project) },
   { id: 'open-recent', label: 'Open Recent Project', kind: 'submenu', menu: 'file', group: 'projects' },
   {
     id: 'recent-projects',
     menu: 'file/open-recent',
     group: 'recents',
-    list: (s, a) =>
-      s.recents.length === 0
+    list: (c) =>
+      c.state.recents.length === 0
         ? [item('recent-empty', 'No recent projects yet', false)]
-        : s.recents.map((r) => item(`recent-${r.path}`, recentLabel(r), true, () => a.onOpenRecent?.(r.path))),
+        : c.state.recents.map((r) => item(`recent-${r.path}`, recentLabel(r), true, () => c.actions.onOpenRecent?.(r.path))),
   },
   {
     id: 'save',
@@ -198,7 +213,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'file',
     group: 'save',
     enabled: project,
-    run: (_, a) => a.onSave,
+    ...given((a) => a.onSave),
     shortcut: 'file.save',
     press: 'when-enabled',
     palette: palette(50, project),
@@ -209,7 +224,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'file',
     group: 'save',
     enabled: project,
-    run: (_, a) => a.onSaveAsTemplate,
+    ...given((a) => a.onSaveAsTemplate),
     palette: palette(60, project),
   },
   {
@@ -218,12 +233,12 @@ export const TABLE: readonly TableRow[] = [
     menu: 'file',
     group: 'save',
     enabled: always,
-    run: (_, a) => a.onOpenAppSettings,
+    ...given((a) => a.onOpenAppSettings),
     shortcut: 'file.application-settings',
     press: 'when-enabled',
     palette: palette(70, always),
   },
-  { id: 'exit', label: 'Exit', menu: 'file', group: 'exit', enabled: always, run: (_, a) => a.onExit },
+  { id: 'exit', label: 'Exit', menu: 'file', group: 'exit', enabled: always, ...given((a) => a.onExit) },
 
   // Edit: Ctrl+Z and Ctrl+Y step whenever a project is open; the editor's shortcuts ask the editor focused at the press.
   {
@@ -231,8 +246,8 @@ export const TABLE: readonly TableRow[] = [
     label: 'Undo',
     menu: 'edit',
     group: 'history',
-    enabled: (s) => s.projectOpen && s.canUndo,
-    run: (_, a) => a.onUndo,
+    enabled: (c) => c.state.projectOpen && c.state.canUndo,
+    ...given((a) => a.onUndo),
     shortcut: 'edit.undo',
     press: pressWhile(project),
   },
@@ -241,20 +256,20 @@ export const TABLE: readonly TableRow[] = [
     label: 'Redo',
     menu: 'edit',
     group: 'history',
-    enabled: (s) => s.projectOpen && s.canRedo,
-    run: (_, a) => a.onRedo,
+    enabled: (c) => c.state.projectOpen && c.state.canRedo,
+    ...given((a) => a.onRedo),
     shortcut: 'edit.redo',
     press: pressWhile(project),
   },
-  { id: 'cut', label: 'Cut', menu: 'edit', group: 'clipboard', enabled: editor, run: (s) => () => s.editorSession?.cut?.(), shortcut: 'edit.cut', press: clipboard('cut') },
-  { id: 'copy', label: 'Copy', menu: 'edit', group: 'clipboard', enabled: editor, run: (s) => () => s.editorSession?.copy?.(), shortcut: 'edit.copy', press: clipboard('copy') },
+  { id: 'cut', label: 'Cut', menu: 'edit', group: 'clipboard', enabled: editor, run: (c) => session(c)?.cut?.(), shortcut: 'edit.cut', press: clipboard('cut') },
+  { id: 'copy', label: 'Copy', menu: 'edit', group: 'clipboard', enabled: editor, run: (c) => session(c)?.copy?.(), shortcut: 'edit.copy', press: clipboard('copy') },
   {
     id: 'paste',
     label: 'Paste',
     menu: 'edit',
     group: 'clipboard',
     enabled: editor,
-    run: (s) => () => s.editorSession?.paste?.(),
+    run: (c) => session(c)?.paste?.(),
     shortcut: 'edit.paste',
     press: clipboard('paste'),
   },
@@ -264,7 +279,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'edit',
     group: 'select',
     enabled: editor,
-    run: (s) => () => s.editorSession?.selectAll?.(),
+    run: (c) => session(c)?.selectAll?.(),
     shortcut: 'edit.select-all',
     press: withEditor((focused) => (typingInField() ? false : focused.selectAll())),
   },
@@ -273,8 +288,8 @@ export const TABLE: readonly TableRow[] = [
     label: 'Split Card',
     menu: 'edit',
     group: 'split',
-    enabled: (s) => s.cardOpen && s.editorActive && s.canSplitCard,
-    run: (_, a) => a.onSplitCard,
+    enabled: (c) => c.state.cardOpen && c.state.editorActive && c.state.canSplitCard,
+    ...given((a) => a.onSplitCard),
     shortcut: 'edit.split-card-stay',
     press: withEditor((focused) => void focused.splitCard('stay')),
   },
@@ -286,7 +301,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'edit',
     group: 'find',
     enabled: editor,
-    run: (s) => () => s.editorSession?.openFind?.('find'),
+    run: (c) => session(c)?.openFind?.('find'),
     shortcut: 'edit.find',
     press: withEditor((focused) => (focused.openFind ? focused.openFind('find') : false)),
     palette: palette(270, editor),
@@ -297,7 +312,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'edit',
     group: 'find',
     enabled: editor,
-    run: (s) => () => s.editorSession?.openFind?.('replace'),
+    run: (c) => session(c)?.openFind?.('replace'),
     shortcut: 'edit.find-replace',
     press: withEditor((focused) => (focused.openFind ? focused.openFind('replace') : false)),
     palette: palette(280, editor),
@@ -310,8 +325,8 @@ export const TABLE: readonly TableRow[] = [
     menu: 'view',
     group: 'panels',
     enabled: editor,
-    run: settingOrAllowance('toolbar', (a) => a.onToggleEditorToolbar),
-    checked: allowanceOrSetting('toolbar', (s) => s.showEditorToolbar),
+    ...settingOrAllowance('toolbar', (a) => a.onToggleEditorToolbar),
+    checked: allowanceOrSetting('toolbar', (c) => c.state.showEditorToolbar),
     palette: palette(240, editor),
   },
   {
@@ -320,18 +335,18 @@ export const TABLE: readonly TableRow[] = [
     menu: 'view',
     group: 'panels',
     enabled: editor,
-    run: (s, a) => a.onToggleFields ?? (() => s.editorSession?.toggleFields?.()),
-    checked: (s) => s.fieldsOpen ?? s.editorSession?.fieldsOpen?.() ?? false,
+    run: (c) => session(c)?.toggleFields?.(),
+    checked: (c) => session(c)?.fieldsOpen?.() ?? false,
   },
-  { id: 'boards', label: 'Boards', menu: 'view', group: 'panels', enabled: editor, run: (s, a) => a.onOpenBoards ?? (() => s.editorSession?.openBoardsMenu?.()) },
+  { id: 'boards', label: 'Boards', menu: 'view', group: 'panels', enabled: editor, run: (c) => session(c)?.openBoardsMenu?.() },
   {
     id: 'appears-in',
     label: 'Appears in',
     menu: 'view',
     group: 'panels',
-    enabled: (s) => s.editorActive && (s.appearsInAvailable ?? s.editorSession?.appearsInAvailable?.() ?? true),
-    run: (s, a) => a.onToggleAppearsIn ?? (() => s.editorSession?.toggleAppearsIn?.()),
-    checked: (s) => s.appearsInOpen ?? s.editorSession?.appearsInOpen?.() ?? false,
+    enabled: (c) => c.state.editorActive && (session(c)?.appearsInAvailable?.() ?? true),
+    run: (c) => session(c)?.toggleAppearsIn?.(),
+    checked: (c) => session(c)?.appearsInOpen?.() ?? false,
   },
   // Their keys are taken by the views that move between cards.
   {
@@ -339,8 +354,8 @@ export const TABLE: readonly TableRow[] = [
     label: 'Previous Card',
     menu: 'view',
     group: 'panels',
-    enabled: (s) => !!s.cardNavigation?.previousId,
-    run: (s, a) => () => a.onSequenceNavigate?.(s.cardNavigation!.previousId!),
+    enabled: (c) => !!c.state.cardNavigation?.previousId,
+    run: (c) => c.actions.onSequenceNavigate?.(c.state.cardNavigation!.previousId!),
     shortcut: 'editor.previous-card',
   },
   {
@@ -348,8 +363,8 @@ export const TABLE: readonly TableRow[] = [
     label: 'Next Card',
     menu: 'view',
     group: 'panels',
-    enabled: (s) => !!s.cardNavigation?.nextId,
-    run: (s, a) => () => a.onSequenceNavigate?.(s.cardNavigation!.nextId!),
+    enabled: (c) => !!c.state.cardNavigation?.nextId,
+    run: (c) => c.actions.onSequenceNavigate?.(c.state.cardNavigation!.nextId!),
     shortcut: 'editor.next-card',
   },
   {
@@ -357,44 +372,44 @@ export const TABLE: readonly TableRow[] = [
     label: 'List view',
     menu: 'view',
     group: 'panels',
-    enabled: (s) => s.kanbanBoardOpen && chromeView(s),
-    run: (_, a) => a.onToggleListView,
-    checked: (s) => s.listView,
+    enabled: (c) => c.state.kanbanBoardOpen && chromeView(c),
+    ...given((a) => a.onToggleListView),
+    checked: (c) => c.state.listView,
   },
   {
     id: 'continuous-document',
     label: 'Continuous document',
     menu: 'view',
     group: 'panels',
-    enabled: (s) => s.boardOpen && chromeView(s),
-    run: (_, a) => a.onToggleContinuousDocument,
-    checked: (s) => s.continuousDocumentOpen,
+    enabled: (c) => c.state.boardOpen && chromeView(c),
+    ...given((a) => a.onToggleContinuousDocument),
+    checked: (c) => c.state.continuousDocumentOpen,
     // The palette leaves out the card window's limit on board views.
-    palette: palette(250, (s, a) => s.boardOpen && !!a.onToggleContinuousDocument),
+    palette: palette(250, (c) => c.state.boardOpen && !!c.actions.onToggleContinuousDocument),
   },
   {
     id: 'ai-panel',
     label: 'AI Panel',
     menu: 'view',
     group: 'panels',
-    enabled: (s) => s.aiPanelAvailable && chromeView(s),
-    run: (_, a) => a.onToggleAi,
-    checked: (s) => s.aiOpen,
+    enabled: (c) => c.state.aiPanelAvailable && chromeView(c),
+    ...given((a) => a.onToggleAi),
+    checked: (c) => c.state.aiOpen,
     shortcut: 'view.ai-panel',
     press: 'when-enabled',
-    palette: palette(220, (s) => s.aiPanelAvailable),
+    palette: palette(220, (c) => c.state.aiPanelAvailable),
   },
-  { id: 'project-history', label: 'Project History', menu: 'view', group: 'history', enabled: offered((a) => a.onProjectHistory), run: (_, a) => a.onProjectHistory },
-  { id: 'card-history', label: 'Card History', menu: 'view', group: 'history', enabled: (s, a) => s.cardOpen && !!a.onCardHistory, run: (_, a) => a.onCardHistory },
-  { id: 'board-history', label: 'Board History', menu: 'view', group: 'history', enabled: (s, a) => s.boardOpen && !!a.onBoardHistory, run: (_, a) => a.onBoardHistory },
+  { id: 'project-history', label: 'Project History', menu: 'view', group: 'history', enabled: offered((a) => a.onProjectHistory), ...given((a) => a.onProjectHistory) },
+  { id: 'card-history', label: 'Card History', menu: 'view', group: 'history', enabled: (c) => c.state.cardOpen && !!c.actions.onCardHistory, ...given((a) => a.onCardHistory) },
+  { id: 'board-history', label: 'Board History', menu: 'view', group: 'history', enabled: (c) => c.state.boardOpen && !!c.actions.onBoardHistory, ...given((a) => a.onBoardHistory) },
   {
     id: 'distraction-free',
     label: 'Distraction Free',
     menu: 'view',
     group: 'modes',
     enabled: editor,
-    run: (s) => () => s.editorSession?.toggleDistractionFree?.(),
-    checked: (s) => s.distractionFree,
+    run: (c) => session(c)?.toggleDistractionFree?.(),
+    checked: (c) => c.state.distractionFree,
     shortcut: 'view.distraction-free',
     press: withEditor((focused) => (focused.toggleDistractionFree ? focused.toggleDistractionFree() : false)),
     palette: palette(260, editor),
@@ -416,8 +431,8 @@ export const TABLE: readonly TableRow[] = [
     menu: 'view',
     group: 'modes',
     enabled: project,
-    run: (_, a) => a.onToggleScreenplayMode,
-    checked: (s) => s.screenplayMode,
+    ...given((a) => a.onToggleScreenplayMode),
+    checked: (c) => c.state.screenplayMode,
   },
   { id: 'grammar', label: 'Grammar', kind: 'submenu', menu: 'view', group: 'modes', disabled: noProject },
   {
@@ -426,8 +441,8 @@ export const TABLE: readonly TableRow[] = [
     menu: 'view/grammar',
     group: 'grammar',
     enabled: project,
-    run: settingOrAllowance('grammar', (a) => a.onToggleGrammarHighlighting),
-    checked: allowanceOrSetting('grammar', (s) => s.grammarHighlightingEnabled),
+    ...settingOrAllowance('grammar', (a) => a.onToggleGrammarHighlighting),
+    checked: allowanceOrSetting('grammar', (c) => c.state.grammarHighlightingEnabled),
   },
   {
     id: 'grammar-highlighting-settings',
@@ -435,7 +450,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'view/grammar',
     group: 'grammar',
     enabled: project,
-    run: (_, a) => a.onOpenGrammarHighlightingSettings,
+    ...given((a) => a.onOpenGrammarHighlightingSettings),
   },
 
   // Project
@@ -445,34 +460,34 @@ export const TABLE: readonly TableRow[] = [
     menu: 'project',
     group: 'new',
     enabled: board,
-    run: (_, a) => a.onNewCard,
+    ...given((a) => a.onNewCard),
     shortcut: 'project.new-card',
     press: 'when-enabled',
     palette: palette(100, board),
   },
-  { id: 'new-column', label: 'New Column', menu: 'project', group: 'new', enabled: boardWithoutCard, run: (_, a) => a.onNewColumn, palette: palette(110, boardWithoutCard) },
+  { id: 'new-column', label: 'New Column', menu: 'project', group: 'new', enabled: boardWithoutCard, ...given((a) => a.onNewColumn), palette: palette(110, boardWithoutCard) },
   {
     id: 'new-board-section',
     label: 'New Board Section',
     menu: 'project',
     group: 'new',
     enabled: kanbanWithoutCard,
-    run: (_, a) => a.onNewBoardSection,
+    ...given((a) => a.onNewBoardSection),
     palette: palette(120, kanbanWithoutCard),
   },
-  { id: 'new-board', label: 'New Board', menu: 'project', group: 'new', enabled: project, run: (_, a) => a.onNewBoard, palette: palette(130, project) },
-  { id: 'new-timeline', label: 'New Timeline', menu: 'project', group: 'new', enabled: project, run: (_, a) => a.onNewTimeline, palette: palette(140, project) },
-  { id: 'new-filter', label: 'New Filter', menu: 'project', group: 'new', enabled: project, run: (_, a) => a.onNewFilter, palette: palette(150, project) },
-  { id: 'import-file', label: 'Import File', menu: 'project', group: 'files', enabled: project, run: (_, a) => a.onImportFile, palette: palette(160, project) },
-  { id: 'publish', label: 'Publish', menu: 'project', group: 'files', enabled: board, run: (_, a) => a.onPublish, palette: palette(190, board) },
-  { id: 'take-snapshot', label: 'Take snapshot…', menu: 'project', group: 'files', enabled: offered((a) => a.onTakeSnapshot), run: (_, a) => a.onTakeSnapshot },
+  { id: 'new-board', label: 'New Board', menu: 'project', group: 'new', enabled: project, ...given((a) => a.onNewBoard), palette: palette(130, project) },
+  { id: 'new-timeline', label: 'New Timeline', menu: 'project', group: 'new', enabled: project, ...given((a) => a.onNewTimeline), palette: palette(140, project) },
+  { id: 'new-filter', label: 'New Filter', menu: 'project', group: 'new', enabled: project, ...given((a) => a.onNewFilter), palette: palette(150, project) },
+  { id: 'import-file', label: 'Import File', menu: 'project', group: 'files', enabled: project, ...given((a) => a.onImportFile), palette: palette(160, project) },
+  { id: 'publish', label: 'Publish', menu: 'project', group: 'files', enabled: board, ...given((a) => a.onPublish), palette: palette(190, board) },
+  { id: 'take-snapshot', label: 'Take snapshot…', menu: 'project', group: 'files', enabled: offered((a) => a.onTakeSnapshot), ...given((a) => a.onTakeSnapshot) },
   {
     id: 'find-in-project',
     label: 'Find in Project',
     menu: 'project',
     group: 'find',
     enabled: project,
-    run: (_, a) => a.onFindInProject,
+    ...given((a) => a.onFindInProject),
     palette: palette(170, project),
   },
   {
@@ -481,7 +496,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'project',
     group: 'find',
     enabled: project,
-    run: (_, a) => a.onReplaceInProject,
+    ...given((a) => a.onReplaceInProject),
     palette: palette(180, project),
   },
   {
@@ -490,17 +505,17 @@ export const TABLE: readonly TableRow[] = [
     menu: 'project',
     group: 'settings',
     enabled: boardWithoutCard,
-    run: (_, a) => a.onBoardSettings,
+    ...given((a) => a.onBoardSettings),
     palette: palette(90, boardWithoutCard),
   },
-  { id: 'text-expansions', label: 'Text expansions', menu: 'project', group: 'settings', enabled: project, run: (_, a) => a.onTextExpansions },
+  { id: 'text-expansions', label: 'Text expansions', menu: 'project', group: 'settings', enabled: project, ...given((a) => a.onTextExpansions) },
   {
     id: 'project-settings',
     label: 'Project Settings',
     menu: 'project',
     group: 'settings',
     enabled: project,
-    run: (_, a) => a.onProjectSettings,
+    ...given((a) => a.onProjectSettings),
     palette: palette(80, project),
   },
 
@@ -538,25 +553,25 @@ export const TABLE: readonly TableRow[] = [
     menu: 'format/links',
     group: 'links',
     enabled: format,
-    run: (s) => () => s.editorSession?.openInsertLink?.(),
+    run: (c) => session(c)?.openInsertLink?.(),
     icon: 'link',
     shortcut: 'format.insert-link',
     press: formatting((focused) => (focused.openInsertLink ? focused.openInsertLink() : false)),
   },
   formatRow('remove-link', 'Remove Link', 'format/links', 'links', format, { icon: 'unlink' }),
-  { id: 'footnote', label: 'Footnote', menu: 'format/links', group: 'notes', enabled: rich, run: (s) => () => s.editorSession?.openNote?.('footnote') },
-  { id: 'reference', label: 'Reference', menu: 'format/links', group: 'notes', enabled: rich, run: (s) => () => s.editorSession?.openNote?.('reference') },
+  { id: 'footnote', label: 'Footnote', menu: 'format/links', group: 'notes', enabled: rich, run: (c) => session(c)?.openNote?.('footnote') },
+  { id: 'reference', label: 'Reference', menu: 'format/links', group: 'notes', enabled: rich, run: (c) => session(c)?.openNote?.('reference') },
   formatRow('callout', 'Callout', 'format/links', 'notes', rich),
   formatRow('aside', 'Aside', 'format/links', 'notes', rich),
-  { id: 'caption', label: 'Caption…', menu: 'format/links', group: 'notes', enabled: rich, run: (s) => () => s.editorSession?.openCaption?.() },
-  { id: 'insert-file', label: 'Insert File…', menu: 'format', group: 'insert', enabled: rich, run: (s) => () => s.editorSession?.insertFile?.() },
+  { id: 'caption', label: 'Caption…', menu: 'format/links', group: 'notes', enabled: rich, run: (c) => session(c)?.openCaption?.() },
+  { id: 'insert-file', label: 'Insert File…', menu: 'format', group: 'insert', enabled: rich, run: (c) => session(c)?.insertFile?.() },
   {
     id: 'insert-image',
     label: 'Insert Image into Document…',
     menu: 'format',
     group: 'insert',
     enabled: rich,
-    run: (s) => () => s.editorSession?.insertImage?.(),
+    run: (c) => session(c)?.insertImage?.(),
     icon: 'image',
   },
   {
@@ -565,16 +580,16 @@ export const TABLE: readonly TableRow[] = [
     menu: 'format',
     group: 'insert',
     enabled: editor,
-    run: (s) => () => s.editorSession?.associateImage?.(),
+    run: (c) => session(c)?.associateImage?.(),
     icon: 'image-plus',
   },
   formatRow('horizontal-rule', 'Horizontal Rule', 'format', 'insert', rich, { icon: 'minus' }),
-  { id: 'tables', label: 'Tables', kind: 'submenu', menu: 'format', group: 'insert', disabled: (s) => !rich(s), icon: 'table' },
+  { id: 'tables', label: 'Tables', kind: 'submenu', menu: 'format', group: 'insert', disabled: (c) => !rich(c), icon: 'table' },
   {
     id: 'table-insert-grid',
     menu: 'format/tables',
     group: 'grid',
-    list: (s) => [{ type: 'table-grid', id: 'table-insert-grid', disabled: !rich(s), onInsert: (rows, columns) => s.editorSession?.insertTable?.(rows, columns) }],
+    list: (c) => [{ type: 'table-grid', id: 'table-insert-grid', disabled: !rich(c), onInsert: (rows, columns) => session(c)?.insertTable?.(rows, columns) }],
   },
   formatRow('table-add-row', 'Add row', 'format/tables', 'edits', inTable),
   formatRow('table-remove-row', 'Remove row', 'format/tables', 'edits', inTable),
@@ -590,8 +605,8 @@ export const TABLE: readonly TableRow[] = [
     label: 'Check Spelling and Grammar…',
     menu: 'tools/spelling-and-grammar',
     group: 'spelling',
-    enabled: (s) => s.cardOpen,
-    run: (_, a) => a.onSpellingCheck,
+    enabled: (c) => c.state.cardOpen,
+    ...given((a) => a.onSpellingCheck),
   },
   {
     id: 'spelling-while-typing',
@@ -599,8 +614,8 @@ export const TABLE: readonly TableRow[] = [
     menu: 'tools/spelling-and-grammar',
     group: 'spelling',
     enabled: project,
-    run: settingOrAllowance('spelling', (a) => a.onToggleCheckSpellingWhileTyping),
-    checked: allowanceOrSetting('spelling', (s) => s.checkSpellingWhileTyping),
+    ...settingOrAllowance('spelling', (a) => a.onToggleCheckSpellingWhileTyping),
+    checked: allowanceOrSetting('spelling', (c) => c.state.checkSpellingWhileTyping),
   },
   {
     id: 'mechanics-while-typing',
@@ -608,27 +623,27 @@ export const TABLE: readonly TableRow[] = [
     menu: 'tools/spelling-and-grammar',
     group: 'spelling',
     enabled: project,
-    run: settingOrAllowance('mechanics', (a) => a.onToggleCheckMechanicsWhileTyping),
-    checked: allowanceOrSetting('mechanics', (s) => s.checkMechanicsWhileTyping),
+    ...settingOrAllowance('mechanics', (a) => a.onToggleCheckMechanicsWhileTyping),
+    checked: allowanceOrSetting('mechanics', (c) => c.state.checkMechanicsWhileTyping),
   },
-  { id: 'word-count', label: 'Word Count', menu: 'tools', group: 'tools', enabled: project, run: (_, a) => a.onWordCount, palette: palette(230, project) },
+  { id: 'word-count', label: 'Word Count', menu: 'tools', group: 'tools', enabled: project, ...given((a) => a.onWordCount), palette: palette(230, project) },
   { id: 'references', label: 'References', kind: 'submenu', menu: 'tools', group: 'tools', disabled: noProject },
   {
     id: 'add-comment',
     label: 'Add Comment',
     menu: 'tools/references',
     group: 'references',
-    enabled: (s) => s.cardOpen && s.editorActive && s.canAddComment,
-    run: (_, a) => a.onAddComment,
+    enabled: (c) => c.state.cardOpen && c.state.editorActive && c.state.canAddComment,
+    ...given((a) => a.onAddComment),
   },
   {
     id: 'open-references',
     label: 'Open References',
     menu: 'tools/references',
     group: 'references',
-    enabled: (s) => s.projectOpen && s.referencesAllowed,
-    run: (_, a) => a.onToggleReferences,
-    checked: (s) => s.referencesOpen,
+    enabled: (c) => c.state.projectOpen && c.state.referencesAllowed,
+    ...given((a) => a.onToggleReferences),
+    checked: (c) => c.state.referencesOpen,
   },
   { id: 'ai-tools', label: 'AI Tools', kind: 'submenu', menu: 'tools', group: 'tools', disabled: noProject },
   {
@@ -637,7 +652,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'tools/ai-tools',
     group: 'ai',
     enabled: project,
-    run: (_, a) => a.onAnalyzeStory,
+    ...given((a) => a.onAnalyzeStory),
     palette: palette(200, project),
   },
   {
@@ -646,7 +661,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'tools/ai-tools',
     group: 'ai',
     enabled: project,
-    run: (_, a) => a.onGenerateOutline,
+    ...given((a) => a.onGenerateOutline),
     palette: palette(210, project),
   },
 
@@ -655,16 +670,16 @@ export const TABLE: readonly TableRow[] = [
     id: 'project-windows',
     menu: 'window',
     group: 'windows',
-    list: (s, a) => s.projectWindows.map((w) => item(`window-${w.label}`, w.title, true, () => a.onFocusProjectWindow?.(w.label))),
+    list: (c) => c.state.projectWindows.map((w) => item(`window-${w.label}`, w.title, true, () => c.actions.onFocusProjectWindow?.(w.label))),
   },
-  { id: 'minimize-all', label: 'Minimize All', menu: 'window', group: 'arrange', enabled: offered((a) => a.onMinimizeAllWindows), run: (_, a) => a.onMinimizeAllWindows },
+  { id: 'minimize-all', label: 'Minimize All', menu: 'window', group: 'arrange', enabled: offered((a) => a.onMinimizeAllWindows), ...given((a) => a.onMinimizeAllWindows) },
   {
     id: 'close-all-cards',
     label: 'Close all cards',
     menu: 'window',
     group: 'arrange',
     enabled: offered((a) => a.onCloseAllCardWindows),
-    run: (_, a) => a.onCloseAllCardWindows,
+    ...given((a) => a.onCloseAllCardWindows),
   },
   {
     id: 'close-all-windows',
@@ -672,24 +687,24 @@ export const TABLE: readonly TableRow[] = [
     menu: 'window',
     group: 'arrange',
     enabled: offered((a) => a.onCloseAllAuxiliaryWindows),
-    run: (_, a) => a.onCloseAllAuxiliaryWindows,
+    ...given((a) => a.onCloseAllAuxiliaryWindows),
   },
-  { id: 'reset-windows', label: 'Reset Windows', menu: 'window', group: 'arrange', enabled: offered((a) => a.onResetWindows), run: (_, a) => a.onResetWindows },
+  { id: 'reset-windows', label: 'Reset Windows', menu: 'window', group: 'arrange', enabled: offered((a) => a.onResetWindows), ...given((a) => a.onResetWindows) },
 
   // Help
-  { id: 'documentation', label: 'Documentation', menu: 'help', group: 'learn', enabled: always, run: (_, a) => a.onOpenDocumentation },
-  { id: 'new-tutorial-project', label: 'New Tutorial Project', menu: 'help', group: 'learn', enabled: always, run: (_, a) => a.onOpenNewTutorialProject },
-  { id: 'check-for-updates', label: 'Check for updates', menu: 'help', group: 'learn', enabled: always, run: (_, a) => a.onCheckForUpdates },
-  { id: 'report-issue', label: 'Report an Issue', menu: 'help', group: 'contact', enabled: always, run: (_, a) => a.onReportIssue },
-  { id: 'ask-for-help', label: 'Ask for Help', menu: 'help', group: 'contact', enabled: always, run: (_, a) => a.onAskForHelp },
-  { id: 'suggest-feature', label: 'Suggest a Feature', menu: 'help', group: 'contact', enabled: always, run: (_, a) => a.onSuggestFeature },
-  { id: 'about', label: 'About', menu: 'help', group: 'about', enabled: always, run: (_, a) => a.onOpenAbout },
+  { id: 'documentation', label: 'Documentation', menu: 'help', group: 'learn', enabled: always, ...given((a) => a.onOpenDocumentation) },
+  { id: 'new-tutorial-project', label: 'New Tutorial Project', menu: 'help', group: 'learn', enabled: always, ...given((a) => a.onOpenNewTutorialProject) },
+  { id: 'check-for-updates', label: 'Check for updates', menu: 'help', group: 'learn', enabled: always, ...given((a) => a.onCheckForUpdates) },
+  { id: 'report-issue', label: 'Report an Issue', menu: 'help', group: 'contact', enabled: always, ...given((a) => a.onReportIssue) },
+  { id: 'ask-for-help', label: 'Ask for Help', menu: 'help', group: 'contact', enabled: always, ...given((a) => a.onAskForHelp) },
+  { id: 'suggest-feature', label: 'Suggest a Feature', menu: 'help', group: 'contact', enabled: always, ...given((a) => a.onSuggestFeature) },
+  { id: 'about', label: 'About', menu: 'help', group: 'about', enabled: always, ...given((a) => a.onOpenAbout) },
 
   // The shortcuts no menu item shows.
   { id: 'focus-search', shortcut: 'global.search.focus', press: (k) => k.focusSearch() },
   { id: 'dismiss', shortcut: 'global.escape.dismiss', press: (k) => k.dismiss() },
   { id: 'toggle-markdown', shortcut: 'editor.toggle-markdown', press: withEditor((focused) => focused.toggleMarkdownView()) },
-  { id: 'new-card-staying', shortcut: 'project.new-card-stay', press: (k) => (k.menuState.boardOpen ? k.newCardStaying() : false) },
+  { id: 'new-card-staying', shortcut: 'project.new-card-stay', press: (k) => (k.ctx.state.boardOpen ? k.newCardStaying() : false) },
   { id: 'split-card-switching', shortcut: 'edit.split-card', press: withEditor((focused) => void focused.splitCard('switch')) },
   { id: 'next-tab', shortcut: 'tabs.next', press: (k) => (k.tabsShown ? k.cycleTab(1) : false) },
   { id: 'previous-tab', shortcut: 'tabs.previous', press: (k) => (k.tabsShown ? k.cycleTab(-1) : false) },
@@ -710,15 +725,19 @@ export function actionRow(id: string): ActionRow {
   return row;
 }
 
+/** Whether the window offers the row's command at all. */
+export const actionAvailable = (row: ActionRow, c: ActionContext): boolean => row.available?.(c) ?? true;
+
 /** The one way a menu item, a palette command or a shortcut of the table runs its command. */
-export function runAction(id: string, s: MenuState, a: MenuActions): void {
-  actionRow(id).run(s, a)?.();
+export function runAction(id: string, c: ActionContext): void {
+  const row = actionRow(id);
+  if (actionAvailable(row, c)) row.run(c);
 }
 
 /** A press of a row that runs while enabled: run when enabled, declined (false) otherwise. */
-export function pressAction(id: string, s: MenuState, a: MenuActions): boolean | void {
-  if (!actionRow(id).enabled(s, a)) return false;
-  runAction(id, s, a);
+export function pressAction(id: string, c: ActionContext): boolean | void {
+  if (!actionRow(id).enabled(c)) return false;
+  runAction(id, c);
 }
 
 type PressedRow = { id: string; shortcut: ShortcutId; press: Press | 'when-enabled' };
@@ -732,29 +751,29 @@ export const PRESSED_SHORTCUTS: readonly ShortcutId[] = pressedRows.map((row) =>
 export function pressKey(shortcut: ShortcutId, k: KeyContext): boolean | void {
   const row = rowsByKey.get(shortcut);
   if (!row) return false;
-  if (row.press === 'when-enabled') return pressAction(row.id, k.menuState, k.menuActions);
-  return row.press(k, () => runAction(row.id, k.menuState, k.menuActions));
+  if (row.press === 'when-enabled') return pressAction(row.id, k.ctx);
+  return row.press(k, () => runAction(row.id, k.ctx));
 }
 
-/** The menu item of a row as the window's state draws it. */
-export function actionItem(id: string, s: MenuState, a: MenuActions): AppMenuEntry {
+/** The menu item of a row as the window's context draws it. */
+export function actionItem(id: string, c: ActionContext): AppMenuEntry {
   const row = actionRow(id);
   const extra: { accelerator?: string; checked?: boolean; icon?: string } = {};
-  if (row.shortcut) extra.accelerator = s.accelerator(row.shortcut);
-  if (row.checked) extra.checked = row.checked(s);
+  if (row.shortcut) extra.accelerator = c.state.accelerator(row.shortcut);
+  if (row.checked) extra.checked = row.checked(c);
   if (row.icon) extra.icon = row.icon;
-  const onSelect = row.run(s, a) ? () => runAction(id, s, a) : undefined;
-  return { type: 'item', id, label: row.label, disabled: !row.enabled(s, a), onSelect, ...extra };
+  const onSelect = actionAvailable(row, c) ? () => runAction(id, c) : undefined;
+  return { type: 'item', id, label: row.label, disabled: !row.enabled(c), onSelect, ...extra };
 }
 
 const paletteRows = ACTION_ROWS.filter((row) => row.palette).sort((x, y) => x.palette!.at - y.palette!.at);
 
 /** The palette's commands, in their places, with the palette's own availability. */
-export function paletteCommands(s: MenuState, a: MenuActions): PaletteCommand[] {
+export function paletteCommands(c: ActionContext): PaletteCommand[] {
   return paletteRows.map((row) => ({
     id: row.id,
     label: row.label,
-    run: () => runAction(row.id, s, a),
-    disabled: !row.palette!.when(s, a),
+    run: () => runAction(row.id, c),
+    disabled: !row.palette!.when(c),
   }));
 }

@@ -3,6 +3,7 @@
 import type { EditorSession } from '../editor/CardEditor';
 import type { ChromeKey } from '../kit/distractionFree';
 import type { ShortcutId } from '../kit/shortcuts';
+import type { ActionContext } from './actionContext';
 
 export type AppMenuEntry =
   | {
@@ -83,9 +84,6 @@ export interface MenuState {
   continuousDocumentOpen: boolean;
   aiOpen: boolean;
   aiPanelAvailable: boolean;
-  fieldsOpen?: boolean;
-  appearsInOpen?: boolean;
-  appearsInAvailable?: boolean;
   referencesOpen: boolean;
   referencesAllowed: boolean;
   checkSpellingWhileTyping: boolean;
@@ -101,7 +99,6 @@ export interface MenuState {
   createTaskBoards: { id: string; name: string }[];
   cardNavigation: { previousId?: string | null; nextId?: string | null } | null;
   projectWindows: { label: string; title: string }[];
-  editorSession: MenuEditorSession | null;
   accelerator: (id: ShortcutId) => string;
 }
 
@@ -120,9 +117,6 @@ export interface MenuActions {
   onSplitCard?: Action;
   onCreateFromSelection?: (boardId: string) => void;
   onToggleEditorToolbar?: Action;
-  onToggleFields?: Action;
-  onOpenBoards?: Action;
-  onToggleAppearsIn?: Action;
   onSequenceNavigate?: (cardId: string) => void;
   onToggleListView?: Action;
   onToggleContinuousDocument?: Action;
@@ -181,10 +175,8 @@ export type ShellEditorSession = EditorSession & MenuEditorSession;
 
 /** What a shortcut's press reads at the moment of the press. */
 export interface KeyContext {
-  menuState: MenuState;
-  menuActions: MenuActions;
-  /** The focused editor, asked at the press. */
-  editor: () => ShellEditorSession | null;
+  /** What the rows run against; the focused editor is asked at the press. */
+  ctx: ActionContext;
   tabsShown: boolean;
   focusSearch: () => void;
   dismiss: () => boolean;

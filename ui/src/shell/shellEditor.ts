@@ -7,10 +7,10 @@ import { messageOf } from '../native/errors';
 import type { Project, ShellSelection, WorkspaceState } from '../native/types';
 import { boardSessionKey } from '../native/uiSession';
 import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
-import type { CardEditorHost, EditorSession } from '../editor/CardEditor';
+import type { CardEditorHost } from '../editor/CardEditor';
 import { setWorkspace } from '../workspace/workspaceStore';
 import { afterSplit, selectionContext } from './cardOpening';
-import type { ShellEditorSession } from './menuTypes';
+import { createEditorStore, editorRef, focusedEditor } from './editorStore';
 import { type NavigationHistory, type NavigationLocation, recordNavigation } from './navigation';
 import { replaceActiveTab } from './tabs';
 import type { useStoredSession } from './useStoredSession';
@@ -19,14 +19,15 @@ import type { ViewNavigation } from './WorkspaceArea';
 /** The focused editor of the window and the undo of the menus, the palette and the shortcuts. */
 export function useShellEditor(backend: Backend, runWorkspaceCommand: (call: () => Promise<WorkspaceState>) => Promise<WorkspaceState | null>) {
   const sequenceNavigating = useRef(false);
-  const editorSave = useRef<(() => Promise<void>) | null>(null);
+  const [editorStore] = useState(createEditorStore);
+  const [editorSave] = useState(() => editorRef(editorStore, 'save'));
   const editorDraftFlush = useRef<(() => Promise<void>) | null>(null);
-  const editorSession = useRef<EditorSession | null>(null);
+  const [editorSession] = useState(() => editorRef(editorStore, 'session'));
   const [editorActive, setEditorActive] = useState(false);
   const [formatEnabled, setFormatEnabled] = useState(false);
 
   // The menus, the palette and the shortcuts act through these.
-  const shellEditor = () => editorSession.current as ShellEditorSession | null;
+  const shellEditor = () => focusedEditor(editorStore);
   const undo = useCallback(
     async (redo: boolean) => {
       const editor = editorSession.current;
@@ -46,7 +47,7 @@ export function useShellEditor(backend: Backend, runWorkspaceCommand: (call: () 
     [backend, runWorkspaceCommand],
   );
 
-  return { editorSave, editorDraftFlush, editorSession, sequenceNavigating, editorActive, setEditorActive, formatEnabled, setFormatEnabled, shellEditor, undo };
+  return { editorStore, editorSave, editorDraftFlush, editorSession, sequenceNavigating, editorActive, setEditorActive, formatEnabled, setFormatEnabled, shellEditor, undo };
 }
 
 export interface CardEditorHostInput {

@@ -15,6 +15,8 @@ import type { ShortcutId } from '../kit/shortcuts';
 import type { useShellPublishDialog } from '../publish/ShellPublishDialog';
 import type { useShellImportDialog } from '../import/ShellImportDialog';
 import type { MenuActions, MenuState } from './menuModel';
+import type { ActionContext } from './actionContext';
+import { workspaceStore } from '../workspace/workspaceStore';
 import type { shownWorkspace } from './selection';
 import type { useWindowDialogs } from './useWindowDialogs';
 import type { useShellDialogs } from './ShellDialogs';
@@ -68,14 +70,14 @@ export interface ShellMenuContext {
   dialogs: ReturnType<typeof useWindowDialogs>;
 }
 
-/** The state the menus are drawn from and the actions their items run. */
-export function shellMenus(c: ShellMenuContext): { menuState: MenuState; menuActions: MenuActions } {
+/** What the window's menus, palette and shortcuts are drawn from and run against. */
+export function shellMenus(c: ShellMenuContext): ActionContext {
   const { backend, project, projectRoot, workspace, selection, windowCard, dialogs } = c;
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
   const { distractionFree, allowances, showEditorToolbar, windowStore, referencesOpen, preferences, recents, projectWindows, accelerator } = c;
   const { cardNavigation, viewNavigation, cardEditorHost, caps, opening, ai, shellDialogs, wordFindDialogs, writingAids, publish, importDialog, updates } = c;
   const { updateBoardSession, runWorkspaceCommand, setError, forgetPoppedOut, setHistoryPanel } = c;
-  const { editorSave, editorSession, editorActive, formatEnabled, shellEditor, undo } = c.editor;
+  const { editorSave, editorSession, editorActive, formatEnabled, undo } = c.editor;
   const { openNewProject, openProjectFolder, openRecent, closeProject, storePreferences } = opening;
   const aiPanelAvailable = ai.aiPanelAvailable;
 
@@ -143,7 +145,6 @@ export function shellMenus(c: ShellMenuContext): { menuState: MenuState; menuAct
     createTaskBoards: boardsWithRole('tasks'),
     cardNavigation: viewNavigation ? { previousId: viewNavigation.previousId, nextId: viewNavigation.nextId } : cardNavigation,
     projectWindows,
-    editorSession: shellEditor(),
     accelerator,
   };
   const project_ = project;
@@ -229,5 +230,5 @@ export function shellMenus(c: ShellMenuContext): { menuState: MenuState; menuAct
     onOpenAbout: dialogs.openAbout,
   };
 
-  return { menuState, menuActions };
+  return { workspace: workspaceStore, window: windowStore, editor: c.editor.editorStore, native: backend, state: menuState, actions: menuActions };
 }

@@ -270,7 +270,7 @@ export function useMainShell(props: MainShellProps) {
     rereadRecents,
   });
   const writingAids = useWritingAidsDialogs({ windowStore, project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
-  const { menuState, menuActions } = shellMenus({
+  const actionContext = shellMenus({
     backend,
     project,
     projectRoot,
@@ -309,6 +309,7 @@ export function useMainShell(props: MainShellProps) {
   });
 
   return {
+    actionContext,
     activeCard,
     ai,
     allowances,
@@ -332,8 +333,6 @@ export function useMainShell(props: MainShellProps) {
     historyPanel,
     importDialog,
     mainStrip,
-    menuActions,
-    menuState,
     openCardInPopup,
     openChatWith,
     openNewProject,

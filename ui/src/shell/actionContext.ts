@@ -1,0 +1,22 @@
+// What an action of the menus, the palette and the shortcuts runs against: the window's stores
+// and the native layer. A row of the action table reads what it needs from here when it is drawn
+// or run, so the same row gives the same answer wherever it is shown.
+import type { Backend } from '../native/backend';
+import type { WorkspaceStore } from '../workspace/workspaceStore';
+import type { EditorStore } from './editorStore';
+import type { MenuActions, MenuState } from './menuTypes';
+import type { WindowStore } from './windowStore';
+
+export interface ActionContext {
+  /** The window's workspace: the open project and its history. */
+  workspace: WorkspaceStore;
+  /** What the window keeps beside its workspace: dialogs, panels, switches, its error banner. */
+  window: WindowStore;
+  /** The window's focused card editor. */
+  editor: EditorStore;
+  native: Backend;
+  /** What the window shows that its stores do not hold: read when a row is drawn. */
+  state: MenuState;
+  /** The commands the window's hooks still carry out themselves. */
+  actions: MenuActions;
+}
