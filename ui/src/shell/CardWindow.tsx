@@ -15,7 +15,7 @@ import { boardHoldsCard } from '../native/types';
 import { projectOf, type Board, type Project, type WorkspaceState } from '../native/types';
 import { CardEditor, type EditorSession, type SplitMode } from '../editor/CardEditor';
 import { ReferencesPanel } from '../editor/ReferencesPanel';
-import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
+import { useCommentsHubValue } from '../editor/commentsHub';
 import { AppTitleBar } from './TitleBar';
 import { useUpdateController } from './updates/useUpdateController';
 import { UpdateAvailableChip, UpdateDialog, UpdateToast } from './updates/UpdateViews';
@@ -304,7 +304,6 @@ function CardWindowBody(props: CardWindowProps) {
     editorActive: !!card && editorActive,
     formatEnabled: !!editor?.canFormat(),
     screenplayEffective: false,
-    screenplayMode: project?.screenplayMode === true,
     distractionFree,
     allowances,
     // Read when a menu is built: the editor's history changes without drawing the window.
@@ -314,10 +313,8 @@ function CardWindowBody(props: CardWindowProps) {
     get canRedo() {
       return !!editor?.canRedo();
     },
-    showEditorToolbar,
     listView: false,
     continuousDocumentOpen: false,
-    aiOpen: false,
     aiPanelAvailable: false,
     referencesOpen: referencesOpen,
     referencesAllowed: true,
@@ -340,14 +337,8 @@ function CardWindowBody(props: CardWindowProps) {
     onExit: () => void close(),
     onCheckForUpdates: updates.openDialog,
     onSequenceNavigate: host.onSequenceNavigate,
-    onToggleEditorToolbar: () => setWindow(windowStore, 'showEditorToolbar', (shown) => !shown),
-    onToggleScreenplayMode: () => void backend.setScreenplayMode(!live.current.project?.screenplayMode).then(setWorkspace, () => {}),
     onUndo: () => editorSession()?.undo(),
     onRedo: () => editorSession()?.redo(),
-    onSplitCard: () => void editorSession()?.splitCard('stay'),
-    onAddComment: () => editorSession()?.addComment(),
-    onToggleReferences: toggleReferences,
-    onCloseAllCardWindows: () => void backend.closeAllCardWindows().catch(() => {}),
     onNewCard: () => void newCard(),
   };
 

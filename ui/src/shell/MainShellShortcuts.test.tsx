@@ -4,7 +4,7 @@ import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import { type ShortcutId, defaultShortcutBindings } from '../kit/shortcuts';
 import { MainShellShortcuts } from './MainShellShortcuts';
 import type { KeyContext, MenuActions, MenuEditorSession, MenuState } from './menuTypes';
-import { contextFor, recording } from './menuTestState';
+import { contextFor, recordStoreChanges, recording, recordingNative, recordingSave } from './menuTestState';
 
 // The windows a press may find. The editor is in the window's editor store: a press asks it
 // for the editor focused at the moment of the press.
@@ -40,12 +40,16 @@ function press(shortcut: ShortcutId, name: Window) {
     (...args: unknown[]) =>
       void calls.push([label, ...args].join(' '));
   const answers = { canFormat: () => true, ...w.editor };
+  const ctx = contextFor({
+    state: w.state,
+    actions: recording(calls, '') as MenuActions,
+    editor: w.editor ? (recording(calls, 'editor.', answers) as MenuEditorSession) : null,
+    save: recordingSave(calls),
+    native: recordingNative(calls),
+  });
+  recordStoreChanges(ctx, calls);
   const context: KeyContext = {
-    ctx: contextFor({
-      state: w.state,
-      actions: recording(calls, '') as MenuActions,
-      editor: w.editor ? (recording(calls, 'editor.', answers) as MenuEditorSession) : null,
-    }),
+    ctx,
     tabsShown: w.tabs,
     focusSearch: record('focusSearch'),
     dismiss: () => (w.dialog ? (calls.push('dismiss'), true) : false),
@@ -102,14 +106,14 @@ describe('the main window shortcuts', () => {
     ['edit.split-card-stay', 'a card in the editor', ['editor.splitCard stay']],
     ['edit.split-card-stay', 'a board', 'goes on to the page'],
     // The rows that run while their menu item is enabled.
-    ['file.save', 'a board', ['onSave']],
+    ['file.save', 'a board', ['editor.save']],
     ['file.save', 'home', 'goes on to the page'],
-    ['file.application-settings', 'home', ['onOpenAppSettings']],
+    ['file.application-settings', 'home', ['window.dialogs.settings "general"']],
     ['project.new-card', 'a board', ['onNewCard']],
     ['project.new-card', 'home', 'goes on to the page'],
     ['project.new-card-stay', 'a board', ['newCardStaying']],
     ['project.new-card-stay', 'home', 'goes on to the page'],
-    ['view.ai-panel', 'a card in the editor', ['onToggleAi']],
+    ['view.ai-panel', 'a card in the editor', ['window.panels.ai true']],
     ['view.ai-panel', 'a board', 'goes on to the page'],
     // The tabs, the search field and the dialogs.
     ['tabs.next', 'a board', ['cycleTab 1']],

@@ -8,7 +8,7 @@ import { shellOp } from '../native/bridge';
 import { CommandPalette } from './CommandPalette';
 import { MenuBar } from './MenuBar';
 import { buildAppMenus } from './menuModel';
-import { paletteCommands, runAction } from './actions';
+import { actionRow, paletteCommands, runAction } from './actions';
 import type { ActionContext } from './actionContext';
 import type { CardSearchBackend } from './palette';
 import { Button } from '../kit/Button';
@@ -113,7 +113,7 @@ export function AppTitleBar({ title, appInfo, backend, context, searchInputRef, 
         )}
         {state.aiPanelAvailable && (
           <WithTooltip text="AI panel">
-            <Button type="button" variant="ghost" size="icon" aria-label="AI panel" aria-pressed={state.aiOpen} onClick={() => runAction('ai-panel', context)}>
+            <Button type="button" variant="ghost" size="icon" aria-label="AI panel" aria-pressed={actionRow('ai-panel').checked?.(context)} onClick={() => runAction('ai-panel', context)}>
               <Sparkles />
             </Button>
           </WithTooltip>

@@ -1,8 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACTION_ROWS, TABLE, paletteCommands, runAction } from './actions';
 import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, type MenuState, buildAppMenus } from './menuModel';
 import { defaultShortcutBindings } from '../kit/shortcuts';
-import { contextFor, recording } from './menuTestState';
+import { contextFor, recordStoreChanges, recording, recordingNative, recordingSave } from './menuTestState';
 
 type Item = Extract<AppMenuEntry, { type: 'item' }>;
 
@@ -48,16 +48,27 @@ const recordingWindow = (over: Partial<MenuState> = {}) => {
     state: { ...everything, allowances: { allowed: new Set(), toggle: (key) => void calls.push(`allow ${key}`) }, ...over },
     editor: recording(calls, 'editor.') as MenuEditorSession,
     actions: recording(calls, '') as MenuActions,
+    native: recordingNative(calls),
+    save: recordingSave(calls),
+    project: {},
   });
+  recordStoreChanges(c, calls);
+  // What an act did, the window's store put back as it was before.
   const callsOf = (act: () => unknown) => {
+    const held = c.window.get();
     calls.length = 0;
     act();
-    return [...calls];
+    const done = [...calls];
+    c.window.set(held);
+    return done;
   };
   return { c, callsOf };
 };
 
 describe('the action table', () => {
+  // Save Project as Template asks for the template's name.
+  beforeEach(() => void vi.spyOn(window, 'prompt').mockReturnValue('Drafts'));
+
   it('has every id once and every shortcut on one row at most, each a known binding', () => {
     const ids = TABLE.map((row) => row.id);
     expect(new Set(ids).size).toBe(ids.length);
@@ -101,6 +112,21 @@ describe('the action table', () => {
       const row = ACTION_ROWS.find((r) => r.id === command.id)!;
       expect(command.label).toBe(row.label);
       expect(callsOf(command.run)).toEqual(callsOf(() => runAction(row.id, c)));
+    }
+  });
+
+  // The rows are the table's own: a row added later is run here too.
+  it.each([
+    ['a project window', {}],
+    ['a card window', { kind: 'card' as const }],
+  ])('runs every enabled row, menu item and palette command against a fresh context of %s without throwing', (_, w) => {
+    const states: Partial<MenuState>[] = [{}, everything, { ...everything, distractionFree: true }, { ...everything, screenplayEffective: true }];
+    for (const state of states) {
+      const c = contextFor({ ...w, state });
+      for (const row of ACTION_ROWS) if (row.enabled(c)) expect(() => runAction(row.id, c), row.id).not.toThrow();
+      const items = placedItems(buildAppMenus(contextFor({ ...w, state })));
+      for (const { item } of items) if (!item.disabled) expect(() => item.onSelect?.(), item.id).not.toThrow();
+      for (const command of paletteCommands(contextFor({ ...w, state }))) if (!command.disabled) expect(() => command.run(), command.id).not.toThrow();
     }
   });
 });

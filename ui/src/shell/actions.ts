@@ -7,10 +7,17 @@
 // window's action context (its stores and the native layer); the menus, the palette and the
 // shortcuts read these rows and run a command through `runAction` (a press through
 // `pressKey`), so a command is added by adding its row.
+import { toggleReferences } from '../editor/commentsHub';
+import { toggleGrammarHighlighting } from '../grammar/grammarStore';
 import type { ChromeKey } from '../kit/distractionFree';
+import { runWorkspaceCommand } from '../native/commandRunner';
+import { messageOf } from '../native/errors';
+import { projectOf, type WorkspaceState } from '../native/types';
 import type { ShortcutId } from '../kit/shortcuts';
 import type { ActionContext } from './actionContext';
 import { focusedEditor } from './editorStore';
+import { type WindowDialogs, panelOpen, setDialog, setWindow, togglePanel } from './windowStore';
+import { openWordCount } from './wordFindDialogs';
 import type { Action, AppMenuEntry, KeyContext, MenuActions, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
 
 type When = (c: ActionContext) => boolean;
@@ -80,7 +87,24 @@ const given = (pick: (a: MenuActions) => Action | undefined) => ({
   available: (c: ActionContext) => !!pick(c.actions),
 });
 
+// The maker's web site, the one address the native side opens in the browser.
+const SITE_ADDRESS = 'https://norvi.app';
+
 const always: When = () => true;
+// Project windows offer every command; a card window only those whose rows allow any window.
+const projectWindow: When = (c) => c.window.get().kind === 'project';
+const showError = (c: ActionContext) => (message: string | null) => setWindow(c.window, 'error', message);
+const reportFailure = (c: ActionContext, call: () => Promise<unknown>) => void call().catch((failure: unknown) => showError(c)(messageOf(failure)));
+const quietly = (call: () => Promise<unknown>) => void call().catch(() => {});
+/** A workspace command whose answer becomes the window's state; a failure shows in the window's banner. */
+const inWorkspace = (c: ActionContext, call: () => Promise<WorkspaceState>) => void runWorkspaceCommand(call, c.workspace.set, showError(c));
+// A project window's dialog, opened (at what it shows) in the window's store.
+const openDialog = <K extends keyof WindowDialogs>(key: K, value: WindowDialogs[K]) => ({
+  run: (c: ActionContext) => setDialog(c.window, key, value),
+  available: projectWindow,
+});
+// A command of the project windows only.
+const projectWindows = (run: (c: ActionContext) => void) => ({ run, available: projectWindow });
 const project: When = (c) => c.state.projectOpen;
 const noProject: When = (c) => !c.state.projectOpen;
 const board: When = (c) => c.state.boardOpen;
@@ -92,14 +116,16 @@ const chromeView: When = (c) => !c.state.disableBoardChromeView;
 const allowed = (c: ActionContext, key: ChromeKey) => c.state.allowances?.allowed.has(key) ?? false;
 const allowance = (key: ChromeKey) => (c: ActionContext) => c.state.allowances?.toggle(key);
 // In distraction-free mode a setting's item lets that piece of chrome back in instead.
-const settingOrAllowance = (key: ChromeKey, setting: (a: MenuActions) => Action | undefined) => ({
-  run: (c: ActionContext) => (c.state.distractionFree ? allowance(key)(c) : setting(c.actions)?.()),
-  available: (c: ActionContext) => c.state.distractionFree || !!setting(c.actions),
+type Command = { run: (c: ActionContext) => void; available?: When };
+const settingOrAllowance = (key: ChromeKey, setting: Command) => ({
+  run: (c: ActionContext) => (c.state.distractionFree ? allowance(key)(c) : setting.run(c)),
+  available: (c: ActionContext) => c.state.distractionFree || (setting.available?.(c) ?? true),
 });
 const allowanceOrSetting = (key: ChromeKey, setting: When) => (c: ActionContext) => (c.state.distractionFree ? allowed(c, key) : setting(c));
 // Outside distraction-free mode every piece of chrome shows.
 const shownPiece = (key: ChromeKey) => (c: ActionContext) => (c.state.distractionFree ? allowed(c, key) : true);
 const offered = (action: (a: MenuActions) => Action | undefined) => (c: ActionContext) => project(c) && !!action(c.actions);
+const inProjectWindow: When = (c) => project(c) && projectWindow(c);
 const palette = (at: number, when: When) => ({ at, when });
 
 // Format items act on the editor that is focused when the menu is drawn. Rich formatting is
@@ -171,7 +197,7 @@ const createFrom = (kind: 'note' | 'task'): TableRow[] => [
     id: `create-${kind}-boards`,
     menu: `edit/create-${kind}`,
     group: 'boards',
-    list: (c) => boardsFor(kind)(c).map((b) => item(`create-${kind}-${b.id}`, b.name, true, () => c.actions.onCreateFromSelection?.(b.id))),
+    list: (c) => boardsFor(kind)(c).map((b) => item(`create-${kind}-${b.id}`, b.name, true, () => session(c)?.createFromSelection?.(b.id))),
   },
 ];
 
@@ -213,7 +239,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'file',
     group: 'save',
     enabled: project,
-    ...given((a) => a.onSave),
+    ...projectWindows((c) => void c.editor.get().save?.().catch((failure: unknown) => showError(c)(messageOf(failure)))),
     shortcut: 'file.save',
     press: 'when-enabled',
     palette: palette(50, project),
@@ -224,7 +250,10 @@ export const TABLE: readonly TableRow[] = [
     menu: 'file',
     group: 'save',
     enabled: project,
-    ...given((a) => a.onSaveAsTemplate),
+    ...projectWindows((c) => {
+      const name = window.prompt('Template name')?.trim();
+      if (name) reportFailure(c, () => c.native.saveAsTemplate(name));
+    }),
     palette: palette(60, project),
   },
   {
@@ -233,7 +262,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'file',
     group: 'save',
     enabled: always,
-    ...given((a) => a.onOpenAppSettings),
+    ...openDialog('settings', 'general'),
     shortcut: 'file.application-settings',
     press: 'when-enabled',
     palette: palette(70, always),
@@ -289,7 +318,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'edit',
     group: 'split',
     enabled: (c) => c.state.cardOpen && c.state.editorActive && c.state.canSplitCard,
-    ...given((a) => a.onSplitCard),
+    run: (c) => void session(c)?.splitCard('stay'),
     shortcut: 'edit.split-card-stay',
     press: withEditor((focused) => void focused.splitCard('stay')),
   },
@@ -325,8 +354,8 @@ export const TABLE: readonly TableRow[] = [
     menu: 'view',
     group: 'panels',
     enabled: editor,
-    ...settingOrAllowance('toolbar', (a) => a.onToggleEditorToolbar),
-    checked: allowanceOrSetting('toolbar', (c) => c.state.showEditorToolbar),
+    ...settingOrAllowance('toolbar', { run: (c) => setWindow(c.window, 'showEditorToolbar', (shown) => !shown) }),
+    checked: allowanceOrSetting('toolbar', (c) => c.window.get().showEditorToolbar),
     palette: palette(240, editor),
   },
   {
@@ -393,13 +422,21 @@ export const TABLE: readonly TableRow[] = [
     menu: 'view',
     group: 'panels',
     enabled: (c) => c.state.aiPanelAvailable && chromeView(c),
-    ...given((a) => a.onToggleAi),
-    checked: (c) => c.state.aiOpen,
+    // The panel opens only where the window can show it.
+    ...projectWindows((c) => c.state.aiPanelAvailable && togglePanel(c.window, 'ai')),
+    checked: (c) => c.state.aiPanelAvailable && panelOpen(c.window.get(), 'ai') !== undefined,
     shortcut: 'view.ai-panel',
     press: 'when-enabled',
     palette: palette(220, (c) => c.state.aiPanelAvailable),
   },
-  { id: 'project-history', label: 'Project History', menu: 'view', group: 'history', enabled: offered((a) => a.onProjectHistory), ...given((a) => a.onProjectHistory) },
+  {
+    id: 'project-history',
+    label: 'Project History',
+    menu: 'view',
+    group: 'history',
+    enabled: inProjectWindow,
+    ...projectWindows((c) => reportFailure(c, () => c.native.openOrFocusProjectHistoryWindow())),
+  },
   { id: 'card-history', label: 'Card History', menu: 'view', group: 'history', enabled: (c) => c.state.cardOpen && !!c.actions.onCardHistory, ...given((a) => a.onCardHistory) },
   { id: 'board-history', label: 'Board History', menu: 'view', group: 'history', enabled: (c) => c.state.boardOpen && !!c.actions.onBoardHistory, ...given((a) => a.onBoardHistory) },
   {
@@ -431,8 +468,11 @@ export const TABLE: readonly TableRow[] = [
     menu: 'view',
     group: 'modes',
     enabled: project,
-    ...given((a) => a.onToggleScreenplayMode),
-    checked: (c) => c.state.screenplayMode,
+    run: (c) => {
+      const open = projectOf(c.workspace.current());
+      if (open) inWorkspace(c, () => c.native.setScreenplayMode(!(open.screenplayMode === true)));
+    },
+    checked: (c) => projectOf(c.workspace.current())?.screenplayMode === true,
   },
   { id: 'grammar', label: 'Grammar', kind: 'submenu', menu: 'view', group: 'modes', disabled: noProject },
   {
@@ -441,7 +481,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'view/grammar',
     group: 'grammar',
     enabled: project,
-    ...settingOrAllowance('grammar', (a) => a.onToggleGrammarHighlighting),
+    ...settingOrAllowance('grammar', projectWindows(() => void toggleGrammarHighlighting())),
     checked: allowanceOrSetting('grammar', (c) => c.state.grammarHighlightingEnabled),
   },
   {
@@ -450,7 +490,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'view/grammar',
     group: 'grammar',
     enabled: project,
-    ...given((a) => a.onOpenGrammarHighlightingSettings),
+    ...openDialog('grammarSettings', true),
   },
 
   // Project
@@ -487,7 +527,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'project',
     group: 'find',
     enabled: project,
-    ...given((a) => a.onFindInProject),
+    ...openDialog('find', 'find'),
     palette: palette(170, project),
   },
   {
@@ -496,7 +536,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'project',
     group: 'find',
     enabled: project,
-    ...given((a) => a.onReplaceInProject),
+    ...openDialog('find', 'replace'),
     palette: palette(180, project),
   },
   {
@@ -606,7 +646,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'tools/spelling-and-grammar',
     group: 'spelling',
     enabled: (c) => c.state.cardOpen,
-    ...given((a) => a.onSpellingCheck),
+    ...openDialog('spelling', true),
   },
   {
     id: 'spelling-while-typing',
@@ -614,7 +654,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'tools/spelling-and-grammar',
     group: 'spelling',
     enabled: project,
-    ...settingOrAllowance('spelling', (a) => a.onToggleCheckSpellingWhileTyping),
+    ...settingOrAllowance('spelling', given((a) => a.onToggleCheckSpellingWhileTyping)),
     checked: allowanceOrSetting('spelling', (c) => c.state.checkSpellingWhileTyping),
   },
   {
@@ -623,10 +663,18 @@ export const TABLE: readonly TableRow[] = [
     menu: 'tools/spelling-and-grammar',
     group: 'spelling',
     enabled: project,
-    ...settingOrAllowance('mechanics', (a) => a.onToggleCheckMechanicsWhileTyping),
+    ...settingOrAllowance('mechanics', given((a) => a.onToggleCheckMechanicsWhileTyping)),
     checked: allowanceOrSetting('mechanics', (c) => c.state.checkMechanicsWhileTyping),
   },
-  { id: 'word-count', label: 'Word Count', menu: 'tools', group: 'tools', enabled: project, ...given((a) => a.onWordCount), palette: palette(230, project) },
+  {
+    id: 'word-count',
+    label: 'Word Count',
+    menu: 'tools',
+    group: 'tools',
+    enabled: project,
+    ...projectWindows((c) => openWordCount(c.window, c.editor, c.native)),
+    palette: palette(230, project),
+  },
   { id: 'references', label: 'References', kind: 'submenu', menu: 'tools', group: 'tools', disabled: noProject },
   {
     id: 'add-comment',
@@ -634,7 +682,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'tools/references',
     group: 'references',
     enabled: (c) => c.state.cardOpen && c.state.editorActive && c.state.canAddComment,
-    ...given((a) => a.onAddComment),
+    run: (c) => session(c)?.addComment?.(),
   },
   {
     id: 'open-references',
@@ -642,7 +690,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'tools/references',
     group: 'references',
     enabled: (c) => c.state.projectOpen && c.state.referencesAllowed,
-    ...given((a) => a.onToggleReferences),
+    run: () => toggleReferences(),
     checked: (c) => c.state.referencesOpen,
   },
   { id: 'ai-tools', label: 'AI Tools', kind: 'submenu', menu: 'tools', group: 'tools', disabled: noProject },
@@ -670,16 +718,23 @@ export const TABLE: readonly TableRow[] = [
     id: 'project-windows',
     menu: 'window',
     group: 'windows',
-    list: (c) => c.state.projectWindows.map((w) => item(`window-${w.label}`, w.title, true, () => c.actions.onFocusProjectWindow?.(w.label))),
+    list: (c) => c.state.projectWindows.map((w) => item(`window-${w.label}`, w.title, true, () => quietly(() => c.native.focusProjectWindow(w.label)))),
   },
-  { id: 'minimize-all', label: 'Minimize All', menu: 'window', group: 'arrange', enabled: offered((a) => a.onMinimizeAllWindows), ...given((a) => a.onMinimizeAllWindows) },
+  {
+    id: 'minimize-all',
+    label: 'Minimize All',
+    menu: 'window',
+    group: 'arrange',
+    enabled: inProjectWindow,
+    ...projectWindows((c) => quietly(() => c.native.minimizeAllWindows())),
+  },
   {
     id: 'close-all-cards',
     label: 'Close all cards',
     menu: 'window',
     group: 'arrange',
-    enabled: offered((a) => a.onCloseAllCardWindows),
-    ...given((a) => a.onCloseAllCardWindows),
+    enabled: project,
+    run: (c) => quietly(() => c.native.closeAllCardWindows()),
   },
   {
     id: 'close-all-windows',
@@ -692,13 +747,20 @@ export const TABLE: readonly TableRow[] = [
   { id: 'reset-windows', label: 'Reset Windows', menu: 'window', group: 'arrange', enabled: offered((a) => a.onResetWindows), ...given((a) => a.onResetWindows) },
 
   // Help
-  { id: 'documentation', label: 'Documentation', menu: 'help', group: 'learn', enabled: always, ...given((a) => a.onOpenDocumentation) },
+  {
+    id: 'documentation',
+    label: 'Documentation',
+    menu: 'help',
+    group: 'learn',
+    enabled: always,
+    ...projectWindows((c) => reportFailure(c, () => c.native.openOrFocusDocumentationWindow())),
+  },
   { id: 'new-tutorial-project', label: 'New Tutorial Project', menu: 'help', group: 'learn', enabled: always, ...given((a) => a.onOpenNewTutorialProject) },
   { id: 'check-for-updates', label: 'Check for updates', menu: 'help', group: 'learn', enabled: always, ...given((a) => a.onCheckForUpdates) },
-  { id: 'report-issue', label: 'Report an Issue', menu: 'help', group: 'contact', enabled: always, ...given((a) => a.onReportIssue) },
-  { id: 'ask-for-help', label: 'Ask for Help', menu: 'help', group: 'contact', enabled: always, ...given((a) => a.onAskForHelp) },
-  { id: 'suggest-feature', label: 'Suggest a Feature', menu: 'help', group: 'contact', enabled: always, ...given((a) => a.onSuggestFeature) },
-  { id: 'about', label: 'About', menu: 'help', group: 'about', enabled: always, ...given((a) => a.onOpenAbout) },
+  { id: 'report-issue', label: 'Report an Issue', menu: 'help', group: 'contact', enabled: always, ...openDialog('reportIssue', true) },
+  { id: 'ask-for-help', label: 'Ask for Help', menu: 'help', group: 'contact', enabled: always, ...projectWindows((c) => quietly(() => c.native.openExternalUrl(SITE_ADDRESS))) },
+  { id: 'suggest-feature', label: 'Suggest a Feature', menu: 'help', group: 'contact', enabled: always, ...projectWindows((c) => quietly(() => c.native.openExternalUrl(SITE_ADDRESS))) },
+  { id: 'about', label: 'About', menu: 'help', group: 'about', enabled: always, ...openDialog('about', true) },
 
   // The shortcuts no menu item shows.
   { id: 'focus-search', shortcut: 'global.search.focus', press: (k) => k.focusSearch() },

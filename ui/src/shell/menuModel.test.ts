@@ -1,8 +1,10 @@
-import { describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ActionContext } from './actionContext';
 import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, type MenuState, buildAppMenus, flattenMenus, recentLabel } from './menuModel';
 import { paletteCommands } from './actions';
 import { FORMAT_COMMANDS } from '../editor/formatCommands';
-import { type TestWindow, accelerators, contextFor, recording } from './menuTestState';
+import { type TestWindow, accelerators, contextFor, recordStoreChanges, recording, recordingNative, recordingSave } from './menuTestState';
+import { setDialog } from './windowStore';
 
 type Item = Extract<AppMenuEntry, { type: 'item' }>;
 const entry = (menus: AppMenu[], id: string) => flattenMenus(menus).find((e) => e.id === id) as Item & { disabled?: boolean };
@@ -21,7 +23,7 @@ describe('the menu model', () => {
   });
 
   it('without a project: Project is disabled, project items and submenus too, the window list stays', () => {
-    const menus = buildAppMenus(base({}, { actions: { onMinimizeAllWindows: () => {} } }));
+    const menus = buildAppMenus(base());
     expect(menus.find((m) => m.id === 'project')!.disabled).toBe(true);
     for (const id of ['close-project', 'save', 'save-as-template', 'minimize-all']) expect(enabled(menus, id)).toBe(false);
     for (const id of ['grammar', 'spelling-and-grammar', 'references', 'ai-tools']) expect((entry(menus, id) as { disabled?: boolean }).disabled).toBe(true);
@@ -48,10 +50,10 @@ describe('the menu model', () => {
     expect(enabled(buildAppMenus(base(state as Partial<MenuState>)), id)).toBe(expected);
   });
 
-  it('optional actions disable their items when absent', () => {
+  it('commands the window does not offer disable their items', () => {
     const state = { projectOpen: true, boardOpen: true, cardOpen: true };
-    const without = buildAppMenus(base(state));
-    const withAll = buildAppMenus(base(state, { actions: { onProjectHistory: () => {}, onTakeSnapshot: () => {}, onResetWindows: () => {} } }));
+    const without = buildAppMenus(base(state, { kind: 'card' }));
+    const withAll = buildAppMenus(base(state, { actions: { onTakeSnapshot: () => {}, onResetWindows: () => {} } }));
     for (const id of ['project-history', 'take-snapshot', 'reset-windows']) {
       expect(enabled(without, id)).toBe(false);
       expect(enabled(withAll, id)).toBe(true);
@@ -71,7 +73,7 @@ describe('the menu model', () => {
   it('distraction-free mode shows the allowances instead of the settings', () => {
     const allowed = new Set<'toolbar' | 'spelling'>(['spelling']);
     const toggle = vi.fn();
-    const menus = buildAppMenus(base({ ...editing, distractionFree: true, showEditorToolbar: true, allowances: { allowed, toggle } }, { actions: { onToggleEditorToolbar: () => {} } }));
+    const menus = buildAppMenus(base({ ...editing, distractionFree: true, allowances: { allowed, toggle } }, { window: { showEditorToolbar: true } }));
     expect(entry(menus, 'show-editor-toolbar').checked).toBe(false);
     expect(entry(menus, 'spelling-while-typing').checked).toBe(true);
     entry(menus, 'show-editor-toolbar').onSelect!();
@@ -144,10 +146,13 @@ describe('the palette commands', () => {
   });
 
   it('runs the same action as the menu item', () => {
-    const onOpenAppSettings = vi.fn();
-    const command = paletteCommands(base({}, { actions: { onOpenAppSettings } })).find((c) => c.id === 'application-settings')!;
+    const c = base();
+    const command = paletteCommands(c).find((command) => command.id === 'application-settings')!;
     command.run();
-    expect(onOpenAppSettings).toHaveBeenCalledOnce();
+    expect(c.window.get().dialogs.settings).toBe('general');
+    setDialog(c.window, 'settings', null);
+    entry(buildAppMenus(c), 'application-settings').onSelect!();
+    expect(c.window.get().dialogs.settings).toBe('general');
   });
 
   it('ignores the card window limits of the menu for the continuous document', () => {
@@ -158,6 +163,9 @@ describe('the palette commands', () => {
 });
 
 describe('the menus and the palette drawn for representative windows', () => {
+  // Save Project as Template asks for the template's name.
+  beforeEach(() => void vi.spyOn(window, 'prompt').mockReturnValue('Drafts'));
+
   const editorAnswers = {
     canRunFormat: () => (id: string) => id !== 'remove-link',
     canEditTable: () => () => true,
@@ -167,31 +175,40 @@ describe('the menus and the palette drawn for representative windows', () => {
   };
   const answersOf = (answers: Record<string, () => unknown>) => Object.fromEntries(Object.entries(answers).map(([k, v]) => [k, v()]));
 
-  const drawn = (entries: AppMenuEntry[], calls: string[]): unknown[] =>
+  // Each item runs in the window as it was drawn: what the run changed in the window's store is put back.
+  const drawn = (entries: AppMenuEntry[], calls: string[], c: ActionContext): unknown[] =>
     entries.map((e) => {
       if (e.type === 'separator') return '—';
       if (e.type === 'table-grid') return { grid: e.id, disabled: !!e.disabled };
       if (e.type === 'item') {
+        const held = c.window.get();
         calls.length = 0;
         if (!e.disabled) e.onSelect?.();
+        const ran = calls.join(', ');
+        c.window.set(held);
         const flags = [e.disabled ? 'off' : 'on', e.checked === undefined ? '' : e.checked ? 'checked' : 'unchecked', e.accelerator ?? '', e.icon ?? ''];
-        return `${e.id} | ${e.label} | ${flags.filter(Boolean).join(' ')} | ${!e.onSelect ? 'no action' : e.disabled ? 'not run' : calls.join(', ') || 'nothing'}`;
+        return `${e.id} | ${e.label} | ${flags.filter(Boolean).join(' ')} | ${!e.onSelect ? 'no action' : e.disabled ? 'not run' : ran || 'nothing'}`;
       }
-      return { [`${e.id} | ${e.label}${'disabled' in e && e.disabled ? ' | off' : ''}`]: drawn(e.items, calls) };
+      return { [`${e.id} | ${e.label}${'disabled' in e && e.disabled ? ' | off' : ''}`]: drawn(e.items, calls, c) };
     });
 
-  const states: [string, Partial<MenuState>, boolean][] = [
-    ['home, no actions', {}, false],
-    ['home, every action', {}, true],
-    ['a kanban board with a card in the editor', { ...editing, canUndo: true, canSplitCard: true, canAddComment: true, aiPanelAvailable: true, aiOpen: true }, true],
-    ['distraction-free with the spelling let back in', { ...editing, distractionFree: true }, true],
-    ['a screenplay card in a card window', { ...editing, screenplayEffective: true, screenplayMode: true, omitFile: true, disableBoardChromeView: true }, false],
-    ['a timeline board in list view, no editor', { projectOpen: true, boardOpen: true, listView: true, continuousDocumentOpen: true, referencesOpen: true, cardNavigation: { previousId: 'c1', nextId: null } }, true],
+  // A window that gives no commands of its own is a card window whose hooks give none.
+  const states: [string, Partial<MenuState>, boolean, TestWindow][] = [
+    ['home, no actions', {}, false, { kind: 'card' }],
+    ['home, every action', {}, true, {}],
+    ['a kanban board with a card in the editor', { ...editing, canUndo: true, canSplitCard: true, canAddComment: true, aiPanelAvailable: true }, true, { window: { panels: { ai: true } } }],
+    ['distraction-free with the spelling let back in', { ...editing, distractionFree: true }, true, {}],
+    ['a screenplay card in a card window', { ...editing, screenplayEffective: true, omitFile: true, disableBoardChromeView: true }, false, { kind: 'card', project: { screenplayMode: true } }],
+    ['a timeline board in list view, no editor', { projectOpen: true, boardOpen: true, listView: true, continuousDocumentOpen: true, referencesOpen: true, cardNavigation: { previousId: 'c1', nextId: null } }, true, {}],
   ];
 
-  it.each(states)('%s', (_, over, everyAction) => {
+  it.each(states)('%s', (_, over, everyAction, w) => {
     const calls: string[] = [];
     const c = contextFor({
+      ...(over.projectOpen ? { project: {} } : {}),
+      ...w,
+      native: recordingNative(calls),
+      save: recordingSave(calls),
       state: {
         ...over,
         recents: [{ path: '/w/Novel', displayName: 'Novel' }],
@@ -202,13 +219,18 @@ describe('the menus and the palette drawn for representative windows', () => {
       editor: over.editorActive ? (recording(calls, 'editor.', answersOf(editorAnswers)) as MenuEditorSession) : null,
       actions: everyAction ? (recording(calls, '') as MenuActions) : {},
     });
+    const stop = recordStoreChanges(c, calls);
     const menus = buildAppMenus(c);
-    const model = menus.map((m) => ({ [`${m.id} | ${m.label}${m.disabled ? ' | off' : ''}`]: drawn(m.items, calls) }));
+    const model = menus.map((m) => ({ [`${m.id} | ${m.label}${m.disabled ? ' | off' : ''}`]: drawn(m.items, calls, c) }));
     const palette = (c.state.omitFile ? [] : paletteCommands(c)).map((command) => {
+      const held = c.window.get();
       calls.length = 0;
       if (!command.disabled) command.run();
-      return `${command.id} | ${command.label} | ${command.disabled ? 'off' : 'on'} | ${calls.join(', ') || 'nothing'}`;
+      const ran = calls.join(', ');
+      c.window.set(held);
+      return `${command.id} | ${command.label} | ${command.disabled ? 'off' : 'on'} | ${ran || 'nothing'}`;
     });
+    stop();
     expect({ model, palette }).toMatchSnapshot();
   });
 });

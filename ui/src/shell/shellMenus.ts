@@ -1,14 +1,13 @@
-// The main window's menus: what they show (from the window's state) and what each item does
-// (through the window's hooks). The palette and the shortcuts reach the same actions.
+// The main window's action context: its stores, what the menus show that no store holds, and the
+// commands its hooks still carry out. The menus, the palette and the shortcuts run against it.
 import type { MutableRefObject } from 'react';
-import { type WindowStore, setWindow } from './windowStore';
+import type { WindowStore } from './windowStore';
 import type { Backend } from '../native/backend';
 import { messageOf } from '../native/errors';
 import { type AppPreferences, defaultSpellingSettings } from '../native/preferences';
 import type { Project, RecentProject, ShellSelection, WorkspaceState } from '../native/types';
 import { type BoardSession, type UiSession } from '../native/uiSession';
 import { aiChatRuns } from '../ai/chatRuns';
-import { toggleReferences } from '../editor/commentsHub';
 import type { CardEditorHost } from '../editor/CardEditor';
 import type { useDistractionFreeState } from '../kit/distractionFree';
 import type { ShortcutId } from '../kit/shortcuts';
@@ -18,9 +17,7 @@ import type { MenuActions, MenuState } from './menuModel';
 import type { ActionContext } from './actionContext';
 import { workspaceStore } from '../workspace/workspaceStore';
 import type { shownWorkspace } from './selection';
-import type { useWindowDialogs } from './useWindowDialogs';
 import type { useShellDialogs } from './ShellDialogs';
-import type { useWordFindDialogs } from './wordFindDialogs';
 import type { useWritingAidsDialogs } from './WritingAidsDialogs';
 import type { useUpdateController } from './updates/useUpdateController';
 import type { useEditorCapabilities } from './shellTimers';
@@ -28,9 +25,6 @@ import type { useShellEditor } from './shellEditor';
 import type { useShellAi } from './useShellAi';
 import type { useProjectOpening } from './useProjectOpening';
 import type { ViewNavigation } from './WorkspaceArea';
-
-// The maker's web site, the one address the native side opens in the browser.
-const SITE_ADDRESS = 'https://norvi.app';
 
 export interface ShellMenuContext {
   backend: Backend;
@@ -42,7 +36,6 @@ export interface ShellMenuContext {
   windowCard: MutableRefObject<string | null>;
   distractionFree: boolean;
   allowances: ReturnType<typeof useDistractionFreeState>;
-  showEditorToolbar: boolean;
   windowStore: WindowStore;
   referencesOpen: boolean;
   preferences: AppPreferences | null;
@@ -57,7 +50,6 @@ export interface ShellMenuContext {
   opening: ReturnType<typeof useProjectOpening>;
   ai: ReturnType<typeof useShellAi>;
   shellDialogs: ReturnType<typeof useShellDialogs>;
-  wordFindDialogs: ReturnType<typeof useWordFindDialogs>;
   writingAids: ReturnType<typeof useWritingAidsDialogs>;
   publish: ReturnType<typeof useShellPublishDialog>;
   importDialog: ReturnType<typeof useShellImportDialog>;
@@ -67,30 +59,18 @@ export interface ShellMenuContext {
   setError: (message: string | null) => void;
   forgetPoppedOut: () => void;
   setHistoryPanel: (panel: { kind: 'card' | 'board'; id: string }) => void;
-  dialogs: ReturnType<typeof useWindowDialogs>;
 }
 
 /** What the window's menus, palette and shortcuts are drawn from and run against. */
 export function shellMenus(c: ShellMenuContext): ActionContext {
-  const { backend, project, projectRoot, workspace, selection, windowCard, dialogs } = c;
+  const { backend, project, projectRoot, workspace, selection, windowCard } = c;
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
-  const { distractionFree, allowances, showEditorToolbar, windowStore, referencesOpen, preferences, recents, projectWindows, accelerator } = c;
-  const { cardNavigation, viewNavigation, cardEditorHost, caps, opening, ai, shellDialogs, wordFindDialogs, writingAids, publish, importDialog, updates } = c;
+  const { distractionFree, allowances, windowStore, referencesOpen, preferences, recents, projectWindows, accelerator } = c;
+  const { cardNavigation, viewNavigation, cardEditorHost, caps, opening, ai, shellDialogs, writingAids, publish, importDialog, updates } = c;
   const { updateBoardSession, runWorkspaceCommand, setError, forgetPoppedOut, setHistoryPanel } = c;
-  const { editorSave, editorSession, editorActive, formatEnabled, undo } = c.editor;
+  const { editorSession, editorActive, formatEnabled, undo } = c.editor;
   const { openNewProject, openProjectFolder, openRecent, closeProject, storePreferences } = opening;
   const aiPanelAvailable = ai.aiPanelAvailable;
-
-  const saveAsTemplate = async () => {
-    const answer = window.prompt('Template name');
-    const name = answer?.trim();
-    if (!name) return;
-    try {
-      await backend.saveAsTemplate(name);
-    } catch (failure) {
-      setError(messageOf(failure));
-    }
-  };
 
   // Tools → Spelling and Grammar: the while-typing switches of the application preferences (on when unset).
   const toggleSpellingSetting = (key: 'checkSpellingWhileTyping' | 'checkMechanicsWhileTyping') => {
@@ -102,9 +82,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
   };
 
 
-  const quietly = (call: () => Promise<unknown>) => () => void call().catch(() => {});
-  const reportFailure = (call: () => Promise<unknown>) => () => void call().catch((failure: unknown) => setError(messageOf(failure)));
-
   const boardsWithRole = (role: string) =>
     (project?.boards ?? []).filter((b) => b.role === role && (b.columns?.length ?? 0) > 0).map((b) => ({ id: b.id, name: b.name }));
   const menuState: MenuState = {
@@ -115,7 +92,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     editorActive,
     formatEnabled: editorActive && formatEnabled,
     screenplayEffective: false,
-    screenplayMode: project?.screenplayMode === true,
     distractionFree: distractionFree && editorActive,
     allowances,
     // Read when a menu is built: the editor's own history changes without drawing the shell.
@@ -125,10 +101,8 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     get canRedo() {
       return workspace?.kind === 'project-open' ? workspace.history.canRedo || !!editorSession.current?.canRedo() : false;
     },
-    showEditorToolbar,
     listView: boardSession.boardDisplayMode === 'list',
     continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
-    aiOpen: ai.panelShown,
     aiPanelAvailable,
     referencesOpen: referencesOpen && !!project,
     referencesAllowed: true,
@@ -154,9 +128,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     onOpenProjectFolder: () => void openProjectFolder(),
     onOpenRecent: (path) => void openRecent(path),
     onCloseProject: project_ ? () => void closeProject() : undefined,
-    onSave: () => void editorSave.current?.().catch((failure: unknown) => setError(messageOf(failure))),
-    onSaveAsTemplate: () => void saveAsTemplate(),
-    onOpenAppSettings: () => dialogs.openSettings('general'),
     onCheckForUpdates: updates.openDialog,
     onExit: () => {
       void aiChatRuns.stopAllChatRuns();
@@ -164,10 +135,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     },
     onUndo: () => void undo(false),
     onRedo: () => void undo(true),
-    onSplitCard: () => void editorSession.current?.splitCard('stay'),
-    onAddComment: () => editorSession.current?.addComment(),
-    onCreateFromSelection: (boardId) => editorSession.current?.createFromSelection(boardId),
-    onToggleReferences: toggleReferences,
     onNewCard: () => void shellDialogs.newCard('switch'),
     onNewColumn: shellDialogs.newColumn,
     onNewBoard: shellDialogs.newBoard,
@@ -176,39 +143,24 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     onBoardSettings: shellDialogs.boardSettings,
     onTextExpansions: () => shellDialogs.projectSettings('text-expansions'),
     onProjectSettings: () => shellDialogs.projectSettings('general'),
-    onFindInProject: wordFindDialogs.findInProject,
-    onReplaceInProject: wordFindDialogs.replaceInProject,
-    onWordCount: wordFindDialogs.openWordCount,
-    onToggleEditorToolbar: () => setWindow(windowStore, 'showEditorToolbar', (shown) => !shown),
     onToggleListView: () =>
       updateBoardSession(selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' })),
     onSequenceNavigate: (card) => (viewNavigation ? viewNavigation.navigate(card) : cardEditorHost.onSequenceNavigate?.(card)),
-    onToggleAi: ai.togglePanel,
     onAnalyzeStory: () => void ai.startConversation('Analyze story', 'analyze_story', 'analysisConversationId'),
     onGenerateOutline: () => void ai.startConversation('Generate outline from Story', 'generate_outline', 'outlineConversationId'),
     onNewBoardSection: () => {
       if (boardOfWindow && boardOfWindow.kind !== 'timeline') void runWorkspaceCommand(() => backend.addSection(boardOfWindow.id));
     },
-    onToggleScreenplayMode: () => {
-      if (project_) void runWorkspaceCommand(() => backend.setScreenplayMode(!(project_.screenplayMode === true)));
-    },
-    onProjectHistory: reportFailure(() => backend.openOrFocusProjectHistoryWindow()),
     onTakeSnapshot: shellDialogs.takeSnapshot,
     onPublish: () => publish.open(null),
     onImportFile: importDialog.openFile,
     onToggleCheckSpellingWhileTyping: () => toggleSpellingSetting('checkSpellingWhileTyping'),
     onToggleCheckMechanicsWhileTyping: () => toggleSpellingSetting('checkMechanicsWhileTyping'),
-    onSpellingCheck: writingAids.openSpelling,
-    onToggleGrammarHighlighting: writingAids.toggleGrammarHighlighting,
-    onOpenGrammarHighlightingSettings: writingAids.openGrammarSettings,
     onCardHistory: () => {
       const card = activeCard ?? windowCard.current;
       if (card) setHistoryPanel({ kind: 'card', id: card });
     },
     onBoardHistory: () => boardOfWindow && setHistoryPanel({ kind: 'board', id: boardOfWindow.id }),
-    onFocusProjectWindow: (label) => void backend.focusProjectWindow(label).catch(() => {}),
-    onMinimizeAllWindows: quietly(() => backend.minimizeAllWindows()),
-    onCloseAllCardWindows: quietly(() => backend.closeAllCardWindows()),
     onCloseAllAuxiliaryWindows: () => {
       forgetPoppedOut();
       void backend.closeAllAuxiliaryWindows().catch(() => {});
@@ -222,12 +174,7 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
         .then((stored: UiSession) => backend.setUiSession({ ...stored, cardWindowGeometry: {} }))
         .catch(() => {});
     },
-    onOpenDocumentation: reportFailure(() => backend.openOrFocusDocumentationWindow()),
     onOpenNewTutorialProject: opening.openTutorial,
-    onReportIssue: dialogs.openReportIssue,
-    onAskForHelp: quietly(() => backend.openExternalUrl(SITE_ADDRESS)),
-    onSuggestFeature: quietly(() => backend.openExternalUrl(SITE_ADDRESS)),
-    onOpenAbout: dialogs.openAbout,
   };
 
   return { workspace: workspaceStore, window: windowStore, editor: c.editor.editorStore, native: backend, state: menuState, actions: menuActions };

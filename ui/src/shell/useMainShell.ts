@@ -160,7 +160,7 @@ export function useMainShell(props: MainShellProps) {
     onPreferencesChange: (next) => setPreferences(fillPreferenceDefaults(next)),
     onError: setError,
     onSelectCard: selectCard,
-    saveCurrentCard: () => editorSave.current?.() ?? Promise.resolve(),
+    editorStore: editor.editorStore,
   });
 
   const { cardEditorHost, cardNavigation, viewNavigation, setViewNavigation } = useCardEditorHost({
@@ -280,7 +280,6 @@ export function useMainShell(props: MainShellProps) {
     windowCard,
     distractionFree,
     allowances,
-    showEditorToolbar,
     windowStore,
     referencesOpen,
     preferences,
@@ -295,7 +294,6 @@ export function useMainShell(props: MainShellProps) {
     opening,
     ai,
     shellDialogs,
-    wordFindDialogs,
     writingAids,
     publish,
     importDialog,
@@ -305,7 +303,6 @@ export function useMainShell(props: MainShellProps) {
     setError,
     forgetPoppedOut,
     setHistoryPanel,
-    dialogs,
   });
 
   return {

@@ -8,6 +8,7 @@ import type { FocusMatch } from '../aids/projectFind';
 import type { AppPreferences } from '../native/preferences';
 import type { Project } from '../native/types';
 import { type WindowStore, setDialog, useWindowValue } from './windowStore';
+import type { EditorStore } from './editorStore';
 
 export interface WordFindDialogsHost {
   backend: Backend;
@@ -18,8 +19,15 @@ export interface WordFindDialogsHost {
   onError: (message: string | null) => void;
   /** Opens a card as the shell opens any card. */
   onSelectCard: (cardId: string) => void;
-  /** Saves the card being edited, so that the counts hold what was just typed. */
-  saveCurrentCard: () => Promise<void>;
+  /** The window's focused editor, whose card is saved before the counts are read. */
+  editorStore: EditorStore;
+}
+
+/** Opens Word Count, saving the card being edited first so that the counts hold what was just typed. */
+export function openWordCount(windowStore: WindowStore, editorStore: EditorStore, backend: Pick<Backend, 'recordAppEvent'>): void {
+  setDialog(windowStore, 'wordCount', true);
+  editorStore.get().save?.().catch(() => {});
+  backend.recordAppEvent('word_count_open').catch(() => {});
 }
 
 export function useWordFindDialogs(host: WordFindDialogsHost) {
@@ -31,11 +39,7 @@ export function useWordFindDialogs(host: WordFindDialogsHost) {
   const [focusMatch, setFocusMatch] = useState<FocusMatch | null>(null);
   const onFocusHandled = useCallback(() => setFocusMatch(null), []);
 
-  const openWordCount = () => {
-    setWordCount(true);
-    host.saveCurrentCard().catch(() => {});
-    backend.recordAppEvent('word_count_open').catch(() => {});
-  };
+  const openCounts = () => openWordCount(host.windowStore, host.editorStore, backend);
 
   const element = project && (
     <>
@@ -77,7 +81,7 @@ export function useWordFindDialogs(host: WordFindDialogsHost) {
   return {
     element,
     dismiss,
-    openWordCount,
+    openWordCount: openCounts,
     findInProject: () => setFindMode('find'),
     replaceInProject: () => setFindMode('replace'),
     focusMatch,
