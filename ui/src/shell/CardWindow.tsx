@@ -301,6 +301,8 @@ function CardWindowBody(props: CardWindowProps) {
     boardOpen: !!board,
     kanbanBoardOpen: !!board && board.kind !== 'timeline',
     cardOpen: true,
+    shownCardId: place.current,
+    shownBoardId: board?.id ?? null,
     editorActive: !!card && editorActive,
     formatEnabled: !!editor?.canFormat(),
     screenplayEffective: false,

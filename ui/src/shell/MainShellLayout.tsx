@@ -40,7 +40,6 @@ export function MainShellLayout(parts: MainShellParts) {
     links,
     requestedCard,
     setRequestedCard,
-    historyPanel,
     importDialog,
     mainStrip,
     openCardInPopup,
@@ -64,7 +63,6 @@ export function MainShellLayout(parts: MainShellParts) {
     selectCard,
     selection,
     setError,
-    setHistoryPanel,
     setPreferences,
     setViewNavigation,
     shellDialogs,
@@ -175,11 +173,10 @@ export function MainShellLayout(parts: MainShellParts) {
               backend={backend}
               project={project}
               projectRoot={projectRoot}
+              windowStore={parts.windowStore}
               ai={ai}
               stored={stored}
               referencesShown={referencesOpen && !distractionFree}
-              historyPanel={historyPanel}
-              onCloseHistory={() => setHistoryPanel(null)}
               onPublishEntry={(id) => publish.open(id)}
               onSelectCard={selectCard}
               onOpenCardBodyLocation={links.openCardBodyLocation}

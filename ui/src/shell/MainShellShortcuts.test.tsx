@@ -3,7 +3,8 @@ import { fireEvent, render } from '@testing-library/react';
 import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import { type ShortcutId, defaultShortcutBindings } from '../kit/shortcuts';
 import { MainShellShortcuts } from './MainShellShortcuts';
-import type { KeyContext, MenuActions, MenuEditorSession, MenuState } from './menuTypes';
+import type { KeyContext } from './actionContext';
+import type { MenuActions, MenuEditorSession, MenuState } from './menuTypes';
 import { contextFor, recordStoreChanges, recording, recordingNative, recordingSave } from './menuTestState';
 
 // The windows a press may find. The editor is in the window's editor store: a press asks it

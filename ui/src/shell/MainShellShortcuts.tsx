@@ -3,7 +3,7 @@
 // press. A row declines (answers false) when its condition does not hold, so that the press
 // goes on to the page as usual. The window's first Tab stop, the link past its chrome to the
 // board, sits here too while a board is shown.
-import type { KeyContext } from './menuTypes';
+import type { KeyContext } from './actionContext';
 import { PRESSED_SHORTCUTS, pressKey } from './actions';
 import { useShortcut } from '../kit/ShortcutBindings';
 import { SkipLink } from '../kit/SkipLink';

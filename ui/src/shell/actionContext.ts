@@ -20,3 +20,15 @@ export interface ActionContext {
   /** The commands the window's hooks still carry out themselves. */
   actions: MenuActions;
 }
+
+/** What a shortcut's press reads at the moment of the press. */
+export interface KeyContext {
+  /** What the rows run against; the focused editor is asked at the press. */
+  ctx: ActionContext;
+  tabsShown: boolean;
+  focusSearch: () => void;
+  dismiss: () => boolean;
+  newCardStaying: () => void;
+  cycleTab: (step: 1 | -1) => void;
+  closeEditorTab: () => void;
+}

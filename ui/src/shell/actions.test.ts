@@ -28,6 +28,8 @@ const everything: Partial<MenuState> = {
   boardOpen: true,
   kanbanBoardOpen: true,
   cardOpen: true,
+  shownCardId: 'c2',
+  shownBoardId: 'b1',
   editorActive: true,
   formatEnabled: true,
   canUndo: true,

@@ -14,11 +14,11 @@ import { runWorkspaceCommand } from '../native/commandRunner';
 import { messageOf } from '../native/errors';
 import { projectOf, type WorkspaceState } from '../native/types';
 import type { ShortcutId } from '../kit/shortcuts';
-import type { ActionContext } from './actionContext';
+import type { ActionContext, KeyContext } from './actionContext';
 import { focusedEditor } from './editorStore';
-import { type WindowDialogs, panelOpen, setDialog, setWindow, togglePanel } from './windowStore';
+import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, togglePanel } from './windowStore';
 import { openWordCount } from './wordFindDialogs';
-import type { Action, AppMenuEntry, KeyContext, MenuActions, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
+import type { Action, AppMenuEntry, MenuActions, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
 
 type When = (c: ActionContext) => boolean;
 
@@ -105,6 +105,12 @@ const openDialog = <K extends keyof WindowDialogs>(key: K, value: WindowDialogs[
 });
 // A command of the project windows only.
 const projectWindows = (run: (c: ActionContext) => void) => ({ run, available: projectWindow });
+// The history panel of the card or the board the window shows.
+const historyOf = (kind: 'card' | 'board') =>
+  projectWindows((c) => {
+    const id = kind === 'card' ? c.state.shownCardId : c.state.shownBoardId;
+    if (id) setPanel(c.window, 'history', { kind, id });
+  });
 const project: When = (c) => c.state.projectOpen;
 const noProject: When = (c) => !c.state.projectOpen;
 const board: When = (c) => c.state.boardOpen;
@@ -437,8 +443,8 @@ export const TABLE: readonly TableRow[] = [
     enabled: inProjectWindow,
     ...projectWindows((c) => reportFailure(c, () => c.native.openOrFocusProjectHistoryWindow())),
   },
-  { id: 'card-history', label: 'Card History', menu: 'view', group: 'history', enabled: (c) => c.state.cardOpen && !!c.actions.onCardHistory, ...given((a) => a.onCardHistory) },
-  { id: 'board-history', label: 'Board History', menu: 'view', group: 'history', enabled: (c) => c.state.boardOpen && !!c.actions.onBoardHistory, ...given((a) => a.onBoardHistory) },
+  { id: 'card-history', label: 'Card History', menu: 'view', group: 'history', enabled: (c) => c.state.cardOpen && projectWindow(c), ...historyOf('card') },
+  { id: 'board-history', label: 'Board History', menu: 'view', group: 'history', enabled: (c) => c.state.boardOpen && projectWindow(c), ...historyOf('board') },
   {
     id: 'distraction-free',
     label: 'Distraction Free',

@@ -211,6 +211,8 @@ describe('the menus and the palette drawn for representative windows', () => {
       save: recordingSave(calls),
       state: {
         ...over,
+        shownCardId: over.cardOpen ? 'c2' : null,
+        shownBoardId: over.boardOpen ? 'b1' : null,
         recents: [{ path: '/w/Novel', displayName: 'Novel' }],
         createNoteBoards: [{ id: 'n1', name: 'Notes' }],
         canCreateFromSelection: !!over.editorActive,

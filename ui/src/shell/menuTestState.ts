@@ -20,6 +20,8 @@ export const menuStateFor = (over: Partial<MenuState> = {}): MenuState => ({
   boardOpen: false,
   kanbanBoardOpen: false,
   cardOpen: false,
+  shownCardId: null,
+  shownBoardId: null,
   editorActive: false,
   formatEnabled: false,
   screenplayEffective: false,

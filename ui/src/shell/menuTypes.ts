@@ -3,7 +3,6 @@
 import type { EditorSession } from '../editor/CardEditor';
 import type { ChromeKey } from '../kit/distractionFree';
 import type { ShortcutId } from '../kit/shortcuts';
-import type { ActionContext } from './actionContext';
 
 export type AppMenuEntry =
   | {
@@ -71,6 +70,9 @@ export interface MenuState {
   boardOpen: boolean;
   kanbanBoardOpen: boolean;
   cardOpen: boolean;
+  /** The card the window shows in a tab or in its card window, and the board it shows. */
+  shownCardId: string | null;
+  shownBoardId: string | null;
   editorActive: boolean;
   formatEnabled: boolean;
   screenplayEffective: boolean;
@@ -111,8 +113,6 @@ export interface MenuActions {
   onSequenceNavigate?: (cardId: string) => void;
   onToggleListView?: Action;
   onToggleContinuousDocument?: Action;
-  onCardHistory?: Action;
-  onBoardHistory?: Action;
   onNewCard?: Action;
   onNewColumn?: Action;
   onNewBoardSection?: Action;
@@ -144,15 +144,3 @@ export interface PaletteCommand {
 
 /** The focused card editor as the shell's shortcuts reach it. */
 export type ShellEditorSession = EditorSession & MenuEditorSession;
-
-/** What a shortcut's press reads at the moment of the press. */
-export interface KeyContext {
-  /** What the rows run against; the focused editor is asked at the press. */
-  ctx: ActionContext;
-  tabsShown: boolean;
-  focusSearch: () => void;
-  dismiss: () => boolean;
-  newCardStaying: () => void;
-  cycleTab: (step: 1 | -1) => void;
-  closeEditorTab: () => void;
-}

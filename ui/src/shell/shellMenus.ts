@@ -58,7 +58,6 @@ export interface ShellMenuContext {
   runWorkspaceCommand: (call: () => Promise<WorkspaceState>) => Promise<WorkspaceState | null>;
   setError: (message: string | null) => void;
   forgetPoppedOut: () => void;
-  setHistoryPanel: (panel: { kind: 'card' | 'board'; id: string }) => void;
 }
 
 /** What the window's menus, palette and shortcuts are drawn from and run against. */
@@ -67,7 +66,7 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
   const { distractionFree, allowances, windowStore, referencesOpen, preferences, recents, projectWindows, accelerator } = c;
   const { cardNavigation, viewNavigation, cardEditorHost, caps, opening, ai, shellDialogs, writingAids, publish, importDialog, updates } = c;
-  const { updateBoardSession, runWorkspaceCommand, setError, forgetPoppedOut, setHistoryPanel } = c;
+  const { updateBoardSession, runWorkspaceCommand, setError, forgetPoppedOut } = c;
   const { editorSession, editorActive, formatEnabled, undo } = c.editor;
   const { openNewProject, openProjectFolder, openRecent, closeProject, storePreferences } = opening;
   const aiPanelAvailable = ai.aiPanelAvailable;
@@ -89,6 +88,11 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     boardOpen: !!boardOfWindow,
     kanbanBoardOpen: kanbanShown,
     cardOpen,
+    // Read when a menu is built: the card window's card changes without drawing the shell.
+    get shownCardId() {
+      return activeCard ?? windowCard.current;
+    },
+    shownBoardId: boardOfWindow?.id ?? null,
     editorActive,
     formatEnabled: editorActive && formatEnabled,
     screenplayEffective: false,
@@ -156,11 +160,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     onImportFile: importDialog.openFile,
     onToggleCheckSpellingWhileTyping: () => toggleSpellingSetting('checkSpellingWhileTyping'),
     onToggleCheckMechanicsWhileTyping: () => toggleSpellingSetting('checkMechanicsWhileTyping'),
-    onCardHistory: () => {
-      const card = activeCard ?? windowCard.current;
-      if (card) setHistoryPanel({ kind: 'card', id: card });
-    },
-    onBoardHistory: () => boardOfWindow && setHistoryPanel({ kind: 'board', id: boardOfWindow.id }),
     onCloseAllAuxiliaryWindows: () => {
       forgetPoppedOut();
       void backend.closeAllAuxiliaryWindows().catch(() => {});

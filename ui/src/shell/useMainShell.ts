@@ -16,7 +16,6 @@ import { useCardOpening } from './useCardOpening';
 import { fillPreferenceDefaults } from './settings/preferences';
 import { useAppPreferences } from './settings/useAppPreferences';
 import { useDeferredViewsLoaded } from '../kit/deferred';
-import { type HistoryScope } from './ShellSidePanels';
 import { useCommentsHubValue } from '../editor/commentsHub';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
 import { useShellDialogs } from './ShellDialogs';
@@ -33,7 +32,7 @@ import { useLinkOpening } from './useLinkOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf } from '../native/types';
 import { runInWorkspace, useWorkspace } from '../workspace/workspaceStore';
-import { createWindowStore, panelOpen, setPanel, setWindow, useWindowValue } from './windowStore';
+import { createWindowStore, setWindow, useWindowValue } from './windowStore';
 
 export interface MainShellProps {
   appInfo: AppInfo | null;
@@ -67,8 +66,6 @@ export function useMainShell(props: MainShellProps) {
   const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree });
   // The highlighted cell of a board: where the menus' New Card adds a card.
   const [boardHighlight, setBoardHighlight] = useState<{ board: string; cell: string | null }>({ board: '', cell: null });
-  const historyPanel = (useWindowValue(windowStore, (w) => panelOpen(w, 'history')) ?? null) as HistoryScope | null;
-  const setHistoryPanel = useCallback((scope: HistoryScope | null) => setPanel(windowStore, 'history', scope ?? undefined), [windowStore]);
   const searchInput = useRef<HTMLInputElement | null>(null);
   const { accelerator } = useShortcutBindings();
 
@@ -302,7 +299,6 @@ export function useMainShell(props: MainShellProps) {
     runWorkspaceCommand,
     setError,
     forgetPoppedOut,
-    setHistoryPanel,
   });
 
   return {
@@ -327,7 +323,6 @@ export function useMainShell(props: MainShellProps) {
     links,
     requestedCard,
     setRequestedCard,
-    historyPanel,
     importDialog,
     mainStrip,
     openCardInPopup,
@@ -351,7 +346,6 @@ export function useMainShell(props: MainShellProps) {
     selectCard,
     selection,
     setError,
-    setHistoryPanel,
     setPreferences,
     setViewNavigation,
     shellDialogs,
