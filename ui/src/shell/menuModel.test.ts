@@ -53,7 +53,7 @@ describe('the menu model', () => {
   it('commands the window does not offer disable their items', () => {
     const state = { projectOpen: true, boardOpen: true, cardOpen: true };
     const without = buildAppMenus(base(state, { kind: 'card' }));
-    const withAll = buildAppMenus(base(state, { actions: { onTakeSnapshot: () => {}, onResetWindows: () => {} } }));
+    const withAll = buildAppMenus(base(state, { actions: { onResetWindows: () => {} } }));
     for (const id of ['project-history', 'take-snapshot', 'reset-windows']) {
       expect(enabled(without, id)).toBe(false);
       expect(enabled(withAll, id)).toBe(true);

@@ -114,17 +114,10 @@ export interface MenuActions {
   onToggleListView?: Action;
   onToggleContinuousDocument?: Action;
   onNewCard?: Action;
-  onNewColumn?: Action;
   onNewBoardSection?: Action;
-  onNewBoard?: Action;
-  onNewTimeline?: Action;
   onNewFilter?: Action;
   onImportFile?: Action;
   onPublish?: Action;
-  onTakeSnapshot?: Action;
-  onBoardSettings?: Action;
-  onTextExpansions?: Action;
-  onProjectSettings?: Action;
   onToggleCheckSpellingWhileTyping?: Action;
   onToggleCheckMechanicsWhileTyping?: Action;
   onAnalyzeStory?: Action;

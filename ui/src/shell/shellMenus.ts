@@ -140,13 +140,7 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     onUndo: () => void undo(false),
     onRedo: () => void undo(true),
     onNewCard: () => void shellDialogs.newCard('switch'),
-    onNewColumn: shellDialogs.newColumn,
-    onNewBoard: shellDialogs.newBoard,
-    onNewTimeline: shellDialogs.newTimeline,
     onNewFilter: shellDialogs.newFilter,
-    onBoardSettings: shellDialogs.boardSettings,
-    onTextExpansions: () => shellDialogs.projectSettings('text-expansions'),
-    onProjectSettings: () => shellDialogs.projectSettings('general'),
     onToggleListView: () =>
       updateBoardSession(selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' })),
     onSequenceNavigate: (card) => (viewNavigation ? viewNavigation.navigate(card) : cardEditorHost.onSequenceNavigate?.(card)),
@@ -155,7 +149,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     onNewBoardSection: () => {
       if (boardOfWindow && boardOfWindow.kind !== 'timeline') void runWorkspaceCommand(() => backend.addSection(boardOfWindow.id));
     },
-    onTakeSnapshot: shellDialogs.takeSnapshot,
     onPublish: () => publish.open(null),
     onImportFile: importDialog.openFile,
     onToggleCheckSpellingWhileTyping: () => toggleSpellingSetting('checkSpellingWhileTyping'),

@@ -201,6 +201,7 @@ export function useMainShell(props: MainShellProps) {
   const changeHighlight = (cell: string | null) => selectedBoard && setBoardHighlight({ board: selectedBoard.id, cell });
   const shellDialogs = useShellDialogs({
     backend,
+    windowStore,
     project,
     projectRoot,
     run: runWorkspaceCommand,

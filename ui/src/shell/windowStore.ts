@@ -5,7 +5,11 @@
 import type { SetStateAction } from 'react';
 import type { ProjectFindMode } from '../aids/ProjectFindDialog';
 import { type Store, createStore, useStore } from '../kit/store';
+import type { ProjectSettingsSectionId } from './ProjectSettingsDialog';
 import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
+
+/** The board dialogs of a project window: New Board, New Timeline, Rename and Delete Board. */
+export type BoardDialog = { kind: 'new-board' } | { kind: 'new-timeline' } | { kind: 'rename'; board: string } | { kind: 'delete'; board: string };
 
 /** The kinds of window the actions run in: a project window (main, board, filter) or a card window. */
 export type WindowKind = 'project' | 'card';
@@ -20,6 +24,12 @@ export interface WindowDialogs {
   find: ProjectFindMode | null;
   spelling: boolean;
   grammarSettings: boolean;
+  newColumn: boolean;
+  board: BoardDialog | null;
+  boardSettings: boolean;
+  /** Project Settings, at the section shown. */
+  projectSettings: ProjectSettingsSectionId | null;
+  snapshot: boolean;
 }
 
 export interface WindowState {
@@ -43,6 +53,11 @@ export const NO_DIALOGS: WindowDialogs = {
   find: null,
   spelling: false,
   grammarSettings: false,
+  newColumn: false,
+  board: null,
+  boardSettings: false,
+  projectSettings: null,
+  snapshot: false,
 };
 
 export const freshWindowState = (kind: WindowKind = 'project'): WindowState => ({
