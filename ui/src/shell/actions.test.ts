@@ -52,7 +52,7 @@ const recordingWindow = (over: Partial<MenuState> = {}) => {
     actions: recording(calls, '') as MenuActions,
     native: recordingNative(calls),
     save: recordingSave(calls),
-    project: {},
+    project: { boards: [{ id: 'b1', name: 'Plot' }] as never },
   });
   recordStoreChanges(c, calls);
   // What an act did, the window's store put back as it was before.

@@ -13,11 +13,13 @@ import type { ChromeKey } from '../kit/distractionFree';
 import { runWorkspaceCommand } from '../native/commandRunner';
 import { messageOf } from '../native/errors';
 import { projectOf, type WorkspaceState } from '../native/types';
+import type { UiSession } from '../native/uiSession';
 import type { ShortcutId } from '../kit/shortcuts';
 import type { ActionContext, KeyContext } from './actionContext';
 import { focusedEditor } from './editorStore';
 import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, togglePanel } from './windowStore';
 import { openWordCount } from './wordFindDialogs';
+import { nonePoppedOut } from './workspaceWindows';
 import type { Action, AppMenuEntry, MenuActions, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
 
 type When = (c: ActionContext) => boolean;
@@ -103,6 +105,8 @@ const openDialog = <K extends keyof WindowDialogs>(key: K, value: WindowDialogs[
   run: (c: ActionContext) => setDialog(c.window, key, value),
   available: projectWindow,
 });
+// The windows the boards and filters went to are closed or reset: the main window shows them again.
+const forgetPoppedOut = (c: ActionContext) => setWindow(c.window, 'poppedOut', nonePoppedOut());
 // A command of the project windows only.
 const projectWindows = (run: (c: ActionContext) => void) => ({ run, available: projectWindow });
 // The history panel of the card or the board the window shows.
@@ -130,7 +134,6 @@ const settingOrAllowance = (key: ChromeKey, setting: Command) => ({
 const allowanceOrSetting = (key: ChromeKey, setting: When) => (c: ActionContext) => (c.state.distractionFree ? allowed(c, key) : setting(c));
 // Outside distraction-free mode every piece of chrome shows.
 const shownPiece = (key: ChromeKey) => (c: ActionContext) => (c.state.distractionFree ? allowed(c, key) : true);
-const offered = (action: (a: MenuActions) => Action | undefined) => (c: ActionContext) => project(c) && !!action(c.actions);
 const inProjectWindow: When = (c) => project(c) && projectWindow(c);
 const palette = (at: number, when: When) => ({ at, when });
 
@@ -518,7 +521,10 @@ export const TABLE: readonly TableRow[] = [
     menu: 'project',
     group: 'new',
     enabled: kanbanWithoutCard,
-    ...given((a) => a.onNewBoardSection),
+    ...projectWindows((c) => {
+      const shown = projectOf(c.workspace.current())?.boards.find((b) => b.id === c.state.shownBoardId);
+      if (shown && shown.kind !== 'timeline') inWorkspace(c, () => c.native.addSection(shown.id));
+    }),
     palette: palette(120, kanbanWithoutCard),
   },
   { id: 'new-board', label: 'New Board', menu: 'project', group: 'new', enabled: project, ...openDialog('board', { kind: 'new-board' }), palette: palette(130, project) },
@@ -747,10 +753,26 @@ export const TABLE: readonly TableRow[] = [
     label: 'Close all windows',
     menu: 'window',
     group: 'arrange',
-    enabled: offered((a) => a.onCloseAllAuxiliaryWindows),
-    ...given((a) => a.onCloseAllAuxiliaryWindows),
+    enabled: inProjectWindow,
+    ...projectWindows((c) => {
+      forgetPoppedOut(c);
+      quietly(() => c.native.closeAllAuxiliaryWindows());
+    }),
   },
-  { id: 'reset-windows', label: 'Reset Windows', menu: 'window', group: 'arrange', enabled: offered((a) => a.onResetWindows), ...given((a) => a.onResetWindows) },
+  {
+    id: 'reset-windows',
+    label: 'Reset Windows',
+    menu: 'window',
+    group: 'arrange',
+    enabled: inProjectWindow,
+    // The card windows open again at their first place and size.
+    ...projectWindows((c) => {
+      forgetPoppedOut(c);
+      quietly(() => c.native.resetWindows());
+      if (c.workspace.current()?.kind !== 'project-open') return;
+      quietly(() => c.native.getUiSession().then((stored: UiSession) => c.native.setUiSession({ ...stored, cardWindowGeometry: {} })));
+    }),
+  },
 
   // Help
   {

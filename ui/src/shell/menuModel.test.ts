@@ -53,7 +53,7 @@ describe('the menu model', () => {
   it('commands the window does not offer disable their items', () => {
     const state = { projectOpen: true, boardOpen: true, cardOpen: true };
     const without = buildAppMenus(base(state, { kind: 'card' }));
-    const withAll = buildAppMenus(base(state, { actions: { onResetWindows: () => {} } }));
+    const withAll = buildAppMenus(base(state));
     for (const id of ['project-history', 'take-snapshot', 'reset-windows']) {
       expect(enabled(without, id)).toBe(false);
       expect(enabled(withAll, id)).toBe(true);
@@ -205,7 +205,7 @@ describe('the menus and the palette drawn for representative windows', () => {
   it.each(states)('%s', (_, over, everyAction, w) => {
     const calls: string[] = [];
     const c = contextFor({
-      ...(over.projectOpen ? { project: {} } : {}),
+      ...(over.projectOpen ? { project: { boards: [{ id: 'b1', name: 'Plot' }] as never } } : {}),
       ...w,
       native: recordingNative(calls),
       save: recordingSave(calls),

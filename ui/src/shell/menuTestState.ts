@@ -99,7 +99,7 @@ export function recordStoreChanges(c: ActionContext, calls: string[]): () => voi
         if (Object.is(before[key], after[key])) continue;
         const inner = after[key] ?? before[key];
         if (deep && inner && typeof inner === 'object') changed(`${path}.${key}`, (before[key] ?? {}) as Record<string, unknown>, (after[key] ?? {}) as Record<string, unknown>, false);
-        else calls.push(`${path}.${key} ${JSON.stringify(after[key]) ?? 'closed'}`);
+        else calls.push(`${path}.${key} ${JSON.stringify(after[key], (_, v: unknown) => (v instanceof Set ? [...v] : v)) ?? 'closed'}`);
       }
     };
     changed('window', held as never, next as never, true);

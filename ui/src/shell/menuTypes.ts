@@ -114,7 +114,6 @@ export interface MenuActions {
   onToggleListView?: Action;
   onToggleContinuousDocument?: Action;
   onNewCard?: Action;
-  onNewBoardSection?: Action;
   onNewFilter?: Action;
   onImportFile?: Action;
   onPublish?: Action;
@@ -122,8 +121,6 @@ export interface MenuActions {
   onToggleCheckMechanicsWhileTyping?: Action;
   onAnalyzeStory?: Action;
   onGenerateOutline?: Action;
-  onCloseAllAuxiliaryWindows?: Action;
-  onResetWindows?: Action;
   onOpenNewTutorialProject?: Action;
   onCheckForUpdates?: Action;
 }

@@ -6,7 +6,7 @@ import type { Backend } from '../native/backend';
 import { messageOf } from '../native/errors';
 import { type AppPreferences, defaultSpellingSettings } from '../native/preferences';
 import type { Project, RecentProject, ShellSelection, WorkspaceState } from '../native/types';
-import { type BoardSession, type UiSession } from '../native/uiSession';
+import type { BoardSession } from '../native/uiSession';
 import { aiChatRuns } from '../ai/chatRuns';
 import type { CardEditorHost } from '../editor/CardEditor';
 import type { useDistractionFreeState } from '../kit/distractionFree';
@@ -29,7 +29,6 @@ import type { ViewNavigation } from './WorkspaceArea';
 export interface ShellMenuContext {
   backend: Backend;
   project: Project | null;
-  projectRoot: string | null;
   workspace: WorkspaceState | null;
   selection: ShellSelection | null;
   shown: ReturnType<typeof shownWorkspace>;
@@ -55,18 +54,16 @@ export interface ShellMenuContext {
   importDialog: ReturnType<typeof useShellImportDialog>;
   updates: ReturnType<typeof useUpdateController>;
   updateBoardSession: (target: ShellSelection | null, change: (session: BoardSession) => BoardSession) => void;
-  runWorkspaceCommand: (call: () => Promise<WorkspaceState>) => Promise<WorkspaceState | null>;
   setError: (message: string | null) => void;
-  forgetPoppedOut: () => void;
 }
 
 /** What the window's menus, palette and shortcuts are drawn from and run against. */
 export function shellMenus(c: ShellMenuContext): ActionContext {
-  const { backend, project, projectRoot, workspace, selection, windowCard } = c;
+  const { backend, project, workspace, selection, windowCard } = c;
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
   const { distractionFree, allowances, windowStore, referencesOpen, preferences, recents, projectWindows, accelerator } = c;
   const { cardNavigation, viewNavigation, cardEditorHost, caps, opening, ai, shellDialogs, writingAids, publish, importDialog, updates } = c;
-  const { updateBoardSession, runWorkspaceCommand, setError, forgetPoppedOut } = c;
+  const { updateBoardSession, setError } = c;
   const { editorSession, editorActive, formatEnabled, undo } = c.editor;
   const { openNewProject, openProjectFolder, openRecent, closeProject, storePreferences } = opening;
   const aiPanelAvailable = ai.aiPanelAvailable;
@@ -146,26 +143,10 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     onSequenceNavigate: (card) => (viewNavigation ? viewNavigation.navigate(card) : cardEditorHost.onSequenceNavigate?.(card)),
     onAnalyzeStory: () => void ai.startConversation('Analyze story', 'analyze_story', 'analysisConversationId'),
     onGenerateOutline: () => void ai.startConversation('Generate outline from Story', 'generate_outline', 'outlineConversationId'),
-    onNewBoardSection: () => {
-      if (boardOfWindow && boardOfWindow.kind !== 'timeline') void runWorkspaceCommand(() => backend.addSection(boardOfWindow.id));
-    },
     onPublish: () => publish.open(null),
     onImportFile: importDialog.openFile,
     onToggleCheckSpellingWhileTyping: () => toggleSpellingSetting('checkSpellingWhileTyping'),
     onToggleCheckMechanicsWhileTyping: () => toggleSpellingSetting('checkMechanicsWhileTyping'),
-    onCloseAllAuxiliaryWindows: () => {
-      forgetPoppedOut();
-      void backend.closeAllAuxiliaryWindows().catch(() => {});
-    },
-    onResetWindows: () => {
-      forgetPoppedOut();
-      void backend.resetWindows().catch(() => {});
-      if (!projectRoot) return;
-      backend
-        .getUiSession()
-        .then((stored: UiSession) => backend.setUiSession({ ...stored, cardWindowGeometry: {} }))
-        .catch(() => {});
-    },
     onOpenNewTutorialProject: opening.openTutorial,
   };
 

@@ -107,8 +107,9 @@ export function useMainShell(props: MainShellProps) {
   });
   const { restoring, recents, rereadRecents, openNewProject, openProjectFolder, openRecent, showNewProject } = opening;
 
-  const { chooseWorkspace, popOutWorkspace, forgetPoppedOut } = useWorkspaceChoice({
+  const { chooseWorkspace, popOutWorkspace } = useWorkspaceChoice({
     backend,
+    windowStore,
     project,
     mainStrip,
     initialBoardId,
@@ -271,7 +272,6 @@ export function useMainShell(props: MainShellProps) {
   const actionContext = shellMenus({
     backend,
     project,
-    projectRoot,
     workspace,
     selection,
     shown,
@@ -297,9 +297,7 @@ export function useMainShell(props: MainShellProps) {
     importDialog,
     updates,
     updateBoardSession,
-    runWorkspaceCommand,
     setError,
-    forgetPoppedOut,
   });
 
   return {

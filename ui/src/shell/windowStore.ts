@@ -7,6 +7,7 @@ import type { ProjectFindMode } from '../aids/ProjectFindDialog';
 import { type Store, createStore, useStore } from '../kit/store';
 import type { ProjectSettingsSectionId } from './ProjectSettingsDialog';
 import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
+import { type PoppedOut, nonePoppedOut } from './workspaceWindows';
 
 /** The board dialogs of a project window: New Board, New Timeline, Rename and Delete Board. */
 export type BoardDialog = { kind: 'new-board' } | { kind: 'new-timeline' } | { kind: 'rename'; board: string } | { kind: 'delete'; board: string };
@@ -41,6 +42,8 @@ export interface WindowState {
   /** The side panels asked open, by their row's id, each with what it shows (true when nothing more). */
   panels: Readonly<Record<string, unknown>>;
   dialogs: WindowDialogs;
+  /** The boards and filters a main window has sent to windows of their own. */
+  poppedOut: PoppedOut;
 }
 
 export type WindowStore = Store<WindowState>;
@@ -67,6 +70,7 @@ export const freshWindowState = (kind: WindowKind = 'project'): WindowState => (
   distractionFree: false,
   panels: {},
   dialogs: NO_DIALOGS,
+  poppedOut: nonePoppedOut(),
 });
 
 export const createWindowStore = (kind: WindowKind = 'project'): WindowStore => createStore(freshWindowState(kind));
