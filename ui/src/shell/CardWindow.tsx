@@ -339,8 +339,6 @@ function CardWindowBody(props: CardWindowProps) {
     onExit: () => void close(),
     onCheckForUpdates: updates.openDialog,
     onSequenceNavigate: host.onSequenceNavigate,
-    onUndo: () => editorSession()?.undo(),
-    onRedo: () => editorSession()?.redo(),
     onNewCard: () => void newCard(),
   };
 

@@ -74,8 +74,8 @@ describe('the main window shortcuts', () => {
   it.each([
     // Undo and redo step whenever a project is open, whatever the menu's Undo shows.
     ['edit.undo', 'home', 'goes on to the page'],
-    ['edit.undo', 'a board', ['onUndo']],
-    ['edit.redo', 'a board', ['onRedo']],
+    ['edit.undo', 'a board', ['native.undoProject']],
+    ['edit.redo', 'a board', ['native.redoProject']],
     ['edit.redo', 'home', 'goes on to the page'],
     // The clipboard goes to the focused editor, never from a text field.
     ['edit.cut', 'a card in the editor', ['editor.cut']],

@@ -18,7 +18,7 @@ describe('the title bar', () => {
     );
     render(
       <ShortcutBindingsProvider backend={{ getShortcutOverrides: async () => ({}) }}>
-        <AppTitleBar title="T" appInfo={null} backend={{} as never} context={{ ...contextFor({ actions: { onUndo: () => {}, onRedo: () => {} } }), state }} onSelectSearchResult={() => {}} />
+        <AppTitleBar title="T" appInfo={null} backend={{} as never} context={{ ...contextFor(), state }} onSelectSearchResult={() => {}} />
       </ShortcutBindingsProvider>,
     );
     const redo = () => screen.getByRole('menuitem', { name: /^Redo/ }) as HTMLButtonElement;

@@ -105,6 +105,28 @@ const openDialog = <K extends keyof WindowDialogs>(key: K, value: WindowDialogs[
   run: (c: ActionContext) => setDialog(c.window, key, value),
   available: projectWindow,
 });
+// Undo and redo. A card window steps its editor's history. A project window prefers the focused
+// editor's own history while the author is typing, else takes the project's step once the
+// editor's draft is written out.
+async function stepHistory(c: ActionContext, redo: boolean): Promise<void> {
+  const focused = session(c);
+  const ownHistory = !projectWindow(c) || (!!focused && focused.preferLocalUndo() && (redo ? focused.canRedo() : focused.canUndo()));
+  if (ownHistory) {
+    if (redo) focused?.redo();
+    else focused?.undo();
+    return;
+  }
+  const flushDraft = c.editor.get().flushDraft;
+  if (flushDraft)
+    try {
+      await flushDraft();
+    } catch {
+      // The failed draft is already shown; the project's step still runs.
+    }
+  focused?.preferProjectUndo();
+  await runWorkspaceCommand(() => (redo ? c.native.redoProject() : c.native.undoProject()), c.workspace.set, showError(c));
+}
+
 // The windows the boards and filters went to are closed or reset: the main window shows them again.
 const forgetPoppedOut = (c: ActionContext) => setWindow(c.window, 'poppedOut', nonePoppedOut());
 // A command of the project windows only.
@@ -285,7 +307,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'edit',
     group: 'history',
     enabled: (c) => c.state.projectOpen && c.state.canUndo,
-    ...given((a) => a.onUndo),
+    run: (c) => void stepHistory(c, false),
     shortcut: 'edit.undo',
     press: pressWhile(project),
   },
@@ -295,7 +317,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'edit',
     group: 'history',
     enabled: (c) => c.state.projectOpen && c.state.canRedo,
-    ...given((a) => a.onRedo),
+    run: (c) => void stepHistory(c, true),
     shortcut: 'edit.redo',
     press: pressWhile(project),
   },

@@ -12,11 +12,13 @@ export interface EditorFocus {
   session: EditorSession | null;
   /** Saves the focused editor's card; null while none is registered. */
   save: (() => Promise<void>) | null;
+  /** Writes the focused editor's draft out before the project's history steps; null while none is registered. */
+  flushDraft: (() => Promise<void>) | null;
 }
 
 export type EditorStore = Store<EditorFocus>;
 
-export const createEditorStore = (): EditorStore => createStore<EditorFocus>({ session: null, save: null });
+export const createEditorStore = (): EditorStore => createStore<EditorFocus>({ session: null, save: null, flushDraft: null });
 
 /** The focused editor as the shell's actions reach it. */
 export const focusedEditor = (store: Pick<EditorStore, 'get'>): ShellEditorSession | null => store.get().session as ShellEditorSession | null;

@@ -108,8 +108,6 @@ export interface MenuActions {
   onOpenProjectFolder?: Action;
   onCloseProject?: Action;
   onExit?: Action;
-  onUndo?: Action;
-  onRedo?: Action;
   onSequenceNavigate?: (cardId: string) => void;
   onToggleListView?: Action;
   onToggleContinuousDocument?: Action;

@@ -64,7 +64,7 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
   const { distractionFree, allowances, windowStore, referencesOpen, preferences, recents, projectWindows, accelerator } = c;
   const { cardNavigation, viewNavigation, cardEditorHost, caps, opening, ai, shellDialogs, writingAids, publish, importDialog, updates } = c;
   const { updateBoardSession, setError } = c;
-  const { editorSession, editorActive, formatEnabled, undo } = c.editor;
+  const { editorSession, editorActive, formatEnabled } = c.editor;
   const { openNewProject, openProjectFolder, openRecent, closeProject, storePreferences } = opening;
   const aiPanelAvailable = ai.aiPanelAvailable;
 
@@ -134,8 +134,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
       void aiChatRuns.stopAllChatRuns();
       void backend.exitApp().catch(() => {});
     },
-    onUndo: () => void undo(false),
-    onRedo: () => void undo(true),
     onNewCard: () => void shellDialogs.newCard('switch'),
     onNewFilter: shellDialogs.newFilter,
     onToggleListView: () =>

@@ -1,6 +1,6 @@
 // The state and behaviour of a project window's body (main, project, board and filter windows),
 // put together from the hooks of each feature: the stored session and its tabs, opening cards,
-// the selection, the editors and their undo, projects and the first run, the AI, the dialogs and
+// the selection, the editors, projects and the first run, the AI, the dialogs and
 // the menus. MainShellLayout draws what this gives.
 import { type SetStateAction, useCallback, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
@@ -86,8 +86,8 @@ export function useMainShell(props: MainShellProps) {
     openProjectSettings: () => shellDialogs.projectSettings('general'),
   });
   const runWorkspaceCommand = useCallback((call: () => Promise<WorkspaceState>) => runInWorkspace(call, setError), []);
-  const editor = useShellEditor(backend, runWorkspaceCommand);
-  const { editorSave, editorSession, editorActive, shellEditor, undo } = editor;
+  const editor = useShellEditor();
+  const { editorSave, editorSession, editorActive, shellEditor } = editor;
 
   // A project this window has just made shows the board it was given, not a stored selection.
   const showMadeProject = useCallback((target: ShellSelection) => {
@@ -353,7 +353,6 @@ export function useMainShell(props: MainShellProps) {
     stored,
     tabsShown,
     title,
-    undo,
     updateBoardSession,
     updates,
     windowStore,
