@@ -320,8 +320,6 @@ function CardWindowBody(props: CardWindowProps) {
     aiPanelAvailable: false,
     referencesOpen: referencesOpen,
     referencesAllowed: true,
-    checkSpellingWhileTyping: true,
-    checkMechanicsWhileTyping: true,
     grammarHighlightingEnabled: false,
     canSplitCard: caps.canSplitCard,
     canCreateFromSelection: false,

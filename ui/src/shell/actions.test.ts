@@ -53,6 +53,7 @@ const recordingWindow = (over: Partial<MenuState> = {}) => {
     native: recordingNative(calls),
     save: recordingSave(calls),
     project: { boards: [{ id: 'b1', name: 'Plot' }] as never },
+    window: { preferences: { spelling: { checkSpellingWhileTyping: false } } as never },
   });
   recordStoreChanges(c, calls);
   // What an act did, the window's store put back as it was before.

@@ -14,6 +14,8 @@ import { runWorkspaceCommand } from '../native/commandRunner';
 import { messageOf } from '../native/errors';
 import { projectOf, type WorkspaceState } from '../native/types';
 import type { UiSession } from '../native/uiSession';
+import { type AppPreferences, defaultSpellingSettings } from '../native/preferences';
+import { fillPreferenceDefaults } from './settings/preferences';
 import type { ShortcutId } from '../kit/shortcuts';
 import type { ActionContext, KeyContext } from './actionContext';
 import { focusedEditor } from './editorStore';
@@ -126,6 +128,22 @@ async function stepHistory(c: ActionContext, redo: boolean): Promise<void> {
   focused?.preferProjectUndo();
   await runWorkspaceCommand(() => (redo ? c.native.redoProject() : c.native.undoProject()), c.workspace.set, showError(c));
 }
+
+// Tools → Spelling and Grammar: the while-typing switches of the application preferences (on when
+// unset), switched once the window has read the preferences; the stored answer becomes the window's.
+type WhileTyping = 'checkSpellingWhileTyping' | 'checkMechanicsWhileTyping';
+const checksWhileTyping = (c: ActionContext, key: WhileTyping) =>
+  (c.window.get().preferences?.spelling as Partial<Record<WhileTyping, boolean>> | undefined)?.[key] ?? true;
+const whileTyping = (key: WhileTyping) =>
+  projectWindows((c) => {
+    const held = c.window.get().preferences;
+    if (!held) return;
+    const spelling = (held.spelling ?? defaultSpellingSettings()) as Record<string, unknown>;
+    c.native.setAppPreferences({ ...held, spelling: { ...spelling, [key]: spelling[key] === false } }).then(
+      (stored: AppPreferences) => setWindow(c.window, 'preferences', fillPreferenceDefaults(stored)),
+      (failure: unknown) => showError(c)(messageOf(failure)),
+    );
+  });
 
 // The windows the boards and filters went to are closed or reset: the main window shows them again.
 const forgetPoppedOut = (c: ActionContext) => setWindow(c.window, 'poppedOut', nonePoppedOut());
@@ -688,8 +706,8 @@ export const TABLE: readonly TableRow[] = [
     menu: 'tools/spelling-and-grammar',
     group: 'spelling',
     enabled: project,
-    ...settingOrAllowance('spelling', given((a) => a.onToggleCheckSpellingWhileTyping)),
-    checked: allowanceOrSetting('spelling', (c) => c.state.checkSpellingWhileTyping),
+    ...settingOrAllowance('spelling', whileTyping('checkSpellingWhileTyping')),
+    checked: allowanceOrSetting('spelling', (c) => checksWhileTyping(c, 'checkSpellingWhileTyping')),
   },
   {
     id: 'mechanics-while-typing',
@@ -697,8 +715,8 @@ export const TABLE: readonly TableRow[] = [
     menu: 'tools/spelling-and-grammar',
     group: 'spelling',
     enabled: project,
-    ...settingOrAllowance('mechanics', given((a) => a.onToggleCheckMechanicsWhileTyping)),
-    checked: allowanceOrSetting('mechanics', (c) => c.state.checkMechanicsWhileTyping),
+    ...settingOrAllowance('mechanics', whileTyping('checkMechanicsWhileTyping')),
+    checked: allowanceOrSetting('mechanics', (c) => checksWhileTyping(c, 'checkMechanicsWhileTyping')),
   },
   {
     id: 'word-count',

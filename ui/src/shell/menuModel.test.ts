@@ -207,6 +207,8 @@ describe('the menus and the palette drawn for representative windows', () => {
     const c = contextFor({
       ...(over.projectOpen ? { project: { boards: [{ id: 'b1', name: 'Plot' }] as never } } : {}),
       ...w,
+      // A project window has read the preferences, with spelling checked while typing switched off.
+      window: { ...(w.kind === 'card' ? {} : { preferences: { spelling: { checkSpellingWhileTyping: false } } as never }), ...w.window },
       native: recordingNative(calls),
       save: recordingSave(calls),
       state: {

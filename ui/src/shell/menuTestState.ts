@@ -33,8 +33,6 @@ export const menuStateFor = (over: Partial<MenuState> = {}): MenuState => ({
   aiPanelAvailable: false,
   referencesOpen: false,
   referencesAllowed: true,
-  checkSpellingWhileTyping: true,
-  checkMechanicsWhileTyping: true,
   grammarHighlightingEnabled: false,
   canSplitCard: false,
   canCreateFromSelection: false,

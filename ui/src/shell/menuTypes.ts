@@ -85,8 +85,6 @@ export interface MenuState {
   aiPanelAvailable: boolean;
   referencesOpen: boolean;
   referencesAllowed: boolean;
-  checkSpellingWhileTyping: boolean;
-  checkMechanicsWhileTyping: boolean;
   grammarHighlightingEnabled: boolean;
   canSplitCard: boolean;
   canCreateFromSelection: boolean;
@@ -115,8 +113,6 @@ export interface MenuActions {
   onNewFilter?: Action;
   onImportFile?: Action;
   onPublish?: Action;
-  onToggleCheckSpellingWhileTyping?: Action;
-  onToggleCheckMechanicsWhileTyping?: Action;
   onAnalyzeStory?: Action;
   onGenerateOutline?: Action;
   onOpenNewTutorialProject?: Action;

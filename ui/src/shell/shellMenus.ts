@@ -3,8 +3,6 @@
 import type { MutableRefObject } from 'react';
 import type { WindowStore } from './windowStore';
 import type { Backend } from '../native/backend';
-import { messageOf } from '../native/errors';
-import { type AppPreferences, defaultSpellingSettings } from '../native/preferences';
 import type { Project, RecentProject, ShellSelection, WorkspaceState } from '../native/types';
 import type { BoardSession } from '../native/uiSession';
 import { aiChatRuns } from '../ai/chatRuns';
@@ -37,7 +35,6 @@ export interface ShellMenuContext {
   allowances: ReturnType<typeof useDistractionFreeState>;
   windowStore: WindowStore;
   referencesOpen: boolean;
-  preferences: AppPreferences | null;
   recents: RecentProject[];
   projectWindows: { label: string; title: string }[];
   accelerator: (id: ShortcutId) => string;
@@ -54,28 +51,18 @@ export interface ShellMenuContext {
   importDialog: ReturnType<typeof useShellImportDialog>;
   updates: ReturnType<typeof useUpdateController>;
   updateBoardSession: (target: ShellSelection | null, change: (session: BoardSession) => BoardSession) => void;
-  setError: (message: string | null) => void;
 }
 
 /** What the window's menus, palette and shortcuts are drawn from and run against. */
 export function shellMenus(c: ShellMenuContext): ActionContext {
   const { backend, project, workspace, selection, windowCard } = c;
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
-  const { distractionFree, allowances, windowStore, referencesOpen, preferences, recents, projectWindows, accelerator } = c;
+  const { distractionFree, allowances, windowStore, referencesOpen, recents, projectWindows, accelerator } = c;
   const { cardNavigation, viewNavigation, cardEditorHost, caps, opening, ai, shellDialogs, writingAids, publish, importDialog, updates } = c;
-  const { updateBoardSession, setError } = c;
+  const { updateBoardSession } = c;
   const { editorSession, editorActive, formatEnabled } = c.editor;
-  const { openNewProject, openProjectFolder, openRecent, closeProject, storePreferences } = opening;
+  const { openNewProject, openProjectFolder, openRecent, closeProject } = opening;
   const aiPanelAvailable = ai.aiPanelAvailable;
-
-  // Tools → Spelling and Grammar: the while-typing switches of the application preferences (on when unset).
-  const toggleSpellingSetting = (key: 'checkSpellingWhileTyping' | 'checkMechanicsWhileTyping') => {
-    if (!preferences) return;
-    storePreferences((prefs) => {
-      const spelling = (prefs.spelling ?? defaultSpellingSettings()) as Record<string, unknown>;
-      return { ...prefs, spelling: { ...spelling, [key]: spelling[key] === false } };
-    }).catch((failure) => setError(messageOf(failure)));
-  };
 
 
   const boardsWithRole = (role: string) =>
@@ -107,8 +94,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     aiPanelAvailable,
     referencesOpen: referencesOpen && !!project,
     referencesAllowed: true,
-    checkSpellingWhileTyping: (preferences?.spelling as { checkSpellingWhileTyping?: boolean } | undefined)?.checkSpellingWhileTyping ?? true,
-    checkMechanicsWhileTyping: (preferences?.spelling as { checkMechanicsWhileTyping?: boolean } | undefined)?.checkMechanicsWhileTyping ?? true,
     grammarHighlightingEnabled: writingAids.grammarHighlightingEnabled,
     canSplitCard: caps.canSplitCard,
     canCreateFromSelection: caps.canCreateFromSelection,
@@ -143,8 +128,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     onGenerateOutline: () => void ai.startConversation('Generate outline from Story', 'generate_outline', 'outlineConversationId'),
     onPublish: () => publish.open(null),
     onImportFile: importDialog.openFile,
-    onToggleCheckSpellingWhileTyping: () => toggleSpellingSetting('checkSpellingWhileTyping'),
-    onToggleCheckMechanicsWhileTyping: () => toggleSpellingSetting('checkMechanicsWhileTyping'),
     onOpenNewTutorialProject: opening.openTutorial,
   };
 

@@ -74,7 +74,7 @@ export function useMainShell(props: MainShellProps) {
 
   // Preferences: read at mount and on every change elsewhere; applied with the project's theme.
   const projectThemeId = project?.colorThemeId;
-  const [preferences, setPreferences] = useAppPreferences(backend, projectThemeId);
+  const [preferences, setPreferences] = useAppPreferences(backend, projectThemeId, windowStore);
 
   const dialogs = useWindowDialogs({
     backend,
@@ -280,7 +280,6 @@ export function useMainShell(props: MainShellProps) {
     allowances,
     windowStore,
     referencesOpen,
-    preferences,
     recents,
     projectWindows,
     accelerator,
@@ -297,7 +296,6 @@ export function useMainShell(props: MainShellProps) {
     importDialog,
     updates,
     updateBoardSession,
-    setError,
   });
 
   return {

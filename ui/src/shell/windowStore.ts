@@ -4,6 +4,7 @@
 // and the views draw from it.
 import type { SetStateAction } from 'react';
 import type { ProjectFindMode } from '../aids/ProjectFindDialog';
+import type { AppPreferences } from '../native/preferences';
 import { type Store, createStore, useStore } from '../kit/store';
 import type { ProjectSettingsSectionId } from './ProjectSettingsDialog';
 import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
@@ -44,6 +45,8 @@ export interface WindowState {
   dialogs: WindowDialogs;
   /** The boards and filters a main window has sent to windows of their own. */
   poppedOut: PoppedOut;
+  /** The application's preferences as the window last read or stored them; null until read. */
+  preferences: AppPreferences | null;
 }
 
 export type WindowStore = Store<WindowState>;
@@ -71,6 +74,7 @@ export const freshWindowState = (kind: WindowKind = 'project'): WindowState => (
   panels: {},
   dialogs: NO_DIALOGS,
   poppedOut: nonePoppedOut(),
+  preferences: null,
 });
 
 export const createWindowStore = (kind: WindowKind = 'project'): WindowStore => createStore(freshWindowState(kind));
