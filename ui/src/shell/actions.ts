@@ -144,9 +144,23 @@ const whileTyping = (key: WhileTyping) =>
       (failure: unknown) => showError(c)(messageOf(failure)),
     );
   });
+const whileTypingRow = (id: string, label: string, chrome: ChromeKey, key: WhileTyping): ActionRow => ({
+  id,
+  label,
+  menu: 'tools/spelling-and-grammar',
+  group: 'spelling',
+  enabled: project,
+  ...settingOrAllowance(chrome, whileTyping(key)),
+  checked: allowanceOrSetting(chrome, (c) => checksWhileTyping(c, key)),
+});
 
 // The windows the boards and filters went to are closed or reset: the main window shows them again.
-const forgetPoppedOut = (c: ActionContext) => setWindow(c.window, 'poppedOut', nonePoppedOut());
+const leaveWindows = (call: (c: ActionContext) => Promise<unknown>, then?: (c: ActionContext) => void) =>
+  projectWindows((c) => {
+    setWindow(c.window, 'poppedOut', nonePoppedOut());
+    quietly(() => call(c));
+    then?.(c);
+  });
 // A command of the project windows only.
 const projectWindows = (run: (c: ActionContext) => void) => ({ run, available: projectWindow });
 // The history panel of the card or the board the window shows.
@@ -700,24 +714,8 @@ export const TABLE: readonly TableRow[] = [
     enabled: (c) => c.state.cardOpen,
     ...openDialog('spelling', true),
   },
-  {
-    id: 'spelling-while-typing',
-    label: 'Check Spelling While Typing',
-    menu: 'tools/spelling-and-grammar',
-    group: 'spelling',
-    enabled: project,
-    ...settingOrAllowance('spelling', whileTyping('checkSpellingWhileTyping')),
-    checked: allowanceOrSetting('spelling', (c) => checksWhileTyping(c, 'checkSpellingWhileTyping')),
-  },
-  {
-    id: 'mechanics-while-typing',
-    label: 'Check Mechanics While Typing',
-    menu: 'tools/spelling-and-grammar',
-    group: 'spelling',
-    enabled: project,
-    ...settingOrAllowance('mechanics', whileTyping('checkMechanicsWhileTyping')),
-    checked: allowanceOrSetting('mechanics', (c) => checksWhileTyping(c, 'checkMechanicsWhileTyping')),
-  },
+  whileTypingRow('spelling-while-typing', 'Check Spelling While Typing', 'spelling', 'checkSpellingWhileTyping'),
+  whileTypingRow('mechanics-while-typing', 'Check Mechanics While Typing', 'mechanics', 'checkMechanicsWhileTyping'),
   {
     id: 'word-count',
     label: 'Word Count',
@@ -788,17 +786,7 @@ export const TABLE: readonly TableRow[] = [
     enabled: project,
     run: (c) => quietly(() => c.native.closeAllCardWindows()),
   },
-  {
-    id: 'close-all-windows',
-    label: 'Close all windows',
-    menu: 'window',
-    group: 'arrange',
-    enabled: inProjectWindow,
-    ...projectWindows((c) => {
-      forgetPoppedOut(c);
-      quietly(() => c.native.closeAllAuxiliaryWindows());
-    }),
-  },
+  { id: 'close-all-windows', label: 'Close all windows', menu: 'window', group: 'arrange', enabled: inProjectWindow, ...leaveWindows((c) => c.native.closeAllAuxiliaryWindows()) },
   {
     id: 'reset-windows',
     label: 'Reset Windows',
@@ -806,12 +794,13 @@ export const TABLE: readonly TableRow[] = [
     group: 'arrange',
     enabled: inProjectWindow,
     // The card windows open again at their first place and size.
-    ...projectWindows((c) => {
-      forgetPoppedOut(c);
-      quietly(() => c.native.resetWindows());
-      if (c.workspace.current()?.kind !== 'project-open') return;
-      quietly(() => c.native.getUiSession().then((stored: UiSession) => c.native.setUiSession({ ...stored, cardWindowGeometry: {} })));
-    }),
+    ...leaveWindows(
+      (c) => c.native.resetWindows(),
+      (c) => {
+        if (c.workspace.current()?.kind !== 'project-open') return;
+        quietly(() => c.native.getUiSession().then((stored: UiSession) => c.native.setUiSession({ ...stored, cardWindowGeometry: {} })));
+      },
+    ),
   },
 
   // Help
