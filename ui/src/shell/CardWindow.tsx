@@ -326,7 +326,6 @@ function CardWindowBody(props: CardWindowProps) {
     canAddComment: caps.canAddComment,
     omitFile: true,
     disableBoardChromeView: true,
-    recents: [],
     createNoteBoards: [],
     createTaskBoards: [],
     cardNavigation,

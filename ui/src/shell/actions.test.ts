@@ -38,7 +38,6 @@ const everything: Partial<MenuState> = {
   canAddComment: true,
   aiPanelAvailable: true,
   cardNavigation: { previousId: 'c1', nextId: 'c3' },
-  recents: [{ path: '/w/Novel' }],
   createNoteBoards: [{ id: 'n1', name: 'Notes' }],
   canCreateFromSelection: true,
 };
@@ -53,7 +52,7 @@ const recordingWindow = (over: Partial<MenuState> = {}) => {
     native: recordingNative(calls),
     save: recordingSave(calls),
     project: { boards: [{ id: 'b1', name: 'Plot' }] as never },
-    window: { preferences: { spelling: { checkSpellingWhileTyping: false } } as never },
+    window: { preferences: { spelling: { checkSpellingWhileTyping: false } } as never, recents: [{ path: '/w/Novel' }] },
   });
   recordStoreChanges(c, calls);
   // What an act did, the window's store put back as it was before.

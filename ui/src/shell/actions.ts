@@ -21,6 +21,7 @@ import type { ActionContext, KeyContext } from './actionContext';
 import { focusedEditor } from './editorStore';
 import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, togglePanel } from './windowStore';
 import { openWordCount } from './wordFindDialogs';
+import { openNewProject, openTutorial } from './useProjectOpening';
 import { nonePoppedOut } from './workspaceWindows';
 import type { Action, AppMenuEntry, MenuActions, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
 
@@ -266,7 +267,15 @@ const createFrom = (kind: 'note' | 'task'): TableRow[] => [
 
 export const TABLE: readonly TableRow[] = [
   // File
-  { id: 'new-project', label: 'New Project', menu: 'file', group: 'projects', enabled: always, ...given((a) => a.onNewProject), palette: palette(10, always) },
+  {
+    id: 'new-project',
+    label: 'New Project',
+    menu: 'file',
+    group: 'projects',
+    enabled: always,
+    ...projectWindows((c) => openNewProject(c.window, c.native)),
+    palette: palette(10, always),
+  },
   {
     id: 'import-new-project',
     label: 'Import New Project',
@@ -292,9 +301,9 @@ export const TABLE: readonly TableRow[] = [
     menu: 'file/open-recent',
     group: 'recents',
     list: (c) =>
-      c.state.recents.length === 0
+      c.window.get().recents.length === 0
         ? [item('recent-empty', 'No recent projects yet', false)]
-        : c.state.recents.map((r) => item(`recent-${r.path}`, recentLabel(r), true, () => c.actions.onOpenRecent?.(r.path))),
+        : c.window.get().recents.map((r) => item(`recent-${r.path}`, recentLabel(r), true, () => c.actions.onOpenRecent?.(r.path))),
   },
   {
     id: 'save',
@@ -812,7 +821,7 @@ export const TABLE: readonly TableRow[] = [
     enabled: always,
     ...projectWindows((c) => reportFailure(c, () => c.native.openOrFocusDocumentationWindow())),
   },
-  { id: 'new-tutorial-project', label: 'New Tutorial Project', menu: 'help', group: 'learn', enabled: always, ...given((a) => a.onOpenNewTutorialProject) },
+  { id: 'new-tutorial-project', label: 'New Tutorial Project', menu: 'help', group: 'learn', enabled: always, ...projectWindows((c) => openTutorial(c.window)) },
   { id: 'check-for-updates', label: 'Check for updates', menu: 'help', group: 'learn', enabled: always, ...given((a) => a.onCheckForUpdates) },
   { id: 'report-issue', label: 'Report an Issue', menu: 'help', group: 'contact', enabled: always, ...openDialog('reportIssue', true) },
   { id: 'ask-for-help', label: 'Ask for Help', menu: 'help', group: 'contact', enabled: always, ...projectWindows((c) => quietly(() => c.native.openExternalUrl(SITE_ADDRESS))) },

@@ -84,7 +84,7 @@ describe('the menu model', () => {
 
   it('lists recent projects with the missing ones marked, or says there are none', () => {
     const open = vi.fn();
-    const menus = buildAppMenus(base({ recents: [{ path: '/w/Novel', displayName: 'Novel' }, { path: '/w/Gone/', missing: true }] }, { actions: { onOpenRecent: open } }));
+    const menus = buildAppMenus(base({}, { window: { recents: [{ path: '/w/Novel', displayName: 'Novel' }, { path: '/w/Gone/', missing: true }] }, actions: { onOpenRecent: open } }));
     const recents = (entry(menus, 'open-recent') as unknown as { items: Item[] }).items;
     expect(recents.map((r) => [r.id, r.label])).toEqual([
       ['recent-/w/Novel', 'Novel'],
@@ -208,14 +208,17 @@ describe('the menus and the palette drawn for representative windows', () => {
       ...(over.projectOpen ? { project: { boards: [{ id: 'b1', name: 'Plot' }] as never } } : {}),
       ...w,
       // A project window has read the preferences, with spelling checked while typing switched off.
-      window: { ...(w.kind === 'card' ? {} : { preferences: { spelling: { checkSpellingWhileTyping: false } } as never }), ...w.window },
+      window: {
+        ...(w.kind === 'card' ? {} : { preferences: { spelling: { checkSpellingWhileTyping: false } } as never }),
+        recents: [{ path: '/w/Novel', displayName: 'Novel' }],
+        ...w.window,
+      },
       native: recordingNative(calls),
       save: recordingSave(calls),
       state: {
         ...over,
         shownCardId: over.cardOpen ? 'c2' : null,
         shownBoardId: over.boardOpen ? 'b1' : null,
-        recents: [{ path: '/w/Novel', displayName: 'Novel' }],
         createNoteBoards: [{ id: 'n1', name: 'Notes' }],
         canCreateFromSelection: !!over.editorActive,
         allowances: { allowed: new Set(['spelling']), toggle: (key) => void calls.push(`allow ${key}`) },

@@ -39,7 +39,6 @@ export const menuStateFor = (over: Partial<MenuState> = {}): MenuState => ({
   canAddComment: false,
   omitFile: false,
   disableBoardChromeView: false,
-  recents: [],
   createNoteBoards: [],
   createTaskBoards: [],
   cardNavigation: null,

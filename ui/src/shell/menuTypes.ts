@@ -91,7 +91,6 @@ export interface MenuState {
   canAddComment: boolean;
   omitFile: boolean;
   disableBoardChromeView: boolean;
-  recents: RecentEntry[];
   createNoteBoards: { id: string; name: string }[];
   createTaskBoards: { id: string; name: string }[];
   cardNavigation: { previousId?: string | null; nextId?: string | null } | null;
@@ -101,7 +100,6 @@ export interface MenuState {
 
 export interface MenuActions {
   onOpenRecent?: (path: string) => void;
-  onNewProject?: Action;
   onImportNewProject?: Action;
   onOpenProjectFolder?: Action;
   onCloseProject?: Action;
@@ -115,7 +113,6 @@ export interface MenuActions {
   onPublish?: Action;
   onAnalyzeStory?: Action;
   onGenerateOutline?: Action;
-  onOpenNewTutorialProject?: Action;
   onCheckForUpdates?: Action;
 }
 

@@ -3,7 +3,7 @@
 import type { MutableRefObject } from 'react';
 import type { WindowStore } from './windowStore';
 import type { Backend } from '../native/backend';
-import type { Project, RecentProject, ShellSelection, WorkspaceState } from '../native/types';
+import type { Project, ShellSelection, WorkspaceState } from '../native/types';
 import type { BoardSession } from '../native/uiSession';
 import { aiChatRuns } from '../ai/chatRuns';
 import type { CardEditorHost } from '../editor/CardEditor';
@@ -35,7 +35,6 @@ export interface ShellMenuContext {
   allowances: ReturnType<typeof useDistractionFreeState>;
   windowStore: WindowStore;
   referencesOpen: boolean;
-  recents: RecentProject[];
   projectWindows: { label: string; title: string }[];
   accelerator: (id: ShortcutId) => string;
   cardNavigation: { previousId: string | null; nextId: string | null } | null;
@@ -57,11 +56,11 @@ export interface ShellMenuContext {
 export function shellMenus(c: ShellMenuContext): ActionContext {
   const { backend, project, workspace, selection, windowCard } = c;
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
-  const { distractionFree, allowances, windowStore, referencesOpen, recents, projectWindows, accelerator } = c;
+  const { distractionFree, allowances, windowStore, referencesOpen, projectWindows, accelerator } = c;
   const { cardNavigation, viewNavigation, cardEditorHost, caps, opening, ai, shellDialogs, writingAids, publish, importDialog, updates } = c;
   const { updateBoardSession } = c;
   const { editorSession, editorActive, formatEnabled } = c.editor;
-  const { openNewProject, openProjectFolder, openRecent, closeProject } = opening;
+  const { openProjectFolder, openRecent, closeProject } = opening;
   const aiPanelAvailable = ai.aiPanelAvailable;
 
 
@@ -100,7 +99,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     canAddComment: caps.canAddComment,
     omitFile: false,
     disableBoardChromeView: false,
-    recents: recents.map((r) => ({ path: r.path, displayName: r.displayName, missing: r.missing })),
     createNoteBoards: boardsWithRole('notes'),
     createTaskBoards: boardsWithRole('tasks'),
     cardNavigation: viewNavigation ? { previousId: viewNavigation.previousId, nextId: viewNavigation.nextId } : cardNavigation,
@@ -109,7 +107,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
   };
   const project_ = project;
   const menuActions: MenuActions = {
-    onNewProject: openNewProject,
     onImportNewProject: importDialog.openNewProject,
     onOpenProjectFolder: () => void openProjectFolder(),
     onOpenRecent: (path) => void openRecent(path),
@@ -128,7 +125,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     onGenerateOutline: () => void ai.startConversation('Generate outline from Story', 'generate_outline', 'outlineConversationId'),
     onPublish: () => publish.open(null),
     onImportFile: importDialog.openFile,
-    onOpenNewTutorialProject: opening.openTutorial,
   };
 
   return { workspace: workspaceStore, window: windowStore, editor: c.editor.editorStore, native: backend, state: menuState, actions: menuActions };

@@ -96,6 +96,7 @@ export function useMainShell(props: MainShellProps) {
   }, []);
   const opening = useProjectOpening({
     backend,
+    windowStore,
     mainStrip,
     workspace,
     project,
@@ -280,7 +281,6 @@ export function useMainShell(props: MainShellProps) {
     allowances,
     windowStore,
     referencesOpen,
-    recents,
     projectWindows,
     accelerator,
     cardNavigation,

@@ -12,17 +12,27 @@ import { defaultSelection } from './selection';
 import { GettingStartedPrompt, NewProjectDialog, newProjectErrorText } from './ProjectDialogs';
 import { NewTutorialProjectDialog, TutorialTipDialog } from './TutorialDialogs';
 import { UsageReportsDialog } from './PrivacyDialogs';
+import { type NewProjectValues, type WindowStore, closedNewProject, setDialog, setWindow, useWindowValue } from './windowStore';
 
-interface NewProjectValues {
-  open: boolean;
-  name: string;
-  parent: string;
-  error: string | null;
-  templates: TemplateSummary[];
-  template: string | null;
+/** Opens the New Project dialog with the templates to choose from and the suggested folder, read anew. */
+export function openNewProject(windowStore: WindowStore, backend: Pick<Backend, 'listTemplates' | 'suggestedNewProjectParent'>): void {
+  const setNewProject = (change: (values: NewProjectValues) => NewProjectValues) => setWindow(windowStore, 'newProject', change);
+  setNewProject((values) => ({ ...values, open: true, error: null }));
+  backend.listTemplates().then(
+    (templates: TemplateSummary[]) => setNewProject((values) => ({ ...values, templates })),
+    (failure: unknown) => setWindow(windowStore, 'error', messageOf(failure)),
+  );
+  backend.suggestedNewProjectParent().then(
+    (parent: string | null) => setNewProject((values) => ({ ...values, parent: parent ?? '' })),
+    () => setNewProject((values) => ({ ...values, parent: '' })),
+  );
 }
 
-const closedNewProject: NewProjectValues = { open: false, name: '', parent: '', error: null, templates: [], template: null };
+/** The tutorial project's dialog, in place of the New Project one. */
+export function openTutorial(windowStore: WindowStore): void {
+  setWindow(windowStore, 'newProject', (values) => ({ ...values, open: false }));
+  setDialog(windowStore, 'tutorial', true);
+}
 
 // How long the home page stays free of first-run dialogs before the usage-report consent shows.
 const CONSENT_SETTLE_MS = 600;
@@ -41,6 +51,8 @@ function useSettled(wanted: boolean, ms: number): boolean {
 
 export interface ProjectOpeningInput {
   backend: Backend;
+  /** The window's store: the New Project and tutorial dialogs, the recent projects and the error banner. */
+  windowStore: WindowStore;
   mainStrip: boolean;
   workspace: WorkspaceState | null;
   project: Project | null;
@@ -53,13 +65,16 @@ export interface ProjectOpeningInput {
 }
 
 export function useProjectOpening(input: ProjectOpeningInput) {
-  const { backend, mainStrip, workspace, project, preferences, setPreferences, onError: setError, runWorkspaceCommand, onShowMadeProject } = input;
+  const { backend, windowStore, mainStrip, workspace, project, preferences, setPreferences, onError: setError, runWorkspaceCommand, onShowMadeProject } = input;
   const [restoring, setRestoring] = useState(mainStrip && (!workspace || workspace.kind === 'no-project-open'));
-  const [recents, setRecents] = useState<RecentProject[]>([]);
-  const [newProject, setNewProject] = useState<NewProjectValues>(closedNewProject);
+  const recents = useWindowValue(windowStore, (w) => w.recents);
+  const setRecents = (list: RecentProject[]) => setWindow(windowStore, 'recents', list);
+  const newProject = useWindowValue(windowStore, (w) => w.newProject);
+  const setNewProject = (next: SetStateAction<NewProjectValues>) => setWindow(windowStore, 'newProject', next);
   const [gettingStartedDone, setGettingStartedDone] = useState(false);
   const [tutorialTip, setTutorialTip] = useState(false);
-  const [tutorialDialog, setTutorialDialog] = useState(false);
+  const tutorialDialog = useWindowValue(windowStore, (w) => w.dialogs.tutorial);
+  const setTutorialDialog = (open: boolean) => setDialog(windowStore, 'tutorial', open);
 
   const rereadRecents = useCallback(() => {
     backend.listRecentProjects().then((list: RecentProject[]) => setRecents(list), () => {});
@@ -102,17 +117,7 @@ export function useProjectOpening(input: ProjectOpeningInput) {
     };
   }, [backend, mainStrip, restoring, workspace, rereadRecents]);
 
-  const openNewProject = useCallback(() => {
-    setNewProject((values) => ({ ...values, open: true, error: null }));
-    backend.listTemplates().then(
-      (templates: TemplateSummary[]) => setNewProject((values) => ({ ...values, templates })),
-      (failure: unknown) => setError(messageOf(failure)),
-    );
-    backend.suggestedNewProjectParent().then(
-      (parent: string | null) => setNewProject((values) => ({ ...values, parent: parent ?? '' })),
-      () => setNewProject((values) => ({ ...values, parent: '' })),
-    );
-  }, [backend]);
+  const openNewProjectDialog = useCallback(() => openNewProject(windowStore, backend), [windowStore, backend]);
 
   const openProjectFolder = useCallback(async () => {
     try {
@@ -224,11 +229,7 @@ export function useProjectOpening(input: ProjectOpeningInput) {
   const showConsent = consentDue && (consentShown.current || consentSettled);
   consentShown.current = showConsent;
 
-  /** The tutorial project's dialog, in place of the New Project one. */
-  const openTutorial = () => {
-    setNewProject((values) => ({ ...values, open: false }));
-    setTutorialDialog(true);
-  };
+  const openTutorialDialog = () => openTutorial(windowStore);
   const closeNewProject = () => setNewProject((values) => ({ ...values, open: false, error: null }));
 
   const element = (
@@ -240,7 +241,7 @@ export function useProjectOpening(input: ProjectOpeningInput) {
           onChooseParent={chooseNewProjectParent}
           onTemplate={(template) => setNewProject((values) => ({ ...values, template }))}
           onClose={closeNewProject}
-          onGettingStarted={openTutorial}
+          onGettingStarted={openTutorialDialog}
           onCreate={createProject}
         />
       )}
@@ -248,7 +249,7 @@ export function useProjectOpening(input: ProjectOpeningInput) {
         <GettingStartedPrompt
           onOpenTutorial={() => {
             completeGettingStarted();
-            openTutorial();
+            openTutorialDialog();
           }}
           onCreateProject={() => {
             completeGettingStarted();
@@ -261,7 +262,7 @@ export function useProjectOpening(input: ProjectOpeningInput) {
         <TutorialTipDialog
           onContinue={() => {
             setTutorialTip(false);
-            openNewProject();
+            openNewProjectDialog();
           }}
         />
       )}
@@ -291,13 +292,13 @@ export function useProjectOpening(input: ProjectOpeningInput) {
     restoring,
     recents,
     rereadRecents,
-    openNewProject,
+    openNewProject: openNewProjectDialog,
     openProjectFolder,
     openRecent,
     closeProject,
     showNewProject,
     storePreferences,
-    openTutorial,
+    openTutorial: openTutorialDialog,
     newProjectOpen: newProject.open,
     closeNewProject,
     element,

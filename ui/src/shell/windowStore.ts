@@ -5,6 +5,7 @@
 import type { SetStateAction } from 'react';
 import type { ProjectFindMode } from '../aids/ProjectFindDialog';
 import type { AppPreferences } from '../native/preferences';
+import type { RecentProject, TemplateSummary } from '../native/types';
 import { type Store, createStore, useStore } from '../kit/store';
 import type { ProjectSettingsSectionId } from './ProjectSettingsDialog';
 import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
@@ -12,6 +13,18 @@ import { type PoppedOut, nonePoppedOut } from './workspaceWindows';
 
 /** The board dialogs of a project window: New Board, New Timeline, Rename and Delete Board. */
 export type BoardDialog = { kind: 'new-board' } | { kind: 'new-timeline' } | { kind: 'rename'; board: string } | { kind: 'delete'; board: string };
+
+/** The New Project dialog: whether it is open and what it holds. */
+export interface NewProjectValues {
+  open: boolean;
+  name: string;
+  parent: string;
+  error: string | null;
+  templates: TemplateSummary[];
+  template: string | null;
+}
+
+export const closedNewProject: NewProjectValues = { open: false, name: '', parent: '', error: null, templates: [], template: null };
 
 /** The kinds of window the actions run in: a project window (main, board, filter) or a card window. */
 export type WindowKind = 'project' | 'card';
@@ -32,6 +45,8 @@ export interface WindowDialogs {
   /** Project Settings, at the section shown. */
   projectSettings: ProjectSettingsSectionId | null;
   snapshot: boolean;
+  /** New Tutorial Project. */
+  tutorial: boolean;
 }
 
 export interface WindowState {
@@ -47,6 +62,9 @@ export interface WindowState {
   poppedOut: PoppedOut;
   /** The application's preferences as the window last read or stored them; null until read. */
   preferences: AppPreferences | null;
+  newProject: NewProjectValues;
+  /** The recent projects, as the window last read them. */
+  recents: RecentProject[];
 }
 
 export type WindowStore = Store<WindowState>;
@@ -64,6 +82,7 @@ export const NO_DIALOGS: WindowDialogs = {
   boardSettings: false,
   projectSettings: null,
   snapshot: false,
+  tutorial: false,
 };
 
 export const freshWindowState = (kind: WindowKind = 'project'): WindowState => ({
@@ -75,6 +94,8 @@ export const freshWindowState = (kind: WindowKind = 'project'): WindowState => (
   dialogs: NO_DIALOGS,
   poppedOut: nonePoppedOut(),
   preferences: null,
+  newProject: closedNewProject,
+  recents: [],
 });
 
 export const createWindowStore = (kind: WindowKind = 'project'): WindowStore => createStore(freshWindowState(kind));
