@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACTION_ROWS, TABLE, paletteCommands, runAction } from './actions';
 import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, type MenuState, buildAppMenus } from './menuModel';
 import { defaultShortcutBindings } from '../kit/shortcuts';
-import { contextFor, recordStoreChanges, recording, recordingNative, recordingSave } from './menuTestState';
+import { contextFor, ranBy, recordStoreChanges, recording, recordingNative, recordingSave } from './menuTestState';
 
 type Item = Extract<AppMenuEntry, { type: 'item' }>;
 
@@ -55,15 +55,7 @@ const recordingWindow = (over: Partial<MenuState> = {}) => {
     window: { preferences: { spelling: { checkSpellingWhileTyping: false } } as never, recents: [{ path: '/w/Novel' }] },
   });
   recordStoreChanges(c, calls);
-  // What an act did, the window's store put back as it was before.
-  const callsOf = (act: () => unknown) => {
-    const held = c.window.get();
-    calls.length = 0;
-    act();
-    const done = [...calls];
-    c.window.set(held);
-    return done;
-  };
+  const callsOf = (act: () => unknown) => ranBy(c, calls, act);
   return { c, callsOf };
 };
 
@@ -84,7 +76,7 @@ describe('the action table', () => {
     ['outside distraction-free', {}],
     ['in distraction-free', { distractionFree: true }],
     ['with screenplay formatting', { screenplayEffective: true }],
-  ] as [string, Partial<MenuState>][])('places each row shown once under its menu, and its item runs what the dispatcher runs (%s)', (_, over) => {
+  ] as [string, Partial<MenuState>][])('places each row shown once under its menu, and its item runs what the dispatcher runs (%s)', async (_, over) => {
     const { c, callsOf } = recordingWindow(over);
     const placed = placedItems(buildAppMenus(c));
     for (const row of ACTION_ROWS) {
@@ -97,23 +89,23 @@ describe('the action table', () => {
       const { item } = found[0];
       expect(item.label).toBe(row.label);
       expect(item.accelerator).toBe(row.shortcut ? c.state.accelerator(row.shortcut) : undefined);
-      const ran = callsOf(() => item.onSelect?.());
+      const ran = await callsOf(() => item.onSelect?.());
       expect(ran.length, row.id).toBeGreaterThan(0);
-      expect(ran).toEqual(callsOf(() => runAction(row.id, c)));
+      expect(ran).toEqual(await callsOf(() => runAction(row.id, c)));
     }
     // Every other item is drawn from the window's lists.
     const rows = new Set(ACTION_ROWS.map((row) => row.id));
     expect(placed.map((p) => p.item.id).filter((id) => !rows.has(id) && !fromTheWindowsLists(id))).toEqual([]);
   });
 
-  it('gives each palette command the label and the run of its row', () => {
+  it('gives each palette command the label and the run of its row', async () => {
     const { c, callsOf } = recordingWindow();
     const commands = paletteCommands(c);
     expect(commands.map((c) => c.id).sort()).toEqual(ACTION_ROWS.filter((row) => row.palette).map((row) => row.id).sort());
     for (const command of commands) {
       const row = ACTION_ROWS.find((r) => r.id === command.id)!;
       expect(command.label).toBe(row.label);
-      expect(callsOf(command.run)).toEqual(callsOf(() => runAction(row.id, c)));
+      expect(await callsOf(command.run)).toEqual(await callsOf(() => runAction(row.id, c)));
     }
   });
 

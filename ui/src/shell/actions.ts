@@ -10,18 +10,17 @@
 import { toggleReferences } from '../editor/commentsHub';
 import { toggleGrammarHighlighting } from '../grammar/grammarStore';
 import type { ChromeKey } from '../kit/distractionFree';
-import { runWorkspaceCommand } from '../native/commandRunner';
 import { messageOf } from '../native/errors';
 import { projectOf, type WorkspaceState } from '../native/types';
 import type { UiSession } from '../native/uiSession';
 import { type AppPreferences, defaultSpellingSettings } from '../native/preferences';
 import { fillPreferenceDefaults } from './settings/preferences';
 import type { ShortcutId } from '../kit/shortcuts';
-import type { ActionContext, KeyContext } from './actionContext';
+import { type ActionContext, type KeyContext, runInWindow, showError } from './actionContext';
 import { focusedEditor } from './editorStore';
 import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, togglePanel } from './windowStore';
 import { openWordCount } from './wordFindDialogs';
-import { openNewProject, openTutorial } from './useProjectOpening';
+import { closeProject, openNewProject, openProjectFolder, openRecent, openTutorial } from './useProjectOpening';
 import { nonePoppedOut } from './workspaceWindows';
 import type { Action, AppMenuEntry, MenuActions, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
 
@@ -98,11 +97,9 @@ const SITE_ADDRESS = 'https://norvi.app';
 const always: When = () => true;
 // Project windows offer every command; a card window only those whose rows allow any window.
 const projectWindow: When = (c) => c.window.get().kind === 'project';
-const showError = (c: ActionContext) => (message: string | null) => setWindow(c.window, 'error', message);
 const reportFailure = (c: ActionContext, call: () => Promise<unknown>) => void call().catch((failure: unknown) => showError(c)(messageOf(failure)));
 const quietly = (call: () => Promise<unknown>) => void call().catch(() => {});
-/** A workspace command whose answer becomes the window's state; a failure shows in the window's banner. */
-const inWorkspace = (c: ActionContext, call: () => Promise<WorkspaceState>) => void runWorkspaceCommand(call, c.workspace.set, showError(c));
+const inWorkspace = (c: ActionContext, call: () => Promise<WorkspaceState>) => void runInWindow(c, call);
 // A project window's dialog, opened (at what it shows) in the window's store.
 const openDialog = <K extends keyof WindowDialogs>(key: K, value: WindowDialogs[K]) => ({
   run: (c: ActionContext) => setDialog(c.window, key, value),
@@ -127,7 +124,7 @@ async function stepHistory(c: ActionContext, redo: boolean): Promise<void> {
       // The failed draft is already shown; the project's step still runs.
     }
   focused?.preferProjectUndo();
-  await runWorkspaceCommand(() => (redo ? c.native.redoProject() : c.native.undoProject()), c.workspace.set, showError(c));
+  await runInWindow(c, () => (redo ? c.native.redoProject() : c.native.undoProject()));
 }
 
 // Tools → Spelling and Grammar: the while-typing switches of the application preferences (on when
@@ -291,10 +288,19 @@ export const TABLE: readonly TableRow[] = [
     menu: 'file',
     group: 'projects',
     enabled: always,
-    ...given((a) => a.onOpenProjectFolder),
+    ...projectWindows((c) => void openProjectFolder(c)),
     palette: palette(30, always),
   },
-  { id: 'close-project', label: 'Close Project', menu: 'file', group: 'projects', enabled: project, ...given((a) => a.onCloseProject), palette: palette(40, project) },
+  {
+    id: 'close-project',
+    label: 'Close Project',
+    menu: 'file',
+    group: 'projects',
+    enabled: project,
+    run: (c) => void closeProject(c),
+    available: inProjectWindow,
+    palette: palette(40, project),
+  },
   { id: 'open-recent', label: 'Open Recent Project', kind: 'submenu', menu: 'file', group: 'projects' },
   {
     id: 'recent-projects',
@@ -303,7 +309,7 @@ export const TABLE: readonly TableRow[] = [
     list: (c) =>
       c.window.get().recents.length === 0
         ? [item('recent-empty', 'No recent projects yet', false)]
-        : c.window.get().recents.map((r) => item(`recent-${r.path}`, recentLabel(r), true, () => c.actions.onOpenRecent?.(r.path))),
+        : c.window.get().recents.map((r) => item(`recent-${r.path}`, recentLabel(r), true, () => void openRecent(c, r.path))),
   },
   {
     id: 'save',

@@ -3,7 +3,7 @@ import type { ActionContext } from './actionContext';
 import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, type MenuState, buildAppMenus, flattenMenus, recentLabel } from './menuModel';
 import { paletteCommands } from './actions';
 import { FORMAT_COMMANDS } from '../editor/formatCommands';
-import { type TestWindow, accelerators, contextFor, recordStoreChanges, recording, recordingNative, recordingSave } from './menuTestState';
+import { type TestWindow, accelerators, contextFor, ranBy, recordStoreChanges, recording, recordingNative, recordingSave } from './menuTestState';
 import { setDialog } from './windowStore';
 
 type Item = Extract<AppMenuEntry, { type: 'item' }>;
@@ -83,15 +83,15 @@ describe('the menu model', () => {
   });
 
   it('lists recent projects with the missing ones marked, or says there are none', () => {
-    const open = vi.fn();
-    const menus = buildAppMenus(base({}, { window: { recents: [{ path: '/w/Novel', displayName: 'Novel' }, { path: '/w/Gone/', missing: true }] }, actions: { onOpenRecent: open } }));
+    const calls: string[] = [];
+    const menus = buildAppMenus(base({}, { window: { recents: [{ path: '/w/Novel', displayName: 'Novel' }, { path: '/w/Gone/', missing: true }] }, native: recordingNative(calls) }));
     const recents = (entry(menus, 'open-recent') as unknown as { items: Item[] }).items;
     expect(recents.map((r) => [r.id, r.label])).toEqual([
       ['recent-/w/Novel', 'Novel'],
       ['recent-/w/Gone/', 'Gone (missing)'],
     ]);
     recents[0].onSelect!();
-    expect(open).toHaveBeenCalledWith('/w/Novel');
+    expect(calls).toEqual(['native.openProject /w/Novel']);
     const none = (entry(buildAppMenus(base()), 'open-recent') as unknown as { items: Item[] }).items;
     expect(none.map((r) => [r.id, r.label, r.disabled])).toEqual([['recent-empty', 'No recent projects yet', true]]);
     expect(recentLabel({ path: 'C:\\Books\\Saga', displayName: ' ' })).toBe('Saga');
@@ -176,21 +176,19 @@ describe('the menus and the palette drawn for representative windows', () => {
   const answersOf = (answers: Record<string, () => unknown>) => Object.fromEntries(Object.entries(answers).map(([k, v]) => [k, v()]));
 
   // Each item runs in the window as it was drawn: what the run changed in the window's store is put back.
-  const drawn = (entries: AppMenuEntry[], calls: string[], c: ActionContext): unknown[] =>
-    entries.map((e) => {
-      if (e.type === 'separator') return '—';
-      if (e.type === 'table-grid') return { grid: e.id, disabled: !!e.disabled };
-      if (e.type === 'item') {
-        const held = c.window.get();
-        calls.length = 0;
-        if (!e.disabled) e.onSelect?.();
-        const ran = calls.join(', ');
-        c.window.set(held);
+  const drawn = async (entries: AppMenuEntry[], calls: string[], c: ActionContext): Promise<unknown[]> => {
+    const out: unknown[] = [];
+    for (const e of entries) {
+      if (e.type === 'separator') out.push('—');
+      else if (e.type === 'table-grid') out.push({ grid: e.id, disabled: !!e.disabled });
+      else if (e.type === 'item') {
+        const ran = (await ranBy(c, calls, () => !e.disabled && e.onSelect?.())).join(', ');
         const flags = [e.disabled ? 'off' : 'on', e.checked === undefined ? '' : e.checked ? 'checked' : 'unchecked', e.accelerator ?? '', e.icon ?? ''];
-        return `${e.id} | ${e.label} | ${flags.filter(Boolean).join(' ')} | ${!e.onSelect ? 'no action' : e.disabled ? 'not run' : ran || 'nothing'}`;
-      }
-      return { [`${e.id} | ${e.label}${'disabled' in e && e.disabled ? ' | off' : ''}`]: drawn(e.items, calls, c) };
-    });
+        out.push(`${e.id} | ${e.label} | ${flags.filter(Boolean).join(' ')} | ${!e.onSelect ? 'no action' : e.disabled ? 'not run' : ran || 'nothing'}`);
+      } else out.push({ [`${e.id} | ${e.label}${'disabled' in e && e.disabled ? ' | off' : ''}`]: await drawn(e.items, calls, c) });
+    }
+    return out;
+  };
 
   // A window that gives no commands of its own is a card window whose hooks give none.
   const states: [string, Partial<MenuState>, boolean, TestWindow][] = [
@@ -202,7 +200,7 @@ describe('the menus and the palette drawn for representative windows', () => {
     ['a timeline board in list view, no editor', { projectOpen: true, boardOpen: true, listView: true, continuousDocumentOpen: true, referencesOpen: true, cardNavigation: { previousId: 'c1', nextId: null } }, true, {}],
   ];
 
-  it.each(states)('%s', (_, over, everyAction, w) => {
+  it.each(states)('%s', async (_, over, everyAction, w) => {
     const calls: string[] = [];
     const c = contextFor({
       ...(over.projectOpen ? { project: { boards: [{ id: 'b1', name: 'Plot' }] as never } } : {}),
@@ -228,15 +226,13 @@ describe('the menus and the palette drawn for representative windows', () => {
     });
     const stop = recordStoreChanges(c, calls);
     const menus = buildAppMenus(c);
-    const model = menus.map((m) => ({ [`${m.id} | ${m.label}${m.disabled ? ' | off' : ''}`]: drawn(m.items, calls, c) }));
-    const palette = (c.state.omitFile ? [] : paletteCommands(c)).map((command) => {
-      const held = c.window.get();
-      calls.length = 0;
-      if (!command.disabled) command.run();
-      const ran = calls.join(', ');
-      c.window.set(held);
-      return `${command.id} | ${command.label} | ${command.disabled ? 'off' : 'on'} | ${ran || 'nothing'}`;
-    });
+    const model: unknown[] = [];
+    for (const m of menus) model.push({ [`${m.id} | ${m.label}${m.disabled ? ' | off' : ''}`]: await drawn(m.items, calls, c) });
+    const palette: string[] = [];
+    for (const command of c.state.omitFile ? [] : paletteCommands(c)) {
+      const ran = (await ranBy(c, calls, () => !command.disabled && command.run())).join(', ');
+      palette.push(`${command.id} | ${command.label} | ${command.disabled ? 'off' : 'on'} | ${ran || 'nothing'}`);
+    }
     stop();
     expect({ model, palette }).toMatchSnapshot();
   });

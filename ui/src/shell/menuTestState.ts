@@ -70,6 +70,20 @@ export interface TestWindow {
   native?: Backend;
 }
 
+/**
+ * What an act did, its own later steps included (a command may wait for another first): the calls
+ * recorded meanwhile. The window's store is put back as it was, so that the next act starts alike.
+ */
+export async function ranBy(c: ActionContext, calls: string[], act: () => unknown): Promise<string[]> {
+  const held = c.window.get();
+  calls.length = 0;
+  act();
+  await new Promise((settled) => setTimeout(settled, 0));
+  const done = [...calls];
+  c.window.set(held);
+  return done;
+}
+
 /** A save that records that it ran and succeeds. */
 export const recordingSave = (calls: string[]) => () => (calls.push('editor.save'), Promise.resolve());
 

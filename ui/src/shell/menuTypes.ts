@@ -99,10 +99,7 @@ export interface MenuState {
 }
 
 export interface MenuActions {
-  onOpenRecent?: (path: string) => void;
   onImportNewProject?: Action;
-  onOpenProjectFolder?: Action;
-  onCloseProject?: Action;
   onExit?: Action;
   onSequenceNavigate?: (cardId: string) => void;
   onToggleListView?: Action;

@@ -21,7 +21,6 @@ import type { useUpdateController } from './updates/useUpdateController';
 import type { useEditorCapabilities } from './shellTimers';
 import type { useShellEditor } from './shellEditor';
 import type { useShellAi } from './useShellAi';
-import type { useProjectOpening } from './useProjectOpening';
 import type { ViewNavigation } from './WorkspaceArea';
 
 export interface ShellMenuContext {
@@ -42,7 +41,6 @@ export interface ShellMenuContext {
   cardEditorHost: CardEditorHost;
   caps: ReturnType<typeof useEditorCapabilities>;
   editor: ReturnType<typeof useShellEditor>;
-  opening: ReturnType<typeof useProjectOpening>;
   ai: ReturnType<typeof useShellAi>;
   shellDialogs: ReturnType<typeof useShellDialogs>;
   writingAids: ReturnType<typeof useWritingAidsDialogs>;
@@ -57,10 +55,9 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
   const { backend, project, workspace, selection, windowCard } = c;
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
   const { distractionFree, allowances, windowStore, referencesOpen, projectWindows, accelerator } = c;
-  const { cardNavigation, viewNavigation, cardEditorHost, caps, opening, ai, shellDialogs, writingAids, publish, importDialog, updates } = c;
+  const { cardNavigation, viewNavigation, cardEditorHost, caps, ai, shellDialogs, writingAids, publish, importDialog, updates } = c;
   const { updateBoardSession } = c;
   const { editorSession, editorActive, formatEnabled } = c.editor;
-  const { openProjectFolder, openRecent, closeProject } = opening;
   const aiPanelAvailable = ai.aiPanelAvailable;
 
 
@@ -105,12 +102,8 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     projectWindows,
     accelerator,
   };
-  const project_ = project;
   const menuActions: MenuActions = {
     onImportNewProject: importDialog.openNewProject,
-    onOpenProjectFolder: () => void openProjectFolder(),
-    onOpenRecent: (path) => void openRecent(path),
-    onCloseProject: project_ ? () => void closeProject() : undefined,
     onCheckForUpdates: updates.openDialog,
     onExit: () => {
       void aiChatRuns.stopAllChatRuns();

@@ -103,7 +103,6 @@ export function useMainShell(props: MainShellProps) {
     preferences,
     setPreferences,
     onError: setError,
-    runWorkspaceCommand,
     onShowMadeProject: showMadeProject,
   });
   const { restoring, recents, rereadRecents, openNewProject, openProjectFolder, openRecent, showNewProject } = opening;
@@ -288,7 +287,6 @@ export function useMainShell(props: MainShellProps) {
     cardEditorHost,
     caps,
     editor,
-    opening,
     ai,
     shellDialogs,
     writingAids,
