@@ -21,7 +21,7 @@ import type { useUpdateController } from './updates/useUpdateController';
 import type { useEditorCapabilities } from './shellTimers';
 import type { useShellEditor } from './shellEditor';
 import type { useShellAi } from './useShellAi';
-import type { ViewNavigation } from './WorkspaceArea';
+import { type ViewNavigation, toggleContinuousDocument } from './WorkspaceArea';
 
 export interface ShellMenuContext {
   backend: Backend;
@@ -104,6 +104,19 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
   };
   const menuActions: MenuActions = {
     onImportNewProject: importDialog.openNewProject,
+    // The View menu's switch of the board's continuous document, as the board's own button does it.
+    onToggleContinuousDocument:
+      boardOfWindow && boardOfWindow.kind !== 'timeline'
+        ? () =>
+            void toggleContinuousDocument({
+              backend,
+              boardId: boardOfWindow.id,
+              session: boardSession,
+              tabCardId: project?.cards.some((card) => card.id === boardSession.activeTab) ? boardSession.activeTab : null,
+              update: (change) => updateBoardSession(selection, change),
+              record: (event) => void backend.recordAppEvent(event).catch(() => {}),
+            })
+        : undefined,
     onCheckForUpdates: updates.openDialog,
     onExit: () => {
       void aiChatRuns.stopAllChatRuns();
