@@ -15,13 +15,12 @@ import { boardHoldsCard } from '../native/types';
 import { projectOf, type Board, type Project, type WorkspaceState } from '../native/types';
 import { CardEditor, type EditorSession, type SplitMode } from '../editor/CardEditor';
 import { ReferencesPanel } from '../editor/ReferencesPanel';
-import { toggleReferences, useCommentsHubValue } from '../editor/commentsHub';
+import { useCommentsHubValue } from '../editor/commentsHub';
 import { AppTitleBar } from './TitleBar';
 import { useUpdateController } from './updates/useUpdateController';
 import { UpdateAvailableChip, UpdateDialog, UpdateToast } from './updates/UpdateViews';
 import { NoticeStack } from '../kit/NoticeBar';
 import type { MenuActions, MenuState } from './menuModel';
-import type { ShellEditorSession } from './menuTypes';
 import { ShortcutBindingsProvider, useShortcut, useShortcutBindings } from '../kit/ShortcutBindings';
 import { NamePrompt } from '../boards/dialogs';
 import { asBoardRecord } from '../native/records';
@@ -32,7 +31,9 @@ import { DistractionFreeAllowances, useDistractionFreeState } from '../kit/distr
 import type { AppInfo } from '../native/types';
 import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
 import { messageOf } from '../native/errors';
-import { setWorkspace, stepProjectHistory, useWorkspace } from '../workspace/workspaceStore';
+import { setWorkspace, stepProjectHistory, useWorkspace, workspaceStore } from '../workspace/workspaceStore';
+import { createWindowStore, setWindow, useWindowValue } from './windowStore';
+import { createEditorStore, editorRef, focusedEditor } from './editorStore';
 
 export interface CardWindowProps {
   backend: Backend;
@@ -90,15 +91,19 @@ function CardWindowBody(props: CardWindowProps) {
   // The card window reads the project's expansions when it opens, as the main window does.
   useProjectExpansions(backend, project);
   const [place, setPlace] = useState<{ current: string; back: string[] }>({ current: props.cardId, back: [] });
-  const [error, setError] = useState<string | null>(null);
-  const [showEditorToolbar, setShowEditorToolbar] = useState(true);
-  const [distractionFree, setDistractionFree] = useState(false);
+  const [windowStore] = useState(() => createWindowStore('card'));
+  const error = useWindowValue(windowStore, (w) => w.error);
+  const setError = useCallback((message: string | null) => setWindow(windowStore, 'error', message), [windowStore]);
+  const showEditorToolbar = useWindowValue(windowStore, (w) => w.showEditorToolbar);
+  const distractionFree = useWindowValue(windowStore, (w) => w.distractionFree);
+  const setDistractionFree = useCallback((on: boolean) => setWindow(windowStore, 'distractionFree', on), [windowStore]);
   const [editorActive, setEditorActive] = useState(false);
   const allowances = useDistractionFreeState(distractionFree);
   const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree, enableCelebration: false });
   const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
-  const save = useRef<(() => Promise<void>) | null>(null);
-  const session = useRef<EditorSession | null>(null);
+  const [editorStore] = useState(createEditorStore);
+  const [save] = useState(() => editorRef(editorStore, 'save'));
+  const [session] = useState(() => editorRef(editorStore, 'session'));
   const live = useRef({ place, project });
   live.current = { place, project };
 
@@ -288,7 +293,7 @@ function CardWindowBody(props: CardWindowProps) {
   // draws them again before a menu opens.
   const [, redrawMenus] = useState(0);
   const { accelerator } = useShortcutBindings();
-  const editorSession = () => session.current as ShellEditorSession | null;
+  const editorSession = () => focusedEditor(editorStore);
   const caps = useEditorCapabilities(editorSession, !!card, place.current);
   const editor = editorSession();
   const menuState: MenuState = {
@@ -296,10 +301,11 @@ function CardWindowBody(props: CardWindowProps) {
     boardOpen: !!board,
     kanbanBoardOpen: !!board && board.kind !== 'timeline',
     cardOpen: true,
+    shownCardId: place.current,
+    shownBoardId: board?.id ?? null,
     editorActive: !!card && editorActive,
     formatEnabled: !!editor?.canFormat(),
     screenplayEffective: false,
-    screenplayMode: project?.screenplayMode === true,
     distractionFree,
     allowances,
     // Read when a menu is built: the editor's history changes without drawing the window.
@@ -309,43 +315,27 @@ function CardWindowBody(props: CardWindowProps) {
     get canRedo() {
       return !!editor?.canRedo();
     },
-    showEditorToolbar,
     listView: false,
     continuousDocumentOpen: false,
-    aiOpen: false,
     aiPanelAvailable: false,
     referencesOpen: referencesOpen,
     referencesAllowed: true,
-    checkSpellingWhileTyping: true,
-    checkMechanicsWhileTyping: true,
     grammarHighlightingEnabled: false,
     canSplitCard: caps.canSplitCard,
     canCreateFromSelection: false,
     canAddComment: caps.canAddComment,
     omitFile: true,
     disableBoardChromeView: true,
-    recents: [],
     createNoteBoards: [],
     createTaskBoards: [],
     cardNavigation,
     projectWindows: [],
-    editorSession: editor,
     accelerator,
   };
   const menuActions: MenuActions = {
     onExit: () => void close(),
     onCheckForUpdates: updates.openDialog,
     onSequenceNavigate: host.onSequenceNavigate,
-    onToggleEditorToolbar: () => setShowEditorToolbar((shown) => !shown),
-    onToggleScreenplayMode: () => void backend.setScreenplayMode(!live.current.project?.screenplayMode).then(setWorkspace, () => {}),
-    onToggleFields: () => editorSession()?.toggleFields(),
-    onToggleAppearsIn: () => editorSession()?.toggleAppearsIn(),
-    onUndo: () => editorSession()?.undo(),
-    onRedo: () => editorSession()?.redo(),
-    onSplitCard: () => void editorSession()?.splitCard('stay'),
-    onAddComment: () => editorSession()?.addComment(),
-    onToggleReferences: toggleReferences,
-    onCloseAllCardWindows: () => void backend.closeAllCardWindows().catch(() => {}),
     onNewCard: () => void newCard(),
   };
 
@@ -389,8 +379,7 @@ function CardWindowBody(props: CardWindowProps) {
             title={cardWindowTitle(card?.title)}
             appInfo={props.appInfo ?? null}
             backend={backend}
-            state={menuState}
-            actions={menuActions}
+            context={{ workspace: workspaceStore, window: windowStore, editor: editorStore, native: backend, state: menuState, actions: menuActions }}
             onSelectSearchResult={(id) => navigate(id, true)}
             onCloseWindow={() => void close()}
             updateAvailableChip={updates.showChip ? <UpdateAvailableChip controller={updates} /> : undefined}

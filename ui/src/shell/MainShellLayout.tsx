@@ -20,6 +20,7 @@ import { ProjectWindowNotices } from './windowNotices';
 
 export function MainShellLayout(parts: MainShellParts) {
   const {
+    actionContext,
     activeCard,
     ai,
     allowances,
@@ -39,11 +40,8 @@ export function MainShellLayout(parts: MainShellParts) {
     links,
     requestedCard,
     setRequestedCard,
-    historyPanel,
     importDialog,
     mainStrip,
-    menuActions,
-    menuState,
     openCardInPopup,
     openChatWith,
     openNewProject,
@@ -65,11 +63,9 @@ export function MainShellLayout(parts: MainShellParts) {
     selectCard,
     selection,
     setError,
-    setHistoryPanel,
     setPreferences,
     setViewNavigation,
     shellDialogs,
-    shellEditor,
     showEditorToolbar,
     stored,
     tabsShown,
@@ -89,12 +85,10 @@ export function MainShellLayout(parts: MainShellParts) {
           style={{ backgroundImage: 'var(--chrome-gradient)' }}
         >
           <MainShellShortcuts
+            ctx={actionContext}
             tabsShown={tabsShown}
-            editor={shellEditor}
             focusSearch={() => searchInput.current?.focus()}
             dismiss={dismissTopDialog}
-            menuState={menuState}
-            menuActions={menuActions}
             newCardStaying={() => void shellDialogs.newCard('stay')}
             cycleTab={(step) => updateBoardSession(selection, (s) => cycleTab(s, step))}
             closeEditorTab={() =>
@@ -107,8 +101,7 @@ export function MainShellLayout(parts: MainShellParts) {
             title={title}
             appInfo={parts.appInfo}
             backend={backend}
-            state={menuState}
-            actions={menuActions}
+            context={actionContext}
             searchInputRef={searchInput}
             onSelectSearchResult={selectCard}
             updateAvailableChip={updates.showChip ? <UpdateAvailableChip controller={updates} /> : undefined}
@@ -180,11 +173,10 @@ export function MainShellLayout(parts: MainShellParts) {
               backend={backend}
               project={project}
               projectRoot={projectRoot}
+              windowStore={parts.windowStore}
               ai={ai}
               stored={stored}
               referencesShown={referencesOpen && !distractionFree}
-              historyPanel={historyPanel}
-              onCloseHistory={() => setHistoryPanel(null)}
               onPublishEntry={(id) => publish.open(id)}
               onSelectCard={selectCard}
               onOpenCardBodyLocation={links.openCardBodyLocation}

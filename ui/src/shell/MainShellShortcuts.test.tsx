@@ -3,10 +3,11 @@ import { fireEvent, render } from '@testing-library/react';
 import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import { type ShortcutId, defaultShortcutBindings } from '../kit/shortcuts';
 import { MainShellShortcuts } from './MainShellShortcuts';
-import type { KeyContext, MenuActions, MenuState, ShellEditorSession } from './menuTypes';
-import { menuStateFor, recording } from './menuTestState';
+import type { KeyContext } from './actionContext';
+import type { MenuActions, MenuEditorSession, MenuState } from './menuTypes';
+import { contextFor, recordStoreChanges, recording, recordingNative, recordingSave } from './menuTestState';
 
-// The windows a press may find. The drawn state never holds the editor: a press must ask
+// The windows a press may find. The editor is in the window's editor store: a press asks it
 // for the editor focused at the moment of the press.
 const board: Partial<MenuState> = { projectOpen: true, boardOpen: true, kanbanBoardOpen: true };
 const editing: Partial<MenuState> = { ...board, cardOpen: true, editorActive: true, formatEnabled: true, aiPanelAvailable: true };
@@ -40,10 +41,16 @@ function press(shortcut: ShortcutId, name: Window) {
     (...args: unknown[]) =>
       void calls.push([label, ...args].join(' '));
   const answers = { canFormat: () => true, ...w.editor };
+  const ctx = contextFor({
+    state: w.state,
+    actions: recording(calls, '') as MenuActions,
+    editor: w.editor ? (recording(calls, 'editor.', answers) as MenuEditorSession) : null,
+    save: recordingSave(calls),
+    native: recordingNative(calls),
+  });
+  recordStoreChanges(ctx, calls);
   const context: KeyContext = {
-    menuState: menuStateFor(w.state),
-    menuActions: recording(calls, '') as MenuActions,
-    editor: () => (w.editor ? (recording(calls, 'editor.', answers) as unknown as ShellEditorSession) : null),
+    ctx,
     tabsShown: w.tabs,
     focusSearch: record('focusSearch'),
     dismiss: () => (w.dialog ? (calls.push('dismiss'), true) : false),
@@ -67,8 +74,8 @@ describe('the main window shortcuts', () => {
   it.each([
     // Undo and redo step whenever a project is open, whatever the menu's Undo shows.
     ['edit.undo', 'home', 'goes on to the page'],
-    ['edit.undo', 'a board', ['onUndo']],
-    ['edit.redo', 'a board', ['onRedo']],
+    ['edit.undo', 'a board', ['native.undoProject']],
+    ['edit.redo', 'a board', ['native.redoProject']],
     ['edit.redo', 'home', 'goes on to the page'],
     // The clipboard goes to the focused editor, never from a text field.
     ['edit.cut', 'a card in the editor', ['editor.cut']],
@@ -100,14 +107,14 @@ describe('the main window shortcuts', () => {
     ['edit.split-card-stay', 'a card in the editor', ['editor.splitCard stay']],
     ['edit.split-card-stay', 'a board', 'goes on to the page'],
     // The rows that run while their menu item is enabled.
-    ['file.save', 'a board', ['onSave']],
+    ['file.save', 'a board', ['editor.save']],
     ['file.save', 'home', 'goes on to the page'],
-    ['file.application-settings', 'home', ['onOpenAppSettings']],
+    ['file.application-settings', 'home', ['window.dialogs.settings "general"']],
     ['project.new-card', 'a board', ['onNewCard']],
     ['project.new-card', 'home', 'goes on to the page'],
     ['project.new-card-stay', 'a board', ['newCardStaying']],
     ['project.new-card-stay', 'home', 'goes on to the page'],
-    ['view.ai-panel', 'a card in the editor', ['onToggleAi']],
+    ['view.ai-panel', 'a card in the editor', ['window.panels.ai true']],
     ['view.ai-panel', 'a board', 'goes on to the page'],
     // The tabs, the search field and the dialogs.
     ['tabs.next', 'a board', ['cycleTab 1']],

@@ -3,7 +3,7 @@
 // press. A row declines (answers false) when its condition does not hold, so that the press
 // goes on to the page as usual. The window's first Tab stop, the link past its chrome to the
 // board, sits here too while a board is shown.
-import type { KeyContext } from './menuTypes';
+import type { KeyContext } from './actionContext';
 import { PRESSED_SHORTCUTS, pressKey } from './actions';
 import { useShortcut } from '../kit/ShortcutBindings';
 import { SkipLink } from '../kit/SkipLink';
@@ -12,7 +12,7 @@ import type { ShortcutId } from '../kit/shortcuts';
 export function MainShellShortcuts(p: KeyContext) {
   return (
     <>
-      {p.menuState.kanbanBoardOpen && !p.menuState.listView && <SkipLink label="Skip to board" />}
+      {p.ctx.state.kanbanBoardOpen && !p.ctx.state.listView && <SkipLink label="Skip to board" />}
       {PRESSED_SHORTCUTS.map((id) => (
         <Handler key={id} id={id} handler={() => pressKey(id, p)} />
       ))}

@@ -21,9 +21,12 @@ import { resolveAppearance } from './theme/themes';
 import type { TextExpansion } from '../native/records';
 import { addedCardId, createCardBelow, newCardBelowPosition, newCardColumn, saveBoardSettings } from './shellDialogRules';
 import type { Board, Project, ShellSelection, WorkspaceState } from '../native/types';
+import { type BoardDialog, type WindowStore, setDialog, useWindowValue } from './windowStore';
 
 export interface ShellDialogsHost {
   backend: Backend;
+  /** The window's store, which holds which of these dialogs is open. */
+  windowStore: WindowStore;
   project: Project | null;
   projectRoot: string | null;
   /** The shell's wrapper around a workspace command (clears the banner, shows a failure). */
@@ -52,17 +55,21 @@ export interface ShellDialogsHost {
   onProjectSettingsSaved: () => void;
 }
 
-type BoardDialog = { kind: 'new-board' } | { kind: 'new-timeline' } | { kind: 'rename'; board: string } | { kind: 'delete'; board: string };
-
 export function useShellDialogs(host: ShellDialogsHost) {
   const { backend, project, run } = host;
   // The New Card prompt, and whether the card it makes opens ("switch") or stays on the board.
   const [newCardPrompt, setNewCardPrompt] = useState<'switch' | 'stay' | null>(null);
-  const [newColumnPrompt, setNewColumnPrompt] = useState(false);
-  const [boardDialog, setBoardDialog] = useState<BoardDialog | null>(null);
-  const [boardSettings, setBoardSettings] = useState(false);
-  const [projectSettings, setProjectSettings] = useState<ProjectSettingsSectionId | null>(null);
-  const [snapshotPrompt, setSnapshotPrompt] = useState(false);
+  const { windowStore } = host;
+  const newColumnPrompt = useWindowValue(windowStore, (w) => w.dialogs.newColumn);
+  const boardDialog = useWindowValue(windowStore, (w) => w.dialogs.board);
+  const boardSettings = useWindowValue(windowStore, (w) => w.dialogs.boardSettings);
+  const projectSettings = useWindowValue(windowStore, (w) => w.dialogs.projectSettings);
+  const snapshotPrompt = useWindowValue(windowStore, (w) => w.dialogs.snapshot);
+  const setNewColumnPrompt = (open: boolean) => setDialog(windowStore, 'newColumn', open);
+  const setBoardDialog = (dialog: BoardDialog | null) => setDialog(windowStore, 'board', dialog);
+  const setBoardSettings = (open: boolean) => setDialog(windowStore, 'boardSettings', open);
+  const setProjectSettings = (section: ProjectSettingsSectionId | null) => setDialog(windowStore, 'projectSettings', section);
+  const setSnapshotPrompt = (open: boolean) => setDialog(windowStore, 'snapshot', open);
   // The window's copy of the expansions, which its card editors read as well.
   const expansions = useWindowExpansions();
   const setExpansions = setWindowExpansions;

@@ -1,5 +1,7 @@
 // The panels a project window shows beside its workspace: the AI panel, the References panel and
-// a card's or a board's history, each one row of the table below.
+// a card's or a board's history, each one row of the table below. A panel is open while the
+// window's store holds it under its row's id (the References panel is the page's comments store's,
+// which the card editors open too); its action row opens it there.
 import { Fragment, type ReactNode } from 'react';
 import type { Backend } from '../native/backend';
 import type { Project } from '../native/types';
@@ -7,6 +9,7 @@ import { AiPanel, HistoryPanel, ReferencesPanel } from './deferred';
 import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import type { useShellAi } from './useShellAi';
 import type { useStoredSession } from './useStoredSession';
+import { type WindowStore, setPanel, useWindowValue } from './windowStore';
 
 export type HistoryScope = { kind: 'card' | 'board'; id: string };
 
@@ -14,11 +17,10 @@ export interface ShellSidePanelsProps {
   backend: Backend;
   project: Project | null;
   projectRoot: string | null;
+  windowStore: WindowStore;
   ai: ReturnType<typeof useShellAi>;
   stored: ReturnType<typeof useStoredSession>;
   referencesShown: boolean;
-  historyPanel: HistoryScope | null;
-  onCloseHistory: () => void;
   onPublishEntry: (entryId: string) => void;
   onSelectCard: (cardId: string) => void;
   onOpenCardBodyLocation: (cardId: string, line: number | null) => void;
@@ -30,17 +32,20 @@ export interface ShellSidePanelsProps {
 
 interface SidePanelRow {
   id: string;
-  /** Whether the window shows the panel now. */
-  shown: (p: ShellSidePanelsProps) => boolean;
-  draw: (p: ShellSidePanelsProps) => ReactNode;
+  /** What the panel shows while open: what the window's store holds under the row's id unless given here. */
+  open?: (p: ShellSidePanelsProps) => unknown;
+  /** Whether the window can show the open panel now; always when absent. */
+  shown?: (p: ShellSidePanelsProps) => boolean;
+  /** The panel, given what it shows and how it closes. */
+  draw: (p: ShellSidePanelsProps, open: unknown, close: () => void) => ReactNode;
 }
 
 /** The side panels, in the order they stand beside the workspace; a panel is added by adding its row. */
 export const SIDE_PANELS: readonly SidePanelRow[] = [
   {
     id: 'ai',
-    shown: (p) => !!p.project && p.ai.panelShown,
-    draw: ({ backend, project, ai, stored, ...p }) => (
+    shown: (p) => !!p.project && p.ai.aiPanelAvailable,
+    draw: ({ backend, project, ai, stored, ...p }, _, close) => (
       <AiPanel
         backend={backend}
         project={project!}
@@ -50,7 +55,7 @@ export const SIDE_PANELS: readonly SidePanelRow[] = [
         onWidthChange={(width) => stored.storeAiPanelSession({ ...stored.aiPanelSession, width })}
         providerId={stored.aiPanelSession.providerId ?? null}
         onProviderChange={(providerId) => stored.storeAiPanelSession({ ...stored.aiPanelSession, providerId })}
-        onClose={ai.closePanel}
+        onClose={close}
         onOpenCardBodyLocation={p.onOpenCardBodyLocation}
         onOpenBoard={p.onShowBoard}
         onOpenTimelineEntity={p.onOpenTimelineEntity}
@@ -60,21 +65,21 @@ export const SIDE_PANELS: readonly SidePanelRow[] = [
   },
   {
     id: 'references',
-    shown: (p) => !!p.project && p.referencesShown,
+    open: (p) => p.referencesShown || undefined,
+    shown: (p) => !!p.project,
     draw: (p) => <ReferencesPanel backend={p.backend} project={p.project!} onOpenCard={p.onSelectCard} onError={p.onError} />,
   },
   {
     id: 'history',
-    shown: (p) => !!p.historyPanel,
-    draw: (p) => {
-      const scope = p.historyPanel!;
+    draw: (p, open, close) => {
+      const scope = open as HistoryScope;
       return (
         <HistoryPanel
           key={`${scope.kind}-${scope.id}`}
           backend={p.backend}
           scope={scope}
           onError={p.onError}
-          onClose={p.onCloseHistory}
+          onClose={close}
           onPublish={scope.kind === 'board' ? (entry) => p.onPublishEntry(entry.id) : undefined}
         />
       );
@@ -83,11 +88,14 @@ export const SIDE_PANELS: readonly SidePanelRow[] = [
 ];
 
 export function ShellSidePanels(p: ShellSidePanelsProps) {
+  const panels = useWindowValue(p.windowStore, (w) => w.panels);
   return (
     <>
-      {SIDE_PANELS.map((row) => (
-        <Fragment key={row.id}>{row.shown(p) && row.draw(p)}</Fragment>
-      ))}
+      {SIDE_PANELS.map((row) => {
+        const open = row.open ? row.open(p) : panels[row.id];
+        const shown = open !== undefined && (row.shown?.(p) ?? true);
+        return <Fragment key={row.id}>{shown && row.draw(p, open, () => setPanel(p.windowStore, row.id, undefined))}</Fragment>;
+      })}
     </>
   );
 }

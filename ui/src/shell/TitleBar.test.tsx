@@ -1,9 +1,9 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import type { MenuState } from './menuModel';
 import { defaultShortcutBindings, formatShortcut, type ShortcutId } from '../kit/shortcuts';
 import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import { AppTitleBar } from './TitleBar';
+import { contextFor, menuStateFor } from './menuTestState';
 
 const bindings = defaultShortcutBindings(false);
 const accelerator = (id: ShortcutId) => formatShortcut(bindings[id], false);
@@ -12,23 +12,13 @@ describe('the title bar', () => {
   it('builds a menu from the state of the moment it opens, without being drawn anew', () => {
     // The editor's own history: it changes while nothing draws the window.
     const history = { canUndo: true, canRedo: false };
-    const state = {
-      projectOpen: true, boardOpen: true, kanbanBoardOpen: true, cardOpen: true, editorActive: true, formatEnabled: true,
-      screenplayEffective: false, screenplayMode: false, distractionFree: false, showEditorToolbar: true, listView: false,
-      continuousDocumentOpen: false, aiOpen: false, aiPanelAvailable: false, referencesOpen: false, referencesAllowed: true,
-      checkSpellingWhileTyping: true, checkMechanicsWhileTyping: true, grammarHighlightingEnabled: false, canSplitCard: false,
-      canCreateFromSelection: false, canAddComment: false, omitFile: true, disableBoardChromeView: false, recents: [],
-      createNoteBoards: [], createTaskBoards: [], cardNavigation: null, projectWindows: [], editorSession: null, accelerator,
-      get canUndo() {
-        return history.canUndo;
-      },
-      get canRedo() {
-        return history.canRedo;
-      },
-    } as MenuState;
+    const state = Object.defineProperties(
+      menuStateFor({ projectOpen: true, boardOpen: true, kanbanBoardOpen: true, cardOpen: true, editorActive: true, formatEnabled: true, omitFile: true, projectWindows: [], accelerator }),
+      { canUndo: { get: () => history.canUndo }, canRedo: { get: () => history.canRedo } },
+    );
     render(
       <ShortcutBindingsProvider backend={{ getShortcutOverrides: async () => ({}) }}>
-        <AppTitleBar title="T" appInfo={null} backend={{} as never} state={state} actions={{ onUndo: () => {}, onRedo: () => {} }} onSelectSearchResult={() => {}} />
+        <AppTitleBar title="T" appInfo={null} backend={{} as never} context={{ ...contextFor(), state }} onSelectSearchResult={() => {}} />
       </ShortcutBindingsProvider>,
     );
     const redo = () => screen.getByRole('menuitem', { name: /^Redo/ }) as HTMLButtonElement;

@@ -7,8 +7,9 @@ import { type MouseEvent as ReactMouseEvent, type ReactNode, type RefObject, use
 import { shellOp } from '../native/bridge';
 import { CommandPalette } from './CommandPalette';
 import { MenuBar } from './MenuBar';
-import { type MenuActions, type MenuState, buildAppMenus } from './menuModel';
-import { paletteCommands } from './actions';
+import { buildAppMenus } from './menuModel';
+import { actionRow, paletteCommands, runAction } from './actions';
+import type { ActionContext } from './actionContext';
 import type { CardSearchBackend } from './palette';
 import { Button } from '../kit/Button';
 import { WithTooltip } from '../kit/Tooltip';
@@ -77,8 +78,8 @@ export interface AppTitleBarProps {
   title: string;
   appInfo: AppInfo | null;
   backend: CardSearchBackend;
-  state: Omit<MenuState, 'accelerator'> & { accelerator: MenuState['accelerator'] };
-  actions: MenuActions;
+  /** What the menus, the palette and the AI panel button are drawn from and run against. */
+  context: ActionContext;
   searchInputRef?: RefObject<HTMLInputElement | null>;
   onSelectSearchResult: (cardId: string) => void;
   updateAvailableChip?: ReactNode;
@@ -86,12 +87,13 @@ export interface AppTitleBarProps {
   onCloseWindow?: () => void;
 }
 
-export function AppTitleBar({ title, appInfo, backend, state, actions, searchInputRef, onSelectSearchResult, updateAvailableChip, onCloseWindow }: AppTitleBarProps) {
+export function AppTitleBar({ title, appInfo, backend, context, searchInputRef, onSelectSearchResult, updateAvailableChip, onCloseWindow }: AppTitleBarProps) {
   // Opening a menu draws the bar again, so that the menu reads the state of that moment.
   const [, setOpenings] = useState(0);
-  const menus = buildAppMenus(state, actions);
+  const { state } = context;
+  const menus = buildAppMenus(context);
   // Windows without a File menu have no palette.
-  const commands = state.omitFile ? [] : paletteCommands(state, actions);
+  const commands = state.omitFile ? [] : paletteCommands(context);
   return (
     <header {...dragRegion} className={TITLE_BAR} style={TITLE_BAR_STYLE}>
       <ProductMark />
@@ -111,7 +113,7 @@ export function AppTitleBar({ title, appInfo, backend, state, actions, searchInp
         )}
         {state.aiPanelAvailable && (
           <WithTooltip text="AI panel">
-            <Button type="button" variant="ghost" size="icon" aria-label="AI panel" aria-pressed={state.aiOpen} onClick={actions.onToggleAi}>
+            <Button type="button" variant="ghost" size="icon" aria-label="AI panel" aria-pressed={actionRow('ai-panel').checked?.(context)} onClick={() => runAction('ai-panel', context)}>
               <Sparkles />
             </Button>
           </WithTooltip>

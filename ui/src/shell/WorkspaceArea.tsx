@@ -19,6 +19,32 @@ import { cardPathOnDisk, closeAllTabs, closeCardTab, closeContinuousDocument, cl
 import type { Project, RecentProject, ShellSelection, WorkspaceState } from '../native/types';
 import { setWorkspace } from '../workspace/workspaceStore';
 
+export interface ContinuousToggle {
+  backend: Pick<Backend, 'continuousWindowIsOpen' | 'openOrFocusContinuousWindow'>;
+  boardId: string;
+  session: BoardSession;
+  /** The card of the tab shown, where an opened document starts. */
+  tabCardId: string | null;
+  update: (change: (session: BoardSession) => BoardSession) => void;
+  record: (event: string) => void;
+}
+
+/** The board's continuous document: its own window when one is open, else the tab opened or closed. */
+export async function toggleContinuousDocument({ backend, boardId, session, tabCardId, update, record }: ContinuousToggle): Promise<void> {
+  try {
+    if (await backend.continuousWindowIsOpen(boardId)) {
+      await backend.openOrFocusContinuousWindow(boardId);
+      return;
+    }
+  } catch {
+    // Without an answer the document opens here.
+  }
+  if (session.continuousDocumentOpen) return update((s) => closeContinuousDocument(s));
+  update((s) => openContinuousDocument(s, tabCardId ?? s.continuousAnchorCardId));
+  record('view_continuous');
+  record('edit_mode_continuous');
+}
+
 /** The previous and next card of a view's own sequence, and how the view moves along it. */
 export interface ViewNavigation {
   previousId: string | null;
@@ -107,22 +133,8 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
   const background = destination ? { backgroundImage: 'var(--destination-gradient)' } : { background: 'var(--board-canvas)' };
 
   const update = props.onUpdateSession;
-  // The board's continuous document: its own window when one is open, else the tab opened or closed.
-  const toggleContinuous = async () => {
-    if (!board) return;
-    try {
-      if (await props.backend.continuousWindowIsOpen(board.id)) {
-        await props.backend.openOrFocusContinuousWindow(board.id);
-        return;
-      }
-    } catch {
-      // Without an answer the document opens here.
-    }
-    if (session.continuousDocumentOpen) return update((s) => closeContinuousDocument(s));
-    update((s) => openContinuousDocument(s, tabCard?.id ?? s.continuousAnchorCardId));
-    props.onRecordEvent('view_continuous');
-    props.onRecordEvent('edit_mode_continuous');
-  };
+  const toggleContinuous = () =>
+    board && toggleContinuousDocument({ backend: props.backend, boardId: board.id, session, tabCardId: tabCard?.id ?? null, update, record: props.onRecordEvent });
   let view;
   const records = { backend: props.backend, project: project, projectRoot, onError: props.onError };
   if (filterId && session.activeTab === 'board')

@@ -1,14 +1,15 @@
 // The writing aids' dialogs of a project window: "Spelling and Grammar" for the current card and
 // "Grammar highlighting settings", with the grammar highlighting switch of the View menu.
-import { useState } from 'react';
 import type { EditorSession } from '../editor/CardEditor';
 import { setGrammarState, toggleGrammarHighlighting, useGrammarState } from '../grammar/grammarStore';
 import { spellingFieldTexts } from '../spelling/fieldTexts';
 import { GrammarHighlightingDialog, SpellingDialog } from './deferred';
 import type { AppPreferences } from '../native/preferences';
 import type { Project } from '../native/types';
+import { type WindowStore, setDialog, useWindowValue } from './windowStore';
 
 export interface WritingAidsHost {
+  windowStore: WindowStore;
   project: Project | null;
   preferences: AppPreferences | null;
   /** The card the window shows in a tab or in its card window. */
@@ -17,8 +18,10 @@ export interface WritingAidsHost {
 }
 
 export function useWritingAidsDialogs(host: WritingAidsHost) {
-  const [spellingOpen, setSpellingOpen] = useState(false);
-  const [grammarSettingsOpen, setGrammarSettingsOpen] = useState(false);
+  const spellingOpen = useWindowValue(host.windowStore, (w) => w.dialogs.spelling);
+  const grammarSettingsOpen = useWindowValue(host.windowStore, (w) => w.dialogs.grammarSettings);
+  const setSpellingOpen = (open: boolean) => setDialog(host.windowStore, 'spelling', open);
+  const setGrammarSettingsOpen = (open: boolean) => setDialog(host.windowStore, 'grammarSettings', open);
   const grammar = useGrammarState();
   const { project, preferences, currentCardId, editorSession } = host;
   const card = project && currentCardId ? project.cards.find((c) => c.id === currentCardId) : undefined;

@@ -1,8 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACTION_ROWS, TABLE, paletteCommands, runAction } from './actions';
 import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, type MenuState, buildAppMenus } from './menuModel';
 import { defaultShortcutBindings } from '../kit/shortcuts';
-import { menuStateFor, recording } from './menuTestState';
+import { contextFor, ranBy, recordStoreChanges, recording, recordingNative, recordingSave } from './menuTestState';
 
 type Item = Extract<AppMenuEntry, { type: 'item' }>;
 
@@ -28,6 +28,8 @@ const everything: Partial<MenuState> = {
   boardOpen: true,
   kanbanBoardOpen: true,
   cardOpen: true,
+  shownCardId: 'c2',
+  shownBoardId: 'b1',
   editorActive: true,
   formatEnabled: true,
   canUndo: true,
@@ -36,7 +38,6 @@ const everything: Partial<MenuState> = {
   canAddComment: true,
   aiPanelAvailable: true,
   cardNavigation: { previousId: 'c1', nextId: 'c3' },
-  recents: [{ path: '/w/Novel' }],
   createNoteBoards: [{ id: 'n1', name: 'Notes' }],
   canCreateFromSelection: true,
 };
@@ -44,22 +45,24 @@ const everything: Partial<MenuState> = {
 // A window with everything open, whose actions and editor record what they were asked to do.
 const recordingWindow = (over: Partial<MenuState> = {}) => {
   const calls: string[] = [];
-  const s = menuStateFor({
-    ...everything,
-    allowances: { allowed: new Set(), toggle: (key) => void calls.push(`allow ${key}`) },
-    editorSession: recording(calls, 'editor.') as MenuEditorSession,
-    ...over,
+  const c = contextFor({
+    state: { ...everything, allowances: { allowed: new Set(), toggle: (key) => void calls.push(`allow ${key}`) }, ...over },
+    editor: recording(calls, 'editor.') as MenuEditorSession,
+    actions: recording(calls, '') as MenuActions,
+    native: recordingNative(calls),
+    save: recordingSave(calls),
+    project: { boards: [{ id: 'b1', name: 'Plot' }] as never },
+    window: { preferences: { spelling: { checkSpellingWhileTyping: false } } as never, recents: [{ path: '/w/Novel' }] },
   });
-  const a = recording(calls, '') as MenuActions;
-  const callsOf = (act: () => unknown) => {
-    calls.length = 0;
-    act();
-    return [...calls];
-  };
-  return { s, a, callsOf };
+  recordStoreChanges(c, calls);
+  const callsOf = (act: () => unknown) => ranBy(c, calls, act);
+  return { c, callsOf };
 };
 
 describe('the action table', () => {
+  // Save Project as Template asks for the template's name.
+  beforeEach(() => void vi.spyOn(window, 'prompt').mockReturnValue('Drafts'));
+
   it('has every id once and every shortcut on one row at most, each a known binding', () => {
     const ids = TABLE.map((row) => row.id);
     expect(new Set(ids).size).toBe(ids.length);
@@ -73,36 +76,51 @@ describe('the action table', () => {
     ['outside distraction-free', {}],
     ['in distraction-free', { distractionFree: true }],
     ['with screenplay formatting', { screenplayEffective: true }],
-  ] as [string, Partial<MenuState>][])('places each row shown once under its menu, and its item runs what the dispatcher runs (%s)', (_, over) => {
-    const { s, a, callsOf } = recordingWindow(over);
-    const placed = placedItems(buildAppMenus(s, a));
+  ] as [string, Partial<MenuState>][])('places each row shown once under its menu, and its item runs what the dispatcher runs (%s)', async (_, over) => {
+    const { c, callsOf } = recordingWindow(over);
+    const placed = placedItems(buildAppMenus(c));
     for (const row of ACTION_ROWS) {
       const found = placed.filter((p) => p.item.id === row.id);
-      if (row.shown && !row.shown(s)) {
+      if (row.shown && !row.shown(c)) {
         expect(found, row.id).toEqual([]);
         continue;
       }
       expect(found.map((p) => p.path), row.id).toEqual([row.menu]);
       const { item } = found[0];
       expect(item.label).toBe(row.label);
-      expect(item.accelerator).toBe(row.shortcut ? s.accelerator(row.shortcut) : undefined);
-      const ran = callsOf(() => item.onSelect?.());
+      expect(item.accelerator).toBe(row.shortcut ? c.state.accelerator(row.shortcut) : undefined);
+      const ran = await callsOf(() => item.onSelect?.());
       expect(ran.length, row.id).toBeGreaterThan(0);
-      expect(ran).toEqual(callsOf(() => runAction(row.id, s, a)));
+      expect(ran).toEqual(await callsOf(() => runAction(row.id, c)));
     }
     // Every other item is drawn from the window's lists.
     const rows = new Set(ACTION_ROWS.map((row) => row.id));
     expect(placed.map((p) => p.item.id).filter((id) => !rows.has(id) && !fromTheWindowsLists(id))).toEqual([]);
   });
 
-  it('gives each palette command the label and the run of its row', () => {
-    const { s, a, callsOf } = recordingWindow();
-    const commands = paletteCommands(s, a);
+  it('gives each palette command the label and the run of its row', async () => {
+    const { c, callsOf } = recordingWindow();
+    const commands = paletteCommands(c);
     expect(commands.map((c) => c.id).sort()).toEqual(ACTION_ROWS.filter((row) => row.palette).map((row) => row.id).sort());
     for (const command of commands) {
       const row = ACTION_ROWS.find((r) => r.id === command.id)!;
       expect(command.label).toBe(row.label);
-      expect(callsOf(command.run)).toEqual(callsOf(() => runAction(row.id, s, a)));
+      expect(await callsOf(command.run)).toEqual(await callsOf(() => runAction(row.id, c)));
+    }
+  });
+
+  // The rows are the table's own: a row added later is run here too.
+  it.each([
+    ['a project window', {}],
+    ['a card window', { kind: 'card' as const }],
+  ])('runs every enabled row, menu item and palette command against a fresh context of %s without throwing', (_, w) => {
+    const states: Partial<MenuState>[] = [{}, everything, { ...everything, distractionFree: true }, { ...everything, screenplayEffective: true }];
+    for (const state of states) {
+      const c = contextFor({ ...w, state });
+      for (const row of ACTION_ROWS) if (row.enabled(c)) expect(() => runAction(row.id, c), row.id).not.toThrow();
+      const items = placedItems(buildAppMenus(contextFor({ ...w, state })));
+      for (const { item } of items) if (!item.disabled) expect(() => item.onSelect?.(), item.id).not.toThrow();
+      for (const command of paletteCommands(contextFor({ ...w, state }))) if (!command.disabled) expect(() => command.run(), command.id).not.toThrow();
     }
   });
 });

@@ -3,14 +3,28 @@
 // that separators set apart), when it is shown, enabled or checked, its icon, the shortcut
 // whose keys the item shows and what a press of those keys does, the palette's place for it
 // and what it does. Submenu rows open a submenu at their place; list rows put the window's
-// own lists there (recent projects, boards, windows). The menus, the palette and the
+// own lists there (recent projects, boards, windows). Every row reads and runs against the
+// window's action context (its stores and the native layer); the menus, the palette and the
 // shortcuts read these rows and run a command through `runAction` (a press through
 // `pressKey`), so a command is added by adding its row.
+import { toggleReferences } from '../editor/commentsHub';
+import { toggleGrammarHighlighting } from '../grammar/grammarStore';
 import type { ChromeKey } from '../kit/distractionFree';
+import { messageOf } from '../native/errors';
+import { projectOf, type WorkspaceState } from '../native/types';
+import type { UiSession } from '../native/uiSession';
+import { type AppPreferences, defaultSpellingSettings } from '../native/preferences';
+import { fillPreferenceDefaults } from './settings/preferences';
 import type { ShortcutId } from '../kit/shortcuts';
-import type { Action, AppMenuEntry, KeyContext, MenuActions, MenuState, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
+import { type ActionContext, type KeyContext, runInWindow, showError } from './actionContext';
+import { focusedEditor } from './editorStore';
+import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, togglePanel } from './windowStore';
+import { openWordCount } from './wordFindDialogs';
+import { closeProject, openNewProject, openProjectFolder, openRecent, openTutorial } from './useProjectOpening';
+import { nonePoppedOut } from './workspaceWindows';
+import type { Action, AppMenuEntry, MenuActions, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
 
-type When = (s: MenuState, a: MenuActions) => boolean;
+type When = (c: ActionContext) => boolean;
 
 /**
  * A press of a row's shortcut, asked at the moment of the press: it acts, or it declines by
@@ -25,15 +39,17 @@ interface Placed {
   /** The entry's group in that menu; a separator stands between neighbouring groups. */
   group: string;
   /** Whether the menu shows the entry at all; always when absent. */
-  shown?: (s: MenuState) => boolean;
+  shown?: When;
 }
 
 export interface ActionRow extends Placed {
   label: string;
   enabled: When;
-  /** What the command does in this state; none when the window does not offer it. */
-  run: (s: MenuState, a: MenuActions) => Action | undefined;
-  checked?: (s: MenuState) => boolean;
+  /** What the command does. */
+  run: (c: ActionContext) => void;
+  /** Whether the window offers the command at all; always when absent. An item of a command not offered does nothing. */
+  available?: When;
+  checked?: When;
   icon?: string;
   shortcut?: ShortcutId;
   /** What a press of the shortcut does: "when-enabled" runs the row while it is enabled. Without it the keys are only shown. */
@@ -53,55 +69,141 @@ export interface KeyRow {
 export interface SubmenuRow extends Placed {
   label: string;
   kind: 'submenu' | 'group';
-  disabled?: (s: MenuState) => boolean;
+  disabled?: When;
   icon?: string;
 }
 
 /** Entries the menu draws from the window's own lists. Its group counts as drawn even when the list is empty. */
 export interface ListRow extends Placed {
-  list: (s: MenuState, a: MenuActions) => AppMenuEntry[];
+  list: (c: ActionContext) => AppMenuEntry[];
 }
 
 /** A row with a place in the menus. */
 export type MenuRow = ActionRow | SubmenuRow | ListRow;
 export type TableRow = MenuRow | KeyRow;
 
+/** The focused editor, read at the moment a row is drawn or run. */
+const session = (c: ActionContext): ShellEditorSession | null => focusedEditor(c.editor);
+
+// A command the window's hooks carry out: offered while the window gives it.
+const given = (pick: (a: MenuActions) => Action | undefined) => ({
+  run: (c: ActionContext) => pick(c.actions)?.(),
+  available: (c: ActionContext) => !!pick(c.actions),
+});
+
+// The maker's web site, the one address the native side opens in the browser.
+const SITE_ADDRESS = 'https://norvi.app';
+
 const always: When = () => true;
-const project: When = (s) => s.projectOpen;
-const noProject = (s: MenuState) => !s.projectOpen;
-const board: When = (s) => s.boardOpen;
-const boardWithoutCard: When = (s) => s.boardOpen && !s.cardOpen;
-const kanbanWithoutCard: When = (s) => s.kanbanBoardOpen && !s.cardOpen;
-const editor: When = (s) => s.editorActive;
-const distractionFreeEditor: When = (s) => s.editorActive && s.distractionFree;
-const chromeView = (s: MenuState) => !s.disableBoardChromeView;
-const allowed = (s: MenuState, key: ChromeKey) => s.allowances?.allowed.has(key) ?? false;
-const allowance = (key: ChromeKey) => (s: MenuState) => () => s.allowances?.toggle(key);
+// Project windows offer every command; a card window only those whose rows allow any window.
+const projectWindow: When = (c) => c.window.get().kind === 'project';
+const reportFailure = (c: ActionContext, call: () => Promise<unknown>) => void call().catch((failure: unknown) => showError(c)(messageOf(failure)));
+const quietly = (call: () => Promise<unknown>) => void call().catch(() => {});
+const inWorkspace = (c: ActionContext, call: () => Promise<WorkspaceState>) => void runInWindow(c, call);
+// A project window's dialog, opened (at what it shows) in the window's store.
+const openDialog = <K extends keyof WindowDialogs>(key: K, value: WindowDialogs[K]) => ({
+  run: (c: ActionContext) => setDialog(c.window, key, value),
+  available: projectWindow,
+});
+// Undo and redo. A card window steps its editor's history. A project window prefers the focused
+// editor's own history while the author is typing, else takes the project's step once the
+// editor's draft is written out.
+async function stepHistory(c: ActionContext, redo: boolean): Promise<void> {
+  const focused = session(c);
+  const ownHistory = !projectWindow(c) || (!!focused && focused.preferLocalUndo() && (redo ? focused.canRedo() : focused.canUndo()));
+  if (ownHistory) {
+    if (redo) focused?.redo();
+    else focused?.undo();
+    return;
+  }
+  const flushDraft = c.editor.get().flushDraft;
+  if (flushDraft)
+    try {
+      await flushDraft();
+    } catch {
+      // The failed draft is already shown; the project's step still runs.
+    }
+  focused?.preferProjectUndo();
+  await runInWindow(c, () => (redo ? c.native.redoProject() : c.native.undoProject()));
+}
+
+// Tools → Spelling and Grammar: the while-typing switches of the application preferences (on when
+// unset), switched once the window has read the preferences; the stored answer becomes the window's.
+type WhileTyping = 'checkSpellingWhileTyping' | 'checkMechanicsWhileTyping';
+const checksWhileTyping = (c: ActionContext, key: WhileTyping) =>
+  (c.window.get().preferences?.spelling as Partial<Record<WhileTyping, boolean>> | undefined)?.[key] ?? true;
+const whileTyping = (key: WhileTyping) =>
+  projectWindows((c) => {
+    const held = c.window.get().preferences;
+    if (!held) return;
+    const spelling = (held.spelling ?? defaultSpellingSettings()) as Record<string, unknown>;
+    c.native.setAppPreferences({ ...held, spelling: { ...spelling, [key]: spelling[key] === false } }).then(
+      (stored: AppPreferences) => setWindow(c.window, 'preferences', fillPreferenceDefaults(stored)),
+      (failure: unknown) => showError(c)(messageOf(failure)),
+    );
+  });
+const whileTypingRow = (id: string, label: string, chrome: ChromeKey, key: WhileTyping): ActionRow => ({
+  id,
+  label,
+  menu: 'tools/spelling-and-grammar',
+  group: 'spelling',
+  enabled: project,
+  ...settingOrAllowance(chrome, whileTyping(key)),
+  checked: allowanceOrSetting(chrome, (c) => checksWhileTyping(c, key)),
+});
+
+// The windows the boards and filters went to are closed or reset: the main window shows them again.
+const leaveWindows = (call: (c: ActionContext) => Promise<unknown>, then?: (c: ActionContext) => void) =>
+  projectWindows((c) => {
+    setWindow(c.window, 'poppedOut', nonePoppedOut());
+    quietly(() => call(c));
+    then?.(c);
+  });
+// A command of the project windows only.
+const projectWindows = (run: (c: ActionContext) => void) => ({ run, available: projectWindow });
+// The history panel of the card or the board the window shows.
+const historyOf = (kind: 'card' | 'board') =>
+  projectWindows((c) => {
+    const id = kind === 'card' ? c.state.shownCardId : c.state.shownBoardId;
+    if (id) setPanel(c.window, 'history', { kind, id });
+  });
+const project: When = (c) => c.state.projectOpen;
+const noProject: When = (c) => !c.state.projectOpen;
+const board: When = (c) => c.state.boardOpen;
+const boardWithoutCard: When = (c) => c.state.boardOpen && !c.state.cardOpen;
+const kanbanWithoutCard: When = (c) => c.state.kanbanBoardOpen && !c.state.cardOpen;
+const editor: When = (c) => c.state.editorActive;
+const distractionFreeEditor: When = (c) => c.state.editorActive && c.state.distractionFree;
+const chromeView: When = (c) => !c.state.disableBoardChromeView;
+const allowed = (c: ActionContext, key: ChromeKey) => c.state.allowances?.allowed.has(key) ?? false;
+const allowance = (key: ChromeKey) => (c: ActionContext) => c.state.allowances?.toggle(key);
 // In distraction-free mode a setting's item lets that piece of chrome back in instead.
-const settingOrAllowance = (key: ChromeKey, setting: (a: MenuActions) => Action | undefined) => (s: MenuState, a: MenuActions) =>
-  s.distractionFree ? allowance(key)(s) : setting(a);
-const allowanceOrSetting = (key: ChromeKey, setting: (s: MenuState) => boolean) => (s: MenuState) =>
-  s.distractionFree ? allowed(s, key) : setting(s);
+type Command = { run: (c: ActionContext) => void; available?: When };
+const settingOrAllowance = (key: ChromeKey, setting: Command) => ({
+  run: (c: ActionContext) => (c.state.distractionFree ? allowance(key)(c) : setting.run(c)),
+  available: (c: ActionContext) => c.state.distractionFree || (setting.available?.(c) ?? true),
+});
+const allowanceOrSetting = (key: ChromeKey, setting: When) => (c: ActionContext) => (c.state.distractionFree ? allowed(c, key) : setting(c));
 // Outside distraction-free mode every piece of chrome shows.
-const shownPiece = (key: ChromeKey) => (s: MenuState) => (s.distractionFree ? allowed(s, key) : true);
-const offered = (action: (a: MenuActions) => Action | undefined) => (s: MenuState, a: MenuActions) => project(s, a) && !!action(a);
+const shownPiece = (key: ChromeKey) => (c: ActionContext) => (c.state.distractionFree ? allowed(c, key) : true);
+const inProjectWindow: When = (c) => project(c) && projectWindow(c);
 const palette = (at: number, when: When) => ({ at, when });
 
 // Format items act on the editor that is focused when the menu is drawn. Rich formatting is
 // left out of screenplay formatting; table edits need the caret in a table.
-const format = (s: MenuState) => s.formatEnabled;
-const rich = (s: MenuState) => s.formatEnabled && !s.screenplayEffective;
-const inTable = (s: MenuState) => rich(s) && (s.editorSession?.canEditTable?.() ?? false);
-const screenplay = (s: MenuState) => s.screenplayEffective;
-const notScreenplay = (s: MenuState) => !s.screenplayEffective;
+const format: When = (c) => c.state.formatEnabled;
+const rich: When = (c) => c.state.formatEnabled && !c.state.screenplayEffective;
+const inTable: When = (c) => rich(c) && (session(c)?.canEditTable?.() ?? false);
+const screenplay: When = (c) => c.state.screenplayEffective;
+const notScreenplay: When = (c) => !c.state.screenplayEffective;
 // A format command's item, greyed out when the editor says the command cannot apply at the caret.
 const formatRow = (id: string, label: string, menu: string, group: string, rule: When, extra: Partial<ActionRow> = {}): ActionRow => ({
   id,
   label,
   menu,
   group,
-  enabled: (s, a) => rule(s, a) && (s.editorSession?.canRunFormat?.(id) ?? true),
-  run: (s) => () => void s.editorSession?.runFormat?.(id),
+  enabled: (c) => rule(c) && (session(c)?.canRunFormat?.(id) ?? true),
+  run: (c) => void session(c)?.runFormat?.(id),
   ...extra,
 });
 
@@ -113,17 +215,17 @@ const typingInField = () => {
 const pressWhile =
   (rule: When): Press =>
   (k, run) =>
-    rule(k.menuState, k.menuActions) ? run() : false;
+    rule(k.ctx) ? run() : false;
 const withEditor =
   (act: (editor: ShellEditorSession, k: KeyContext) => boolean | void): Press =>
   (k) => {
-    const focused = k.editor();
+    const focused = session(k.ctx);
     return focused ? act(focused, k) : false;
   };
 const formatting = (act: (editor: ShellEditorSession, k: KeyContext) => boolean | void) =>
   withEditor((focused, k) => (focused.canFormat() ? act(focused, k) : false));
 const formatPress = (id: string) => formatting((focused) => focused.runFormat(id));
-const listPress = (id: string) => formatting((focused, k) => (k.menuState.screenplayEffective ? false : focused.runFormat(id)));
+const listPress = (id: string) => formatting((focused, k) => (k.ctx.state.screenplayEffective ? false : focused.runFormat(id)));
 // A clipboard command goes to the editor only when it offers one, and never from a text field.
 const clipboard = (name: 'cut' | 'copy' | 'paste') =>
   withEditor((focused) => {
@@ -142,7 +244,7 @@ export function recentLabel(recent: RecentEntry): string {
 }
 
 // The boards a selection can be made a note or a task on.
-const boardsFor = (kind: 'note' | 'task') => (s: MenuState) => (kind === 'note' ? s.createNoteBoards : s.createTaskBoards);
+const boardsFor = (kind: 'note' | 'task') => (c: ActionContext) => (kind === 'note' ? c.state.createNoteBoards : c.state.createTaskBoards);
 const createFrom = (kind: 'note' | 'task'): TableRow[] => [
   {
     id: `create-${kind}`,
@@ -150,26 +252,34 @@ const createFrom = (kind: 'note' | 'task'): TableRow[] => [
     kind: 'submenu',
     menu: 'edit',
     group: 'split',
-    shown: (s) => s.canCreateFromSelection && boardsFor(kind)(s).length > 0,
+    shown: (c) => c.state.canCreateFromSelection && boardsFor(kind)(c).length > 0,
   },
   {
     id: `create-${kind}-boards`,
     menu: `edit/create-${kind}`,
     group: 'boards',
-    list: (s, a) => boardsFor(kind)(s).map((b) => item(`create-${kind}-${b.id}`, b.name, true, () => a.onCreateFromSelection?.(b.id))),
+    list: (c) => boardsFor(kind)(c).map((b) => item(`create-${kind}-${b.id}`, b.name, true, () => session(c)?.createFromSelection?.(b.id))),
   },
 ];
 
 export const TABLE: readonly TableRow[] = [
   // File
-  { id: 'new-project', label: 'New Project', menu: 'file', group: 'projects', enabled: always, run: (_, a) => a.onNewProject, palette: palette(10, always) },
+  {
+    id: 'new-project',
+    label: 'New Project',
+    menu: 'file',
+    group: 'projects',
+    enabled: always,
+    ...projectWindows((c) => openNewProject(c.window, c.native)),
+    palette: palette(10, always),
+  },
   {
     id: 'import-new-project',
     label: 'Import New Project',
     menu: 'file',
     group: 'projects',
     enabled: always,
-    run: (_, a) => a.onImportNewProject,
+    ...given((a) => a.onImportNewProject),
     palette: palette(20, always),
   },
   {
@@ -178,19 +288,28 @@ export const TABLE: readonly TableRow[] = [
     menu: 'file',
     group: 'projects',
     enabled: always,
-    run: (_, a) => a.onOpenProjectFolder,
+    ...projectWindows((c) => void openProjectFolder(c)),
     palette: palette(30, always),
   },
-  { id: 'close-project', label: 'Close Project', menu: 'file', group: 'projects', enabled: project, run: (_, a) => a.onCloseProject, palette: palette(40, project) },
+  {
+    id: 'close-project',
+    label: 'Close Project',
+    menu: 'file',
+    group: 'projects',
+    enabled: project,
+    run: (c) => void closeProject(c),
+    available: inProjectWindow,
+    palette: palette(40, project),
+  },
   { id: 'open-recent', label: 'Open Recent Project', kind: 'submenu', menu: 'file', group: 'projects' },
   {
     id: 'recent-projects',
     menu: 'file/open-recent',
     group: 'recents',
-    list: (s, a) =>
-      s.recents.length === 0
+    list: (c) =>
+      c.window.get().recents.length === 0
         ? [item('recent-empty', 'No recent projects yet', false)]
-        : s.recents.map((r) => item(`recent-${r.path}`, recentLabel(r), true, () => a.onOpenRecent?.(r.path))),
+        : c.window.get().recents.map((r) => item(`recent-${r.path}`, recentLabel(r), true, () => void openRecent(c, r.path))),
   },
   {
     id: 'save',
@@ -198,7 +317,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'file',
     group: 'save',
     enabled: project,
-    run: (_, a) => a.onSave,
+    ...projectWindows((c) => void c.editor.get().save?.().catch((failure: unknown) => showError(c)(messageOf(failure)))),
     shortcut: 'file.save',
     press: 'when-enabled',
     palette: palette(50, project),
@@ -209,7 +328,10 @@ export const TABLE: readonly TableRow[] = [
     menu: 'file',
     group: 'save',
     enabled: project,
-    run: (_, a) => a.onSaveAsTemplate,
+    ...projectWindows((c) => {
+      const name = window.prompt('Template name')?.trim();
+      if (name) reportFailure(c, () => c.native.saveAsTemplate(name));
+    }),
     palette: palette(60, project),
   },
   {
@@ -218,12 +340,12 @@ export const TABLE: readonly TableRow[] = [
     menu: 'file',
     group: 'save',
     enabled: always,
-    run: (_, a) => a.onOpenAppSettings,
+    ...openDialog('settings', 'general'),
     shortcut: 'file.application-settings',
     press: 'when-enabled',
     palette: palette(70, always),
   },
-  { id: 'exit', label: 'Exit', menu: 'file', group: 'exit', enabled: always, run: (_, a) => a.onExit },
+  { id: 'exit', label: 'Exit', menu: 'file', group: 'exit', enabled: always, ...given((a) => a.onExit) },
 
   // Edit: Ctrl+Z and Ctrl+Y step whenever a project is open; the editor's shortcuts ask the editor focused at the press.
   {
@@ -231,8 +353,8 @@ export const TABLE: readonly TableRow[] = [
     label: 'Undo',
     menu: 'edit',
     group: 'history',
-    enabled: (s) => s.projectOpen && s.canUndo,
-    run: (_, a) => a.onUndo,
+    enabled: (c) => c.state.projectOpen && c.state.canUndo,
+    run: (c) => void stepHistory(c, false),
     shortcut: 'edit.undo',
     press: pressWhile(project),
   },
@@ -241,20 +363,20 @@ export const TABLE: readonly TableRow[] = [
     label: 'Redo',
     menu: 'edit',
     group: 'history',
-    enabled: (s) => s.projectOpen && s.canRedo,
-    run: (_, a) => a.onRedo,
+    enabled: (c) => c.state.projectOpen && c.state.canRedo,
+    run: (c) => void stepHistory(c, true),
     shortcut: 'edit.redo',
     press: pressWhile(project),
   },
-  { id: 'cut', label: 'Cut', menu: 'edit', group: 'clipboard', enabled: editor, run: (s) => () => s.editorSession?.cut?.(), shortcut: 'edit.cut', press: clipboard('cut') },
-  { id: 'copy', label: 'Copy', menu: 'edit', group: 'clipboard', enabled: editor, run: (s) => () => s.editorSession?.copy?.(), shortcut: 'edit.copy', press: clipboard('copy') },
+  { id: 'cut', label: 'Cut', menu: 'edit', group: 'clipboard', enabled: editor, run: (c) => session(c)?.cut?.(), shortcut: 'edit.cut', press: clipboard('cut') },
+  { id: 'copy', label: 'Copy', menu: 'edit', group: 'clipboard', enabled: editor, run: (c) => session(c)?.copy?.(), shortcut: 'edit.copy', press: clipboard('copy') },
   {
     id: 'paste',
     label: 'Paste',
     menu: 'edit',
     group: 'clipboard',
     enabled: editor,
-    run: (s) => () => s.editorSession?.paste?.(),
+    run: (c) => session(c)?.paste?.(),
     shortcut: 'edit.paste',
     press: clipboard('paste'),
   },
@@ -264,7 +386,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'edit',
     group: 'select',
     enabled: editor,
-    run: (s) => () => s.editorSession?.selectAll?.(),
+    run: (c) => session(c)?.selectAll?.(),
     shortcut: 'edit.select-all',
     press: withEditor((focused) => (typingInField() ? false : focused.selectAll())),
   },
@@ -273,8 +395,8 @@ export const TABLE: readonly TableRow[] = [
     label: 'Split Card',
     menu: 'edit',
     group: 'split',
-    enabled: (s) => s.cardOpen && s.editorActive && s.canSplitCard,
-    run: (_, a) => a.onSplitCard,
+    enabled: (c) => c.state.cardOpen && c.state.editorActive && c.state.canSplitCard,
+    run: (c) => void session(c)?.splitCard('stay'),
     shortcut: 'edit.split-card-stay',
     press: withEditor((focused) => void focused.splitCard('stay')),
   },
@@ -286,7 +408,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'edit',
     group: 'find',
     enabled: editor,
-    run: (s) => () => s.editorSession?.openFind?.('find'),
+    run: (c) => session(c)?.openFind?.('find'),
     shortcut: 'edit.find',
     press: withEditor((focused) => (focused.openFind ? focused.openFind('find') : false)),
     palette: palette(270, editor),
@@ -297,7 +419,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'edit',
     group: 'find',
     enabled: editor,
-    run: (s) => () => s.editorSession?.openFind?.('replace'),
+    run: (c) => session(c)?.openFind?.('replace'),
     shortcut: 'edit.find-replace',
     press: withEditor((focused) => (focused.openFind ? focused.openFind('replace') : false)),
     palette: palette(280, editor),
@@ -310,8 +432,8 @@ export const TABLE: readonly TableRow[] = [
     menu: 'view',
     group: 'panels',
     enabled: editor,
-    run: settingOrAllowance('toolbar', (a) => a.onToggleEditorToolbar),
-    checked: allowanceOrSetting('toolbar', (s) => s.showEditorToolbar),
+    ...settingOrAllowance('toolbar', { run: (c) => setWindow(c.window, 'showEditorToolbar', (shown) => !shown) }),
+    checked: allowanceOrSetting('toolbar', (c) => c.window.get().showEditorToolbar),
     palette: palette(240, editor),
   },
   {
@@ -320,18 +442,18 @@ export const TABLE: readonly TableRow[] = [
     menu: 'view',
     group: 'panels',
     enabled: editor,
-    run: (s, a) => a.onToggleFields ?? (() => s.editorSession?.toggleFields?.()),
-    checked: (s) => s.fieldsOpen ?? s.editorSession?.fieldsOpen?.() ?? false,
+    run: (c) => session(c)?.toggleFields?.(),
+    checked: (c) => session(c)?.fieldsOpen?.() ?? false,
   },
-  { id: 'boards', label: 'Boards', menu: 'view', group: 'panels', enabled: editor, run: (s, a) => a.onOpenBoards ?? (() => s.editorSession?.openBoardsMenu?.()) },
+  { id: 'boards', label: 'Boards', menu: 'view', group: 'panels', enabled: editor, run: (c) => session(c)?.openBoardsMenu?.() },
   {
     id: 'appears-in',
     label: 'Appears in',
     menu: 'view',
     group: 'panels',
-    enabled: (s) => s.editorActive && (s.appearsInAvailable ?? s.editorSession?.appearsInAvailable?.() ?? true),
-    run: (s, a) => a.onToggleAppearsIn ?? (() => s.editorSession?.toggleAppearsIn?.()),
-    checked: (s) => s.appearsInOpen ?? s.editorSession?.appearsInOpen?.() ?? false,
+    enabled: (c) => c.state.editorActive && (session(c)?.appearsInAvailable?.() ?? true),
+    run: (c) => session(c)?.toggleAppearsIn?.(),
+    checked: (c) => session(c)?.appearsInOpen?.() ?? false,
   },
   // Their keys are taken by the views that move between cards.
   {
@@ -339,8 +461,8 @@ export const TABLE: readonly TableRow[] = [
     label: 'Previous Card',
     menu: 'view',
     group: 'panels',
-    enabled: (s) => !!s.cardNavigation?.previousId,
-    run: (s, a) => () => a.onSequenceNavigate?.(s.cardNavigation!.previousId!),
+    enabled: (c) => !!c.state.cardNavigation?.previousId,
+    run: (c) => c.actions.onSequenceNavigate?.(c.state.cardNavigation!.previousId!),
     shortcut: 'editor.previous-card',
   },
   {
@@ -348,8 +470,8 @@ export const TABLE: readonly TableRow[] = [
     label: 'Next Card',
     menu: 'view',
     group: 'panels',
-    enabled: (s) => !!s.cardNavigation?.nextId,
-    run: (s, a) => () => a.onSequenceNavigate?.(s.cardNavigation!.nextId!),
+    enabled: (c) => !!c.state.cardNavigation?.nextId,
+    run: (c) => c.actions.onSequenceNavigate?.(c.state.cardNavigation!.nextId!),
     shortcut: 'editor.next-card',
   },
   {
@@ -357,44 +479,52 @@ export const TABLE: readonly TableRow[] = [
     label: 'List view',
     menu: 'view',
     group: 'panels',
-    enabled: (s) => s.kanbanBoardOpen && chromeView(s),
-    run: (_, a) => a.onToggleListView,
-    checked: (s) => s.listView,
+    enabled: (c) => c.state.kanbanBoardOpen && chromeView(c),
+    ...given((a) => a.onToggleListView),
+    checked: (c) => c.state.listView,
   },
   {
     id: 'continuous-document',
     label: 'Continuous document',
     menu: 'view',
     group: 'panels',
-    enabled: (s) => s.boardOpen && chromeView(s),
-    run: (_, a) => a.onToggleContinuousDocument,
-    checked: (s) => s.continuousDocumentOpen,
+    enabled: (c) => c.state.boardOpen && chromeView(c),
+    ...given((a) => a.onToggleContinuousDocument),
+    checked: (c) => c.state.continuousDocumentOpen,
     // The palette leaves out the card window's limit on board views.
-    palette: palette(250, (s, a) => s.boardOpen && !!a.onToggleContinuousDocument),
+    palette: palette(250, (c) => c.state.boardOpen && !!c.actions.onToggleContinuousDocument),
   },
   {
     id: 'ai-panel',
     label: 'AI Panel',
     menu: 'view',
     group: 'panels',
-    enabled: (s) => s.aiPanelAvailable && chromeView(s),
-    run: (_, a) => a.onToggleAi,
-    checked: (s) => s.aiOpen,
+    enabled: (c) => c.state.aiPanelAvailable && chromeView(c),
+    // The panel opens only where the window can show it.
+    ...projectWindows((c) => c.state.aiPanelAvailable && togglePanel(c.window, 'ai')),
+    checked: (c) => c.state.aiPanelAvailable && panelOpen(c.window.get(), 'ai') !== undefined,
     shortcut: 'view.ai-panel',
     press: 'when-enabled',
-    palette: palette(220, (s) => s.aiPanelAvailable),
+    palette: palette(220, (c) => c.state.aiPanelAvailable),
   },
-  { id: 'project-history', label: 'Project History', menu: 'view', group: 'history', enabled: offered((a) => a.onProjectHistory), run: (_, a) => a.onProjectHistory },
-  { id: 'card-history', label: 'Card History', menu: 'view', group: 'history', enabled: (s, a) => s.cardOpen && !!a.onCardHistory, run: (_, a) => a.onCardHistory },
-  { id: 'board-history', label: 'Board History', menu: 'view', group: 'history', enabled: (s, a) => s.boardOpen && !!a.onBoardHistory, run: (_, a) => a.onBoardHistory },
+  {
+    id: 'project-history',
+    label: 'Project History',
+    menu: 'view',
+    group: 'history',
+    enabled: inProjectWindow,
+    ...projectWindows((c) => reportFailure(c, () => c.native.openOrFocusProjectHistoryWindow())),
+  },
+  { id: 'card-history', label: 'Card History', menu: 'view', group: 'history', enabled: (c) => c.state.cardOpen && projectWindow(c), ...historyOf('card') },
+  { id: 'board-history', label: 'Board History', menu: 'view', group: 'history', enabled: (c) => c.state.boardOpen && projectWindow(c), ...historyOf('board') },
   {
     id: 'distraction-free',
     label: 'Distraction Free',
     menu: 'view',
     group: 'modes',
     enabled: editor,
-    run: (s) => () => s.editorSession?.toggleDistractionFree?.(),
-    checked: (s) => s.distractionFree,
+    run: (c) => session(c)?.toggleDistractionFree?.(),
+    checked: (c) => c.state.distractionFree,
     shortcut: 'view.distraction-free',
     press: withEditor((focused) => (focused.toggleDistractionFree ? focused.toggleDistractionFree() : false)),
     palette: palette(260, editor),
@@ -416,8 +546,11 @@ export const TABLE: readonly TableRow[] = [
     menu: 'view',
     group: 'modes',
     enabled: project,
-    run: (_, a) => a.onToggleScreenplayMode,
-    checked: (s) => s.screenplayMode,
+    run: (c) => {
+      const open = projectOf(c.workspace.current());
+      if (open) inWorkspace(c, () => c.native.setScreenplayMode(!(open.screenplayMode === true)));
+    },
+    checked: (c) => projectOf(c.workspace.current())?.screenplayMode === true,
   },
   { id: 'grammar', label: 'Grammar', kind: 'submenu', menu: 'view', group: 'modes', disabled: noProject },
   {
@@ -426,8 +559,8 @@ export const TABLE: readonly TableRow[] = [
     menu: 'view/grammar',
     group: 'grammar',
     enabled: project,
-    run: settingOrAllowance('grammar', (a) => a.onToggleGrammarHighlighting),
-    checked: allowanceOrSetting('grammar', (s) => s.grammarHighlightingEnabled),
+    ...settingOrAllowance('grammar', projectWindows(() => void toggleGrammarHighlighting())),
+    checked: allowanceOrSetting('grammar', (c) => c.state.grammarHighlightingEnabled),
   },
   {
     id: 'grammar-highlighting-settings',
@@ -435,7 +568,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'view/grammar',
     group: 'grammar',
     enabled: project,
-    run: (_, a) => a.onOpenGrammarHighlightingSettings,
+    ...openDialog('grammarSettings', true),
   },
 
   // Project
@@ -445,34 +578,37 @@ export const TABLE: readonly TableRow[] = [
     menu: 'project',
     group: 'new',
     enabled: board,
-    run: (_, a) => a.onNewCard,
+    ...given((a) => a.onNewCard),
     shortcut: 'project.new-card',
     press: 'when-enabled',
     palette: palette(100, board),
   },
-  { id: 'new-column', label: 'New Column', menu: 'project', group: 'new', enabled: boardWithoutCard, run: (_, a) => a.onNewColumn, palette: palette(110, boardWithoutCard) },
+  { id: 'new-column', label: 'New Column', menu: 'project', group: 'new', enabled: boardWithoutCard, ...openDialog('newColumn', true), palette: palette(110, boardWithoutCard) },
   {
     id: 'new-board-section',
     label: 'New Board Section',
     menu: 'project',
     group: 'new',
     enabled: kanbanWithoutCard,
-    run: (_, a) => a.onNewBoardSection,
+    ...projectWindows((c) => {
+      const shown = projectOf(c.workspace.current())?.boards.find((b) => b.id === c.state.shownBoardId);
+      if (shown && shown.kind !== 'timeline') inWorkspace(c, () => c.native.addSection(shown.id));
+    }),
     palette: palette(120, kanbanWithoutCard),
   },
-  { id: 'new-board', label: 'New Board', menu: 'project', group: 'new', enabled: project, run: (_, a) => a.onNewBoard, palette: palette(130, project) },
-  { id: 'new-timeline', label: 'New Timeline', menu: 'project', group: 'new', enabled: project, run: (_, a) => a.onNewTimeline, palette: palette(140, project) },
-  { id: 'new-filter', label: 'New Filter', menu: 'project', group: 'new', enabled: project, run: (_, a) => a.onNewFilter, palette: palette(150, project) },
-  { id: 'import-file', label: 'Import File', menu: 'project', group: 'files', enabled: project, run: (_, a) => a.onImportFile, palette: palette(160, project) },
-  { id: 'publish', label: 'Publish', menu: 'project', group: 'files', enabled: board, run: (_, a) => a.onPublish, palette: palette(190, board) },
-  { id: 'take-snapshot', label: 'Take snapshot…', menu: 'project', group: 'files', enabled: offered((a) => a.onTakeSnapshot), run: (_, a) => a.onTakeSnapshot },
+  { id: 'new-board', label: 'New Board', menu: 'project', group: 'new', enabled: project, ...openDialog('board', { kind: 'new-board' }), palette: palette(130, project) },
+  { id: 'new-timeline', label: 'New Timeline', menu: 'project', group: 'new', enabled: project, ...openDialog('board', { kind: 'new-timeline' }), palette: palette(140, project) },
+  { id: 'new-filter', label: 'New Filter', menu: 'project', group: 'new', enabled: project, ...given((a) => a.onNewFilter), palette: palette(150, project) },
+  { id: 'import-file', label: 'Import File', menu: 'project', group: 'files', enabled: project, ...given((a) => a.onImportFile), palette: palette(160, project) },
+  { id: 'publish', label: 'Publish', menu: 'project', group: 'files', enabled: board, ...given((a) => a.onPublish), palette: palette(190, board) },
+  { id: 'take-snapshot', label: 'Take snapshot…', menu: 'project', group: 'files', enabled: inProjectWindow, ...openDialog('snapshot', true) },
   {
     id: 'find-in-project',
     label: 'Find in Project',
     menu: 'project',
     group: 'find',
     enabled: project,
-    run: (_, a) => a.onFindInProject,
+    ...openDialog('find', 'find'),
     palette: palette(170, project),
   },
   {
@@ -481,7 +617,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'project',
     group: 'find',
     enabled: project,
-    run: (_, a) => a.onReplaceInProject,
+    ...openDialog('find', 'replace'),
     palette: palette(180, project),
   },
   {
@@ -490,17 +626,17 @@ export const TABLE: readonly TableRow[] = [
     menu: 'project',
     group: 'settings',
     enabled: boardWithoutCard,
-    run: (_, a) => a.onBoardSettings,
+    ...openDialog('boardSettings', true),
     palette: palette(90, boardWithoutCard),
   },
-  { id: 'text-expansions', label: 'Text expansions', menu: 'project', group: 'settings', enabled: project, run: (_, a) => a.onTextExpansions },
+  { id: 'text-expansions', label: 'Text expansions', menu: 'project', group: 'settings', enabled: project, ...openDialog('projectSettings', 'text-expansions') },
   {
     id: 'project-settings',
     label: 'Project Settings',
     menu: 'project',
     group: 'settings',
     enabled: project,
-    run: (_, a) => a.onProjectSettings,
+    ...openDialog('projectSettings', 'general'),
     palette: palette(80, project),
   },
 
@@ -538,25 +674,25 @@ export const TABLE: readonly TableRow[] = [
     menu: 'format/links',
     group: 'links',
     enabled: format,
-    run: (s) => () => s.editorSession?.openInsertLink?.(),
+    run: (c) => session(c)?.openInsertLink?.(),
     icon: 'link',
     shortcut: 'format.insert-link',
     press: formatting((focused) => (focused.openInsertLink ? focused.openInsertLink() : false)),
   },
   formatRow('remove-link', 'Remove Link', 'format/links', 'links', format, { icon: 'unlink' }),
-  { id: 'footnote', label: 'Footnote', menu: 'format/links', group: 'notes', enabled: rich, run: (s) => () => s.editorSession?.openNote?.('footnote') },
-  { id: 'reference', label: 'Reference', menu: 'format/links', group: 'notes', enabled: rich, run: (s) => () => s.editorSession?.openNote?.('reference') },
+  { id: 'footnote', label: 'Footnote', menu: 'format/links', group: 'notes', enabled: rich, run: (c) => session(c)?.openNote?.('footnote') },
+  { id: 'reference', label: 'Reference', menu: 'format/links', group: 'notes', enabled: rich, run: (c) => session(c)?.openNote?.('reference') },
   formatRow('callout', 'Callout', 'format/links', 'notes', rich),
   formatRow('aside', 'Aside', 'format/links', 'notes', rich),
-  { id: 'caption', label: 'Caption…', menu: 'format/links', group: 'notes', enabled: rich, run: (s) => () => s.editorSession?.openCaption?.() },
-  { id: 'insert-file', label: 'Insert File…', menu: 'format', group: 'insert', enabled: rich, run: (s) => () => s.editorSession?.insertFile?.() },
+  { id: 'caption', label: 'Caption…', menu: 'format/links', group: 'notes', enabled: rich, run: (c) => session(c)?.openCaption?.() },
+  { id: 'insert-file', label: 'Insert File…', menu: 'format', group: 'insert', enabled: rich, run: (c) => session(c)?.insertFile?.() },
   {
     id: 'insert-image',
     label: 'Insert Image into Document…',
     menu: 'format',
     group: 'insert',
     enabled: rich,
-    run: (s) => () => s.editorSession?.insertImage?.(),
+    run: (c) => session(c)?.insertImage?.(),
     icon: 'image',
   },
   {
@@ -565,16 +701,16 @@ export const TABLE: readonly TableRow[] = [
     menu: 'format',
     group: 'insert',
     enabled: editor,
-    run: (s) => () => s.editorSession?.associateImage?.(),
+    run: (c) => session(c)?.associateImage?.(),
     icon: 'image-plus',
   },
   formatRow('horizontal-rule', 'Horizontal Rule', 'format', 'insert', rich, { icon: 'minus' }),
-  { id: 'tables', label: 'Tables', kind: 'submenu', menu: 'format', group: 'insert', disabled: (s) => !rich(s), icon: 'table' },
+  { id: 'tables', label: 'Tables', kind: 'submenu', menu: 'format', group: 'insert', disabled: (c) => !rich(c), icon: 'table' },
   {
     id: 'table-insert-grid',
     menu: 'format/tables',
     group: 'grid',
-    list: (s) => [{ type: 'table-grid', id: 'table-insert-grid', disabled: !rich(s), onInsert: (rows, columns) => s.editorSession?.insertTable?.(rows, columns) }],
+    list: (c) => [{ type: 'table-grid', id: 'table-insert-grid', disabled: !rich(c), onInsert: (rows, columns) => session(c)?.insertTable?.(rows, columns) }],
   },
   formatRow('table-add-row', 'Add row', 'format/tables', 'edits', inTable),
   formatRow('table-remove-row', 'Remove row', 'format/tables', 'edits', inTable),
@@ -590,45 +726,37 @@ export const TABLE: readonly TableRow[] = [
     label: 'Check Spelling and Grammar…',
     menu: 'tools/spelling-and-grammar',
     group: 'spelling',
-    enabled: (s) => s.cardOpen,
-    run: (_, a) => a.onSpellingCheck,
+    enabled: (c) => c.state.cardOpen,
+    ...openDialog('spelling', true),
   },
+  whileTypingRow('spelling-while-typing', 'Check Spelling While Typing', 'spelling', 'checkSpellingWhileTyping'),
+  whileTypingRow('mechanics-while-typing', 'Check Mechanics While Typing', 'mechanics', 'checkMechanicsWhileTyping'),
   {
-    id: 'spelling-while-typing',
-    label: 'Check Spelling While Typing',
-    menu: 'tools/spelling-and-grammar',
-    group: 'spelling',
+    id: 'word-count',
+    label: 'Word Count',
+    menu: 'tools',
+    group: 'tools',
     enabled: project,
-    run: settingOrAllowance('spelling', (a) => a.onToggleCheckSpellingWhileTyping),
-    checked: allowanceOrSetting('spelling', (s) => s.checkSpellingWhileTyping),
+    ...projectWindows((c) => openWordCount(c.window, c.editor, c.native)),
+    palette: palette(230, project),
   },
-  {
-    id: 'mechanics-while-typing',
-    label: 'Check Mechanics While Typing',
-    menu: 'tools/spelling-and-grammar',
-    group: 'spelling',
-    enabled: project,
-    run: settingOrAllowance('mechanics', (a) => a.onToggleCheckMechanicsWhileTyping),
-    checked: allowanceOrSetting('mechanics', (s) => s.checkMechanicsWhileTyping),
-  },
-  { id: 'word-count', label: 'Word Count', menu: 'tools', group: 'tools', enabled: project, run: (_, a) => a.onWordCount, palette: palette(230, project) },
   { id: 'references', label: 'References', kind: 'submenu', menu: 'tools', group: 'tools', disabled: noProject },
   {
     id: 'add-comment',
     label: 'Add Comment',
     menu: 'tools/references',
     group: 'references',
-    enabled: (s) => s.cardOpen && s.editorActive && s.canAddComment,
-    run: (_, a) => a.onAddComment,
+    enabled: (c) => c.state.cardOpen && c.state.editorActive && c.state.canAddComment,
+    run: (c) => session(c)?.addComment?.(),
   },
   {
     id: 'open-references',
     label: 'Open References',
     menu: 'tools/references',
     group: 'references',
-    enabled: (s) => s.projectOpen && s.referencesAllowed,
-    run: (_, a) => a.onToggleReferences,
-    checked: (s) => s.referencesOpen,
+    enabled: (c) => c.state.projectOpen && c.state.referencesAllowed,
+    run: () => toggleReferences(),
+    checked: (c) => c.state.referencesOpen,
   },
   { id: 'ai-tools', label: 'AI Tools', kind: 'submenu', menu: 'tools', group: 'tools', disabled: noProject },
   {
@@ -637,7 +765,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'tools/ai-tools',
     group: 'ai',
     enabled: project,
-    run: (_, a) => a.onAnalyzeStory,
+    ...given((a) => a.onAnalyzeStory),
     palette: palette(200, project),
   },
   {
@@ -646,7 +774,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'tools/ai-tools',
     group: 'ai',
     enabled: project,
-    run: (_, a) => a.onGenerateOutline,
+    ...given((a) => a.onGenerateOutline),
     palette: palette(210, project),
   },
 
@@ -655,41 +783,62 @@ export const TABLE: readonly TableRow[] = [
     id: 'project-windows',
     menu: 'window',
     group: 'windows',
-    list: (s, a) => s.projectWindows.map((w) => item(`window-${w.label}`, w.title, true, () => a.onFocusProjectWindow?.(w.label))),
+    list: (c) => c.state.projectWindows.map((w) => item(`window-${w.label}`, w.title, true, () => quietly(() => c.native.focusProjectWindow(w.label)))),
   },
-  { id: 'minimize-all', label: 'Minimize All', menu: 'window', group: 'arrange', enabled: offered((a) => a.onMinimizeAllWindows), run: (_, a) => a.onMinimizeAllWindows },
+  {
+    id: 'minimize-all',
+    label: 'Minimize All',
+    menu: 'window',
+    group: 'arrange',
+    enabled: inProjectWindow,
+    ...projectWindows((c) => quietly(() => c.native.minimizeAllWindows())),
+  },
   {
     id: 'close-all-cards',
     label: 'Close all cards',
     menu: 'window',
     group: 'arrange',
-    enabled: offered((a) => a.onCloseAllCardWindows),
-    run: (_, a) => a.onCloseAllCardWindows,
+    enabled: project,
+    run: (c) => quietly(() => c.native.closeAllCardWindows()),
   },
+  { id: 'close-all-windows', label: 'Close all windows', menu: 'window', group: 'arrange', enabled: inProjectWindow, ...leaveWindows((c) => c.native.closeAllAuxiliaryWindows()) },
   {
-    id: 'close-all-windows',
-    label: 'Close all windows',
+    id: 'reset-windows',
+    label: 'Reset Windows',
     menu: 'window',
     group: 'arrange',
-    enabled: offered((a) => a.onCloseAllAuxiliaryWindows),
-    run: (_, a) => a.onCloseAllAuxiliaryWindows,
+    enabled: inProjectWindow,
+    // The card windows open again at their first place and size.
+    ...leaveWindows(
+      (c) => c.native.resetWindows(),
+      (c) => {
+        if (c.workspace.current()?.kind !== 'project-open') return;
+        quietly(() => c.native.getUiSession().then((stored: UiSession) => c.native.setUiSession({ ...stored, cardWindowGeometry: {} })));
+      },
+    ),
   },
-  { id: 'reset-windows', label: 'Reset Windows', menu: 'window', group: 'arrange', enabled: offered((a) => a.onResetWindows), run: (_, a) => a.onResetWindows },
 
   // Help
-  { id: 'documentation', label: 'Documentation', menu: 'help', group: 'learn', enabled: always, run: (_, a) => a.onOpenDocumentation },
-  { id: 'new-tutorial-project', label: 'New Tutorial Project', menu: 'help', group: 'learn', enabled: always, run: (_, a) => a.onOpenNewTutorialProject },
-  { id: 'check-for-updates', label: 'Check for updates', menu: 'help', group: 'learn', enabled: always, run: (_, a) => a.onCheckForUpdates },
-  { id: 'report-issue', label: 'Report an Issue', menu: 'help', group: 'contact', enabled: always, run: (_, a) => a.onReportIssue },
-  { id: 'ask-for-help', label: 'Ask for Help', menu: 'help', group: 'contact', enabled: always, run: (_, a) => a.onAskForHelp },
-  { id: 'suggest-feature', label: 'Suggest a Feature', menu: 'help', group: 'contact', enabled: always, run: (_, a) => a.onSuggestFeature },
-  { id: 'about', label: 'About', menu: 'help', group: 'about', enabled: always, run: (_, a) => a.onOpenAbout },
+  {
+    id: 'documentation',
+    label: 'Documentation',
+    menu: 'help',
+    group: 'learn',
+    enabled: always,
+    ...projectWindows((c) => reportFailure(c, () => c.native.openOrFocusDocumentationWindow())),
+  },
+  { id: 'new-tutorial-project', label: 'New Tutorial Project', menu: 'help', group: 'learn', enabled: always, ...projectWindows((c) => openTutorial(c.window)) },
+  { id: 'check-for-updates', label: 'Check for updates', menu: 'help', group: 'learn', enabled: always, ...given((a) => a.onCheckForUpdates) },
+  { id: 'report-issue', label: 'Report an Issue', menu: 'help', group: 'contact', enabled: always, ...openDialog('reportIssue', true) },
+  { id: 'ask-for-help', label: 'Ask for Help', menu: 'help', group: 'contact', enabled: always, ...projectWindows((c) => quietly(() => c.native.openExternalUrl(SITE_ADDRESS))) },
+  { id: 'suggest-feature', label: 'Suggest a Feature', menu: 'help', group: 'contact', enabled: always, ...projectWindows((c) => quietly(() => c.native.openExternalUrl(SITE_ADDRESS))) },
+  { id: 'about', label: 'About', menu: 'help', group: 'about', enabled: always, ...openDialog('about', true) },
 
   // The shortcuts no menu item shows.
   { id: 'focus-search', shortcut: 'global.search.focus', press: (k) => k.focusSearch() },
   { id: 'dismiss', shortcut: 'global.escape.dismiss', press: (k) => k.dismiss() },
   { id: 'toggle-markdown', shortcut: 'editor.toggle-markdown', press: withEditor((focused) => focused.toggleMarkdownView()) },
-  { id: 'new-card-staying', shortcut: 'project.new-card-stay', press: (k) => (k.menuState.boardOpen ? k.newCardStaying() : false) },
+  { id: 'new-card-staying', shortcut: 'project.new-card-stay', press: (k) => (k.ctx.state.boardOpen ? k.newCardStaying() : false) },
   { id: 'split-card-switching', shortcut: 'edit.split-card', press: withEditor((focused) => void focused.splitCard('switch')) },
   { id: 'next-tab', shortcut: 'tabs.next', press: (k) => (k.tabsShown ? k.cycleTab(1) : false) },
   { id: 'previous-tab', shortcut: 'tabs.previous', press: (k) => (k.tabsShown ? k.cycleTab(-1) : false) },
@@ -710,15 +859,19 @@ export function actionRow(id: string): ActionRow {
   return row;
 }
 
+/** Whether the window offers the row's command at all. */
+export const actionAvailable = (row: ActionRow, c: ActionContext): boolean => row.available?.(c) ?? true;
+
 /** The one way a menu item, a palette command or a shortcut of the table runs its command. */
-export function runAction(id: string, s: MenuState, a: MenuActions): void {
-  actionRow(id).run(s, a)?.();
+export function runAction(id: string, c: ActionContext): void {
+  const row = actionRow(id);
+  if (actionAvailable(row, c)) row.run(c);
 }
 
 /** A press of a row that runs while enabled: run when enabled, declined (false) otherwise. */
-export function pressAction(id: string, s: MenuState, a: MenuActions): boolean | void {
-  if (!actionRow(id).enabled(s, a)) return false;
-  runAction(id, s, a);
+export function pressAction(id: string, c: ActionContext): boolean | void {
+  if (!actionRow(id).enabled(c)) return false;
+  runAction(id, c);
 }
 
 type PressedRow = { id: string; shortcut: ShortcutId; press: Press | 'when-enabled' };
@@ -732,29 +885,29 @@ export const PRESSED_SHORTCUTS: readonly ShortcutId[] = pressedRows.map((row) =>
 export function pressKey(shortcut: ShortcutId, k: KeyContext): boolean | void {
   const row = rowsByKey.get(shortcut);
   if (!row) return false;
-  if (row.press === 'when-enabled') return pressAction(row.id, k.menuState, k.menuActions);
-  return row.press(k, () => runAction(row.id, k.menuState, k.menuActions));
+  if (row.press === 'when-enabled') return pressAction(row.id, k.ctx);
+  return row.press(k, () => runAction(row.id, k.ctx));
 }
 
-/** The menu item of a row as the window's state draws it. */
-export function actionItem(id: string, s: MenuState, a: MenuActions): AppMenuEntry {
+/** The menu item of a row as the window's context draws it. */
+export function actionItem(id: string, c: ActionContext): AppMenuEntry {
   const row = actionRow(id);
   const extra: { accelerator?: string; checked?: boolean; icon?: string } = {};
-  if (row.shortcut) extra.accelerator = s.accelerator(row.shortcut);
-  if (row.checked) extra.checked = row.checked(s);
+  if (row.shortcut) extra.accelerator = c.state.accelerator(row.shortcut);
+  if (row.checked) extra.checked = row.checked(c);
   if (row.icon) extra.icon = row.icon;
-  const onSelect = row.run(s, a) ? () => runAction(id, s, a) : undefined;
-  return { type: 'item', id, label: row.label, disabled: !row.enabled(s, a), onSelect, ...extra };
+  const onSelect = actionAvailable(row, c) ? () => runAction(id, c) : undefined;
+  return { type: 'item', id, label: row.label, disabled: !row.enabled(c), onSelect, ...extra };
 }
 
 const paletteRows = ACTION_ROWS.filter((row) => row.palette).sort((x, y) => x.palette!.at - y.palette!.at);
 
 /** The palette's commands, in their places, with the palette's own availability. */
-export function paletteCommands(s: MenuState, a: MenuActions): PaletteCommand[] {
+export function paletteCommands(c: ActionContext): PaletteCommand[] {
   return paletteRows.map((row) => ({
     id: row.id,
     label: row.label,
-    run: () => runAction(row.id, s, a),
-    disabled: !row.palette!.when(s, a),
+    run: () => runAction(row.id, c),
+    disabled: !row.palette!.when(c),
   }));
 }

@@ -1,25 +1,29 @@
-import { describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ActionContext } from './actionContext';
 import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, type MenuState, buildAppMenus, flattenMenus, recentLabel } from './menuModel';
 import { paletteCommands } from './actions';
 import { FORMAT_COMMANDS } from '../editor/formatCommands';
-import { accelerators, menuStateFor as base, recording } from './menuTestState';
+import { type TestWindow, accelerators, contextFor, ranBy, recordStoreChanges, recording, recordingNative, recordingSave } from './menuTestState';
+import { setDialog } from './windowStore';
 
 type Item = Extract<AppMenuEntry, { type: 'item' }>;
 const entry = (menus: AppMenu[], id: string) => flattenMenus(menus).find((e) => e.id === id) as Item & { disabled?: boolean };
 const enabled = (menus: AppMenu[], id: string) => !entry(menus, id).disabled;
+// The window of a test: what it shows, and what else it holds.
+const base = (state: Partial<MenuState> = {}, w: TestWindow = {}) => contextFor({ ...w, state });
 const editing = { projectOpen: true, boardOpen: true, kanbanBoardOpen: true, cardOpen: true, editorActive: true, formatEnabled: true };
 
 describe('the menu model', () => {
   it('has the eight menus in order, every id once, and no File menu when asked', () => {
-    const menus = buildAppMenus(base(editing), {});
+    const menus = buildAppMenus(base(editing));
     expect(menus.map((m) => m.id)).toEqual(['file', 'edit', 'view', 'project', 'format', 'tools', 'window', 'help']);
     const ids = flattenMenus(menus).map((e) => e.id);
     expect(new Set(ids).size).toBe(ids.length);
-    expect(buildAppMenus(base({ omitFile: true }), {}).map((m) => m.id)[0]).toBe('edit');
+    expect(buildAppMenus(base({ omitFile: true })).map((m) => m.id)[0]).toBe('edit');
   });
 
   it('without a project: Project is disabled, project items and submenus too, the window list stays', () => {
-    const menus = buildAppMenus(base(), { onMinimizeAllWindows: () => {} });
+    const menus = buildAppMenus(base());
     expect(menus.find((m) => m.id === 'project')!.disabled).toBe(true);
     for (const id of ['close-project', 'save', 'save-as-template', 'minimize-all']) expect(enabled(menus, id)).toBe(false);
     for (const id of ['grammar', 'spelling-and-grammar', 'references', 'ai-tools']) expect((entry(menus, id) as { disabled?: boolean }).disabled).toBe(true);
@@ -43,13 +47,13 @@ describe('the menu model', () => {
     ['Markdown source: bold is off', { ...editing, formatEnabled: false }, 'bold', false],
     ['table rows need the caret in a table', editing, 'table-add-row', false],
   ] as const)('%s', (_, state, id, expected) => {
-    expect(enabled(buildAppMenus(base(state as Partial<MenuState>), {}), id)).toBe(expected);
+    expect(enabled(buildAppMenus(base(state as Partial<MenuState>)), id)).toBe(expected);
   });
 
-  it('optional actions disable their items when absent', () => {
-    const state = base({ projectOpen: true, boardOpen: true, cardOpen: true });
-    const without = buildAppMenus(state, {});
-    const withAll = buildAppMenus(state, { onProjectHistory: () => {}, onTakeSnapshot: () => {}, onResetWindows: () => {} });
+  it('commands the window does not offer disable their items', () => {
+    const state = { projectOpen: true, boardOpen: true, cardOpen: true };
+    const without = buildAppMenus(base(state, { kind: 'card' }));
+    const withAll = buildAppMenus(base(state));
     for (const id of ['project-history', 'take-snapshot', 'reset-windows']) {
       expect(enabled(without, id)).toBe(false);
       expect(enabled(withAll, id)).toBe(true);
@@ -57,40 +61,38 @@ describe('the menu model', () => {
   });
 
   it('shows accelerators per platform and follows the bindings', () => {
-    const pc = buildAppMenus(base(), {});
+    const pc = buildAppMenus(base());
     expect(entry(pc, 'application-settings').accelerator).toBe('Ctrl+,');
     expect(entry(pc, 'split-card').accelerator).toBe('Ctrl+Shift+.');
-    const mac = buildAppMenus(base({ accelerator: accelerators(true) }), {});
+    const mac = buildAppMenus(base({ accelerator: accelerators(true) }));
     expect(entry(mac, 'redo').accelerator).toBe('⇧⌘Z');
-    const overridden = buildAppMenus(base({ accelerator: (id) => (id === 'edit.find' ? 'Ctrl+Shift+F' : '') }), {});
+    const overridden = buildAppMenus(base({ accelerator: (id) => (id === 'edit.find' ? 'Ctrl+Shift+F' : '') }));
     expect(entry(overridden, 'find').accelerator).toBe('Ctrl+Shift+F');
   });
 
   it('distraction-free mode shows the allowances instead of the settings', () => {
     const allowed = new Set<'toolbar' | 'spelling'>(['spelling']);
     const toggle = vi.fn();
-    const menus = buildAppMenus(base({ ...editing, distractionFree: true, showEditorToolbar: true, allowances: { allowed, toggle } }), {
-      onToggleEditorToolbar: () => {},
-    });
+    const menus = buildAppMenus(base({ ...editing, distractionFree: true, allowances: { allowed, toggle } }, { window: { showEditorToolbar: true } }));
     expect(entry(menus, 'show-editor-toolbar').checked).toBe(false);
     expect(entry(menus, 'spelling-while-typing').checked).toBe(true);
     entry(menus, 'show-editor-toolbar').onSelect!();
     expect(toggle).toHaveBeenCalledWith('toolbar');
-    const outside = buildAppMenus(base(editing), {});
+    const outside = buildAppMenus(base(editing));
     expect(entry(outside, 'mention-underlines').checked).toBe(true);
   });
 
   it('lists recent projects with the missing ones marked, or says there are none', () => {
-    const open = vi.fn();
-    const menus = buildAppMenus(base({ recents: [{ path: '/w/Novel', displayName: 'Novel' }, { path: '/w/Gone/', missing: true }] }), { onOpenRecent: open });
+    const calls: string[] = [];
+    const menus = buildAppMenus(base({}, { window: { recents: [{ path: '/w/Novel', displayName: 'Novel' }, { path: '/w/Gone/', missing: true }] }, native: recordingNative(calls) }));
     const recents = (entry(menus, 'open-recent') as unknown as { items: Item[] }).items;
     expect(recents.map((r) => [r.id, r.label])).toEqual([
       ['recent-/w/Novel', 'Novel'],
       ['recent-/w/Gone/', 'Gone (missing)'],
     ]);
     recents[0].onSelect!();
-    expect(open).toHaveBeenCalledWith('/w/Novel');
-    const none = (entry(buildAppMenus(base(), {}), 'open-recent') as unknown as { items: Item[] }).items;
+    expect(calls).toEqual(['native.openProject /w/Novel']);
+    const none = (entry(buildAppMenus(base()), 'open-recent') as unknown as { items: Item[] }).items;
     expect(none.map((r) => [r.id, r.label, r.disabled])).toEqual([['recent-empty', 'No recent projects yet', true]]);
     expect(recentLabel({ path: 'C:\\Books\\Saga', displayName: ' ' })).toBe('Saga');
   });
@@ -100,8 +102,8 @@ describe('the menu model', () => {
       { id: 'n1', name: 'Notes' },
       { id: 'n2', name: 'Research' },
     ];
-    expect(entry(buildAppMenus(base({ ...editing, createNoteBoards: boards }), {}), 'create-note')).toBeUndefined();
-    const menus = buildAppMenus(base({ ...editing, canCreateFromSelection: true, createNoteBoards: boards }), {});
+    expect(entry(buildAppMenus(base({ ...editing, createNoteBoards: boards })), 'create-note')).toBeUndefined();
+    const menus = buildAppMenus(base({ ...editing, canCreateFromSelection: true, createNoteBoards: boards }));
     expect((entry(menus, 'create-note') as unknown as { items: Item[] }).items.map((i) => i.id)).toEqual(['create-note-n1', 'create-note-n2']);
     expect(entry(menus, 'create-task')).toBeUndefined();
   });
@@ -109,7 +111,7 @@ describe('the menu model', () => {
   it('every Format item runs a format command the editor has, or opens one of its own bars or choosers', () => {
     const calls: string[] = [];
     const session = { runFormat: (id: string) => void calls.push(id), canRunFormat: () => true };
-    const format = buildAppMenus(base({ ...editing, editorSession: session }), {}).find((m) => m.id === 'format')!;
+    const format = buildAppMenus(base(editing, { editor: session })).find((m) => m.id === 'format')!;
     const items = flattenMenus([format]).filter((e): e is Item => e.type === 'item');
     const opening = ['insert-link', 'footnote', 'reference', 'caption', 'insert-file', 'insert-image', 'associate-image'];
     for (const item of items) item.onSelect?.();
@@ -120,13 +122,13 @@ describe('the menu model', () => {
 
   it('greys out a format item the editor cannot apply at the caret', () => {
     const session = { runFormat: () => true, canRunFormat: (id: string) => id !== 'remove-link' };
-    const menus = buildAppMenus(base({ ...editing, editorSession: session }), {});
+    const menus = buildAppMenus(base(editing, { editor: session }));
     expect(enabled(menus, 'remove-link')).toBe(false);
     expect(enabled(menus, 'bold')).toBe(true);
   });
 
   it('the Styles submenu follows screenplay formatting', () => {
-    const styles = (state: Partial<MenuState>) => (entry(buildAppMenus(base({ ...editing, ...state }), {}), 'styles') as unknown as { items: AppMenuEntry[] }).items.map((i) => i.id);
+    const styles = (state: Partial<MenuState>) => (entry(buildAppMenus(base({ ...editing, ...state })), 'styles') as unknown as { items: AppMenuEntry[] }).items.map((i) => i.id);
     expect(styles({ screenplayEffective: true })).toEqual(['sp-scene-heading', 'sp-action', 'sp-character', 'sp-dialogue', 'sp-parenthetical', 'sp-transition']);
     expect(styles({})).toContain('heading-6');
   });
@@ -134,8 +136,7 @@ describe('the menu model', () => {
 
 describe('the palette commands', () => {
   const labels = (state: Partial<MenuState>, actions = {}) => {
-    const s = base(state);
-    return paletteCommands(s, actions)
+    return paletteCommands(base(state, { actions }))
       .filter((c) => !c.disabled)
       .map((c) => c.label);
   };
@@ -145,11 +146,13 @@ describe('the palette commands', () => {
   });
 
   it('runs the same action as the menu item', () => {
-    const onOpenAppSettings = vi.fn();
-    const s = base();
-    const command = paletteCommands(s, { onOpenAppSettings }).find((c) => c.id === 'application-settings')!;
+    const c = base();
+    const command = paletteCommands(c).find((command) => command.id === 'application-settings')!;
     command.run();
-    expect(onOpenAppSettings).toHaveBeenCalledOnce();
+    expect(c.window.get().dialogs.settings).toBe('general');
+    setDialog(c.window, 'settings', null);
+    entry(buildAppMenus(c), 'application-settings').onSelect!();
+    expect(c.window.get().dialogs.settings).toBe('general');
   });
 
   it('ignores the card window limits of the menu for the continuous document', () => {
@@ -160,6 +163,9 @@ describe('the palette commands', () => {
 });
 
 describe('the menus and the palette drawn for representative windows', () => {
+  // Save Project as Template asks for the template's name.
+  beforeEach(() => void vi.spyOn(window, 'prompt').mockReturnValue('Drafts'));
+
   const editorAnswers = {
     canRunFormat: () => (id: string) => id !== 'remove-link',
     canEditTable: () => () => true,
@@ -169,46 +175,65 @@ describe('the menus and the palette drawn for representative windows', () => {
   };
   const answersOf = (answers: Record<string, () => unknown>) => Object.fromEntries(Object.entries(answers).map(([k, v]) => [k, v()]));
 
-  const drawn = (entries: AppMenuEntry[], calls: string[]): unknown[] =>
-    entries.map((e) => {
-      if (e.type === 'separator') return '—';
-      if (e.type === 'table-grid') return { grid: e.id, disabled: !!e.disabled };
-      if (e.type === 'item') {
-        calls.length = 0;
-        if (!e.disabled) e.onSelect?.();
+  // Each item runs in the window as it was drawn: what the run changed in the window's store is put back.
+  const drawn = async (entries: AppMenuEntry[], calls: string[], c: ActionContext): Promise<unknown[]> => {
+    const out: unknown[] = [];
+    for (const e of entries) {
+      if (e.type === 'separator') out.push('—');
+      else if (e.type === 'table-grid') out.push({ grid: e.id, disabled: !!e.disabled });
+      else if (e.type === 'item') {
+        const ran = (await ranBy(c, calls, () => !e.disabled && e.onSelect?.())).join(', ');
         const flags = [e.disabled ? 'off' : 'on', e.checked === undefined ? '' : e.checked ? 'checked' : 'unchecked', e.accelerator ?? '', e.icon ?? ''];
-        return `${e.id} | ${e.label} | ${flags.filter(Boolean).join(' ')} | ${!e.onSelect ? 'no action' : e.disabled ? 'not run' : calls.join(', ') || 'nothing'}`;
-      }
-      return { [`${e.id} | ${e.label}${'disabled' in e && e.disabled ? ' | off' : ''}`]: drawn(e.items, calls) };
-    });
+        out.push(`${e.id} | ${e.label} | ${flags.filter(Boolean).join(' ')} | ${!e.onSelect ? 'no action' : e.disabled ? 'not run' : ran || 'nothing'}`);
+      } else out.push({ [`${e.id} | ${e.label}${'disabled' in e && e.disabled ? ' | off' : ''}`]: await drawn(e.items, calls, c) });
+    }
+    return out;
+  };
 
-  const states: [string, Partial<MenuState>, boolean][] = [
-    ['home, no actions', {}, false],
-    ['home, every action', {}, true],
-    ['a kanban board with a card in the editor', { ...editing, canUndo: true, canSplitCard: true, canAddComment: true, aiPanelAvailable: true, aiOpen: true }, true],
-    ['distraction-free with the spelling let back in', { ...editing, distractionFree: true }, true],
-    ['a screenplay card in a card window', { ...editing, screenplayEffective: true, screenplayMode: true, omitFile: true, disableBoardChromeView: true }, false],
-    ['a timeline board in list view, no editor', { projectOpen: true, boardOpen: true, listView: true, continuousDocumentOpen: true, referencesOpen: true, cardNavigation: { previousId: 'c1', nextId: null } }, true],
+  // A window that gives no commands of its own is a card window whose hooks give none.
+  const states: [string, Partial<MenuState>, boolean, TestWindow][] = [
+    ['home, no actions', {}, false, { kind: 'card' }],
+    ['home, every action', {}, true, {}],
+    ['a kanban board with a card in the editor', { ...editing, canUndo: true, canSplitCard: true, canAddComment: true, aiPanelAvailable: true }, true, { window: { panels: { ai: true } } }],
+    ['distraction-free with the spelling let back in', { ...editing, distractionFree: true }, true, {}],
+    ['a screenplay card in a card window', { ...editing, screenplayEffective: true, omitFile: true, disableBoardChromeView: true }, false, { kind: 'card', project: { screenplayMode: true } }],
+    ['a timeline board in list view, no editor', { projectOpen: true, boardOpen: true, listView: true, continuousDocumentOpen: true, referencesOpen: true, cardNavigation: { previousId: 'c1', nextId: null } }, true, {}],
   ];
 
-  it.each(states)('%s', (_, over, everyAction) => {
+  it.each(states)('%s', async (_, over, everyAction, w) => {
     const calls: string[] = [];
-    const s = base({
-      ...over,
-      recents: [{ path: '/w/Novel', displayName: 'Novel' }],
-      createNoteBoards: [{ id: 'n1', name: 'Notes' }],
-      canCreateFromSelection: !!over.editorActive,
-      allowances: { allowed: new Set(['spelling']), toggle: (key) => void calls.push(`allow ${key}`) },
-      editorSession: over.editorActive ? (recording(calls, 'editor.', answersOf(editorAnswers)) as MenuEditorSession) : null,
+    const c = contextFor({
+      ...(over.projectOpen ? { project: { boards: [{ id: 'b1', name: 'Plot' }] as never } } : {}),
+      ...w,
+      // A project window has read the preferences, with spelling checked while typing switched off.
+      window: {
+        ...(w.kind === 'card' ? {} : { preferences: { spelling: { checkSpellingWhileTyping: false } } as never }),
+        recents: [{ path: '/w/Novel', displayName: 'Novel' }],
+        ...w.window,
+      },
+      native: recordingNative(calls),
+      save: recordingSave(calls),
+      state: {
+        ...over,
+        shownCardId: over.cardOpen ? 'c2' : null,
+        shownBoardId: over.boardOpen ? 'b1' : null,
+        createNoteBoards: [{ id: 'n1', name: 'Notes' }],
+        canCreateFromSelection: !!over.editorActive,
+        allowances: { allowed: new Set(['spelling']), toggle: (key) => void calls.push(`allow ${key}`) },
+      },
+      editor: over.editorActive ? (recording(calls, 'editor.', answersOf(editorAnswers)) as MenuEditorSession) : null,
+      actions: everyAction ? (recording(calls, '') as MenuActions) : {},
     });
-    const actions = everyAction ? (recording(calls, '') as MenuActions) : {};
-    const menus = buildAppMenus(s, actions);
-    const model = menus.map((m) => ({ [`${m.id} | ${m.label}${m.disabled ? ' | off' : ''}`]: drawn(m.items, calls) }));
-    const palette = (s.omitFile ? [] : paletteCommands(s, actions)).map((c) => {
-      calls.length = 0;
-      if (!c.disabled) c.run();
-      return `${c.id} | ${c.label} | ${c.disabled ? 'off' : 'on'} | ${calls.join(', ') || 'nothing'}`;
-    });
+    const stop = recordStoreChanges(c, calls);
+    const menus = buildAppMenus(c);
+    const model: unknown[] = [];
+    for (const m of menus) model.push({ [`${m.id} | ${m.label}${m.disabled ? ' | off' : ''}`]: await drawn(m.items, calls, c) });
+    const palette: string[] = [];
+    for (const command of c.state.omitFile ? [] : paletteCommands(c)) {
+      const ran = (await ranBy(c, calls, () => !command.disabled && command.run())).join(', ');
+      palette.push(`${command.id} | ${command.label} | ${command.disabled ? 'off' : 'on'} | ${ran || 'nothing'}`);
+    }
+    stop();
     expect({ model, palette }).toMatchSnapshot();
   });
 });

@@ -1,19 +1,20 @@
 // The title bar's eight menus as data, built anew on every render from the window's state
-// and the actions it passes: every label, enabled state, check mark and accelerator is
+// action context (its stores and what it shows): every label, enabled state, check mark and accelerator is
 // current whenever a menu is shown. The menus are laid out from the rows of the action table:
 // each menu or submenu lists the rows placed in it, in the table's order, with a separator
 // between neighbouring groups.
-import type { AppMenu, AppMenuEntry, MenuActions, MenuState } from './menuTypes';
+import type { AppMenu, AppMenuEntry } from './menuTypes';
+import type { ActionContext } from './actionContext';
 import { TABLE, type MenuRow, actionItem, isMenuRow } from './actions';
 
 export type { AppMenu, AppMenuEntry, MenuActions, MenuEditorSession, MenuState, PaletteCommand, RecentEntry } from './menuTypes';
 export { recentLabel } from './actions';
 
-const MENUS: readonly { id: string; label: string; disabled?: (s: MenuState) => boolean }[] = [
+const MENUS: readonly { id: string; label: string; disabled?: (c: ActionContext) => boolean }[] = [
   { id: 'file', label: 'File' },
   { id: 'edit', label: 'Edit' },
   { id: 'view', label: 'View' },
-  { id: 'project', label: 'Project', disabled: (s) => !s.projectOpen },
+  { id: 'project', label: 'Project', disabled: (c) => !c.state.projectOpen },
   { id: 'format', label: 'Format' },
   { id: 'tools', label: 'Tools' },
   { id: 'window', label: 'Window' },
@@ -24,23 +25,23 @@ const rowsIn = new Map<string, MenuRow[]>();
 for (const row of TABLE.filter(isMenuRow)) rowsIn.set(row.menu, [...(rowsIn.get(row.menu) ?? []), row]);
 
 // The entries a row draws; null when the menu does not show it.
-function drawRow(row: MenuRow, s: MenuState, a: MenuActions): AppMenuEntry[] | null {
-  if (row.shown && !row.shown(s)) return null;
-  if ('list' in row) return row.list(s, a);
-  if ('run' in row) return [actionItem(row.id, s, a)];
-  const items = entriesOf(`${row.menu}/${row.id}`, s, a);
+function drawRow(row: MenuRow, c: ActionContext): AppMenuEntry[] | null {
+  if (row.shown && !row.shown(c)) return null;
+  if ('list' in row) return row.list(c);
+  if ('run' in row) return [actionItem(row.id, c)];
+  const items = entriesOf(`${row.menu}/${row.id}`, c);
   if (row.kind === 'group') return [{ type: 'group', id: row.id, label: row.label, items }];
   const extra: { disabled?: boolean; icon?: string } = {};
-  if (row.disabled) extra.disabled = row.disabled(s);
+  if (row.disabled) extra.disabled = row.disabled(c);
   if (row.icon) extra.icon = row.icon;
   return [{ type: 'submenu', id: row.id, label: row.label, ...extra, items }];
 }
 
-function entriesOf(path: string, s: MenuState, a: MenuActions): AppMenuEntry[] {
+function entriesOf(path: string, c: ActionContext): AppMenuEntry[] {
   const out: AppMenuEntry[] = [];
   let group: string | undefined;
   for (const row of rowsIn.get(path) ?? []) {
-    const drawn = drawRow(row, s, a);
+    const drawn = drawRow(row, c);
     if (!drawn) continue;
     if (group !== undefined && row.group !== group) out.push({ type: 'separator', id: `sep-${path.replace(/\//g, '-')}-${row.group}` });
     group = row.group;
@@ -49,9 +50,9 @@ function entriesOf(path: string, s: MenuState, a: MenuActions): AppMenuEntry[] {
   return out;
 }
 
-export function buildAppMenus(s: MenuState, a: MenuActions): AppMenu[] {
-  const menus = MENUS.map(({ id, label, disabled }): AppMenu => ({ id, label, ...(disabled ? { disabled: disabled(s) } : {}), items: entriesOf(id, s, a) }));
-  return s.omitFile ? menus.slice(1) : menus;
+export function buildAppMenus(c: ActionContext): AppMenu[] {
+  const menus = MENUS.map(({ id, label, disabled }): AppMenu => ({ id, label, ...(disabled ? { disabled: disabled(c) } : {}), items: entriesOf(id, c) }));
+  return c.state.omitFile ? menus.slice(1) : menus;
 }
 
 /** Every entry of the model, submenus and groups opened up, in order. */

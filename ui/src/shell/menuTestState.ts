@@ -1,6 +1,14 @@
-// The window state the menu tests start from: nothing open, every setting at its default.
+// The window the menu tests start from: nothing open, every setting at its default, fresh stores.
+import { subscribeCommentsHub } from '../editor/commentsHub';
+import { subscribeGrammarState } from '../grammar/grammarStore';
+import type { Backend } from '../native/backend';
+import type { Project, WorkspaceState } from '../native/types';
 import { defaultShortcutBindings, formatShortcut, type ShortcutId } from '../kit/shortcuts';
-import type { MenuState } from './menuTypes';
+import { createWorkspaceStore } from '../workspace/workspaceStore';
+import type { ActionContext } from './actionContext';
+import { createEditorStore } from './editorStore';
+import type { MenuActions, MenuEditorSession, MenuState } from './menuTypes';
+import { type WindowKind, type WindowState, createWindowStore } from './windowStore';
 
 export const accelerators = (mac: boolean) => {
   const bindings = defaultShortcutBindings(mac);
@@ -12,34 +20,29 @@ export const menuStateFor = (over: Partial<MenuState> = {}): MenuState => ({
   boardOpen: false,
   kanbanBoardOpen: false,
   cardOpen: false,
+  shownCardId: null,
+  shownBoardId: null,
   editorActive: false,
   formatEnabled: false,
   screenplayEffective: false,
-  screenplayMode: false,
   distractionFree: false,
   canUndo: false,
   canRedo: false,
-  showEditorToolbar: true,
   listView: false,
   continuousDocumentOpen: false,
-  aiOpen: false,
   aiPanelAvailable: false,
   referencesOpen: false,
   referencesAllowed: true,
-  checkSpellingWhileTyping: true,
-  checkMechanicsWhileTyping: true,
   grammarHighlightingEnabled: false,
   canSplitCard: false,
   canCreateFromSelection: false,
   canAddComment: false,
   omitFile: false,
   disableBoardChromeView: false,
-  recents: [],
   createNoteBoards: [],
   createTaskBoards: [],
   cardNavigation: null,
   projectWindows: [{ label: 'main', title: 'Norvi' }],
-  editorSession: null,
   accelerator: accelerators(false),
   ...over,
 });
@@ -50,3 +53,90 @@ export const recording = (calls: string[], prefix: string, answers: Record<strin
     get: (_, name: string) => (name in answers ? answers[name] : (...args: unknown[]) => void calls.push([`${prefix}${name}`, ...args].join(' '))),
     has: () => true,
   });
+
+export interface TestWindow {
+  /** What the window shows beside its stores. */
+  state?: Partial<MenuState>;
+  /** The commands the window's hooks carry out. */
+  actions?: MenuActions;
+  /** The focused editor's session; none when absent. */
+  editor?: MenuEditorSession | null;
+  /** The focused editor's save; none when absent. */
+  save?: () => Promise<void>;
+  kind?: WindowKind;
+  window?: Partial<WindowState>;
+  /** The project open in the workspace store (its members over an empty project); none when absent. */
+  project?: Partial<Project>;
+  native?: Backend;
+}
+
+/**
+ * What an act did, its own later steps included (a command may wait for another first): the calls
+ * recorded meanwhile. The window's store is put back as it was, so that the next act starts alike.
+ */
+export async function ranBy(c: ActionContext, calls: string[], act: () => unknown): Promise<string[]> {
+  const held = c.window.get();
+  calls.length = 0;
+  act();
+  await new Promise((settled) => setTimeout(settled, 0));
+  const done = [...calls];
+  c.window.set(held);
+  return done;
+}
+
+/** A save that records that it ran and succeeds. */
+export const recordingSave = (calls: string[]) => () => (calls.push('editor.save'), Promise.resolve());
+
+/** A native layer that records each call (and its arguments) and answers with a promise that never settles. */
+export const recordingNative = (calls: string[]) =>
+  new Proxy({} as Backend, {
+    get: (_, name: string) => (...args: unknown[]) => {
+      calls.push([`native.${name}`, ...args.map((arg) => (typeof arg === 'string' ? arg : JSON.stringify(arg)))].join(' '));
+      return new Promise(() => {});
+    },
+  });
+
+/**
+ * Records each change of the window's store as the members it changed ("window.dialogs.about true"),
+ * and each change of the page's references and grammar stores by name; the returned function stops.
+ */
+export function recordStoreChanges(c: ActionContext, calls: string[]): () => void {
+  const stops = [subscribeCommentsHub(() => void calls.push('references')), subscribeGrammarState(() => void calls.push('grammar'))];
+  let held = c.window.get();
+  stops.push(c.window.subscribe(() => {
+    const next = c.window.get();
+    const changed = (path: string, before: Record<string, unknown>, after: Record<string, unknown>, deep: boolean) => {
+      for (const key of new Set([...Object.keys(before), ...Object.keys(after)])) {
+        if (Object.is(before[key], after[key])) continue;
+        const inner = after[key] ?? before[key];
+        if (deep && inner && typeof inner === 'object') changed(`${path}.${key}`, (before[key] ?? {}) as Record<string, unknown>, (after[key] ?? {}) as Record<string, unknown>, false);
+        else calls.push(`${path}.${key} ${JSON.stringify(after[key], (_, v: unknown) => (v instanceof Set ? [...v] : v)) ?? 'closed'}`);
+      }
+    };
+    changed('window', held as never, next as never, true);
+    held = next;
+  }));
+  return () => stops.forEach((stop) => stop());
+}
+
+/** A window's action context over fresh stores; the native layer answers every call with a promise that never settles unless given. */
+export function contextFor(w: TestWindow = {}): ActionContext {
+  const window = createWindowStore(w.kind ?? 'project');
+  if (w.window) window.set({ ...window.get(), ...w.window });
+  const editor = createEditorStore();
+  if (w.editor) editor.set({ ...editor.get(), session: w.editor as never });
+  if (w.save) editor.set({ ...editor.get(), save: w.save });
+  const workspace = createWorkspaceStore();
+  if (w.project) {
+    const project = { id: 'p', name: 'Novel', boards: [], cards: [], ...w.project } as Project;
+    workspace.set({ kind: 'project-open', root: '/w/Novel', project, history: { canUndo: false, canRedo: false } } as WorkspaceState);
+  }
+  return {
+    workspace,
+    window,
+    editor,
+    native: w.native ?? (new Proxy({}, { get: () => () => new Promise(() => {}) }) as Backend),
+    state: menuStateFor(w.state),
+    actions: w.actions ?? {},
+  };
+}

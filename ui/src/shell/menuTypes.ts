@@ -70,103 +70,47 @@ export interface MenuState {
   boardOpen: boolean;
   kanbanBoardOpen: boolean;
   cardOpen: boolean;
+  /** The card the window shows in a tab or in its card window, and the board it shows. */
+  shownCardId: string | null;
+  shownBoardId: string | null;
   editorActive: boolean;
   formatEnabled: boolean;
   screenplayEffective: boolean;
-  screenplayMode: boolean;
   distractionFree: boolean;
   allowances?: { allowed: ReadonlySet<ChromeKey>; toggle: (key: ChromeKey) => void };
   canUndo: boolean;
   canRedo: boolean;
-  showEditorToolbar: boolean;
   listView: boolean;
   continuousDocumentOpen: boolean;
-  aiOpen: boolean;
   aiPanelAvailable: boolean;
-  fieldsOpen?: boolean;
-  appearsInOpen?: boolean;
-  appearsInAvailable?: boolean;
   referencesOpen: boolean;
   referencesAllowed: boolean;
-  checkSpellingWhileTyping: boolean;
-  checkMechanicsWhileTyping: boolean;
   grammarHighlightingEnabled: boolean;
   canSplitCard: boolean;
   canCreateFromSelection: boolean;
   canAddComment: boolean;
   omitFile: boolean;
   disableBoardChromeView: boolean;
-  recents: RecentEntry[];
   createNoteBoards: { id: string; name: string }[];
   createTaskBoards: { id: string; name: string }[];
   cardNavigation: { previousId?: string | null; nextId?: string | null } | null;
   projectWindows: { label: string; title: string }[];
-  editorSession: MenuEditorSession | null;
   accelerator: (id: ShortcutId) => string;
 }
 
 export interface MenuActions {
-  onOpenRecent?: (path: string) => void;
-  onNewProject?: Action;
   onImportNewProject?: Action;
-  onOpenProjectFolder?: Action;
-  onCloseProject?: Action;
-  onSave?: Action;
-  onSaveAsTemplate?: Action;
-  onOpenAppSettings?: Action;
   onExit?: Action;
-  onUndo?: Action;
-  onRedo?: Action;
-  onSplitCard?: Action;
-  onCreateFromSelection?: (boardId: string) => void;
-  onToggleEditorToolbar?: Action;
-  onToggleFields?: Action;
-  onOpenBoards?: Action;
-  onToggleAppearsIn?: Action;
   onSequenceNavigate?: (cardId: string) => void;
   onToggleListView?: Action;
   onToggleContinuousDocument?: Action;
-  onToggleAi?: Action;
-  onProjectHistory?: Action;
-  onCardHistory?: Action;
-  onBoardHistory?: Action;
-  onToggleScreenplayMode?: Action;
-  onToggleGrammarHighlighting?: Action;
-  onOpenGrammarHighlightingSettings?: Action;
   onNewCard?: Action;
-  onNewColumn?: Action;
-  onNewBoardSection?: Action;
-  onNewBoard?: Action;
-  onNewTimeline?: Action;
   onNewFilter?: Action;
   onImportFile?: Action;
   onPublish?: Action;
-  onTakeSnapshot?: Action;
-  onFindInProject?: Action;
-  onReplaceInProject?: Action;
-  onBoardSettings?: Action;
-  onTextExpansions?: Action;
-  onProjectSettings?: Action;
-  onSpellingCheck?: Action;
-  onToggleCheckSpellingWhileTyping?: Action;
-  onToggleCheckMechanicsWhileTyping?: Action;
-  onWordCount?: Action;
-  onAddComment?: Action;
-  onToggleReferences?: Action;
   onAnalyzeStory?: Action;
   onGenerateOutline?: Action;
-  onFocusProjectWindow?: (label: string) => void;
-  onMinimizeAllWindows?: Action;
-  onCloseAllCardWindows?: Action;
-  onCloseAllAuxiliaryWindows?: Action;
-  onResetWindows?: Action;
-  onOpenDocumentation?: Action;
-  onOpenNewTutorialProject?: Action;
   onCheckForUpdates?: Action;
-  onReportIssue?: Action;
-  onAskForHelp?: Action;
-  onSuggestFeature?: Action;
-  onOpenAbout?: Action;
 }
 
 export interface PaletteCommand {
@@ -178,17 +122,3 @@ export interface PaletteCommand {
 
 /** The focused card editor as the shell's shortcuts reach it. */
 export type ShellEditorSession = EditorSession & MenuEditorSession;
-
-/** What a shortcut's press reads at the moment of the press. */
-export interface KeyContext {
-  menuState: MenuState;
-  menuActions: MenuActions;
-  /** The focused editor, asked at the press. */
-  editor: () => ShellEditorSession | null;
-  tabsShown: boolean;
-  focusSearch: () => void;
-  dismiss: () => boolean;
-  newCardStaying: () => void;
-  cycleTab: (step: 1 | -1) => void;
-  closeEditorTab: () => void;
-}

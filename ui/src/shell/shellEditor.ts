@@ -1,52 +1,32 @@
-// The main window's card editors: the focused editor's session and save, the undo that prefers
-// the editor's own history while the author is typing and else takes the project's step, and the
-// host every card editor of the window is given (splitting, sequence moves, card links).
-import { type Dispatch, type MutableRefObject, type SetStateAction, useCallback, useMemo, useRef, useState } from 'react';
+// The main window's card editors: the focused editor's session, save and draft in the window's
+// editor store, and the host every card editor of the window is given (splitting, sequence moves, card links).
+import { type Dispatch, type MutableRefObject, type SetStateAction, useMemo, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { messageOf } from '../native/errors';
 import type { Project, ShellSelection, WorkspaceState } from '../native/types';
 import { boardSessionKey } from '../native/uiSession';
 import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
-import type { CardEditorHost, EditorSession } from '../editor/CardEditor';
+import type { CardEditorHost } from '../editor/CardEditor';
 import { setWorkspace } from '../workspace/workspaceStore';
 import { afterSplit, selectionContext } from './cardOpening';
-import type { ShellEditorSession } from './menuTypes';
+import { createEditorStore, editorRef, focusedEditor } from './editorStore';
 import { type NavigationHistory, type NavigationLocation, recordNavigation } from './navigation';
 import { replaceActiveTab } from './tabs';
 import type { useStoredSession } from './useStoredSession';
 import type { ViewNavigation } from './WorkspaceArea';
 
-/** The focused editor of the window and the undo of the menus, the palette and the shortcuts. */
-export function useShellEditor(backend: Backend, runWorkspaceCommand: (call: () => Promise<WorkspaceState>) => Promise<WorkspaceState | null>) {
+/** The focused editor of the window, held in the window's editor store, which the menus, the palette and the shortcuts act on. */
+export function useShellEditor() {
   const sequenceNavigating = useRef(false);
-  const editorSave = useRef<(() => Promise<void>) | null>(null);
-  const editorDraftFlush = useRef<(() => Promise<void>) | null>(null);
-  const editorSession = useRef<EditorSession | null>(null);
+  const [editorStore] = useState(createEditorStore);
+  const [editorSave] = useState(() => editorRef(editorStore, 'save'));
+  const [editorDraftFlush] = useState(() => editorRef(editorStore, 'flushDraft'));
+  const [editorSession] = useState(() => editorRef(editorStore, 'session'));
   const [editorActive, setEditorActive] = useState(false);
   const [formatEnabled, setFormatEnabled] = useState(false);
+  const shellEditor = () => focusedEditor(editorStore);
 
-  // The menus, the palette and the shortcuts act through these.
-  const shellEditor = () => editorSession.current as ShellEditorSession | null;
-  const undo = useCallback(
-    async (redo: boolean) => {
-      const editor = editorSession.current;
-      if (editor && editor.preferLocalUndo() && (redo ? editor.canRedo() : editor.canUndo())) {
-        if (redo) editor.redo();
-        else editor.undo();
-        return;
-      }
-      try {
-        await editorDraftFlush.current?.();
-      } catch {
-        // The failed draft is already shown; the project's step still runs.
-      }
-      editor?.preferProjectUndo();
-      await runWorkspaceCommand(() => (redo ? backend.redoProject() : backend.undoProject()));
-    },
-    [backend, runWorkspaceCommand],
-  );
-
-  return { editorSave, editorDraftFlush, editorSession, sequenceNavigating, editorActive, setEditorActive, formatEnabled, setFormatEnabled, shellEditor, undo };
+  return { editorStore, editorSave, editorDraftFlush, editorSession, sequenceNavigating, editorActive, setEditorActive, formatEnabled, setFormatEnabled, shellEditor };
 }
 
 export interface CardEditorHostInput {

@@ -1,49 +1,39 @@
-// The main window's menus: what they show (from the window's state) and what each item does
-// (through the window's hooks). The palette and the shortcuts reach the same actions.
-import type { Dispatch, MutableRefObject, SetStateAction } from 'react';
+// The main window's action context: its stores, what the menus show that no store holds, and the
+// commands its hooks still carry out. The menus, the palette and the shortcuts run against it.
+import type { MutableRefObject } from 'react';
+import type { WindowStore } from './windowStore';
 import type { Backend } from '../native/backend';
-import { messageOf } from '../native/errors';
-import { type AppPreferences, defaultSpellingSettings } from '../native/preferences';
-import type { Project, RecentProject, ShellSelection, WorkspaceState } from '../native/types';
-import { type BoardSession, type UiSession } from '../native/uiSession';
+import type { Project, ShellSelection, WorkspaceState } from '../native/types';
+import type { BoardSession } from '../native/uiSession';
 import { aiChatRuns } from '../ai/chatRuns';
-import { toggleReferences } from '../editor/commentsHub';
 import type { CardEditorHost } from '../editor/CardEditor';
 import type { useDistractionFreeState } from '../kit/distractionFree';
 import type { ShortcutId } from '../kit/shortcuts';
 import type { useShellPublishDialog } from '../publish/ShellPublishDialog';
 import type { useShellImportDialog } from '../import/ShellImportDialog';
 import type { MenuActions, MenuState } from './menuModel';
+import type { ActionContext } from './actionContext';
+import { workspaceStore } from '../workspace/workspaceStore';
 import type { shownWorkspace } from './selection';
-import type { useWindowDialogs } from './useWindowDialogs';
 import type { useShellDialogs } from './ShellDialogs';
-import type { useWordFindDialogs } from './wordFindDialogs';
 import type { useWritingAidsDialogs } from './WritingAidsDialogs';
 import type { useUpdateController } from './updates/useUpdateController';
 import type { useEditorCapabilities } from './shellTimers';
 import type { useShellEditor } from './shellEditor';
 import type { useShellAi } from './useShellAi';
-import type { useProjectOpening } from './useProjectOpening';
-import type { ViewNavigation } from './WorkspaceArea';
-
-// The maker's web site, the one address the native side opens in the browser.
-const SITE_ADDRESS = 'https://norvi.app';
+import { type ViewNavigation, toggleContinuousDocument } from './WorkspaceArea';
 
 export interface ShellMenuContext {
   backend: Backend;
   project: Project | null;
-  projectRoot: string | null;
   workspace: WorkspaceState | null;
   selection: ShellSelection | null;
   shown: ReturnType<typeof shownWorkspace>;
   windowCard: MutableRefObject<string | null>;
   distractionFree: boolean;
   allowances: ReturnType<typeof useDistractionFreeState>;
-  showEditorToolbar: boolean;
-  setShowEditorToolbar: Dispatch<SetStateAction<boolean>>;
+  windowStore: WindowStore;
   referencesOpen: boolean;
-  preferences: AppPreferences | null;
-  recents: RecentProject[];
   projectWindows: { label: string; title: string }[];
   accelerator: (id: ShortcutId) => string;
   cardNavigation: { previousId: string | null; nextId: string | null } | null;
@@ -51,56 +41,25 @@ export interface ShellMenuContext {
   cardEditorHost: CardEditorHost;
   caps: ReturnType<typeof useEditorCapabilities>;
   editor: ReturnType<typeof useShellEditor>;
-  opening: ReturnType<typeof useProjectOpening>;
   ai: ReturnType<typeof useShellAi>;
   shellDialogs: ReturnType<typeof useShellDialogs>;
-  wordFindDialogs: ReturnType<typeof useWordFindDialogs>;
   writingAids: ReturnType<typeof useWritingAidsDialogs>;
   publish: ReturnType<typeof useShellPublishDialog>;
   importDialog: ReturnType<typeof useShellImportDialog>;
   updates: ReturnType<typeof useUpdateController>;
   updateBoardSession: (target: ShellSelection | null, change: (session: BoardSession) => BoardSession) => void;
-  runWorkspaceCommand: (call: () => Promise<WorkspaceState>) => Promise<WorkspaceState | null>;
-  setError: (message: string | null) => void;
-  forgetPoppedOut: () => void;
-  setHistoryPanel: (panel: { kind: 'card' | 'board'; id: string }) => void;
-  dialogs: ReturnType<typeof useWindowDialogs>;
 }
 
-/** The state the menus are drawn from and the actions their items run. */
-export function shellMenus(c: ShellMenuContext): { menuState: MenuState; menuActions: MenuActions } {
-  const { backend, project, projectRoot, workspace, selection, windowCard, dialogs } = c;
+/** What the window's menus, palette and shortcuts are drawn from and run against. */
+export function shellMenus(c: ShellMenuContext): ActionContext {
+  const { backend, project, workspace, selection, windowCard } = c;
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
-  const { distractionFree, allowances, showEditorToolbar, setShowEditorToolbar, referencesOpen, preferences, recents, projectWindows, accelerator } = c;
-  const { cardNavigation, viewNavigation, cardEditorHost, caps, opening, ai, shellDialogs, wordFindDialogs, writingAids, publish, importDialog, updates } = c;
-  const { updateBoardSession, runWorkspaceCommand, setError, forgetPoppedOut, setHistoryPanel } = c;
-  const { editorSave, editorSession, editorActive, formatEnabled, shellEditor, undo } = c.editor;
-  const { openNewProject, openProjectFolder, openRecent, closeProject, storePreferences } = opening;
+  const { distractionFree, allowances, windowStore, referencesOpen, projectWindows, accelerator } = c;
+  const { cardNavigation, viewNavigation, cardEditorHost, caps, ai, shellDialogs, writingAids, publish, importDialog, updates } = c;
+  const { updateBoardSession } = c;
+  const { editorSession, editorActive, formatEnabled } = c.editor;
   const aiPanelAvailable = ai.aiPanelAvailable;
 
-  const saveAsTemplate = async () => {
-    const answer = window.prompt('Template name');
-    const name = answer?.trim();
-    if (!name) return;
-    try {
-      await backend.saveAsTemplate(name);
-    } catch (failure) {
-      setError(messageOf(failure));
-    }
-  };
-
-  // Tools → Spelling and Grammar: the while-typing switches of the application preferences (on when unset).
-  const toggleSpellingSetting = (key: 'checkSpellingWhileTyping' | 'checkMechanicsWhileTyping') => {
-    if (!preferences) return;
-    storePreferences((prefs) => {
-      const spelling = (prefs.spelling ?? defaultSpellingSettings()) as Record<string, unknown>;
-      return { ...prefs, spelling: { ...spelling, [key]: spelling[key] === false } };
-    }).catch((failure) => setError(messageOf(failure)));
-  };
-
-
-  const quietly = (call: () => Promise<unknown>) => () => void call().catch(() => {});
-  const reportFailure = (call: () => Promise<unknown>) => () => void call().catch((failure: unknown) => setError(messageOf(failure)));
 
   const boardsWithRole = (role: string) =>
     (project?.boards ?? []).filter((b) => b.role === role && (b.columns?.length ?? 0) > 0).map((b) => ({ id: b.id, name: b.name }));
@@ -109,10 +68,14 @@ export function shellMenus(c: ShellMenuContext): { menuState: MenuState; menuAct
     boardOpen: !!boardOfWindow,
     kanbanBoardOpen: kanbanShown,
     cardOpen,
+    // Read when a menu is built: the card window's card changes without drawing the shell.
+    get shownCardId() {
+      return activeCard ?? windowCard.current;
+    },
+    shownBoardId: boardOfWindow?.id ?? null,
     editorActive,
     formatEnabled: editorActive && formatEnabled,
     screenplayEffective: false,
-    screenplayMode: project?.screenplayMode === true,
     distractionFree: distractionFree && editorActive,
     allowances,
     // Read when a menu is built: the editor's own history changes without drawing the shell.
@@ -122,111 +85,53 @@ export function shellMenus(c: ShellMenuContext): { menuState: MenuState; menuAct
     get canRedo() {
       return workspace?.kind === 'project-open' ? workspace.history.canRedo || !!editorSession.current?.canRedo() : false;
     },
-    showEditorToolbar,
     listView: boardSession.boardDisplayMode === 'list',
     continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
-    aiOpen: ai.panelShown,
     aiPanelAvailable,
     referencesOpen: referencesOpen && !!project,
     referencesAllowed: true,
-    checkSpellingWhileTyping: (preferences?.spelling as { checkSpellingWhileTyping?: boolean } | undefined)?.checkSpellingWhileTyping ?? true,
-    checkMechanicsWhileTyping: (preferences?.spelling as { checkMechanicsWhileTyping?: boolean } | undefined)?.checkMechanicsWhileTyping ?? true,
     grammarHighlightingEnabled: writingAids.grammarHighlightingEnabled,
     canSplitCard: caps.canSplitCard,
     canCreateFromSelection: caps.canCreateFromSelection,
     canAddComment: caps.canAddComment,
     omitFile: false,
     disableBoardChromeView: false,
-    recents: recents.map((r) => ({ path: r.path, displayName: r.displayName, missing: r.missing })),
     createNoteBoards: boardsWithRole('notes'),
     createTaskBoards: boardsWithRole('tasks'),
     cardNavigation: viewNavigation ? { previousId: viewNavigation.previousId, nextId: viewNavigation.nextId } : cardNavigation,
     projectWindows,
-    editorSession: shellEditor(),
     accelerator,
   };
-  const project_ = project;
   const menuActions: MenuActions = {
-    onNewProject: openNewProject,
     onImportNewProject: importDialog.openNewProject,
-    onOpenProjectFolder: () => void openProjectFolder(),
-    onOpenRecent: (path) => void openRecent(path),
-    onCloseProject: project_ ? () => void closeProject() : undefined,
-    onSave: () => void editorSave.current?.().catch((failure: unknown) => setError(messageOf(failure))),
-    onSaveAsTemplate: () => void saveAsTemplate(),
-    onOpenAppSettings: () => dialogs.openSettings('general'),
+    // The View menu's switch of the board's continuous document, as the board's own button does it.
+    onToggleContinuousDocument:
+      boardOfWindow && boardOfWindow.kind !== 'timeline'
+        ? () =>
+            void toggleContinuousDocument({
+              backend,
+              boardId: boardOfWindow.id,
+              session: boardSession,
+              tabCardId: project?.cards.some((card) => card.id === boardSession.activeTab) ? boardSession.activeTab : null,
+              update: (change) => updateBoardSession(selection, change),
+              record: (event) => void backend.recordAppEvent(event).catch(() => {}),
+            })
+        : undefined,
     onCheckForUpdates: updates.openDialog,
     onExit: () => {
       void aiChatRuns.stopAllChatRuns();
       void backend.exitApp().catch(() => {});
     },
-    onUndo: () => void undo(false),
-    onRedo: () => void undo(true),
-    onSplitCard: () => void editorSession.current?.splitCard('stay'),
-    onAddComment: () => editorSession.current?.addComment(),
-    onCreateFromSelection: (boardId) => editorSession.current?.createFromSelection(boardId),
-    onToggleReferences: toggleReferences,
     onNewCard: () => void shellDialogs.newCard('switch'),
-    onNewColumn: shellDialogs.newColumn,
-    onNewBoard: shellDialogs.newBoard,
-    onNewTimeline: shellDialogs.newTimeline,
     onNewFilter: shellDialogs.newFilter,
-    onBoardSettings: shellDialogs.boardSettings,
-    onTextExpansions: () => shellDialogs.projectSettings('text-expansions'),
-    onProjectSettings: () => shellDialogs.projectSettings('general'),
-    onFindInProject: wordFindDialogs.findInProject,
-    onReplaceInProject: wordFindDialogs.replaceInProject,
-    onWordCount: wordFindDialogs.openWordCount,
-    onToggleEditorToolbar: () => setShowEditorToolbar((shown) => !shown),
     onToggleListView: () =>
       updateBoardSession(selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' })),
     onSequenceNavigate: (card) => (viewNavigation ? viewNavigation.navigate(card) : cardEditorHost.onSequenceNavigate?.(card)),
-    onToggleAi: ai.togglePanel,
     onAnalyzeStory: () => void ai.startConversation('Analyze story', 'analyze_story', 'analysisConversationId'),
     onGenerateOutline: () => void ai.startConversation('Generate outline from Story', 'generate_outline', 'outlineConversationId'),
-    onNewBoardSection: () => {
-      if (boardOfWindow && boardOfWindow.kind !== 'timeline') void runWorkspaceCommand(() => backend.addSection(boardOfWindow.id));
-    },
-    onToggleScreenplayMode: () => {
-      if (project_) void runWorkspaceCommand(() => backend.setScreenplayMode(!(project_.screenplayMode === true)));
-    },
-    onProjectHistory: reportFailure(() => backend.openOrFocusProjectHistoryWindow()),
-    onTakeSnapshot: shellDialogs.takeSnapshot,
     onPublish: () => publish.open(null),
     onImportFile: importDialog.openFile,
-    onToggleCheckSpellingWhileTyping: () => toggleSpellingSetting('checkSpellingWhileTyping'),
-    onToggleCheckMechanicsWhileTyping: () => toggleSpellingSetting('checkMechanicsWhileTyping'),
-    onSpellingCheck: writingAids.openSpelling,
-    onToggleGrammarHighlighting: writingAids.toggleGrammarHighlighting,
-    onOpenGrammarHighlightingSettings: writingAids.openGrammarSettings,
-    onCardHistory: () => {
-      const card = activeCard ?? windowCard.current;
-      if (card) setHistoryPanel({ kind: 'card', id: card });
-    },
-    onBoardHistory: () => boardOfWindow && setHistoryPanel({ kind: 'board', id: boardOfWindow.id }),
-    onFocusProjectWindow: (label) => void backend.focusProjectWindow(label).catch(() => {}),
-    onMinimizeAllWindows: quietly(() => backend.minimizeAllWindows()),
-    onCloseAllCardWindows: quietly(() => backend.closeAllCardWindows()),
-    onCloseAllAuxiliaryWindows: () => {
-      forgetPoppedOut();
-      void backend.closeAllAuxiliaryWindows().catch(() => {});
-    },
-    onResetWindows: () => {
-      forgetPoppedOut();
-      void backend.resetWindows().catch(() => {});
-      if (!projectRoot) return;
-      backend
-        .getUiSession()
-        .then((stored: UiSession) => backend.setUiSession({ ...stored, cardWindowGeometry: {} }))
-        .catch(() => {});
-    },
-    onOpenDocumentation: reportFailure(() => backend.openOrFocusDocumentationWindow()),
-    onOpenNewTutorialProject: opening.openTutorial,
-    onReportIssue: dialogs.openReportIssue,
-    onAskForHelp: quietly(() => backend.openExternalUrl(SITE_ADDRESS)),
-    onSuggestFeature: quietly(() => backend.openExternalUrl(SITE_ADDRESS)),
-    onOpenAbout: dialogs.openAbout,
   };
 
-  return { menuState, menuActions };
+  return { workspace: workspaceStore, window: windowStore, editor: c.editor.editorStore, native: backend, state: menuState, actions: menuActions };
 }

@@ -1,8 +1,8 @@
 // The state and behaviour of a project window's body (main, project, board and filter windows),
 // put together from the hooks of each feature: the stored session and its tabs, opening cards,
-// the selection, the editors and their undo, projects and the first run, the AI, the dialogs and
+// the selection, the editors, projects and the first run, the AI, the dialogs and
 // the menus. MainShellLayout draws what this gives.
-import { useCallback, useRef, useState } from 'react';
+import { type SetStateAction, useCallback, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { closeCardTab } from './tabs';
 import { useStoredSession } from './useStoredSession';
@@ -16,7 +16,6 @@ import { useCardOpening } from './useCardOpening';
 import { fillPreferenceDefaults } from './settings/preferences';
 import { useAppPreferences } from './settings/useAppPreferences';
 import { useDeferredViewsLoaded } from '../kit/deferred';
-import { type HistoryScope } from './ShellSidePanels';
 import { useCommentsHubValue } from '../editor/commentsHub';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
 import { useShellDialogs } from './ShellDialogs';
@@ -33,6 +32,7 @@ import { useLinkOpening } from './useLinkOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf } from '../native/types';
 import { runInWorkspace, useWorkspace } from '../workspace/workspaceStore';
+import { createWindowStore, setWindow, useWindowValue } from './windowStore';
 
 export interface MainShellProps {
   appInfo: AppInfo | null;
@@ -55,14 +55,17 @@ export function useMainShell(props: MainShellProps) {
   const [selection, setSelection] = useState<ShellSelection | null>(
     initialFilterId ? { kind: 'filter', id: initialFilterId } : initialBoardId ? { kind: 'board', id: initialBoardId } : null,
   );
-  const [error, setError] = useState<string | null>(null);
-  const [showEditorToolbar, setShowEditorToolbar] = useState(true);
-  const [distractionFree, setDistractionFree] = useState(false);
+  // What the window keeps beside its workspace: one store of its own for as long as the window's body lives.
+  const [windowStore] = useState(() => createWindowStore('project'));
+  const error = useWindowValue(windowStore, (w) => w.error);
+  const setError = useCallback((message: string | null) => setWindow(windowStore, 'error', message), [windowStore]);
+  const showEditorToolbar = useWindowValue(windowStore, (w) => w.showEditorToolbar);
+  const distractionFree = useWindowValue(windowStore, (w) => w.distractionFree);
+  const setDistractionFree = useCallback((on: SetStateAction<boolean>) => setWindow(windowStore, 'distractionFree', on), [windowStore]);
   const allowances = useDistractionFreeState(distractionFree);
   const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree });
   // The highlighted cell of a board: where the menus' New Card adds a card.
   const [boardHighlight, setBoardHighlight] = useState<{ board: string; cell: string | null }>({ board: '', cell: null });
-  const [historyPanel, setHistoryPanel] = useState<HistoryScope | null>(null);
   const searchInput = useRef<HTMLInputElement | null>(null);
   const { accelerator } = useShortcutBindings();
 
@@ -71,10 +74,11 @@ export function useMainShell(props: MainShellProps) {
 
   // Preferences: read at mount and on every change elsewhere; applied with the project's theme.
   const projectThemeId = project?.colorThemeId;
-  const [preferences, setPreferences] = useAppPreferences(backend, projectThemeId);
+  const [preferences, setPreferences] = useAppPreferences(backend, projectThemeId, windowStore);
 
   const dialogs = useWindowDialogs({
     backend,
+    windowStore,
     appInfo: props.appInfo,
     project,
     preferences,
@@ -82,8 +86,8 @@ export function useMainShell(props: MainShellProps) {
     openProjectSettings: () => shellDialogs.projectSettings('general'),
   });
   const runWorkspaceCommand = useCallback((call: () => Promise<WorkspaceState>) => runInWorkspace(call, setError), []);
-  const editor = useShellEditor(backend, runWorkspaceCommand);
-  const { editorSave, editorSession, editorActive, shellEditor, undo } = editor;
+  const editor = useShellEditor();
+  const { editorSave, editorSession, editorActive, shellEditor } = editor;
 
   // A project this window has just made shows the board it was given, not a stored selection.
   const showMadeProject = useCallback((target: ShellSelection) => {
@@ -92,19 +96,20 @@ export function useMainShell(props: MainShellProps) {
   }, []);
   const opening = useProjectOpening({
     backend,
+    windowStore,
     mainStrip,
     workspace,
     project,
     preferences,
     setPreferences,
     onError: setError,
-    runWorkspaceCommand,
     onShowMadeProject: showMadeProject,
   });
   const { restoring, recents, rereadRecents, openNewProject, openProjectFolder, openRecent, showNewProject } = opening;
 
-  const { chooseWorkspace, popOutWorkspace, forgetPoppedOut } = useWorkspaceChoice({
+  const { chooseWorkspace, popOutWorkspace } = useWorkspaceChoice({
     backend,
+    windowStore,
     project,
     mainStrip,
     initialBoardId,
@@ -147,12 +152,13 @@ export function useMainShell(props: MainShellProps) {
 
   const wordFindDialogs = useWordFindDialogs({
     backend,
+    windowStore,
     project,
     preferences,
     onPreferencesChange: (next) => setPreferences(fillPreferenceDefaults(next)),
     onError: setError,
     onSelectCard: selectCard,
-    saveCurrentCard: () => editorSave.current?.() ?? Promise.resolve(),
+    editorStore: editor.editorStore,
   });
 
   const { cardEditorHost, cardNavigation, viewNavigation, setViewNavigation } = useCardEditorHost({
@@ -178,6 +184,7 @@ export function useMainShell(props: MainShellProps) {
   const boardOfWindow = shown.board;
   const ai = useShellAi({
     backend,
+    windowStore,
     project,
     selection,
     setSelection,
@@ -195,6 +202,7 @@ export function useMainShell(props: MainShellProps) {
   const changeHighlight = (cell: string | null) => selectedBoard && setBoardHighlight({ board: selectedBoard.id, cell });
   const shellDialogs = useShellDialogs({
     backend,
+    windowStore,
     project,
     projectRoot,
     run: runWorkspaceCommand,
@@ -260,22 +268,18 @@ export function useMainShell(props: MainShellProps) {
     onNewProjectOpened: showNewProject,
     rereadRecents,
   });
-  const writingAids = useWritingAidsDialogs({ project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
-  const { menuState, menuActions } = shellMenus({
+  const writingAids = useWritingAidsDialogs({ windowStore, project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
+  const actionContext = shellMenus({
     backend,
     project,
-    projectRoot,
     workspace,
     selection,
     shown,
     windowCard,
     distractionFree,
     allowances,
-    showEditorToolbar,
-    setShowEditorToolbar,
+    windowStore,
     referencesOpen,
-    preferences,
-    recents,
     projectWindows,
     accelerator,
     cardNavigation,
@@ -283,23 +287,17 @@ export function useMainShell(props: MainShellProps) {
     cardEditorHost,
     caps,
     editor,
-    opening,
     ai,
     shellDialogs,
-    wordFindDialogs,
     writingAids,
     publish,
     importDialog,
     updates,
     updateBoardSession,
-    runWorkspaceCommand,
-    setError,
-    forgetPoppedOut,
-    setHistoryPanel,
-    dialogs,
   });
 
   return {
+    actionContext,
     activeCard,
     ai,
     allowances,
@@ -320,11 +318,8 @@ export function useMainShell(props: MainShellProps) {
     links,
     requestedCard,
     setRequestedCard,
-    historyPanel,
     importDialog,
     mainStrip,
-    menuActions,
-    menuState,
     openCardInPopup,
     openChatWith,
     openNewProject,
@@ -346,7 +341,6 @@ export function useMainShell(props: MainShellProps) {
     selectCard,
     selection,
     setError,
-    setHistoryPanel,
     setPreferences,
     setViewNavigation,
     shellDialogs,
@@ -355,9 +349,9 @@ export function useMainShell(props: MainShellProps) {
     stored,
     tabsShown,
     title,
-    undo,
     updateBoardSession,
     updates,
+    windowStore,
     wordFindDialogs,
     workspace,
     writingAids,

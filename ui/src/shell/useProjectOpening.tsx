@@ -1,28 +1,70 @@
 // Opening, creating and closing projects in a main window, the last project reopened at launch,
 // and the first run: the "Getting started" prompt, the tutorial and then the usage-reports consent.
-import { type Dispatch, type SetStateAction, useCallback, useEffect, useRef, useState } from 'react';
+import { type Dispatch, type SetStateAction, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { messageOf } from '../native/errors';
 import { type AppPreferences } from '../native/preferences';
 import { boardById, type Project, type RecentProject, type ShellSelection, type TemplateSummary, type WorkspaceState } from '../native/types';
 import { aiChatRuns } from '../ai/chatRuns';
-import { setWorkspace } from '../workspace/workspaceStore';
+import { setWorkspace, workspaceStore } from '../workspace/workspaceStore';
 import { fillPreferenceDefaults } from './settings/preferences';
 import { defaultSelection } from './selection';
 import { GettingStartedPrompt, NewProjectDialog, newProjectErrorText } from './ProjectDialogs';
 import { NewTutorialProjectDialog, TutorialTipDialog } from './TutorialDialogs';
 import { UsageReportsDialog } from './PrivacyDialogs';
+import { type NewProjectValues, type WindowStore, closedNewProject, setDialog, setWindow, useWindowValue } from './windowStore';
+import { type WindowStores, runInWindow, showError } from './actionContext';
 
-interface NewProjectValues {
-  open: boolean;
-  name: string;
-  parent: string;
-  error: string | null;
-  templates: TemplateSummary[];
-  template: string | null;
+/** Reads the recent projects again into the window's store. */
+export const rereadRecents = (c: WindowStores): void =>
+  void c.native.listRecentProjects().then(
+    (list: RecentProject[]) => setWindow(c.window, 'recents', list),
+    () => {},
+  );
+
+/** Opens the project in a folder the author chooses. */
+export async function openProjectFolder(c: WindowStores): Promise<void> {
+  try {
+    const folder = await c.native.chooseFolder();
+    if (!folder) return;
+    await runInWindow(c, () => c.native.openProject(folder));
+    rereadRecents(c);
+  } catch (failure) {
+    showError(c)(messageOf(failure));
+  }
 }
 
-const closedNewProject: NewProjectValues = { open: false, name: '', parent: '', error: null, templates: [], template: null };
+export async function openRecent(c: WindowStores, path: string): Promise<void> {
+  await runInWindow(c, () => c.native.openProject(path));
+  rereadRecents(c);
+}
+
+/** Closes the project once its chat runs have stopped. */
+export async function closeProject(c: WindowStores): Promise<void> {
+  await aiChatRuns.stopAllChatRuns();
+  await runInWindow(c, () => c.native.closeProject());
+  rereadRecents(c);
+}
+
+/** Opens the New Project dialog with the templates to choose from and the suggested folder, read anew. */
+export function openNewProject(windowStore: WindowStore, backend: Pick<Backend, 'listTemplates' | 'suggestedNewProjectParent'>): void {
+  const setNewProject = (change: (values: NewProjectValues) => NewProjectValues) => setWindow(windowStore, 'newProject', change);
+  setNewProject((values) => ({ ...values, open: true, error: null }));
+  backend.listTemplates().then(
+    (templates: TemplateSummary[]) => setNewProject((values) => ({ ...values, templates })),
+    (failure: unknown) => setWindow(windowStore, 'error', messageOf(failure)),
+  );
+  backend.suggestedNewProjectParent().then(
+    (parent: string | null) => setNewProject((values) => ({ ...values, parent: parent ?? '' })),
+    () => setNewProject((values) => ({ ...values, parent: '' })),
+  );
+}
+
+/** The tutorial project's dialog, in place of the New Project one. */
+export function openTutorial(windowStore: WindowStore): void {
+  setWindow(windowStore, 'newProject', (values) => ({ ...values, open: false }));
+  setDialog(windowStore, 'tutorial', true);
+}
 
 // How long the home page stays free of first-run dialogs before the usage-report consent shows.
 const CONSENT_SETTLE_MS = 600;
@@ -41,30 +83,32 @@ function useSettled(wanted: boolean, ms: number): boolean {
 
 export interface ProjectOpeningInput {
   backend: Backend;
+  /** The window's store: the New Project and tutorial dialogs, the recent projects and the error banner. */
+  windowStore: WindowStore;
   mainStrip: boolean;
   workspace: WorkspaceState | null;
   project: Project | null;
   preferences: AppPreferences | null;
   setPreferences: Dispatch<SetStateAction<AppPreferences | null>>;
   onError: (message: string | null) => void;
-  runWorkspaceCommand: (call: () => Promise<WorkspaceState>) => Promise<WorkspaceState | null>;
   /** A project this window has just made or opened as a tutorial shows this, not a stored selection. */
   onShowMadeProject: (selection: ShellSelection) => void;
 }
 
 export function useProjectOpening(input: ProjectOpeningInput) {
-  const { backend, mainStrip, workspace, project, preferences, setPreferences, onError: setError, runWorkspaceCommand, onShowMadeProject } = input;
+  const { backend, windowStore, mainStrip, workspace, project, preferences, setPreferences, onError: setError, onShowMadeProject } = input;
   const [restoring, setRestoring] = useState(mainStrip && (!workspace || workspace.kind === 'no-project-open'));
-  const [recents, setRecents] = useState<RecentProject[]>([]);
-  const [newProject, setNewProject] = useState<NewProjectValues>(closedNewProject);
+  const recents = useWindowValue(windowStore, (w) => w.recents);
+  const newProject = useWindowValue(windowStore, (w) => w.newProject);
+  const setNewProject = (next: SetStateAction<NewProjectValues>) => setWindow(windowStore, 'newProject', next);
   const [gettingStartedDone, setGettingStartedDone] = useState(false);
   const [tutorialTip, setTutorialTip] = useState(false);
-  const [tutorialDialog, setTutorialDialog] = useState(false);
+  const tutorialDialog = useWindowValue(windowStore, (w) => w.dialogs.tutorial);
+  const setTutorialDialog = (open: boolean) => setDialog(windowStore, 'tutorial', open);
 
-  const rereadRecents = useCallback(() => {
-    backend.listRecentProjects().then((list: RecentProject[]) => setRecents(list), () => {});
-  }, [backend]);
-  useEffect(rereadRecents, [rereadRecents]);
+  const stores = useMemo<WindowStores>(() => ({ window: windowStore, workspace: workspaceStore, native: backend }), [windowStore, backend]);
+  const rereadRecentProjects = useCallback(() => rereadRecents(stores), [stores]);
+  useEffect(rereadRecentProjects, [rereadRecentProjects]);
 
   // Reopening the last project at launch.
   useEffect(() => {
@@ -89,7 +133,7 @@ export function useProjectOpening(input: ProjectOpeningInput) {
         const state: WorkspaceState = await backend.openProject(lastPath);
         if (!current) return;
         setWorkspace(state);
-        rereadRecents();
+        rereadRecentProjects();
         if (state.kind !== 'project-open') setRestoring(false);
       })
       .catch((failure) => {
@@ -100,44 +144,13 @@ export function useProjectOpening(input: ProjectOpeningInput) {
     return () => {
       current = false;
     };
-  }, [backend, mainStrip, restoring, workspace, rereadRecents]);
+  }, [backend, mainStrip, restoring, workspace, rereadRecentProjects]);
 
-  const openNewProject = useCallback(() => {
-    setNewProject((values) => ({ ...values, open: true, error: null }));
-    backend.listTemplates().then(
-      (templates: TemplateSummary[]) => setNewProject((values) => ({ ...values, templates })),
-      (failure: unknown) => setError(messageOf(failure)),
-    );
-    backend.suggestedNewProjectParent().then(
-      (parent: string | null) => setNewProject((values) => ({ ...values, parent: parent ?? '' })),
-      () => setNewProject((values) => ({ ...values, parent: '' })),
-    );
-  }, [backend]);
+  const openNewProjectDialog = useCallback(() => openNewProject(windowStore, backend), [windowStore, backend]);
 
-  const openProjectFolder = useCallback(async () => {
-    try {
-      const folder = await backend.chooseFolder();
-      if (!folder) return;
-      await runWorkspaceCommand(() => backend.openProject(folder));
-      rereadRecents();
-    } catch (failure) {
-      setError(messageOf(failure));
-    }
-  }, [backend, runWorkspaceCommand, rereadRecents]);
-
-  const openRecent = useCallback(
-    async (path: string) => {
-      await runWorkspaceCommand(() => backend.openProject(path));
-      rereadRecents();
-    },
-    [backend, runWorkspaceCommand, rereadRecents],
-  );
-
-  const closeProject = useCallback(async () => {
-    await aiChatRuns.stopAllChatRuns();
-    await runWorkspaceCommand(() => backend.closeProject());
-    rereadRecents();
-  }, [backend, runWorkspaceCommand, rereadRecents]);
+  const openFolder = useCallback(() => openProjectFolder(stores), [stores]);
+  const openRecentProject = useCallback((path: string) => openRecent(stores, path), [stores]);
+  const closeOpenProject = useCallback(() => closeProject(stores), [stores]);
 
   // A project this window has just made shows its default board, not a stored selection.
   const showNewProject = useCallback(
@@ -157,11 +170,11 @@ export function useProjectOpening(input: ProjectOpeningInput) {
       showNewProject(state);
       backend.recordNewProjectParent(parent).catch(() => {});
       setNewProject(closedNewProject);
-      rereadRecents();
+      rereadRecentProjects();
     } catch (failure) {
       setNewProject((values) => ({ ...values, error: newProjectErrorText(messageOf(failure)) }));
     }
-  }, [backend, newProject, showNewProject, rereadRecents]);
+  }, [backend, newProject, showNewProject, rereadRecentProjects]);
 
   const chooseNewProjectParent = useCallback(async () => {
     try {
@@ -224,11 +237,7 @@ export function useProjectOpening(input: ProjectOpeningInput) {
   const showConsent = consentDue && (consentShown.current || consentSettled);
   consentShown.current = showConsent;
 
-  /** The tutorial project's dialog, in place of the New Project one. */
-  const openTutorial = () => {
-    setNewProject((values) => ({ ...values, open: false }));
-    setTutorialDialog(true);
-  };
+  const openTutorialDialog = () => openTutorial(windowStore);
   const closeNewProject = () => setNewProject((values) => ({ ...values, open: false, error: null }));
 
   const element = (
@@ -240,7 +249,7 @@ export function useProjectOpening(input: ProjectOpeningInput) {
           onChooseParent={chooseNewProjectParent}
           onTemplate={(template) => setNewProject((values) => ({ ...values, template }))}
           onClose={closeNewProject}
-          onGettingStarted={openTutorial}
+          onGettingStarted={openTutorialDialog}
           onCreate={createProject}
         />
       )}
@@ -248,7 +257,7 @@ export function useProjectOpening(input: ProjectOpeningInput) {
         <GettingStartedPrompt
           onOpenTutorial={() => {
             completeGettingStarted();
-            openTutorial();
+            openTutorialDialog();
           }}
           onCreateProject={() => {
             completeGettingStarted();
@@ -261,7 +270,7 @@ export function useProjectOpening(input: ProjectOpeningInput) {
         <TutorialTipDialog
           onContinue={() => {
             setTutorialTip(false);
-            openNewProject();
+            openNewProjectDialog();
           }}
         />
       )}
@@ -271,7 +280,7 @@ export function useProjectOpening(input: ProjectOpeningInput) {
           onClose={() => setTutorialDialog(false)}
           onWorkspace={(state) => {
             setWorkspace(state);
-            rereadRecents();
+            rereadRecentProjects();
             setTutorialDialog(false);
             setGettingStartedDone(true);
             if (state.kind !== 'project-open') return;
@@ -290,14 +299,14 @@ export function useProjectOpening(input: ProjectOpeningInput) {
   return {
     restoring,
     recents,
-    rereadRecents,
-    openNewProject,
-    openProjectFolder,
-    openRecent,
-    closeProject,
+    rereadRecents: rereadRecentProjects,
+    openNewProject: openNewProjectDialog,
+    openProjectFolder: openFolder,
+    openRecent: openRecentProject,
+    closeProject: closeOpenProject,
     showNewProject,
     storePreferences,
-    openTutorial,
+    openTutorial: openTutorialDialog,
     newProjectOpen: newProject.open,
     closeNewProject,
     element,

@@ -11,9 +11,11 @@ import { aiPanelContext } from '../ai/panelContext';
 import { type ChatRequestKey, type ChatRequests, NO_CHAT_REQUESTS, withHandled } from '../ai/jobs/chatRequests';
 import { timelineDiscussion } from '../ai/timelineJobs';
 import { workspaceStore } from '../workspace/workspaceStore';
+import { type WindowStore, panelOpen, setPanel, togglePanel, useWindowValue } from './windowStore';
 
 export interface ShellAiInput {
   backend: Backend;
+  windowStore: WindowStore;
   project: Project | null;
   selection: ShellSelection | null;
   setSelection: Dispatch<SetStateAction<ShellSelection | null>>;
@@ -27,7 +29,7 @@ export interface ShellAiInput {
   clearRequestedCard: () => void;
 }
 
-export function useShellAi({ backend, project, selection, setSelection, setError, distractionFree, activeCard, windowCard, showBoard, clearRequestedCard }: ShellAiInput) {
+export function useShellAi({ backend, windowStore, project, selection, setSelection, setError, distractionFree, activeCard, windowCard, showBoard, clearRequestedCard }: ShellAiInput) {
   // The chat requests: the conversations and jobs the chat view is asked to show or start; the
   // chat view reports each one handled, which clears it.
   const [chatRequests, setChatRequests] = useState<ChatRequests>(NO_CHAT_REQUESTS);
@@ -38,7 +40,9 @@ export function useShellAi({ backend, project, selection, setSelection, setError
     setSelection({ kind: 'chat' });
     clearRequestedCard();
   };
-  const [aiOpen, setAiOpen] = useState(false);
+  // The AI panel's open state is the window's, under the panel's row.
+  const aiOpen = useWindowValue(windowStore, (w) => panelOpen(w, 'ai') !== undefined);
+  const setAiOpen = (open: boolean) => setPanel(windowStore, 'ai', open ? true : undefined);
   const [aiNotice, setAiNotice] = useState<AiNotice | null>(null);
 
   // AI chat runs: followed for the whole window; their notices; stopped before the page goes.
@@ -126,7 +130,7 @@ export function useShellAi({ backend, project, selection, setSelection, setError
     panelShown: aiOpen && aiPanelAvailable,
     aiContext,
     /** Opens or closes the panel where it can show; false where it cannot. */
-    togglePanel: () => (aiPanelAvailable ? setAiOpen((open) => !open) : false),
+    togglePanel: () => (aiPanelAvailable ? togglePanel(windowStore, 'ai') : false),
     closePanel: () => setAiOpen(false),
     notice: <AiNoticeToast notice={aiNotice} onOpen={openAiConversation} onDismiss={() => setAiNotice(null)} />,
   };

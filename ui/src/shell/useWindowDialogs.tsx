@@ -1,6 +1,6 @@
 // The dialogs every project window can open over its workspace: the application settings (at a
 // section), About and Report an Issue.
-import { type Dispatch, type SetStateAction, useState } from 'react';
+import type { Dispatch, SetStateAction } from 'react';
 import type { Backend } from '../native/backend';
 import type { AppPreferences } from '../native/preferences';
 import type { AppInfo, Project } from '../native/types';
@@ -9,9 +9,11 @@ import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import { ApplicationSettingsDialog } from './deferred';
 import { AboutDialog } from './AboutDialog';
 import { ReportIssueDialog } from './PrivacyDialogs';
+import { type WindowStore, setDialog, useWindowValue } from './windowStore';
 
 export interface WindowDialogsInput {
   backend: Backend;
+  windowStore: WindowStore;
   appInfo: AppInfo | null;
   project: Project | null;
   preferences: AppPreferences | null;
@@ -19,28 +21,31 @@ export interface WindowDialogsInput {
   openProjectSettings: () => void;
 }
 
-export function useWindowDialogs({ backend, appInfo, project, preferences, setPreferences, openProjectSettings }: WindowDialogsInput) {
-  const [settings, setSettings] = useState<{ open: boolean; section: SettingsSectionId }>({ open: false, section: 'general' });
-  const [about, setAbout] = useState(false);
-  const [reportIssue, setReportIssue] = useState(false);
-  const closeSettings = () => setSettings((s) => ({ ...s, open: false }));
+export function useWindowDialogs({ backend, windowStore, appInfo, project, preferences, setPreferences, openProjectSettings }: WindowDialogsInput) {
+  const section = useWindowValue(windowStore, (w) => w.dialogs.settings);
+  const about = useWindowValue(windowStore, (w) => w.dialogs.about);
+  const reportIssue = useWindowValue(windowStore, (w) => w.dialogs.reportIssue);
+  const setAbout = (open: boolean) => setDialog(windowStore, 'about', open);
+  const setReportIssue = (open: boolean) => setDialog(windowStore, 'reportIssue', open);
+  const openSettings = (at: SettingsSectionId) => setDialog(windowStore, 'settings', at);
+  const closeSettings = () => setDialog(windowStore, 'settings', null);
   return {
-    openSettings: (section: SettingsSectionId) => setSettings({ open: true, section }),
+    openSettings,
     openAbout: () => setAbout(true),
     openReportIssue: () => setReportIssue(true),
     /** Each open dialog with its closer, in the order Escape closes them. */
-    settingsOpen: [settings.open, closeSettings] as [boolean, () => void],
+    settingsOpen: [section !== null, closeSettings] as [boolean, () => void],
     aboutOpen: [about, () => setAbout(false)] as [boolean, () => void],
     reportIssueOpen: [reportIssue, () => setReportIssue(false)] as [boolean, () => void],
     aboutElement: about && <AboutDialog appInfo={appInfo} onClose={() => setAbout(false)} />,
     reportIssueElement: reportIssue && <ReportIssueDialog backend={backend} onClose={() => setReportIssue(false)} />,
-    settingsElement: settings.open && preferences && (
+    settingsElement: section !== null && preferences && (
       <ApplicationSettingsDialog
         backend={backend}
         preferences={preferences}
         onPreferencesChange={(next) => setPreferences(fillPreferenceDefaults(next))}
-        section={settings.section}
-        onSectionChange={(section) => setSettings((s) => ({ ...s, section }))}
+        section={section}
+        onSectionChange={openSettings}
         onClose={closeSettings}
         projectColorThemeId={project?.colorThemeId ?? undefined}
         onOpenProjectSettings={

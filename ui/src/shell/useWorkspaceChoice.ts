@@ -1,14 +1,17 @@
 // Which workspace a project window shows: the selection kept valid as the project changes, and
 // boards and filters opened in their own windows, which a main window then stops showing.
-import { type Dispatch, type MutableRefObject, type SetStateAction, useCallback, useEffect, useRef, useState } from 'react';
+import { type Dispatch, type MutableRefObject, type SetStateAction, useCallback, useEffect } from 'react';
 import type { Backend } from '../native/backend';
 import { messageOf } from '../native/errors';
 import type { Project, ShellSelection } from '../native/types';
 import { sameSelection, validSelection } from './selection';
-import { type PoppedOut, nonePoppedOut, opensElsewhere, selectionAfterPopOut, withPoppedOut } from './workspaceWindows';
+import { opensElsewhere, selectionAfterPopOut, withPoppedOut } from './workspaceWindows';
+import { type WindowStore, setWindow, useWindowValue } from './windowStore';
 
 export interface WorkspaceChoiceInput {
   backend: Backend;
+  /** The window's store, which holds the boards and filters popped out of it. */
+  windowStore: WindowStore;
   project: Project | null;
   mainStrip: boolean;
   /** The board or filter of a board or filter window. */
@@ -25,8 +28,13 @@ export interface WorkspaceChoiceInput {
 
 export function useWorkspaceChoice(input: WorkspaceChoiceInput) {
   const { backend, project, mainStrip, initialBoardId, initialFilterId, selection, setSelection, live, sessionLoaded, setError } = input;
-  const [poppedOut, setPoppedOut] = useState<PoppedOut>(nonePoppedOut);
-  const livePopped = useRef<PoppedOut>(nonePoppedOut());
+  const { windowStore } = input;
+  const poppedOut = useWindowValue(windowStore, (w) => w.poppedOut);
+  const popOut = (target: ShellSelection, out: boolean) => {
+    const popped = withPoppedOut(windowStore.get().poppedOut, target, out);
+    setWindow(windowStore, 'poppedOut', popped);
+    return popped;
+  };
 
   // Keeping the selection valid.
   useEffect(() => {
@@ -49,9 +57,7 @@ export function useWorkspaceChoice(input: WorkspaceChoiceInput) {
         const answer: string =
           target.kind === 'board' ? await backend.openOrFocusBoardWindow(target.id) : await backend.openOrFocusFilterWindow(target.id);
         if (answer !== 'opened' || !mainStrip || !project) return;
-        const popped = withPoppedOut(livePopped.current, target, true);
-        livePopped.current = popped;
-        setPoppedOut(popped);
+        const popped = popOut(target, true);
         if (sameSelection(live.current.selection, target)) setSelection(selectionAfterPopOut(project, target, popped));
       } catch (failure) {
         setError(messageOf(failure));
@@ -82,18 +88,11 @@ export function useWorkspaceChoice(input: WorkspaceChoiceInput) {
       } catch {
         // Without an answer the main window shows the workspace itself.
       }
-      const popped = withPoppedOut(livePopped.current, target, false);
-      livePopped.current = popped;
-      setPoppedOut(popped);
+      popOut(target, false);
       setSelection(target);
     },
     [backend, popOutWorkspace, input.boardWindow, input.filterWindow, initialBoardId, initialFilterId],
   );
 
-  const forgetPoppedOut = () => {
-    livePopped.current = nonePoppedOut();
-    setPoppedOut(livePopped.current);
-  };
-
-  return { chooseWorkspace, popOutWorkspace, forgetPoppedOut };
+  return { chooseWorkspace, popOutWorkspace };
 }

@@ -7,31 +7,39 @@ import { ProjectFindDialog, WordCountDialog } from './deferred';
 import type { FocusMatch } from '../aids/projectFind';
 import type { AppPreferences } from '../native/preferences';
 import type { Project } from '../native/types';
+import { type WindowStore, setDialog, useWindowValue } from './windowStore';
+import type { EditorStore } from './editorStore';
 
 export interface WordFindDialogsHost {
   backend: Backend;
+  windowStore: WindowStore;
   project: Project | null;
   preferences: AppPreferences | null;
   onPreferencesChange: (preferences: AppPreferences) => void;
   onError: (message: string | null) => void;
   /** Opens a card as the shell opens any card. */
   onSelectCard: (cardId: string) => void;
-  /** Saves the card being edited, so that the counts hold what was just typed. */
-  saveCurrentCard: () => Promise<void>;
+  /** The window's focused editor, whose card is saved before the counts are read. */
+  editorStore: EditorStore;
+}
+
+/** Opens Word Count, saving the card being edited first so that the counts hold what was just typed. */
+export function openWordCount(windowStore: WindowStore, editorStore: EditorStore, backend: Pick<Backend, 'recordAppEvent'>): void {
+  setDialog(windowStore, 'wordCount', true);
+  editorStore.get().save?.().catch(() => {});
+  backend.recordAppEvent('word_count_open').catch(() => {});
 }
 
 export function useWordFindDialogs(host: WordFindDialogsHost) {
   const { backend, project, preferences } = host;
-  const [wordCount, setWordCount] = useState(false);
-  const [findMode, setFindMode] = useState<ProjectFindMode | null>(null);
+  const wordCount = useWindowValue(host.windowStore, (w) => w.dialogs.wordCount);
+  const findMode = useWindowValue(host.windowStore, (w) => w.dialogs.find);
+  const setWordCount = (open: boolean) => setDialog(host.windowStore, 'wordCount', open);
+  const setFindMode = (mode: ProjectFindMode | null) => setDialog(host.windowStore, 'find', mode);
   const [focusMatch, setFocusMatch] = useState<FocusMatch | null>(null);
   const onFocusHandled = useCallback(() => setFocusMatch(null), []);
 
-  const openWordCount = () => {
-    setWordCount(true);
-    host.saveCurrentCard().catch(() => {});
-    backend.recordAppEvent('word_count_open').catch(() => {});
-  };
+  const openCounts = () => openWordCount(host.windowStore, host.editorStore, backend);
 
   const element = project && (
     <>
@@ -73,7 +81,7 @@ export function useWordFindDialogs(host: WordFindDialogsHost) {
   return {
     element,
     dismiss,
-    openWordCount,
+    openWordCount: openCounts,
     findInProject: () => setFindMode('find'),
     replaceInProject: () => setFindMode('replace'),
     focusMatch,

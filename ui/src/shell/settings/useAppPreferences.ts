@@ -1,17 +1,23 @@
 // The application's preferences as a window shows them: read when the window starts and again
 // whenever another window changes them, and applied to the page with the project's colour
-// theme (following the system's appearance while the preferences say "system").
-import { type Dispatch, type SetStateAction, useEffect, useState } from 'react';
+// theme (following the system's appearance while the preferences say "system"). A window whose
+// actions read the preferences holds them in its window store.
+import { type Dispatch, type SetStateAction, useCallback, useEffect, useState } from 'react';
 import type { Backend } from '../../native/backend';
 import { watchSystemAppearance } from '../theme/themes';
 import { type AppPreferences, subscribeAppPreferencesChanged } from '../../native/preferences';
 import { applyAppPreferences, fillPreferenceDefaults } from './preferences';
+import { type WindowStore, createWindowStore, setWindow, useWindowValue } from '../windowStore';
 
 export function useAppPreferences(
   backend: Backend,
   projectThemeId: string | null | undefined,
+  windowStore?: WindowStore,
 ): [AppPreferences | null, Dispatch<SetStateAction<AppPreferences | null>>] {
-  const [preferences, setPreferences] = useState<AppPreferences | null>(null);
+  const [own] = useState(() => windowStore ?? createWindowStore());
+  const store = windowStore ?? own;
+  const preferences = useWindowValue(store, (w) => w.preferences);
+  const setPreferences = useCallback((next: SetStateAction<AppPreferences | null>) => setWindow(store, 'preferences', next), [store]);
   useEffect(() => {
     let live = true;
     const load = () =>

@@ -1,0 +1,46 @@
+// What an action of the menus, the palette and the shortcuts runs against: the window's stores
+// and the native layer. A row of the action table reads what it needs from here when it is drawn
+// or run, so the same row gives the same answer wherever it is shown.
+import type { Backend } from '../native/backend';
+import { runWorkspaceCommand } from '../native/commandRunner';
+import type { WorkspaceState } from '../native/types';
+import type { WorkspaceStore } from '../workspace/workspaceStore';
+import type { EditorStore } from './editorStore';
+import type { MenuActions, MenuState } from './menuTypes';
+import { type WindowStore, setWindow } from './windowStore';
+
+export interface ActionContext {
+  /** The window's workspace: the open project and its history. */
+  workspace: WorkspaceStore;
+  /** What the window keeps beside its workspace: dialogs, panels, switches, its error banner. */
+  window: WindowStore;
+  /** The window's focused card editor. */
+  editor: EditorStore;
+  native: Backend;
+  /** What the window shows that its stores do not hold: read when a row is drawn. */
+  state: MenuState;
+  /** The commands the window's hooks still carry out themselves. */
+  actions: MenuActions;
+}
+
+/** The stores and the native layer a command of the window's workspace needs. */
+export type WindowStores = Pick<ActionContext, 'workspace' | 'window' | 'native'>;
+
+/** Shows a message in the window's error banner; null takes the banner away. */
+export const showError = (c: Pick<ActionContext, 'window'>) => (message: string | null) => setWindow(c.window, 'error', message);
+
+/** A workspace command whose answer becomes the window's state; a failure shows in the window's banner. */
+export const runInWindow = (c: WindowStores, call: () => Promise<WorkspaceState>): Promise<WorkspaceState | null> =>
+  runWorkspaceCommand(call, c.workspace.set, showError(c));
+
+/** What a shortcut's press reads at the moment of the press. */
+export interface KeyContext {
+  /** What the rows run against; the focused editor is asked at the press. */
+  ctx: ActionContext;
+  tabsShown: boolean;
+  focusSearch: () => void;
+  dismiss: () => boolean;
+  newCardStaying: () => void;
+  cycleTab: (step: 1 | -1) => void;
+  closeEditorTab: () => void;
+}

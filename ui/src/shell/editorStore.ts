@@ -1,0 +1,36 @@
+// The focused card editor of a window: its session, which the menus, the palette and the
+// shortcuts act on at the moment they run, and its save. One store per window; the editor
+// registers itself through the window's host. The refs the window's hooks hand around are views
+// of the same store.
+import type { MutableRefObject } from 'react';
+import type { EditorSession } from '../editor/CardEditor';
+import { type Store, createStore } from '../kit/store';
+import type { ShellEditorSession } from './menuTypes';
+
+export interface EditorFocus {
+  /** The focused editor's session; null while no card editor is registered. */
+  session: EditorSession | null;
+  /** Saves the focused editor's card; null while none is registered. */
+  save: (() => Promise<void>) | null;
+  /** Writes the focused editor's draft out before the project's history steps; null while none is registered. */
+  flushDraft: (() => Promise<void>) | null;
+}
+
+export type EditorStore = Store<EditorFocus>;
+
+export const createEditorStore = (): EditorStore => createStore<EditorFocus>({ session: null, save: null, flushDraft: null });
+
+/** The focused editor as the shell's actions reach it. */
+export const focusedEditor = (store: Pick<EditorStore, 'get'>): ShellEditorSession | null => store.get().session as ShellEditorSession | null;
+
+/** One member of the store as a ref: reading it reads the store, assigning it writes the store. */
+export function editorRef<K extends keyof EditorFocus>(store: EditorStore, key: K): MutableRefObject<EditorFocus[K]> {
+  return {
+    get current() {
+      return store.get()[key];
+    },
+    set current(value: EditorFocus[K]) {
+      store.update((held) => (Object.is(held[key], value) ? held : { ...held, [key]: value }));
+    },
+  };
+}

@@ -1,0 +1,133 @@
+// What a window keeps beside its workspace: the error banner's message, the editor toolbar and
+// distraction-free switches, the side panels and the dialogs open. One store per window, made by
+// the window's body; the actions of the menus, the palette and the shortcuts read and write it
+// and the views draw from it.
+import type { SetStateAction } from 'react';
+import type { ProjectFindMode } from '../aids/ProjectFindDialog';
+import type { AppPreferences } from '../native/preferences';
+import type { RecentProject, TemplateSummary } from '../native/types';
+import { type Store, createStore, useStore } from '../kit/store';
+import type { ProjectSettingsSectionId } from './ProjectSettingsDialog';
+import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
+import { type PoppedOut, nonePoppedOut } from './workspaceWindows';
+
+/** The board dialogs of a project window: New Board, New Timeline, Rename and Delete Board. */
+export type BoardDialog = { kind: 'new-board' } | { kind: 'new-timeline' } | { kind: 'rename'; board: string } | { kind: 'delete'; board: string };
+
+/** The New Project dialog: whether it is open and what it holds. */
+export interface NewProjectValues {
+  open: boolean;
+  name: string;
+  parent: string;
+  error: string | null;
+  templates: TemplateSummary[];
+  template: string | null;
+}
+
+export const closedNewProject: NewProjectValues = { open: false, name: '', parent: '', error: null, templates: [], template: null };
+
+/** The kinds of window the actions run in: a project window (main, board, filter) or a card window. */
+export type WindowKind = 'project' | 'card';
+
+export interface WindowDialogs {
+  /** The application settings, at the section shown. */
+  settings: SettingsSectionId | null;
+  about: boolean;
+  reportIssue: boolean;
+  wordCount: boolean;
+  /** Find (or Replace) in Project. */
+  find: ProjectFindMode | null;
+  spelling: boolean;
+  grammarSettings: boolean;
+  newColumn: boolean;
+  board: BoardDialog | null;
+  boardSettings: boolean;
+  /** Project Settings, at the section shown. */
+  projectSettings: ProjectSettingsSectionId | null;
+  snapshot: boolean;
+  /** New Tutorial Project. */
+  tutorial: boolean;
+}
+
+export interface WindowState {
+  kind: WindowKind;
+  /** The message of the window's error banner; null when there is none. */
+  error: string | null;
+  showEditorToolbar: boolean;
+  distractionFree: boolean;
+  /** The side panels asked open, by their row's id, each with what it shows (true when nothing more). */
+  panels: Readonly<Record<string, unknown>>;
+  dialogs: WindowDialogs;
+  /** The boards and filters a main window has sent to windows of their own. */
+  poppedOut: PoppedOut;
+  /** The application's preferences as the window last read or stored them; null until read. */
+  preferences: AppPreferences | null;
+  newProject: NewProjectValues;
+  /** The recent projects, as the window last read them. */
+  recents: RecentProject[];
+}
+
+export type WindowStore = Store<WindowState>;
+
+export const NO_DIALOGS: WindowDialogs = {
+  settings: null,
+  about: false,
+  reportIssue: false,
+  wordCount: false,
+  find: null,
+  spelling: false,
+  grammarSettings: false,
+  newColumn: false,
+  board: null,
+  boardSettings: false,
+  projectSettings: null,
+  snapshot: false,
+  tutorial: false,
+};
+
+export const freshWindowState = (kind: WindowKind = 'project'): WindowState => ({
+  kind,
+  error: null,
+  showEditorToolbar: true,
+  distractionFree: false,
+  panels: {},
+  dialogs: NO_DIALOGS,
+  poppedOut: nonePoppedOut(),
+  preferences: null,
+  newProject: closedNewProject,
+  recents: [],
+});
+
+export const createWindowStore = (kind: WindowKind = 'project'): WindowStore => createStore(freshWindowState(kind));
+
+/** Takes one member of the window's state, as a value or as the change of the one held. */
+export function setWindow<K extends keyof WindowState>(store: WindowStore, key: K, next: SetStateAction<WindowState[K]>): void {
+  store.update((held) => {
+    const value = typeof next === 'function' ? (next as (current: WindowState[K]) => WindowState[K])(held[key]) : next;
+    return Object.is(value, held[key]) ? held : { ...held, [key]: value };
+  });
+}
+
+/** Opens (or, with the closed value, closes) one of the window's dialogs. */
+export function setDialog<K extends keyof WindowDialogs>(store: WindowStore, key: K, value: WindowDialogs[K]): void {
+  setWindow(store, 'dialogs', (dialogs) => (Object.is(dialogs[key], value) ? dialogs : { ...dialogs, [key]: value }));
+}
+
+/** What the panel of that row shows while open; undefined while closed. */
+export const panelOpen = (state: WindowState, id: string): unknown => state.panels[id];
+
+/** Opens the panel of that row with what it shows, or closes it with undefined. */
+export function setPanel(store: WindowStore, id: string, value: unknown): void {
+  setWindow(store, 'panels', (panels) => {
+    if (Object.is(panels[id], value)) return panels;
+    const next = { ...panels };
+    if (value === undefined) delete next[id];
+    else next[id] = value;
+    return next;
+  });
+}
+
+export const togglePanel = (store: WindowStore, id: string): void => setPanel(store, id, panelOpen(store.get(), id) === undefined ? true : undefined);
+
+/** A member of the window's state in a component, drawn again when it changes. */
+export const useWindowValue = <S,>(store: WindowStore, select: (state: WindowState) => S): S => useStore(store, select);
