@@ -4,19 +4,28 @@
 import { type Dispatch, type SetStateAction, useEffect, useState } from 'react';
 import type { Backend } from '../../native/backend';
 import { watchSystemAppearance } from '../theme/themes';
-import { type AppPreferences, subscribeAppPreferencesChanged } from '../../native/preferences';
+import { type AppPreferences, takePreferencesReadAtStart, subscribeAppPreferencesChanged } from '../../native/preferences';
+import { sameJson } from '../../kit/store';
 import { applyAppPreferences, fillPreferenceDefaults } from './preferences';
 
 export function useAppPreferences(
   backend: Backend,
   projectThemeId: string | null | undefined,
 ): [AppPreferences | null, Dispatch<SetStateAction<AppPreferences | null>>] {
-  const [preferences, setPreferences] = useState<AppPreferences | null>(null);
+  // The preferences the page read as it started are drawn at once; the read below confirms them.
+  const [preferences, setPreferences] = useState<AppPreferences | null>(() => {
+    const first = takePreferencesReadAtStart();
+    return first ? fillPreferenceDefaults(first) : null;
+  });
   useEffect(() => {
     let live = true;
     const load = () =>
       backend.getAppPreferences().then(
-        (answer: AppPreferences) => live && setPreferences(fillPreferenceDefaults(answer)),
+        (answer: AppPreferences) => {
+          if (!live) return;
+          const next = fillPreferenceDefaults(answer);
+          setPreferences((held) => (held && sameJson(held, next) ? held : next));
+        },
         () => {},
       );
     void load();
