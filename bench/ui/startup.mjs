@@ -58,15 +58,20 @@ async function blank() {
 
 const results = [];
 for (let i = 0; i < runs; i++) results.push({ ...(await home()), blank: await blank() });
-const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const homeMs = median(results.map((r) => r.home));
-const blankMs = median(results.map((r) => r.blank));
-const warmMs = median(results.map((r) => r.warm));
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+// The median of a figure over the runs, and its range.
+const figure = (key) => {
+  const values = results.map((r) => r[key]);
+  return { median: median(values), text: `median ${median(values).toFixed(0)} ms (range ${Math.min(...values).toFixed(0)}-${Math.max(...values).toFixed(0)})` };
+};
+const homeMs = figure('home');
+const blankMs = figure('blank');
+const warmMs = figure('warm');
 console.log(`runs: ${runs}`);
-console.log(`process start to home page drawn: median ${homeMs.toFixed(0)} ms`);
-console.log(`process start to a static app page drawn as the first page: median ${blankMs.toFixed(0)} ms`);
-console.log(`ratio: ${(homeMs / blankMs).toFixed(2)}`);
-console.log(`process start to the home page's navigation plus a static app page in the running renderer: median ${warmMs.toFixed(0)} ms (ratio ${(homeMs / warmMs).toFixed(2)})`);
+console.log(`process start to home page drawn: ${homeMs.text}`);
+console.log(`process start to a static app page drawn as the first page: ${blankMs.text}`);
+console.log(`ratio: ${(homeMs.median / blankMs.median).toFixed(2)}`);
+console.log(`process start to the home page's navigation plus a static app page in the running renderer: ${warmMs.text} (ratio ${(homeMs.median / warmMs.median).toFixed(2)})`);
 
 const dist = resolve('ui/dist');
 const files = (dir) => readdirSync(dir).flatMap((name) => (statSync(join(dir, name)).isDirectory() ? files(join(dir, name)) : [join(dir, name)]));

@@ -3,7 +3,9 @@ import { createRoot } from 'react-dom/client';
 import { exposeForTests, inHost } from './native/bridge';
 import { AppRoot } from './shell/AppRoot';
 import { loadWindowBody } from './shell/windowBodies';
-import { registerUsageListeners } from './native/backend';
+import { backend, registerUsageListeners } from './native/backend';
+import { readPreferencesAtStart } from './native/preferences';
+import { setWorkspace } from './workspace/workspaceStore';
 import { answerDraftFlushRequests } from './editor/draftFlushes';
 import './styles/app.css';
 
@@ -14,8 +16,13 @@ if (inHost()) {
 }
 const element = document.getElementById('root');
 if (!element) throw new Error('Root element #root is missing from index.html');
-// The window's body is read first, so that the first drawing shows it.
-void loadWindowBody().then(() =>
+// The window's body is read first, and beside it the preferences and the workspace state its
+// first drawing shows, so that the window draws its first page at once rather than a frame
+// without them and the page after their answers.
+const startReads = inHost()
+  ? [readPreferencesAtStart(() => backend.getAppPreferences()), backend.workspaceState().then(setWorkspace, () => {})]
+  : [];
+void Promise.all([loadWindowBody(), ...startReads]).then(() =>
   createRoot(element).render(
     <StrictMode>
       <AppRoot />

@@ -4,6 +4,7 @@
 import { useEffect, useRef } from 'react';
 import { Editor, getHTMLFromFragment } from '@tiptap/core';
 import { EditorState, TextSelection } from '@tiptap/pm/state';
+import type { EditorView } from '@tiptap/pm/view';
 import { readCardBody, readScreenplayBody, WARMING_BODY, WIKI_PREFIX, wikiTarget, writeCardBody, writeScreenplayBody } from './bodyFormat';
 import { CORE_EXTENSIONS_LEFT_OUT, proseExtensions, screenplayExtensions } from './extensions';
 import { FindHighlight } from './findHighlight';
@@ -62,6 +63,35 @@ function resetHistory(editor: Editor) {
   editor.view.updateState(
     EditorState.create({ doc: state.doc, plugins: state.plugins, selection: state.selection, storedMarks: state.storedMarks }),
   );
+}
+
+/**
+ * A view's scrolling of its selection into view, done once per frame as the frame is drawn
+ * rather than within each change: finding the caret's place makes the page lay itself out, which
+ * inside a key press's change is work the frame does anyway, and several changes before one
+ * frame scroll once. A page without frames scrolls at once.
+ */
+export function scrollSelectionPerFrame(): (view: EditorView) => boolean {
+  // The view's own scrolling of its selection, which asks this handler first.
+  type Scrolling = EditorView & { scrollToSelection: () => void };
+  let frame = 0;
+  let scrolling = false;
+  return (view) => {
+    if (scrolling || typeof window.requestAnimationFrame !== 'function') return false;
+    if (frame === 0) {
+      frame = window.requestAnimationFrame(() => {
+        frame = 0;
+        if (view.isDestroyed) return;
+        scrolling = true;
+        try {
+          (view as Scrolling).scrollToSelection();
+        } finally {
+          scrolling = false;
+        }
+      });
+    }
+    return true;
+  };
 }
 
 /** Whether the page has made a body editor (and so has paid the editor code's first run). */
@@ -182,6 +212,7 @@ export function BodyEditor(props: BodyEditorProps) {
           },
         },
         handleKeyDown: (_view, event) => live.current.onKeyDown?.(event) ?? false,
+        handleScrollToSelection: scrollSelectionPerFrame(),
         handlePaste: (_view, event) => {
           const files = incomingFiles(event.clipboardData);
           if (files.length === 0 || !live.current.onFiles) return false;

@@ -130,6 +130,28 @@ describe('the card surface', () => {
     });
   });
 
+  it('sends the words typed key by key just before it is closed, their separators and the caret scrolling still pending', async () => {
+    const { calls } = setup('Meet');
+    await screen.findByText('Meet');
+    const body = document.querySelector('.ProseMirror') as HTMLElement & { editor?: Editor };
+    const view = body.editor!.view;
+    act(() => {
+      body.editor!.commands.focus('end');
+      // Each key as the page's input gives it: the text-input handlers, then the insertion that scrolls to the caret.
+      for (const char of ' the keeper at dusk') {
+        const { from, to } = view.state.selection;
+        const insertion = () => view.state.tr.insertText(char, from, to).scrollIntoView();
+        if (!view.someProp('handleTextInput', (handle) => handle(view, from, to, char, insertion))) view.dispatch(insertion());
+      }
+    });
+    // Closed at once, before the next frame.
+    cleanup();
+    await waitFor(() => {
+      const sent = calls.filter((call) => call.command === 'update_card' || call.command === 'persist_card_draft');
+      expect(sent[sent.length - 1]?.args[2]).toBe('Meet the keeper at dusk');
+    });
+  });
+
   it('edits the card\'s field values in the Fields panel and saves them when an editor is left', async () => {
     const fields = [
       { key: 'pov', label: 'Point of view', kind: { type: 'text' } },

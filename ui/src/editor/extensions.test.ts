@@ -49,6 +49,21 @@ describe('the editor keys', () => {
     expect(editor.state.doc.textContent).toBe('one');
   });
 
+  it('closes the undo step at a separator on the change the typing makes, with no change of its own', () => {
+    const editor = editorWith('<p></p>');
+    caretAtEnd(editor);
+    const changes: boolean[] = [];
+    editor.on('transaction', ({ transaction }) => changes.push(transaction.docChanged));
+    type(editor, 'one two');
+    // One change per character typed: the separator's close rides on its own insertion.
+    expect(changes).toEqual(Array(7).fill(true));
+    type(editor, ' ');
+    editor.commands.undo();
+    expect(editor.state.doc.textContent).toBe('one two');
+    editor.commands.undo();
+    expect(editor.state.doc.textContent).toBe('one');
+  });
+
   it('moves a screenplay line through the elements with Tab and starts the following element with Enter', () => {
     const editor = editorWith('<p data-screenplay-element="character">ANNA</p>', true);
     caretAtEnd(editor);

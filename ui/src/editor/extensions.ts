@@ -180,15 +180,29 @@ export const ExitHeadingOnEnter = Extension.create({
 // One undo step takes back at most one word with its separator.
 const WORD_SEPARATORS = /^[\s\u00a0.,;:!?…—–\-_/()[\]{}"'`]+$/;
 
+/**
+ * A separator typed closes the undo step before it: the change the typing makes next (the text
+ * itself, or what an input rule makes of it) starts a step of its own. The close rides on that
+ * change rather than on a change of its own, which would cost the editor a second update of
+ * its view on every separator.
+ */
 export const CloseHistoryOnWordBoundary = Extension.create({
   name: 'closeHistoryOnWordBoundary',
   addProseMirrorPlugins() {
+    let closeNext = false;
     return [
       new Plugin({
         key: new PluginKey('closeHistoryOnWordBoundary'),
+        filterTransaction(tr) {
+          if (closeNext) {
+            closeNext = false;
+            closeHistory(tr);
+          }
+          return true;
+        },
         props: {
-          handleTextInput(view, _from, _to, text) {
-            if (text !== '' && WORD_SEPARATORS.test(text)) view.dispatch(closeHistory(view.state.tr));
+          handleTextInput(_view, _from, _to, text) {
+            if (text !== '' && WORD_SEPARATORS.test(text)) closeNext = true;
             return false;
           },
         },

@@ -1,13 +1,16 @@
 // Views whose code lives in chunks of their own, so that the first page of a window needs only
 // what it draws first. A deferred view suspends until its chunk has arrived and, once it has, draws the
-// view directly; the main window fetches every chunk right after its first draw
-// (loadDeferredViews), so that a card or a board opened later draws at once.
+// view directly; the main window fetches the chunks of its views once its first page is on the
+// screen (loadDeferredViews), so that a card or a board opened later draws at once. A window's
+// body is read by that window only (loadWindowBody), never ahead by another.
 import { type ComponentType, Suspense, useEffect, useState } from 'react';
 import { whenIdleAndQuiet } from './quiet';
 
 interface Chunk {
   load: () => Promise<void>;
   loaded: () => boolean;
+  /** Fetched ahead by loadDeferredViews (every view but a window's body). */
+  ahead: boolean;
 }
 
 const chunks: Chunk[] = [];
@@ -15,7 +18,11 @@ const chunks: Chunk[] = [];
 /** A deferred view, with the fetch of its chunk (settled once it has arrived or failed). */
 export type DeferredView<P> = ComponentType<P> & { load: () => Promise<void> };
 
-export function deferred<P extends object>(fetchView: () => Promise<ComponentType<P>>, name: string): DeferredView<P> {
+export function deferred<P extends object>(
+  fetchView: () => Promise<ComponentType<P>>,
+  name: string,
+  { ahead = true }: { ahead?: boolean } = {},
+): DeferredView<P> {
   let view: ComponentType<P> | null = null;
   let failed: { reason: unknown } | null = null;
   let pending: Promise<void> | null = null;
@@ -29,7 +36,7 @@ export function deferred<P extends object>(fetchView: () => Promise<ComponentTyp
         throw reason;
       },
     ));
-  chunks.push({ load, loaded: () => view !== null });
+  chunks.push({ load, loaded: () => view !== null, ahead });
   function Loaded(props: P) {
     const View = view;
     // A chunk that could not be read is an error of the page, not a wait without end.
@@ -48,23 +55,59 @@ export function deferred<P extends object>(fetchView: () => Promise<ComponentTyp
   return Object.assign(Deferred, { load: () => load().catch(() => {}) });
 }
 
-/** Fetches every deferred view's chunk; settles when all have arrived. */
-export function loadDeferredViews(): Promise<void> {
-  return Promise.all(chunks.map((chunk) => chunk.load())).then(() => {});
+const fetchedAhead = (which: 'ahead' | 'all') => chunks.filter((chunk) => which === 'all' || chunk.ahead);
+
+/** Fetches the chunks of the views fetched ahead (or of every view); settles when all have arrived. */
+export function loadDeferredViews(which: 'ahead' | 'all' = 'ahead'): Promise<void> {
+  return Promise.all(fetchedAhead(which).map((chunk) => chunk.load())).then(() => {});
 }
 
-/** Whether every deferred view's chunk is here (true at once when they already are). */
+/** How long work waits for the next frame of a page that draws none (one hidden from view). */
+const NO_FRAME_MS = 500;
+
+/**
+ * Runs `work` once, in a task of its own after the page has drawn the frame it is about to draw,
+ * so that nothing of it holds that frame back; a page that draws no frame runs it after a
+ * while. Answers a cancel function.
+ */
+export function afterNextPaint(work: () => void): () => void {
+  let done = false;
+  const timers: ReturnType<typeof setTimeout>[] = [];
+  const run = () => {
+    if (done) return;
+    done = true;
+    timers.forEach(clearTimeout);
+    work();
+  };
+  const frame = typeof window.requestAnimationFrame === 'function' ? window.requestAnimationFrame(() => timers.push(setTimeout(run, 0))) : null;
+  timers.push(setTimeout(run, frame === null ? 0 : NO_FRAME_MS));
+  return () => {
+    done = true;
+    if (frame !== null) window.cancelAnimationFrame(frame);
+    timers.forEach(clearTimeout);
+  };
+}
+
+/**
+ * Whether the chunks of the views fetched ahead are here (true at once when they already are).
+ * While `wanted`, they are fetched once the page has drawn its next frame: the fetch starts a
+ * read and a module of each chunk and its parts, which would otherwise hold back the frame
+ * that shows the window's first page.
+ */
 export function useDeferredViewsLoaded(wanted: boolean): boolean {
-  const [loaded, setLoaded] = useState(() => chunks.every((chunk) => chunk.loaded()));
+  const [loaded, setLoaded] = useState(() => fetchedAhead('ahead').every((chunk) => chunk.loaded()));
   useEffect(() => {
     if (!wanted || loaded) return;
     let live = true;
-    loadDeferredViews().then(
-      () => live && setLoaded(true),
-      () => {},
+    const cancel = afterNextPaint(() =>
+      loadDeferredViews().then(
+        () => live && setLoaded(true),
+        () => {},
+      ),
     );
     return () => {
       live = false;
+      cancel();
     };
   }, [wanted, loaded]);
   return loaded;

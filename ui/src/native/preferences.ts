@@ -42,6 +42,28 @@ export function defaultSpellingSettings() {
   };
 }
 
+let readAtStart: AppPreferences | null = null;
+
+/**
+ * Reads the stored preferences as the page starts, beside the fetch of the window's code, so
+ * that the window's first drawing already has them; settles once they are read (or could not be).
+ */
+export function readPreferencesAtStart(read: () => Promise<AppPreferences>): Promise<void> {
+  return read().then(
+    (answer) => {
+      readAtStart = answer;
+    },
+    () => {},
+  );
+}
+
+/** The preferences read as the page started, taken by the first to ask; null when they were not. */
+export function takePreferencesReadAtStart(): AppPreferences | null {
+  const taken = readAtStart;
+  readAtStart = null;
+  return taken;
+}
+
 /** Follows changes of the stored preferences, from any window; answers the unsubscribe function. */
 export function subscribeAppPreferencesChanged(callback: () => void): () => void {
   return subscribe('app-preferences-changed', () => callback());

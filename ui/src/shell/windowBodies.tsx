@@ -31,11 +31,13 @@ export function windowBody(): WindowBody {
   return 'main';
 }
 
-export const MainShell = deferred(() => import('./MainShell').then((m) => m.MainShell), 'MainShell');
-export const DocumentationWindow = deferred(() => import('./DocumentationWindow').then((m) => m.DocumentationWindow), 'DocumentationWindow');
-export const CardWindow = deferred(() => import('./CardWindow').then((m) => m.CardWindow), 'CardWindow');
-export const ContinuousWindow = deferred(() => import('./ContinuousWindow').then((m) => m.ContinuousWindow), 'ContinuousWindow');
-export const ProjectHistoryWindow = deferred(() => import('./ProjectHistoryWindow').then((m) => m.ProjectHistoryWindow), 'ProjectHistoryWindow');
+// A window's body is read by its own window only.
+const BODY = { ahead: false };
+export const MainShell = deferred(() => import('./MainShell').then((m) => m.MainShell), 'MainShell', BODY);
+export const DocumentationWindow = deferred(() => import('./DocumentationWindow').then((m) => m.DocumentationWindow), 'DocumentationWindow', BODY);
+export const CardWindow = deferred(() => import('./CardWindow').then((m) => m.CardWindow), 'CardWindow', BODY);
+export const ContinuousWindow = deferred(() => import('./ContinuousWindow').then((m) => m.ContinuousWindow), 'ContinuousWindow', BODY);
+export const ProjectHistoryWindow = deferred(() => import('./ProjectHistoryWindow').then((m) => m.ProjectHistoryWindow), 'ProjectHistoryWindow', BODY);
 
 const bodies: Record<WindowBody, Pick<DeferredView<object>, 'load'> | null> = {
   'copy-progress': null,

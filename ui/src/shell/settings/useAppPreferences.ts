@@ -5,7 +5,8 @@
 import { type Dispatch, type SetStateAction, useCallback, useEffect, useState } from 'react';
 import type { Backend } from '../../native/backend';
 import { watchSystemAppearance } from '../theme/themes';
-import { type AppPreferences, subscribeAppPreferencesChanged } from '../../native/preferences';
+import { type AppPreferences, takePreferencesReadAtStart, subscribeAppPreferencesChanged } from '../../native/preferences';
+import { sameJson } from '../../kit/store';
 import { applyAppPreferences, fillPreferenceDefaults } from './preferences';
 import { type WindowStore, createWindowStore, setWindow, useWindowValue } from '../windowStore';
 
@@ -16,13 +17,22 @@ export function useAppPreferences(
 ): [AppPreferences | null, Dispatch<SetStateAction<AppPreferences | null>>] {
   const [own] = useState(() => windowStore ?? createWindowStore());
   const store = windowStore ?? own;
+  // The preferences the page read as it started are drawn at once; the read below confirms them.
+  useState(() => {
+    const first = takePreferencesReadAtStart();
+    if (first && store.get().preferences === null) setWindow(store, 'preferences', fillPreferenceDefaults(first));
+  });
   const preferences = useWindowValue(store, (w) => w.preferences);
   const setPreferences = useCallback((next: SetStateAction<AppPreferences | null>) => setWindow(store, 'preferences', next), [store]);
   useEffect(() => {
     let live = true;
     const load = () =>
       backend.getAppPreferences().then(
-        (answer: AppPreferences) => live && setPreferences(fillPreferenceDefaults(answer)),
+        (answer: AppPreferences) => {
+          if (!live) return;
+          const next = fillPreferenceDefaults(answer);
+          setPreferences((held) => (held && sameJson(held, next) ? held : next));
+        },
         () => {},
       );
     void load();
