@@ -429,16 +429,16 @@ std::optional<PassPlan> plan_from_kept_files(const fs::path& folder, const std::
                                              const std::unordered_map<std::string, std::string>& earlier_stems,
                                              const CardFilesCache& files) {
   const CardFilesCache::ByStem& by_stem = files.by_stem();
-  // The table of every stem by key is kept until the names change. A pass that writes a few
-  // files, while the names keep changing (a run of renames), looks their keys up among the
-  // stems one by one instead of making it; a second pass on the same names makes it.
+  // The table of every stem by key is kept, and brought up to date for the few names that
+  // change. A pass that writes a few files, with no table kept while the names keep changing (a
+  // run of renames), looks their keys up among the stems one by one instead of making it; a
+  // second pass on the same names makes it.
   constexpr std::size_t kLookedUpOneByOne = 16;
   const bool few = static_cast<std::size_t>(std::count(changed.begin(), changed.end(), true)) <= kLookedUpOneByOne;
   std::optional<const StemsByKey*> table;  // asked for on the first look-up by key
   const auto stems_of_keys = [&] {
     if (!table) {
-      table = few ? files.derived_from_names_when_steady<StemsByKey>(stems_by_key)
-                  : &files.derived_from_names<StemsByKey>(stems_by_key);
+      table = few ? kept_stems_by_key_when_steady(files) : &kept_stems_by_key(files);
     }
     return *table;
   };
@@ -458,7 +458,7 @@ std::optional<PassPlan> plan_from_kept_files(const fs::path& folder, const std::
         }
         const auto found = by_key->find(key);
         if (found == by_key->end()) return;
-        for (const std::string_view stem : found->second) take(by_stem.find(stem)->second.name);
+        for (const std::string& stem : found->second) take(by_stem.find(stem)->second.name);
       }};
   return plan_from_names(folder, all, changed, assigned, earlier_stems, names);
 }
