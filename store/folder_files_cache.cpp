@@ -39,6 +39,9 @@ StoreStatus FolderFilesCache<Content>::refresh(const std::filesystem::path& fold
     if (!listed) {
       ++keys_version_;
       ++names_version_;
+      // Every entry is gone: nothing kept is brought up to date from here.
+      touched_.clear();
+      touched_from_ = keys_version_;
       return listed;
     }
   }
@@ -60,7 +63,7 @@ bool FolderFilesCache<Content>::take_own_write(std::string_view name, std::strin
   if (events != 1 || !vouched_) return false;
   if (found->second.name != name || found->second.linked) return false;
   CachedFile<Content>& file = found->second;
-  if (!hold_written(file, text)) return false;
+  if (!hold_written(found->first, file, text)) return false;
   std::erase(unwatched_, &file);
   return true;
 }
@@ -99,12 +102,15 @@ std::size_t FolderFilesCache<Content>::take_changes(std::string_view extension, 
 }
 
 template <class Content>
-bool FolderFilesCache<Content>::hold_written(CachedFile<Content>& file, std::string_view text) {
+bool FolderFilesCache<Content>::hold_written(std::string_view stem, CachedFile<Content>& file, std::string_view text) {
   std::optional<FileStamp> stamp = file_stamp(file.path);
   if (!stamp || !stamp->regular || stamp->links != 1 || stamp->size != text.size()) return false;
   Content taken{};
   if (!taken.read_text(file.path, text)) return false;
-  if (!same_keys(file.content, taken)) ++keys_version_;
+  if (!same_keys(file.content, taken)) {
+    ++keys_version_;
+    touch(stem);
+  }
   file.content = std::move(taken);
   file.stamp = stamp;
   file.whole = true;
@@ -120,10 +126,11 @@ bool FolderFilesCache<Content>::take_new_file(std::string_view stem, std::string
   file.name = std::string(name);
   file.path = folder_ / file.name;
   file.listing = listing_;
-  if (!hold_written(file, text)) return false;
+  if (!hold_written(stem, file, text)) return false;
   files_.emplace(std::string(stem), std::move(file));
   ++names_version_;
   ++keys_version_;
+  touch(stem);
   return true;
 }
 
@@ -146,7 +153,9 @@ bool FolderFilesCache<Content>::look_at_unwatched(std::string_view extension, st
       file->trusted = false;
       file->stamp = stamp;
     }
-    bring_up_to_date(*file, now_ns, true);
+    const std::optional<std::string_view> stem = entity_file_stem(file->name, extension);
+    if (!stem) return false;
+    bring_up_to_date(*stem, *file, now_ns, true);
     if (!file->watched) still.push_back(file);
   }
   unwatched_ = std::move(still);
@@ -154,6 +163,7 @@ bool FolderFilesCache<Content>::look_at_unwatched(std::string_view extension, st
     for (const std::string& stem : gone) files_.erase(stem);
     ++names_version_;
     ++keys_version_;
+    for (const std::string& stem : gone) touch(stem);
   }
   return true;
 }
@@ -164,13 +174,13 @@ StoreStatus FolderFilesCache<Content>::list(const std::filesystem::path& folder,
   listed_ = true;
   stems_shared_ = false;
   const std::uint64_t listing = ++listing_;
-  bool names_changed = false;
+  std::vector<std::string> renamed;  // the stems new to the entries, gone from them or listed under another name
   StoreStatus listed = each_entity_file_at(folder, extension, [&](int folder_fd, std::string_view stem,
                                                                   std::string_view name, bool linked) {
     auto found = files_.find(stem);
     if (found == files_.end()) {
       found = files_.emplace(std::string(stem), CachedFile<Content>{}).first;
-      names_changed = true;
+      renamed.emplace_back(stem);
     }
     CachedFile<Content>& file = found->second;
     if (file.listing == listing) stems_shared_ = true;
@@ -186,9 +196,10 @@ StoreStatus FolderFilesCache<Content>::list(const std::filesystem::path& folder,
       }
     }
     if (file.name != name) {
+      // A new entry is named once.
+      if (!file.name.empty()) renamed.emplace_back(stem);
       file.name = std::string(name);
       file.path = folder / file.name;
-      names_changed = true;
     }
     file.linked = linked;
     file.listing = listing;
@@ -200,51 +211,94 @@ StoreStatus FolderFilesCache<Content>::list(const std::filesystem::path& folder,
   }
   for (auto it = files_.begin(); it != files_.end();) {
     if (it->second.listing != listing) {
+      renamed.push_back(it->first);
       it = files_.erase(it);
-      names_changed = true;
       continue;
     }
     ++it;
   }
   // The files to read again are read first, many of them on a few threads at once (each read
   // is its file's own), and taken in the entries' order.
-  std::vector<CachedFile<Content>*> stale;
+  std::vector<std::pair<std::string_view, CachedFile<Content>*>> stale;
   for (auto& [stem, file] : files_) {
-    if (!file.watched && !file.trusted) stale.push_back(&file);
+    if (!file.watched && !file.trusted) stale.emplace_back(stem, &file);
   }
   std::vector<Content> read(stale.size());
   std::vector<char> whole(stale.size(), 0);
-  base::for_each_at_once(stale.size(), [&](std::size_t i) { whole[i] = read[i].read(stale[i]->path) ? 1 : 0; });
-  for (std::size_t i = 0; i < stale.size(); ++i) take_read(*stale[i], std::move(read[i]), whole[i] != 0, now_ns);
+  base::for_each_at_once(stale.size(), [&](std::size_t i) { whole[i] = read[i].read(stale[i].second->path) ? 1 : 0; });
+  for (std::size_t i = 0; i < stale.size(); ++i) {
+    take_read(stale[i].first, *stale[i].second, std::move(read[i]), whole[i] != 0, now_ns);
+  }
   for (auto& [stem, file] : files_) {
     if (!file.watched) file.watched = vouched_for(file, watched);
     if (!file.watched) unwatched_.push_back(&file);
   }
-  if (names_changed) {
+  if (!renamed.empty()) {
     ++names_version_;
     ++keys_version_;
+    for (const std::string& stem : renamed) touch(stem);
   }
   return {};
 }
 
 template <class Content>
-void FolderFilesCache<Content>::bring_up_to_date(CachedFile<Content>& file, std::int64_t now_ns, bool watched) {
+void FolderFilesCache<Content>::bring_up_to_date(std::string_view stem, CachedFile<Content>& file, std::int64_t now_ns,
+                                                 bool watched) {
   if (file.watched) return;
   if (!file.trusted) {
     Content read{};
     const bool whole = read.read(file.path);
-    take_read(file, std::move(read), whole, now_ns);
+    take_read(stem, file, std::move(read), whole, now_ns);
   }
   file.watched = vouched_for(file, watched);
 }
 
 template <class Content>
-void FolderFilesCache<Content>::take_read(CachedFile<Content>& file, Content read, bool whole, std::int64_t now_ns) {
+void FolderFilesCache<Content>::take_read(std::string_view stem, CachedFile<Content>& file, Content read, bool whole,
+                                          std::int64_t now_ns) {
   file.whole = whole;
-  if (!same_keys(file.content, read)) ++keys_version_;
+  if (!same_keys(file.content, read)) {
+    ++keys_version_;
+    touch(stem);
+  }
   file.content = std::move(read);
   file.trusted = file.whole && file.stamp && stamp_settled(*file.stamp, now_ns);
   ++files_read_;
+}
+
+template <class Content>
+void FolderFilesCache<Content>::touch(std::string_view stem) {
+  if (touched_.size() >= kTouchedKept) {
+    touched_.clear();
+    touched_from_ = keys_version_;
+    return;
+  }
+  touched_.push_back(Touched{keys_version_, std::string(stem)});
+}
+
+template <class Content>
+std::optional<std::vector<std::string_view>> FolderFilesCache<Content>::touched_since(std::uint64_t keys_at) const {
+  if (keys_at < touched_from_) return std::nullopt;
+  std::vector<std::string_view> stems;
+  for (const Touched& touched : touched_) {
+    if (touched.keys_version > keys_at) stems.emplace_back(touched.stem);
+  }
+  std::sort(stems.begin(), stems.end());
+  stems.erase(std::unique(stems.begin(), stems.end()), stems.end());
+  // Past a share of the entries, making the value anew costs less than the updates.
+  if (stems.size() > std::max<std::size_t>(16, files_.size() / 8)) return std::nullopt;
+  return stems;
+}
+
+template <class Content>
+void FolderFilesCache<Content>::drop_touched_seen() const {
+  std::uint64_t seen = keys_version_;
+  for (const std::vector<DerivedSlot>* slots : {&derived_, &derived_from_names_}) {
+    for (const DerivedSlot& slot : *slots) {
+      if (slot.value) seen = std::min(seen, slot.keys_at);
+    }
+  }
+  std::erase_if(touched_, [&](const Touched& touched) { return touched.keys_version <= seen; });
 }
 
 // Every use of the kept folders: card files whole, board files for their soundness on load.
@@ -314,6 +368,35 @@ StemsByKey stems_by_key(const CardFilesCache::ByStem& files) {
   by_key.reserve(files.size());
   for (const auto& [stem, file] : files) by_key[stem_key(stem)].push_back(stem);
   return by_key;
+}
+
+namespace {
+
+// A stem's key is its own, so each changed stem leaves its key's list or takes its place in it.
+bool update_stems_by_key(StemsByKey& by_key, const CardFilesCache::ByStem& files,
+                         const std::vector<std::string_view>& stems) {
+  for (const std::string_view stem : stems) {
+    const std::string key = stem_key(stem);
+    std::vector<std::string>& listed = by_key[key];
+    const auto at = std::lower_bound(listed.begin(), listed.end(), stem);
+    const bool held = at != listed.end() && *at == stem;
+    const bool kept = files.find(stem) != files.end();
+    if (kept && !held) listed.emplace(at, stem);
+    if (!kept && held) listed.erase(at);
+    if (listed.empty()) by_key.erase(key);
+  }
+  return true;
+}
+
+}  // namespace
+
+const StemsByKey& kept_stems_by_key(const CardFilesCache& files) {
+  return files.derived_from_names<StemsByKey>(stems_by_key, update_stems_by_key);
+}
+
+const StemsByKey* kept_stems_by_key_when_steady(const CardFilesCache& files) {
+  const CardFilesCache::Update<StemsByKey> update = update_stems_by_key;
+  return files.derived_from_names_when_steady<StemsByKey>(stems_by_key, &update);
 }
 
 std::optional<fs::path> card_file_of(const CardFilesCache& files, std::string_view card_id) {

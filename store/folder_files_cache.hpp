@@ -100,18 +100,40 @@ class FolderFilesCache final : public FolderFilesCacheBase {
     return derived_at(derived_from_names_, names_version_, make);
   }
 
+  // Brings what was made of the entries up to what `make` would make of them now, given the
+  // stems whose entries may have changed since (each added, gone, listed under another name or
+  // read again with other keys; a stem may be named that did not change, and more than once);
+  // false when it cannot, and it is made anew.
+  template <class Derived>
+  using Update = std::function<bool(Derived& made, const ByStem& files, const std::vector<std::string_view>& stems)>;
+
+  // `derived` and `derived_from_names`, where what was made is brought up to date by `update`
+  // for the few stems that changed since rather than made anew.
+  template <class Derived>
+  const Derived& derived(const std::function<Derived(const ByStem&)>& make, const Update<Derived>& update) const {
+    return derived_at(derived_, keys_version_, make, &update);
+  }
+  template <class Derived>
+  const Derived& derived_from_names(const std::function<Derived(const ByStem&)>& make,
+                                    const Update<Derived>& update) const {
+    return derived_at(derived_from_names_, names_version_, make, &update);
+  }
+
   // The same while it is kept, or made now when the stems and names are the ones an earlier
   // call found it missing for (a second use of the same names); else none, and nothing is made.
   // For a caller with a cheaper way than making it once, as long as the names keep changing.
+  // With `update`, a value kept from before the names changed is first brought up to date.
   template <class Derived>
-  const Derived* derived_from_names_when_steady(const std::function<Derived(const ByStem&)>& make) const {
+  const Derived* derived_from_names_when_steady(const std::function<Derived(const ByStem&)>& make,
+                                                const Update<Derived>* update = nullptr) const {
     DerivedSlot& slot = slot_for<Derived>(derived_from_names_);
+    if (update != nullptr) update_slot(slot, names_version_, *update);
     if (slot.value && slot.version == names_version_) return std::static_pointer_cast<const Derived>(slot.value).get();
     if (slot.missed_at != names_version_) {
       slot.missed_at = names_version_;
       return nullptr;
     }
-    return &derived_at(derived_from_names_, names_version_, make);
+    return &derived_at(derived_from_names_, names_version_, make, update);
   }
 
   void close_watch() override {
@@ -136,9 +158,18 @@ class FolderFilesCache final : public FolderFilesCacheBase {
   struct DerivedSlot {
     const std::type_info* type = nullptr;
     std::uint64_t version = 0;
-    std::shared_ptr<const void> value;
+    std::uint64_t keys_at = 0;  // `keys_version_` when the value was made or last brought up to date
+    std::shared_ptr<void> value;
     std::uint64_t missed_at = ~std::uint64_t{0};  // the version a "when steady" call found it missing for
   };
+
+  // A stem whose entry may have changed its name or keys, with `keys_version_` as it moved.
+  struct Touched {
+    std::uint64_t keys_version = 0;
+    std::string stem;
+  };
+  // More touched stems than these are not kept: what was derived is made anew.
+  static constexpr std::size_t kTouchedKept = 256;
 
   template <class Derived>
   static DerivedSlot& slot_for(std::vector<DerivedSlot>& slots) {
@@ -152,14 +183,42 @@ class FolderFilesCache final : public FolderFilesCacheBase {
 
   template <class Derived>
   const Derived& derived_at(std::vector<DerivedSlot>& slots, std::uint64_t version,
-                            const std::function<Derived(const ByStem&)>& make) const {
+                            const std::function<Derived(const ByStem&)>& make,
+                            const Update<Derived>* update = nullptr) const {
     DerivedSlot& slot = slot_for<Derived>(slots);
+    if (update != nullptr) update_slot(slot, version, *update);
     if (!slot.value || slot.version != version) {
-      slot.value = std::make_shared<const Derived>(make(files_));
+      slot.value = std::make_shared<Derived>(make(files_));
       slot.version = version;
     }
+    // Whatever changed since it was made or brought up to date is nothing it is made of.
+    slot.keys_at = keys_version_;
+    drop_touched_seen();
     return *std::static_pointer_cast<const Derived>(slot.value);
   }
+
+  // Brings the slot's value, made before `version`, up to it with `update`, or lets it go when
+  // it cannot.
+  template <class Derived>
+  void update_slot(DerivedSlot& slot, std::uint64_t version, const Update<Derived>& update) const {
+    if (!slot.value || slot.version == version || !update) return;
+    std::optional<std::vector<std::string_view>> stems = touched_since(slot.keys_at);
+    if (stems && update(*std::static_pointer_cast<Derived>(slot.value), files_, *stems)) {
+      slot.version = version;
+      slot.keys_at = keys_version_;
+      drop_touched_seen();
+    } else {
+      slot.value.reset();
+    }
+  }
+
+  // The stems touched since `keys_at`, each once, in order; none when they are not all known
+  // or too many for an update to be worth it.
+  std::optional<std::vector<std::string_view>> touched_since(std::uint64_t keys_at) const;
+  // Notes that the entry of `stem` may have changed, once `keys_version_` moved for it.
+  void touch(std::string_view stem);
+  // Forgets the touched stems every kept value was brought past.
+  void drop_touched_seen() const;
 
   // Marks what the watch saw: a named file is looked at again, a name new to the listing or
   // listed under another name of its stem lists the folder again; a lost watch vouches for
@@ -169,7 +228,7 @@ class FolderFilesCache final : public FolderFilesCacheBase {
   // Makes `file` hold `text`, just written whole to it, as reading it would, while the file is
   // what was written (a plain file of that length and its only name); otherwise leaves it as it
   // was and answers false.
-  bool hold_written(CachedFile<Content>& file, std::string_view text);
+  bool hold_written(std::string_view stem, CachedFile<Content>& file, std::string_view text);
 
   // Takes `text`, just written whole to the file `name` new to the entries, as a listing and a
   // read would find it (see `hold_written`).
@@ -190,10 +249,10 @@ class FolderFilesCache final : public FolderFilesCacheBase {
   // Reads an untrusted file again and tells whether the watch vouches for it from now on. Its
   // stamp was taken before the read (and after the watch was set), so a change made while it
   // runs shows in the next stamp and in the watch.
-  void bring_up_to_date(CachedFile<Content>& file, std::int64_t now_ns, bool watched);
+  void bring_up_to_date(std::string_view stem, CachedFile<Content>& file, std::int64_t now_ns, bool watched);
 
   // Makes `file` hold what reading it just gave (`whole`: the read read it whole).
-  void take_read(CachedFile<Content>& file, Content read, bool whole, std::int64_t now_ns);
+  void take_read(std::string_view stem, CachedFile<Content>& file, Content read, bool whole, std::int64_t now_ns);
 
   // Whether the watch (when `watched`) vouches for `file` from now on: read whole, its only name.
   static bool vouched_for(const CachedFile<Content>& file, bool watched) {
@@ -229,6 +288,10 @@ class FolderFilesCache final : public FolderFilesCacheBase {
   std::uint64_t names_version_ = 0;  // moves whenever the stems or names may have changed
   mutable std::vector<DerivedSlot> derived_;
   mutable std::vector<DerivedSlot> derived_from_names_;
+  // The stems touched since `touched_from_` (a `keys_version_`), oldest first: a value made at
+  // that version or later is brought up to date from them.
+  mutable std::vector<Touched> touched_;
+  std::uint64_t touched_from_ = 0;
 };
 
 // The kept folders of one store (for the few folders used last) and the watcher of their
@@ -375,10 +438,15 @@ std::vector<const CachedCardFile*> card_files_of(const CardFilesCache& files, co
 // The same for one card, as a path.
 std::optional<std::filesystem::path> card_file_of(const CardFilesCache& files, std::string_view card_id);
 
-// The stems of a folder's kept card files by their keys (`stem_key`), for
-// `derived_from_names`: what a pass writing files checks their names against.
-using StemsByKey = std::unordered_map<std::string, std::vector<std::string_view>>;
+// The stems of a folder's kept card files by their keys (`stem_key`), each key's in stem order,
+// for `derived_from_names`: what a pass writing files checks their names against.
+using StemsByKey = std::unordered_map<std::string, std::vector<std::string>>;
 StemsByKey stems_by_key(const CardFilesCache::ByStem& files);
+// `stems_by_key` of the kept files, kept and brought up to date for the stems that changed;
+// and the same only when kept, or when the names stand as an earlier ask found them
+// (`derived_from_names_when_steady`).
+const StemsByKey& kept_stems_by_key(const CardFilesCache& files);
+const StemsByKey* kept_stems_by_key_when_steady(const CardFilesCache& files);
 
 StoreStatus with_kept_card_files(FolderFilesCaches& kept, const std::filesystem::path& folder,
                                  const std::function<StoreStatus(const CardFilesCache&)>& use);

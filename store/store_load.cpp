@@ -303,6 +303,7 @@ StoreStatus not_sound(const fs::path& path) { return io_error_at_path(path, "not
 // it an id of its own: `unsound` names the first such, and the hydration is left to the load.
 struct BodiesByCard {
   ById<const CardFileContent*> by_card;
+  ById<std::string> card_of_stem;  // the id each stem's file gave `by_card`
   const fs::path* unsound = nullptr;
   // The cards of the last hydration through this table by place, each with what its id found.
   // Used by one hydration at a time, as the kept folder is.
@@ -317,28 +318,72 @@ struct BodiesByCard {
     if (std::equal(last.begin(), last.end(), cards.begin(), cards.end(), same_id)) return last;
     last.clear();
     last.reserve(cards.size());
-    for (const model::Card& card : cards) {
-      const auto found = by_card.find(std::string_view(card.id));
-      last.emplace_back(card.id, found == by_card.end() ? nullptr : found->second);
-    }
+    for (const model::Card& card : cards) last.emplace_back(card.id, find(card.id));
     return last;
+  }
+
+  const CardFileContent* find(std::string_view card_id) const {
+    const auto found = by_card.find(card_id);
+    return found == by_card.end() ? nullptr : found->second;
+  }
+
+  // Takes in the file of `stem` as it is now; false when it makes the table unsound.
+  bool take(std::string_view stem, const CachedCardFile& file) {
+    if (!file.content.card_id || !by_card.emplace(*file.content.card_id, &file.content).second) return false;
+    card_of_stem.emplace(stem, *file.content.card_id);
+    return true;
   }
 };
 
 BodiesByCard bodies_by_card(const CardFilesCache::ByStem& files) {
   BodiesByCard bodies;
   bodies.by_card.reserve(files.size());
+  bodies.card_of_stem.reserve(files.size());
   for (const auto& [stem, file] : files) {
-    if (!file.content.card_id) {
-      bodies.unsound = &file.path;
-      break;
-    }
-    if (!bodies.by_card.emplace(*file.content.card_id, &file.content).second) {
+    if (!bodies.take(stem, file)) {
       bodies.unsound = &file.path;
       break;
     }
   }
   return bodies;
+}
+
+// `bodies_by_card` of the files as they are now, from the table made before they changed at
+// `stems`: their ids taken out and those they carry now taken in, and the cards of the last
+// hydration that had or have one of those ids found again. A table that is or becomes unsound
+// is made anew, so that it names the file a whole pass names.
+bool update_bodies_by_card(BodiesByCard& bodies, const CardFilesCache::ByStem& files,
+                           const std::vector<std::string_view>& stems) {
+  if (bodies.unsound != nullptr) return false;
+  std::vector<std::string> ids;
+  for (const std::string_view stem : stems) {
+    const auto had = bodies.card_of_stem.find(stem);
+    if (had == bodies.card_of_stem.end()) continue;
+    bodies.by_card.erase(had->second);
+    ids.push_back(std::move(had->second));
+    bodies.card_of_stem.erase(had);
+  }
+  for (const std::string_view stem : stems) {
+    const auto file = files.find(stem);
+    if (file == files.end()) continue;
+    if (!bodies.take(stem, file->second)) return false;
+    ids.push_back(*file->second.content.card_id);
+  }
+  // A card whose id is none of these finds what it found: its file kept its place.
+  constexpr std::size_t kLookedAtOneByOne = 16;
+  if (ids.size() > kLookedAtOneByOne) {
+    bodies.last.clear();
+    return true;
+  }
+  for (auto& [id, content] : bodies.last) {
+    const std::string_view card_id = id;
+    if (std::find(ids.begin(), ids.end(), card_id) != ids.end()) content = bodies.find(card_id);
+  }
+  return true;
+}
+
+const BodiesByCard& kept_bodies_by_card(const CardFilesCache& files) {
+  return files.derived<BodiesByCard>(bodies_by_card, update_bodies_by_card);
 }
 
 // Fills the empty bodies as a whole load of the folder would, when that load would read every
@@ -369,7 +414,7 @@ bool hydrate_from_kept_files(const fs::path& root, model::Project& project, Fold
                   }).ok();
   if (!sound || !load_check_done(root)) return false;
   return with_kept_card_files(kept, *cards, [&](const CardFilesCache& files) -> StoreStatus {
-           const BodiesByCard& bodies = files.derived<BodiesByCard>(bodies_by_card);
+           const BodiesByCard& bodies = kept_bodies_by_card(files);
            if (bodies.unsound != nullptr) return not_sound(*bodies.unsound);
            const auto& found = bodies.by_place(project.cards);
            for (std::size_t place = 0; place < found.size(); ++place) {
@@ -391,10 +436,10 @@ void keep_card_file_tables(const fs::path& root, const model::Project& project, 
   // Only where a watch tells what changed since the load: otherwise bringing the kept files up
   // to date would look at every file again, which the first hydration does anyway.
   (void)with_watched_card_files(kept, *cards, [&](const CardFilesCache& files) -> StoreStatus {
-    const BodiesByCard& bodies = files.derived<BodiesByCard>(bodies_by_card);
+    const BodiesByCard& bodies = kept_bodies_by_card(files);
     if (bodies.unsound == nullptr) (void)bodies.by_place(project.cards);
     // What the first save checks the names it writes against.
-    (void)files.derived_from_names<StemsByKey>(stems_by_key);
+    (void)kept_stems_by_key(files);
     return {};
   });
 }

@@ -174,9 +174,10 @@ bool assigned_for(const SharedStems& assigned, const std::vector<Entity>& entiti
 // give what `kept` gives with the bases of a few entities replaced: `kept` is plain and was
 // assigned for the same ids in the same places, and the key of each new base is the key of no
 // other stem and of no other new base. Every stem then stays its entry's base, as assigning
-// afresh makes it. None where that does not hold.
+// afresh makes it. None where that does not hold. With `in_place`, stems held by no one else
+// (taken out of the cache) are changed where they are rather than copied.
 template <class Entity>
-SharedStems reassigned_plainly(const SharedStems& kept, const std::vector<Entity>& entities) {
+SharedStems reassigned_plainly(const SharedStems& kept, const std::vector<Entity>& entities, bool in_place) {
   using Kind = EntityKind<Entity>;
   constexpr std::size_t kFew = 8;
   if (!kept || !kept->plain || kept->sources.size() != entities.size()) return nullptr;
@@ -209,7 +210,10 @@ SharedStems reassigned_plainly(const SharedStems& kept, const std::vector<Entity
       if (stem_has_key(kept->stems[i], key)) return nullptr;
     }
   }
-  auto assigned = std::make_shared<AssignedStems>(*kept);
+  // Every AssignedStems is made as a changeable one (below), so one no one else holds may change.
+  std::shared_ptr<AssignedStems> assigned = in_place && kept.use_count() == 1
+                                                ? std::const_pointer_cast<AssignedStems>(kept)
+                                                : std::make_shared<AssignedStems>(*kept);
   for (std::size_t n = 0; n < changed.size(); ++n) {
     const std::size_t at = changed[n];
     assigned->sources[at] = {entities[at].id, Kind::base(entities[at])};
@@ -219,12 +223,12 @@ SharedStems reassigned_plainly(const SharedStems& kept, const std::vector<Entity
 }
 
 // The stems of `entities`: the ones kept when they were assigned for these entities, else
-// assigned now.
+// assigned now (`in_place`: as `reassigned_plainly`).
 template <class Entity>
 SharedStems stems_for(const std::vector<Entity>& entities, LazyStemEntries<Entity>& entries,
-                      const SharedStems& kept) {
+                      const SharedStems& kept, bool in_place = false) {
   if (assigned_for(kept, entities)) return kept;
-  if (SharedStems reassigned = reassigned_plainly(kept, entities)) return reassigned;
+  if (SharedStems reassigned = reassigned_plainly(kept, entities, in_place)) return reassigned;
   auto assigned = std::make_shared<AssignedStems>();
   assigned->sources.reserve(entities.size());
   for (const Entity& entity : entities) assigned->sources.emplace_back(entity.id, EntityKind<Entity>::base(entity));
@@ -429,16 +433,16 @@ std::optional<PassPlan> plan_from_kept_files(const fs::path& folder, const std::
                                              const std::unordered_map<std::string, std::string>& earlier_stems,
                                              const CardFilesCache& files) {
   const CardFilesCache::ByStem& by_stem = files.by_stem();
-  // The table of every stem by key is kept until the names change. A pass that writes a few
-  // files, while the names keep changing (a run of renames), looks their keys up among the
-  // stems one by one instead of making it; a second pass on the same names makes it.
+  // The table of every stem by key is kept, and brought up to date for the few names that
+  // change. A pass that writes a few files, with no table kept while the names keep changing (a
+  // run of renames), looks their keys up among the stems one by one instead of making it; a
+  // second pass on the same names makes it.
   constexpr std::size_t kLookedUpOneByOne = 16;
   const bool few = static_cast<std::size_t>(std::count(changed.begin(), changed.end(), true)) <= kLookedUpOneByOne;
   std::optional<const StemsByKey*> table;  // asked for on the first look-up by key
   const auto stems_of_keys = [&] {
     if (!table) {
-      table = few ? files.derived_from_names_when_steady<StemsByKey>(stems_by_key)
-                  : &files.derived_from_names<StemsByKey>(stems_by_key);
+      table = few ? kept_stems_by_key_when_steady(files) : &kept_stems_by_key(files);
     }
     return *table;
   };
@@ -458,7 +462,7 @@ std::optional<PassPlan> plan_from_kept_files(const fs::path& folder, const std::
         }
         const auto found = by_key->find(key);
         if (found == by_key->end()) return;
-        for (const std::string_view stem : found->second) take(by_stem.find(stem)->second.name);
+        for (const std::string& stem : found->second) take(by_stem.find(stem)->second.name);
       }};
   return plan_from_names(folder, all, changed, assigned, earlier_stems, names);
 }
@@ -474,10 +478,19 @@ StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<E
   StoreResult<fs::path> folder = project_folder(root, Kind::folder);
   if (!folder) return folder.error();
   LazyStemEntries<Entity> entries(all);
-  const SharedStems kept = caches != nullptr ? caches->stems().take(folder->string()).value_or(nullptr) : nullptr;
-  const SharedStems stems = stems_for(all, entries, kept);
+  SharedStems kept = caches != nullptr ? caches->stems().take(folder->string()).value_or(nullptr) : nullptr;
   std::unordered_map<std::string, std::string> earlier_stems;
-  if (earlier != nullptr) earlier_stems = stems_before(*earlier, all, stems->stems, kept);
+  // Stems kept for the entities before the pass, each in its place, are the changed ones'
+  // stems before it; read now, they may then become the stems of `all` where they are.
+  const bool kept_before = earlier != nullptr && earlier->changes.aligned && assigned_for(kept, earlier->entities);
+  if (kept_before) {
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (changed[i]) earlier_stems.emplace(all[i].id, kept->stems[i]);
+    }
+  }
+  const SharedStems stems = stems_for(all, entries, kept, kept_before);
+  if (kept_before) kept.reset();
+  if (earlier != nullptr && !kept_before) earlier_stems = stems_before(*earlier, all, stems->stems, kept);
   if (caches != nullptr) caches->stems().keep(folder->string(), stems);
   FolderFilesCaches* kept_files = caches != nullptr ? &caches->files() : nullptr;
 

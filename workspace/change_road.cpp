@@ -52,6 +52,9 @@ WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_vi
     (void)restore_files(session->root, working, before.project(), /*strict=*/false);
     return saved.error();
   }
+  // The bodies written are held as their files keep them, so that the state recorded and shared
+  // is the one the next change starts from.
+  model::keep_bodies_as_stored(working, described.cards);
   // Hydration gave every card the summary of its body, so only the cards the rule changed are
   // summarized again.
   model::Project shown = records::summarized_copy(working, before.project());

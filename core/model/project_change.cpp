@@ -1,7 +1,10 @@
 #include "core/model/project_change.hpp"
 
 #include <cstddef>
+#include <string>
 #include <unordered_map>
+
+#include "core/model/text_rules.hpp"
 
 namespace norvi::model {
 
@@ -61,6 +64,20 @@ std::unordered_set<std::string_view> RecordChanges::written() const {
   for (const std::string& id : changed) ids.insert(id);
   for (const std::string& id : added) ids.insert(id);
   return ids;
+}
+
+void keep_bodies_as_stored(Project& after, const RecordChanges& cards) {
+  const auto keep = [](Card& card) {
+    if (card.body.empty()) return;
+    const std::string_view stored = stored_card_body(card.body);
+    if (stored.size() != card.body.size()) card.set_body(std::string(stored));
+  };
+  // Every card of a written id, as each of them is written.
+  const std::unordered_set<std::string_view> written = cards.written();
+  if (written.empty()) return;
+  for (Card& card : after.cards) {
+    if (written.count(std::string_view(card.id)) != 0) keep(card);
+  }
 }
 
 ProjectChange describe_change(const Project& before, const Project& after) {

@@ -40,6 +40,11 @@ struct ProjectChange {
   friend bool operator==(const ProjectChange&, const ProjectChange&) = default;
 };
 
+// Gives each card of `after` that `cards` names as written (changed or added) its body as the
+// card's file keeps it (`stored_card_body`), its summary made again where that trims the body:
+// after a save, the project then holds what a load of the folder reads.
+void keep_bodies_as_stored(Project& after, const RecordChanges& cards);
+
 // The change that turns `before` into `after`, found by comparing them. Of several records of
 // one kind with the same id, each counts where it stands; an id held twice is never listed as
 // added or removed while either list holds it.

@@ -510,6 +510,100 @@ TEST_F(KeptFiles, ATableOfTheNamesIsMadeWhenSteadyOnlyForTheSecondUseOfTheSameNa
   EXPECT_EQ(made, 2u);
 }
 
+// What is made of the entries and brought up to date for the stems that changed is what a
+// table made afresh from them is, whatever changed between two refreshes; past the first, no
+// change makes it again.
+TEST_P(FilesCacheByMode, ATableBroughtUpToDateIsTheTableMadeAfresh) {
+  // Each stem's name and the id its file carries.
+  using Names = std::map<std::string, std::pair<std::string, std::string>>;
+  std::size_t made = 0;
+  const std::function<Names(const CardFilesCache::ByStem&)> make = [&](const CardFilesCache::ByStem& files) {
+    ++made;
+    Names names;
+    for (const auto& [stem, file] : files) names[stem] = {file.name, file.content.file_id.value_or("")};
+    return names;
+  };
+  const CardFilesCache::Update<Names> update = [](Names& names, const CardFilesCache::ByStem& files,
+                                                  const std::vector<std::string_view>& stems) {
+    for (const std::string_view stem : stems) {
+      const auto file = files.find(stem);
+      if (file == files.end()) {
+        names.erase(std::string(stem));
+      } else {
+        names[std::string(stem)] = {file->second.name, file->second.content.file_id.value_or("")};
+      }
+    }
+    return true;
+  };
+  const auto fresh = [&] {
+    Names names;
+    for (const auto& [stem, file] : kept_.by_stem()) names[stem] = {file.name, file.content.file_id.value_or("")};
+    return names;
+  };
+  const auto move = [&](const char* from, const char* to) { fs::rename(folder_ / from, folder_ / to); };
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a file renamed to the stem another file had",
+       [&] {
+         fs::remove(folder_ / "b.md");
+         move("a.md", "b.md");
+       }},
+      {"a file removed and another made", [&] {
+         fs::remove(folder_ / "c.md");
+         put_file(folder_ / "d.md", card_text("card-d", "Delta body"));
+       }},
+      {"a file renamed twice", [&] {
+         move("d.md", "e.md");
+         move("e.md", "f.md");
+       }},
+      {"a file given another id in place", [&] { put_file(folder_ / "b.md", card_text("card-z", "Zulu")); }},
+      {"a second name of a stem's key", [&] { put_file(folder_ / "F.md", card_text("card-f", "Foxtrot")); }},
+      {"a body rewritten", [&] { put_file(folder_ / "f.md", card_text("card-d", "Delta again")); }},
+      {"a file made and removed again", [&] {
+         put_file(folder_ / "g.md", card_text("card-g", "Golf"));
+         fs::remove(folder_ / "g.md");
+       }},
+  };
+  refresh();
+  EXPECT_EQ(kept_.derived<Names>(make, update), fresh());
+  EXPECT_EQ(kept_stems_by_key(kept_), stems_by_key(kept_.by_stem()));
+  for (const auto& [change, make_change] : changes) {
+    SCOPED_TRACE(change);
+    later(make_change);
+    refresh();
+    expect_fresh();
+    EXPECT_EQ(kept_.derived<Names>(make, update), fresh());
+    EXPECT_EQ(kept_stems_by_key(kept_), stems_by_key(kept_.by_stem()));
+  }
+  EXPECT_EQ(made, 1u);
+}
+
+// A folder that could not be listed keeps nothing: what was made of its entries before is
+// made anew, not brought up to date.
+TEST_F(KeptFiles, ATableIsMadeAnewAfterAFailedListing) {
+  const SettledClock settled;
+  std::size_t made = 0;
+  const std::function<std::size_t(const CardFilesCache::ByStem&)> make = [&](const CardFilesCache::ByStem& files) {
+    ++made;
+    return files.size();
+  };
+  const CardFilesCache::Update<std::size_t> update = [](std::size_t& count, const CardFilesCache::ByStem& files,
+                                                        const std::vector<std::string_view>&) {
+    count = files.size() + 100;  // what no fresh table is
+    return true;
+  };
+  refresh();
+  EXPECT_EQ(kept_.derived<std::size_t>(make, update), 3u);
+  // A file where the folder was cannot be listed.
+  fs::rename(folder_, temp_.path() / "elsewhere");
+  put_file(folder_, "not a folder");
+  EXPECT_FALSE(kept_.refresh(folder_, "md", stamp_clock_now()));
+  fs::remove(folder_);
+  fs::rename(temp_.path() / "elsewhere", folder_);
+  refresh();
+  EXPECT_EQ(kept_.derived<std::size_t>(make, update), 3u);
+  EXPECT_EQ(made, 2u);
+}
+
 bool same_answer(const StoreResult<CardDocument>& a, const StoreResult<CardDocument>& b) {
   if (a.ok() != b.ok()) return false;
   return a.ok() ? *a == *b : a.error() == b.error();

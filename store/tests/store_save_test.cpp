@@ -215,6 +215,122 @@ TEST_F(SaveChanges, RenamesOneAfterAnotherNameTheFilesAsAStoreKeepingNothing) {
   }
 }
 
+// Changes saved one after the other as the change road saves them (described, the bodies put
+// back by hydration first), with the store's tables of the kept card files brought up to date
+// rather than made anew: after each, the folder is the one a store keeping nothing writes in a
+// twin folder, and hydrating the project with its bodies dropped gives a whole load's bodies.
+TEST_F(SaveChanges, DescribedChangesOneAfterAnotherKeepTheFolderAsAStoreKeepingNothing) {
+  const fs::path twin = temp_.path() / "Twin";
+  std::shared_ptr<ProjectStore> fresh =
+      make_project_store(trash_, {}, platform::system_folder_watcher(), StoreCaching::off);
+  model::Project current = base_;
+  current.boards.push_back(make_board("board-sea", "Sea"));
+  current.cards.push_back(make_card(kMinaId, "Mina", "She rowed out."));
+  ASSERT_TRUE(store_->save_changes(root_, base_, current));
+  ASSERT_TRUE(fresh->write_project(twin, current));
+  const auto hydrated_bodies = [&](const model::Project& project) {
+    model::Project dropped = project;
+    for (model::Card& each : dropped.cards) each.refresh_body_summary();
+    StoreStatus filled = store_->hydrate_card_bodies(root_, dropped);
+    EXPECT_TRUE(filled) << filled.message();
+    std::map<std::string, std::string> bodies;
+    for (const model::Card& each : dropped.cards) bodies[each.id] = each.body;
+    return bodies;
+  };
+  // The bodies of the project's cards in a whole load (a removed card's file stays).
+  const auto loaded_bodies = [&](const model::Project& project) {
+    StoreResult<model::Project> loaded = store_->load_project(root_);
+    EXPECT_TRUE(loaded) << loaded.message();
+    std::map<std::string, std::string> bodies;
+    for (const model::Card& each : project.cards) bodies[each.id] = "";
+    if (loaded) {
+      for (const model::Card& each : loaded->cards) {
+        if (bodies.count(each.id) != 0) bodies[each.id] = each.body;
+      }
+    }
+    return bodies;
+  };
+  const auto file_of = [](const fs::path& folder, std::string_view id) {
+    for (const std::string& name : names_in(folder)) {
+      if (read_card_file_id(folder / name) == id) return name;
+    }
+    return std::string();
+  };
+  const auto titled = [](std::string id, std::string title) {
+    return [id, title](model::Project& project) { project.card_by_id(id)->title = title; };
+  };
+  const auto moved = [](std::string id, std::size_t from, std::size_t to) {
+    return [id, from, to](model::Project& project) {
+      std::vector<model::Placement>& placements = project.boards[from].columns.front().placements;
+      std::erase_if(placements, [&](const model::Placement& placed) { return placed.card == id; });
+      project.boards[to].columns.front().placements.push_back(model::Placement{id});
+    };
+  };
+  const std::vector<std::pair<const char*, std::function<void(model::Project&)>>> edits = {
+      {"a title no other card has", titled(kGhostId, "Lantern")},
+      {"a card deleted and another renamed to its title in one change",
+       [](model::Project& project) {
+         model::remove_card_by_id(project.cards, kHarborId);
+         project.card_by_id(kMinaId)->title = "Harbor";
+       }},
+      {"a card deleted and a new one made under its title in one change",
+       [](model::Project& project) {
+         model::remove_card_by_id(project.cards, kGhostId);
+         project.cards.push_back(make_card("Nw1nw1eeeeeeeeeeeeeee", "Lantern", "A new lamp."));
+       }},
+      {"the new card's body", [](model::Project& project) {
+         project.card_by_id("Nw1nw1eeeeeeeeeeeeeee")->set_body("A new lamp, lit.");
+       }},
+      {"a card moved to another board", moved(kMinaId, 0, 1)},
+      {"a title differing in case only from another card's", titled(kMinaId, "LANTERN")},
+      {"that card renamed again", titled(kMinaId, "Mina")},
+      {"and back to the title it had before", titled(kMinaId, "Harbor")},
+      {"two cards trading titles",
+       [](model::Project& project) {
+         project.card_by_id(kMinaId)->title = "Lantern";
+         project.card_by_id("Nw1nw1eeeeeeeeeeeeeee")->title = "Harbor";
+       }},
+  };
+  for (const auto& [change, edit] : edits) {
+    SCOPED_TRACE(change);
+    model::Project before = current;
+    for (model::Card& each : before.cards) each.refresh_body_summary();
+    ASSERT_TRUE(store_->hydrate_card_bodies(root_, before));
+    model::Project next = before;
+    edit(next);
+    const model::ProjectChange described = model::describe_change(before, next);
+    StoreStatus saved = store_->save_changes(root_, before, next, &described);
+    ASSERT_TRUE(saved) << saved.message();
+    ASSERT_TRUE(fresh->save_changes(twin, current, next));
+    const std::set<std::string> names = names_in(at("cards"));
+    EXPECT_EQ(names, names_in(twin / "cards"));
+    for (const std::string& name : names) {
+      EXPECT_EQ(read_card_file_id(at("cards") / name), read_card_file_id(twin / "cards" / name)) << name;
+    }
+    EXPECT_EQ(hydrated_bodies(next), loaded_bodies(next));
+    current = next;
+  }
+  // A card's file renamed twice by hand before the next save: hydration finds its body under
+  // the second name, and the save moves the file back to the name its title gives.
+  const std::string own = file_of(at("cards"), kMinaId);
+  ASSERT_FALSE(own.empty());
+  fs::rename(at("cards") / own, at("cards/Lamp.md"));
+  fs::rename(at("cards/Lamp.md"), at("cards/Beacon.md"));
+  fs::rename(twin / "cards" / file_of(twin / "cards", kMinaId), twin / "cards/Beacon.md");
+  EXPECT_EQ(hydrated_bodies(current), loaded_bodies(current));
+  model::Project before = current;
+  for (model::Card& each : before.cards) each.refresh_body_summary();
+  ASSERT_TRUE(store_->hydrate_card_bodies(root_, before));
+  model::Project next = before;
+  next.card_by_id(kMinaId)->set_body("She rowed back.");
+  const model::ProjectChange described = model::describe_change(before, next);
+  ASSERT_TRUE(store_->save_changes(root_, before, next, &described));
+  ASSERT_TRUE(fresh->save_changes(twin, current, next));
+  EXPECT_EQ(names_in(at("cards")), names_in(twin / "cards"));
+  EXPECT_EQ(file_of(at("cards"), kMinaId), own);
+  EXPECT_EQ(hydrated_bodies(next), loaded_bodies(next));
+}
+
 TEST_F(SaveChanges, ACardInTheSamePlaceWithTheSameTitleTakesItsOwnSuffix) {
   model::Project first = base_;
   first.cards.push_back(make_card(kMinaId, "Ghost", "one"));

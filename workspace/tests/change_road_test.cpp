@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "history/files/history_files.hpp"
 #include "workspace/find_replace.hpp"
 #include "workspace/project_settings.hpp"
 #include "workspace/search_index.hpp"
@@ -62,6 +63,38 @@ TEST_F(WorkspaceTest, WindowsOnOneFolderShareEveryChange) {
   EXPECT_EQ(saved.cards.front().body, "It was a dark and stormy night.");
   EXPECT_EQ(log_->saves(), 2);
   EXPECT_TRUE(history_of("main").can_undo);
+}
+
+// A body given with lines or spaces its file does not keep is held, shared and recorded as the
+// file keeps it: the windows hold what a reopening reads, and the next step starts from the
+// very state the step before recorded.
+TEST_F(WorkspaceTest, ABodyWrittenIsHeldAndRecordedAsItsFileKeepsIt) {
+  const fs::path root = create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "Seed", "The first words.")), "ok");
+  const std::string id = project_of("main").cards.front().id;
+  const auto set_body = [&](std::string label, std::string body) {
+    return workspace_->run_change("main", [=](model::Project& project) -> WorkspaceStatus {
+      project.card_by_id(id)->set_body(body);
+      return {};
+    }, ChangeOptions::recorded(label));
+  };
+  ASSERT_EQ(outcome(set_body("First", "\nThe tide is out.\n\n")), "ok");
+  const model::Card held = *project_of("main").card_by_id(id);
+  const model::Card read = *on_disk(root).card_by_id(id);
+  EXPECT_EQ(held.body_excerpt, read.body_excerpt);
+  EXPECT_EQ(held.body_word_count, read.body_word_count);
+  ASSERT_EQ(outcome(set_body("Second", "The tide is in.  \n")), "ok");
+  auto operations = history::list_operations(root);
+  ASSERT_EQ(outcome(operations), "ok");
+  std::map<std::string, records::HistoryOperation> by_label;
+  for (const records::HistoryOperation& operation : *operations) by_label[operation.label] = operation;
+  ASSERT_EQ(by_label.count("First"), 1u);
+  ASSERT_EQ(by_label.count("Second"), 1u);
+  EXPECT_EQ(by_label.at("Second").before_blob, by_label.at("First").after_blob);
+  // Undone, the step gives back the body the first one left, as its file keeps it.
+  ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
+  EXPECT_EQ(on_disk(root).card_by_id(id)->body, "The tide is out.");
+  EXPECT_EQ(project_of("main").card_by_id(id)->body_excerpt, "The tide is out.");
 }
 
 TEST_F(WorkspaceTest, AnUnchangedResultSavesAndRecordsNothing) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/text_rules.hpp"
 #include "support.hpp"
 
 namespace norvi::model {
@@ -68,6 +69,51 @@ TEST(ProjectChanges, CountTheLaterOfTwoRecordsWithOneId) {
   EXPECT_TRUE(change.cards.added.empty());
   EXPECT_TRUE(change.cards.removed.empty());
   EXPECT_TRUE(change.settings);
+}
+
+// The bodies the change wrote become what their files keep, their summaries with them; every
+// other card stays as it was.
+TEST(ProjectChanges, KeepTheBodiesWrittenAsTheirFilesKeepThem) {
+  struct BodyCase {
+    const char* what;
+    std::string body;
+    std::string kept;
+  };
+  const std::vector<BodyCase> cases = {
+      {"ending lines", "The tide is out.\n\n", "The tide is out."},
+      {"leading lines and ending spaces", "\r\n\nThe tide is out.  \t", "The tide is out."},
+      {"inner lines", "One.\n\nTwo.", "One.\n\nTwo."},
+      {"a body of lines only", "\n\n", ""},
+  };
+  for (const std::size_t others : {std::size_t{0}, std::size_t{40}}) {
+    for (const BodyCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(others) + " other cards written");
+      Project project = sample();
+      project.cards[1].set_body(c.body);
+      project.cards[2].set_body("Untouched.\n");
+      RecordChanges written{{"b"}, {}, {}};
+      for (std::size_t n = 0; n < others; ++n) {
+        project.cards.push_back(card("w" + std::to_string(n), "Written"));
+        project.cards.back().set_body("Written " + std::to_string(n));
+        written.added.push_back("w" + std::to_string(n));
+      }
+      Card summary_only = project.cards[0];
+      summary_only.set_body("Dropped.\n");
+      summary_only.body.clear();
+      project.cards[0] = summary_only;
+      written.changed.push_back("a");
+      const Project before = project;
+      keep_bodies_as_stored(project, written);
+      Card expected = before.cards[1];
+      expected.set_body(c.kept);
+      EXPECT_EQ(project.cards[1], expected);
+      EXPECT_EQ(std::string_view(project.cards[1].body), stored_card_body(c.body));
+      EXPECT_EQ(project.cards[0], before.cards[0]) << "a card holding only its summary";
+      // A card the change did not write keeps its body, even one its file would trim.
+      EXPECT_EQ(project.cards[2], before.cards[2]);
+      for (std::size_t n = 0; n < others; ++n) EXPECT_EQ(project.cards[3 + n], before.cards[3 + n]);
+    }
+  }
 }
 
 }  // namespace
