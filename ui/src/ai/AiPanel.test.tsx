@@ -13,15 +13,21 @@ function fakeBackend(providers: unknown[] = [{ id: 'p1', kind: 'ollama', model: 
   let items: unknown[] = [];
   const conversation = () => ({ schemaVersion: 4, id: 'c1', title: 'New chat', type: 'chat', updatedAt: 'u', items: structuredClone(items) });
   let sequence = 0;
+  const store = (message: { role: string; content: string }) => {
+    const id = `m${items.length}`;
+    items = [...items, { kind: 'message', id, createdAt: 't', ...message }];
+    return id;
+  };
   const backend = {
     aiProviders: vi.fn(async () => providers),
     listConversations: vi.fn(async () => (items.length ? [{ id: 'c1', title: 'New chat', type: 'chat', updatedAt: 'u' }] : [])),
     getConversation: vi.fn(async () => conversation()),
     createConversation: vi.fn(async () => conversation()),
     appendMessage: vi.fn(async (_id: string, message: { role: string; content: string }) => {
-      items = [...items, { kind: 'message', id: `m${items.length}`, createdAt: 't', ...message }];
+      store(message);
       return conversation();
     }),
+    appendReply: vi.fn(async (_id: string, message: { role: string; content: string }) => ({ id: store(message), createdAt: 't', updatedAt: 'u' })),
     appendToolCall: vi.fn(async (_id: string, input: object) => {
       items = [...items, { kind: 'toolCall', status: 'running', startedAt: 't', ...input }];
       return conversation();
@@ -89,7 +95,7 @@ it('sends on Enter with the board as context, keeps Shift+Enter as a new line, a
   expect(screen.getByLabelText('Stop')).toBeTruthy();
   send('completed');
   await vi.waitFor(() => expect(screen.getByLabelText('Send')).toBeTruthy());
-  expect(backend.appendMessage).toHaveBeenLastCalledWith('c1', { role: 'assistant', content: 'The **keeper**' });
+  expect(backend.appendReply).toHaveBeenLastCalledWith('c1', { role: 'assistant', content: 'The **keeper**' });
 });
 
 it('a streamed reply keeps the nodes it was drawn with once it is stored', async () => {

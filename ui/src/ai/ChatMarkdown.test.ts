@@ -192,4 +192,19 @@ describe('a long text', () => {
       view.unmount();
     });
   });
+
+  it('that another text of the box does not go on from is drawn anew, a frame at a time, to what the other text gives', async () => {
+    await withFakeFrames(async () => {
+      const lines = (word: string) => Array.from({ length: 1800 }, (_, n) => `${word} ${n} with *some* words${n % 5 === 4 ? '\n\n' : '\n'}`).join('');
+      const first = lines('Line');
+      const other = `${lines('Row')}The other end.`;
+      const { view, box } = drawMessage(first);
+      act(() => vi.advanceTimersToNextFrame());
+      view.rerender(createElement(ChatMarkdown, { text: other, project: null }));
+      for (let frames = 0; frames < 400 && drawnHtml(box) !== chatMarkdownHtml(other); frames++) act(() => vi.advanceTimersToNextFrame());
+      expect(drawnHtml(box)).toBe(chatMarkdownHtml(other));
+      expect(box.textContent).not.toContain('Line 0');
+      view.unmount();
+    });
+  });
 });

@@ -122,8 +122,11 @@ class StreamView {
     if (this.drawn && text === this.stream.text) return false;
     this.drawn = true;
     const started = performance.now();
-    const upTo = frameEnd(text, this.stream.text, this.frameText);
-    const { reset } = this.stream.update(upTo < text.length ? text.slice(0, upTo) : text);
+    // Whether the text goes on from what is drawn is asked once a frame: it reads all of a long
+    // text (and first joins up the pieces it was built of).
+    const goesOn = this.stream.goesOn(text);
+    const upTo = frameEnd(text, goesOn ? this.stream.text.length : 0, this.frameText);
+    const { reset } = this.stream.update(upTo < text.length ? text.slice(0, upTo) : text, goesOn);
     if (reset) {
       box.textContent = '';
       this.drawnChunks = 0;
@@ -165,8 +168,7 @@ function nextFrameText(taken: number, ms: number): number {
   return Math.min(FRAME_TEXT_MOST, Math.max(FRAME_TEXT_LEAST, Math.min(scaled, taken * 2)));
 }
 
-function frameEnd(text: string, drawn: string, most: number): number {
-  const from = text.startsWith(drawn) ? drawn.length : 0;
+function frameEnd(text: string, from: number, most: number): number {
   if (text.length - from <= most) return text.length;
   const line = text.lastIndexOf('\n', from + most);
   return line > from ? line + 1 : from + most;

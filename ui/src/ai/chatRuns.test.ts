@@ -14,16 +14,18 @@ function fakeBackend() {
   const writes: string[] = [];
   let answerStart: (id: string) => void = () => {};
   const answer = () => Promise.resolve(structuredClone(conversation));
+  const storeMessage = (message: { role: string; content: string }) => {
+    writes.push(`message:${message.content}`);
+    const id = `m${writes.length + 1}`;
+    conversation = { ...conversation, updatedAt: `u${writes.length}`, items: [...conversation.items, { kind: 'message', id, createdAt: 't', ...message }] };
+    return id;
+  };
   const backend: ChatBackend & { emit: (p: object) => void; answerStart: (id: string) => void } = {
     startAiChat: vi.fn(() => new Promise((resolve) => (answerStart = resolve))),
     cancelAiChat: vi.fn(async () => null),
     cancelAiToolMutation: vi.fn(async () => true),
     confirmAiToolMutation: vi.fn(async () => ({ kind: 'project-open' })),
-    appendMessage: vi.fn(async (_id, message) => {
-      writes.push(`message:${message.content}`);
-      conversation = { ...conversation, items: [...conversation.items, { kind: 'message', id: `m${writes.length + 1}`, createdAt: 't', ...message }] };
-      return answer();
-    }),
+    appendReply: vi.fn(async (_id, message) => ({ id: storeMessage(message), createdAt: 't', updatedAt: conversation.updatedAt })),
     appendToolCall: vi.fn(async (_id, input: { id: string; toolName: string; displayName: string; runId: string }) => {
       writes.push(`tool:${input.id}`);
       conversation = { ...conversation, items: [...conversation.items, { kind: 'toolCall', status: 'running', arguments: null, startedAt: 't', ...input }] };
@@ -86,8 +88,44 @@ describe('the chat runs of a window', () => {
     expect(writes).toEqual(['message:Let me look.', 'tool:t1', 'update:t1:completed', 'tool:t2', 'message:One board.', 'update:t2:stopped']);
     const view = runs.runOf('c1')!;
     expect(view.settled).toBe(true);
-    expect(view.conversation.items.map((i) => i.id)).toEqual(conversation().items.map((i) => i.id));
+    expect(view.conversation).toEqual(conversation());
     expect(runs.busy()).toBe(false);
+  });
+
+  it('a long text is sent once and answered by its id; the held conversation is the stored one', async () => {
+    const { backend, runs, start, conversation } = await started();
+    backend.answerStart('run-1');
+    await start;
+    const long = 'w '.repeat(300_000);
+    backend.emit(event('textDelta', { text: long.slice(0, 1000) }));
+    backend.emit(event('textDelta', { text: long.slice(1000) }));
+    backend.emit(event('completed'));
+    await settle();
+    expect(backend.appendReply).toHaveBeenCalledTimes(1);
+    expect(backend.appendReply).toHaveBeenCalledWith('c1', { role: 'assistant', content: long });
+    expect(JSON.stringify(await vi.mocked(backend.appendReply).mock.results[0].value).length).toBeLessThan(100);
+    const view = runs.runOf('c1')!;
+    expect(view.conversation).toEqual(conversation());
+    const stored = conversation().items[1];
+    expect([...view.storedTexts]).toEqual([[stored.id, 0]]);
+  });
+
+  it.each([
+    ['completed', 'The reply finished, but Norvi could not save it'],
+    ['cancelled', 'could not save a step of this reply'],
+  ])('a reply whose write fails when the run is %s says so', async (end, said) => {
+    const { backend, runs, start, conversation } = await started();
+    vi.mocked(backend.appendReply).mockRejectedValueOnce(new Error('disk full'));
+    backend.answerStart('run-1');
+    await start;
+    backend.emit(event('textDelta', { text: 'Almost there.' }));
+    backend.emit(event(end));
+    await settle();
+    const view = runs.runOf('c1')!;
+    expect(view.settled).toBe(true);
+    expect(view.notice).toContain(said);
+    expect(view.conversation.items).toEqual(conversation().items);
+    expect(view.storedTexts.size).toBe(0);
   });
 
   it('Stop cancels the run and every proposal still waiting', async () => {

@@ -21,7 +21,8 @@ export interface ChatBackend {
   cancelAiChat(runId: string): Promise<unknown>;
   cancelAiToolMutation(proposalId: string): Promise<unknown>;
   confirmAiToolMutation(proposalId: string, options?: { approveAll?: boolean; runId?: string | null }): Promise<unknown>;
-  appendMessage(conversationId: string, message: { role: string; content: string }): Promise<unknown>;
+  /** Appends a message and answers only its "id" and "createdAt" and the conversation's "updatedAt". */
+  appendReply(conversationId: string, message: { role: string; content: string }): Promise<unknown>;
   appendToolCall(conversationId: string, input: unknown): Promise<unknown>;
   updateToolCall(conversationId: string, input: unknown): Promise<unknown>;
   subscribeAiChat(handler: (payload: unknown) => void): () => void;
@@ -52,6 +53,15 @@ export interface ChatRunView {
   storedTexts: ReadonlyMap<string, number>;
 }
 
+/** What append_conversation_reply answers of the stored message, when it names one. */
+function readAppendedReply(answer: unknown): { id: string; createdAt?: string; updatedAt?: string } | null {
+  if (typeof answer !== 'object' || answer === null) return null;
+  const { id, createdAt, updatedAt } = answer as Record<string, unknown>;
+  if (typeof id !== 'string' || id === '') return null;
+  const text = (value: unknown) => (typeof value === 'string' ? value : undefined);
+  return { id, createdAt: text(createdAt), updatedAt: text(updatedAt) };
+}
+
 // Events of a run whose id start_ai_chat has not answered yet wait here; a bound keeps the
 // events of a run this page does not know (one started before a reload) from piling up.
 const HELD_LIMIT = 2000;
@@ -80,16 +90,23 @@ class RunController {
     this.changed();
   }
 
-  /** Runs the conversation writes one after another; each answer becomes the held conversation. */
-  private write(call: () => Promise<unknown>, failure: string, answered?: (conversation: StoredConversation) => void) {
+  /**
+   * Runs the conversation writes one after another; each answer, read by `held` (a conversation
+   * answered whole by default), becomes the held conversation.
+   */
+  private write(
+    call: () => Promise<unknown>,
+    failure: string,
+    held: (answer: unknown, conversation: StoredConversation) => StoredConversation = normalizeStoredConversation,
+  ) {
     this.pendingWrites += 1;
     this.writes = this.writes
       .then(call)
       .then(
         (answer) => {
           if (!answer) return;
-          this.view = { ...this.view, conversation: normalizeStoredConversation(answer) };
-          answered?.(this.view.conversation);
+          const conversation = held(answer, this.view.conversation);
+          this.view = { ...this.view, conversation };
         },
         (error) => {
           this.view = { ...this.view, notice: describeAiFailure(`${failure}: ${failureText(error)}`) };
@@ -115,14 +132,21 @@ class RunController {
     this.flushedTexts.add(entry);
     if (entry.text.trim() === '') return;
     const id = this.conversationId;
+    const message = { role: 'assistant', content: entry.text };
+    // A long reply crosses to the native side once: the answer names the stored message, and the
+    // held conversation takes it with the text the page already has.
     this.write(
-      () => this.backend.appendMessage(id, { role: 'assistant', content: entry.text }),
+      () => this.backend.appendReply(id, message),
       failure,
-      ({ items }) => {
-        // The message appended last, when it holds this text, is the one that takes its place.
-        const stored = items[items.length - 1];
-        if (stored?.kind !== 'message' || stored.role !== 'assistant' || stored.content !== entry.text) return;
+      (answer, conversation) => {
+        const stored = readAppendedReply(answer);
+        if (!stored) return conversation;
         this.view = { ...this.view, storedTexts: new Map([...this.view.storedTexts, [stored.id, upTo]]) };
+        return normalizeStoredConversation({
+          ...conversation,
+          updatedAt: stored.updatedAt ?? conversation.updatedAt,
+          items: [...conversation.items, { kind: 'message', ...message, id: stored.id, createdAt: stored.createdAt }],
+        });
       },
     );
   }

@@ -52,10 +52,19 @@ export class MarkdownStream {
     return this.source;
   }
 
-  /** Takes the whole text; a text that does not go on from the last one starts over. */
-  update(text: string): StreamUpdate {
+  /** Whether the text goes on from the one this stream has drawn (or is it). */
+  goesOn(text: string): boolean {
+    return text.length >= this.source.length && text.startsWith(this.source);
+  }
+
+  /**
+   * Takes the whole text; a text that does not go on from the last one starts over. A caller
+   * that asked `goesOn` of this text already passes the answer, so that a long text is not read
+   * through twice.
+   */
+  update(text: string, goesOn = this.goesOn(text)): StreamUpdate {
     let reset = false;
-    if (text.length < this.source.length || !text.startsWith(this.source)) {
+    if (!goesOn) {
       this.clear();
       reset = true;
     }
