@@ -21,11 +21,10 @@
 // - unique ids: per project root and kind, the ids of the list last found to hold each id once:
 //   taken for a list of the same ids in the same places.
 // - index connections: the open connections of the search indexes (sqlite::ConnectionCache): a
-//   connection
-//   is given out again only while the file at its path is the one it opened (same device and
-//   inode), and kept only after a use that succeeded, outside any transaction and outside
-//   write-ahead-log mode. At most eight are kept by each store (the bound is per owner; the app
-//   makes one store).
+//   connection is given out again only while the file at its path is the one it opened (same
+//   device and inode), and kept only after a use that succeeded, outside any transaction and
+//   outside write-ahead-log mode. At most eight are kept by each store (the bound is per owner;
+//   the app makes one store).
 //
 // Safe to use from several threads: a value in use by one call is taken out, and a call made
 // meanwhile starts anew.
@@ -41,9 +40,9 @@
 #include <utility>
 
 #include "core/base/per_file_cache.hpp"
-#include "store/sqlite/sqlite.hpp"
 #include "platform/folder_watch.hpp"
 #include "store/folder_files_cache.hpp"
+#include "store/sqlite/sqlite.hpp"
 
 namespace norvi::store {
 
