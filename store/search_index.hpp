@@ -3,7 +3,9 @@
 // The project's search index, ".norvi/search.sqlite": the full-text rows of the cards, the
 // mention postings of trackable cards and the mentions the author dismissed.
 //
-// No connection is kept between calls: every operation opens the file, works and closes it.
+// The queries open the file, work and close it. The maintenance operations and the dismissals
+// work on a connection kept from their last use in the store's index connections (given as
+// `connections`, or as those of `caches`; none keeps no connection: it closes after use).
 // Operations on one project may run at once on different threads (the indexing worker's full
 // rebuild beside a save); SQLite's file locks serialise their writes, each connection waits up
 // to 5000 ms on a locked database, and every write transaction takes the write lock before its
@@ -94,18 +96,18 @@ Status rebuild_index(const std::filesystem::path& root, const model::Project& pr
 
 // Replaces the mention postings alone and sets "mentions_built"; the full-text rows stay.
 Status rebuild_mention_postings(const std::filesystem::path& root, const model::Project& project,
-                                const StoreLog& log = {});
+                                const StoreLog& log = {}, sqlite::ConnectionCache* connections = nullptr);
 
 // Run after a load that migrated nothing: nothing when "mentions_built" is set; otherwise
 // rebuilds the postings when there are none, or only sets the key when some exist. A damaged
 // index file is set aside and rebuilt whole from `project`.
 Status check_mentions_built(const std::filesystem::path& root, const model::Project& project,
-                            const StoreLog& log = {});
+                            const StoreLog& log = {}, sqlite::ConnectionCache* connections = nullptr);
 
 // Whether `check_mentions_built` has nothing to do now: the index opens as that check opens it
 // and holds "mentions_built". False in every other case (the check would then set the key,
 // rebuild the postings, set a damaged file aside or fail); never fails itself.
-bool load_check_done(const std::filesystem::path& root);
+bool load_check_done(const std::filesystem::path& root, sqlite::ConnectionCache* connections = nullptr);
 
 // With `caches` switched on, reads where each card's full-text rows are and keeps that for the
 // index file's state (the index rows cache of store_caches.hpp), unless a map for that state is
@@ -162,7 +164,9 @@ Result<std::vector<MentionPosting>> mentions_for_source(const std::filesystem::p
 Result<std::vector<MentionPosting>> appears_in(const std::filesystem::path& root, std::string_view card_id);
 
 // Hides a mention (again: no change) / shows it again (never hidden: no change).
-Status dismiss_mention(const std::filesystem::path& root, const MentionDismissal& dismissal);
-Status undismiss_mention(const std::filesystem::path& root, const MentionDismissal& dismissal);
+Status dismiss_mention(const std::filesystem::path& root, const MentionDismissal& dismissal,
+                       sqlite::ConnectionCache* connections = nullptr);
+Status undismiss_mention(const std::filesystem::path& root, const MentionDismissal& dismissal,
+                         sqlite::ConnectionCache* connections = nullptr);
 
 }  // namespace norvi::store

@@ -2,6 +2,8 @@
 
 #include "store/search_index_db.hpp"
 
+#include "store/store_caches.hpp"
+
 #include <system_error>
 
 namespace norvi::store::search_index_db {
@@ -17,6 +19,10 @@ Failure failure_with(const SearchIndexConnection& index, Error error) {
 }
 
 Failure plain_failure(Error error) { return Failure{std::move(error), false}; }
+
+sqlite::ConnectionCache* kept_connections(StoreCaches* caches) {
+  return caches != nullptr ? &caches->connections() : nullptr;
+}
 
 Status to_status(Outcome outcome) {
   if (outcome) return outcome->error;

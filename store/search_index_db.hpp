@@ -130,14 +130,20 @@ Result<SearchIndexConnection> open_index(const fs::path& root, bool* damaged);
 // starts a new file.
 Outcome set_aside_damaged_index(const fs::path& root);
 
-// Runs `work` on the index: on the connection kept from its last use while the file is still
-// the one it opened (sqlite::ConnectionCache), else on one opened now. A connection whose work
-// succeeded is kept for the next use; any other closes.
+// The store's kept index connections (StoreCaches::connections); none without caches.
+sqlite::ConnectionCache* kept_connections(StoreCaches* caches);
+
+// Runs `work` on the index: on the connection `connections` kept from its last use while the
+// file is still the one it opened (sqlite::ConnectionCache), else on one opened now. A
+// connection whose work succeeded is kept there for the next use; any other closes, as does
+// every connection without `connections`.
 template <class Work>
-Outcome with_index(const fs::path& root, Work&& work) {
+Outcome with_index(const fs::path& root, sqlite::ConnectionCache* connections, Work&& work) {
   const fs::path open_path = search_index_path(absolute_root(root));
   std::optional<SearchIndexConnection> index;
-  if (std::optional<sqlite::Database> kept = sqlite::connection_cache().take(open_path)) {
+  std::optional<sqlite::Database> kept;
+  if (connections != nullptr) kept = connections->take(open_path);
+  if (kept) {
     index.emplace(std::move(*kept), search_index_path(root));
   } else {
     bool damaged = false;
@@ -146,7 +152,7 @@ Outcome with_index(const fs::path& root, Work&& work) {
     index.emplace(std::move(opened).value());
   }
   Outcome outcome = work(*index);
-  if (!outcome) sqlite::connection_cache().give_back(open_path, std::move(index->database()));
+  if (!outcome && connections != nullptr) connections->give_back(open_path, std::move(index->database()));
   return outcome;
 }
 

@@ -28,8 +28,9 @@ Result<bool> read_meta(SearchIndexConnection& index) {
 
 namespace {
 
-Outcome rebuild_tables_once(const fs::path& root, const model::Project& project, StoreCaches* caches) {
-  return with_index(root, [&](SearchIndexConnection& index) {
+Outcome rebuild_tables_once(const fs::path& root, const model::Project& project, sqlite::ConnectionCache* connections,
+                            StoreCaches* caches) {
+  return with_index(root, connections, [&](SearchIndexConnection& index) {
     return in_rows_transaction(index, caches, [&](CardRows& rows) -> Outcome {
       if (Outcome failed = execute_batch(index, "DELETE FROM cards_fts")) return failed;
       rows.cleared();
@@ -43,8 +44,9 @@ Outcome rebuild_tables_once(const fs::path& root, const model::Project& project,
   });
 }
 
-Outcome rebuild_postings_once(const fs::path& root, const model::Project& project) {
-  return with_index(root, [&](SearchIndexConnection& index) {
+Outcome rebuild_postings_once(const fs::path& root, const model::Project& project,
+                              sqlite::ConnectionCache* connections) {
+  return with_index(root, connections, [&](SearchIndexConnection& index) {
     return in_transaction(index, [&]() -> Outcome {
       if (Outcome failed = execute_batch(index, "DELETE FROM mention_postings")) return failed;
       if (Outcome failed = insert_postings(index, project, all_cards(project))) return failed;
@@ -56,9 +58,9 @@ Outcome rebuild_postings_once(const fs::path& root, const model::Project& projec
 // What the check on load has to do, decided on its first connection.
 enum class LoadCheck { Done, RebuildPostings };
 
-Outcome check_once(const fs::path& root, LoadCheck& next) {
+Outcome check_once(const fs::path& root, sqlite::ConnectionCache* connections, LoadCheck& next) {
   next = LoadCheck::Done;
-  return with_index(root, [&](SearchIndexConnection& index) -> Outcome {
+  return with_index(root, connections, [&](SearchIndexConnection& index) -> Outcome {
     auto built = read_meta(index);
     if (!built) return failure_with(index, built.error());
     if (*built) return std::nullopt;
@@ -111,7 +113,7 @@ Outcome update_once(const fs::path& root, const model::Project& after, const mod
   if (leaves_index(after, before, changes) && fs::is_regular_file(search_index_path(absolute_root(root)), ec)) {
     return std::nullopt;
   }
-  return with_index(root, [&](SearchIndexConnection& index) {
+  return with_index(root, kept_connections(caches), [&](SearchIndexConnection& index) {
     return in_rows_transaction(index, caches, [&](CardRows& rows) -> Outcome {
       std::vector<const model::Card*> new_bodies;  // new cards and cards whose body changed
       for (std::size_t i = 0; i < after.cards.size(); ++i) {
@@ -161,7 +163,7 @@ using namespace search_index_db;
 
 Status rebuild_search_index_tables(const fs::path& root, const model::Project& project, const StoreLog& log,
                                    StoreCaches* caches) {
-  const auto attempt = [&] { return rebuild_tables_once(root, project, caches); };
+  const auto attempt = [&] { return rebuild_tables_once(root, project, kept_connections(caches), caches); };
   return recovering(root, log, attempt, attempt);
 }
 
@@ -169,24 +171,27 @@ Status rebuild_index(const fs::path& root, const model::Project& project, const 
   return rebuild_search_index_tables(root, project, log, caches);
 }
 
-Status rebuild_mention_postings(const fs::path& root, const model::Project& project, const StoreLog& log) {
+Status rebuild_mention_postings(const fs::path& root, const model::Project& project, const StoreLog& log,
+                                sqlite::ConnectionCache* connections) {
   // A new file has no full-text rows either, so recovery rebuilds everything.
   return recovering(
-      root, log, [&] { return rebuild_postings_once(root, project); },
-      [&] { return rebuild_tables_once(root, project, nullptr); });
+      root, log, [&] { return rebuild_postings_once(root, project, connections); },
+      [&] { return rebuild_tables_once(root, project, connections, nullptr); });
 }
 
-Status check_mentions_built(const fs::path& root, const model::Project& project, const StoreLog& log) {
+Status check_mentions_built(const fs::path& root, const model::Project& project, const StoreLog& log,
+                            sqlite::ConnectionCache* connections) {
   LoadCheck next = LoadCheck::Done;
   Status checked = recovering(
-      root, log, [&] { return check_once(root, next); }, [&] { return rebuild_tables_once(root, project, nullptr); });
+      root, log, [&] { return check_once(root, connections, next); },
+      [&] { return rebuild_tables_once(root, project, connections, nullptr); });
   if (!checked || next == LoadCheck::Done) return checked;
-  return rebuild_mention_postings(root, project, log);
+  return rebuild_mention_postings(root, project, log, connections);
 }
 
-bool load_check_done(const fs::path& root) {
+bool load_check_done(const fs::path& root, sqlite::ConnectionCache* connections) {
   bool done = false;
-  const Outcome checked = with_index(root, [&](SearchIndexConnection& index) -> Outcome {
+  const Outcome checked = with_index(root, connections, [&](SearchIndexConnection& index) -> Outcome {
     auto built = read_meta(index);
     if (!built) return failure_with(index, built.error());
     done = *built;
@@ -205,7 +210,7 @@ Status update_index_for_changes(const fs::path& root, const model::Project& afte
                                 const EntityChanges<model::Card>& changes, const StoreLog& log, StoreCaches* caches) {
   return recovering(
       root, log, [&] { return update_once(root, after, before, changes, caches); },
-      [&] { return rebuild_tables_once(root, after, caches); });
+      [&] { return rebuild_tables_once(root, after, kept_connections(caches), caches); });
 }
 
 void keep_index_rows(const fs::path& root, StoreCaches* caches) {
@@ -214,13 +219,13 @@ void keep_index_rows(const fs::path& root, StoreCaches* caches) {
   // indexed) never creates one.
   std::error_code ec;
   if (!fs::is_regular_file(search_index_path(absolute_root(root)), ec)) return;
-  (void)with_index(root, [&](SearchIndexConnection& index) {
+  (void)with_index(root, kept_connections(caches), [&](SearchIndexConnection& index) {
     return in_rows_transaction(index, caches, [](CardRows& rows) { return rows.know(); });
   });
 }
 
 Status purge_card_from_index(const fs::path& root, std::string_view card_id, StoreCaches* caches) {
-  return to_status(with_index(root, [&](SearchIndexConnection& index) {
+  return to_status(with_index(root, kept_connections(caches), [&](SearchIndexConnection& index) {
     return in_rows_transaction(index, caches, [&](CardRows& rows) -> Outcome {
       if (Outcome failed = rows.remove(std::string(card_id))) return failed;
       for (const std::string_view sql : kPurgeStatements) {

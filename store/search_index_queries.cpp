@@ -56,8 +56,9 @@ Result<std::vector<MentionPosting>> query_mentions(const fs::path& root, std::st
   return run_query<MentionPosting>(root, mention_query(filter), card_id, read_mention_posting_row);
 }
 
-Status write_dismissal(const fs::path& root, std::string_view sql, const MentionDismissal& dismissal) {
-  return to_status(with_index(root, [&](SearchIndexConnection& index) {
+Status write_dismissal(const fs::path& root, std::string_view sql, const MentionDismissal& dismissal,
+                       sqlite::ConnectionCache* connections) {
+  return to_status(with_index(root, connections, [&](SearchIndexConnection& index) {
     return execute(index, sql, 5, dismissal.source_card, dismissal.trackable_card, dismissal.term, dismissal.start,
                    dismissal.end);
   }));
@@ -110,12 +111,14 @@ Result<std::vector<MentionPosting>> appears_in(const fs::path& root, std::string
   return query_mentions(root, "p.trackable_card = ?1 AND p.source_card <> p.trackable_card", card_id);
 }
 
-Status dismiss_mention(const fs::path& root, const MentionDismissal& dismissal) {
-  return write_dismissal(root, kDismiss, dismissal);
+Status dismiss_mention(const fs::path& root, const MentionDismissal& dismissal,
+                       sqlite::ConnectionCache* connections) {
+  return write_dismissal(root, kDismiss, dismissal, connections);
 }
 
-Status undismiss_mention(const fs::path& root, const MentionDismissal& dismissal) {
-  return write_dismissal(root, kUndismiss, dismissal);
+Status undismiss_mention(const fs::path& root, const MentionDismissal& dismissal,
+                         sqlite::ConnectionCache* connections) {
+  return write_dismissal(root, kUndismiss, dismissal, connections);
 }
 
 }  // namespace norvi::store

@@ -20,6 +20,11 @@
 //   identity and change counter are the ones it left.
 // - unique ids: per project root and kind, the ids of the list last found to hold each id once:
 //   taken for a list of the same ids in the same places.
+// - index connections: the open connections of the search indexes (sqlite::ConnectionCache): a
+//   connection is given out again only while the file at its path is the one it opened (same
+//   device and inode), and kept only after a use that succeeded, outside any transaction and
+//   outside write-ahead-log mode. At most eight are kept by each store (the bound is per owner;
+//   the app makes one store).
 //
 // Safe to use from several threads: a value in use by one call is taken out, and a call made
 // meanwhile starts anew.
@@ -37,6 +42,7 @@
 #include "core/base/per_file_cache.hpp"
 #include "platform/folder_watch.hpp"
 #include "store/folder_files_cache.hpp"
+#include "store/sqlite/sqlite.hpp"
 
 namespace norvi::store {
 
@@ -53,7 +59,8 @@ class StoreCaches {
         files_(std::move(watcher), on_ ? 2 * kFolders : 0),
         stems_(on_ ? kFolders : 0),
         index_rows_(on_ ? kFolders : 0),
-        unique_ids_(on_ ? kFolders : 0) {}
+        unique_ids_(on_ ? kFolders : 0),
+        connections_(on_ ? kConnections : 0) {}
 
   bool on() const { return on_; }
 
@@ -66,6 +73,7 @@ class StoreCaches {
   FolderFilesCaches& files() { return files_; }
   base::PerFileCache<std::shared_ptr<const AssignedStems>>& stems() { return stems_; }
   base::PerFileCache<std::shared_ptr<search_index_db::CachedRows>>& index_rows() { return index_rows_; }
+  sqlite::ConnectionCache& connections() { return connections_; }
 
   // The ids kept for the list of `Entity`s of the project at `root`, taken out; none when
   // there are none.
@@ -81,6 +89,7 @@ class StoreCaches {
 
  private:
   static constexpr std::size_t kFolders = 8;
+  static constexpr std::size_t kConnections = 8;
 
   template <class Entity>
   static std::string unique_ids_key(const std::filesystem::path& root) {
@@ -92,6 +101,7 @@ class StoreCaches {
   base::PerFileCache<std::shared_ptr<const AssignedStems>> stems_;
   base::PerFileCache<std::shared_ptr<search_index_db::CachedRows>> index_rows_;
   base::PerFileCache<std::shared_ptr<const void>> unique_ids_;
+  sqlite::ConnectionCache connections_;
 };
 
 }  // namespace norvi::store

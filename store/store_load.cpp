@@ -194,7 +194,8 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
 
 }  // namespace
 
-StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& log, FolderFilesCaches* kept) {
+StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& log, FolderFilesCaches* kept,
+                                         sqlite::ConnectionCache* connections) {
   KeptBodies kept_bodies;
   StoreResult<ProjectDocuments> documents = kept != nullptr ? read_documents_keeping(root, *kept, kept_bodies)
                                                             : read_project_documents(root);
@@ -234,7 +235,7 @@ StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& l
     if (StoreStatus built = index_status(root, rebuild_search_index_tables(root, *project, log)); !built) {
       return built.error();
     }
-  } else if (StoreStatus checked = index_status(root, check_mentions_built(root, *project, log)); !checked) {
+  } else if (StoreStatus checked = index_status(root, check_mentions_built(root, *project, log, connections)); !checked) {
     return checked.error();
   }
   return project;
@@ -390,7 +391,8 @@ const BodiesByCard& kept_bodies_by_card(const CardFilesCache& files) {
 // file, migrate nothing, set nothing aside, leave the index as it is and fail nowhere: the
 // manifest and the catalogue read now, the board and card files as kept (read again where
 // they changed). Answers whether it could tell so; the project is unchanged when it could not.
-bool hydrate_from_kept_files(const fs::path& root, model::Project& project, FolderFilesCaches& kept) {
+bool hydrate_from_kept_files(const fs::path& root, model::Project& project, FolderFilesCaches& kept,
+                             sqlite::ConnectionCache* connections) {
   std::error_code ec;
   if (!fs::is_regular_file(manifest_path(root), ec)) return false;
   StoreResult<json::Value> manifest = read_json_document(manifest_path(root), model::ProjectFileKind::manifest);
@@ -412,7 +414,7 @@ bool hydrate_from_kept_files(const fs::path& root, model::Project& project, Fold
                     }
                     return {};
                   }).ok();
-  if (!sound || !load_check_done(root)) return false;
+  if (!sound || !load_check_done(root, connections)) return false;
   return with_kept_card_files(kept, *cards, [&](const CardFilesCache& files) -> StoreStatus {
            const BodiesByCard& bodies = kept_bodies_by_card(files);
            if (bodies.unsound != nullptr) return not_sound(*bodies.unsound);
@@ -445,9 +447,9 @@ void keep_card_file_tables(const fs::path& root, const model::Project& project, 
 }
 
 StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project, FolderFilesCaches& kept,
-                                const StoreLog& log) {
-  if (hydrate_from_kept_files(root, project, kept)) return {};
-  StoreResult<model::Project> loaded = load_project(root, log);
+                                const StoreLog& log, sqlite::ConnectionCache* connections) {
+  if (hydrate_from_kept_files(root, project, kept, connections)) return {};
+  StoreResult<model::Project> loaded = load_project(root, log, nullptr, connections);
   if (!loaded) return loaded.error();
   std::unordered_map<std::string, const model::Card*> by_id;
   for (const model::Card& card : loaded->cards) by_id[card.id] = &card;  // a later duplicate wins

@@ -15,6 +15,10 @@
 #include "store/store_documents.hpp"
 #include "store/store_log.hpp"
 
+namespace norvi::sqlite {
+class ConnectionCache;
+}
+
 namespace norvi::store {
 
 class FolderFilesCaches;
@@ -22,10 +26,12 @@ class FolderFilesCaches;
 // Reads, upgrades when older (rewriting the folder and rebuilding the index), decodes. A field
 // catalogue that is JSON but no catalogue loads as no fields and is first kept beside itself as
 // "fields.json.corrupt", so that no later write replaces the only copy. With `kept`, the card
-// files are read through the kept files, which keep what was read for the next hydration. A
+// files are read through the kept files, which keep what was read for the next hydration. The
+// index is checked on a connection kept in `connections` (none: one opened for the check). A
 // card file holding the id of another is made a card of its own first (conflict_copies.hpp).
 StoreResult<model::Project> load_project(const std::filesystem::path& root, const StoreLog& log = {},
-                                         FolderFilesCaches* kept = nullptr);
+                                         FolderFilesCaches* kept = nullptr,
+                                         sqlite::ConnectionCache* connections = nullptr);
 
 // A card body as the kept files hold it, with its summary, by the stem of its file.
 struct KeptBody {
@@ -67,6 +73,6 @@ void keep_card_file_tables(const std::filesystem::path& root, const model::Proje
 // not empty comes with its summary (excerpt and word count, as `refresh_body_summary` makes
 // them). On failure the project is unchanged.
 StoreStatus hydrate_card_bodies(const std::filesystem::path& root, model::Project& project, FolderFilesCaches& kept,
-                                const StoreLog& log = {});
+                                const StoreLog& log = {}, sqlite::ConnectionCache* connections = nullptr);
 
 }  // namespace norvi::store

@@ -32,7 +32,8 @@ class FolderProjectStore final : public ProjectStore {
       : trash_(std::move(trash)), log_(std::move(log)), caches_(caching, std::move(watcher)) {}
 
   StoreResult<model::Project> load_project(const fs::path& root) const override {
-    StoreResult<model::Project> loaded = store::load_project(root, log_, caches_.on() ? &caches_.files() : nullptr);
+    StoreResult<model::Project> loaded = store::load_project(root, log_, caches_.on() ? &caches_.files() : nullptr,
+                                                                      &caches_.connections());
     if (loaded) {
       // What the first hydration and the first save after an opening would otherwise make.
       keep_index_rows(root, &caches_);
@@ -52,7 +53,7 @@ class FolderProjectStore final : public ProjectStore {
     return store::read_cards(root, card_ids, caches_.files());
   }
   StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project) const override {
-    return store::hydrate_card_bodies(root, project, caches_.files(), log_);
+    return store::hydrate_card_bodies(root, project, caches_.files(), log_, &caches_.connections());
   }
   StoreStatus write_project(const fs::path& root, const model::Project& project) const override {
     StoreResult<WrittenProject> written = write_project_files(root, project, {});
@@ -105,11 +106,11 @@ class FolderProjectStore final : public ProjectStore {
     return from_index(root, store::appears_in(root, card_id));
   }
   StoreStatus dismiss_mention(const fs::path& root, const records::MentionDismissal& dismissal) const override {
-    return from_index(root, store::dismiss_mention(root, dismissal));
+    return from_index(root, store::dismiss_mention(root, dismissal, &caches_.connections()));
   }
   StoreStatus undismiss_mention(const fs::path& root,
                                 const records::MentionDismissal& dismissal) const override {
-    return from_index(root, store::undismiss_mention(root, dismissal));
+    return from_index(root, store::undismiss_mention(root, dismissal, &caches_.connections()));
   }
   void forget_project(const fs::path& root) const override { caches_.forget_project(root); }
 

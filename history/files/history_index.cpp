@@ -62,17 +62,23 @@ std::optional<SqlFailure> insert_row(sqlite::Database& db, sqlite::Statement& in
   return std::nullopt;
 }
 
+// The history indexes' connections kept from one use to the next (at most eight).
+sqlite::ConnectionCache& kept_connections() {
+  static sqlite::ConnectionCache connections;
+  return connections;
+}
+
 // Runs `use` on the index's connection kept from its last use (see sqlite::ConnectionCache),
 // else on a fresh one; the connection is kept for the next use when `use` answers true.
 HistoryStatus on_connection(const fs::path& root, const std::function<bool(sqlite::Database&)>& use) {
   const fs::path path = history_index_path(root);
-  std::optional<sqlite::Database> db = sqlite::connection_cache().take(path);
+  std::optional<sqlite::Database> db = kept_connections().take(path);
   if (!db) {
     auto connection = open_history_index(root);
     if (!connection) return connection.error();
     db.emplace(std::move(connection->database()));
   }
-  if (use(*db)) sqlite::connection_cache().give_back(path, std::move(*db));
+  if (use(*db)) kept_connections().give_back(path, std::move(*db));
   return {};
 }
 

@@ -97,11 +97,6 @@ void ConnectionCache::move_out(const std::filesystem::path& path, std::list<Kept
   }
 }
 
-ConnectionCache& connection_cache() {
-  static ConnectionCache connections;
-  return connections;
-}
-
 std::size_t ConnectionCache::kept_count() const {
   std::lock_guard lock(mutex_);
   return kept_.size();

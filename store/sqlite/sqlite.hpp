@@ -124,8 +124,11 @@ class Statement {
 // index) is not opened again each time, its schema read and its journal mode set. A connection
 // serves one use at a time: it is taken, used and given back. It is only given out again while
 // the file at its path is still the one it opened (a file replaced, set aside or deleted since
-// gets a fresh connection), and only given back outside any transaction. The connections used
-// least lately go beyond `most`.
+// gets a fresh connection), and only given back after a use that succeeded, outside any
+// transaction and outside write-ahead-log mode. The connections used least lately go beyond
+// `most`, which bounds each cache on its own (one made for none keeps nothing). The search
+// indexes' belong to the project store's caches (store/store_caches.hpp); the history indexes'
+// to history/files/history_index.cpp.
 //
 //   std::optional<Database> db = kept.take(path);
 //   if (!db) db = open(path, ...);          // and whatever a fresh connection needs
@@ -153,10 +156,6 @@ class ConnectionCache {
   mutable std::mutex mutex_;
   std::list<Kept> kept_;  // the one given back last first
 };
-
-// The connections this process keeps open to its indexes (the search index of each project and
-// the history index).
-ConnectionCache& connection_cache();
 
 // Binds `values` to parameters 1, 2, ... in order.
 template <class... Values>

@@ -647,6 +647,37 @@ TEST(IndexRowsKeptAtOpening, AFolderWithoutAnIndexIsLeftWithout) {
   EXPECT_FALSE(fs::exists(folder.path() / ".norvi"));
 }
 
+// The index connections belong to the caches that kept them: each store's keeps its own, the
+// other's untouched, and caches switched off keep none, whatever they are used for.
+TEST(IndexConnectionsKept, EachOwnerKeepsItsOwnAndOffKeepsNone) {
+  TempFolder one;
+  TempFolder two;
+  const model::Project project = mentions_project();
+  StoreCaches first(StoreCaching::on);
+  StoreCaches second(StoreCaching::on);
+  StoreCaches off(StoreCaching::off);
+  ASSERT_TRUE(rebuild_index(one.path(), project, {}, &first).ok());
+  EXPECT_EQ(first.connections().kept_count(), 1u);
+  EXPECT_EQ(second.connections().kept_count(), 0u);
+  ASSERT_TRUE(rebuild_index(two.path(), project, {}, &second).ok());
+  ASSERT_TRUE(rebuild_index(one.path(), project, {}, &second).ok());
+  EXPECT_EQ(first.connections().kept_count(), 1u);
+  EXPECT_EQ(second.connections().kept_count(), 2u);
+
+  model::Project edited = project;
+  edited.card_by_id("ch1")->set_body("Quagmire kept by none.");
+  ASSERT_TRUE(rebuild_index(one.path(), project, {}, &off).ok());
+  ASSERT_TRUE(update_index_for_changes(one.path(), edited, project, {}, &off).ok());
+  keep_index_rows(one.path(), &off);
+  ASSERT_TRUE(purge_card_from_index(one.path(), "ch2", &off).ok());
+  EXPECT_EQ(off.connections().kept_count(), 0u);
+  EXPECT_THAT(hit_cards(search_cards(one.path(), "quagmire").value()), ElementsAre("ch1"));
+  // The first owner's connection sees what the others wrote through their own.
+  ASSERT_TRUE(update_index_for_changes(one.path(), project, edited, {}, &first).ok());
+  EXPECT_THAT(hit_cards(search_cards(one.path(), "quagmire").value()), IsEmpty());
+  EXPECT_EQ(count(one.path(), "SELECT COUNT(*) FROM cards_fts WHERE card = 'ch2'"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Writes, IndexOutsideWriteTest, ::testing::ValuesIn(kOutsideWrites),
                          [](const ::testing::TestParamInfo<OutsideWrite>& info) { return std::string(info.param.name); });
 
