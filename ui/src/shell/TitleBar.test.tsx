@@ -15,13 +15,14 @@ describe('the title bar', () => {
   it('builds a menu from the state of the moment it opens, without being drawn anew', () => {
     // The editor's own history: it changes while nothing draws the window.
     const history = { canUndo: true, canRedo: false };
-    const state = Object.defineProperties(
-      menuStateFor({ projectOpen: true, boardOpen: true, kanbanBoardOpen: true, cardOpen: true, editorActive: true, formatEnabled: true, omitFile: true, projectWindows: [], accelerator }),
-      { canUndo: { get: () => history.canUndo }, canRedo: { get: () => history.canRedo } },
-    );
+    const context = contextFor({
+      project: {},
+      editor: { canUndo: () => history.canUndo, canRedo: () => history.canRedo } as never,
+      state: { boardOpen: true, kanbanBoardOpen: true, cardOpen: true, editorActive: true, formatEnabled: true, omitFile: true, projectWindows: [], accelerator },
+    });
     render(
       <ShortcutBindingsProvider backend={{ getShortcutOverrides: async () => ({}) }}>
-        <AppTitleBar title="T" appInfo={null} backend={{} as never} context={{ ...contextFor(), state }} onSelectSearchResult={() => {}} />
+        <AppTitleBar title="T" appInfo={null} backend={{} as never} context={context} onSelectSearchResult={() => {}} />
       </ShortcutBindingsProvider>,
     );
     const redo = () => screen.getByRole('menuitem', { name: /^Redo/ }) as HTMLButtonElement;
@@ -60,10 +61,7 @@ describe('the title bar while typing', () => {
       const drawing = session.text.length;
       const context: ActionContext = {
         ...stores,
-        state: Object.defineProperty(menuStateFor({ projectOpen: true, editorActive: true, formatEnabled: true, omitFile: true, accelerator: counted }), 'canUndo', {
-          get: () => session.canUndo(),
-          enumerable: true,
-        }),
+        state: menuStateFor({ editorActive: true, formatEnabled: true, omitFile: true, accelerator: counted }),
         actions: { onCheckForUpdates: () => void calls.push(`updates of drawing ${drawing}`) },
       };
       return <AppTitleBar title="T" appInfo={null} backend={{} as never} context={context} onSelectSearchResult={() => {}} />;
@@ -81,8 +79,6 @@ describe('the title bar while typing', () => {
     const calls: string[] = [];
     const { stores, builds, typeKeys } = typingWindow(calls);
     expect(builds()).toBeGreaterThan(0);
-    // The first key gives the editor a history: Undo is read anew.
-    typeKeys('a');
     const before = builds();
     typeKeys('bcdefghijklmnopqrstuvwxyz'.repeat(4));
     expect(builds()).toBe(before);

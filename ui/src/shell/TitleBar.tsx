@@ -9,7 +9,7 @@ import { CommandPalette } from './CommandPalette';
 import { MenuBar } from './MenuBar';
 import { type AppMenu, buildAppMenus, menuInputs, sameMenuInputs } from './menuModel';
 import { actionRow, paletteCommands, runAction } from './actions';
-import type { ActionContext } from './actionContext';
+import { type ActionContext, projectOpen } from './actionContext';
 import type { CardSearchBackend } from './palette';
 import { Button } from '../kit/Button';
 import { WithTooltip } from '../kit/Tooltip';
@@ -143,7 +143,7 @@ export function AppTitleBar({ title, appInfo, backend, context, searchInputRef, 
         {!state.omitFile && (
           <CommandPalette
             backend={backend}
-            projectOpen={state.projectOpen}
+            projectOpen={projectOpen(context)}
             commands={commands}
             onSelectCard={onSelectSearchResult}
             inputRef={searchInputRef}

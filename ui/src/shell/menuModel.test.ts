@@ -1,16 +1,16 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ActionContext } from './actionContext';
-import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, type MenuState, buildAppMenus, flattenMenus, recentLabel } from './menuModel';
+import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, buildAppMenus, flattenMenus, recentLabel } from './menuModel';
 import { paletteCommands } from './actions';
 import { FORMAT_COMMANDS } from '../editor/formatCommands';
-import { type TestWindow, accelerators, contextFor, ranBy, recordStoreChanges, recording, recordingNative, recordingSave } from './menuTestState';
+import { type TestWindow, accelerators, contextFor, ranBy, recordStoreChanges, recording, recordingNative, recordingSave, type Shown } from './menuTestState';
 import { setDialog } from './windowStore';
 
 type Item = Extract<AppMenuEntry, { type: 'item' }>;
 const entry = (menus: AppMenu[], id: string) => flattenMenus(menus).find((e) => e.id === id) as Item & { disabled?: boolean };
 const enabled = (menus: AppMenu[], id: string) => !entry(menus, id).disabled;
 // The window of a test: what it shows, and what else it holds.
-const base = (state: Partial<MenuState> = {}, w: TestWindow = {}) => contextFor({ ...w, state });
+const base = (state: Shown = {}, w: TestWindow = {}) => contextFor({ ...w, state });
 const editing = { projectOpen: true, boardOpen: true, kanbanBoardOpen: true, cardOpen: true, editorActive: true, formatEnabled: true };
 
 describe('the menu model', () => {
@@ -47,7 +47,7 @@ describe('the menu model', () => {
     ['Markdown source: bold is off', { ...editing, formatEnabled: false }, 'bold', false],
     ['table rows need the caret in a table', editing, 'table-add-row', false],
   ] as const)('%s', (_, state, id, expected) => {
-    expect(enabled(buildAppMenus(base(state as Partial<MenuState>)), id)).toBe(expected);
+    expect(enabled(buildAppMenus(base(state as Shown)), id)).toBe(expected);
   });
 
   it('commands the window does not offer disable their items', () => {
@@ -128,14 +128,14 @@ describe('the menu model', () => {
   });
 
   it('the Styles submenu follows screenplay formatting', () => {
-    const styles = (state: Partial<MenuState>) => (entry(buildAppMenus(base({ ...editing, ...state })), 'styles') as unknown as { items: AppMenuEntry[] }).items.map((i) => i.id);
+    const styles = (state: Shown) => (entry(buildAppMenus(base({ ...editing, ...state })), 'styles') as unknown as { items: AppMenuEntry[] }).items.map((i) => i.id);
     expect(styles({ screenplayEffective: true })).toEqual(['sp-scene-heading', 'sp-action', 'sp-character', 'sp-dialogue', 'sp-parenthetical', 'sp-transition']);
     expect(styles({})).toContain('heading-6');
   });
 });
 
 describe('the palette commands', () => {
-  const labels = (state: Partial<MenuState>, actions = {}) => {
+  const labels = (state: Shown, actions = {}) => {
     return paletteCommands(base(state, { actions }))
       .filter((c) => !c.disabled)
       .map((c) => c.label);
@@ -191,7 +191,7 @@ describe('the menus and the palette drawn for representative windows', () => {
   };
 
   // A window that gives no commands of its own is a card window whose hooks give none.
-  const states: [string, Partial<MenuState>, boolean, TestWindow][] = [
+  const states: [string, Shown, boolean, TestWindow][] = [
     ['home, no actions', {}, false, { kind: 'card' }],
     ['home, every action', {}, true, {}],
     ['a kanban board with a card in the editor', { ...editing, canUndo: true, canSplitCard: true, canAddComment: true, aiPanelAvailable: true }, true, { window: { panels: { ai: true } } }],

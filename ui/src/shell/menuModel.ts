@@ -4,7 +4,7 @@
 // each menu or submenu lists the rows placed in it, in the table's order, with a separator
 // between neighbouring groups.
 import type { AppMenu, AppMenuEntry, MenuActions } from './menuTypes';
-import type { ActionContext } from './actionContext';
+import { type ActionContext, projectOpen } from './actionContext';
 import { TABLE, type MenuRow, actionItem, isMenuRow } from './actions';
 
 export type { AppMenu, AppMenuEntry, MenuActions, MenuEditorSession, MenuState, PaletteCommand, RecentEntry } from './menuTypes';
@@ -14,7 +14,7 @@ const MENUS: readonly { id: string; label: string; disabled?: (c: ActionContext)
   { id: 'file', label: 'File' },
   { id: 'edit', label: 'Edit' },
   { id: 'view', label: 'View' },
-  { id: 'project', label: 'Project', disabled: (c) => !c.state.projectOpen },
+  { id: 'project', label: 'Project', disabled: (c) => !projectOpen(c) },
   { id: 'format', label: 'Format' },
   { id: 'tools', label: 'Tools' },
   { id: 'window', label: 'Window' },
