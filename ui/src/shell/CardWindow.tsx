@@ -316,7 +316,6 @@ function CardWindowBody(props: CardWindowProps) {
     canCreateFromSelection: false,
     canAddComment: caps.canAddComment,
     omitFile: true,
-    disableBoardChromeView: true,
     createNoteBoards: [],
     createTaskBoards: [],
     cardNavigation,

@@ -35,6 +35,9 @@ export const runInWindow = (c: WindowStores, call: () => Promise<WorkspaceState>
 
 // What the window shows, as its stores hold it: read by the rows when they are drawn or run.
 
+/** A card window: it leaves the board's views to the project's windows. */
+export const cardWindow = (c: Pick<ActionContext, 'window'>): boolean => c.window.get().kind === 'card';
+
 /** Whether the window's workspace holds an open project (a card window's, once it has read it). */
 export const projectOpen = (c: Pick<ActionContext, 'workspace'>): boolean => c.workspace.current()?.kind === 'project-open';
 

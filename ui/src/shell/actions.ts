@@ -16,7 +16,7 @@ import type { UiSession } from '../native/uiSession';
 import { type AppPreferences, defaultSpellingSettings } from '../native/preferences';
 import { fillPreferenceDefaults } from './settings/preferences';
 import type { ShortcutId } from '../kit/shortcuts';
-import { type ActionContext, type KeyContext, canStep, projectOpen, runInWindow, showError } from './actionContext';
+import { type ActionContext, type KeyContext, canStep, cardWindow, projectOpen, runInWindow, showError } from './actionContext';
 import { focusedEditor } from './editorStore';
 import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, togglePanel } from './windowStore';
 import { openWordCount } from './wordFindDialogs';
@@ -174,7 +174,7 @@ const boardWithoutCard: When = (c) => c.state.boardOpen && !c.state.cardOpen;
 const kanbanWithoutCard: When = (c) => c.state.kanbanBoardOpen && !c.state.cardOpen;
 const editor: When = (c) => c.state.editorActive;
 const distractionFreeEditor: When = (c) => c.state.editorActive && c.state.distractionFree;
-const chromeView: When = (c) => !c.state.disableBoardChromeView;
+const chromeView: When = (c) => !cardWindow(c);
 const allowed = (c: ActionContext, key: ChromeKey) => c.state.allowances?.allowed.has(key) ?? false;
 const allowance = (key: ChromeKey) => (c: ActionContext) => c.state.allowances?.toggle(key);
 // In distraction-free mode a setting's item lets that piece of chrome back in instead.

@@ -34,7 +34,6 @@ export const menuStateFor = (over: Partial<MenuState> = {}): MenuState => ({
   canCreateFromSelection: false,
   canAddComment: false,
   omitFile: false,
-  disableBoardChromeView: false,
   createNoteBoards: [],
   createTaskBoards: [],
   cardNavigation: null,

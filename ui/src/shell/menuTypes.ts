@@ -86,7 +86,6 @@ export interface MenuState {
   canCreateFromSelection: boolean;
   canAddComment: boolean;
   omitFile: boolean;
-  disableBoardChromeView: boolean;
   createNoteBoards: { id: string; name: string }[];
   createTaskBoards: { id: string; name: string }[];
   cardNavigation: { previousId?: string | null; nextId?: string | null } | null;

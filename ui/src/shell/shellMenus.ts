@@ -85,7 +85,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     canCreateFromSelection: caps.canCreateFromSelection,
     canAddComment: caps.canAddComment,
     omitFile: false,
-    disableBoardChromeView: false,
     createNoteBoards: boardsWithRole('notes'),
     createTaskBoards: boardsWithRole('tasks'),
     cardNavigation: viewNavigation ? { previousId: viewNavigation.previousId, nextId: viewNavigation.nextId } : cardNavigation,
