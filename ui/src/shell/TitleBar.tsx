@@ -76,26 +76,11 @@ export function PlainTitleBar({ title }: { title: string }) {
 
 // A context whose members are those of the latest one the window passed: what menus built
 // earlier run against when chosen.
-const latestOf = (live: { current: ActionContext }): ActionContext => ({
-  get workspace() {
-    return live.current.workspace;
-  },
-  get window() {
-    return live.current.window;
-  },
-  get editor() {
-    return live.current.editor;
-  },
-  get native() {
-    return live.current.native;
-  },
-  get state() {
-    return live.current.state;
-  },
-  get actions() {
-    return live.current.actions;
-  },
-});
+const latestOf = (live: { current: ActionContext }): ActionContext =>
+  Object.defineProperties(
+    {} as ActionContext,
+    Object.fromEntries(Object.keys(live.current).map((key) => [key, { enumerable: true, get: () => live.current[key as keyof ActionContext] }])),
+  );
 
 /**
  * The menus of the context: built again only when what they read changed or a menu opened (the
