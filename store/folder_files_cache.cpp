@@ -188,7 +188,9 @@ StoreStatus FolderFilesCache<Content>::list(const std::filesystem::path& folder,
       file.watched = false;
       file.trusted = false;
     }
-    if (!file.watched) {
+    // A file without a stamp (new to the entries, as every file is on the first listing) is
+    // read again whatever its stamp: it is taken on the reading thread, before the read.
+    if (!file.watched && file.stamp) {
       std::optional<FileStamp> stamp = file_stamp_at(folder_fd, name.data());
       if (!stamp || !(file.stamp == stamp)) {
         file.trusted = false;
@@ -225,7 +227,11 @@ StoreStatus FolderFilesCache<Content>::list(const std::filesystem::path& folder,
   }
   std::vector<Content> read(stale.size());
   std::vector<char> whole(stale.size(), 0);
-  base::for_each_at_once(stale.size(), [&](std::size_t i) { whole[i] = read[i].read(stale[i].second->path) ? 1 : 0; });
+  base::for_each_at_once(stale.size(), [&](std::size_t i) {
+    CachedFile<Content>& file = *stale[i].second;
+    if (!file.stamp) file.stamp = file_stamp(file.path);
+    whole[i] = read[i].read(file.path) ? 1 : 0;
+  });
   for (std::size_t i = 0; i < stale.size(); ++i) {
     take_read(stale[i].first, *stale[i].second, std::move(read[i]), whole[i] != 0, now_ns);
   }

@@ -107,7 +107,7 @@ StoreStatus read_each(const StemPaths& files, const KnownDocument<Document>& kno
 }
 
 StoreResult<ReadFolder> read_folder(const fs::path& root, const KnownCardDocument& known = {},
-                                    const KnownBoardDocument& known_board = {}) {
+                                    const KnownBoardDocument& known_board = {}, StemPaths* card_files = nullptr) {
   std::error_code ec;
   const fs::path manifest_file = manifest_path(root);
   if (!fs::is_regular_file(manifest_file, ec)) return ProjectStoreError::not_a_project(root);
@@ -136,6 +136,10 @@ StoreResult<ReadFolder> read_folder(const fs::path& root, const KnownCardDocumen
   for (const Listing& listing : kListings) {
     StoreResult<fs::path> folder = project_folder(root, listing.folder);
     if (!folder) return folder.error();
+    if (card_files != nullptr && listing.files == &ReadFolder::card_files) {
+      read.card_files = std::move(*card_files);
+      continue;
+    }
     StoreResult<StemPaths> files = list_entity_files(*folder, listing.extension);
     if (!files) return files.error();
     read.*listing.files = std::move(*files);
@@ -378,8 +382,8 @@ StoreStatus rewrite_folder(const fs::path& root, RenderedFolder& folder, const M
 }  // namespace
 
 StoreResult<ProjectDocuments> read_project_documents(const fs::path& root, const KnownCardDocument& known,
-                                                     const KnownBoardDocument& known_board) {
-  StoreResult<ReadFolder> read = read_folder(root, known, known_board);
+                                                     const KnownBoardDocument& known_board, StemPaths* card_files) {
+  StoreResult<ReadFolder> read = read_folder(root, known, known_board, card_files);
   if (!read) return read.error();
   return std::move(read->documents);
 }

@@ -30,6 +30,7 @@
 #include "core/json/value.hpp"
 #include "store/project_store.hpp"
 #include "store/store_documents.hpp"
+#include "store/store_files.hpp"
 
 namespace norvi::store {
 
@@ -125,7 +126,8 @@ std::string unique_item_id(const std::string& base, std::set<std::string>& used)
 // are skipped) and card file directly inside "boards", "filters" and "cards". Nothing is
 // written. `known`, when given, is asked first for each card file (its stem and path) and
 // answers the document already read from it, or none to have the file read; `known_board` the
-// same for each board file.
+// same for each board file. `card_files`, when given, is the "cards" folder's listing as
+// `list_entity_files` gives it, just taken by the caller: it is used up instead of listing again.
 template <class Document>
 using KnownDocument =
     std::function<std::optional<Document>(std::string_view stem, const std::filesystem::path& path)>;
@@ -133,7 +135,8 @@ using KnownCardDocument = KnownDocument<CardDocument>;
 using KnownBoardDocument = KnownDocument<json::Value>;
 StoreResult<ProjectDocuments> read_project_documents(const std::filesystem::path& root,
                                                      const KnownCardDocument& known = {},
-                                                     const KnownBoardDocument& known_board = {});
+                                                     const KnownBoardDocument& known_board = {},
+                                                     StemPaths* card_files = nullptr);
 
 // Called with each file's path just before the folder migration replaces it (boards, filters,
 // cards, ".norvi/fields.json" and last ".norvi/project.json"); a failure stops the migration

@@ -175,7 +175,10 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
         bodies.insert_or_assign(std::string(stem), KeptBody{content.body, summary.excerpt, summary.word_count});
         return CardDocument{content.frontmatter, content.body};
       };
-      documents = read_project_documents(root, known, known_board);
+      // The kept files are the folder's listing as of now: it is not taken again.
+      StemPaths listed;
+      for (const auto& [stem, file] : files.by_stem()) listed.emplace_hint(listed.end(), stem, file.path);
+      documents = read_project_documents(root, known, known_board, &listed);
       return {};
     });
   };
