@@ -80,6 +80,9 @@ class CommandTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // As the host does on its way down: work still running on threads of its own (an index
+    // rebuilt after opening) hands no event to the window this fixture is about to take away.
+    if (services_ && services_->background_events) services_->background_events->close();
     if (previous_cache_) {
       ::setenv("XDG_CACHE_HOME", previous_cache_->c_str(), 1);
     } else {
