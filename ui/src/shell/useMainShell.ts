@@ -272,6 +272,7 @@ export function useMainShell(props: MainShellProps) {
   const actionContext = shellMenus({
     backend,
     project,
+    workspace,
     selection,
     shown,
     windowCard,
