@@ -326,8 +326,35 @@ export const menuTrigger = (page, label) =>
 /** Opens a title-bar menu and answers one of its items. */
 export async function openMenuItem(page, menu, label) {
   await (await menuTrigger(page, menu)).click();
-  return page.waitForSelector(`[data-app-menu][aria-label="${menu}"] ::-p-aria([name="${label}"][role="menuitem"])`);
+  const item = `[data-app-menu][aria-label="${menu}"] ::-p-aria([name="${label}"][role="menuitem"])`;
+  try {
+    return await page.waitForSelector(item, { timeout: 15000 });
+  } catch (error) {
+    throw new Error(`${error.message}\n${await menuState(page)}`);
+  }
 }
+
+// What the window shows of its menus and dialogs, for the message of a menu item that never came.
+const menuState = (page) =>
+  page
+    .evaluate(() => {
+      const triggers = [...document.querySelectorAll('[role="menubar"] > [role="menuitem"]')].map(
+        (t) => `${t.textContent}${t.getAttribute('aria-expanded') === 'true' ? ' (open)' : ''}${t.disabled ? ' (disabled)' : ''}`,
+      );
+      const panels = [...document.querySelectorAll('[data-app-menu]')].map(
+        (m) => `${m.getAttribute('aria-label')}: ${[...m.querySelectorAll('[role^="menuitem"]')].map((i) => i.textContent).join(' | ')}`,
+      );
+      const dialogs = [...document.querySelectorAll('[role="dialog"], [role="alertdialog"]')].map((d) => d.getAttribute('aria-label'));
+      const focused = document.activeElement;
+      return [
+        `menu bar: ${triggers.join(', ') || 'none'}`,
+        `menus shown: ${panels.join('; ') || 'none'}`,
+        `dialogs: ${dialogs.join(', ') || 'none'}`,
+        `ready: ${document.querySelector('[data-norvi-ready]')?.getAttribute('data-norvi-ready') ?? 'no'}`,
+        `focus: ${focused?.tagName} ${focused?.getAttribute('aria-label') ?? focused?.textContent?.slice(0, 40) ?? ''}`,
+      ].join('\n');
+    })
+    .catch((reason) => `the page could not be read: ${reason.message}`);
 
 /** Chooses an option of a select with the keyboard, as the author would. */
 export async function chooseWithKeys(dialog, label, value) {
