@@ -193,6 +193,7 @@ constexpr std::array kCommands{
     Command{"record_new_project_parent", sync, record_new_project_parent_command},
     Command{"record_project_opened", sync, record_project_opened_command},
     Command{"set_app_preferences", sync, set_app_preferences_command},
+    Command{"update_app_preferences", sync, update_app_preferences_command},
 
     // Answered by their wrapper through the service concerned.
     Command{"ai_providers", sync, ai_providers_command},
@@ -267,7 +268,7 @@ constexpr std::array kCommands{
     Command{"start_generate_timeline", async, start_generate_timeline_command},
 };
 
-static_assert(kCommands.size() == 186);
+static_assert(kCommands.size() == 187);
 
 }  // namespace
 

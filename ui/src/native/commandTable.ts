@@ -214,6 +214,7 @@ export const commandTable = {
   // Application.
   getAppPreferences: c('get_app_preferences'),
   setAppPreferences: c('set_app_preferences', ['preferences']),
+  updateAppPreferences: c('update_app_preferences', ['changes']),
   recordAppEvent: c('record_app_event', ['name', 'props'], { props: {} }),
   flushTelemetry: c('flush_telemetry'),
   submitIssueReport: c('submit_issue_report', ['report']),

@@ -49,6 +49,7 @@ function host(overrides: Record<string, (args: any) => unknown> = {}, prefs: Rec
     workspace_state: () => ({ kind: 'no-project-open' }),
     get_app_preferences: () => preferences,
     set_app_preferences: ({ preferences: next }) => (preferences = next),
+    update_app_preferences: ({ changes }) => (preferences = { ...preferences, ...changes }),
     get_last_project_path: () => null,
     list_recent_projects: () => [],
     get_board_sessions: () => stored,
@@ -144,10 +145,12 @@ describe('the main shell', () => {
         { name: 'telemetry_opt_in', props: {} },
       ]),
     );
-    expect(fake.argsOf('set_app_preferences').map((a) => [a.preferences.firstRunTutorialPromptCompleted, a.preferences.telemetryEnabled])).toEqual([
-      [true, false],
-      [true, true],
+    // Each answer writes only what it settles, so that nothing another writer stored is lost.
+    expect(fake.argsOf('update_app_preferences')).toEqual([
+      { changes: { firstRunTutorialPromptCompleted: true } },
+      { changes: { firstRunTelemetryPromptCompleted: true, telemetryEnabled: true } },
     ]);
+    expect(fake.argsOf('set_app_preferences')).toEqual([]);
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 

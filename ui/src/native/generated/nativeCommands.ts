@@ -820,6 +820,12 @@ export interface NativeCommands {
     args: { preferences: AppPreferencesInput };
     answer: AppPreferences;
   };
+  update_app_preferences: {
+    kind: 'sync';
+    keys: ['changes'];
+    args: { changes: Record<string, unknown> };
+    answer: AppPreferences;
+  };
   ai_providers: {
     kind: 'sync';
     keys: [];

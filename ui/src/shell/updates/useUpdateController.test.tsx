@@ -12,8 +12,8 @@ function fakeBackend(stored: string | null | undefined, answers: UpdateCheckResu
     checkForUpdates: vi.fn(async () => answers.shift() ?? { status: 'up-to-date' as const }),
     fetchReleaseNotesUrl: vi.fn(async () => 'https://norvi.app/notes'),
     getAppPreferences: vi.fn(async () => ({ ...preferences })),
-    setAppPreferences: vi.fn(async (next: Record<string, unknown>) => {
-      preferences = next;
+    updateAppPreferences: vi.fn(async (changes: Record<string, unknown>) => {
+      preferences = { ...preferences, ...changes };
     }),
     openExternalUrl: vi.fn(async () => {}),
     stored: () => preferences.lastCelebratedAppVersion,

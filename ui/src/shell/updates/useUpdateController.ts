@@ -18,7 +18,7 @@ export interface UpdateBackend {
   checkForUpdates: () => Promise<UpdateCheckResult>;
   fetchReleaseNotesUrl: (version: string) => Promise<string | null>;
   getAppPreferences: () => Promise<Record<string, unknown>>;
-  setAppPreferences: (preferences: Record<string, unknown>) => Promise<unknown>;
+  updateAppPreferences: (changes: Record<string, unknown>) => Promise<unknown>;
   openExternalUrl: (url: string) => Promise<unknown>;
 }
 
@@ -86,9 +86,10 @@ export function useUpdateController({
     };
   }, [enableSchedule, check]);
 
+  // Only the version is written, in one step of the store, so that a preference another window
+  // or the author stores meanwhile is kept.
   const storeCelebrated = useCallback(async (version: string) => {
-    const preferences = await live.current.backend.getAppPreferences();
-    await live.current.backend.setAppPreferences({ ...preferences, lastCelebratedAppVersion: version });
+    await live.current.backend.updateAppPreferences({ lastCelebratedAppVersion: version });
   }, []);
 
   // The after-update notice, once per start of the window.
