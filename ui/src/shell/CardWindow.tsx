@@ -297,7 +297,6 @@ function CardWindowBody(props: CardWindowProps) {
   const caps = useEditorCapabilities(editorSession, !!card, place.current);
   const editor = editorSession();
   const menuState: MenuState = {
-    projectOpen: true,
     boardOpen: !!board,
     kanbanBoardOpen: !!board && board.kind !== 'timeline',
     cardOpen: true,
@@ -308,24 +307,15 @@ function CardWindowBody(props: CardWindowProps) {
     screenplayEffective: false,
     distractionFree,
     allowances,
-    // Read when a menu is built: the editor's history changes without drawing the window.
-    get canUndo() {
-      return !!editor?.canUndo();
-    },
-    get canRedo() {
-      return !!editor?.canRedo();
-    },
     listView: false,
     continuousDocumentOpen: false,
     aiPanelAvailable: false,
     referencesOpen: referencesOpen,
-    referencesAllowed: true,
     grammarHighlightingEnabled: false,
     canSplitCard: caps.canSplitCard,
     canCreateFromSelection: false,
     canAddComment: caps.canAddComment,
     omitFile: true,
-    disableBoardChromeView: true,
     createNoteBoards: [],
     createTaskBoards: [],
     cardNavigation,

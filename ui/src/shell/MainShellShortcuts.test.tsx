@@ -4,13 +4,13 @@ import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import { type ShortcutId, defaultShortcutBindings } from '../kit/shortcuts';
 import { MainShellShortcuts } from './MainShellShortcuts';
 import type { KeyContext } from './actionContext';
-import type { MenuActions, MenuEditorSession, MenuState } from './menuTypes';
-import { contextFor, recordStoreChanges, recording, recordingNative, recordingSave } from './menuTestState';
+import type { MenuActions, MenuEditorSession } from './menuTypes';
+import { contextFor, recordStoreChanges, recording, recordingNative, recordingSave, type Shown } from './menuTestState';
 
 // The windows a press may find. The editor is in the window's editor store: a press asks it
 // for the editor focused at the moment of the press.
-const board: Partial<MenuState> = { projectOpen: true, boardOpen: true, kanbanBoardOpen: true };
-const editing: Partial<MenuState> = { ...board, cardOpen: true, editorActive: true, formatEnabled: true, aiPanelAvailable: true };
+const board: Shown = { projectOpen: true, boardOpen: true, kanbanBoardOpen: true };
+const editing: Shown = { ...board, cardOpen: true, editorActive: true, formatEnabled: true, aiPanelAvailable: true };
 const windows = {
   home: { state: {}, tabs: false, editor: null },
   'a board': { state: board, tabs: true, editor: null },
@@ -21,7 +21,7 @@ const windows = {
   'a text field': { state: editing, tabs: true, editor: {}, field: true },
   'screenplay formatting': { state: { ...editing, screenplayEffective: true }, tabs: true, editor: {} },
   'an open dialog': { state: {}, tabs: false, editor: null, dialog: true },
-} satisfies Record<string, { state: Partial<MenuState>; tabs: boolean; editor: Record<string, unknown> | null; field?: true; dialog?: true }>;
+} satisfies Record<string, { state: Shown; tabs: boolean; editor: Record<string, unknown> | null; field?: true; dialog?: true }>;
 type Window = keyof typeof windows;
 
 // The keys of a shortcut's default binding as a press makes them.
@@ -34,7 +34,7 @@ const pressOf = (id: ShortcutId) => {
 
 // Presses a shortcut in a window: whether the window took the press from the page, and what it ran.
 function press(shortcut: ShortcutId, name: Window) {
-  const w: { state: Partial<MenuState>; tabs: boolean; editor: Record<string, unknown> | null; field?: true; dialog?: true } = windows[name];
+  const w: { state: Shown; tabs: boolean; editor: Record<string, unknown> | null; field?: true; dialog?: true } = windows[name];
   const calls: string[] = [];
   const record =
     (label: string) =>

@@ -5,7 +5,7 @@ import type { Backend } from '../native/backend';
 import { runWorkspaceCommand } from '../native/commandRunner';
 import type { WorkspaceState } from '../native/types';
 import type { WorkspaceStore } from '../workspace/workspaceStore';
-import type { EditorStore } from './editorStore';
+import { type EditorStore, focusedEditor } from './editorStore';
 import type { MenuActions, MenuState } from './menuTypes';
 import { type WindowStore, setWindow } from './windowStore';
 
@@ -32,6 +32,26 @@ export const showError = (c: Pick<ActionContext, 'window'>) => (message: string 
 /** A workspace command whose answer becomes the window's state; a failure shows in the window's banner. */
 export const runInWindow = (c: WindowStores, call: () => Promise<WorkspaceState>): Promise<WorkspaceState | null> =>
   runWorkspaceCommand(call, c.workspace.set, showError(c));
+
+// What the window shows, as its stores hold it: read by the rows when they are drawn or run.
+
+/** A card window: it leaves the board's views to the project's windows. */
+export const cardWindow = (c: Pick<ActionContext, 'window'>): boolean => c.window.get().kind === 'card';
+
+/** Whether the window's workspace holds an open project (a card window's, once it has read it). */
+export const projectOpen = (c: Pick<ActionContext, 'workspace'>): boolean => c.workspace.current()?.kind === 'project-open';
+
+/**
+ * Whether Undo (or Redo) has a step to take: a card window steps its editor's own history, a
+ * project window the project's history or the focused editor's.
+ */
+export function canStep(c: Pick<ActionContext, 'workspace' | 'window' | 'editor'>, redo: boolean): boolean {
+  const focused = focusedEditor(c.editor);
+  const own = () => !!(redo ? focused?.canRedo?.() : focused?.canUndo?.());
+  if (c.window.get().kind === 'card') return own();
+  const held = c.workspace.current();
+  return held?.kind === 'project-open' ? (redo ? held.history.canRedo : held.history.canUndo) || own() : false;
+}
 
 /** What a shortcut's press reads at the moment of the press. */
 export interface KeyContext {

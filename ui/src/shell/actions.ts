@@ -16,7 +16,7 @@ import type { UiSession } from '../native/uiSession';
 import { type AppPreferences, defaultSpellingSettings } from '../native/preferences';
 import { fillPreferenceDefaults } from './settings/preferences';
 import type { ShortcutId } from '../kit/shortcuts';
-import { type ActionContext, type KeyContext, runInWindow, showError } from './actionContext';
+import { type ActionContext, type KeyContext, canStep, cardWindow, projectOpen, runInWindow, showError } from './actionContext';
 import { focusedEditor } from './editorStore';
 import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, togglePanel } from './windowStore';
 import { openWordCount } from './wordFindDialogs';
@@ -167,14 +167,14 @@ const historyOf = (kind: 'card' | 'board') =>
     const id = kind === 'card' ? c.state.shownCardId : c.state.shownBoardId;
     if (id) setPanel(c.window, 'history', { kind, id });
   });
-const project: When = (c) => c.state.projectOpen;
-const noProject: When = (c) => !c.state.projectOpen;
+const project: When = projectOpen;
+const noProject: When = (c) => !projectOpen(c);
 const board: When = (c) => c.state.boardOpen;
 const boardWithoutCard: When = (c) => c.state.boardOpen && !c.state.cardOpen;
 const kanbanWithoutCard: When = (c) => c.state.kanbanBoardOpen && !c.state.cardOpen;
 const editor: When = (c) => c.state.editorActive;
 const distractionFreeEditor: When = (c) => c.state.editorActive && c.state.distractionFree;
-const chromeView: When = (c) => !c.state.disableBoardChromeView;
+const chromeView: When = (c) => !cardWindow(c);
 const allowed = (c: ActionContext, key: ChromeKey) => c.state.allowances?.allowed.has(key) ?? false;
 const allowance = (key: ChromeKey) => (c: ActionContext) => c.state.allowances?.toggle(key);
 // In distraction-free mode a setting's item lets that piece of chrome back in instead.
@@ -353,7 +353,7 @@ export const TABLE: readonly TableRow[] = [
     label: 'Undo',
     menu: 'edit',
     group: 'history',
-    enabled: (c) => c.state.projectOpen && c.state.canUndo,
+    enabled: (c) => projectOpen(c) && canStep(c, false),
     run: (c) => void stepHistory(c, false),
     shortcut: 'edit.undo',
     press: pressWhile(project),
@@ -363,7 +363,7 @@ export const TABLE: readonly TableRow[] = [
     label: 'Redo',
     menu: 'edit',
     group: 'history',
-    enabled: (c) => c.state.projectOpen && c.state.canRedo,
+    enabled: (c) => projectOpen(c) && canStep(c, true),
     run: (c) => void stepHistory(c, true),
     shortcut: 'edit.redo',
     press: pressWhile(project),
@@ -754,7 +754,7 @@ export const TABLE: readonly TableRow[] = [
     label: 'Open References',
     menu: 'tools/references',
     group: 'references',
-    enabled: (c) => c.state.projectOpen && c.state.referencesAllowed,
+    enabled: project,
     run: () => toggleReferences(),
     checked: (c) => c.state.referencesOpen,
   },

@@ -16,7 +16,6 @@ export const accelerators = (mac: boolean) => {
 };
 
 export const menuStateFor = (over: Partial<MenuState> = {}): MenuState => ({
-  projectOpen: false,
   boardOpen: false,
   kanbanBoardOpen: false,
   cardOpen: false,
@@ -26,19 +25,15 @@ export const menuStateFor = (over: Partial<MenuState> = {}): MenuState => ({
   formatEnabled: false,
   screenplayEffective: false,
   distractionFree: false,
-  canUndo: false,
-  canRedo: false,
   listView: false,
   continuousDocumentOpen: false,
   aiPanelAvailable: false,
   referencesOpen: false,
-  referencesAllowed: true,
   grammarHighlightingEnabled: false,
   canSplitCard: false,
   canCreateFromSelection: false,
   canAddComment: false,
   omitFile: false,
-  disableBoardChromeView: false,
   createNoteBoards: [],
   createTaskBoards: [],
   cardNavigation: null,
@@ -54,9 +49,15 @@ export const recording = (calls: string[], prefix: string, answers: Record<strin
     has: () => true,
   });
 
+/**
+ * What a test window shows. Among it, what the window's stores hold: a project open (then in the
+ * workspace store, unless the window gives its own) and the project's history.
+ */
+export type Shown = Partial<MenuState> & { projectOpen?: boolean; canUndo?: boolean; canRedo?: boolean };
+
 export interface TestWindow {
-  /** What the window shows beside its stores. */
-  state?: Partial<MenuState>;
+  /** What the window shows. */
+  state?: Shown;
   /** The commands the window's hooks carry out. */
   actions?: MenuActions;
   /** The focused editor's session; none when absent. */
@@ -126,17 +127,18 @@ export function contextFor(w: TestWindow = {}): ActionContext {
   const editor = createEditorStore();
   if (w.editor) editor.set({ ...editor.get(), session: w.editor as never });
   if (w.save) editor.set({ ...editor.get(), save: w.save });
+  const { projectOpen, canUndo = false, canRedo = false, ...shown } = w.state ?? {};
   const workspace = createWorkspaceStore();
-  if (w.project) {
+  if (w.project || projectOpen) {
     const project = { id: 'p', name: 'Novel', boards: [], cards: [], ...w.project } as Project;
-    workspace.set({ kind: 'project-open', root: '/w/Novel', project, history: { canUndo: false, canRedo: false } } as WorkspaceState);
+    workspace.set({ kind: 'project-open', root: '/w/Novel', project, history: { canUndo, canRedo } } as WorkspaceState);
   }
   return {
     workspace,
     window,
     editor,
     native: w.native ?? (new Proxy({}, { get: () => () => new Promise(() => {}) }) as Backend),
-    state: menuStateFor(w.state),
+    state: menuStateFor(shown),
     actions: w.actions ?? {},
   };
 }

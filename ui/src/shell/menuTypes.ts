@@ -66,7 +66,6 @@ export interface RecentEntry {
 export type Action = () => void;
 
 export interface MenuState {
-  projectOpen: boolean;
   boardOpen: boolean;
   kanbanBoardOpen: boolean;
   cardOpen: boolean;
@@ -78,19 +77,15 @@ export interface MenuState {
   screenplayEffective: boolean;
   distractionFree: boolean;
   allowances?: { allowed: ReadonlySet<ChromeKey>; toggle: (key: ChromeKey) => void };
-  canUndo: boolean;
-  canRedo: boolean;
   listView: boolean;
   continuousDocumentOpen: boolean;
   aiPanelAvailable: boolean;
   referencesOpen: boolean;
-  referencesAllowed: boolean;
   grammarHighlightingEnabled: boolean;
   canSplitCard: boolean;
   canCreateFromSelection: boolean;
   canAddComment: boolean;
   omitFile: boolean;
-  disableBoardChromeView: boolean;
   createNoteBoards: { id: string; name: string }[];
   createTaskBoards: { id: string; name: string }[];
   cardNavigation: { previousId?: string | null; nextId?: string | null } | null;

@@ -3,7 +3,7 @@
 import type { MutableRefObject } from 'react';
 import type { WindowStore } from './windowStore';
 import type { Backend } from '../native/backend';
-import type { Project, ShellSelection, WorkspaceState } from '../native/types';
+import type { Project, ShellSelection } from '../native/types';
 import type { BoardSession } from '../native/uiSession';
 import { aiChatRuns } from '../ai/chatRuns';
 import type { CardEditorHost } from '../editor/CardEditor';
@@ -26,7 +26,6 @@ import { type ViewNavigation, toggleContinuousDocument } from './WorkspaceArea';
 export interface ShellMenuContext {
   backend: Backend;
   project: Project | null;
-  workspace: WorkspaceState | null;
   selection: ShellSelection | null;
   shown: ReturnType<typeof shownWorkspace>;
   windowCard: MutableRefObject<string | null>;
@@ -52,19 +51,18 @@ export interface ShellMenuContext {
 
 /** What the window's menus, palette and shortcuts are drawn from and run against. */
 export function shellMenus(c: ShellMenuContext): ActionContext {
-  const { backend, project, workspace, selection, windowCard } = c;
+  const { backend, project, selection, windowCard } = c;
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
   const { distractionFree, allowances, windowStore, referencesOpen, projectWindows, accelerator } = c;
   const { cardNavigation, viewNavigation, cardEditorHost, caps, ai, shellDialogs, writingAids, publish, importDialog, updates } = c;
   const { updateBoardSession } = c;
-  const { editorSession, editorActive, formatEnabled } = c.editor;
+  const { editorActive, formatEnabled } = c.editor;
   const aiPanelAvailable = ai.aiPanelAvailable;
 
 
   const boardsWithRole = (role: string) =>
     (project?.boards ?? []).filter((b) => b.role === role && (b.columns?.length ?? 0) > 0).map((b) => ({ id: b.id, name: b.name }));
   const menuState: MenuState = {
-    projectOpen: !!project,
     boardOpen: !!boardOfWindow,
     kanbanBoardOpen: kanbanShown,
     cardOpen,
@@ -78,24 +76,15 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     screenplayEffective: false,
     distractionFree: distractionFree && editorActive,
     allowances,
-    // Read when a menu is built: the editor's own history changes without drawing the shell.
-    get canUndo() {
-      return workspace?.kind === 'project-open' ? workspace.history.canUndo || !!editorSession.current?.canUndo() : false;
-    },
-    get canRedo() {
-      return workspace?.kind === 'project-open' ? workspace.history.canRedo || !!editorSession.current?.canRedo() : false;
-    },
     listView: boardSession.boardDisplayMode === 'list',
     continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
     aiPanelAvailable,
     referencesOpen: referencesOpen && !!project,
-    referencesAllowed: true,
     grammarHighlightingEnabled: writingAids.grammarHighlightingEnabled,
     canSplitCard: caps.canSplitCard,
     canCreateFromSelection: caps.canCreateFromSelection,
     canAddComment: caps.canAddComment,
     omitFile: false,
-    disableBoardChromeView: false,
     createNoteBoards: boardsWithRole('notes'),
     createTaskBoards: boardsWithRole('tasks'),
     cardNavigation: viewNavigation ? { previousId: viewNavigation.previousId, nextId: viewNavigation.nextId } : cardNavigation,

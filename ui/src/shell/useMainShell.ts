@@ -272,7 +272,6 @@ export function useMainShell(props: MainShellProps) {
   const actionContext = shellMenus({
     backend,
     project,
-    workspace,
     selection,
     shown,
     windowCard,
