@@ -213,7 +213,6 @@ export const commandTable = {
 
   // Application.
   getAppPreferences: c('get_app_preferences'),
-  setAppPreferences: c('set_app_preferences', ['preferences']),
   updateAppPreferences: c('update_app_preferences', ['changes']),
   recordAppEvent: c('record_app_event', ['name', 'props'], { props: {} }),
   flushTelemetry: c('flush_telemetry'),
@@ -254,7 +253,6 @@ export const keysSentButUnread = {
 // parameters are typed unknown (the native reader checks them) until the interface's form is the
 // native one.
 export const looselyTypedArguments = {
-  set_app_preferences: ['preferences'],
   update_board_settings: ['settings'],
   update_board_role: ['role'],
   set_grammar_highlighting_state: ['state'],

@@ -137,7 +137,7 @@ const whileTyping = (key: WhileTyping) =>
     const held = c.window.get().preferences;
     if (!held) return;
     const spelling = (held.spelling ?? defaultSpellingSettings()) as Record<string, unknown>;
-    c.native.setAppPreferences({ ...held, spelling: { ...spelling, [key]: spelling[key] === false } }).then(
+    c.native.updateAppPreferences({ spelling: { ...spelling, [key]: spelling[key] === false } }).then(
       (stored: AppPreferences) => setWindow(c.window, 'preferences', fillPreferenceDefaults(stored)),
       (failure: unknown) => showError(c)(messageOf(failure)),
     );
