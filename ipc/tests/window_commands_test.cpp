@@ -17,6 +17,7 @@
 #include "platform/files.hpp"
 #include "platform/testing/fakes.hpp"
 #include "store/project_store.hpp"
+#include "workspace/new_projects.hpp"
 #include "workspace/workspace.hpp"
 
 namespace {
@@ -103,7 +104,7 @@ class WindowCommands : public ::testing::Test {
     services_.preferences = std::make_shared<TelemetryOn>();
     services_.diagnostics = diagnostics_;
     services_.recents = recents_;
-    ASSERT_TRUE(workspace().create_project("main", dir_, "Novel", std::nullopt));
+    ASSERT_TRUE(create_project(workspace(), "main", dir_, "Novel", std::nullopt));
     auto changed = workspace().run_change("main", [&](model::Project& project) {
       chapter_ = project.push_card(model::Card::create("  Chapter 1 "));
       blank_ = project.push_card(model::Card::create("   "));

@@ -30,6 +30,7 @@
 #include "history/recorder/project_history_store.hpp"
 #include "platform/testing/fakes.hpp"
 #include "store/project_store.hpp"
+#include "workspace/new_projects.hpp"
 #include "workspace/workspace.hpp"
 
 namespace norvi::workspace::testing {
@@ -304,7 +305,7 @@ class WorkspaceTest : public ::testing::Test {
   // A new project opened in the window; its root.
   fs::path create(std::string_view name = "Novel", const std::optional<std::string>& template_id = std::nullopt,
                   std::string_view window = "main") {
-    WorkspaceResult<WorkspaceState> created = workspace_->create_project(window, projects(), name, template_id);
+    WorkspaceResult<WorkspaceState> created = create_project(*workspace_, window, projects(), name, template_id);
     EXPECT_EQ(outcome(created), "ok");
     return projects() / std::string(model::trim_white_space(name));
   }
