@@ -70,7 +70,8 @@ class CommandTest : public ::testing::Test {
   // of the program anew on the same folders (nothing kept in memory).
   void start_program() {
     store_ = store::make_project_store(std::make_shared<FolderTrash>(base_ / "trash"));
-    history_ = std::make_shared<history::ProjectHistoryStore>("origin_AAAAAAAAAAAAAA");
+    history_ = std::make_shared<history::ProjectHistoryStore>("origin_AAAAAAAAAAAAAA", history::HistoryCaching::on,
+                                                              store::history_index_connections(store_));
     workspace_ = workspace::new_workspace(store_, history_);
     workspace_->attach_diagnostics(diagnostics_);
     workspace_->attach_app_folders(

@@ -97,7 +97,8 @@ class WindowCommands : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     auto store = store::make_project_store(std::make_shared<platform::testing::FolderTrash>(dir_ / "trash"));
-    auto history = std::make_shared<history::ProjectHistoryStore>("windows-test");
+    auto history = std::make_shared<history::ProjectHistoryStore>("windows-test", history::HistoryCaching::on,
+                                                                  store::history_index_connections(store));
     services_.store = store;
     services_.history = history;
     services_.workspace = workspace::new_workspace(store, history);

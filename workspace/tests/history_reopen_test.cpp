@@ -86,7 +86,7 @@ class HistoryReopenTest : public WorkspaceTest {
   // remembered in memory) and a new workspace.
   void restart(const std::string& origin = kOriginId) {
     workspace_.reset();
-    recorder_ = std::make_shared<HookedRecorder>(std::make_shared<history::ProjectHistoryStore>(origin));
+    recorder_ = std::make_shared<HookedRecorder>(history_store(origin));
     workspace_ = make_workspace();
   }
 
