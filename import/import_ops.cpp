@@ -226,7 +226,8 @@ WorkspaceResult<ImportResult> import_new_project_with_progress(workspace::Worksp
     workspace::write_initial_ui_session(folder, project, workspace.diagnostics());
     return std::move(built).value();
   };
-  WorkspaceResult<records::WorkspaceState> state = workspace::create_project_with(workspace, window, parent, name, build);
+  WorkspaceResult<records::WorkspaceState> state =
+      workspace::create_project_with(workspace, window, parent, name, build);
   if (!state) return state.error();
   remove_staged_assets(staged_folder, plan);
   return ImportResult{std::move(state).value(), std::move(plan.skipped), cards};

@@ -164,7 +164,8 @@ Result<json::Value> get_board_sessions(const CommandContext& context) {
 }
 
 Status set_board_sessions(const CommandContext& context, json::Value sessions) {
-  return on_workspace(context, [&](auto& w) { return workspace::set_board_sessions(w, context.window_label, sessions); });
+  return on_workspace(context,
+                      [&](auto& w) { return workspace::set_board_sessions(w, context.window_label, sessions); });
 }
 
 Result<JsonText> app_info(const CommandContext& context) {

@@ -38,8 +38,8 @@ WorkspaceStatus rebuild_search_index(Workspace& workspace, std::string_view wind
     fs::path root;
     model::Project copy;
     std::uint64_t writes_seen = 0;
-    WorkspaceStatus copied =
-        workspace.read_session(window, [&](const fs::path& session_root, const model::Project& project) -> WorkspaceStatus {
+    WorkspaceStatus copied = workspace.read_session(
+        window, [&](const fs::path& session_root, const model::Project& project) -> WorkspaceStatus {
           root = session_root;
           copy = project;
           writes_seen = states.writes(root);

@@ -204,7 +204,8 @@ TEST_F(WorkspaceTest, TheTutorialIsACleanCopyOfTheSeed) {
   EXPECT_EQ(outcome(create_tutorial_project(*workspace_, "main", projects(), "Getting Started Tutorial", seed)),
             root.string() + " already exists");
   EXPECT_EQ(suggest_tutorial_folder_name(projects()), "Getting Started Tutorial 2");
-  EXPECT_EQ(outcome(create_tutorial_project(*workspace_, "main", projects(), "Getting Started Tutorial 2", seed)), "ok");
+  EXPECT_EQ(outcome(create_tutorial_project(*workspace_, "main", projects(), "Getting Started Tutorial 2", seed)),
+            "ok");
 
   const fs::path not_a_seed = base_ / "empty-seed";
   fs::create_directories(not_a_seed);
