@@ -75,7 +75,7 @@ std::optional<std::string> timeline_problem(const model::Board& board) {
 }
 
 StoreResult<model::Project> decode_project_documents(const fs::path& root, ProjectDocuments documents,
-                                                     bool* fields_unreadable, const KeptBodies* kept) {
+                                                     bool* fields_unreadable, const CardBodyCache* kept) {
   Result<records::ManifestDto> manifest = records::manifest_from_value(documents.manifest);
   if (!manifest) return ProjectStoreError::invalid("a Norvi manifest", manifest_path(root), manifest.message());
   model::Project project = model::Project::create(manifest->name);
@@ -116,7 +116,7 @@ StoreResult<model::Project> decode_project_documents(const fs::path& root, Proje
     if (!frontmatter) {
       return ProjectStoreError::invalid("card frontmatter", card_file_path(root, stem), frontmatter.message());
     }
-    const KeptBody* known = nullptr;
+    const CachedCardBody* known = nullptr;
     if (kept != nullptr) {
       const auto found = kept->find(stem);
       if (found != kept->end() && found->second.body == document.body) known = &found->second;
@@ -141,7 +141,7 @@ namespace {
 // folders cannot be listed so. `bodies` receives the kept body and summary of each card document taken
 // from the kept files; the summary is made there once, so that putting the bodies back later
 // needs no recount.
-StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, FolderFilesCaches& kept, KeptBodies& bodies) {
+StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, FolderFilesCaches& kept, CardBodyCache& bodies) {
   std::optional<StoreResult<ProjectDocuments>> documents;
   StoreResult<fs::path> cards = project_folder(root, kCardsFolder);
   StoreResult<fs::path> boards = project_folder(root, kBoardsFolder);
@@ -172,7 +172,7 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
         }
         const CardFileContent& content = found->second.content;
         const CardFileContent::Summary& summary = content.summary();
-        bodies.insert_or_assign(std::string(stem), KeptBody{content.body, summary.excerpt, summary.word_count});
+        bodies.insert_or_assign(std::string(stem), CachedCardBody{content.body, summary.excerpt, summary.word_count});
         return CardDocument{content.frontmatter, content.body};
       };
       // The kept files are the folder's listing as of now: it is not taken again.
@@ -199,7 +199,7 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
 
 StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& log, FolderFilesCaches* kept,
                                          sqlite::ConnectionCache* connections) {
-  KeptBodies kept_bodies;
+  CardBodyCache kept_bodies;
   StoreResult<ProjectDocuments> documents = kept != nullptr ? read_documents_keeping(root, *kept, kept_bodies)
                                                             : read_project_documents(root);
   if (!documents) return documents.error();

@@ -33,13 +33,14 @@ StoreResult<model::Project> load_project(const std::filesystem::path& root, cons
                                          FolderFilesCaches* kept = nullptr,
                                          sqlite::ConnectionCache* connections = nullptr);
 
-// A card body as the kept files hold it, with its summary, by the stem of its file.
-struct KeptBody {
+// The card bodies a load takes from the kept files (folder_files_cache.hpp), each with its
+// summary, by the stem of its file; a card takes one only for the very body its document holds.
+struct CachedCardBody {
   base::SharedText body;
   base::SharedText excerpt;
   std::int64_t word_count = 0;
 };
-using KeptBodies = std::unordered_map<std::string, KeptBody>;
+using CardBodyCache = std::unordered_map<std::string, CachedCardBody>;
 
 // The project of the documents; `root` only names files in errors. `fields_unreadable`, when
 // given, tells whether the catalogue could not be read (the project then has no fields). A card
@@ -48,7 +49,7 @@ using KeptBodies = std::unordered_map<std::string, KeptBody>;
 StoreResult<model::Project> decode_project_documents(const std::filesystem::path& root,
                                                      ProjectDocuments documents,
                                                      bool* fields_unreadable = nullptr,
-                                                     const KeptBodies* kept = nullptr);
+                                                     const CardBodyCache* kept = nullptr);
 
 // The board's timeline items checked in order: the first problem's text, or none.
 std::optional<std::string> timeline_problem(const model::Board& board);
