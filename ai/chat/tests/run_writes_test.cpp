@@ -198,6 +198,23 @@ TEST_F(RunConversationWrites, ARunWhoseConversationIsGoneSaysSoForEachEntry) {
             std::string(kFinishedReplyNotSaved) + ": " + std::string(kConversationNotFound));
 }
 
+TEST_F(RunConversationWrites, ACancelledRunWhoseConversationIsGoneSaysTheReplyWasNotSaved) {
+  add_provider(AiProviderKind::OpenAi);
+  ScriptedAnswer held = streamed_answer(sse_blocks({R"({"choices":[{"delta":{"content":"Thinking"}}]})"}));
+  held.hold_open = true;
+  server_.answer(held);
+  Result<std::string> id = start_in_conversation();
+  ASSERT_TRUE(id.ok());
+  ASSERT_TRUE(events_->wait_for_type("textDelta"));
+  ASSERT_TRUE(delete_conversation(*workspace_, "main", conversation_).ok());
+  chats_.cancel(*id);
+  ASSERT_TRUE(chats_.wait_window_idle("main", std::chrono::seconds(5)));
+  const std::vector<json::Value> events = events_->chat();
+  ASSERT_EQ(events.back().find("type")->as_string(), "cancelled");
+  EXPECT_EQ(events.back().find("saveFailure")->as_string(),
+            std::string(kReplyNotSaved) + ": " + std::string(kConversationNotFound));
+}
+
 TEST(BlankReplyText, CountsTheWhiteSpaceTheWindowTrims) {
   struct Case {
     std::string_view text;
