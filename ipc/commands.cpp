@@ -166,7 +166,6 @@ constexpr std::array kCommands{
 
     // Conversations.
     Command{"append_conversation_message", sync, append_conversation_message_command},
-    Command{"append_conversation_reply", sync, append_conversation_reply_command},
     Command{"append_conversation_tool_call", sync, append_conversation_tool_call_command},
     Command{"create_conversation", sync, create_conversation_command},
     Command{"delete_conversation", sync, delete_conversation_command},
@@ -268,7 +267,7 @@ constexpr std::array kCommands{
     Command{"start_generate_timeline", async, start_generate_timeline_command},
 };
 
-static_assert(kCommands.size() == 187);
+static_assert(kCommands.size() == 186);
 
 }  // namespace
 

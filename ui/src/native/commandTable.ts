@@ -183,7 +183,6 @@ export const commandTable = {
   createConversation: c('create_conversation', ['input']),
   ensureTimelineConversation: c('ensure_timeline_conversation', ['boardId', 'issues']),
   appendMessage: c('append_conversation_message', ['conversationId', 'message']),
-  appendReply: c('append_conversation_reply', ['conversationId', 'message']),
   updateConversationModelContext: c('update_conversation_model_context', ['conversationId', 'input']),
   appendToolCall: c('append_conversation_tool_call', ['conversationId', 'input']),
   updateToolCall: c('update_conversation_tool_call', ['conversationId', 'input']),

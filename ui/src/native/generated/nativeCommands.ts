@@ -682,12 +682,6 @@ export interface NativeCommands {
     args: { conversationId: string; message: AppendMessageInput };
     answer: StoredConversation;
   };
-  append_conversation_reply: {
-    kind: 'sync';
-    keys: ['conversationId', 'message'];
-    args: { conversationId: string; message: AppendMessageInput };
-    answer: unknown;
-  };
   append_conversation_tool_call: {
     kind: 'sync';
     keys: ['conversationId', 'input'];
