@@ -14,7 +14,7 @@ import { useWorkspaceChoice } from './useWorkspaceChoice';
 import { useShellAi } from './useShellAi';
 import { useCardOpening } from './useCardOpening';
 import { fillPreferenceDefaults } from './settings/preferences';
-import { useAppPreferences } from './settings/useAppPreferences';
+import { createWindowStoreWithPreferences, useAppPreferences } from './settings/useAppPreferences';
 import { useDeferredViewsLoaded } from '../kit/deferred';
 import { useCommentsHubValue } from '../editor/commentsHub';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
@@ -32,7 +32,7 @@ import { useLinkOpening } from './useLinkOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf } from '../native/types';
 import { runInWorkspace, useWorkspace } from '../workspace/workspaceStore';
-import { createWindowStore, setWindow, useWindowValue } from './windowStore';
+import { setWindow, useWindowValue } from './windowStore';
 
 export interface MainShellProps {
   appInfo: AppInfo | null;
@@ -55,8 +55,9 @@ export function useMainShell(props: MainShellProps) {
   const [selection, setSelection] = useState<ShellSelection | null>(
     initialFilterId ? { kind: 'filter', id: initialFilterId } : initialBoardId ? { kind: 'board', id: initialBoardId } : null,
   );
-  // What the window keeps beside its workspace: one store of its own for as long as the window's body lives.
-  const [windowStore] = useState(() => createWindowStore('project'));
+  // What the window keeps beside its workspace: one store of its own for as long as the window's body
+  // lives, holding from the start the preferences the page read as it started.
+  const [windowStore] = useState(() => createWindowStoreWithPreferences('project'));
   const error = useWindowValue(windowStore, (w) => w.error);
   const setError = useCallback((message: string | null) => setWindow(windowStore, 'error', message), [windowStore]);
   const showEditorToolbar = useWindowValue(windowStore, (w) => w.showEditorToolbar);

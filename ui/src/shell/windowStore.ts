@@ -98,7 +98,9 @@ export const freshWindowState = (kind: WindowKind = 'project'): WindowState => (
   recents: [],
 });
 
-export const createWindowStore = (kind: WindowKind = 'project'): WindowStore => createStore(freshWindowState(kind));
+/** A window's store, fresh but for what the window knows as it is made. */
+export const createWindowStore = (kind: WindowKind = 'project', seed: Partial<WindowState> = {}): WindowStore =>
+  createStore({ ...freshWindowState(kind), ...seed });
 
 /** Takes one member of the window's state, as a value or as the change of the one held. */
 export function setWindow<K extends keyof WindowState>(store: WindowStore, key: K, next: SetStateAction<WindowState[K]>): void {
