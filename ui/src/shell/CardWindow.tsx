@@ -310,16 +310,11 @@ function CardWindowBody(props: CardWindowProps) {
     listView: false,
     continuousDocumentOpen: false,
     aiPanelAvailable: false,
-    referencesOpen: referencesOpen,
-    grammarHighlightingEnabled: false,
     canSplitCard: caps.canSplitCard,
     canCreateFromSelection: false,
     canAddComment: caps.canAddComment,
     omitFile: true,
-    createNoteBoards: [],
-    createTaskBoards: [],
     cardNavigation,
-    projectWindows: [],
     accelerator,
   };
   const menuActions: MenuActions = {

@@ -1,9 +1,11 @@
 // What an action of the menus, the palette and the shortcuts runs against: the window's stores
 // and the native layer. A row of the action table reads what it needs from here when it is drawn
 // or run, so the same row gives the same answer wherever it is shown.
+import { commentsHubState } from '../editor/commentsHub';
+import { grammarState } from '../grammar/grammarStore';
 import type { Backend } from '../native/backend';
 import { runWorkspaceCommand } from '../native/commandRunner';
-import type { WorkspaceState } from '../native/types';
+import { type WorkspaceState, projectOf } from '../native/types';
 import type { WorkspaceStore } from '../workspace/workspaceStore';
 import { type EditorStore, focusedEditor } from './editorStore';
 import type { MenuActions, MenuState } from './menuTypes';
@@ -40,6 +42,20 @@ export const cardWindow = (c: Pick<ActionContext, 'window'>): boolean => c.windo
 
 /** Whether the window's workspace holds an open project (a card window's, once it has read it). */
 export const projectOpen = (c: Pick<ActionContext, 'workspace'>): boolean => c.workspace.current()?.kind === 'project-open';
+
+/** The project's boards of that role with a column to put a card in: where a selection can become a note or a task. */
+export const boardsWithRole = (c: Pick<ActionContext, 'workspace'>, role: 'notes' | 'tasks'): { id: string; name: string }[] =>
+  (projectOf(c.workspace.current())?.boards ?? []).filter((b) => b.role === role && (b.columns?.length ?? 0) > 0).map((b) => ({ id: b.id, name: b.name }));
+
+/** Whether the References panel is open: a project window's while it holds a project, a card window's always. */
+export const referencesOpen = (c: Pick<ActionContext, 'workspace' | 'window'>): boolean =>
+  commentsHubState().referencesOpen && (cardWindow(c) || projectOpen(c));
+
+/** Whether the project's grammar highlighting is on, as a project window shows it; a card window leaves it to them. */
+export const grammarHighlightingOn = (c: Pick<ActionContext, 'window'>): boolean => !cardWindow(c) && grammarState().enabled;
+
+/** The application's project windows, as the window last read them. */
+export const projectWindowList = (c: Pick<ActionContext, 'window'>): { label: string; title: string }[] => c.window.get().projectWindows;
 
 /**
  * Whether Undo (or Redo) has a step to take: a card window steps its editor's own history, a

@@ -16,7 +16,19 @@ import type { UiSession } from '../native/uiSession';
 import { type AppPreferences, defaultSpellingSettings } from '../native/preferences';
 import { fillPreferenceDefaults } from './settings/preferences';
 import type { ShortcutId } from '../kit/shortcuts';
-import { type ActionContext, type KeyContext, canStep, cardWindow, projectOpen, runInWindow, showError } from './actionContext';
+import {
+  type ActionContext,
+  type KeyContext,
+  boardsWithRole,
+  canStep,
+  cardWindow,
+  grammarHighlightingOn,
+  projectOpen,
+  projectWindowList,
+  referencesOpen,
+  runInWindow,
+  showError,
+} from './actionContext';
 import { focusedEditor } from './editorStore';
 import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, togglePanel } from './windowStore';
 import { openWordCount } from './wordFindDialogs';
@@ -244,7 +256,7 @@ export function recentLabel(recent: RecentEntry): string {
 }
 
 // The boards a selection can be made a note or a task on.
-const boardsFor = (kind: 'note' | 'task') => (c: ActionContext) => (kind === 'note' ? c.state.createNoteBoards : c.state.createTaskBoards);
+const boardsFor = (kind: 'note' | 'task') => (c: ActionContext) => boardsWithRole(c, kind === 'note' ? 'notes' : 'tasks');
 const createFrom = (kind: 'note' | 'task'): TableRow[] => [
   {
     id: `create-${kind}`,
@@ -560,7 +572,7 @@ export const TABLE: readonly TableRow[] = [
     group: 'grammar',
     enabled: project,
     ...settingOrAllowance('grammar', projectWindows(() => void toggleGrammarHighlighting())),
-    checked: allowanceOrSetting('grammar', (c) => c.state.grammarHighlightingEnabled),
+    checked: allowanceOrSetting('grammar', grammarHighlightingOn),
   },
   {
     id: 'grammar-highlighting-settings',
@@ -756,7 +768,7 @@ export const TABLE: readonly TableRow[] = [
     group: 'references',
     enabled: project,
     run: () => toggleReferences(),
-    checked: (c) => c.state.referencesOpen,
+    checked: referencesOpen,
   },
   { id: 'ai-tools', label: 'AI Tools', kind: 'submenu', menu: 'tools', group: 'tools', disabled: noProject },
   {
@@ -783,7 +795,7 @@ export const TABLE: readonly TableRow[] = [
     id: 'project-windows',
     menu: 'window',
     group: 'windows',
-    list: (c) => c.state.projectWindows.map((w) => item(`window-${w.label}`, w.title, true, () => quietly(() => c.native.focusProjectWindow(w.label)))),
+    list: (c) => projectWindowList(c).map((w) => item(`window-${w.label}`, w.title, true, () => quietly(() => c.native.focusProjectWindow(w.label)))),
   },
   {
     id: 'minimize-all',

@@ -1,6 +1,6 @@
 // The window the menu tests start from: nothing open, every setting at its default, fresh stores.
-import { subscribeCommentsHub } from '../editor/commentsHub';
-import { subscribeGrammarState } from '../grammar/grammarStore';
+import { closeReferences, openReferences, subscribeCommentsHub } from '../editor/commentsHub';
+import { grammarState, setGrammarState, subscribeGrammarState } from '../grammar/grammarStore';
 import type { Backend } from '../native/backend';
 import type { Project, WorkspaceState } from '../native/types';
 import { defaultShortcutBindings, formatShortcut, type ShortcutId } from '../kit/shortcuts';
@@ -28,16 +28,11 @@ export const menuStateFor = (over: Partial<MenuState> = {}): MenuState => ({
   listView: false,
   continuousDocumentOpen: false,
   aiPanelAvailable: false,
-  referencesOpen: false,
-  grammarHighlightingEnabled: false,
   canSplitCard: false,
   canCreateFromSelection: false,
   canAddComment: false,
   omitFile: false,
-  createNoteBoards: [],
-  createTaskBoards: [],
   cardNavigation: null,
-  projectWindows: [{ label: 'main', title: 'Norvi' }],
   accelerator: accelerators(false),
   ...over,
 });
@@ -49,11 +44,25 @@ export const recording = (calls: string[], prefix: string, answers: Record<strin
     has: () => true,
   });
 
+/** A board a test window lists by name. */
+type Named = { id: string; name: string };
+
 /**
- * What a test window shows. Among it, what the window's stores hold: a project open (then in the
- * workspace store, unless the window gives its own) and the project's history.
+ * What a test window shows. Among it, what the window's and the page's stores hold: a project open
+ * (then in the workspace store, unless the window gives its own) and the project's history, the
+ * project's notes and tasks boards (put in the project), the project windows the window read (the
+ * main window unless given), and whether the References panel is open and grammar highlighting on.
  */
-export type Shown = Partial<MenuState> & { projectOpen?: boolean; canUndo?: boolean; canRedo?: boolean };
+export type Shown = Partial<MenuState> & {
+  projectOpen?: boolean;
+  canUndo?: boolean;
+  canRedo?: boolean;
+  createNoteBoards?: Named[];
+  createTaskBoards?: Named[];
+  projectWindows?: { label: string; title: string }[];
+  referencesOpen?: boolean;
+  grammarHighlightingEnabled?: boolean;
+};
 
 export interface TestWindow {
   /** What the window shows. */
@@ -122,17 +131,24 @@ export function recordStoreChanges(c: ActionContext, calls: string[]): () => voi
 
 /** A window's action context over fresh stores; the native layer answers every call with a promise that never settles unless given. */
 export function contextFor(w: TestWindow = {}): ActionContext {
-  const window = createWindowStore(w.kind ?? 'project');
-  if (w.window) window.set({ ...window.get(), ...w.window });
+  const { projectOpen, canUndo = false, canRedo = false, createNoteBoards = [], createTaskBoards = [], ...rest } = w.state ?? {};
+  const { projectWindows = [{ label: 'main', title: 'Norvi' }], referencesOpen = false, grammarHighlightingEnabled = false, ...shown } = rest;
+  const window = createWindowStore(w.kind ?? 'project', { projectWindows, ...w.window });
   const editor = createEditorStore();
   if (w.editor) editor.set({ ...editor.get(), session: w.editor as never });
   if (w.save) editor.set({ ...editor.get(), save: w.save });
-  const { projectOpen, canUndo = false, canRedo = false, ...shown } = w.state ?? {};
   const workspace = createWorkspaceStore();
+  const withRole = (role: string) => (b: Named) => ({ ...b, role, columns: [{ id: 'todo', name: 'To do' }] });
+  const listed = [...createNoteBoards.map(withRole('notes')), ...createTaskBoards.map(withRole('tasks'))];
   if (w.project || projectOpen) {
     const project = { id: 'p', name: 'Novel', boards: [], cards: [], ...w.project } as Project;
+    project.boards = [...project.boards, ...(listed as never[])];
     workspace.set({ kind: 'project-open', root: '/w/Novel', project, history: { canUndo, canRedo } } as WorkspaceState);
   }
+  // The page's stores: the References panel and the project's grammar highlighting.
+  if (referencesOpen) openReferences();
+  else closeReferences();
+  void setGrammarState({ ...grammarState(), enabled: grammarHighlightingEnabled });
   return {
     workspace,
     window,

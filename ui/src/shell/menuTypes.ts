@@ -80,16 +80,11 @@ export interface MenuState {
   listView: boolean;
   continuousDocumentOpen: boolean;
   aiPanelAvailable: boolean;
-  referencesOpen: boolean;
-  grammarHighlightingEnabled: boolean;
   canSplitCard: boolean;
   canCreateFromSelection: boolean;
   canAddComment: boolean;
   omitFile: boolean;
-  createNoteBoards: { id: string; name: string }[];
-  createTaskBoards: { id: string; name: string }[];
   cardNavigation: { previousId?: string | null; nextId?: string | null } | null;
-  projectWindows: { label: string; title: string }[];
   accelerator: (id: ShortcutId) => string;
 }
 

@@ -16,7 +16,6 @@ import type { ActionContext } from './actionContext';
 import { workspaceStore } from '../workspace/workspaceStore';
 import type { shownWorkspace } from './selection';
 import type { useShellDialogs } from './ShellDialogs';
-import type { useWritingAidsDialogs } from './WritingAidsDialogs';
 import type { useUpdateController } from './updates/useUpdateController';
 import type { useEditorCapabilities } from './shellTimers';
 import type { useShellEditor } from './shellEditor';
@@ -32,8 +31,6 @@ export interface ShellMenuContext {
   distractionFree: boolean;
   allowances: ReturnType<typeof useDistractionFreeState>;
   windowStore: WindowStore;
-  referencesOpen: boolean;
-  projectWindows: { label: string; title: string }[];
   accelerator: (id: ShortcutId) => string;
   cardNavigation: { previousId: string | null; nextId: string | null } | null;
   viewNavigation: ViewNavigation | null;
@@ -42,7 +39,6 @@ export interface ShellMenuContext {
   editor: ReturnType<typeof useShellEditor>;
   ai: ReturnType<typeof useShellAi>;
   shellDialogs: ReturnType<typeof useShellDialogs>;
-  writingAids: ReturnType<typeof useWritingAidsDialogs>;
   publish: ReturnType<typeof useShellPublishDialog>;
   importDialog: ReturnType<typeof useShellImportDialog>;
   updates: ReturnType<typeof useUpdateController>;
@@ -53,15 +49,13 @@ export interface ShellMenuContext {
 export function shellMenus(c: ShellMenuContext): ActionContext {
   const { backend, project, selection, windowCard } = c;
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
-  const { distractionFree, allowances, windowStore, referencesOpen, projectWindows, accelerator } = c;
-  const { cardNavigation, viewNavigation, cardEditorHost, caps, ai, shellDialogs, writingAids, publish, importDialog, updates } = c;
+  const { distractionFree, allowances, windowStore, accelerator } = c;
+  const { cardNavigation, viewNavigation, cardEditorHost, caps, ai, shellDialogs, publish, importDialog, updates } = c;
   const { updateBoardSession } = c;
   const { editorActive, formatEnabled } = c.editor;
   const aiPanelAvailable = ai.aiPanelAvailable;
 
 
-  const boardsWithRole = (role: string) =>
-    (project?.boards ?? []).filter((b) => b.role === role && (b.columns?.length ?? 0) > 0).map((b) => ({ id: b.id, name: b.name }));
   const menuState: MenuState = {
     boardOpen: !!boardOfWindow,
     kanbanBoardOpen: kanbanShown,
@@ -79,16 +73,11 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     listView: boardSession.boardDisplayMode === 'list',
     continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
     aiPanelAvailable,
-    referencesOpen: referencesOpen && !!project,
-    grammarHighlightingEnabled: writingAids.grammarHighlightingEnabled,
     canSplitCard: caps.canSplitCard,
     canCreateFromSelection: caps.canCreateFromSelection,
     canAddComment: caps.canAddComment,
     omitFile: false,
-    createNoteBoards: boardsWithRole('notes'),
-    createTaskBoards: boardsWithRole('tasks'),
     cardNavigation: viewNavigation ? { previousId: viewNavigation.previousId, nextId: viewNavigation.nextId } : cardNavigation,
-    projectWindows,
     accelerator,
   };
   const menuActions: MenuActions = {

@@ -2,6 +2,8 @@
 // editor's abilities, the usage events of the window's session (typing time included) and the
 // list of the project's windows, read again whenever the window gains the focus.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { sameJson } from '../kit/store';
+import { type WindowStore, setWindow } from './windowStore';
 
 export const MEMORY_PASS_PERIOD_MS = 900_000;
 /** Changes to the project within this quiet time lead to one pass, not one per change. */
@@ -127,18 +129,19 @@ export function useUsageEvents(backend: Recorder) {
 }
 
 /** The project's windows for the Window menu, read at mount and whenever this window gains the focus. */
-export function useProjectWindowList(backend: { listProjectWindows: () => Promise<{ label: string; title: string }[]> }) {
-  const [projectWindows, setProjectWindows] = useState<{ label: string; title: string }[]>([{ label: 'main', title: 'Norvi' }]);
+export function useProjectWindowList(backend: { listProjectWindows: () => Promise<{ label: string; title: string }[]> }, windowStore: WindowStore) {
   const refreshWindowList = useCallback(() => {
     backend.listProjectWindows().then(
-      (list: { label: string; title: string }[]) => setProjectWindows(list.map(({ label, title }) => ({ label, title }))),
+      (list: { label: string; title: string }[]) => {
+        const next = list.map(({ label, title }) => ({ label, title }));
+        setWindow(windowStore, 'projectWindows', (held) => (sameJson(held, next) ? held : next));
+      },
       () => {},
     );
-  }, [backend]);
+  }, [backend, windowStore]);
   useEffect(() => {
     refreshWindowList();
     window.addEventListener('focus', refreshWindowList);
     return () => window.removeEventListener('focus', refreshWindowList);
   }, [refreshWindowList]);
-  return projectWindows;
 }

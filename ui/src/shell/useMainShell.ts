@@ -225,7 +225,7 @@ export function useMainShell(props: MainShellProps) {
   });
 
 
-  const projectWindows = useProjectWindowList(backend);
+  useProjectWindowList(backend, windowStore);
 
   useMemoryPass(() => backend.runProjectMemoryPass(), project, mainStrip);
 
@@ -279,8 +279,6 @@ export function useMainShell(props: MainShellProps) {
     distractionFree,
     allowances,
     windowStore,
-    referencesOpen,
-    projectWindows,
     accelerator,
     cardNavigation,
     viewNavigation,
@@ -289,7 +287,6 @@ export function useMainShell(props: MainShellProps) {
     editor,
     ai,
     shellDialogs,
-    writingAids,
     publish,
     importDialog,
     updates,

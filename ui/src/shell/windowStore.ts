@@ -65,6 +65,8 @@ export interface WindowState {
   newProject: NewProjectValues;
   /** The recent projects, as the window last read them. */
   recents: RecentProject[];
+  /** The application's project windows, as the window last read them: a project window knows itself from the start. */
+  projectWindows: { label: string; title: string }[];
 }
 
 export type WindowStore = Store<WindowState>;
@@ -96,6 +98,7 @@ export const freshWindowState = (kind: WindowKind = 'project'): WindowState => (
   preferences: null,
   newProject: closedNewProject,
   recents: [],
+  projectWindows: kind === 'project' ? [{ label: 'main', title: 'Norvi' }] : [],
 });
 
 /** A window's store, fresh but for what the window knows as it is made. */
