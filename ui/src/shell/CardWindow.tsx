@@ -97,7 +97,8 @@ function CardWindowBody(props: CardWindowProps) {
   const showEditorToolbar = useWindowValue(windowStore, (w) => w.showEditorToolbar);
   const distractionFree = useWindowValue(windowStore, (w) => w.distractionFree);
   const setDistractionFree = useCallback((on: boolean) => setWindow(windowStore, 'distractionFree', on), [windowStore]);
-  const [editorActive, setEditorActive] = useState(false);
+  // A change of the focused editor draws the window again; its title bar reads the editor from the store.
+  const [, setEditorActive] = useState(false);
   const allowances = useDistractionFreeState(distractionFree);
   const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree, enableCelebration: false });
   const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
@@ -302,10 +303,8 @@ function CardWindowBody(props: CardWindowProps) {
     cardOpen: true,
     shownCardId: place.current,
     shownBoardId: board?.id ?? null,
-    editorActive: !!card && editorActive,
     formatEnabled: !!editor?.canFormat(),
     screenplayEffective: false,
-    distractionFree,
     allowances,
     listView: false,
     continuousDocumentOpen: false,

@@ -63,7 +63,7 @@ describe('the title bar while typing', () => {
       const drawing = session.text.length;
       const context: ActionContext = {
         ...stores,
-        state: menuStateFor({ editorActive: true, formatEnabled: true, omitFile: true, accelerator: counted }),
+        state: menuStateFor({ formatEnabled: true, omitFile: true, accelerator: counted }),
         actions: { onCheckForUpdates: () => void calls.push(`updates of drawing ${drawing}`) },
       };
       return <AppTitleBar title="T" appInfo={null} backend={{} as never} context={context} onSelectSearchResult={() => {}} />;

@@ -43,6 +43,13 @@ export const cardWindow = (c: Pick<ActionContext, 'window'>): boolean => c.windo
 /** Whether the window's workspace holds an open project (a card window's, once it has read it). */
 export const projectOpen = (c: Pick<ActionContext, 'workspace'>): boolean => c.workspace.current()?.kind === 'project-open';
 
+/** Whether a card editor is focused in the window. */
+export const editorActive = (c: Pick<ActionContext, 'editor'>): boolean => focusedEditor(c.editor) !== null;
+
+/** Whether the window is in distraction-free mode: a project window's only while it shows an editor. */
+export const distractionFreeOn = (c: Pick<ActionContext, 'window' | 'editor'>): boolean =>
+  c.window.get().distractionFree && (cardWindow(c) || editorActive(c));
+
 /** The project's boards of that role with a column to put a card in: where a selection can become a note or a task. */
 export const boardsWithRole = (c: Pick<ActionContext, 'workspace'>, role: 'notes' | 'tasks'): { id: string; name: string }[] =>
   (projectOf(c.workspace.current())?.boards ?? []).filter((b) => b.role === role && (b.columns?.length ?? 0) > 0).map((b) => ({ id: b.id, name: b.name }));

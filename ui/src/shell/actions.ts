@@ -22,6 +22,8 @@ import {
   boardsWithRole,
   canStep,
   cardWindow,
+  distractionFreeOn,
+  editorActive,
   grammarHighlightingOn,
   projectOpen,
   projectWindowList,
@@ -184,20 +186,20 @@ const noProject: When = (c) => !projectOpen(c);
 const board: When = (c) => c.state.boardOpen;
 const boardWithoutCard: When = (c) => c.state.boardOpen && !c.state.cardOpen;
 const kanbanWithoutCard: When = (c) => c.state.kanbanBoardOpen && !c.state.cardOpen;
-const editor: When = (c) => c.state.editorActive;
-const distractionFreeEditor: When = (c) => c.state.editorActive && c.state.distractionFree;
+const editor: When = editorActive;
+const distractionFreeEditor: When = (c) => editorActive(c) && distractionFreeOn(c);
 const chromeView: When = (c) => !cardWindow(c);
 const allowed = (c: ActionContext, key: ChromeKey) => c.state.allowances?.allowed.has(key) ?? false;
 const allowance = (key: ChromeKey) => (c: ActionContext) => c.state.allowances?.toggle(key);
 // In distraction-free mode a setting's item lets that piece of chrome back in instead.
 type Command = { run: (c: ActionContext) => void; available?: When };
 const settingOrAllowance = (key: ChromeKey, setting: Command) => ({
-  run: (c: ActionContext) => (c.state.distractionFree ? allowance(key)(c) : setting.run(c)),
-  available: (c: ActionContext) => c.state.distractionFree || (setting.available?.(c) ?? true),
+  run: (c: ActionContext) => (distractionFreeOn(c) ? allowance(key)(c) : setting.run(c)),
+  available: (c: ActionContext) => distractionFreeOn(c) || (setting.available?.(c) ?? true),
 });
-const allowanceOrSetting = (key: ChromeKey, setting: When) => (c: ActionContext) => (c.state.distractionFree ? allowed(c, key) : setting(c));
+const allowanceOrSetting = (key: ChromeKey, setting: When) => (c: ActionContext) => (distractionFreeOn(c) ? allowed(c, key) : setting(c));
 // Outside distraction-free mode every piece of chrome shows.
-const shownPiece = (key: ChromeKey) => (c: ActionContext) => (c.state.distractionFree ? allowed(c, key) : true);
+const shownPiece = (key: ChromeKey) => (c: ActionContext) => (distractionFreeOn(c) ? allowed(c, key) : true);
 const inProjectWindow: When = (c) => project(c) && projectWindow(c);
 const palette = (at: number, when: When) => ({ at, when });
 
@@ -407,7 +409,7 @@ export const TABLE: readonly TableRow[] = [
     label: 'Split Card',
     menu: 'edit',
     group: 'split',
-    enabled: (c) => c.state.cardOpen && c.state.editorActive && c.state.canSplitCard,
+    enabled: (c) => c.state.cardOpen && editorActive(c) && c.state.canSplitCard,
     run: (c) => void session(c)?.splitCard('stay'),
     shortcut: 'edit.split-card-stay',
     press: withEditor((focused) => void focused.splitCard('stay')),
@@ -463,7 +465,7 @@ export const TABLE: readonly TableRow[] = [
     label: 'Appears in',
     menu: 'view',
     group: 'panels',
-    enabled: (c) => c.state.editorActive && (session(c)?.appearsInAvailable?.() ?? true),
+    enabled: (c) => editorActive(c) && (session(c)?.appearsInAvailable?.() ?? true),
     run: (c) => session(c)?.toggleAppearsIn?.(),
     checked: (c) => session(c)?.appearsInOpen?.() ?? false,
   },
@@ -536,7 +538,7 @@ export const TABLE: readonly TableRow[] = [
     group: 'modes',
     enabled: editor,
     run: (c) => session(c)?.toggleDistractionFree?.(),
-    checked: (c) => c.state.distractionFree,
+    checked: distractionFreeOn,
     shortcut: 'view.distraction-free',
     press: withEditor((focused) => (focused.toggleDistractionFree ? focused.toggleDistractionFree() : false)),
     palette: palette(260, editor),
@@ -758,7 +760,7 @@ export const TABLE: readonly TableRow[] = [
     label: 'Add Comment',
     menu: 'tools/references',
     group: 'references',
-    enabled: (c) => c.state.cardOpen && c.state.editorActive && c.state.canAddComment,
+    enabled: (c) => c.state.cardOpen && editorActive(c) && c.state.canAddComment,
     run: (c) => session(c)?.addComment?.(),
   },
   {

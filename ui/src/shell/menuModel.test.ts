@@ -50,6 +50,17 @@ describe('the menu model', () => {
     expect(enabled(buildAppMenus(base(state, w)), id)).toBe(expected);
   });
 
+  // Distraction-free mode is the window's; a project window shows it only while an editor is focused.
+  it.each([
+    ['a project window with its editor', { editorActive: true }, 'project', true],
+    ['a project window whose editor went', { editorActive: false }, 'project', false],
+    ['a card window whose editor went', { editorActive: false }, 'card', true],
+  ] as [string, Shown, WindowKind, boolean][])('distraction-free in %s', (_, state, kind, on) => {
+    const menus = buildAppMenus(base({ ...editing, ...state, distractionFree: true }, { kind }));
+    expect(entry(menus, 'distraction-free').checked).toBe(on);
+    expect(enabled(menus, 'distraction-free')).toBe(state.editorActive);
+  });
+
   it('commands the window does not offer disable their items', () => {
     const state = { projectOpen: true, boardOpen: true, cardOpen: true };
     const without = buildAppMenus(base(state, { kind: 'card' }));

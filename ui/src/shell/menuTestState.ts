@@ -21,10 +21,8 @@ export const menuStateFor = (over: Partial<MenuState> = {}): MenuState => ({
   cardOpen: false,
   shownCardId: null,
   shownBoardId: null,
-  editorActive: false,
   formatEnabled: false,
   screenplayEffective: false,
-  distractionFree: false,
   listView: false,
   continuousDocumentOpen: false,
   aiPanelAvailable: false,
@@ -62,6 +60,9 @@ export type Shown = Partial<MenuState> & {
   projectWindows?: { label: string; title: string }[];
   referencesOpen?: boolean;
   grammarHighlightingEnabled?: boolean;
+  /** Whether a card editor is focused: the given editor, or one that does nothing; without it, whether one is given. */
+  editorActive?: boolean;
+  distractionFree?: boolean;
 };
 
 export interface TestWindow {
@@ -129,13 +130,17 @@ export function recordStoreChanges(c: ActionContext, calls: string[]): () => voi
   return () => stops.forEach((stop) => stop());
 }
 
+// An editor that answers every call with nothing.
+const idleEditor = new Proxy({}, { get: () => () => undefined });
+
 /** A window's action context over fresh stores; the native layer answers every call with a promise that never settles unless given. */
 export function contextFor(w: TestWindow = {}): ActionContext {
   const { projectOpen, canUndo = false, canRedo = false, createNoteBoards = [], createTaskBoards = [], ...rest } = w.state ?? {};
-  const { projectWindows = [{ label: 'main', title: 'Norvi' }], referencesOpen = false, grammarHighlightingEnabled = false, ...shown } = rest;
-  const window = createWindowStore(w.kind ?? 'project', { projectWindows, ...w.window });
+  const { projectWindows = [{ label: 'main', title: 'Norvi' }], referencesOpen = false, grammarHighlightingEnabled = false, ...more } = rest;
+  const { editorActive = !!w.editor, distractionFree = false, ...shown } = more;
+  const window = createWindowStore(w.kind ?? 'project', { projectWindows, distractionFree, ...w.window });
   const editor = createEditorStore();
-  if (w.editor) editor.set({ ...editor.get(), session: w.editor as never });
+  if (editorActive) editor.set({ ...editor.get(), session: (w.editor ?? idleEditor) as never });
   if (w.save) editor.set({ ...editor.get(), save: w.save });
   const workspace = createWorkspaceStore();
   const withRole = (role: string) => (b: Named) => ({ ...b, role, columns: [{ id: 'todo', name: 'To do' }] });

@@ -72,10 +72,8 @@ export interface MenuState {
   /** The card the window shows in a tab or in its card window, and the board it shows. */
   shownCardId: string | null;
   shownBoardId: string | null;
-  editorActive: boolean;
   formatEnabled: boolean;
   screenplayEffective: boolean;
-  distractionFree: boolean;
   allowances?: { allowed: ReadonlySet<ChromeKey>; toggle: (key: ChromeKey) => void };
   listView: boolean;
   continuousDocumentOpen: boolean;

@@ -28,7 +28,6 @@ export interface ShellMenuContext {
   selection: ShellSelection | null;
   shown: ReturnType<typeof shownWorkspace>;
   windowCard: MutableRefObject<string | null>;
-  distractionFree: boolean;
   allowances: ReturnType<typeof useDistractionFreeState>;
   windowStore: WindowStore;
   accelerator: (id: ShortcutId) => string;
@@ -49,7 +48,7 @@ export interface ShellMenuContext {
 export function shellMenus(c: ShellMenuContext): ActionContext {
   const { backend, project, selection, windowCard } = c;
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
-  const { distractionFree, allowances, windowStore, accelerator } = c;
+  const { allowances, windowStore, accelerator } = c;
   const { cardNavigation, viewNavigation, cardEditorHost, caps, ai, shellDialogs, publish, importDialog, updates } = c;
   const { updateBoardSession } = c;
   const { editorActive, formatEnabled } = c.editor;
@@ -65,10 +64,8 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
       return activeCard ?? windowCard.current;
     },
     shownBoardId: boardOfWindow?.id ?? null,
-    editorActive,
     formatEnabled: editorActive && formatEnabled,
     screenplayEffective: false,
-    distractionFree: distractionFree && editorActive,
     allowances,
     listView: boardSession.boardDisplayMode === 'list',
     continuousDocumentOpen: boardSession.continuousDocumentOpen === true,

@@ -276,7 +276,6 @@ export function useMainShell(props: MainShellProps) {
     selection,
     shown,
     windowCard,
-    distractionFree,
     allowances,
     windowStore,
     accelerator,
