@@ -87,14 +87,12 @@ export interface MenuState {
 }
 
 export interface MenuActions {
-  onImportNewProject?: Action;
   onExit?: Action;
   onSequenceNavigate?: (cardId: string) => void;
   onToggleListView?: Action;
   onToggleContinuousDocument?: Action;
   onNewCard?: Action;
   onNewFilter?: Action;
-  onImportFile?: Action;
   onPublish?: Action;
   onAnalyzeStory?: Action;
   onGenerateOutline?: Action;

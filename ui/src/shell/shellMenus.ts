@@ -10,7 +10,6 @@ import type { CardEditorHost } from '../editor/CardEditor';
 import type { useDistractionFreeState } from '../kit/distractionFree';
 import type { ShortcutId } from '../kit/shortcuts';
 import type { useShellPublishDialog } from '../publish/ShellPublishDialog';
-import type { useShellImportDialog } from '../import/ShellImportDialog';
 import type { MenuActions, MenuState } from './menuModel';
 import type { ActionContext } from './actionContext';
 import { workspaceStore } from '../workspace/workspaceStore';
@@ -39,7 +38,6 @@ export interface ShellMenuContext {
   ai: ReturnType<typeof useShellAi>;
   shellDialogs: ReturnType<typeof useShellDialogs>;
   publish: ReturnType<typeof useShellPublishDialog>;
-  importDialog: ReturnType<typeof useShellImportDialog>;
   updates: ReturnType<typeof useUpdateController>;
   updateBoardSession: (target: ShellSelection | null, change: (session: BoardSession) => BoardSession) => void;
 }
@@ -49,7 +47,7 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
   const { backend, project, selection, windowCard } = c;
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
   const { allowances, windowStore, accelerator } = c;
-  const { cardNavigation, viewNavigation, cardEditorHost, caps, ai, shellDialogs, publish, importDialog, updates } = c;
+  const { cardNavigation, viewNavigation, cardEditorHost, caps, ai, shellDialogs, publish, updates } = c;
   const { updateBoardSession } = c;
   const { editorActive, formatEnabled } = c.editor;
   const aiPanelAvailable = ai.aiPanelAvailable;
@@ -78,7 +76,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     accelerator,
   };
   const menuActions: MenuActions = {
-    onImportNewProject: importDialog.openNewProject,
     // The View menu's switch of the board's continuous document, as the board's own button does it.
     onToggleContinuousDocument:
       boardOfWindow && boardOfWindow.kind !== 'timeline'
@@ -105,7 +102,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     onAnalyzeStory: () => void ai.startConversation('Analyze story', 'analyze_story', 'analysisConversationId'),
     onGenerateOutline: () => void ai.startConversation('Generate outline from Story', 'generate_outline', 'outlineConversationId'),
     onPublish: () => publish.open(null),
-    onImportFile: importDialog.openFile,
   };
 
   return { workspace: workspaceStore, window: windowStore, editor: c.editor.editorStore, native: backend, state: menuState, actions: menuActions };

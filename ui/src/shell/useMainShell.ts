@@ -32,7 +32,8 @@ import { useLinkOpening } from './useLinkOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf } from '../native/types';
 import { runInWorkspace, useWorkspace } from '../workspace/workspaceStore';
-import { setWindow, useWindowValue } from './windowStore';
+import { setDialog, setWindow, useWindowValue } from './windowStore';
+import type { ImportMode } from '../import/importRules';
 
 export interface MainShellProps {
   appInfo: AppInfo | null;
@@ -262,12 +263,16 @@ export function useMainShell(props: MainShellProps) {
   const caps = useEditorCapabilities(shellEditor, editorActive, activeCard);
   const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
   const publish = useShellPublishDialog({ backend, project, projectRoot, board: boardOfWindow, runWorkspaceCommand, onError: setError });
+  const importMode = useWindowValue(windowStore, (w) => w.dialogs.import);
+  const setImportMode = useCallback((mode: ImportMode | null) => setDialog(windowStore, 'import', mode), [windowStore]);
   const importDialog = useShellImportDialog({
     backend,
     projectOpen: !!project,
     board: boardOfWindow,
     onNewProjectOpened: showNewProject,
     rereadRecents,
+    mode: importMode,
+    onModeChange: setImportMode,
   });
   const writingAids = useWritingAidsDialogs({ windowStore, project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
   const actionContext = shellMenus({
@@ -287,7 +292,6 @@ export function useMainShell(props: MainShellProps) {
     ai,
     shellDialogs,
     publish,
-    importDialog,
     updates,
     updateBoardSession,
   });

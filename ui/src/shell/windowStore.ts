@@ -4,6 +4,7 @@
 // and the views draw from it.
 import type { SetStateAction } from 'react';
 import type { ProjectFindMode } from '../aids/ProjectFindDialog';
+import type { ImportMode } from '../import/importRules';
 import type { AppPreferences } from '../native/preferences';
 import type { RecentProject, TemplateSummary } from '../native/types';
 import { type Store, createStore, useStore } from '../kit/store';
@@ -47,6 +48,8 @@ export interface WindowDialogs {
   snapshot: boolean;
   /** New Tutorial Project. */
   tutorial: boolean;
+  /** The import dialog, for a new project or a file into the open project. */
+  import: ImportMode | null;
 }
 
 export interface WindowState {
@@ -85,6 +88,7 @@ export const NO_DIALOGS: WindowDialogs = {
   projectSettings: null,
   snapshot: false,
   tutorial: false,
+  import: null,
 };
 
 export const freshWindowState = (kind: WindowKind = 'project'): WindowState => ({
