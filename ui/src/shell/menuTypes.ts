@@ -93,7 +93,6 @@ export interface MenuActions {
   onToggleContinuousDocument?: Action;
   onNewCard?: Action;
   onNewFilter?: Action;
-  onPublish?: Action;
   onAnalyzeStory?: Action;
   onGenerateOutline?: Action;
   onCheckForUpdates?: Action;

@@ -9,7 +9,6 @@ import { aiChatRuns } from '../ai/chatRuns';
 import type { CardEditorHost } from '../editor/CardEditor';
 import type { useDistractionFreeState } from '../kit/distractionFree';
 import type { ShortcutId } from '../kit/shortcuts';
-import type { useShellPublishDialog } from '../publish/ShellPublishDialog';
 import type { MenuActions, MenuState } from './menuModel';
 import type { ActionContext } from './actionContext';
 import { workspaceStore } from '../workspace/workspaceStore';
@@ -37,7 +36,6 @@ export interface ShellMenuContext {
   editor: ReturnType<typeof useShellEditor>;
   ai: ReturnType<typeof useShellAi>;
   shellDialogs: ReturnType<typeof useShellDialogs>;
-  publish: ReturnType<typeof useShellPublishDialog>;
   updates: ReturnType<typeof useUpdateController>;
   updateBoardSession: (target: ShellSelection | null, change: (session: BoardSession) => BoardSession) => void;
 }
@@ -47,7 +45,7 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
   const { backend, project, selection, windowCard } = c;
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
   const { allowances, windowStore, accelerator } = c;
-  const { cardNavigation, viewNavigation, cardEditorHost, caps, ai, shellDialogs, publish, updates } = c;
+  const { cardNavigation, viewNavigation, cardEditorHost, caps, ai, shellDialogs, updates } = c;
   const { updateBoardSession } = c;
   const { editorActive, formatEnabled } = c.editor;
   const aiPanelAvailable = ai.aiPanelAvailable;
@@ -101,7 +99,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     onSequenceNavigate: (card) => (viewNavigation ? viewNavigation.navigate(card) : cardEditorHost.onSequenceNavigate?.(card)),
     onAnalyzeStory: () => void ai.startConversation('Analyze story', 'analyze_story', 'analysisConversationId'),
     onGenerateOutline: () => void ai.startConversation('Generate outline from Story', 'generate_outline', 'outlineConversationId'),
-    onPublish: () => publish.open(null),
   };
 
   return { workspace: workspaceStore, window: windowStore, editor: c.editor.editorStore, native: backend, state: menuState, actions: menuActions };

@@ -24,7 +24,7 @@ import { useDistractionFreeState } from '../kit/distractionFree';
 import { useWritingAidsDialogs } from './WritingAidsDialogs';
 import { useShortcutBindings } from '../kit/ShortcutBindings';
 import { useUpdateController } from './updates/useUpdateController';
-import { useShellPublishDialog } from '../publish/ShellPublishDialog';
+import { type PublishRequest, useShellPublishDialog } from '../publish/ShellPublishDialog';
 import { useShellImportDialog } from '../import/ShellImportDialog';
 import { useMemoryPass, useEditorCapabilities, useProjectWindowList, useUsageEvents } from './shellTimers';
 import { useProjectOpening } from './useProjectOpening';
@@ -262,7 +262,18 @@ export function useMainShell(props: MainShellProps) {
   const ready = preferences ? (project ? (viewsLoaded ? 'project' : undefined) : 'welcome') : undefined;
   const caps = useEditorCapabilities(shellEditor, editorActive, activeCard);
   const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
-  const publish = useShellPublishDialog({ backend, project, projectRoot, board: boardOfWindow, runWorkspaceCommand, onError: setError });
+  const publishRequest = useWindowValue(windowStore, (w) => w.dialogs.publish);
+  const setPublishRequest = useCallback((request: PublishRequest | null) => setDialog(windowStore, 'publish', request), [windowStore]);
+  const publish = useShellPublishDialog({
+    backend,
+    project,
+    projectRoot,
+    board: boardOfWindow,
+    runWorkspaceCommand,
+    onError: setError,
+    request: publishRequest,
+    onRequestChange: setPublishRequest,
+  });
   const importMode = useWindowValue(windowStore, (w) => w.dialogs.import);
   const setImportMode = useCallback((mode: ImportMode | null) => setDialog(windowStore, 'import', mode), [windowStore]);
   const importDialog = useShellImportDialog({
@@ -291,7 +302,6 @@ export function useMainShell(props: MainShellProps) {
     editor,
     ai,
     shellDialogs,
-    publish,
     updates,
     updateBoardSession,
   });

@@ -5,6 +5,7 @@
 import type { SetStateAction } from 'react';
 import type { ProjectFindMode } from '../aids/ProjectFindDialog';
 import type { ImportMode } from '../import/importRules';
+import type { PublishRequest } from '../publish/ShellPublishDialog';
 import type { AppPreferences } from '../native/preferences';
 import type { RecentProject, TemplateSummary } from '../native/types';
 import { type Store, createStore, useStore } from '../kit/store';
@@ -50,6 +51,8 @@ export interface WindowDialogs {
   tutorial: boolean;
   /** The import dialog, for a new project or a file into the open project. */
   import: ImportMode | null;
+  /** Publish, from the present or from a history entry. */
+  publish: PublishRequest | null;
 }
 
 export interface WindowState {
@@ -89,6 +92,7 @@ export const NO_DIALOGS: WindowDialogs = {
   snapshot: false,
   tutorial: false,
   import: null,
+  publish: null,
 };
 
 export const freshWindowState = (kind: WindowKind = 'project'): WindowState => ({
