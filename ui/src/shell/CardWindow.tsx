@@ -32,7 +32,7 @@ import type { AppInfo } from '../native/types';
 import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
 import { messageOf } from '../native/errors';
 import { setWorkspace, stepProjectHistory, useWorkspace, workspaceStore } from '../workspace/workspaceStore';
-import { createWindowStore, setWindow, useWindowValue } from './windowStore';
+import { createWindowStore, setDialog, setWindow, useWindowValue } from './windowStore';
 import { createEditorStore, editorRef, focusedEditor } from './editorStore';
 
 export interface CardWindowProps {
@@ -100,7 +100,16 @@ function CardWindowBody(props: CardWindowProps) {
   // A change of the focused editor draws the window again; its title bar reads the editor from the store.
   const [, setEditorActive] = useState(false);
   const allowances = useDistractionFreeState(distractionFree);
-  const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree, enableCelebration: false });
+  const updatesOpen = useWindowValue(windowStore, (w) => w.dialogs.updates);
+  const setUpdatesOpen = useCallback((open: boolean) => setDialog(windowStore, 'updates', open), [windowStore]);
+  const updates = useUpdateController({
+    backend,
+    appInfo: props.appInfo,
+    distractionFree,
+    enableCelebration: false,
+    dialogOpen: updatesOpen,
+    onDialogOpenChange: setUpdatesOpen,
+  });
   const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
   const [editorStore] = useState(createEditorStore);
   const [save] = useState(() => editorRef(editorStore, 'save'));
@@ -318,7 +327,6 @@ function CardWindowBody(props: CardWindowProps) {
   };
   const menuActions: MenuActions = {
     onExit: () => void close(),
-    onCheckForUpdates: updates.openDialog,
     onSequenceNavigate: host.onSequenceNavigate,
     onNewCard: () => void newCard(),
   };

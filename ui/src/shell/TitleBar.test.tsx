@@ -64,7 +64,7 @@ describe('the title bar while typing', () => {
       const context: ActionContext = {
         ...stores,
         state: menuStateFor({ formatEnabled: true, omitFile: true, accelerator: counted }),
-        actions: { onCheckForUpdates: () => void calls.push(`updates of drawing ${drawing}`) },
+        actions: { onNewFilter: () => void calls.push(`new filter of drawing ${drawing}`) },
       };
       return <AppTitleBar title="T" appInfo={null} backend={{} as never} context={context} onSelectSearchResult={() => {}} />;
     }
@@ -119,8 +119,8 @@ describe('the title bar while typing', () => {
     fireEvent.click(screen.getByRole('menuitem', { name: 'Edit' }));
 
     typeKeys(' and more');
-    fireEvent.click(screen.getByRole('menuitem', { name: 'Help' }));
-    fireEvent.click(screen.getByRole('menuitem', { name: 'Check for updates' }));
-    expect(calls).toEqual(['updates of drawing 14']);
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Project' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'New Filter' }));
+    expect(calls).toEqual(['new filter of drawing 14']);
   });
 });

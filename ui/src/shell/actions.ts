@@ -842,7 +842,7 @@ export const TABLE: readonly TableRow[] = [
     ...projectWindows((c) => reportFailure(c, () => c.native.openOrFocusDocumentationWindow())),
   },
   { id: 'new-tutorial-project', label: 'New Tutorial Project', menu: 'help', group: 'learn', enabled: always, ...projectWindows((c) => openTutorial(c.window)) },
-  { id: 'check-for-updates', label: 'Check for updates', menu: 'help', group: 'learn', enabled: always, ...given((a) => a.onCheckForUpdates) },
+  { id: 'check-for-updates', label: 'Check for updates', menu: 'help', group: 'learn', enabled: always, run: (c) => setDialog(c.window, 'updates', true) },
   { id: 'report-issue', label: 'Report an Issue', menu: 'help', group: 'contact', enabled: always, ...openDialog('reportIssue', true) },
   { id: 'ask-for-help', label: 'Ask for Help', menu: 'help', group: 'contact', enabled: always, ...projectWindows((c) => quietly(() => c.native.openExternalUrl(SITE_ADDRESS))) },
   { id: 'suggest-feature', label: 'Suggest a Feature', menu: 'help', group: 'contact', enabled: always, ...projectWindows((c) => quietly(() => c.native.openExternalUrl(SITE_ADDRESS))) },

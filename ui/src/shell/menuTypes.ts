@@ -95,7 +95,6 @@ export interface MenuActions {
   onNewFilter?: Action;
   onAnalyzeStory?: Action;
   onGenerateOutline?: Action;
-  onCheckForUpdates?: Action;
 }
 
 export interface PaletteCommand {

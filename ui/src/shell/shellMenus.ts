@@ -14,7 +14,6 @@ import type { ActionContext } from './actionContext';
 import { workspaceStore } from '../workspace/workspaceStore';
 import type { shownWorkspace } from './selection';
 import type { useShellDialogs } from './ShellDialogs';
-import type { useUpdateController } from './updates/useUpdateController';
 import type { useEditorCapabilities } from './shellTimers';
 import type { useShellEditor } from './shellEditor';
 import type { useShellAi } from './useShellAi';
@@ -36,7 +35,6 @@ export interface ShellMenuContext {
   editor: ReturnType<typeof useShellEditor>;
   ai: ReturnType<typeof useShellAi>;
   shellDialogs: ReturnType<typeof useShellDialogs>;
-  updates: ReturnType<typeof useUpdateController>;
   updateBoardSession: (target: ShellSelection | null, change: (session: BoardSession) => BoardSession) => void;
 }
 
@@ -45,7 +43,7 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
   const { backend, project, selection, windowCard } = c;
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
   const { allowances, windowStore, accelerator } = c;
-  const { cardNavigation, viewNavigation, cardEditorHost, caps, ai, shellDialogs, updates } = c;
+  const { cardNavigation, viewNavigation, cardEditorHost, caps, ai, shellDialogs } = c;
   const { updateBoardSession } = c;
   const { editorActive, formatEnabled } = c.editor;
   const aiPanelAvailable = ai.aiPanelAvailable;
@@ -87,7 +85,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
               record: (event) => void backend.recordAppEvent(event).catch(() => {}),
             })
         : undefined,
-    onCheckForUpdates: updates.openDialog,
     onExit: () => {
       void aiChatRuns.stopAllChatRuns();
       void backend.exitApp().catch(() => {});

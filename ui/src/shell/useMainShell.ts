@@ -65,7 +65,9 @@ export function useMainShell(props: MainShellProps) {
   const distractionFree = useWindowValue(windowStore, (w) => w.distractionFree);
   const setDistractionFree = useCallback((on: SetStateAction<boolean>) => setWindow(windowStore, 'distractionFree', on), [windowStore]);
   const allowances = useDistractionFreeState(distractionFree);
-  const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree });
+  const updatesOpen = useWindowValue(windowStore, (w) => w.dialogs.updates);
+  const setUpdatesOpen = useCallback((open: boolean) => setDialog(windowStore, 'updates', open), [windowStore]);
+  const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree, dialogOpen: updatesOpen, onDialogOpenChange: setUpdatesOpen });
   // The highlighted cell of a board: where the menus' New Card adds a card.
   const [boardHighlight, setBoardHighlight] = useState<{ board: string; cell: string | null }>({ board: '', cell: null });
   const searchInput = useRef<HTMLInputElement | null>(null);
@@ -302,7 +304,6 @@ export function useMainShell(props: MainShellProps) {
     editor,
     ai,
     shellDialogs,
-    updates,
     updateBoardSession,
   });
 

@@ -53,6 +53,8 @@ export interface WindowDialogs {
   import: ImportMode | null;
   /** Publish, from the present or from a history entry. */
   publish: PublishRequest | null;
+  /** Check for updates: the update dialog. */
+  updates: boolean;
 }
 
 export interface WindowState {
@@ -93,6 +95,7 @@ export const NO_DIALOGS: WindowDialogs = {
   tutorial: false,
   import: null,
   publish: null,
+  updates: false,
 };
 
 export const freshWindowState = (kind: WindowKind = 'project'): WindowState => ({
