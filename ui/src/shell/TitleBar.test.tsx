@@ -63,8 +63,8 @@ describe('the title bar while typing', () => {
       const drawing = session.text.length;
       const context: ActionContext = {
         ...stores,
-        state: menuStateFor({ formatEnabled: true, omitFile: true, accelerator: counted }),
-        actions: { onNewFilter: () => void calls.push(`new filter of drawing ${drawing}`) },
+        state: menuStateFor({ boardOpen: true, formatEnabled: true, omitFile: true, accelerator: counted }),
+        actions: { onNewCard: () => void calls.push(`new card of drawing ${drawing}`) },
       };
       return <AppTitleBar title="T" appInfo={null} backend={{} as never} context={context} onSelectSearchResult={() => {}} />;
     }
@@ -120,7 +120,7 @@ describe('the title bar while typing', () => {
 
     typeKeys(' and more');
     fireEvent.click(screen.getByRole('menuitem', { name: 'Project' }));
-    fireEvent.click(screen.getByRole('menuitem', { name: 'New Filter' }));
-    expect(calls).toEqual(['new filter of drawing 14']);
+    fireEvent.click(screen.getByRole('menuitem', { name: /^New Card/ }));
+    expect(calls).toEqual(['new card of drawing 14']);
   });
 });

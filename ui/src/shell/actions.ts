@@ -612,7 +612,7 @@ export const TABLE: readonly TableRow[] = [
   },
   { id: 'new-board', label: 'New Board', menu: 'project', group: 'new', enabled: project, ...openDialog('board', { kind: 'new-board' }), palette: palette(130, project) },
   { id: 'new-timeline', label: 'New Timeline', menu: 'project', group: 'new', enabled: project, ...openDialog('board', { kind: 'new-timeline' }), palette: palette(140, project) },
-  { id: 'new-filter', label: 'New Filter', menu: 'project', group: 'new', enabled: project, ...given((a) => a.onNewFilter), palette: palette(150, project) },
+  { id: 'new-filter', label: 'New Filter', menu: 'project', group: 'new', enabled: project, ...openDialog('filter', { kind: 'editor', filterId: null }), palette: palette(150, project) },
   { id: 'import-file', label: 'Import File', menu: 'project', group: 'files', enabled: project, ...openDialog('import', 'file'), palette: palette(160, project) },
   { id: 'publish', label: 'Publish', menu: 'project', group: 'files', enabled: board, ...openDialog('publish', { entry: null }), palette: palette(190, board) },
   { id: 'take-snapshot', label: 'Take snapshot…', menu: 'project', group: 'files', enabled: inProjectWindow, ...openDialog('snapshot', true) },

@@ -92,7 +92,6 @@ export interface MenuActions {
   onToggleListView?: Action;
   onToggleContinuousDocument?: Action;
   onNewCard?: Action;
-  onNewFilter?: Action;
   onAnalyzeStory?: Action;
   onGenerateOutline?: Action;
 }

@@ -90,7 +90,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
       void backend.exitApp().catch(() => {});
     },
     onNewCard: () => void shellDialogs.newCard('switch'),
-    onNewFilter: shellDialogs.newFilter,
     onToggleListView: () =>
       updateBoardSession(selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' })),
     onSequenceNavigate: (card) => (viewNavigation ? viewNavigation.navigate(card) : cardEditorHost.onSequenceNavigate?.(card)),

@@ -4,6 +4,7 @@
 // and the views draw from it.
 import type { SetStateAction } from 'react';
 import type { ProjectFindMode } from '../aids/ProjectFindDialog';
+import type { FilterDialog } from '../boards/filterDialogs';
 import type { ImportMode } from '../import/importRules';
 import type { PublishRequest } from '../publish/ShellPublishDialog';
 import type { AppPreferences } from '../native/preferences';
@@ -55,6 +56,8 @@ export interface WindowDialogs {
   publish: PublishRequest | null;
   /** Check for updates: the update dialog. */
   updates: boolean;
+  /** The filter editor, Rename or Delete Filter. */
+  filter: FilterDialog | null;
 }
 
 export interface WindowState {
@@ -96,6 +99,7 @@ export const NO_DIALOGS: WindowDialogs = {
   import: null,
   publish: null,
   updates: false,
+  filter: null,
 };
 
 export const freshWindowState = (kind: WindowKind = 'project'): WindowState => ({
