@@ -326,7 +326,6 @@ function CardWindowBody(props: CardWindowProps) {
     accelerator,
   };
   const menuActions: MenuActions = {
-    onExit: () => void close(),
     onSequenceNavigate: host.onSequenceNavigate,
     onNewCard: () => void newCard(),
   };

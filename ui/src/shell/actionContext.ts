@@ -81,7 +81,6 @@ export interface KeyContext {
   /** What the rows run against; the focused editor is asked at the press. */
   ctx: ActionContext;
   tabsShown: boolean;
-  focusSearch: () => void;
   dismiss: () => boolean;
   newCardStaying: () => void;
   cycleTab: (step: 1 | -1) => void;

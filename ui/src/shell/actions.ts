@@ -7,6 +7,7 @@
 // window's action context (its stores and the native layer); the menus, the palette and the
 // shortcuts read these rows and run a command through `runAction` (a press through
 // `pressKey`), so a command is added by adding its row.
+import { aiChatRuns } from '../ai/chatRuns';
 import { toggleReferences } from '../editor/commentsHub';
 import { toggleGrammarHighlighting } from '../grammar/grammarStore';
 import type { ChromeKey } from '../kit/distractionFree';
@@ -32,6 +33,7 @@ import {
   showError,
 } from './actionContext';
 import { focusedEditor } from './editorStore';
+import { focusPaletteField } from './palette';
 import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, togglePanel } from './windowStore';
 import { openWordCount } from './wordFindDialogs';
 import { closeProject, openNewProject, openProjectFolder, openRecent, openTutorial } from './useProjectOpening';
@@ -359,7 +361,17 @@ export const TABLE: readonly TableRow[] = [
     press: 'when-enabled',
     palette: palette(70, always),
   },
-  { id: 'exit', label: 'Exit', menu: 'file', group: 'exit', enabled: always, ...given((a) => a.onExit) },
+  {
+    id: 'exit',
+    label: 'Exit',
+    menu: 'file',
+    group: 'exit',
+    enabled: always,
+    ...projectWindows((c) => {
+      void aiChatRuns.stopAllChatRuns();
+      quietly(() => c.native.exitApp());
+    }),
+  },
 
   // Edit: Ctrl+Z and Ctrl+Y step whenever a project is open; the editor's shortcuts ask the editor focused at the press.
   {
@@ -849,7 +861,7 @@ export const TABLE: readonly TableRow[] = [
   { id: 'about', label: 'About', menu: 'help', group: 'about', enabled: always, ...openDialog('about', true) },
 
   // The shortcuts no menu item shows.
-  { id: 'focus-search', shortcut: 'global.search.focus', press: (k) => k.focusSearch() },
+  { id: 'focus-search', shortcut: 'global.search.focus', press: () => focusPaletteField() },
   { id: 'dismiss', shortcut: 'global.escape.dismiss', press: (k) => k.dismiss() },
   { id: 'toggle-markdown', shortcut: 'editor.toggle-markdown', press: withEditor((focused) => focused.toggleMarkdownView()) },
   { id: 'new-card-staying', shortcut: 'project.new-card-stay', press: (k) => (k.ctx.state.boardOpen ? k.newCardStaying() : false) },

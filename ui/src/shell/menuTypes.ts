@@ -87,7 +87,6 @@ export interface MenuState {
 }
 
 export interface MenuActions {
-  onExit?: Action;
   onSequenceNavigate?: (cardId: string) => void;
   onToggleListView?: Action;
   onToggleContinuousDocument?: Action;

@@ -5,7 +5,6 @@ import type { WindowStore } from './windowStore';
 import type { Backend } from '../native/backend';
 import type { Project, ShellSelection } from '../native/types';
 import type { BoardSession } from '../native/uiSession';
-import { aiChatRuns } from '../ai/chatRuns';
 import type { CardEditorHost } from '../editor/CardEditor';
 import type { useDistractionFreeState } from '../kit/distractionFree';
 import type { ShortcutId } from '../kit/shortcuts';
@@ -85,10 +84,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
               record: (event) => void backend.recordAppEvent(event).catch(() => {}),
             })
         : undefined,
-    onExit: () => {
-      void aiChatRuns.stopAllChatRuns();
-      void backend.exitApp().catch(() => {});
-    },
     onNewCard: () => void shellDialogs.newCard('switch'),
     onToggleListView: () =>
       updateBoardSession(selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' })),

@@ -2,7 +2,7 @@
 // put together from the hooks of each feature: the stored session and its tabs, opening cards,
 // the selection, the editors, projects and the first run, the AI, the dialogs and
 // the menus. MainShellLayout draws what this gives.
-import { type SetStateAction, useCallback, useRef, useState } from 'react';
+import { type SetStateAction, useCallback, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { closeCardTab } from './tabs';
 import { useStoredSession } from './useStoredSession';
@@ -70,7 +70,6 @@ export function useMainShell(props: MainShellProps) {
   const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree, dialogOpen: updatesOpen, onDialogOpenChange: setUpdatesOpen });
   // The highlighted cell of a board: where the menus' New Card adds a card.
   const [boardHighlight, setBoardHighlight] = useState<{ board: string; cell: string | null }>({ board: '', cell: null });
-  const searchInput = useRef<HTMLInputElement | null>(null);
   const { accelerator } = useShortcutBindings();
 
   const stored = useStoredSession({ backend, project, projectRoot, mainStrip, selection, setSelection });
@@ -348,7 +347,6 @@ export function useMainShell(props: MainShellProps) {
     referencesOpen,
     restoring,
     runWorkspaceCommand,
-    searchInput,
     selectCard,
     selection,
     setError,
