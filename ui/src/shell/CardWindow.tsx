@@ -27,12 +27,12 @@ import { asBoardRecord } from '../native/records';
 import { runWorkspaceCommand } from '../native/commandRunner';
 import { addedCardId, createCardBelow, newCardBelowPosition, newCardColumn } from './shellDialogRules';
 import { useEditorCapabilities } from './shellTimers';
-import { DistractionFreeAllowances, useDistractionFreeState } from '../kit/distractionFree';
+import { DistractionFreeAllowances } from '../kit/distractionFree';
 import type { AppInfo } from '../native/types';
 import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
 import { messageOf } from '../native/errors';
 import { setWorkspace, stepProjectHistory, useWorkspace, workspaceStore } from '../workspace/workspaceStore';
-import { createWindowStore, setDialog, setWindow, useWindowValue } from './windowStore';
+import { createWindowStore, setDialog, setDistractionFree as setDistractionFreeOf, setWindow, useWindowDistractionFree, useWindowValue } from './windowStore';
 import { createEditorStore, editorRef, focusedEditor } from './editorStore';
 
 export interface CardWindowProps {
@@ -96,10 +96,10 @@ function CardWindowBody(props: CardWindowProps) {
   const setError = useCallback((message: string | null) => setWindow(windowStore, 'error', message), [windowStore]);
   const showEditorToolbar = useWindowValue(windowStore, (w) => w.showEditorToolbar);
   const distractionFree = useWindowValue(windowStore, (w) => w.distractionFree);
-  const setDistractionFree = useCallback((on: boolean) => setWindow(windowStore, 'distractionFree', on), [windowStore]);
+  const setDistractionFree = useCallback((on: boolean) => setDistractionFreeOf(windowStore, on), [windowStore]);
   // A change of the focused editor draws the window again; its title bar reads the editor from the store.
   const [, setEditorActive] = useState(false);
-  const allowances = useDistractionFreeState(distractionFree);
+  const allowances = useWindowDistractionFree(windowStore);
   const updatesOpen = useWindowValue(windowStore, (w) => w.dialogs.updates);
   const setUpdatesOpen = useCallback((open: boolean) => setDialog(windowStore, 'updates', open), [windowStore]);
   const updates = useUpdateController({
@@ -314,7 +314,6 @@ function CardWindowBody(props: CardWindowProps) {
     shownBoardId: board?.id ?? null,
     formatEnabled: !!editor?.canFormat(),
     screenplayEffective: false,
-    allowances,
     listView: false,
     continuousDocumentOpen: false,
     aiPanelAvailable: false,

@@ -34,7 +34,7 @@ import {
 } from './actionContext';
 import { focusedEditor } from './editorStore';
 import { focusPaletteField } from './palette';
-import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, togglePanel } from './windowStore';
+import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, toggleChromeAllowed, togglePanel } from './windowStore';
 import { openWordCount } from './wordFindDialogs';
 import { closeProject, openNewProject, openProjectFolder, openRecent, openTutorial } from './useProjectOpening';
 import { nonePoppedOut } from './workspaceWindows';
@@ -191,8 +191,8 @@ const kanbanWithoutCard: When = (c) => c.state.kanbanBoardOpen && !c.state.cardO
 const editor: When = editorActive;
 const distractionFreeEditor: When = (c) => editorActive(c) && distractionFreeOn(c);
 const chromeView: When = (c) => !cardWindow(c);
-const allowed = (c: ActionContext, key: ChromeKey) => c.state.allowances?.allowed.has(key) ?? false;
-const allowance = (key: ChromeKey) => (c: ActionContext) => c.state.allowances?.toggle(key);
+const allowed = (c: ActionContext, key: ChromeKey) => c.window.get().chromeAllowed.has(key);
+const allowance = (key: ChromeKey) => (c: ActionContext) => toggleChromeAllowed(c.window, key);
 // In distraction-free mode a setting's item lets that piece of chrome back in instead.
 type Command = { run: (c: ActionContext) => void; available?: When };
 const settingOrAllowance = (key: ChromeKey, setting: Command) => ({

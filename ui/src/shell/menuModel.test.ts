@@ -82,13 +82,13 @@ describe('the menu model', () => {
   });
 
   it('distraction-free mode shows the allowances instead of the settings', () => {
-    const allowed = new Set<'toolbar' | 'spelling'>(['spelling']);
-    const toggle = vi.fn();
-    const menus = buildAppMenus(base({ ...editing, distractionFree: true, allowances: { allowed, toggle } }, { window: { showEditorToolbar: true } }));
+    const c = base({ ...editing, distractionFree: true }, { window: { showEditorToolbar: true, chromeAllowed: new Set(['spelling']) } });
+    const menus = buildAppMenus(c);
     expect(entry(menus, 'show-editor-toolbar').checked).toBe(false);
     expect(entry(menus, 'spelling-while-typing').checked).toBe(true);
     entry(menus, 'show-editor-toolbar').onSelect!();
-    expect(toggle).toHaveBeenCalledWith('toolbar');
+    expect([...c.window.get().chromeAllowed]).toEqual(['spelling', 'toolbar']);
+    expect(c.window.get().showEditorToolbar).toBe(true);
     const outside = buildAppMenus(base(editing));
     expect(entry(outside, 'mention-underlines').checked).toBe(true);
   });
@@ -220,6 +220,7 @@ describe('the menus and the palette drawn for representative windows', () => {
       window: {
         ...(w.kind === 'card' ? {} : { preferences: { spelling: { checkSpellingWhileTyping: false } } as never }),
         recents: [{ path: '/w/Novel', displayName: 'Novel' }],
+        chromeAllowed: new Set(['spelling']),
         ...w.window,
       },
       native: recordingNative(calls),
@@ -230,7 +231,6 @@ describe('the menus and the palette drawn for representative windows', () => {
         shownBoardId: over.boardOpen ? 'b1' : null,
         createNoteBoards: [{ id: 'n1', name: 'Notes' }],
         canCreateFromSelection: !!over.editorActive,
-        allowances: { allowed: new Set(['spelling']), toggle: (key) => void calls.push(`allow ${key}`) },
       },
       editor: over.editorActive ? (recording(calls, 'editor.', answersOf(editorAnswers)) as MenuEditorSession) : null,
       actions: everyAction ? (recording(calls, '') as MenuActions) : {},

@@ -120,7 +120,7 @@ export function recordStoreChanges(c: ActionContext, calls: string[]): () => voi
       for (const key of new Set([...Object.keys(before), ...Object.keys(after)])) {
         if (Object.is(before[key], after[key])) continue;
         const inner = after[key] ?? before[key];
-        if (deep && inner && typeof inner === 'object') changed(`${path}.${key}`, (before[key] ?? {}) as Record<string, unknown>, (after[key] ?? {}) as Record<string, unknown>, false);
+        if (deep && inner && typeof inner === 'object' && !(inner instanceof Set)) changed(`${path}.${key}`, (before[key] ?? {}) as Record<string, unknown>, (after[key] ?? {}) as Record<string, unknown>, false);
         else calls.push(`${path}.${key} ${JSON.stringify(after[key], (_, v: unknown) => (v instanceof Set ? [...v] : v)) ?? 'closed'}`);
       }
     };

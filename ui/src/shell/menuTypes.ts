@@ -1,7 +1,6 @@
 // The shapes the menu model, the action table and the palette share: the menus as data, the
 // window state they are drawn from and the actions the window offers.
 import type { EditorSession } from '../editor/CardEditor';
-import type { ChromeKey } from '../kit/distractionFree';
 import type { ShortcutId } from '../kit/shortcuts';
 
 export type AppMenuEntry =
@@ -74,7 +73,6 @@ export interface MenuState {
   shownBoardId: string | null;
   formatEnabled: boolean;
   screenplayEffective: boolean;
-  allowances?: { allowed: ReadonlySet<ChromeKey>; toggle: (key: ChromeKey) => void };
   listView: boolean;
   continuousDocumentOpen: boolean;
   aiPanelAvailable: boolean;

@@ -6,7 +6,6 @@ import type { Backend } from '../native/backend';
 import type { Project, ShellSelection } from '../native/types';
 import type { BoardSession } from '../native/uiSession';
 import type { CardEditorHost } from '../editor/CardEditor';
-import type { useDistractionFreeState } from '../kit/distractionFree';
 import type { ShortcutId } from '../kit/shortcuts';
 import type { MenuActions, MenuState } from './menuModel';
 import type { ActionContext } from './actionContext';
@@ -24,7 +23,6 @@ export interface ShellMenuContext {
   selection: ShellSelection | null;
   shown: ReturnType<typeof shownWorkspace>;
   windowCard: MutableRefObject<string | null>;
-  allowances: ReturnType<typeof useDistractionFreeState>;
   windowStore: WindowStore;
   accelerator: (id: ShortcutId) => string;
   cardNavigation: { previousId: string | null; nextId: string | null } | null;
@@ -41,7 +39,7 @@ export interface ShellMenuContext {
 export function shellMenus(c: ShellMenuContext): ActionContext {
   const { backend, project, selection, windowCard } = c;
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
-  const { allowances, windowStore, accelerator } = c;
+  const { windowStore, accelerator } = c;
   const { cardNavigation, viewNavigation, cardEditorHost, caps, ai, shellDialogs } = c;
   const { updateBoardSession } = c;
   const { editorActive, formatEnabled } = c.editor;
@@ -59,7 +57,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     shownBoardId: boardOfWindow?.id ?? null,
     formatEnabled: editorActive && formatEnabled,
     screenplayEffective: false,
-    allowances,
     listView: boardSession.boardDisplayMode === 'list',
     continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
     aiPanelAvailable,

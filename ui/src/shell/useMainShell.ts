@@ -20,7 +20,6 @@ import { useCommentsHubValue } from '../editor/commentsHub';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
 import { useShellDialogs } from './ShellDialogs';
 import { useWordFindDialogs } from './wordFindDialogs';
-import { useDistractionFreeState } from '../kit/distractionFree';
 import { useWritingAidsDialogs } from './WritingAidsDialogs';
 import { useShortcutBindings } from '../kit/ShortcutBindings';
 import { useUpdateController } from './updates/useUpdateController';
@@ -32,7 +31,7 @@ import { useLinkOpening } from './useLinkOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf } from '../native/types';
 import { runInWorkspace, useWorkspace } from '../workspace/workspaceStore';
-import { setDialog, setWindow, useWindowValue } from './windowStore';
+import { setDialog, setDistractionFree as setDistractionFreeOf, setWindow, useWindowDistractionFree, useWindowValue } from './windowStore';
 import type { ImportMode } from '../import/importRules';
 
 export interface MainShellProps {
@@ -63,8 +62,8 @@ export function useMainShell(props: MainShellProps) {
   const setError = useCallback((message: string | null) => setWindow(windowStore, 'error', message), [windowStore]);
   const showEditorToolbar = useWindowValue(windowStore, (w) => w.showEditorToolbar);
   const distractionFree = useWindowValue(windowStore, (w) => w.distractionFree);
-  const setDistractionFree = useCallback((on: SetStateAction<boolean>) => setWindow(windowStore, 'distractionFree', on), [windowStore]);
-  const allowances = useDistractionFreeState(distractionFree);
+  const setDistractionFree = useCallback((on: SetStateAction<boolean>) => setDistractionFreeOf(windowStore, on), [windowStore]);
+  const allowances = useWindowDistractionFree(windowStore);
   const updatesOpen = useWindowValue(windowStore, (w) => w.dialogs.updates);
   const setUpdatesOpen = useCallback((open: boolean) => setDialog(windowStore, 'updates', open), [windowStore]);
   const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree, dialogOpen: updatesOpen, onDialogOpenChange: setUpdatesOpen });
@@ -293,7 +292,6 @@ export function useMainShell(props: MainShellProps) {
     selection,
     shown,
     windowCard,
-    allowances,
     windowStore,
     accelerator,
     cardNavigation,

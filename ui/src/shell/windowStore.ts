@@ -2,11 +2,12 @@
 // distraction-free switches, the side panels and the dialogs open. One store per window, made by
 // the window's body; the actions of the menus, the palette and the shortcuts read and write it
 // and the views draw from it.
-import type { SetStateAction } from 'react';
+import { type SetStateAction, useMemo } from 'react';
 import type { ProjectFindMode } from '../aids/ProjectFindDialog';
 import type { FilterDialog } from '../boards/filterDialogs';
 import type { ImportMode } from '../import/importRules';
 import type { PublishRequest } from '../publish/ShellPublishDialog';
+import { type ChromeKey, type DistractionFreeState, allowedAfterSwitch, toggledAllowance } from '../kit/distractionFree';
 import type { AppPreferences } from '../native/preferences';
 import type { RecentProject, TemplateSummary } from '../native/types';
 import { type Store, createStore, useStore } from '../kit/store';
@@ -66,6 +67,8 @@ export interface WindowState {
   error: string | null;
   showEditorToolbar: boolean;
   distractionFree: boolean;
+  /** The pieces of editor chrome let back in while in distraction-free mode: none each time the mode turns on. */
+  chromeAllowed: ReadonlySet<ChromeKey>;
   /** The side panels asked open, by their row's id, each with what it shows (true when nothing more). */
   panels: Readonly<Record<string, unknown>>;
   dialogs: WindowDialogs;
@@ -107,6 +110,7 @@ export const freshWindowState = (kind: WindowKind = 'project'): WindowState => (
   error: null,
   showEditorToolbar: true,
   distractionFree: false,
+  chromeAllowed: new Set(),
   panels: {},
   dialogs: NO_DIALOGS,
   poppedOut: nonePoppedOut(),
@@ -126,6 +130,20 @@ export function setWindow<K extends keyof WindowState>(store: WindowStore, key: 
     const value = typeof next === 'function' ? (next as (current: WindowState[K]) => WindowState[K])(held[key]) : next;
     return Object.is(value, held[key]) ? held : { ...held, [key]: value };
   });
+}
+
+/** Turns distraction-free mode on or off; turning it on lets no piece of chrome back in yet. */
+export function setDistractionFree(store: WindowStore, next: SetStateAction<boolean>): void {
+  store.update((held) => {
+    const on = typeof next === 'function' ? next(held.distractionFree) : next;
+    if (on === held.distractionFree) return held;
+    return { ...held, distractionFree: on, chromeAllowed: allowedAfterSwitch(on, held.chromeAllowed) };
+  });
+}
+
+/** Lets a piece of chrome back in during distraction-free mode, or hides it again. */
+export function toggleChromeAllowed(store: WindowStore, key: ChromeKey): void {
+  setWindow(store, 'chromeAllowed', (held) => toggledAllowance(held, key));
 }
 
 /** Opens (or, with the closed value, closes) one of the window's dialogs. */
@@ -151,3 +169,10 @@ export const togglePanel = (store: WindowStore, id: string): void => setPanel(st
 
 /** A member of the window's state in a component, drawn again when it changes. */
 export const useWindowValue = <S,>(store: WindowStore, select: (state: WindowState) => S): S => useStore(store, select);
+
+/** The window's distraction-free mode and the chrome let back in, as its editors read them. */
+export function useWindowDistractionFree(store: WindowStore): DistractionFreeState {
+  const distractionFree = useWindowValue(store, (w) => w.distractionFree);
+  const allowed = useWindowValue(store, (w) => w.chromeAllowed);
+  return useMemo(() => ({ distractionFree, allowed, toggle: (key: ChromeKey) => toggleChromeAllowed(store, key) }), [distractionFree, allowed, store]);
+}
