@@ -304,7 +304,7 @@ function CardWindowBody(props: CardWindowProps) {
   const [, redrawMenus] = useState(0);
   const { accelerator } = useShortcutBindings();
   const editorSession = () => focusedEditor(editorStore);
-  const caps = useEditorCapabilities(editorSession, !!card, place.current);
+  useEditorCapabilities(editorStore, !!card, place.current);
   const editor = editorSession();
   const menuState: MenuState = {
     boardOpen: !!board,
@@ -317,9 +317,6 @@ function CardWindowBody(props: CardWindowProps) {
     listView: false,
     continuousDocumentOpen: false,
     aiPanelAvailable: false,
-    canSplitCard: caps.canSplitCard,
-    canCreateFromSelection: false,
-    canAddComment: caps.canAddComment,
     omitFile: true,
     cardNavigation,
     accelerator,

@@ -50,6 +50,13 @@ export const editorActive = (c: Pick<ActionContext, 'editor'>): boolean => focus
 export const distractionFreeOn = (c: Pick<ActionContext, 'window' | 'editor'>): boolean =>
   c.window.get().distractionFree && (cardWindow(c) || editorActive(c));
 
+// What the focused editor can do at its caret, as the window last asked it.
+const capabilities = (c: Pick<ActionContext, 'editor'>) => c.editor.get().capabilities;
+export const canSplitCard = (c: Pick<ActionContext, 'editor'>): boolean => capabilities(c).canSplitCard;
+export const canAddComment = (c: Pick<ActionContext, 'editor'>): boolean => capabilities(c).canAddComment;
+/** Whether the selection can become a note or a task: a project window's editor only. */
+export const canCreateFromSelection = (c: Pick<ActionContext, 'window' | 'editor'>): boolean => !cardWindow(c) && capabilities(c).canCreateFromSelection;
+
 /** The project's boards of that role with a column to put a card in: where a selection can become a note or a task. */
 export const boardsWithRole = (c: Pick<ActionContext, 'workspace'>, role: 'notes' | 'tasks'): { id: string; name: string }[] =>
   (projectOf(c.workspace.current())?.boards ?? []).filter((b) => b.role === role && (b.columns?.length ?? 0) > 0).map((b) => ({ id: b.id, name: b.name }));

@@ -26,9 +26,6 @@ export const menuStateFor = (over: Partial<MenuState> = {}): MenuState => ({
   listView: false,
   continuousDocumentOpen: false,
   aiPanelAvailable: false,
-  canSplitCard: false,
-  canCreateFromSelection: false,
-  canAddComment: false,
   omitFile: false,
   cardNavigation: null,
   accelerator: accelerators(false),
@@ -63,6 +60,10 @@ export type Shown = Partial<MenuState> & {
   /** Whether a card editor is focused: the given editor, or one that does nothing; without it, whether one is given. */
   editorActive?: boolean;
   distractionFree?: boolean;
+  /** What the focused editor can do at its caret, in the editor store. */
+  canSplitCard?: boolean;
+  canAddComment?: boolean;
+  canCreateFromSelection?: boolean;
 };
 
 export interface TestWindow {
@@ -137,11 +138,12 @@ const idleEditor = new Proxy({}, { get: () => () => undefined });
 export function contextFor(w: TestWindow = {}): ActionContext {
   const { projectOpen, canUndo = false, canRedo = false, createNoteBoards = [], createTaskBoards = [], ...rest } = w.state ?? {};
   const { projectWindows = [{ label: 'main', title: 'Norvi' }], referencesOpen = false, grammarHighlightingEnabled = false, ...more } = rest;
-  const { editorActive = !!w.editor, distractionFree = false, ...shown } = more;
+  const { editorActive = !!w.editor, distractionFree = false, canSplitCard = false, canAddComment = false, canCreateFromSelection = false, ...shown } = more;
   const window = createWindowStore(w.kind ?? 'project', { projectWindows, distractionFree, ...w.window });
   const editor = createEditorStore();
   if (editorActive) editor.set({ ...editor.get(), session: (w.editor ?? idleEditor) as never });
   if (w.save) editor.set({ ...editor.get(), save: w.save });
+  editor.set({ ...editor.get(), capabilities: { canSplitCard, canAddComment, canCreateFromSelection } });
   const workspace = createWorkspaceStore();
   const withRole = (role: string) => (b: Named) => ({ ...b, role, columns: [{ id: 'todo', name: 'To do' }] });
   const listed = [...createNoteBoards.map(withRole('notes')), ...createTaskBoards.map(withRole('tasks'))];

@@ -76,9 +76,6 @@ export interface MenuState {
   listView: boolean;
   continuousDocumentOpen: boolean;
   aiPanelAvailable: boolean;
-  canSplitCard: boolean;
-  canCreateFromSelection: boolean;
-  canAddComment: boolean;
   omitFile: boolean;
   cardNavigation: { previousId?: string | null; nextId?: string | null } | null;
   accelerator: (id: ShortcutId) => string;

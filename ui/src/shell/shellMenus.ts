@@ -12,7 +12,6 @@ import type { ActionContext } from './actionContext';
 import { workspaceStore } from '../workspace/workspaceStore';
 import type { shownWorkspace } from './selection';
 import type { useShellDialogs } from './ShellDialogs';
-import type { useEditorCapabilities } from './shellTimers';
 import type { useShellEditor } from './shellEditor';
 import type { useShellAi } from './useShellAi';
 import { type ViewNavigation, toggleContinuousDocument } from './WorkspaceArea';
@@ -28,7 +27,6 @@ export interface ShellMenuContext {
   cardNavigation: { previousId: string | null; nextId: string | null } | null;
   viewNavigation: ViewNavigation | null;
   cardEditorHost: CardEditorHost;
-  caps: ReturnType<typeof useEditorCapabilities>;
   editor: ReturnType<typeof useShellEditor>;
   ai: ReturnType<typeof useShellAi>;
   shellDialogs: ReturnType<typeof useShellDialogs>;
@@ -40,7 +38,7 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
   const { backend, project, selection, windowCard } = c;
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
   const { windowStore, accelerator } = c;
-  const { cardNavigation, viewNavigation, cardEditorHost, caps, ai, shellDialogs } = c;
+  const { cardNavigation, viewNavigation, cardEditorHost, ai, shellDialogs } = c;
   const { updateBoardSession } = c;
   const { editorActive, formatEnabled } = c.editor;
   const aiPanelAvailable = ai.aiPanelAvailable;
@@ -60,9 +58,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     listView: boardSession.boardDisplayMode === 'list',
     continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
     aiPanelAvailable,
-    canSplitCard: caps.canSplitCard,
-    canCreateFromSelection: caps.canCreateFromSelection,
-    canAddComment: caps.canAddComment,
     omitFile: false,
     cardNavigation: viewNavigation ? { previousId: viewNavigation.previousId, nextId: viewNavigation.nextId } : cardNavigation,
     accelerator,

@@ -260,7 +260,7 @@ export function useMainShell(props: MainShellProps) {
   // counts as ready when they are here.
   const viewsLoaded = useDeferredViewsLoaded(!!preferences);
   const ready = preferences ? (project ? (viewsLoaded ? 'project' : undefined) : 'welcome') : undefined;
-  const caps = useEditorCapabilities(shellEditor, editorActive, activeCard);
+  useEditorCapabilities(editor.editorStore, editorActive, activeCard);
   const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
   const publishRequest = useWindowValue(windowStore, (w) => w.dialogs.publish);
   const setPublishRequest = useCallback((request: PublishRequest | null) => setDialog(windowStore, 'publish', request), [windowStore]);
@@ -297,7 +297,6 @@ export function useMainShell(props: MainShellProps) {
     cardNavigation,
     viewNavigation,
     cardEditorHost,
-    caps,
     editor,
     ai,
     shellDialogs,
