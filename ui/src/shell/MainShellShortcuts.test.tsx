@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { fireEvent, render } from '@testing-library/react';
 import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import { type ShortcutId, defaultShortcutBindings } from '../kit/shortcuts';
+import { CommandPalette } from './CommandPalette';
 import { MainShellShortcuts } from './MainShellShortcuts';
 import type { KeyContext } from './actionContext';
 import type { MenuActions, MenuEditorSession } from './menuTypes';
@@ -52,7 +53,6 @@ function press(shortcut: ShortcutId, name: Window) {
   const context: KeyContext = {
     ctx,
     tabsShown: w.tabs,
-    focusSearch: record('focusSearch'),
     dismiss: () => (w.dialog ? (calls.push('dismiss'), true) : false),
     newCardStaying: record('newCardStaying'),
     cycleTab: record('cycleTab'),
@@ -61,12 +61,14 @@ function press(shortcut: ShortcutId, name: Window) {
   const { container } = render(
     <ShortcutBindingsProvider backend={{ getShortcutOverrides: () => new Promise(() => {}) }}>
       <MainShellShortcuts {...context} />
+      <CommandPalette backend={{} as never} projectOpen={false} commands={[]} onSelectCard={() => {}} />
       {w.field && <input aria-label="Name" />}
     </ShortcutBindingsProvider>,
   );
-  const target = container.querySelector('input') ?? document.body;
+  const target = container.querySelector('input[aria-label="Name"]') ?? document.body;
   if (target instanceof HTMLInputElement) target.focus();
   const taken = !fireEvent.keyDown(target, pressOf(shortcut));
+  if (document.activeElement === container.querySelector('input[aria-label="Search"]')) calls.push('search field focused');
   return taken ? calls : calls.length > 0 ? ['declined after', ...calls] : 'goes on to the page';
 }
 
@@ -121,7 +123,7 @@ describe('the main window shortcuts', () => {
     ['tabs.previous', 'a board', ['cycleTab -1']],
     ['tabs.close-editor', 'a card in the editor', ['closeEditorTab']],
     ['tabs.next', 'home', 'goes on to the page'],
-    ['global.search.focus', 'home', ['focusSearch']],
+    ['global.search.focus', 'home', ['search field focused']],
     ['global.escape.dismiss', 'an open dialog', ['dismiss']],
     ['global.escape.dismiss', 'home', 'goes on to the page'],
     // Keys the menus show but other views take.

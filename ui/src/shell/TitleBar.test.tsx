@@ -6,6 +6,8 @@ import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import type { ActionContext } from './actionContext';
 import { AppTitleBar } from './TitleBar';
 import { contextFor, menuStateFor } from './menuTestState';
+import { closeReferences, openReferences } from '../editor/commentsHub';
+import { toggleGrammarHighlighting } from '../grammar/grammarStore';
 import { setWindow } from './windowStore';
 
 const bindings = defaultShortcutBindings(false);
@@ -61,8 +63,8 @@ describe('the title bar while typing', () => {
       const drawing = session.text.length;
       const context: ActionContext = {
         ...stores,
-        state: menuStateFor({ editorActive: true, formatEnabled: true, omitFile: true, accelerator: counted }),
-        actions: { onCheckForUpdates: () => void calls.push(`updates of drawing ${drawing}`) },
+        state: menuStateFor({ boardOpen: true, formatEnabled: true, omitFile: true, accelerator: counted }),
+        actions: { onNewCard: () => void calls.push(`new card of drawing ${drawing}`) },
       };
       return <AppTitleBar title="T" appInfo={null} backend={{} as never} context={context} onSelectSearchResult={() => {}} />;
     }
@@ -83,13 +85,25 @@ describe('the title bar while typing', () => {
     typeKeys('bcdefghijklmnopqrstuvwxyz'.repeat(4));
     expect(builds()).toBe(before);
 
-    // What the menus read from a store changes: the next drawing builds them again, once.
-    act(() => setWindow(stores.window, 'showEditorToolbar', false));
-    typeKeys('m');
-    const once = builds();
-    expect(once).toBeGreaterThan(before);
-    typeKeys('ore');
-    expect(builds()).toBe(once);
+    // What the menus read from a store changes, the window's or the page's: the next drawing
+    // builds them again, once.
+    const changes = [
+      () => setWindow(stores.window, 'showEditorToolbar', false),
+      () => setWindow(stores.window, 'projectWindows', [{ label: 'board-1', title: 'Plot' }]),
+      () => openReferences(),
+      () => void toggleGrammarHighlighting(),
+    ];
+    let held = before;
+    for (const change of changes) {
+      act(change);
+      typeKeys('m');
+      const once = builds();
+      expect(once).toBeGreaterThan(held);
+      typeKeys('ore');
+      expect(builds()).toBe(once);
+      held = once;
+    }
+    act(() => closeReferences());
   });
 
   it('shows the state of the moment a menu opens and runs the commands of the latest drawing', () => {
@@ -105,8 +119,8 @@ describe('the title bar while typing', () => {
     fireEvent.click(screen.getByRole('menuitem', { name: 'Edit' }));
 
     typeKeys(' and more');
-    fireEvent.click(screen.getByRole('menuitem', { name: 'Help' }));
-    fireEvent.click(screen.getByRole('menuitem', { name: 'Check for updates' }));
-    expect(calls).toEqual(['updates of drawing 14']);
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Project' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: /^New Card/ }));
+    expect(calls).toEqual(['new card of drawing 14']);
   });
 });

@@ -3,7 +3,7 @@
 // minimise, maximise and close buttons. The palette's commands are built here on every render
 // from what the window passes; the menus when what they read changed, or as a menu opens.
 import { Minus, Sparkles, Square, X } from 'lucide-react';
-import { type MouseEvent as ReactMouseEvent, type ReactNode, type RefObject, useRef, useState } from 'react';
+import { type MouseEvent as ReactMouseEvent, type ReactNode, useRef, useState } from 'react';
 import { shellOp } from '../native/bridge';
 import { CommandPalette } from './CommandPalette';
 import { MenuBar } from './MenuBar';
@@ -103,14 +103,13 @@ export interface AppTitleBarProps {
   backend: CardSearchBackend;
   /** What the menus, the palette and the AI panel button are drawn from and run against. */
   context: ActionContext;
-  searchInputRef?: RefObject<HTMLInputElement | null>;
   onSelectSearchResult: (cardId: string) => void;
   updateAvailableChip?: ReactNode;
   /** Closes the window the window's own way (a card window saves first); else it just closes. */
   onCloseWindow?: () => void;
 }
 
-export function AppTitleBar({ title, appInfo, backend, context, searchInputRef, onSelectSearchResult, updateAvailableChip, onCloseWindow }: AppTitleBarProps) {
+export function AppTitleBar({ title, appInfo, backend, context, onSelectSearchResult, updateAvailableChip, onCloseWindow }: AppTitleBarProps) {
   // Opening a menu draws the bar again, so that the menu reads the state of that moment.
   const [openings, setOpenings] = useState(0);
   const { state } = context;
@@ -131,7 +130,6 @@ export function AppTitleBar({ title, appInfo, backend, context, searchInputRef, 
             projectOpen={projectOpen(context)}
             commands={commands}
             onSelectCard={onSelectSearchResult}
-            inputRef={searchInputRef}
           />
         )}
         {state.aiPanelAvailable && (

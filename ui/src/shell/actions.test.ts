@@ -46,7 +46,7 @@ const everything: Shown = {
 const recordingWindow = (over: Shown = {}) => {
   const calls: string[] = [];
   const c = contextFor({
-    state: { ...everything, allowances: { allowed: new Set(), toggle: (key) => void calls.push(`allow ${key}`) }, ...over },
+    state: { ...everything, ...over },
     editor: recording(calls, 'editor.') as MenuEditorSession,
     actions: recording(calls, '') as MenuActions,
     native: recordingNative(calls),

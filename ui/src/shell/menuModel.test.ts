@@ -50,6 +50,17 @@ describe('the menu model', () => {
     expect(enabled(buildAppMenus(base(state, w)), id)).toBe(expected);
   });
 
+  // Distraction-free mode is the window's; a project window shows it only while an editor is focused.
+  it.each([
+    ['a project window with its editor', { editorActive: true }, 'project', true],
+    ['a project window whose editor went', { editorActive: false }, 'project', false],
+    ['a card window whose editor went', { editorActive: false }, 'card', true],
+  ] as [string, Shown, WindowKind, boolean][])('distraction-free in %s', (_, state, kind, on) => {
+    const menus = buildAppMenus(base({ ...editing, ...state, distractionFree: true }, { kind }));
+    expect(entry(menus, 'distraction-free').checked).toBe(on);
+    expect(enabled(menus, 'distraction-free')).toBe(state.editorActive);
+  });
+
   it('commands the window does not offer disable their items', () => {
     const state = { projectOpen: true, boardOpen: true, cardOpen: true };
     const without = buildAppMenus(base(state, { kind: 'card' }));
@@ -71,13 +82,13 @@ describe('the menu model', () => {
   });
 
   it('distraction-free mode shows the allowances instead of the settings', () => {
-    const allowed = new Set<'toolbar' | 'spelling'>(['spelling']);
-    const toggle = vi.fn();
-    const menus = buildAppMenus(base({ ...editing, distractionFree: true, allowances: { allowed, toggle } }, { window: { showEditorToolbar: true } }));
+    const c = base({ ...editing, distractionFree: true }, { window: { showEditorToolbar: true, chromeAllowed: new Set(['spelling']) } });
+    const menus = buildAppMenus(c);
     expect(entry(menus, 'show-editor-toolbar').checked).toBe(false);
     expect(entry(menus, 'spelling-while-typing').checked).toBe(true);
     entry(menus, 'show-editor-toolbar').onSelect!();
-    expect(toggle).toHaveBeenCalledWith('toolbar');
+    expect([...c.window.get().chromeAllowed]).toEqual(['spelling', 'toolbar']);
+    expect(c.window.get().showEditorToolbar).toBe(true);
     const outside = buildAppMenus(base(editing));
     expect(entry(outside, 'mention-underlines').checked).toBe(true);
   });
@@ -209,6 +220,7 @@ describe('the menus and the palette drawn for representative windows', () => {
       window: {
         ...(w.kind === 'card' ? {} : { preferences: { spelling: { checkSpellingWhileTyping: false } } as never }),
         recents: [{ path: '/w/Novel', displayName: 'Novel' }],
+        chromeAllowed: new Set(['spelling']),
         ...w.window,
       },
       native: recordingNative(calls),
@@ -219,7 +231,6 @@ describe('the menus and the palette drawn for representative windows', () => {
         shownBoardId: over.boardOpen ? 'b1' : null,
         createNoteBoards: [{ id: 'n1', name: 'Notes' }],
         canCreateFromSelection: !!over.editorActive,
-        allowances: { allowed: new Set(['spelling']), toggle: (key) => void calls.push(`allow ${key}`) },
       },
       editor: over.editorActive ? (recording(calls, 'editor.', answersOf(editorAnswers)) as MenuEditorSession) : null,
       actions: everyAction ? (recording(calls, '') as MenuActions) : {},

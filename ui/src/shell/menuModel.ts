@@ -3,6 +3,8 @@
 // menu is shown. The menus are laid out from the rows of the action table:
 // each menu or submenu lists the rows placed in it, in the table's order, with a separator
 // between neighbouring groups.
+import { commentsHubState } from '../editor/commentsHub';
+import { grammarState } from '../grammar/grammarStore';
 import type { AppMenu, AppMenuEntry, MenuActions } from './menuTypes';
 import { type ActionContext, projectOpen } from './actionContext';
 import { TABLE, type MenuRow, actionItem, isMenuRow } from './actions';
@@ -79,13 +81,14 @@ function sameInput(a: unknown, b: unknown): boolean {
 }
 
 /**
- * What a build of the menus reads from the context: the states its stores hold, what the window
- * shows beside them (read now, getters included), and which commands the window's hooks offer.
+ * What a build of the menus reads from the context: the states its stores hold, the page's references
+ * and grammar highlighting switches, what the window shows beside them (read now, getters included), and which commands the window's hooks offer.
  * The commands themselves are not among them: the menus run the window's latest.
  */
 export function menuInputs(c: ActionContext): Record<string, unknown> {
   const offered = (Object.keys(c.actions) as (keyof MenuActions)[]).filter((name) => c.actions[name] !== undefined).sort();
-  return { workspace: c.workspace.current(), window: c.window.get(), editor: c.editor.get(), native: c.native, offered, state: { ...c.state } };
+  const page = { referencesOpen: commentsHubState().referencesOpen, grammarHighlighting: grammarState().enabled };
+  return { workspace: c.workspace.current(), window: c.window.get(), editor: c.editor.get(), page, native: c.native, offered, state: { ...c.state } };
 }
 
 export const sameMenuInputs = (a: Record<string, unknown>, b: Record<string, unknown>): boolean => sameInput(a, b);
