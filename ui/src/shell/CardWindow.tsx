@@ -313,7 +313,7 @@ function CardWindowBody(props: CardWindowProps) {
     shownCardId: place.current,
     shownBoardId: board?.id ?? null,
     formatEnabled: !!editor?.canFormat(),
-    screenplayEffective: false,
+    screenplayEffective: editor?.screenplay() === true,
     listView: false,
     continuousDocumentOpen: false,
     aiPanelAvailable: false,

@@ -10,6 +10,7 @@ import type { ShortcutId } from '../kit/shortcuts';
 import type { MenuActions, MenuState } from './menuModel';
 import type { ActionContext } from './actionContext';
 import { workspaceStore } from '../workspace/workspaceStore';
+import { focusedEditor } from './editorStore';
 import type { shownWorkspace } from './selection';
 import type { useShellDialogs } from './ShellDialogs';
 import type { useShellEditor } from './shellEditor';
@@ -54,7 +55,10 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     },
     shownBoardId: boardOfWindow?.id ?? null,
     formatEnabled: editorActive && formatEnabled,
-    screenplayEffective: false,
+    // The focused editor's card, read when a menu is built.
+    get screenplayEffective() {
+      return focusedEditor(c.editor.editorStore)?.screenplay() === true;
+    },
     listView: boardSession.boardDisplayMode === 'list',
     continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
     aiPanelAvailable,
