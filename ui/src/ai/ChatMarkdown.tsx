@@ -192,9 +192,10 @@ class StreamView {
    * nothing, where no such start is found or a code fence stands open before it.
    */
   private drawEnd(box: HTMLElement, text: string, drawnTo: number): boolean {
-    let from = this.end && text.length - this.end.from <= END_TEXT_MOST ? this.end.from : -1;
+    const shown = screenfulText(box);
+    let from = this.end && text.length - this.end.from <= 2 * shown ? this.end.from : -1;
     if (from < 0) {
-      const blank = text.indexOf('\n\n', Math.max(drawnTo, text.length - END_TEXT));
+      const blank = text.indexOf('\n\n', Math.max(drawnTo, text.length - shown));
       if (blank >= 0 && !this.fences.openBefore(text, blank + 2)) from = blank + 2;
       else if (this.end) from = this.end.from;
       else return false;
@@ -221,10 +222,21 @@ function chunkNode(html: string): HTMLElement {
   return chunk;
 }
 
-// How much of the end a burst of text draws first: more than a wide panel shows, and at most
-// twice that before the end part starts anew nearer the end.
-const END_TEXT = 6 * 1024;
-const END_TEXT_MOST = 2 * END_TEXT;
+/**
+ * How much of the end a burst of text draws first: somewhat more than the box's width and the
+ * window's height show of its text (a character taken narrower than most), and at most twice
+ * that before the end part starts anew nearer the end.
+ */
+function screenfulText(box: HTMLElement): number {
+  const style = getComputedStyle(box);
+  const size = parseFloat(style.fontSize) || 13;
+  const line = parseFloat(style.lineHeight) || size * 1.5;
+  const chars = (window.innerHeight / line) * (box.getBoundingClientRect().width / (size * NARROW_CHARACTER));
+  return Math.min(END_TEXT_MOST, Math.max(END_TEXT_LEAST, Math.round(chars * 1.25)));
+}
+const NARROW_CHARACTER = 0.4;
+const END_TEXT_LEAST = 2 * 1024;
+const END_TEXT_MOST = 16 * 1024;
 // While text keeps coming behind a drawn end (it came within the last few frames), a frame takes
 // less of the text before it, so that the next pieces are heard (and their end drawn) soon.
 const FRAME_TEXT_BESIDE_ARRIVALS = 4 * 1024;
