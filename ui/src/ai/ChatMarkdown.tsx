@@ -139,7 +139,10 @@ class StreamView {
     // Whether the text goes on from what is drawn is asked once a frame: it reads all of a long
     // text (and first joins up the pieces it was built of).
     const goesOn = this.stream.goesOn(text);
-    if (!goesOn) this.dropEnd();
+    if (!goesOn) {
+      this.dropEnd();
+      this.fences.clear();
+    }
     const from = goesOn ? this.stream.text.length : 0;
     this.quietFrames = arrived ? 0 : this.quietFrames + 1;
     const budget = this.end && this.quietFrames < QUIET_FRAMES ? Math.min(this.frameText, FRAME_TEXT_BESIDE_ARRIVALS) : this.frameText;
@@ -244,32 +247,31 @@ const QUIET_FRAMES = 3;
 
 /**
  * Whether a code fence stands open at a point of a growing text, read on from where the last
- * question stopped (a text that does not go on from the one read is read again from its start).
- * A line that opens or closes a fence is one that starts, after at most three spaces, with
- * three backticks or tildes; a closing one is of the opening one's kind.
+ * question stopped (`clear` starts over, for a text that does not go on from the one read). A
+ * line that opens or closes a fence is one that starts, after at most three spaces, with three
+ * backticks or tildes; a closing one is of the opening one's kind.
  */
 class FenceScan {
-  private read = '';
+  private readTo = 0;
   private open: string | null = null;
 
   openBefore(text: string, at: number): boolean {
-    if (at < this.read.length || !text.startsWith(this.read)) {
-      this.read = '';
-      this.open = null;
+    if (at < this.readTo) this.clear();
+    FENCE_LINE.lastIndex = this.readTo;
+    for (let fence = FENCE_LINE.exec(text); fence && fence.index < at; fence = FENCE_LINE.exec(text)) {
+      if (this.open === null) this.open = fence[1];
+      else if (fence[1] === this.open) this.open = null;
     }
-    let line = this.read.length;
-    for (; line < at; ) {
-      const next = text.indexOf('\n', line);
-      const stop = next < 0 || next >= at ? at : next + 1;
-      const fence = FENCE_LINE.exec(text.slice(line, Math.min(stop, line + 8)));
-      if (fence && (this.open === null || fence[1] === this.open)) this.open = this.open === null ? fence[1] : null;
-      line = stop;
-    }
-    this.read = text.slice(0, at);
+    this.readTo = at;
     return this.open !== null;
   }
+
+  clear() {
+    this.readTo = 0;
+    this.open = null;
+  }
 }
-const FENCE_LINE = /^ {0,3}(`{3}|~{3})/;
+const FENCE_LINE = /^ {0,3}(`{3}|~{3})/gm;
 
 // A frame reads only so much new text, ending at a line end where it can, so that a reply
 // arriving faster than it can be drawn (or a long one drawn afresh) keeps the page answering;
