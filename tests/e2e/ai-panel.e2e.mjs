@@ -311,12 +311,16 @@ export function register(test, { binary, artifacts }) {
         return conversation.items.length === 2 ? conversation : null;
       }, 'the long reply to be stored');
       assert.equal(stored.items[1].content, reply);
-      const counts = await page.$eval('[data-ai-panel] [data-message="assistant"] .chat-markdown', (e) => ({
-        tables: e.querySelectorAll('table').length,
-        code: e.querySelectorAll('pre').length,
-        strong: e.querySelectorAll('strong').length,
-      }));
-      assert.deepEqual(counts, { tables: 15, code: 15, strong: pieces.filter((p) => p.includes('**')).length });
+      // The reply's end is drawn first and the text above it is put in over the frames after.
+      const expected = { tables: 15, code: 15, strong: pieces.filter((p) => p.includes('**')).length };
+      const drawn = () =>
+        page.$eval('[data-ai-panel] [data-message="assistant"] .chat-markdown', (e) => ({
+          tables: e.querySelectorAll('table').length,
+          code: e.querySelectorAll('pre').length,
+          strong: e.querySelectorAll('strong').length,
+        }));
+      await waitFor(async () => JSON.stringify(await drawn()) === JSON.stringify(expected), 'the whole reply drawn', 30000).catch(() => {});
+      assert.deepEqual(await drawn(), expected);
       await page.screenshot({ path: join(artifacts, 'ai-panel-long-reply.png') });
     });
   });
