@@ -77,3 +77,58 @@ describe('the editor keys', () => {
     expect(elements()).toEqual(['character', 'scene-heading']);
   });
 });
+
+/** A key press as the page delivers it to the editor; answers whether the browser was kept from inserting it. */
+function keyPress(editor: Editor, char: string, init: KeyboardEventInit = {}) {
+  const event = new KeyboardEvent('keypress', { key: char, charCode: char.charCodeAt(0), bubbles: true, cancelable: true, ...init });
+  editor.view.dom.dispatchEvent(event);
+  return event.defaultPrevented;
+}
+
+describe('typed keys', () => {
+  it('inserts a printable key at the caret and over a selection within a block, keeping the marks typed with', () => {
+    const editor = editorWith('<p>Hello world</p>');
+    caretAtEnd(editor);
+    expect(keyPress(editor, '!')).toBe(true);
+    expect(editor.getHTML()).toBe('<p>Hello world!</p>');
+
+    editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, 7, 12)));
+    expect(keyPress(editor, 'W')).toBe(true);
+    expect(editor.getHTML()).toBe('<p>Hello W!</p>');
+    expect(editor.state.selection.from).toBe(8);
+
+    editor.commands.toggleBold();
+    keyPress(editor, 'x');
+    expect(editor.getHTML()).toBe('<p>Hello W<strong>x</strong>!</p>');
+  });
+
+  it('asks the text input handlers first, as for a key read from the page', () => {
+    const editor = editorWith('<p></p>');
+    caretAtEnd(editor);
+    for (const char of '# Title') keyPress(editor, char);
+    expect(editor.getHTML()).toBe('<h1>Title</h1>');
+    // A separator typed this way still closes the undo step of the word before it.
+    for (const char of ' one two') keyPress(editor, char);
+    editor.commands.undo();
+    expect(editor.getHTML()).toBe('<h1>Title one</h1>');
+  });
+
+  it.each([
+    ['Enter', '\r', {}],
+    ['a key with Ctrl', 'a', { ctrlKey: true }],
+    ['a key with the system key', 'a', { metaKey: true }],
+    ['a key within a composition', 'a', { isComposing: true }],
+  ])('leaves %s to the browser and the keymaps', (_name, char, init) => {
+    const editor = editorWith('<p>Hello</p>');
+    caretAtEnd(editor);
+    expect(keyPress(editor, char, init)).toBe(false);
+    expect(editor.getHTML()).toBe('<p>Hello</p>');
+  });
+
+  it('takes a key with AltGr, which some layouts need for printable characters', () => {
+    const editor = editorWith('<p>Hello</p>');
+    caretAtEnd(editor);
+    expect(keyPress(editor, '@', { ctrlKey: true, altKey: true })).toBe(true);
+    expect(editor.getHTML()).toBe('<p>Hello@</p>');
+  });
+});

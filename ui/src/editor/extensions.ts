@@ -2,7 +2,8 @@
 // marks and keys that carry the card body's constructs.
 import { Extension, Mark, Node, type AnyExtension } from '@tiptap/core';
 import { closeHistory } from '@tiptap/pm/history';
-import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { Plugin, PluginKey, TextSelection } from '@tiptap/pm/state';
+import type { EditorView } from '@tiptap/pm/view';
 import StarterKit from '@tiptap/starter-kit';
 import Paragraph from '@tiptap/extension-paragraph';
 import Underline from '@tiptap/extension-underline';
@@ -218,6 +219,32 @@ export const PasteCleanup = Extension.create({
   },
 });
 
+/**
+ * A printable key typed over a selection within one block is inserted by the editor rather than
+ * by the browser. Left to the browser, the key costs its own insertion into the page, the editor
+ * reading the changed block back and comparing it with the document, and then the step: in a
+ * long card several times the step alone. As for a character read from the page, the text input
+ * handlers (input rules, expansions, pickers) are asked first. Keys during a composition, with
+ * Ctrl (but not AltGr) and control characters stay with the browser and the editor's own handling.
+ */
+export function insertTypedKey(view: EditorView, event: KeyboardEvent): boolean {
+  if (view.composing || event.isComposing || event.charCode < 32 || event.metaKey || (event.ctrlKey && !event.altKey)) return false;
+  const text = String.fromCharCode(event.charCode);
+  const { selection } = view.state;
+  if (!(selection instanceof TextSelection) || !selection.$from.sameParent(selection.$to)) return false;
+  const { from, to } = selection;
+  const insertion = () => view.state.tr.insertText(text).scrollIntoView();
+  if (!view.someProp('handleTextInput', (handle) => handle(view, from, to, text, insertion))) view.dispatch(insertion());
+  return true;
+}
+
+export const TypedKeys = Extension.create({
+  name: 'typedKeys',
+  addProseMirrorPlugins() {
+    return [new Plugin({ key: new PluginKey('typedKeys'), props: { handleKeyPress: insertTypedKey } })];
+  },
+});
+
 export const ScreenplayParagraph = Paragraph.extend({
   addAttributes() {
     return {
@@ -290,6 +317,7 @@ export function proseExtensions(extra: AnyExtension[] = []): AnyExtension[] {
     TableHeader,
     TableCell,
     PasteCleanup,
+    TypedKeys,
     SpellingMarks,
     GrammarMarks,
     CommentMarks,
@@ -311,6 +339,7 @@ export function screenplayExtensions(extra: AnyExtension[] = []): AnyExtension[]
     Highlight,
     link,
     PasteCleanup,
+    TypedKeys,
     SpellingMarks,
     GrammarMarks,
     CommentMarks,
