@@ -229,7 +229,7 @@ export const PasteCleanup = Extension.create({
  */
 export function insertTypedKey(view: EditorView, event: KeyboardEvent): boolean {
   if (view.composing || event.isComposing || event.charCode < 32 || event.metaKey || (event.ctrlKey && !event.altKey)) return false;
-  const text = String.fromCharCode(event.charCode);
+  const text = String.fromCodePoint(event.charCode);
   const { selection } = view.state;
   if (!(selection instanceof TextSelection) || !selection.$from.sameParent(selection.$to)) return false;
   const { from, to } = selection;
