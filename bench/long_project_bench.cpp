@@ -17,7 +17,8 @@
 //   of 3,000 words, over 100 edits (the counter "bytes_per_edit"), beside the size of that card's
 //   compressed blob ("card_blob_bytes"); the time is that of the edits.
 // - BM_OneCardChange: `update_card` of one card's title, answered with the whole workspace
-//   state as the window receives it (the change saved and recorded, the answer written);
+//   state as the window receives it (the change saved and recorded, the answer written); with
+//   BM_FaceColourChange and BM_StateAnswer, the rounds' median as the counter "median_ms";
 // - BM_FaceColourChange: `update_card_face_style` of one card, the colours taken in turn, as
 //   the board's context menu asks it (the card file written, its name kept);
 // - BM_StateAnswer: `workspace_state` of an unchanged project, the answer alone.
@@ -415,10 +416,18 @@ void in_open_project(benchmark::State& state, Calls calls) {
   app.open(f.root);
   app.call("workspace_state");
   std::size_t bytes = 0;
-  for (auto _ : state) bytes = calls(app, f).size();
+  // Each round's time too, for their median: a machine shared with other work stalls a few
+  // rounds far longer than the rest, which moves the mean but not the median.
+  std::vector<double> laps;
+  for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
+    bytes = calls(app, f).size();
+    laps.push_back(ms_since(started));
+  }
   app.workspace->close_project_session(kWindow);
   state.counters["cards"] = static_cast<double>(state.range(0));
   state.counters["answer_MB"] = static_cast<double>(bytes) / 1e6;
+  state.counters["median_ms"] = bench::median_ms(laps);
 }
 
 void BM_OneCardChange(benchmark::State& state) {
