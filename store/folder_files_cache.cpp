@@ -326,8 +326,9 @@ bool CardFileContent::take(StoreResult<CardDocument> document) {
   if (const json::Value* id = document->frontmatter.find("id"); id != nullptr && id->is_string()) {
     file_id = id->as_string();
   }
-  if (Result<records::CardFrontmatterDto> record = records::card_frontmatter_from_value(document->frontmatter)) {
-    card_id = std::move(record->id);
+  if (Result<records::CardFrontmatterDto> converted = records::card_frontmatter_from_value(document->frontmatter)) {
+    card_id = converted->id;
+    record = std::move(converted).value();
   }
   frontmatter = std::move(document->frontmatter);
   body = std::move(document->body);

@@ -33,6 +33,7 @@
 #include "core/base/per_file_cache.hpp"
 #include "core/base/shared_text.hpp"
 #include "core/json/value.hpp"
+#include "core/records/project_file_card.hpp"
 #include "platform/folder_watch.hpp"
 #include "store/project_store.hpp"
 #include "store/store_files.hpp"
@@ -384,6 +385,10 @@ struct CardFileContent {
   std::optional<std::string> card_id;  // none when the front matter is no card record
   json::Value frontmatter;             // when readable
   base::SharedText body;               // when readable
+  // The front matter as the card record it reads as, converted with the read (on its reading
+  // thread): kept for the load that reads the folder through the kept files, which takes it over
+  // once instead of converting the front matter again; a later load converts it.
+  mutable std::optional<records::CardFrontmatterDto> record;
 
   bool read(const std::filesystem::path& path);
   // The same from the file's text, without reading the file; false as well when the text is no

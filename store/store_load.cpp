@@ -75,7 +75,7 @@ std::optional<std::string> timeline_problem(const model::Board& board) {
 }
 
 StoreResult<model::Project> decode_project_documents(const fs::path& root, ProjectDocuments documents,
-                                                     bool* fields_unreadable, const KeptBodies* kept) {
+                                                     bool* fields_unreadable, KeptBodies* kept) {
   Result<records::ManifestDto> manifest = records::manifest_from_value(documents.manifest);
   if (!manifest) return ProjectStoreError::invalid("a Norvi manifest", manifest_path(root), manifest.message());
   model::Project project = model::Project::create(manifest->name);
@@ -112,14 +112,16 @@ StoreResult<model::Project> decode_project_documents(const fs::path& root, Proje
 
   project.cards.reserve(documents.cards.size());
   for (auto& [stem, document] : documents.cards) {
-    Result<records::CardFrontmatterDto> frontmatter = records::card_frontmatter_from_value(document.frontmatter);
-    if (!frontmatter) {
-      return ProjectStoreError::invalid("card frontmatter", card_file_path(root, stem), frontmatter.message());
-    }
-    const KeptBody* known = nullptr;
+    KeptBody* known = nullptr;
     if (kept != nullptr) {
       const auto found = kept->find(stem);
       if (found != kept->end() && found->second.body == document.body) known = &found->second;
+    }
+    Result<records::CardFrontmatterDto> frontmatter =
+        known != nullptr && known->record ? Result<records::CardFrontmatterDto>(std::move(*known->record))
+                                          : records::card_frontmatter_from_value(document.frontmatter);
+    if (!frontmatter) {
+      return ProjectStoreError::invalid("card frontmatter", card_file_path(root, stem), frontmatter.message());
     }
     model::Card card =
         records::card_from_file(std::move(frontmatter).value(), known != nullptr ? base::SharedText() : std::move(document.body));
@@ -172,8 +174,14 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
         }
         const CardFileContent& content = found->second.content;
         const CardFileContent::Summary& summary = content.summary();
-        bodies.insert_or_assign(std::string(stem), KeptBody{content.body, summary.excerpt, summary.word_count});
-        return CardDocument{content.frontmatter, content.body};
+        KeptBody& body = bodies.insert_or_assign(std::string(stem), KeptBody{content.body, summary.excerpt,
+                                                                             summary.word_count, std::nullopt})
+                             .first->second;
+        // A record converted with the read is handed over, and the front matter not copied.
+        if (!content.record) return CardDocument{content.frontmatter, content.body};
+        body.record = std::move(content.record);
+        content.record.reset();
+        return CardDocument{json::Value(), content.body};
       };
       // The kept files are the folder's listing as of now: it is not taken again.
       StemPaths listed;
@@ -192,6 +200,12 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
     read_keeping_cards();
   }
   if (!documents) return read_project_documents(root);
+  // Documents of an older format are upgraded from their front matter: read as without the
+  // kept files, whose records describe the files as they are.
+  if (*documents && read_schema_version((*documents)->manifest) < PROJECT_FORMAT_VERSION) {
+    bodies.clear();
+    return read_project_documents(root);
+  }
   return std::move(*documents);
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/base/shared_text.hpp"
 #include "core/model/project.hpp"
+#include "core/records/project_file_card.hpp"
 #include "store/project_store.hpp"
 #include "store/store_documents.hpp"
 #include "store/store_log.hpp"
@@ -33,22 +34,26 @@ StoreResult<model::Project> load_project(const std::filesystem::path& root, cons
                                          FolderFilesCaches* kept = nullptr,
                                          sqlite::ConnectionCache* connections = nullptr);
 
-// A card body as the kept files hold it, with its summary, by the stem of its file.
+// A card body as the kept files hold it, with its summary, by the stem of its file; beside it,
+// when the kept file handed it over, its front matter as the card record it reads as (the
+// document then holds no front matter).
 struct KeptBody {
   base::SharedText body;
   base::SharedText excerpt;
   std::int64_t word_count = 0;
+  std::optional<records::CardFrontmatterDto> record;
 };
 using KeptBodies = std::unordered_map<std::string, KeptBody>;
 
 // The project of the documents; `root` only names files in errors. `fields_unreadable`, when
 // given, tells whether the catalogue could not be read (the project then has no fields). A card
 // whose document's body is the one `kept` holds for its stem takes the kept text and summary
-// instead of summarising its body anew.
+// instead of summarising its body anew, and the kept record (taken from `kept`) instead of
+// converting its front matter.
 StoreResult<model::Project> decode_project_documents(const std::filesystem::path& root,
                                                      ProjectDocuments documents,
                                                      bool* fields_unreadable = nullptr,
-                                                     const KeptBodies* kept = nullptr);
+                                                     KeptBodies* kept = nullptr);
 
 // The board's timeline items checked in order: the first problem's text, or none.
 std::optional<std::string> timeline_problem(const model::Board& board);
