@@ -177,9 +177,9 @@ StoreStatus FolderFilesCache<Content>::list(const std::filesystem::path& folder,
   std::vector<std::string> renamed;  // the stems new to the entries, gone from them or listed under another name
   StoreStatus listed = each_entity_file_at(folder, extension, [&](int folder_fd, std::string_view stem,
                                                                   std::string_view name, bool linked) {
-    auto found = files_.find(stem);
-    if (found == files_.end()) {
-      found = files_.emplace(std::string(stem), CachedFile<Content>{}).first;
+    auto found = files_.lower_bound(stem);
+    if (found == files_.end() || found->first != stem) {
+      found = files_.emplace_hint(found, std::string(stem), CachedFile<Content>{});
       renamed.emplace_back(stem);
     }
     CachedFile<Content>& file = found->second;

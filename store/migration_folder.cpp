@@ -88,20 +88,21 @@ std::string with_line_feed(std::string text) {
   return text;
 }
 
-// Each listed file's document into `into` by stem: the one `known` answers, else `read`'s.
+// Each listed file's document into `into` by stem: the one `known` answers, else `read`'s. The
+// stems come in order, so each goes in at the end.
 template <class Document, class Read>
 StoreStatus read_each(const StemPaths& files, const KnownDocument<Document>& known, Read&& read,
                       std::map<std::string, Document>& into) {
   for (const auto& [stem, path] : files) {
     if (known) {
       if (std::optional<Document> taken = known(stem, path)) {
-        into.emplace(stem, std::move(*taken));
+        into.emplace_hint(into.end(), stem, std::move(*taken));
         continue;
       }
     }
     StoreResult<Document> document = read(path);
     if (!document) return document.error();
-    into.emplace(stem, std::move(*document));
+    into.emplace_hint(into.end(), stem, std::move(*document));
   }
   return {};
 }

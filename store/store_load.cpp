@@ -165,10 +165,16 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
   };
   const auto read_keeping_cards = [&] {
     (void)with_kept_card_files(kept, *cards, [&](const CardFilesCache& files) -> StoreStatus {
+      // Asked in the order of the kept files' stems, each stem's entry is the one after the last.
+      auto next = files.by_stem().begin();
+      bodies.reserve(files.by_stem().size());
       const KnownCardDocument known = [&](std::string_view stem,
                                           const fs::path& path) -> std::optional<CardDocument> {
-        const auto found = files.by_stem().find(stem);
-        if (found == files.by_stem().end() || found->second.path != path || !found->second.whole ||
+        const auto found = next != files.by_stem().end() && next->first == stem ? next : files.by_stem().find(stem);
+        if (found != files.by_stem().end()) next = std::next(found);
+        // The listing's paths are the kept ones: their texts are compared, which never takes
+        // another file for the kept one.
+        if (found == files.by_stem().end() || found->second.path.native() != path.native() || !found->second.whole ||
             !found->second.content.readable) {
           return std::nullopt;
         }
