@@ -746,10 +746,15 @@ TEST_P(CachedStoreAnswers, ALoadThroughKeptFilesKeepsWhatItReadAndFollowsChanges
   }
 }
 
-// The card records a load through the kept files takes from them (as their reading threads
-// converted them) serve that load only; an older folder read so is upgraded from its files.
+// The card and board records a load through the kept files takes from them (as their reading
+// threads converted them) serve that load only; an older folder read so is upgraded from its files.
 TEST_P(CachedStoreAnswers, ALoadThroughKeptFilesTakesTheCardRecordsOnceAndUpgradesAnOlderFolderFromItsFiles) {
   {
+    // A board placing both cards, with field definitions of its own (merged into the project's).
+    put("boards/Plot.json",
+        R"({"id": "b-plot", "name": "Plot", "columns": [{"id": "c1", "name": "One", "placements": )"
+        R"([{"cardId": "harbor"}, {"cardId": "ghost"}]}], "fieldSchemas": )"
+        R"([{"key": "mood", "label": "Mood", "kind": {"type": "text"}}]})");
     FolderFilesCaches kept(GetParam().watcher());
     const model::Project plain = load();
     for (int round = 0; round < 3; ++round) {
@@ -758,6 +763,8 @@ TEST_P(CachedStoreAnswers, ALoadThroughKeptFilesTakesTheCardRecordsOnceAndUpgrad
       ASSERT_TRUE(through) << through.message();
       EXPECT_EQ(*through, plain);
     }
+    ASSERT_EQ(plain.boards.size(), 1u);
+    EXPECT_EQ(plain.fields.size(), 1u);
   }
   const char* source = std::getenv("NORVI_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
