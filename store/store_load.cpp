@@ -179,34 +179,33 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
   };
   const auto read_keeping_cards = [&] {
     (void)with_kept_card_files(kept, *cards, [&](const CardFilesCache& files) -> StoreStatus {
-      // Asked in the order of the kept files' stems, each stem's entry is the one after the last.
-      auto next = files.by_stem().begin();
-      bodies.reserve(files.by_stem().size());
-      const KnownCardDocument known = [&](std::string_view stem,
-                                          const fs::path& path) -> std::optional<CardDocument> {
-        const auto found = next != files.by_stem().end() && next->first == stem ? next : files.by_stem().find(stem);
-        if (found != files.by_stem().end()) next = std::next(found);
-        // The listing's paths are the kept ones: their texts are compared, which never takes
-        // another file for the kept one.
-        if (found == files.by_stem().end() || found->second.path.native() != path.native() || !found->second.whole ||
-            !found->second.content.readable) {
-          return std::nullopt;
+      // The kept files are the folder's listing as of now: it is not taken again, and each
+      // file read whole is taken as kept; any other is read as without them.
+      const CardDocumentsSource cards_kept = [&](std::map<std::string, CardDocument>& into) -> StoreStatus {
+        bodies.reserve(files.by_stem().size());
+        for (const auto& [stem, file] : files.by_stem()) {
+          if (!file.whole || !file.content.readable) {
+            StoreResult<CardDocument> read = read_card_file(file.path);
+            if (!read) return read.error();
+            into.emplace_hint(into.end(), stem, std::move(read).value());
+            continue;
+          }
+          const CardFileContent& content = file.content;
+          const CardFileContent::Summary& summary = content.summary();
+          KeptBody& body = bodies.emplace(stem, KeptBody{content.body, summary.excerpt, summary.word_count, std::nullopt})
+                               .first->second;
+          // A record converted with the read is handed over, and the front matter not copied.
+          if (!content.record) {
+            into.emplace_hint(into.end(), stem, CardDocument{content.frontmatter, content.body});
+            continue;
+          }
+          body.record = std::move(content.record);
+          content.record.reset();
+          into.emplace_hint(into.end(), stem, CardDocument{json::Value(), content.body});
         }
-        const CardFileContent& content = found->second.content;
-        const CardFileContent::Summary& summary = content.summary();
-        KeptBody& body = bodies.insert_or_assign(std::string(stem), KeptBody{content.body, summary.excerpt,
-                                                                             summary.word_count, std::nullopt})
-                             .first->second;
-        // A record converted with the read is handed over, and the front matter not copied.
-        if (!content.record) return CardDocument{content.frontmatter, content.body};
-        body.record = std::move(content.record);
-        content.record.reset();
-        return CardDocument{json::Value(), content.body};
+        return {};
       };
-      // The kept files are the folder's listing as of now: it is not taken again.
-      StemPaths listed;
-      for (const auto& [stem, file] : files.by_stem()) listed.emplace_hint(listed.end(), stem, file.path);
-      documents = read_project_documents(root, known, known_board, &listed);
+      documents = read_project_documents(root, known_board, cards_kept);
       return {};
     });
   };
