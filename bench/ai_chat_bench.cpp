@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
   ipc::Services services;
   services.ai_config = bench::bench_provider(folder, server);
   auto store = store::make_project_store(std::make_shared<platform::testing::FolderTrash>(folder / "trash"));
-  auto history = std::make_shared<history::ProjectHistoryStore>("origin_AAAAAAAAAAAAAA");
+  auto history = std::make_shared<history::ProjectHistoryStore>("origin_AAAAAAAAAAAAAA", history::HistoryCaching::on,
+                                                                store::history_index_connections(store));
   services.workspace = workspace::new_workspace(store, history);
   services.ai_tools = ai::new_ai_tool_state(services.workspace);
   services.ai_chats = std::make_shared<ai::ChatRunRegistry>();

@@ -55,7 +55,8 @@ Fixture& fixture() {
   std::shared_ptr<store::ProjectStore> store = store::make_project_store(nullptr);
   if (auto written = store->write_project(f.root, project); !written) fail("write_project", written.error().text());
   std::this_thread::sleep_for(std::chrono::nanoseconds(store::kStampSettleNs + 500'000'000));
-  f.workspace = workspace::new_workspace(store, std::make_shared<history::ProjectHistoryStore>("bench_origin_AAAAAAAA"));
+  f.workspace = workspace::new_workspace(store, std::make_shared<history::ProjectHistoryStore>(
+      "bench_origin_AAAAAAAA", history::HistoryCaching::on, store::history_index_connections(store)));
   if (auto opened = f.workspace->open_project_session("main", f.root); !opened) {
     fail("open_project_session", opened.error().text());
   }

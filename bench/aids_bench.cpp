@@ -54,7 +54,8 @@ Fixture& fixture() {
   if (auto written = store->write_project(f.root, bench::synthetic_project(kCards, kWordsPerCard)); !written) {
     fail("write_project", written.error().text());
   }
-  f.workspace = workspace::new_workspace(store, std::make_shared<history::ProjectHistoryStore>("bench_origin_AAAAAAAA"));
+  f.workspace = workspace::new_workspace(store, std::make_shared<history::ProjectHistoryStore>(
+      "bench_origin_AAAAAAAA", history::HistoryCaching::on, store::history_index_connections(store)));
   if (auto opened = f.workspace->open_project_session("main", f.root); !opened) {
     fail("open_project_session", opened.error().text());
   }

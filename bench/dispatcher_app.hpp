@@ -32,7 +32,8 @@ inline const std::string kBenchWindow = "main";
 
 struct DispatcherApp {
   std::shared_ptr<store::ProjectStore> store = store::make_project_store(nullptr);
-  std::shared_ptr<history::ProjectHistoryStore> history = std::make_shared<history::ProjectHistoryStore>(kBenchOrigin);
+  std::shared_ptr<history::ProjectHistoryStore> history = std::make_shared<history::ProjectHistoryStore>(
+      kBenchOrigin, history::HistoryCaching::on, store::history_index_connections(store));
   std::shared_ptr<workspace::Workspace> workspace = workspace::new_workspace(store, history);
   ipc::Services services{nullptr, workspace, store, history};
   ipc::testing::FakeAppHandle host{{kBenchWindow}};

@@ -32,6 +32,7 @@
 #include "history/files/history_files.hpp"
 #include "history/recorder/project_history_store.hpp"
 #include "history/snapshots/snapshot_objects.hpp"
+#include "store/sqlite/sqlite.hpp"
 
 namespace {
 
@@ -132,7 +133,8 @@ Fixture& fixture(const benchmark::State& state) {
   f.folder = std::make_unique<bench::TempFolder>("norvi-history-bench");
   f.root = f.folder->path();
   f.store = std::make_unique<history::ProjectHistoryStore>(
-      kOrigin, caching ? history::HistoryCaching::on : history::HistoryCaching::none);
+      kOrigin, caching ? history::HistoryCaching::on : history::HistoryCaching::none,
+      std::make_shared<sqlite::ConnectionCache>());
   f.project = bench::synthetic_project(cards, kWordsPerCard);
   check("preparing the history", f.store->ensure_history(f.root, f.project));
   lay_down_history(f, operations);

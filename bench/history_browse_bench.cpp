@@ -24,6 +24,7 @@
 #include "history/files/history_index.hpp"
 #include "history/recorder/project_history_store.hpp"
 #include "history/snapshots/snapshot_objects.hpp"
+#include "store/sqlite/sqlite.hpp"
 
 namespace {
 
@@ -94,7 +95,8 @@ Fixture& fixture(std::size_t operations) {
   Fixture f;
   f.folder = std::make_unique<bench::TempFolder>("norvi-history-browse-bench");
   f.root = f.folder->path();
-  f.store = std::make_unique<history::ProjectHistoryStore>(kOrigin);
+  f.store = std::make_unique<history::ProjectHistoryStore>(kOrigin, history::HistoryCaching::on,
+                                                          std::make_shared<sqlite::ConnectionCache>());
   model::Project project = bench::synthetic_project(kCards, kWordsPerCard);
   check("preparing the history", f.store->ensure_history(f.root, project));
   lay_down(f, std::move(project), operations);

@@ -27,7 +27,8 @@ class BenchIdentity : public ipc::AppInfoProvider {
 struct ImportApp {
   explicit ImportApp(const std::filesystem::path& scratch)
       : store(store::make_project_store(std::make_shared<platform::testing::FolderTrash>(scratch / "trash"))),
-        history(std::make_shared<history::ProjectHistoryStore>("bench_origin_AAAAAAAA")),
+        history(std::make_shared<history::ProjectHistoryStore>("bench_origin_AAAAAAAA", history::HistoryCaching::on,
+                                                               store::history_index_connections(store))),
         workspace(workspace::new_workspace(store, history)),
         diagnostics(std::make_shared<ipc::testing::MemoryDiagnostics>()),
         services{std::make_shared<BenchIdentity>(), workspace, store, history,

@@ -172,7 +172,8 @@ template <class Read>
 void preview_then_new_project(benchmark::State& state, const char* name, Read read) {
   const std::shared_ptr<store::ProjectStore> store = store::make_project_store(nullptr);
   const std::shared_ptr<workspace::Workspace> workspace =
-      workspace::new_workspace(store, std::make_shared<history::ProjectHistoryStore>("bench_origin_AAAAAAAA"));
+      workspace::new_workspace(store, std::make_shared<history::ProjectHistoryStore>(
+      "bench_origin_AAAAAAAA", history::HistoryCaching::on, store::history_index_connections(store)));
   int run = 0;
   std::size_t cards = 0;
   for (auto _ : state) {

@@ -72,7 +72,8 @@ Fixture& fixture(std::size_t cards, bool settled = true) {
   // from disk are; the store reads again any file changed more recently than that.
   if (settled) std::this_thread::sleep_for(std::chrono::nanoseconds(store::kStampSettleNs + 500'000'000));
 
-  f.workspace = workspace::new_workspace(f.store, std::make_shared<history::ProjectHistoryStore>("bench_origin_AAAAAAAA"));
+  f.workspace = workspace::new_workspace(f.store, std::make_shared<history::ProjectHistoryStore>(
+      "bench_origin_AAAAAAAA", history::HistoryCaching::on, store::history_index_connections(f.store)));
   if (auto opened = f.workspace->open_project_session("main", root); !opened) {
     fail("open_project_session", opened.error().text());
   }

@@ -16,6 +16,7 @@
 #include "platform/files.hpp"
 #include "workspace/attachments.hpp"
 #include "workspace/card_word_counts.hpp"
+#include "workspace/new_projects.hpp"
 #include "workspace/side_files.hpp"
 #include "workspace/timestamps.hpp"
 #include "workspace/word_count_updates.hpp"
@@ -199,7 +200,7 @@ WorkspaceResult<ImportResult> import_new_project_with_progress(workspace::Worksp
                                                                ImportPlan plan, const store::ProgressSink& progress) {
   std::uint64_t cards = 0;
   const fs::path staged_folder = staged_folder_of(workspace);
-  const workspace::Workspace::ProjectBuilder build =
+  const workspace::ProjectBuilder build =
       [&](const std::string& trimmed, const fs::path& folder,
           const store::ProjectStore& store) -> WorkspaceResult<model::Project> {
     if (Status valid = validate_import_plan(plan); !valid) return valid.error();
@@ -225,7 +226,8 @@ WorkspaceResult<ImportResult> import_new_project_with_progress(workspace::Worksp
     workspace::write_initial_ui_session(folder, project, workspace.diagnostics());
     return std::move(built).value();
   };
-  WorkspaceResult<records::WorkspaceState> state = workspace.create_project_with(window, parent, name, build);
+  WorkspaceResult<records::WorkspaceState> state =
+      workspace::create_project_with(workspace, window, parent, name, build);
   if (!state) return state.error();
   remove_staged_assets(staged_folder, plan);
   return ImportResult{std::move(state).value(), std::move(plan.skipped), cards};

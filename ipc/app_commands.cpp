@@ -25,6 +25,15 @@ std::string error_text(const PreferencesError& error) {
          error.detail;
 }
 
+Result<records::AppPreferences, PreferencesError> PreferencesStore::update(const Change& change) {
+  auto stored = get();
+  if (!stored) return stored.error();
+  auto changed = change(std::move(stored).value());
+  if (!changed) return PreferencesError{StoreErrorKind::save, changed.message()};
+  if (auto written = set(*changed); !written) return written.error();
+  return std::move(changed).value();
+}
+
 std::string error_text(const RecentsError& error) {
   return (error.kind == StoreErrorKind::read ? "cannot read recent projects: " : "cannot save recent projects: ") +
          error.detail;
@@ -149,6 +158,44 @@ Result<records::AppPreferences> get_app_preferences(const CommandContext& contex
   return read_preferences(context);
 }
 
+namespace {
+
+// What follows a store of the preferences: the telemetry queue goes when telemetry is off, and
+// the other windows hear of the change.
+records::AppPreferences after_preferences_stored(const CommandContext& context, records::AppPreferences stored) {
+  if (!stored.telemetry_enabled && context.services.diagnostics) {
+    context.services.diagnostics->discard_telemetry_queue();
+  }
+  emit_to_other_windows(context, kAppPreferencesChanged, context.window_label);
+  return stored;
+}
+
+// The stored preferences with the members of `changes` in place of theirs.
+Result<records::AppPreferences> with_changes(const records::AppPreferences& stored, const json::Object& changes) {
+  auto value = json::parse_json_value(records::write_app_preferences_compact(stored));
+  if (!value) return value.error();
+  json::Object merged = std::move(value->as_object());
+  for (const auto& member : changes) merged.set(member.first, member.second);
+  auto changed = records::app_preferences_from_value(json::Value(std::move(merged)));
+  if (!changed) return changed.error();
+  return normalize_app_preferences(std::move(changed).value());
+}
+
+// Why a member of `changes` cannot be a preference (no such key, or a value of the wrong form),
+// with the member named; none when each can.
+std::optional<std::string> unreadable_change(const records::AppPreferences& stored, const json::Object& changes) {
+  for (const auto& member : changes) {
+    if (!records::app_preferences_field_key(member.first)) return "no preference is named `" + member.first + "`";
+    auto value = json::parse_json_value(records::write_app_preferences_compact(stored));
+    if (!value) return value.message();
+    value->as_object().set(member.first, member.second);
+    if (auto read = records::app_preferences_from_value(*value); !read) return "`" + member.first + "`: " + read.message();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Result<records::AppPreferences> set_app_preferences(const CommandContext& context,
                                                     records::AppPreferences preferences) {
   auto store = preferences_of(context);
@@ -156,11 +203,27 @@ Result<records::AppPreferences> set_app_preferences(const CommandContext& contex
   auto normalized = normalize_app_preferences(std::move(preferences));
   if (!normalized) return normalized.error();
   if (Status stored = (*store)->set(*normalized).to_result(); !stored) return stored.error();
-  if (!normalized->telemetry_enabled && context.services.diagnostics) {
-    context.services.diagnostics->discard_telemetry_queue();
+  return after_preferences_stored(context, std::move(normalized).value());
+}
+
+Result<records::AppPreferences> update_app_preferences(const CommandContext& context, json::Object changes) {
+  auto store = preferences_of(context);
+  if (!store) return store.error();
+  auto held = (*store)->get();
+  if (!held) return make_error(held.message());
+  if (auto unreadable = unreadable_change(*held, changes)) {
+    return json::invalid_args_error({context.command, "changes"}, *unreadable);
   }
-  emit_to_other_windows(context, kAppPreferencesChanged, context.window_label);
-  return normalized;
+  // Changes the preferences refuse are answered in their own words, as set_app_preferences does.
+  std::optional<std::string> refused;
+  auto stored = (*store)->update([&](records::AppPreferences held) {
+    auto changed = with_changes(held, changes);
+    if (!changed) refused = changed.message();
+    return changed;
+  });
+  if (refused) return make_error(*refused);
+  if (!stored) return make_error(stored.message());
+  return after_preferences_stored(context, std::move(stored).value());
 }
 
 Result<std::optional<std::string>> begin_tab_reopening(const CommandContext& context) {

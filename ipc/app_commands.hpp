@@ -39,6 +39,10 @@ Result<records::AppPreferences> get_app_preferences(const CommandContext& contex
 // tells the other windows "app-preferences-changed" and answers the stored value.
 Result<records::AppPreferences> set_app_preferences(const CommandContext& context,
                                                     records::AppPreferences preferences);
+// Lays the members of `changes` over the stored preferences in one step of the store (a write
+// from another window cannot come between the read and the write), then does what
+// set_app_preferences does after storing. A key the preferences do not declare is refused.
+Result<records::AppPreferences> update_app_preferences(const CommandContext& context, json::Object changes);
 // The stored entries, each marked missing when its folder cannot be looked up now.
 Result<std::vector<records::RecentProjectListing>> list_recent_projects(const CommandContext& context);
 Result<std::optional<std::string>> get_last_project_path(const CommandContext& context);
@@ -69,6 +73,8 @@ std::string linux_updater_platform_key_for(bool in_appimage, const std::optional
 constexpr CommandHandler get_app_preferences_command = &command<get_app_preferences, kNone>;
 constexpr CommandHandler set_app_preferences_command =
     &command<set_app_preferences, kApp | kWindow, Arg<"preferences", records::AppPreferences>>;
+constexpr CommandHandler update_app_preferences_command =
+    &command<update_app_preferences, kApp | kWindow, Arg<"changes", json::Object>>;
 constexpr CommandHandler list_recent_projects_command = &command<list_recent_projects, kNone>;
 constexpr CommandHandler get_last_project_path_command = &command<get_last_project_path, kNone>;
 constexpr CommandHandler record_project_opened_command =

@@ -11,6 +11,7 @@
 //   std::shared_ptr<TabReopeningGate> tab_reopening;
 // (any of them may be empty in a test that does not need it).
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,12 @@ class PreferencesStore {
   // Normalises the value, writes the file, then replaces the cached value. A normalisation
   // failure is the save kind carrying its message.
   virtual Result<void, PreferencesError> set(const records::AppPreferences& preferences) = 0;
+  // Changes the stored preferences in one step: `change` gets the stored value and answers the
+  // new one, or why there is none; answers the value stored. A store that more than one thread
+  // writes keeps any other write from landing between the read and the write; this default
+  // (a read, then `set`) serves a store written from one thread at a time.
+  using Change = std::function<Result<records::AppPreferences>(records::AppPreferences)>;
+  virtual Result<records::AppPreferences, PreferencesError> update(const Change& change);
   // The path of the preferences file as display text.
   virtual std::string file_path() const = 0;
 };

@@ -166,7 +166,6 @@ constexpr std::array kCommands{
 
     // Conversations.
     Command{"append_conversation_message", sync, append_conversation_message_command},
-    Command{"append_conversation_reply", sync, append_conversation_reply_command},
     Command{"append_conversation_tool_call", sync, append_conversation_tool_call_command},
     Command{"create_conversation", sync, create_conversation_command},
     Command{"delete_conversation", sync, delete_conversation_command},
@@ -193,6 +192,7 @@ constexpr std::array kCommands{
     Command{"record_new_project_parent", sync, record_new_project_parent_command},
     Command{"record_project_opened", sync, record_project_opened_command},
     Command{"set_app_preferences", sync, set_app_preferences_command},
+    Command{"update_app_preferences", sync, update_app_preferences_command},
 
     // Answered by their wrapper through the service concerned.
     Command{"ai_providers", sync, ai_providers_command},

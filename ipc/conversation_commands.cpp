@@ -21,21 +21,6 @@ Result<records::StoredConversation> append_conversation_message(const CommandCon
   });
 }
 
-Result<json::Value> append_conversation_reply(const CommandContext& context, std::string conversation_id,
-                                              records::AppendMessageInput message) {
-  Result<records::StoredConversation> stored = append_conversation_message(context, std::move(conversation_id),
-                                                                           std::move(message));
-  if (!stored) return stored.error();
-  // The appended message is the conversation's last item; its content is what the caller sent.
-  const auto* appended = stored->items.empty() ? nullptr : std::get_if<records::ConversationMessage>(&stored->items.back());
-  if (appended == nullptr) return make_error(std::string("the appended message is missing"));
-  json::Object answer;
-  answer.set("id", appended->id);
-  answer.set("createdAt", appended->created_at);
-  answer.set("updatedAt", stored->updated_at);
-  return json::Value(std::move(answer));
-}
-
 Result<records::StoredConversation> update_conversation_model_context(
     const CommandContext& context, std::string conversation_id, records::UpdateConversationModelContextInput input) {
   return on_workspace(context, [&](workspace::Workspace& w) {

@@ -24,10 +24,6 @@ Result<records::StoredConversation> create_conversation(const CommandContext& co
 Result<records::StoredConversation> append_conversation_message(const CommandContext& context,
                                                                 std::string conversation_id,
                                                                 records::AppendMessageInput message);
-// As append_conversation_message, answering only what the caller lacks of the appended message
-// (its "id" and "createdAt") and the conversation's "updatedAt": a long reply is not sent back.
-Result<json::Value> append_conversation_reply(const CommandContext& context, std::string conversation_id,
-                                              records::AppendMessageInput message);
 Result<records::StoredConversation> update_conversation_model_context(
     const CommandContext& context, std::string conversation_id, records::UpdateConversationModelContextInput input);
 
@@ -41,9 +37,6 @@ constexpr CommandHandler ensure_timeline_conversation_command =
                       Arg<"issues", std::vector<model::TimelineIssue>>>;
 constexpr CommandHandler append_conversation_message_command =
     &command<append_conversation_message, kWindow, Arg<"conversationId", std::string>,
-             Arg<"message", records::AppendMessageInput>>;
-constexpr CommandHandler append_conversation_reply_command =
-    &command<append_conversation_reply, kWindow, Arg<"conversationId", std::string>,
              Arg<"message", records::AppendMessageInput>>;
 constexpr CommandHandler update_conversation_model_context_command =
     &command<update_conversation_model_context, kWindow, Arg<"conversationId", std::string>,

@@ -12,8 +12,11 @@
 #include "core/model/window_labels.hpp"
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
+#include "workspace/new_projects.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/project_settings.hpp"
+#include "workspace/search_index.hpp"
+#include "workspace/ui_session.hpp"
 
 namespace norvi::ipc {
 namespace window_label = model::window_label;
@@ -126,11 +129,11 @@ Result<WorkspaceState> clear_project_cover(const CommandContext& context) {
 }
 
 Result<std::vector<records::TemplateSummary>> list_templates(const CommandContext& context) {
-  return on_workspace(context, [](auto& w) { return w.list_templates(); });
+  return on_workspace(context, [](auto& w) { return workspace::list_templates(w); });
 }
 
 Status save_as_template(const CommandContext& context, std::string name) {
-  return on_workspace(context, [&](auto& w) { return w.save_as_template(context.window_label, name); });
+  return on_workspace(context, [&](auto& w) { return workspace::save_as_template(w, context.window_label, name); });
 }
 
 Result<std::optional<std::string>> existing_tutorial_project(const CommandContext& context) {
@@ -153,15 +156,16 @@ std::string suggest_tutorial_project_name(const CommandContext&, std::string par
 }
 
 Result<records::SearchIndexStatus> search_index_status(const CommandContext& context) {
-  return on_workspace(context, [&](auto& w) { return w.search_index_status(context.window_label); });
+  return on_workspace(context, [&](auto& w) { return workspace::search_index_status(w, context.window_label); });
 }
 
 Result<json::Value> get_board_sessions(const CommandContext& context) {
-  return on_workspace(context, [&](auto& w) { return w.get_board_sessions(context.window_label); });
+  return on_workspace(context, [&](auto& w) { return workspace::get_board_sessions(w, context.window_label); });
 }
 
 Status set_board_sessions(const CommandContext& context, json::Value sessions) {
-  return on_workspace(context, [&](auto& w) { return w.set_board_sessions(context.window_label, sessions); });
+  return on_workspace(context,
+                      [&](auto& w) { return workspace::set_board_sessions(w, context.window_label, sessions); });
 }
 
 Result<JsonText> app_info(const CommandContext& context) {

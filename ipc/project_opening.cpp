@@ -12,7 +12,9 @@
 #include "core/json/writer.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/project_folder.hpp"
+#include "workspace/new_projects.hpp"
 #include "workspace/project_seed.hpp"
+#include "workspace/search_index.hpp"
 #include "core/model/text_rules.hpp"
 #include "core/model/window_labels.hpp"
 #include "ipc/app_commands.hpp"
@@ -138,14 +140,14 @@ Status remember_tutorial_project(const CommandContext& context, const WorkspaceS
 void watch_search_index_status(const CommandContext& context, const std::string& label) {
   const std::shared_ptr<workspace::Workspace> workspace = context.services.workspace;
   if (!workspace) return;
-  auto status = workspace->search_index_status(label);
+  auto status = workspace::search_index_status(*workspace, label);
   if (!status || *status == records::SearchIndexStatus::Ready) return;
   EventEmitter* events = &context.events;
   std::shared_ptr<EventGate> gate = context.services.background_events;
   // A thread of its own, so that the opening command answers before the index is ready.
   std::thread([workspace, events, gate, label] {
     try {
-      const bool rebuilt = workspace->rebuild_search_index(label).ok();
+      const bool rebuilt = workspace::rebuild_search_index(*workspace, label).ok();
       const std::string payload = json::to_compact(rebuilt ? records::SearchIndexStatus::Ready
                                                            : records::SearchIndexStatus::Building);
       gate->pass([&] {
@@ -229,7 +231,7 @@ Result<WorkspaceState> create_project(const CommandContext& context, std::string
   workspace::Workspace& workspace = **found;
 
   auto opened = open_in_target_window(context, workspace, [&](const std::string& label) {
-    return workspace.create_project(label, fs::path(parent), name, template_id);
+    return workspace::create_project(workspace, label, fs::path(parent), name, template_id);
   });
   if (!opened) return opened.error();
   record_recent_project(context, opened->state);
@@ -251,7 +253,7 @@ Result<WorkspaceState> create_tutorial_project(const CommandContext& context, st
   const fs::path seed = workspace::tutorial_seed_path(resources);
 
   auto opened = open_in_target_window(context, workspace, [&](const std::string& label) {
-    return workspace.create_tutorial_project(label, fs::path(parent), name, seed);
+    return workspace::create_tutorial_project(workspace, label, fs::path(parent), name, seed);
   });
   if (!opened) return opened.error();
   record_recent_project(context, opened->state);

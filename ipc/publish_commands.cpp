@@ -27,9 +27,11 @@ struct PublishSource {
   fs::path root;
 };
 
-// The project at a history entry: the state recorded after that operation or snapshot tag.
-Result<model::Project> project_at_history_point(const fs::path& root, std::string_view entry) {
-  auto manifest = history::resolve_history_point(root, entry);
+// The project at a history entry: the state recorded after that operation or snapshot tag, the
+// operation looked up on the history index connections the store keeps.
+Result<model::Project> project_at_history_point(const store::ProjectStore& store, const fs::path& root,
+                                                std::string_view entry) {
+  auto manifest = history::resolve_history_point(root, entry, &store.history_index_connections());
   if (!manifest) return make_error(manifest.message());
   auto snapshot = history::materialize_snapshot(root, *manifest);
   if (!snapshot) return make_error(snapshot.message());
@@ -48,7 +50,7 @@ Result<PublishSource> load_publish_source(const CommandContext& context, const s
   auto root = (*workspace)->project_root_for_window(context.window_label);
   if (!root) return make_error("Open a project before publishing.");
   if (entry) {
-    auto project = project_at_history_point(*root, *entry);
+    auto project = project_at_history_point((*workspace)->store(), *root, *entry);
     if (!project) return project.error();
     return PublishSource{std::move(*project), *root};
   }

@@ -35,6 +35,10 @@
 #include "platform/trash.hpp"
 #include "store/store_documents.hpp"
 
+namespace norvi::sqlite {
+class ConnectionCache;
+}
+
 namespace norvi::store {
 
 // Whether a store keeps derived data between calls (see store_caches.hpp).
@@ -166,6 +170,9 @@ class ProjectStore {
   // Gives up what the store keeps between calls for the project at `root` (store_caches.hpp),
   // once no window has it open; answers stay the same, the next calls read it anew.
   virtual void forget_project(const std::filesystem::path& root) const = 0;
+  // The connections of the history's operations indexes that the store's caches keep for the
+  // history recorder (store_caches.hpp); they keep none with StoreCaching::off.
+  virtual sqlite::ConnectionCache& history_index_connections() const = 0;
 };
 
 // The store on the real file system; trashing goes through `trash`. `log`, when given,
@@ -178,6 +185,11 @@ std::shared_ptr<ProjectStore> make_project_store(
     std::shared_ptr<platform::Trash> trash, std::function<void(std::string_view)> log = {},
     std::shared_ptr<const platform::FolderWatcher> watcher = platform::system_folder_watcher(),
     StoreCaching caching = StoreCaching::on);
+
+// The store's history index connections for the history recorder
+// (history::ProjectHistoryStore), sharing the store's ownership so that they last as long as
+// the recorder holds them.
+std::shared_ptr<sqlite::ConnectionCache> history_index_connections(const std::shared_ptr<const ProjectStore>& store);
 
 // `load_project` in the form the tutorial seeding takes.
 model::ProjectLoader project_loader(std::shared_ptr<const ProjectStore> store);

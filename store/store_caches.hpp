@@ -25,6 +25,9 @@
 //   device and inode), and kept only after a use that succeeded, outside any transaction and
 //   outside write-ahead-log mode. At most eight are kept by each store (the bound is per owner;
 //   the app makes one store).
+// - history index connections: the open connections of the history's operations indexes, by the
+//   same rule and bound, which the store hands to the history recorder
+//   (store::history_index_connections) so that the history layer keeps none of its own.
 //
 // Safe to use from several threads: a value in use by one call is taken out, and a call made
 // meanwhile starts anew.
@@ -60,7 +63,8 @@ class StoreCaches {
         stems_(on_ ? kFolders : 0),
         index_rows_(on_ ? kFolders : 0),
         unique_ids_(on_ ? kFolders : 0),
-        connections_(on_ ? kConnections : 0) {}
+        connections_(on_ ? kConnections : 0),
+        history_index_connections_(on_ ? kConnections : 0) {}
 
   bool on() const { return on_; }
 
@@ -74,6 +78,7 @@ class StoreCaches {
   base::PerFileCache<std::shared_ptr<const AssignedStems>>& stems() { return stems_; }
   base::PerFileCache<std::shared_ptr<search_index_db::CachedRows>>& index_rows() { return index_rows_; }
   sqlite::ConnectionCache& connections() { return connections_; }
+  sqlite::ConnectionCache& history_index_connections() { return history_index_connections_; }
 
   // The ids kept for the list of `Entity`s of the project at `root`, taken out; none when
   // there are none.
@@ -102,6 +107,7 @@ class StoreCaches {
   base::PerFileCache<std::shared_ptr<search_index_db::CachedRows>> index_rows_;
   base::PerFileCache<std::shared_ptr<const void>> unique_ids_;
   sqlite::ConnectionCache connections_;
+  sqlite::ConnectionCache history_index_connections_;
 };
 
 }  // namespace norvi::store

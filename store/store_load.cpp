@@ -120,7 +120,7 @@ StoreResult<model::Project> decode_project_documents(const fs::path& root, Proje
 
   project.cards.reserve(documents.cards.size());
   for (auto& [stem, document] : documents.cards) {
-    KeptBody* known = nullptr;
+    CachedCardBody* known = nullptr;
     if (kept != nullptr) {
       const auto found = kept->cards.find(stem);
       if (found != kept->cards.end() && found->second.body == document.body) known = &found->second;
@@ -153,7 +153,7 @@ namespace {
 // needs no recount.
 StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, FolderFilesCaches& kept,
                                                     KeptRecords& records) {
-  KeptBodies& bodies = records.cards;
+  CardBodyCache& bodies = records.cards;
   std::optional<StoreResult<ProjectDocuments>> documents;
   StoreResult<fs::path> cards = project_folder(root, kCardsFolder);
   StoreResult<fs::path> boards = project_folder(root, kBoardsFolder);
@@ -192,8 +192,9 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
           }
           const CardFileContent& content = file.content;
           const CardFileContent::Summary& summary = content.summary();
-          KeptBody& body = bodies.emplace(stem, KeptBody{content.body, summary.excerpt, summary.word_count, std::nullopt})
-                               .first->second;
+          CachedCardBody& body =
+              bodies.emplace(stem, CachedCardBody{content.body, summary.excerpt, summary.word_count, std::nullopt})
+                  .first->second;
           // A record converted with the read is handed over, and the front matter not copied.
           if (!content.record) {
             into.emplace_hint(into.end(), stem, CardDocument{content.frontmatter, content.body});
@@ -260,7 +261,8 @@ StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& l
 
   bool fields_unreadable = false;
   StoreResult<model::Project> project =
-      decode_project_documents(root, std::move(documents).value(), &fields_unreadable, migrated ? nullptr : &kept_records);
+      decode_project_documents(root, std::move(documents).value(), &fields_unreadable,
+                               migrated ? nullptr : &kept_records);
   if (!project) return project;
   if (fields_unreadable && !migrated) keep_unreadable_fields(root, log);
   if (StoreStatus settled = settle_shared_card_ids(root, card_stems, *project, log); !settled) {

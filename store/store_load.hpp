@@ -33,21 +33,22 @@ StoreResult<model::Project> load_project(const std::filesystem::path& root, cons
                                          FolderFilesCaches* kept = nullptr,
                                          sqlite::ConnectionCache* connections = nullptr);
 
-// A card body as the kept files hold it, with its summary, by the stem of its file; beside it,
-// when the kept file handed it over, its front matter as the card record it reads as (the
-// document then holds no front matter).
-struct KeptBody {
+// The card bodies a load takes from the kept files (folder_files_cache.hpp), each with its
+// summary, by the stem of its file; a card takes one only for the very body its document holds.
+// Beside it, when the kept file handed it over, its front matter as the card record it reads as
+// (the document then holds no front matter).
+struct CachedCardBody {
   base::SharedText body;
   base::SharedText excerpt;
   std::int64_t word_count = 0;
   std::optional<records::CardFrontmatterDto> record;
 };
-using KeptBodies = std::unordered_map<std::string, KeptBody>;
+using CardBodyCache = std::unordered_map<std::string, CachedCardBody>;
 
 // What a load through the kept files took from them, by file stem: the card bodies, and the
 // records of the board files whose documents they handed over.
 struct KeptRecords {
-  KeptBodies cards;
+  CardBodyCache cards;
   std::unordered_map<std::string, BoardRecord> boards;
 };
 

@@ -114,6 +114,7 @@ class FolderProjectStore final : public ProjectStore {
     return from_index(root, store::undismiss_mention(root, dismissal, &caches_.connections()));
   }
   void forget_project(const fs::path& root) const override { caches_.forget_project(root); }
+  sqlite::ConnectionCache& history_index_connections() const override { return caches_.history_index_connections(); }
 
  private:
   StoreResult<model::Project> read_project(const fs::path& root) const {
@@ -142,6 +143,10 @@ std::shared_ptr<ProjectStore> make_project_store(std::shared_ptr<platform::Trash
                                                  std::shared_ptr<const platform::FolderWatcher> watcher,
                                                  StoreCaching caching) {
   return std::make_shared<FolderProjectStore>(std::move(trash), std::move(log), std::move(watcher), caching);
+}
+
+std::shared_ptr<sqlite::ConnectionCache> history_index_connections(const std::shared_ptr<const ProjectStore>& store) {
+  return std::shared_ptr<sqlite::ConnectionCache>(store, &store->history_index_connections());
 }
 
 model::ProjectLoader project_loader(std::shared_ptr<const ProjectStore> store) {

@@ -7,6 +7,7 @@
 
 #include "aids/find/find_replace.hpp"
 #include "workspace/find_replace.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/workspace.hpp"
 #include "workspace/workspace_internal.hpp"
 
@@ -20,7 +21,7 @@ inline constexpr std::string_view kReplaceLabel = "Replace in project";
 WorkspaceResult<records::FindMatchPage> find_in_project(Workspace& workspace, std::string_view window,
                                                         const records::FindRequest& request, aids::MatchRange range,
                                                         const aids::FirstMatches& first) {
-  if (WorkspaceStatus ready = workspace.refuse_while_building(window); !ready) return ready.error();
+  if (WorkspaceStatus ready = refuse_while_building(workspace, window); !ready) return ready.error();
   return guarded([&]() -> WorkspaceResult<records::FindMatchPage> {
     fs::path root;
     model::Project copy;
@@ -44,7 +45,7 @@ WorkspaceResult<records::FindMatchPage> find_in_project(Workspace& workspace, st
 WorkspaceResult<records::ReplaceResult<WorkspaceState>> replace_in_project(Workspace& workspace,
                                                                            std::string_view window,
                                                                            const records::ReplaceRequest& request) {
-  if (WorkspaceStatus ready = workspace.refuse_while_building(window); !ready) return ready.error();
+  if (WorkspaceStatus ready = refuse_while_building(workspace, window); !ready) return ready.error();
   std::uint64_t replaced = 0;
   WorkspaceResult<WorkspaceState> state = workspace.run_change(
       window,

@@ -91,7 +91,7 @@ WorkspaceResult<WorkspaceState> Workspace::move_through_history(std::string_view
       return open_state(*session);
     }
     model::Project restored = std::move(**moved);
-    note_folder_written(root);
+    index_states_.note_written(root);
 
     // Only the files of what the step changed are written: the folder holds the current project
     // (the session's, its bodies read from the folder). A failed write leaves the folder as the

@@ -13,6 +13,7 @@
 #include "core/model/project_folder.hpp"
 #include "core/model/templates.hpp"
 #include "platform/files.hpp"
+#include "workspace/new_projects.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/project_names.hpp"
 #include "workspace/project_seed.hpp"
@@ -23,7 +24,6 @@
 namespace norvi::workspace {
 
 namespace fs = std::filesystem;
-using detail::Guard;
 using detail::guarded;
 
 namespace {
@@ -141,16 +141,15 @@ model::Project shipped_project(const model::ShippedTemplate& shipped, const Star
   return project;
 }
 
-}  // namespace
-
-WorkspaceResult<fs::path> Workspace::user_templates_folder() const {
-  const std::filesystem::path local = app_folders_ ? app_folders_->folders().local_data : fs::path();
+WorkspaceResult<fs::path> user_templates_folder(const Workspace& workspace) {
+  const std::optional<platform::AppFolders> folders = workspace.app_folders();
+  const std::filesystem::path local = folders ? folders->local_data : fs::path();
   if (local.empty()) return WorkspaceError::message("could not locate the Norvi data folder");
   return local / "templates";
 }
 
-WorkspaceResult<model::Project> Workspace::template_project(std::string_view template_id,
-                                                            std::string_view name) const {
+WorkspaceResult<model::Project> template_project(const Workspace& workspace, std::string_view template_id,
+                                                 std::string_view name) {
   if (template_id.starts_with(kShippedPrefix)) {
     const model::ShippedTemplate* shipped = model::find_shipped_template(template_id);
     const StarterCard* starter = find_starter_card(template_id);
@@ -158,7 +157,7 @@ WorkspaceResult<model::Project> Workspace::template_project(std::string_view tem
     return shipped_project(*shipped, *starter, std::string(name));
   }
   if (!template_id.starts_with(kUserPrefix)) return WorkspaceError::message("template not found");
-  WorkspaceResult<fs::path> templates = user_templates_folder();
+  WorkspaceResult<fs::path> templates = user_templates_folder(workspace);
   if (!templates) return templates.error();
   // The rest of the id names one folder of the templates folder and nothing else.
   const std::string_view folder_name = template_id.substr(kUserPrefix.size());
@@ -167,7 +166,7 @@ WorkspaceResult<model::Project> Workspace::template_project(std::string_view tem
       !platform::resolves_inside(*templates / *relative, *templates)) {
     return WorkspaceError::message("template not found");
   }
-  store::StoreResult<model::Project> loaded = store_->load_project(*templates / *relative);
+  store::StoreResult<model::Project> loaded = workspace.store().load_project(*templates / *relative);
   if (!loaded) return loaded.error();
   model::Project project = std::move(loaded).value();
   project.id = model::new_record_id();
@@ -175,21 +174,10 @@ WorkspaceResult<model::Project> Workspace::template_project(std::string_view tem
   return project;
 }
 
-WorkspaceResult<WorkspaceState> Workspace::open_new_project(std::string_view window, const fs::path& root,
-                                                            const model::Project& project) {
-  // The summaries come from the bodies as the card files hold them (the store trims them).
-  model::Project written = project;
-  for (model::Card& card : written.cards) card.body.clear();
-  if (!store_->hydrate_card_bodies(root, written)) written = project;
-  ProjectSession session = new_project_session(root, std::move(written));
-  WorkspaceState state = open_state(session);
-  store_session(window, std::move(session));
-  return state;
-}
+}  // namespace
 
-WorkspaceResult<WorkspaceState> Workspace::create_project(std::string_view window, const fs::path& parent,
-                                                          std::string_view name,
-                                                          const std::optional<std::string>& template_id) {
+WorkspaceResult<WorkspaceState> create_project(Workspace& workspace, std::string_view window, const fs::path& parent,
+                                               std::string_view name, const std::optional<std::string>& template_id) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     WorkspaceResult<std::string> trimmed = check_project_name(name);
     if (!trimmed) return trimmed.error();
@@ -197,8 +185,8 @@ WorkspaceResult<WorkspaceState> Workspace::create_project(std::string_view windo
     const fs::path target = parent / *trimmed;
     if (path_taken(target)) return WorkspaceError::message(fmt::format("{} already exists", target.string()));
 
-    WorkspaceResult<model::Project> built =
-        template_id ? template_project(*template_id, *trimmed) : WorkspaceResult<model::Project>(blank_project(*trimmed));
+    WorkspaceResult<model::Project> built = template_id ? template_project(workspace, *template_id, *trimmed)
+                                                        : WorkspaceResult<model::Project>(blank_project(*trimmed));
     if (!built) return built.error();
     const model::Project& project = *built;
 
@@ -207,25 +195,25 @@ WorkspaceResult<WorkspaceState> Workspace::create_project(std::string_view windo
 
     // The folder is complete before it appears under its name.
     StagingFolder staging(target);
-    if (store::StoreStatus written = store_->write_project(staging.path(), project); !written) return written.error();
-    if (store::StoreStatus counted = write_word_count_state(staging.path(), word_counts, diagnostics_.get());
+    if (store::StoreStatus written = workspace.store().write_project(staging.path(), project); !written) {
+      return written.error();
+    }
+    if (store::StoreStatus counted = write_word_count_state(staging.path(), word_counts, workspace.diagnostics());
         !counted) {
       return counted.error();
     }
-    write_initial_ui_session(staging.path(), project, diagnostics_.get());
+    write_initial_ui_session(staging.path(), project, workspace.diagnostics());
     if (Status placed = staging.commit(); !placed) return placed.error();
 
     const fs::path root = normalize_project_root(target);
-    {
-      Guard history_write = history_write_lock_.lock();
-      if (history::HistoryStatus ensured = recorder_->ensure_history(root, project); !ensured) return ensured.error();
-    }
-    return open_new_project(window, root, project);
+    if (WorkspaceStatus started = workspace.start_history(root, project); !started) return started.error();
+    return workspace.open_new_project(window, root, project);
   });
 }
 
-WorkspaceResult<WorkspaceState> Workspace::create_project_with(std::string_view window, const fs::path& parent,
-                                                               std::string_view name, const ProjectBuilder& build) {
+WorkspaceResult<WorkspaceState> create_project_with(Workspace& workspace, std::string_view window,
+                                                    const fs::path& parent, std::string_view name,
+                                                    const ProjectBuilder& build) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     WorkspaceResult<std::string> trimmed = check_project_name(name);
     if (!trimmed) return trimmed.error();
@@ -237,28 +225,26 @@ WorkspaceResult<WorkspaceState> Workspace::create_project_with(std::string_view 
     {
       // The folder is complete before it appears under its name; a failure removes the sibling.
       StagingFolder staging(target);
-      WorkspaceResult<model::Project> built = build(*trimmed, staging.path(), *store_);
+      WorkspaceResult<model::Project> built = build(*trimmed, staging.path(), workspace.store());
       if (!built) return built.error();
       project = std::move(built).value();
       if (Status placed = staging.commit(); !placed) return placed.error();
     }
     const fs::path root = normalize_project_root(target);
-    {
-      Guard history_write = history_write_lock_.lock();
-      if (history::HistoryStatus ensured = recorder_->ensure_history(root, project); !ensured) {
-        // Nothing may stay behind that a retry would take for an existing project.
-        std::error_code ignored;
-        fs::remove_all(target, ignored);
-        return ensured.error();
-      }
+    if (WorkspaceStatus started = workspace.start_history(root, project); !started) {
+      // Nothing may stay behind that a retry would take for an existing project.
+      std::error_code ignored;
+      fs::remove_all(target, ignored);
+      return started.error();
     }
-    set_index_status(root, SearchIndexStatus::Building);
-    return open_new_project(window, root, project);
+    workspace.index_states().set_status(root, SearchIndexStatus::Building);
+    return workspace.open_new_project(window, root, project);
   });
 }
 
-WorkspaceResult<WorkspaceState> Workspace::create_tutorial_project(std::string_view window, const fs::path& parent,
-                                                                   std::string_view name, const fs::path& seed) {
+WorkspaceResult<WorkspaceState> create_tutorial_project(Workspace& workspace, std::string_view window,
+                                                        const fs::path& parent, std::string_view name,
+                                                        const fs::path& seed) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     WorkspaceResult<std::string> trimmed = check_project_name(name);
     if (!trimmed) return trimmed.error();
@@ -267,27 +253,26 @@ WorkspaceResult<WorkspaceState> Workspace::create_tutorial_project(std::string_v
     if (path_taken(target)) return WorkspaceError::message(fmt::format("{} already exists", target.string()));
 
     // Seeding copies beside the target and renames the copy into place once it loads.
-    Result<model::Project> seeded = seed_tutorial_project(seed, target, *trimmed, store::project_loader(store_));
+    // The loader lives only for the call, so it holds the store without owning it.
+    const std::shared_ptr<const store::ProjectStore> store(std::shared_ptr<void>(), &workspace.store());
+    Result<model::Project> seeded = seed_tutorial_project(seed, target, *trimmed, store::project_loader(store));
     if (!seeded) return seeded.error();
     const model::Project& project = *seeded;
 
     const fs::path root = normalize_project_root(target);
-    {
-      Guard history_write = history_write_lock_.lock();
-      if (history::HistoryStatus ensured = recorder_->ensure_history(root, project); !ensured) return ensured.error();
-    }
-    if (store::StoreStatus counted = write_word_count_state(root, records::WordCountState{}, diagnostics_.get());
+    if (WorkspaceStatus started = workspace.start_history(root, project); !started) return started.error();
+    if (store::StoreStatus counted = write_word_count_state(root, records::WordCountState{}, workspace.diagnostics());
         !counted) {
       return counted.error();
     }
-    write_initial_ui_session(root, project, diagnostics_.get());
-    return open_new_project(window, root, project);
+    write_initial_ui_session(root, project, workspace.diagnostics());
+    return workspace.open_new_project(window, root, project);
   });
 }
 
-WorkspaceResult<std::vector<TemplateSummary>> Workspace::list_templates() {
+WorkspaceResult<std::vector<TemplateSummary>> list_templates(Workspace& workspace) {
   return guarded([&]() -> WorkspaceResult<std::vector<TemplateSummary>> {
-    WorkspaceResult<fs::path> templates = user_templates_folder();
+    WorkspaceResult<fs::path> templates = user_templates_folder(workspace);
     if (!templates) return templates.error();
     std::vector<TemplateSummary> list;
     for (const StarterCard& starter : kStarterCards) {
@@ -301,7 +286,7 @@ WorkspaceResult<std::vector<TemplateSummary>> Workspace::list_templates() {
       std::error_code type_error;
       if (!fs::is_directory(path, type_error) || type_error) continue;
       if (!platform::resolves_inside(path, *templates)) continue;
-      if (!store_->load_project(path)) continue;
+      if (!workspace.store().load_project(path)) continue;
       const std::string folder_name = root_display_text(path.filename());
       list.push_back({std::string(kUserPrefix) + folder_name, folder_name, "My templates"});
     }
@@ -309,29 +294,28 @@ WorkspaceResult<std::vector<TemplateSummary>> Workspace::list_templates() {
   });
 }
 
-WorkspaceStatus Workspace::save_as_template(std::string_view window, std::string_view name) {
+WorkspaceStatus save_as_template(Workspace& workspace, std::string_view window, std::string_view name) {
   return guarded([&]() -> WorkspaceStatus {
     WorkspaceResult<std::string> trimmed = check_project_name(name, NameUse::Template);
     if (!trimmed) return trimmed.error();
-    Guard lock = workspace_lock_.lock();
-    const ProjectSession* session = find_session(window);
-    if (session == nullptr) return WorkspaceError::no_project_open();
-    WorkspaceResult<fs::path> templates = user_templates_folder();
-    if (!templates) return templates.error();
-    const fs::path target = *templates / *trimmed;
-    if (path_taken(target)) return WorkspaceError::message(fmt::format("template {} already exists", *trimmed));
+    // The copy is written under the workspace lock, as the session holds it.
+    return workspace.read_session(window, [&](const fs::path& root, const model::Project& project) -> WorkspaceStatus {
+      const store::ProjectStore& store = workspace.store();
+      WorkspaceResult<fs::path> templates = user_templates_folder(workspace);
+      if (!templates) return templates.error();
+      const fs::path target = *templates / *trimmed;
+      if (path_taken(target)) return WorkspaceError::message(fmt::format("template {} already exists", *trimmed));
 
-    model::Project copy = *session->project;
-    if (store::StoreStatus hydrated = store_->hydrate_card_bodies(session->root, copy); !hydrated) {
-      return hydrated.error();
-    }
-    std::error_code ec;
-    fs::create_directories(*templates, ec);
-    if (ec) return store::ProjectStoreError::access(*templates, ec.message());
-    StagingFolder staging(target);
-    if (store::StoreStatus written = store_->write_project(staging.path(), copy); !written) return written.error();
-    if (Status placed = staging.commit(); !placed) return placed.error();
-    return {};
+      model::Project copy = project;
+      if (store::StoreStatus hydrated = store.hydrate_card_bodies(root, copy); !hydrated) return hydrated.error();
+      std::error_code ec;
+      fs::create_directories(*templates, ec);
+      if (ec) return store::ProjectStoreError::access(*templates, ec.message());
+      StagingFolder staging(target);
+      if (store::StoreStatus written = store.write_project(staging.path(), copy); !written) return written.error();
+      if (Status placed = staging.commit(); !placed) return placed.error();
+      return {};
+    });
   });
 }
 

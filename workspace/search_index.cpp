@@ -13,39 +13,17 @@
 namespace norvi::workspace {
 
 namespace fs = std::filesystem;
-using detail::Guard;
 using detail::guarded;
 
-void Workspace::set_index_status(const fs::path& root, SearchIndexStatus status) {
-  Guard lock = index_lock_.lock();
-  index_states_[path_key(root.native())] = status;
-}
-
-std::optional<SearchIndexStatus> Workspace::recorded_index_status(const fs::path& root) {
-  Guard lock = index_lock_.lock();
-  auto found = index_states_.find(path_key(root.native()));
-  if (found == index_states_.end()) return std::nullopt;
-  return found->second;
-}
-
-void Workspace::note_folder_written(const fs::path& root) {
-  Guard lock = index_lock_.lock();
-  ++folder_writes_[path_key(root.native())];
-}
-
-std::uint64_t Workspace::folder_writes(const fs::path& root) {
-  Guard lock = index_lock_.lock();
-  auto found = folder_writes_.find(path_key(root.native()));
-  return found == folder_writes_.end() ? 0 : found->second;
-}
-
-WorkspaceResult<SearchIndexStatus> Workspace::search_index_status(std::string_view window) {
+WorkspaceResult<SearchIndexStatus> search_index_status(Workspace& workspace, std::string_view window) {
   return guarded([&]() -> WorkspaceResult<SearchIndexStatus> {
-    Guard lock = workspace_lock_.lock();
-    const ProjectSession* session = find_session(window);
-    if (session == nullptr) return WorkspaceError::no_project_open();
-    if (std::optional<SearchIndexStatus> recorded = recorded_index_status(session->root)) return *recorded;
-    return store_->index_ready(session->root) ? SearchIndexStatus::Ready : SearchIndexStatus::Building;
+    return workspace.read_session(
+        window, [&](const fs::path& root, const model::Project&) -> WorkspaceResult<SearchIndexStatus> {
+          if (std::optional<SearchIndexStatus> recorded = workspace.index_states().recorded_status(root)) {
+            return *recorded;
+          }
+          return workspace.store().index_ready(root) ? SearchIndexStatus::Ready : SearchIndexStatus::Building;
+        });
   });
 }
 
@@ -53,48 +31,41 @@ WorkspaceResult<SearchIndexStatus> Workspace::search_index_status(std::string_vi
 // had its index rows replaced by the copy's older ones; the folder's write count tells, and then
 // the index is rebuilt once more from the current project, this time under the workspace lock so
 // that no save can come between.
-WorkspaceStatus Workspace::rebuild_search_index(std::string_view window) {
+WorkspaceStatus rebuild_search_index(Workspace& workspace, std::string_view window) {
   return guarded([&]() -> WorkspaceStatus {
+    const store::ProjectStore& store = workspace.store();
+    IndexStates& states = workspace.index_states();
     fs::path root;
     model::Project copy;
     std::uint64_t writes_seen = 0;
-    {
-      Guard lock = workspace_lock_.lock();
-      const ProjectSession* session = find_session(window);
-      if (session == nullptr) return WorkspaceError::no_project_open();
-      root = session->root;
-      copy = *session->project;
-      writes_seen = folder_writes(root);
-    }
-    if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, copy); !hydrated) return hydrated.error();
-    set_index_status(root, SearchIndexStatus::Building);
-    if (store::StoreStatus rebuilt = store_->rebuild_index(root, copy); !rebuilt) return rebuilt.error();
+    WorkspaceStatus copied = workspace.read_session(
+        window, [&](const fs::path& session_root, const model::Project& project) -> WorkspaceStatus {
+          root = session_root;
+          copy = project;
+          writes_seen = states.writes(root);
+          return {};
+        });
+    if (!copied) return copied.error();
+    if (store::StoreStatus hydrated = store.hydrate_card_bodies(root, copy); !hydrated) return hydrated.error();
+    states.set_status(root, SearchIndexStatus::Building);
+    if (store::StoreStatus rebuilt = store.rebuild_index(root, copy); !rebuilt) return rebuilt.error();
 
-    Guard lock = workspace_lock_.lock();
-    if (folder_writes(root) != writes_seen) {
-      const ProjectSession* session = find_session(window);
-      if (session == nullptr || !same_path(session->root, root)) {
-        session = nullptr;
-        for (const auto& [label, other] : sessions_) {
-          if (same_path(other.root, root)) {
-            session = &other;
-            break;
-          }
-        }
+    return workspace.read_folder_session(window, root, [&](const model::Project* session) -> WorkspaceStatus {
+      if (states.writes(root) != writes_seen) {
+        store::StoreResult<model::Project> current =
+            session != nullptr ? store::StoreResult<model::Project>(*session) : store.load_project(root);
+        if (!current) return current.error();
+        if (store::StoreStatus hydrated = store.hydrate_card_bodies(root, *current); !hydrated) return hydrated.error();
+        if (store::StoreStatus rebuilt = store.rebuild_index(root, *current); !rebuilt) return rebuilt.error();
       }
-      store::StoreResult<model::Project> current =
-          session != nullptr ? store::StoreResult<model::Project>(*session->project) : store_->load_project(root);
-      if (!current) return current.error();
-      if (store::StoreStatus hydrated = store_->hydrate_card_bodies(root, *current); !hydrated) return hydrated.error();
-      if (store::StoreStatus rebuilt = store_->rebuild_index(root, *current); !rebuilt) return rebuilt.error();
-    }
-    set_index_status(root, SearchIndexStatus::Ready);
-    return {};
+      states.set_status(root, SearchIndexStatus::Ready);
+      return {};
+    });
   });
 }
 
-WorkspaceStatus Workspace::refuse_while_building(std::string_view window) {
-  WorkspaceResult<SearchIndexStatus> status = search_index_status(window);
+WorkspaceStatus refuse_while_building(Workspace& workspace, std::string_view window) {
+  WorkspaceResult<SearchIndexStatus> status = search_index_status(workspace, window);
   if (!status) return status.error();
   if (*status == SearchIndexStatus::Building) return WorkspaceError::message(std::string(kIndexNotReadyText));
   return {};
@@ -117,21 +88,21 @@ WorkspaceResult<T> when_ready(const WorkspaceStatus& ready, const WorkspaceResul
 WorkspaceResult<std::vector<CardSearchHit>> search_cards(Workspace& workspace, std::string_view window,
                                                          std::string_view query) {
   return when_ready<std::vector<CardSearchHit>>(
-      workspace.refuse_while_building(window), workspace.project_root_for_window(window),
+      refuse_while_building(workspace, window), workspace.project_root_for_window(window),
       [&](const fs::path& root) { return workspace.store().search_cards(root, query); });
 }
 
 WorkspaceResult<std::vector<aids::MentionPosting>> mentions_for_source(Workspace& workspace, std::string_view window,
                                                                        std::string_view source) {
   return when_ready<std::vector<aids::MentionPosting>>(
-      workspace.refuse_while_building(window), workspace.project_root_for_window(window),
+      refuse_while_building(workspace, window), workspace.project_root_for_window(window),
       [&](const fs::path& root) { return workspace.store().mentions_for_source(root, source); });
 }
 
 WorkspaceResult<std::vector<aids::MentionPosting>> appears_in(Workspace& workspace, std::string_view window,
                                                               std::string_view trackable) {
   return when_ready<std::vector<aids::MentionPosting>>(
-      workspace.refuse_while_building(window), workspace.project_root_for_window(window),
+      refuse_while_building(workspace, window), workspace.project_root_for_window(window),
       [&](const fs::path& root) { return workspace.store().appears_in(root, trackable); });
 }
 

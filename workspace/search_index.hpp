@@ -1,8 +1,9 @@
 #pragma once
 
-// The queries of a window's project index and the card bodies read from their files. The
-// search, the mentions of a source and where a trackable appears refuse with "INDEX_NOT_READY"
-// while the index is being built; dismissing and undismissing a mention test no readiness.
+// The status of a window's project index and its rebuild, the queries of the index and the card
+// bodies read from their files. The search, the mentions of a source and where a trackable
+// appears refuse with "INDEX_NOT_READY" while the index is being built; dismissing and
+// undismissing a mention test no readiness.
 
 #include <string>
 #include <string_view>
@@ -13,6 +14,15 @@
 #include "workspace/workspace.hpp"
 
 namespace norvi::workspace {
+
+// The status recorded for the folder of the window's project (Workspace::index_states), else
+// whether the store finds the index ready.
+WorkspaceResult<SearchIndexStatus> search_index_status(Workspace& workspace, std::string_view window);
+// Rebuilds the window's project index from a copy (the index worker's call). A change saved
+// while the rebuild runs is not lost: the rebuild is repeated from the current project.
+WorkspaceStatus rebuild_search_index(Workspace& workspace, std::string_view window);
+// Refuses with "INDEX_NOT_READY" while the window's project index is being built.
+WorkspaceStatus refuse_while_building(Workspace& workspace, std::string_view window);
 
 WorkspaceResult<std::vector<CardSearchHit>> search_cards(Workspace& workspace, std::string_view window,
                                                          std::string_view query);

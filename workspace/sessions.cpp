@@ -1,5 +1,6 @@
 // Sessions and windows: a new session, opening a project in a window, the window that shows a
-// folder, closing a session, and the sessions of board, filter, continuous and card windows.
+// folder, closing a session, the sessions of board, filter, continuous and card windows, and the
+// start of a new project's history and session.
 
 #include "workspace/workspace.hpp"
 
@@ -74,12 +75,21 @@ WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view
       if (prepared.error().kind() == history::HistoryErrorKind::write) return prepared.error();
       log_line("opened " + root_display_text(root) + " with a damaged history: " + prepared.error().display_text());
     }
-    set_index_status(root, store_->index_ready(root) ? SearchIndexStatus::Ready : SearchIndexStatus::Building);
+    index_states_.set_status(root, store_->index_ready(root) ? SearchIndexStatus::Ready : SearchIndexStatus::Building);
     ProjectSession session = new_project_session(root, std::move(project));
     WorkspaceState state = open_state(session);
     store_session(window, std::move(session));
     return state;
   });
+}
+
+const ProjectSession* Workspace::find_folder_session(std::string_view window, const fs::path& root) {
+  const ProjectSession* session = find_session(window);
+  if (session != nullptr && same_path(session->root, root)) return session;
+  for (const auto& [label, other] : sessions_) {
+    if (same_path(other.root, root)) return &other;
+  }
+  return nullptr;
 }
 
 std::optional<std::string> Workspace::project_window_for(const fs::path& root) {
@@ -217,6 +227,24 @@ WorkspaceResult<WorkspaceState> Workspace::card_window_session(std::string_view 
     if (project.card_by_id(card) == nullptr) return WorkspaceError::message("card not found");
     return {};
   });
+}
+
+WorkspaceResult<WorkspaceState> Workspace::open_new_project(std::string_view window, const fs::path& root,
+                                                            const model::Project& project) {
+  // The summaries come from the bodies as the card files hold them (the store trims them).
+  model::Project written = project;
+  for (model::Card& card : written.cards) card.body.clear();
+  if (!store_->hydrate_card_bodies(root, written)) written = project;
+  ProjectSession session = new_project_session(root, std::move(written));
+  WorkspaceState state = open_state(session);
+  store_session(window, std::move(session));
+  return state;
+}
+
+WorkspaceStatus Workspace::start_history(const fs::path& root, const model::Project& project) {
+  Guard history_write = history_write_lock_.lock();
+  if (history::HistoryStatus ensured = recorder_->ensure_history(root, project); !ensured) return ensured.error();
+  return {};
 }
 
 }  // namespace norvi::workspace

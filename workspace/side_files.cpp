@@ -13,7 +13,6 @@
 #include "core/model/read_budgets.hpp"
 #include "platform/files.hpp"
 #include "workspace/paths.hpp"
-#include "workspace/workspace.hpp"
 
 namespace norvi::workspace {
 
@@ -179,32 +178,5 @@ store::StoreStatus write_expansions_state(const fs::path& root, const records::P
                                           platform::DiagnosticLog* log) {
   return write_side_record(root, kExpansionsFile, state, log);
 }
-
-// ---- The workspace's operations on the session document
-
-WorkspaceResult<json::Value> Workspace::get_board_sessions(std::string_view window) {
-  WorkspaceResult<fs::path> root = project_root_for_window(window);
-  if (!root) return root.error();
-  if (std::optional<std::string> waiting = session_writes_.waiting(*root)) return ui_session_of_text(*waiting);
-  store::StoreResult<json::Value> document = read_ui_session(*root);
-  if (!document) return document.error();
-  return std::move(document).value();
-}
-
-WorkspaceStatus Workspace::set_board_sessions(std::string_view window, const json::Value& document) {
-  WorkspaceResult<fs::path> root = project_root_for_window(window);
-  if (!root) return root.error();
-  // Written behind the call: the window's next read answers this document already.
-  session_writes_.hand_over(*root, ui_session_text(document));
-  return {};
-}
-
-void Workspace::write_session_behind(const fs::path& root, const std::string& text) {
-  if (store::StoreStatus written = write_ui_session_text(root, text, diagnostics_.get()); !written) {
-    log_line("ui-session write failed: " + written.error().text());
-  }
-}
-
-void Workspace::wait_for_session_writes() const { session_writes_.wait_until_written(); }
 
 }  // namespace norvi::workspace

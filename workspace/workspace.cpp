@@ -9,6 +9,7 @@
 
 #include "core/base/dispose_later.hpp"
 #include "workspace/paths.hpp"
+#include "workspace/ui_session.hpp"
 #include "workspace/workspace_internal.hpp"
 
 namespace norvi::workspace {
@@ -18,7 +19,11 @@ using detail::Guard;
 using detail::guarded;
 
 Workspace::Workspace(std::shared_ptr<store::ProjectStore> store, std::shared_ptr<history::HistoryRecorder> recorder)
-    : store_(std::move(store)), recorder_(std::move(recorder)) {}
+    : store_(std::move(store)),
+      recorder_(std::move(recorder)),
+      session_writes_([this](const fs::path& root, const std::string& text) {
+        write_session_document(root, text, diagnostics_.get());
+      }) {}
 
 std::shared_ptr<Workspace> new_workspace(std::shared_ptr<store::ProjectStore> store,
                                          std::shared_ptr<history::HistoryRecorder> recorder) {
@@ -85,7 +90,7 @@ WorkspaceResult<fs::path> Workspace::project_root_for_window(std::string_view wi
 
 WorkspaceStatus Workspace::save_project_changes(const fs::path& root, const model::Project& before,
                                                 const model::Project& after, const model::ProjectChange* change) {
-  note_folder_written(root);
+  index_states_.note_written(root);
   store::StoreStatus saved = store_->save_changes(root, before, after, change);
   if (!saved) {
     if (diagnostics_) diagnostics_->log_save_failure(store_error_text(saved.error()));
@@ -97,7 +102,7 @@ WorkspaceStatus Workspace::save_project_changes(const fs::path& root, const mode
 
 WorkspaceStatus Workspace::restore_files(const fs::path& root, const model::Project& written,
                                          const model::Project& wanted, bool strict) {
-  note_folder_written(root);
+  index_states_.note_written(root);
   WorkspaceStatus first;
   if (store::StoreStatus saved = store_->save_changes(root, written, wanted); !saved) {
     if (strict) return saved.error();

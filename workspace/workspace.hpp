@@ -10,13 +10,14 @@
 // window (workspace/project_session.hpp), the path rules and a project root's texts
 // (workspace/paths.hpp), the project-name rule (workspace/project_names.hpp), and the operations
 // written on top of the class as free functions, one header per area (board_ops.hpp, card_ops.hpp,
-// field_ops.hpp, filter_ops.hpp, timeline_ops.hpp, ...).
+// field_ops.hpp, filter_ops.hpp, timeline_ops.hpp, new_projects.hpp, ui_session.hpp,
+// search_index.hpp, ...).
 //
 // Locks, and the order in which two are held:
 //   history write lock  (serialises every call into the history recorder that writes)
 //     -> workspace lock (the session map and every project in it)
 //          -> history group lock (the open history groups)
-//          -> index-state lock  (the search-index status of each project folder)
+//          -> index-state lock  (the search-index status of each project folder: IndexStates)
 // A lock whose holder left by an exception is poisoned: later lockers stop with the lock's
 // message ("workspace lock poisoned", "history group lock poisoned", "history write lock
 // poisoned"). Operations that answer a result answer that message as a Message error; the three
@@ -58,6 +59,7 @@
 #include "platform/folders.hpp"
 #include "store/project_store.hpp"
 #include "workspace/errors.hpp"
+#include "workspace/index_states.hpp"
 #include "workspace/poisoning_mutex.hpp"
 #include "workspace/project_session.hpp"
 #include "workspace/word_count_updates.hpp"
@@ -99,7 +101,7 @@ class Workspace {
 
   // Start-up attaches these once, before the workspace is shared. Without diagnostics nothing is
   // logged; without folders the user templates cannot be found ("could not locate the Norvi
-  // data folder").
+  // data folder", new_projects.hpp).
   void attach_diagnostics(std::shared_ptr<platform::DiagnosticLog> diagnostics);
   void attach_app_folders(std::shared_ptr<const platform::AppFolderProvider> folders);
   // The folders attached, or none.
@@ -124,6 +126,12 @@ class Workspace {
   WorkspaceResult<WorkspaceState> continuous_window_session(std::string_view window, std::string_view new_window);
   WorkspaceResult<WorkspaceState> card_window_session(std::string_view window, std::string_view new_window,
                                                       std::string_view card);
+  // The new projects of new_projects.hpp: the history of a folder just made starts at `project`
+  // (HistoryRecorder::ensure_history, under the history write lock), and its session is stored
+  // under the window, the summaries made from the bodies as the card files hold them.
+  WorkspaceStatus start_history(const std::filesystem::path& root, const model::Project& project);
+  WorkspaceResult<WorkspaceState> open_new_project(std::string_view window, const std::filesystem::path& root,
+                                                   const model::Project& project);
 
   // ---- Undo, redo and history groups
 
@@ -132,35 +140,16 @@ class Workspace {
   WorkspaceStatus begin_project_history_group(std::string_view window, std::string_view label);
   WorkspaceResult<WorkspaceState> end_project_history_group(std::string_view window);
 
-  // ---- New projects and templates
+  // ---- The user interface's session documents (ui_session.hpp)
 
-  // The new folder is parent/<trimmed name>; the project opens in the window.
-  WorkspaceResult<WorkspaceState> create_project(std::string_view window, const std::filesystem::path& parent,
-                                                 std::string_view name,
-                                                 const std::optional<std::string>& template_id);
-  WorkspaceResult<WorkspaceState> create_tutorial_project(std::string_view window,
-                                                          const std::filesystem::path& parent,
-                                                          std::string_view name,
-                                                          const std::filesystem::path& seed);
-  // Takes no window.
-  WorkspaceResult<std::vector<TemplateSummary>> list_templates();
-  WorkspaceStatus save_as_template(std::string_view window, std::string_view name);
+  // The writer of the windows' session documents, behind the calls that hand them over; a
+  // failed write is logged ("ui-session write failed: " and the error).
+  WriteBehind& session_writes() { return session_writes_; }
 
-  // ---- The user interface's session document (".norvi/ui-session.json")
+  // ---- The search index's status (search_index.hpp)
 
-  WorkspaceResult<json::Value> get_board_sessions(std::string_view window);
-  // Hands the document to the session writes and answers; a failed write is logged ("ui-session
-  // write failed: " and the error). Reads answer the document from then on.
-  WorkspaceStatus set_board_sessions(std::string_view window, const json::Value& document);
-  // Returns once every session document handed over is written.
-  void wait_for_session_writes() const;
-
-  // ---- Search index status (the queries and card bodies: search_index.hpp)
-
-  WorkspaceResult<SearchIndexStatus> search_index_status(std::string_view window);
-  // Rebuilds the window's project index from a copy (the index worker's call). A change saved
-  // while the rebuild runs is not lost: the rebuild is repeated from the current project.
-  WorkspaceStatus rebuild_search_index(std::string_view window);
+  // The status of each folder's index and the count of the writes into it.
+  IndexStates& index_states() { return index_states_; }
 
   // ---- The desktop's opener (attachment_ops.cpp)
 
@@ -217,24 +206,12 @@ class Workspace {
   WorkspaceResult<WorkspaceState> run_change(std::string_view window, const ChangeRule& rule,
                                              const ChangeOptions& options);
 
-  // A new project whose folder the caller fills: `build` is handed the trimmed name, a hidden
-  // sibling of parent/<name> and the store, writes everything the project holds there and
-  // answers the project. The folder takes its place only when complete, the project's history
-  // starts at what was built (side files included), and the project opens in the window with its
-  // search index marked as building. A failure at any step leaves nothing on disk.
-  using ProjectBuilder = std::function<WorkspaceResult<model::Project>(
-      const std::string& name, const std::filesystem::path& folder, const store::ProjectStore& store)>;
-  WorkspaceResult<WorkspaceState> create_project_with(std::string_view window, const std::filesystem::path& parent,
-                                                      std::string_view name, const ProjectBuilder& build);
-
   // A copy of the window's project root.
   WorkspaceResult<std::filesystem::path> project_root_for_window(std::string_view window);
   // Saves the change between the two projects (`change` describing it, or null to have the
   // store compare them), logging the outcome to the diagnostics.
   WorkspaceStatus save_project_changes(const std::filesystem::path& root, const model::Project& before,
                                        const model::Project& after, const model::ProjectChange* change = nullptr);
-  // Records the index status of a project folder.
-  void set_index_status(const std::filesystem::path& root, SearchIndexStatus status);
   // The store the projects are saved with.
   const store::ProjectStore& store() const { return *store_; }
   // Runs `read(root, project)` on the window's session under the workspace lock (the project
@@ -249,8 +226,17 @@ class Workspace {
     if (session == nullptr) return WorkspaceError::no_project_open();
     return read(session->root, *session->project);
   }
-  // Refuses with "INDEX_NOT_READY" while the window's project index is being built.
-  WorkspaceStatus refuse_while_building(std::string_view window);
+  // Runs `read(project)` under the workspace lock on the project of a session showing the folder
+  // at `root` (the window's when it shows it, else the first of the folder's; summaries only), or
+  // on none (nullptr) when no session shows it, and answers what it answers. A poisoned lock
+  // throws PoisonedLock.
+  template <class Read>
+  auto read_folder_session(std::string_view window, const std::filesystem::path& root, Read&& read)
+      -> std::invoke_result_t<Read&, const model::Project*> {
+    PoisoningMutex::Guard lock = workspace_lock_.lock();
+    const ProjectSession* session = find_folder_session(window, root);
+    return read(session != nullptr ? session->project.get() : nullptr);
+  }
   // A change of files beside the project's records (comments, attachments) run between two
   // snapshots of the window's project (bodies loaded), recorded as one history operation with the
   // label when the files changed and no group is open.
@@ -268,6 +254,9 @@ class Workspace {
   WorkspaceState open_state(const ProjectSession& session) const;
   // The session of a window, or nullptr; the caller holds the workspace lock.
   ProjectSession* find_session(std::string_view window);
+  // The window's session when it shows the folder, else the first session that does, or nullptr;
+  // the caller holds the workspace lock.
+  const ProjectSession* find_folder_session(std::string_view window, const std::filesystem::path& root);
   // Gives every session of the folder the project (summaries only), which none changes from then
   // on; the caller holds the workspace lock.
   void update_sessions_for_root(const std::filesystem::path& root, model::Project project);
@@ -292,16 +281,6 @@ class Workspace {
   WorkspaceResult<WorkspaceState> move_through_history(std::string_view window, bool forward);
   WorkspaceResult<WorkspaceState> auxiliary_session(std::string_view window, std::string_view new_window,
                                                     const std::function<WorkspaceStatus(const model::Project&)>& check);
-  // The session and root of a new project stored under the window.
-  WorkspaceResult<WorkspaceState> open_new_project(std::string_view window, const std::filesystem::path& root,
-                                                   const model::Project& project);
-  WorkspaceResult<std::filesystem::path> user_templates_folder() const;
-  WorkspaceResult<model::Project> template_project(std::string_view template_id, std::string_view name) const;
-  std::optional<SearchIndexStatus> recorded_index_status(const std::filesystem::path& root);
-  // Counts the writes into a folder's project files and index, so that a rebuild from an older
-  // copy can tell that it raced a save.
-  void note_folder_written(const std::filesystem::path& root);
-  std::uint64_t folder_writes(const std::filesystem::path& root);
   void log_line(std::string_view line) const;
 
   std::shared_ptr<store::ProjectStore> store_;
@@ -311,21 +290,16 @@ class Workspace {
   std::shared_ptr<platform::DiagnosticLog> diagnostics_;
   std::shared_ptr<const platform::AppFolderProvider> app_folders_;
   std::shared_ptr<platform::FileOpener> file_opener_;
-  std::map<std::string, SearchIndexStatus> index_states_;  // keyed by path_key of the root
-  std::map<std::string, std::uint64_t> folder_writes_;     // keyed by path_key, under the index lock
+  IndexStates index_states_;
 
   WordCountLocks word_count_locks_;
 
   PoisoningMutex workspace_lock_{"workspace lock poisoned"};
   PoisoningMutex history_group_lock_{"history group lock poisoned"};
   PoisoningMutex history_write_lock_{"history write lock poisoned"};
-  PoisoningMutex index_lock_{"workspace lock poisoned"};  // index states and write counts
 
-  void write_session_behind(const std::filesystem::path& root, const std::string& text);
   // Last, so that it ends (writing what waits) before the members its writes use.
-  WriteBehind session_writes_{[this](const std::filesystem::path& root, const std::string& text) {
-    write_session_behind(root, text);
-  }};
+  WriteBehind session_writes_;
 };
 
 std::shared_ptr<Workspace> new_workspace(std::shared_ptr<store::ProjectStore> store,

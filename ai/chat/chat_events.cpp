@@ -1,6 +1,7 @@
 #include "ai/chat/chat_events.hpp"
 
 #include "ai/tools/catalogue.hpp"
+#include "core/json/read.hpp"
 #include "core/json/writer.hpp"
 
 namespace norvi::ai {
@@ -91,7 +92,7 @@ ChatRun::~ChatRun() {
 
 void ChatRun::send_text_locked(ChatEvents& events, std::string text) {
   last_text_sent_ = std::chrono::steady_clock::now();
-  AiChatEvent event{conversation_id, run_id, sequence.fetch_add(1) + 1, chat_event::TextDelta{std::move(text)}};
+  AiChatEvent event{conversation_id, run_id, sequence.fetch_add(1) + 1, chat_event::TextDelta{std::move(text)}, {}};
   events.emit_to(window_label, std::string(kAiChatEvent), serialize_ai_chat_event(event));
 }
 
@@ -177,17 +178,32 @@ std::string serialize_ai_chat_event(const AiChatEvent& event) {
   string_member(out, "runId", event.run_id);
   number_member(out, "sequence", event.sequence);
   std::visit(KindWriter{out}, event.kind);
+  if (!event.stored.items.empty()) {
+    out += ",\"stored\":{\"updatedAt\":";
+    append_json_string(out, event.stored.updated_at);
+    out += ",\"items\":[";
+    for (std::size_t i = 0; i < event.stored.items.size(); ++i) {
+      if (i > 0) out.push_back(',');
+      out += json::to_compact(event.stored.items[i]);
+    }
+    out += "]}";
+  }
+  if (event.stored.failure) string_member(out, "saveFailure", *event.stored.failure);
   out.push_back('}');
   return out;
 }
 
 void emit_ai_chat_event(ChatEvents& events, ChatRun& run, AiChatEventKind kind) {
-  if (const auto* delta = std::get_if<chat_event::TextDelta>(&kind); delta != nullptr && run.text_frame.count() > 0) {
-    run.hold_text(events, delta->text);
-    return;
+  if (const auto* delta = std::get_if<chat_event::TextDelta>(&kind)) {
+    run.writes.add_text(delta->text);
+    if (run.text_frame.count() > 0) {
+      run.hold_text(events, delta->text);
+      return;
+    }
   }
   run.send_held_text(events);
-  AiChatEvent event{run.conversation_id, run.run_id, run.sequence.fetch_add(1) + 1, std::move(kind)};
+  StoredNote stored = run.writes.write_for(kind);
+  AiChatEvent event{run.conversation_id, run.run_id, run.sequence.fetch_add(1) + 1, std::move(kind), std::move(stored)};
   events.emit_to(run.window_label, std::string(kAiChatEvent), serialize_ai_chat_event(event));
 }
 

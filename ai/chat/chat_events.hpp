@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "platform/http/http_client.hpp"
+#include "ai/chat/chat_event_kinds.hpp"
+#include "ai/chat/run_writes.hpp"
 #include "ai/tools/dispatch.hpp"
 #include "core/json/value.hpp"
 
@@ -39,13 +41,16 @@ inline constexpr std::chrono::milliseconds kTextFrame{16};
 // cancel while it works on it.
 struct ChatRun {
   // With a text frame, streamed text crosses to the window as at most one "textDelta" per
-  // frame; without one every piece is sent as it comes.
+  // frame; without one every piece is sent as it comes. With a workspace the run writes itself
+  // into its conversation (`RunWrites`); without one it writes nothing.
   ChatRun(std::string conversation, std::string run, std::string window,
-          std::chrono::milliseconds frame = std::chrono::milliseconds{0})
+          std::chrono::milliseconds frame = std::chrono::milliseconds{0},
+          workspace::Workspace* writes_to = nullptr)
       : conversation_id(std::move(conversation)),
         run_id(std::move(run)),
         window_label(std::move(window)),
-        text_frame(frame) {}
+        text_frame(frame),
+        writes(writes_to, RunWrites::Target{window_label, conversation_id, run_id}) {}
   ChatRun(const ChatRun&) = delete;
   ChatRun& operator=(const ChatRun&) = delete;
   ~ChatRun();
@@ -79,6 +84,9 @@ struct ChatRun {
   void hold_text(ChatEvents& events, std::string_view text);
   void send_held_text(ChatEvents& events);
 
+  // The run's conversation writes, made as its events are numbered. Guarded by emit_mutex.
+  RunWrites writes;
+
  private:
   void send_text_locked(ChatEvents& events, std::string text);
   void send_when_due();
@@ -96,57 +104,21 @@ struct ChatRun {
   std::optional<OneShotReceiver> waiting_;
 };
 
-namespace chat_event {
-struct Progress {
-  std::string phase;
-  std::string label;
-};
-struct TextDelta {
-  std::string text;
-};
-struct ToolStarted {
-  std::string tool_call_id;
-  std::string tool_name;
-  std::string display_name;
-  json::Value arguments;
-};
-struct ToolCompleted {
-  std::string tool_call_id;
-  json::Value result_summary;
-  std::uint64_t duration_ms = 0;
-};
-struct PendingMutation {
-  std::string tool_call_id;
-  ToolProposal proposal;
-};
-struct ToolFailed {
-  std::string tool_call_id;
-  std::string error_summary;
-  std::uint64_t duration_ms = 0;
-};
-struct Completed {};
-struct Cancelled {};
-struct Failed {
-  std::string message;
-};
-}  // namespace chat_event
-
-using AiChatEventKind =
-    std::variant<chat_event::Progress, chat_event::TextDelta, chat_event::ToolStarted, chat_event::ToolCompleted,
-                 chat_event::PendingMutation, chat_event::ToolFailed, chat_event::Completed,
-                 chat_event::Cancelled, chat_event::Failed>;
-
 struct AiChatEvent {
   std::string conversation_id;
   std::string run_id;
   std::uint64_t sequence = 0;
   AiChatEventKind kind;
+  StoredNote stored;
 };
 
-// One compact object: "conversationId", "runId", "sequence", "type", then the kind's members.
+// One compact object: "conversationId", "runId", "sequence", "type", then the kind's members,
+// then, after conversation writes, "stored" ({"updatedAt", "items"}: the items written, a
+// message without its content) and "saveFailure" (the last failed write in words).
 std::string serialize_ai_chat_event(const AiChatEvent& event);
 
-// Numbers the event with the run's next sequence and sends it to the run's window.
+// Numbers the event with the run's next sequence and sends it to the run's window, after the
+// conversation writes it calls for.
 void emit_ai_chat_event(ChatEvents& events, ChatRun& run, AiChatEventKind kind);
 // The same, only while the run is live; answers whether it was sent.
 bool emit_while_live(ChatEvents& events, ChatRun& run, AiChatEventKind kind);

@@ -59,7 +59,9 @@ ChatRunRegistry::~ChatRunRegistry() { shutdown(); }
 
 Result<std::string> ChatRunRegistry::start(ChatJobServices services, ChatStart start) {
   const std::string run_id = "run-" + model::new_record_id();
-  auto run = std::make_shared<ChatRun>(start.conversation_id, run_id, start.window_label, kTextFrame);
+  // The run writes itself into its conversation in the window's project.
+  auto run = std::make_shared<ChatRun>(start.conversation_id, run_id, start.window_label, kTextFrame,
+                                       &services.tools->workspace());
   std::vector<std::thread> joined;
   {
     std::unique_lock lock(mutex_);

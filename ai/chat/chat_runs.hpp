@@ -2,7 +2,8 @@
 
 // The chat runs of the process: starting one (its own task, answered by its run id at once),
 // cancelling it, and the run's job from its "AI changes" history group and its progress events
-// to its one terminal event. A window runs one chat at a time, so that a run's history group is
+// to its one terminal event, the run writing itself into its conversation as it goes
+// (ai/chat/run_writes.hpp). A window runs one chat at a time, so that a run's history group is
 // never replaced or closed by another's.
 
 #include <chrono>

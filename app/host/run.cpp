@@ -126,7 +126,9 @@ ipc::Services build_services(const platform::AppFolders& folders) {
       store::make_project_store(std::make_shared<platform::QtTrash>(), [log_target](std::string_view line) {
         if (*log_target) (void)(*log_target)->append_log_line(line);
       });
-  auto history = std::make_shared<history::ProjectHistoryStore>(history::load_origin_id());
+  // The history keeps its index connections in the store's caches.
+  auto history = std::make_shared<history::ProjectHistoryStore>(history::load_origin_id(), history::HistoryCaching::on,
+                                                                store::history_index_connections(services.store));
   services.history = history;
   std::shared_ptr<AppDiagnostics> diagnostics = open_diagnostics(folders, kVersion);
   *log_target = diagnostics;

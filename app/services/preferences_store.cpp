@@ -59,15 +59,29 @@ Result<records::AppPreferences, ipc::PreferencesError> FilePreferencesStore::get
   return cached_;
 }
 
-Result<void, ipc::PreferencesError> FilePreferencesStore::set(const records::AppPreferences& preferences) {
+Result<records::AppPreferences, ipc::PreferencesError> FilePreferencesStore::store_held(
+    const records::AppPreferences& preferences) {
   auto normalized = ipc::normalize_app_preferences(preferences);
   if (!normalized) return ipc::PreferencesError{ipc::StoreErrorKind::save, normalized.message()};
-  std::lock_guard write(write_mutex_);
   Status written = write_file_creating_folder(file_, records::write_app_preferences_pretty(*normalized));
   if (!written) return ipc::PreferencesError{ipc::StoreErrorKind::save, written.message()};
   std::lock_guard lock(cache_mutex_);
-  cached_ = std::move(normalized).value();
+  cached_ = *normalized;
+  return std::move(normalized).value();
+}
+
+Result<void, ipc::PreferencesError> FilePreferencesStore::set(const records::AppPreferences& preferences) {
+  std::lock_guard write(write_mutex_);
+  auto stored = store_held(preferences);
+  if (!stored) return stored.error();
   return {};
+}
+
+Result<records::AppPreferences, ipc::PreferencesError> FilePreferencesStore::update(const Change& change) {
+  std::lock_guard write(write_mutex_);
+  auto changed = change(*get());
+  if (!changed) return ipc::PreferencesError{ipc::StoreErrorKind::save, changed.message()};
+  return store_held(*changed);
 }
 
 std::string FilePreferencesStore::file_path() const { return file_.string(); }

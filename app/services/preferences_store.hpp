@@ -28,9 +28,14 @@ class FilePreferencesStore final : public ipc::PreferencesStore {
 
   Result<records::AppPreferences, ipc::PreferencesError> get() const override;
   Result<void, ipc::PreferencesError> set(const records::AppPreferences& preferences) override;
+  // The read, the change and the write under the write lock: no other write comes between.
+  Result<records::AppPreferences, ipc::PreferencesError> update(const Change& change) override;
   std::string file_path() const override;
 
  private:
+  // Normalises and stores the value; the caller holds the write lock.
+  Result<records::AppPreferences, ipc::PreferencesError> store_held(const records::AppPreferences& preferences);
+
   const std::filesystem::path file_;
   // Held across writing the file and replacing the cache, so that the cache always ends as the
   // file last written.

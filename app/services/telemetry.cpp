@@ -169,12 +169,14 @@ Status AppDiagnostics::send_telemetry_batch(ipc::PreferencesStore& preferences) 
   }
   drop_sent_events(queue);
 
-  // The preferences are read again: the user may have changed them while the batch was sent.
-  auto current = preferences.get();
-  if (!current) return make_error(current.message());
-  records::AppPreferences stamped = std::move(current).value();
-  stamped.last_telemetry_send_unix_ms = static_cast<std::uint64_t>(config_.clock());
-  return preferences.set(stamped).to_result();
+  // Only the stamp changes, in one step: the user may have changed the rest while the batch was sent.
+  const auto sent_at = static_cast<std::uint64_t>(config_.clock());
+  auto stamped = preferences.update([sent_at](records::AppPreferences stored) -> Result<records::AppPreferences> {
+    stored.last_telemetry_send_unix_ms = sent_at;
+    return stored;
+  });
+  if (!stamped) return make_error(stamped.message());
+  return {};
 }
 
 }  // namespace norvi::app

@@ -5,7 +5,8 @@
 // in the panel. Meanwhile a key is pressed every 50 ms and the page times each press from the
 // event to the next frame drawn: the slowest one says how long the page stopped answering.
 // Goals: 10,000 tokens at most 2x curl; every reply shown in full with every key press drawn
-// within 100 ms.
+// within 100 ms; the reply's last line, once drawn, stays where it stands (to a pixel) on every
+// frame after, while the text above it is drawn.
 // NORVI_BENCH_DETAIL=1 also prints when each "ai-chat" event was heard and the long tasks;
 // NORVI_BENCH_TRACE and NORVI_BENCH_PROFILE print where the page's time went, and a value
 // ending in ".json" also keeps the trace or the profile in that file.
@@ -28,6 +29,8 @@ const chosen = (process.argv[3] ?? '1k,10k,1mb').split(',').map((name) => {
 });
 const KEY_GOAL_MS = 100;
 const CURL_FACTOR_GOAL = 2;
+// A line's rounding: the reply's last line may not move by more once it is drawn.
+const END_MOVE_MOST_PX = 1;
 
 // A reply of word-sized pieces with some Markdown: paragraphs, emphasis, lists and code.
 function replyPieces(row, marker) {
@@ -73,7 +76,7 @@ await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
     // In the page: the frame after the marker stands at the end of the last reply, and every
     // key press's wait for its frame.
     await page.evaluate((wanted) => {
-      const state = { drawnAt: null, heardAt: null, events: 0, keys: [], longTasks: [], heard: [] };
+      const state = { drawnAt: null, heardAt: null, events: 0, keys: [], longTasks: [], heard: [], endMoves: [] };
       window.__longReply = state;
       window.__norvi.listen('ai-chat', (event) => {
         state.events += 1;
@@ -107,6 +110,27 @@ await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
         if (!shows) return;
         seen.disconnect();
         requestAnimationFrame(() => (state.drawnAt = performance.timeOrigin + performance.now()));
+        // From then on, on every frame: how far the reply's last line stands above the bottom of
+        // the transcript, while the text before it is still being drawn.
+        const transcript = panel.querySelector('[data-chat-transcript]');
+        const lastLine = () => {
+          const boxes = transcript.querySelectorAll(BOX);
+          const range = document.createRange();
+          // Only its last part is measured: the rectangles of all of a long reply's lines would
+          // cost the frames more than drawing them.
+          range.selectNodeContents(boxes[boxes.length - 1].lastElementChild);
+          const rects = range.getClientRects();
+          return transcript.getBoundingClientRect().bottom - rects[rects.length - 1].bottom;
+        };
+        // The watch ends once the transcript has not changed for a while.
+        let quiet = 0;
+        new MutationObserver(() => (quiet = 0)).observe(transcript, { childList: true, subtree: true, characterData: true });
+        const watch = () => {
+          state.endMoves.push(lastLine());
+          if (++quiet > 30) state.endWatched = true;
+          else requestAnimationFrame(watch);
+        };
+        requestAnimationFrame(watch);
       });
       seen.observe(panel, { childList: true, subtree: true, characterData: true });
     }, marker);
@@ -135,7 +159,8 @@ await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
       await page.keyboard.press('Shift');
       await new Promise((r) => setTimeout(r, 50));
     }
-    const { keys, heardAt, events, longTasks, heard } = await page.evaluate(() => window.__longReply);
+    await page.waitForFunction(() => window.__longReply.endWatched, { timeout: 120000 });
+    const { keys, heardAt, events, longTasks, heard, endMoves } = await page.evaluate(() => window.__longReply);
     if (tracing) {
       // The page's main thread by kind of work: the outermost pieces, then every piece.
       const trace = Buffer.from(await page.tracing.stop());
@@ -176,15 +201,18 @@ await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
       console.log(`  events heard (ms after the first byte:text bytes): ${heard.map(([at, bytes]) => `${Math.round(at - forPage.firstByteAt)}:${bytes}`).join(' ')}`);
       console.log(`  long tasks (start after first byte, ms long): ${longTasks.map(([at, ms]) => `${Math.round(at - forPage.firstByteAt)}:${ms}`).join(' ')}`);
     }
-    results.push({ row, replyBytes, curlMs, pageMs, slowestKey: Math.max(...keys), keyCount: keys.length });
+    // The reply's last line, once drawn, stays where it stands while the text above it is drawn.
+    const endMoved = Math.max(...endMoves) - Math.min(...endMoves);
+    results.push({ row, replyBytes, curlMs, pageMs, slowestKey: Math.max(...keys), keyCount: keys.length, endMoved });
     console.log(
-      `${row.label} (${(replyBytes / 1048576).toFixed(1)} MB of stream): page ${pageMs.toFixed(0)} ms, curl ${curlMs.toFixed(0)} ms (${(pageMs / curlMs).toFixed(1)}x); slowest of ${keys.length} key presses ${Math.max(...keys).toFixed(0)} ms`,
+      `${row.label} (${(replyBytes / 1048576).toFixed(1)} MB of stream): page ${pageMs.toFixed(0)} ms, curl ${curlMs.toFixed(0)} ms (${(pageMs / curlMs).toFixed(1)}x); slowest of ${keys.length} key presses ${Math.max(...keys).toFixed(0)} ms; the last line moved ${endMoved.toFixed(0)} px over ${endMoves.length} frames`,
     );
   }
 });
 
-for (const { row, curlMs, pageMs, slowestKey } of results) {
+for (const { row, curlMs, pageMs, slowestKey, endMoved } of results) {
   if (slowestKey > KEY_GOAL_MS) process.exitCode = 1;
   if (row.tokens === 10000 && pageMs > CURL_FACTOR_GOAL * curlMs) process.exitCode = 1;
+  if (endMoved > END_MOVE_MOST_PX) process.exitCode = 1;
 }
-console.log(`goals: 10,000 tokens at most ${CURL_FACTOR_GOAL}x curl; every key press drawn within ${KEY_GOAL_MS} ms`);
+console.log(`goals: 10,000 tokens at most ${CURL_FACTOR_GOAL}x curl; every key press drawn within ${KEY_GOAL_MS} ms; the last line still once drawn`);

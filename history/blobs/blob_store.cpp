@@ -678,7 +678,8 @@ HistoryStatus collect_manifest_blobs(const fs::path& root, std::string_view mani
   return {};
 }
 
-HistoryResult<std::string> resolve_history_point(const fs::path& root, std::string_view entry_id) {
+HistoryResult<std::string> resolve_history_point(const fs::path& root, std::string_view entry_id,
+                                                 sqlite::ConnectionCache* index_connections) {
   constexpr std::string_view kTagPrefix = records::kSnapshotEntryIdPrefix;
   if (entry_id.starts_with(kTagPrefix)) {
     const std::string_view tag_id = entry_id.substr(kTagPrefix.size());
@@ -689,7 +690,7 @@ HistoryResult<std::string> resolve_history_point(const fs::path& root, std::stri
     }
     return HistoryError::Malformed(fmt::format("snapshot {} is missing", tag_id));
   }
-  auto operation = read_operation(root, entry_id);
+  auto operation = read_operation(root, entry_id, index_connections);
   if (!operation) return operation.error();
   return std::move(operation->after_blob);
 }

@@ -31,6 +31,10 @@
 #include "history/files/history_error.hpp"
 #include "history/blobs/object_map.hpp"
 
+namespace norvi::sqlite {
+class ConnectionCache;
+}
+
 namespace norvi::history {
 
 using records::SnapshotManifest;
@@ -253,7 +257,8 @@ HistoryStatus collect_manifest_blobs(const std::filesystem::path& root, std::str
 
 // The manifest blob of a history entry: "tag:<id>" names a snapshot tag (its target blob;
 // HistoryError::Malformed "snapshot <id> is missing" when no tag has the id), anything else an
-// operation (its after blob).
-HistoryResult<std::string> resolve_history_point(const std::filesystem::path& root, std::string_view entry_id);
+// operation (its after blob, looked up on the operations index's connections, history_index.hpp).
+HistoryResult<std::string> resolve_history_point(const std::filesystem::path& root, std::string_view entry_id,
+                                                 sqlite::ConnectionCache* index_connections = nullptr);
 
 }  // namespace norvi::history

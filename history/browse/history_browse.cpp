@@ -209,8 +209,9 @@ HistoryResult<std::vector<HistoryEntry>> read_history_timeline(const fs::path& r
   return entries;
 }
 
-HistoryResult<ProjectSnapshot> read_history_point(const fs::path& root, std::string_view entry) {
-  auto manifest = resolve_history_point(root, entry);
+HistoryResult<ProjectSnapshot> read_history_point(const fs::path& root, std::string_view entry,
+                                                  sqlite::ConnectionCache* index_connections) {
+  auto manifest = resolve_history_point(root, entry, index_connections);
   if (!manifest) return manifest.error();
   return materialize_snapshot(root, *manifest);
 }
@@ -226,10 +227,11 @@ HistoryResult<std::string> snapshot_tag_name(std::string_view name) {
 
 HistoryResult<HistoryEntry> tag_history_state(const fs::path& root, std::string_view origin_id,
                                               const std::string& name,
-                                              const std::function<HistoryResult<ProjectSnapshot>()>& current) {
+                                              const std::function<HistoryResult<ProjectSnapshot>()>& current,
+                                              sqlite::ConnectionCache* index_connections) {
   auto cursor = read_current_cursor(origin_id, root);
   if (!cursor) return cursor.error();
-  auto head = cursor_head_blob(root, *cursor);
+  auto head = cursor_head_blob(root, *cursor, index_connections);
   if (!head) return head.error();
   std::string target;
   if (*head) {
@@ -281,8 +283,8 @@ HistoryResult<std::vector<HistorySearchHit>> search_history_texts(const fs::path
 }
 
 HistoryStatus copy_history_into(const fs::path& root, std::string_view origin_id, std::string_view entry,
-                                const fs::path& target) {
-  auto point = resolve_history_point(root, entry);
+                                const fs::path& target, sqlite::ConnectionCache* index_connections) {
+  auto point = resolve_history_point(root, entry, index_connections);
   if (!point) return point.error();
   auto operations = list_operations(root);
   if (!operations) return operations.error();
@@ -297,7 +299,7 @@ HistoryStatus copy_history_into(const fs::path& root, std::string_view origin_id
       }
     }
   } else {
-    auto operation = read_operation(root, entry);
+    auto operation = read_operation(root, entry, index_connections);
     if (!operation) return operation.error();
     start = operation->id;
   }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The reading side of a history folder, as HistoryBrowser answers it (history_browser.hpp):
-// every call reads the folder afresh.
+// every call reads the folder afresh, looking operations up on the operations index's
+// connections kept in `index_connections` (history_index.hpp; none: each closes after use).
 
 #include <filesystem>
 #include <functional>
@@ -11,12 +12,17 @@
 
 #include "history/browse/history_browser.hpp"
 
+namespace norvi::sqlite {
+class ConnectionCache;
+}
+
 namespace norvi::history {
 
 // HistoryBrowser::list_timeline.
 HistoryResult<std::vector<HistoryEntry>> read_history_timeline(const std::filesystem::path& root);
 // HistoryBrowser::project_at_history_point.
-HistoryResult<ProjectSnapshot> read_history_point(const std::filesystem::path& root, std::string_view entry);
+HistoryResult<ProjectSnapshot> read_history_point(const std::filesystem::path& root, std::string_view entry,
+                                                  sqlite::ConnectionCache* index_connections = nullptr);
 // The name of a new snapshot tag, trimmed: "a snapshot needs a name" when blank, or the length
 // rule's message.
 HistoryResult<std::string> snapshot_tag_name(std::string_view name);
@@ -24,12 +30,14 @@ HistoryResult<std::string> snapshot_tag_name(std::string_view name);
 // `current` answers, stored in full. The history folder is prepared.
 HistoryResult<HistoryEntry> tag_history_state(const std::filesystem::path& root, std::string_view origin_id,
                                                        const std::string& name,
-                                                       const std::function<HistoryResult<ProjectSnapshot>()>& current);
+                                                       const std::function<HistoryResult<ProjectSnapshot>()>& current,
+                                                       sqlite::ConnectionCache* index_connections = nullptr);
 // HistoryBrowser::search_history.
 HistoryResult<std::vector<HistorySearchHit>> search_history_texts(const std::filesystem::path& root,
                                                                            std::string_view phrase);
 // HistoryBrowser::copy_history_to_project, the new cursor being of `origin_id`.
 HistoryStatus copy_history_into(const std::filesystem::path& root, std::string_view origin_id, std::string_view entry,
-                                const std::filesystem::path& target);
+                                const std::filesystem::path& target,
+                                sqlite::ConnectionCache* index_connections = nullptr);
 
 }  // namespace norvi::history

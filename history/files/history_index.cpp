@@ -62,23 +62,20 @@ std::optional<SqlFailure> insert_row(sqlite::Database& db, sqlite::Statement& in
   return std::nullopt;
 }
 
-// The history indexes' connections kept from one use to the next (at most eight).
-sqlite::ConnectionCache& kept_connections() {
-  static sqlite::ConnectionCache connections;
-  return connections;
-}
-
-// Runs `use` on the index's connection kept from its last use (see sqlite::ConnectionCache),
-// else on a fresh one; the connection is kept for the next use when `use` answers true.
-HistoryStatus on_connection(const fs::path& root, const std::function<bool(sqlite::Database&)>& use) {
+// Runs `use` on the index's connection `connections` kept from its last use (see
+// sqlite::ConnectionCache), else on a fresh one; the connection is kept there for the next use
+// when `use` answers true. Without `connections` every connection closes after its use.
+HistoryStatus on_connection(const fs::path& root, sqlite::ConnectionCache* connections,
+                            const std::function<bool(sqlite::Database&)>& use) {
   const fs::path path = history_index_path(root);
-  std::optional<sqlite::Database> db = kept_connections().take(path);
+  std::optional<sqlite::Database> db;
+  if (connections != nullptr) db = connections->take(path);
   if (!db) {
     auto connection = open_history_index(root);
     if (!connection) return connection.error();
     db.emplace(std::move(connection->database()));
   }
-  if (use(*db)) kept_connections().give_back(path, std::move(*db));
+  if (use(*db) && connections != nullptr) connections->give_back(path, std::move(*db));
   return {};
 }
 
@@ -86,10 +83,11 @@ HistoryStatus on_connection(const fs::path& root, const std::function<bool(sqlit
 // When the database file turns out to be damaged (not a database, corrupt), the file is
 // replaced by an empty one and `work` runs once more: the index is only a cache of the
 // operation files.
-HistoryStatus with_index(const fs::path& root, const std::function<std::optional<SqlFailure>(sqlite::Database&)>& work) {
+HistoryStatus with_index(const fs::path& root, sqlite::ConnectionCache* connections,
+                         const std::function<std::optional<SqlFailure>(sqlite::Database&)>& work) {
   for (int attempt = 0;; ++attempt) {
     std::optional<SqlFailure> failure;
-    if (HistoryStatus used = on_connection(root, [&](sqlite::Database& db) {
+    if (HistoryStatus used = on_connection(root, connections, [&](sqlite::Database& db) {
           failure = work(db);
           return !failure;
         });
@@ -135,9 +133,10 @@ HistoryResult<std::optional<std::pair<fs::path, HistoryOperation>>> find_operati
 
 // The path the index holds for the id, when it names a regular file in this project's
 // "operations" folder; a row that points anywhere else is not followed.
-std::optional<fs::path> indexed_operation_path(const fs::path& root, std::string_view id) {
+std::optional<fs::path> indexed_operation_path(const fs::path& root, std::string_view id,
+                                              sqlite::ConnectionCache* connections) {
   std::optional<std::string> text;
-  const HistoryStatus looked_up = on_connection(root, [&](sqlite::Database& db) {
+  const HistoryStatus looked_up = on_connection(root, connections, [&](sqlite::Database& db) {
     auto lookup = sqlite::Statement::prepare(db, kLookup, 1);
     if (!lookup || !lookup->bind(1, id)) return false;
     const int rc = lookup->step();
@@ -191,9 +190,10 @@ HistoryResult<HistoryIndexConnection> open_history_index(const fs::path& root) {
   return HistoryIndexConnection(std::move(db).value());
 }
 
-HistoryStatus insert_operation_row(const fs::path& root, const HistoryOperation& operation, const fs::path& path) {
+HistoryStatus insert_operation_row(const fs::path& root, const HistoryOperation& operation, const fs::path& path,
+                                   sqlite::ConnectionCache* connections) {
   const std::string path_string = path_text(path);
-  return with_index(root, [&](sqlite::Database& db) -> std::optional<SqlFailure> {
+  return with_index(root, connections, [&](sqlite::Database& db) -> std::optional<SqlFailure> {
     if (auto failure = exec(db, kCreateTable)) return failure;
     auto insert = sqlite::Statement::prepare(db, kInsertOrReplace, 5);
     if (!insert) return SqlFailure{insert.message(), db.damaged()};
@@ -201,25 +201,29 @@ HistoryStatus insert_operation_row(const fs::path& root, const HistoryOperation&
   });
 }
 
-HistoryStatus index_written_operation(const fs::path& root, const HistoryOperation& operation) {
+HistoryStatus index_written_operation(const fs::path& root, const HistoryOperation& operation,
+                                      sqlite::ConnectionCache* connections) {
   auto found = find_operation_file(root, operation.id);
   if (!found) return found.error();
   if (!*found) return HistoryError::Write(fmt::format("operation {} file missing after write", operation.id));
-  return insert_operation_row(root, operation, (*found)->first);
+  return insert_operation_row(root, operation, (*found)->first, connections);
 }
 
-HistoryResult<HistoryOperation> read_operation(const fs::path& root, std::string_view operation_id) {
-  if (const auto indexed = indexed_operation_path(root, operation_id)) return load_history_operation(*indexed);
+HistoryResult<HistoryOperation> read_operation(const fs::path& root, std::string_view operation_id,
+                                               sqlite::ConnectionCache* connections) {
+  if (const auto indexed = indexed_operation_path(root, operation_id, connections)) {
+    return load_history_operation(*indexed);
+  }
   auto found = find_operation_file(root, operation_id);
   if (!found) return found.error();
   if (!*found) return HistoryError::Malformed(fmt::format("operation {} is missing", operation_id));
-  (void)insert_operation_row(root, (*found)->second, (*found)->first);
+  (void)insert_operation_row(root, (*found)->second, (*found)->first, connections);
   return std::move((*found)->second);
 }
 
-HistoryStatus rebuild_history_index(const fs::path& root) {
+HistoryStatus rebuild_history_index(const fs::path& root, sqlite::ConnectionCache* connections) {
   std::optional<HistoryError> listing_failure;
-  auto status = with_index(root, [&](sqlite::Database& db) -> std::optional<SqlFailure> {
+  auto status = with_index(root, connections, [&](sqlite::Database& db) -> std::optional<SqlFailure> {
     // One transaction for the whole rebuild; a failing insert still commits the rows before it.
     const auto commit = [&]() -> std::optional<SqlFailure> {
       if (!sqlite::commit(db)) return sql_failure(db);
@@ -293,10 +297,11 @@ HistoryResult<OperationsSeen> list_operation_names(const fs::path& root) {
   return seen;
 }
 
-HistoryResult<std::optional<std::string>> cursor_head_blob(const fs::path& root, const HistoryCursor& cursor) {
+HistoryResult<std::optional<std::string>> cursor_head_blob(const fs::path& root, const HistoryCursor& cursor,
+                                                           sqlite::ConnectionCache* connections) {
   if (cursor.aligned_blob) return cursor.aligned_blob;
   if (!cursor.operation_id) return std::optional<std::string>();
-  auto operation = read_operation(root, *cursor.operation_id);
+  auto operation = read_operation(root, *cursor.operation_id, connections);
   if (!operation) return operation.error();
   return std::optional<std::string>(std::move(operation->after_blob));
 }

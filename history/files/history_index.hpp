@@ -4,6 +4,10 @@
 // folder ("norvi-history/indexes/<key>.sqlite") that maps operation ids to the paths of their
 // files. It is a cache of the "operations" folder: rebuilt from the files, repaired by lookups
 // that had to search the folder, and replaced when the database itself is damaged.
+//
+// The operations that use the index work on a connection kept from their last use in
+// `connections`, the owner's (sqlite::ConnectionCache: the project store's caches hand theirs
+// to the history recorder); without one, each connection closes after its use.
 
 #include <chrono>
 #include <filesystem>
@@ -46,21 +50,23 @@ HistoryResult<HistoryIndexConnection> open_history_index(const std::filesystem::
 
 // Adds or replaces the operation's row, pointing at `path`.
 HistoryStatus insert_operation_row(const std::filesystem::path& root, const HistoryOperation& operation,
-                                   const std::filesystem::path& path);
+                                   const std::filesystem::path& path, sqlite::ConnectionCache* connections = nullptr);
 
 // Finds the file of an operation just stored ("...-<id>.json" in "operations") and adds its
 // row; HistoryError::Write "operation <id> file missing after write" when there is none.
-HistoryStatus index_written_operation(const std::filesystem::path& root, const HistoryOperation& operation);
+HistoryStatus index_written_operation(const std::filesystem::path& root, const HistoryOperation& operation,
+                                      sqlite::ConnectionCache* connections = nullptr);
 
 // The operation with that id: through the index when its row names a file in this project's
 // "operations" folder, else found in the folder (and the row repaired). HistoryError::Malformed
 // "operation <id> is missing" when neither knows it; the file's own read or malformed error
 // otherwise.
-HistoryResult<HistoryOperation> read_operation(const std::filesystem::path& root, std::string_view operation_id);
+HistoryResult<HistoryOperation> read_operation(const std::filesystem::path& root, std::string_view operation_id,
+                                               sqlite::ConnectionCache* connections = nullptr);
 
 // Empties the index and fills it from the operation files (unreadable files left out; of two
 // files with one id the first listed keeps the row).
-HistoryStatus rebuild_history_index(const std::filesystem::path& root);
+HistoryStatus rebuild_history_index(const std::filesystem::path& root, sqlite::ConnectionCache* connections = nullptr);
 
 // The operation files of "operations" as one listing saw them: their names, ascending, and the
 // folder's modification time read before the listing. `settled` tells that the listing was
@@ -84,6 +90,7 @@ HistoryResult<OperationsSeen> list_operation_names(const std::filesystem::path& 
 // The blob of the state a cursor stands on: its aligned blob, else its operation's after
 // blob, else none.
 HistoryResult<std::optional<std::string>> cursor_head_blob(const std::filesystem::path& root,
-                                                           const HistoryCursor& cursor);
+                                                           const HistoryCursor& cursor,
+                                                           sqlite::ConnectionCache* connections = nullptr);
 
 }  // namespace norvi::history

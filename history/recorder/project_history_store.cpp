@@ -139,9 +139,10 @@ HistoryResult<std::optional<std::string>> first_checkpoint_blob(const fs::path& 
 
 // The state a cursor standing before every step names: the state before the step it can redo
 // next (exactly what undoing that step put back), else the state the history started from.
-HistoryResult<std::optional<std::string>> state_before_every_step(const fs::path& root, const HistoryCursor& cursor) {
+HistoryResult<std::optional<std::string>> state_before_every_step(const fs::path& root, const HistoryCursor& cursor,
+                                                                  sqlite::ConnectionCache* index_connections) {
   if (!cursor.redo_operation_ids.empty()) {
-    auto next = read_operation(root, cursor.redo_operation_ids.front());
+    auto next = read_operation(root, cursor.redo_operation_ids.front(), index_connections);
     if (next) return std::optional<std::string>(std::move(next->before_blob));
     if (next.error().kind() != HistoryErrorKind::malformed) return next.error();
     report_history_notice("history cursor's next step is unreadable: " + next.error().message());
@@ -153,9 +154,10 @@ HistoryResult<std::optional<std::string>> state_before_every_step(const fs::path
 // parse (torn) is reported and answers none, so that it does not block what follows; a failure
 // to read the folder is an error.
 HistoryResult<std::optional<HistoryOperation>> readable_cursor_operation(const fs::path& root,
-                                                                         const HistoryCursor& cursor) {
+                                                                         const HistoryCursor& cursor,
+                                                                         sqlite::ConnectionCache* index_connections) {
   if (!cursor.operation_id) return std::optional<HistoryOperation>();
-  auto operation = read_operation(root, *cursor.operation_id);
+  auto operation = read_operation(root, *cursor.operation_id, index_connections);
   if (operation) return std::optional<HistoryOperation>(std::move(operation).value());
   if (operation.error().kind() != HistoryErrorKind::malformed) return operation.error();
   report_history_notice("history cursor stands on an unreadable operation: " + operation.error().message());
@@ -165,12 +167,15 @@ HistoryResult<std::optional<HistoryOperation>> readable_cursor_operation(const f
 // The blobs the state the cursor stands on records (its aligned state, else its operation's
 // state after) become the cache's held ones. Nothing is learnt from a cursor, operation or
 // manifest that cannot be read: the state is then stored as without a record.
-void hold_cursor_state(std::string_view origin_id, const fs::path& root, FolderCache& cache) {
+void hold_cursor_state(std::string_view origin_id, const fs::path& root, FolderCache& cache,
+                       sqlite::ConnectionCache* index_connections) {
   auto cursor = read_written_cursor(origin_id, root);
   if (!cursor || !*cursor) return;
   std::optional<std::string> head = (*cursor)->aligned_blob;
   if (!head && (*cursor)->operation_id) {
-    if (auto operation = read_operation(root, *(*cursor)->operation_id)) head = std::move(operation->after_blob);
+    if (auto operation = read_operation(root, *(*cursor)->operation_id, index_connections)) {
+      head = std::move(operation->after_blob);
+    }
   }
   if (head) cache.blobs.hold_recorded(root, *head);
 }
@@ -276,14 +281,15 @@ enum class Step { undo, redo };
 // moved; none when there is nothing to step across.
 HistoryResult<std::optional<model::Project>> step_across(std::string_view origin_id, const fs::path& root,
                                                          const model::Project& current, Step step,
-                                                         FolderCache* cache) {
+                                                         FolderCache* cache,
+                                                         sqlite::ConnectionCache* index_connections) {
   auto cursor = read_current_cursor(origin_id, root);
   if (!cursor) return cursor.error();
   std::vector<std::string>& redo = cursor->redo_operation_ids;
   const std::optional<std::string> operation_id =
       step == Step::undo ? cursor->operation_id : (redo.empty() ? std::nullopt : std::optional(redo.front()));
   if (!operation_id) return std::optional<model::Project>();
-  auto operation = read_operation(root, *operation_id);
+  auto operation = read_operation(root, *operation_id, index_connections);
   if (!operation) return operation.error();
   const bool back = step == Step::undo;
   // The state left is the one the cursor names: its aligned blob when a settings-like change
@@ -321,8 +327,9 @@ struct ProjectHistoryStore::Standing {
   ProjectSnapshot snapshot(const model::Project& project) const { return ProjectSnapshot{project, side_files}; }
 };
 
-ProjectHistoryStore::ProjectHistoryStore(std::string origin_id, HistoryCaching caching)
-    : origin_id_(std::move(origin_id)), caching_(caching) {}
+ProjectHistoryStore::ProjectHistoryStore(std::string origin_id, HistoryCaching caching,
+                                         std::shared_ptr<sqlite::ConnectionCache> index_connections)
+    : origin_id_(std::move(origin_id)), caching_(caching), index_connections_(std::move(index_connections)) {}
 
 ProjectHistoryStore::~ProjectHistoryStore() = default;
 
@@ -398,7 +405,7 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
   // unless a state is stored first.
   std::function<void()> learn;
   if (cache != nullptr && !cache->blobs.seen && cache->blobs.held.empty()) {
-    learn = [&] { hold_cursor_state(origin_id_, root, *cache); };
+    learn = [&] { hold_cursor_state(origin_id_, root, *cache, index_connections_.get()); };
   }
   if (first && learn) std::exchange(learn, nullptr)();
   if (first) {
@@ -424,7 +431,7 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
     if (auto written = store_checkpoint(root, origin_id_, std::nullopt, *stored); !written) return written.error();
   }
   if (cache == nullptr) {
-    if (auto rebuilt = rebuild_history_index(root); !rebuilt) return rebuilt.error();
+    if (auto rebuilt = rebuild_history_index(root, index_connections_.get()); !rebuilt) return rebuilt.error();
     return stored;
   }
   // The index is rebuilt only when the operation files are not the ones it last took in: the
@@ -437,7 +444,7 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
     return stored;
   }
   cache->indexed.reset();
-  if (auto rebuilt = rebuild_history_index(root); !rebuilt) return rebuilt.error();
+  if (auto rebuilt = rebuild_history_index(root, index_connections_.get()); !rebuilt) return rebuilt.error();
   cache->indexed = std::move(listing).value();
   return stored;
 }
@@ -499,7 +506,7 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
 
   std::optional<HistoryOperation> previous;
   if (cursor->operation_id) {
-    auto read = read_operation(root, *cursor->operation_id);
+    auto read = read_operation(root, *cursor->operation_id, index_connections_.get());
     if (read) {
       previous = std::move(read).value();
     } else {
@@ -589,7 +596,8 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
                                                           [&](const std::string& name) {
                                                             return name != file_name && name.ends_with(suffix);
                                                           });
-  auto indexed = only_file ? insert_operation_row(root, operation, *path) : index_written_operation(root, operation);
+  auto indexed = only_file ? insert_operation_row(root, operation, *path, index_connections_.get())
+                           : index_written_operation(root, operation, index_connections_.get());
   if (!indexed) {
     // The next preparation rebuilds the index, which then takes in this step.
     if (cache != nullptr) cache->indexed.reset();
@@ -639,12 +647,12 @@ HistoryStatus ProjectHistoryStore::write_checkpoint(const fs::path& root, const 
 
 HistoryResult<std::optional<model::Project>> ProjectHistoryStore::undo(const fs::path& root,
                                                                        const model::Project& current) {
-  return step_across(origin_id_, root, current, Step::undo, cache_for(root));
+  return step_across(origin_id_, root, current, Step::undo, cache_for(root), index_connections_.get());
 }
 
 HistoryResult<std::optional<model::Project>> ProjectHistoryStore::redo(const fs::path& root,
                                                                        const model::Project& current) {
-  return step_across(origin_id_, root, current, Step::redo, cache_for(root));
+  return step_across(origin_id_, root, current, Step::redo, cache_for(root), index_connections_.get());
 }
 
 HistoryStatus ProjectHistoryStore::align_cursor(const fs::path& root, const model::Project& project) {
@@ -654,7 +662,7 @@ HistoryStatus ProjectHistoryStore::align_cursor(const fs::path& root, const mode
 
   // The cursor's head: its aligned blob, else its operation's after blob.
   if (cursor.aligned_blob == standing->blob || !cursor.operation_id) return {};
-  auto operation = readable_cursor_operation(root, cursor);
+  auto operation = readable_cursor_operation(root, cursor, index_connections_.get());
   if (!operation) return operation.error();
   if (!*operation) return {};  // the difference is left for the check on opening
   if (!cursor.aligned_blob && (*operation)->after_blob == standing->blob) return {};
@@ -676,7 +684,7 @@ HistoryStatus ProjectHistoryStore::record_external_changes(const fs::path& root,
   if (cursor.aligned_blob == current_blob) return {};
   std::optional<HistoryOperation> operation;
   if (!cursor.aligned_blob && cursor.operation_id) {
-    auto readable = readable_cursor_operation(root, cursor);
+    auto readable = readable_cursor_operation(root, cursor, index_connections_.get());
     if (!readable) return readable.error();
     operation = std::move(readable).value();
     if (operation && operation->after_blob == current_blob) return {};
@@ -704,7 +712,7 @@ HistoryStatus ProjectHistoryStore::record_external_changes(const fs::path& root,
   } else if (operation) {
     base = operation->after_blob;
   } else if (!cursor.operation_id) {
-    auto start = state_before_every_step(root, cursor);
+    auto start = state_before_every_step(root, cursor, index_connections_.get());
     if (!start) return start.error();
     if (*start) base = **start;
   }
@@ -777,7 +785,7 @@ HistoryResult<std::vector<HistoryEntry>> ProjectHistoryStore::list_timeline(cons
 
 HistoryResult<ProjectSnapshot> ProjectHistoryStore::project_at_history_point(const fs::path& root,
                                                                              std::string_view entry) {
-  return read_history_point(root, entry);
+  return read_history_point(root, entry, index_connections_.get());
 }
 
 HistoryResult<HistoryEntry> ProjectHistoryStore::create_snapshot_tag(const fs::path& root, std::string_view name,
@@ -785,7 +793,8 @@ HistoryResult<HistoryEntry> ProjectHistoryStore::create_snapshot_tag(const fs::p
   auto tag_name = snapshot_tag_name(name);
   if (!tag_name) return tag_name.error();
   if (auto ensured = ensure_history(root, project); !ensured) return ensured.error();
-  return tag_history_state(root, origin_id_, *tag_name, [&] { return snapshot_project(root, project); });
+  return tag_history_state(
+      root, origin_id_, *tag_name, [&] { return snapshot_project(root, project); }, index_connections_.get());
 }
 
 HistoryResult<std::vector<HistorySearchHit>> ProjectHistoryStore::search_history(const fs::path& root,
@@ -795,7 +804,9 @@ HistoryResult<std::vector<HistorySearchHit>> ProjectHistoryStore::search_history
 
 HistoryStatus ProjectHistoryStore::copy_history_to_project(const fs::path& root, std::string_view entry,
                                                            const fs::path& target, const ProjectSnapshot& written) {
-  if (auto copied = copy_history_into(root, origin_id_, entry, target); !copied) return copied;
+  if (auto copied = copy_history_into(root, origin_id_, entry, target, index_connections_.get()); !copied) {
+    return copied;
+  }
   // The states copied name the project they were recorded from; the target's files hold it under
   // its own id and name, which the cursor names once stored, as a comparison on opening would.
   auto blob = prepare(target, written.project, written.side_files);

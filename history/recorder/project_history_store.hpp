@@ -12,6 +12,9 @@
 // into the same folder is seen as if the folder were read afresh. An operation file rewritten
 // in place, which nothing that writes a history does, is not seen until the folder changes.
 // HistoryCaching::none stores and reads everything every time, the same files written.
+// The operations index's connections are kept in `index_connections`, which the store is handed
+// by their owner (the project store's caches, store::history_index_connections); without one
+// each closes after its use.
 
 #include <filesystem>
 #include <functional>
@@ -26,6 +29,10 @@
 #include "history/browse/history_browser.hpp"
 #include "history/recorder/history_recorder.hpp"
 
+namespace norvi::sqlite {
+class ConnectionCache;
+}
+
 namespace norvi::history {
 
 struct NamedSnapshot;
@@ -36,7 +43,8 @@ enum class HistoryCaching { none, on };
 
 class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser {
  public:
-  explicit ProjectHistoryStore(std::string origin_id, HistoryCaching caching = HistoryCaching::on);
+  explicit ProjectHistoryStore(std::string origin_id, HistoryCaching caching = HistoryCaching::on,
+                               std::shared_ptr<sqlite::ConnectionCache> index_connections = nullptr);
   ~ProjectHistoryStore() override;
 
   const std::string& origin_id() const { return origin_id_; }
@@ -114,6 +122,7 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
 
   std::string origin_id_;
   HistoryCaching caching_;
+  std::shared_ptr<sqlite::ConnectionCache> index_connections_;
   std::mutex caches_mutex_;
   std::map<std::filesystem::path, std::unique_ptr<FolderCache>> caches_;
 };

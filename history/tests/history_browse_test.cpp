@@ -63,7 +63,8 @@ class HistoryBrowseTest : public HistoryFolderTest {
   }
 
   FixedClock clock_{kStart};
-  ProjectHistoryStore store_{kOrigin};
+  std::shared_ptr<sqlite::ConnectionCache> index_connections_ = std::make_shared<sqlite::ConnectionCache>();
+  ProjectHistoryStore store_{kOrigin, HistoryCaching::on, index_connections_};
   model::Project state_;
 
  private:

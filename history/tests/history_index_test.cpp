@@ -214,5 +214,40 @@ TEST_F(HistoryIndexTest, CursorHeadBlob) {
   EXPECT_EQ(outcome_text(cursor_head_blob(root(), cursor)), "project history is malformed: operation missing is missing");
 }
 
+// The index works alike on a connection kept from one use to the next and on a fresh one each
+// time: a kept connection is given back after each use that succeeded, and an index file
+// replaced behind it by one that is no database is replaced again as without one.
+class HistoryIndexConnectionsTest : public HistoryIndexTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  sqlite::ConnectionCache* connections() { return GetParam() ? &kept_ : nullptr; }
+  std::size_t expected_kept() const { return GetParam() ? 1 : 0; }
+
+  sqlite::ConnectionCache kept_;
+};
+
+TEST_P(HistoryIndexConnectionsTest, OperationsAreIndexedAndFoundAndADamagedIndexIsReplaced) {
+  const fs::path one = store("op1", "first");
+  ASSERT_EQ(outcome_text(rebuild_history_index(root(), connections())), "ok");
+  EXPECT_EQ(kept_.kept_count(), expected_kept());
+  const fs::path two = store("op2", "second");
+  ASSERT_EQ(outcome_text(index_written_operation(root(), *load_history_operation(two), connections())), "ok");
+  EXPECT_THAT(rows(), ElementsAre("op1=" + one.string(), "op2=" + two.string()));
+  EXPECT_EQ(read_operation(root(), "op1", connections())->after_blob, "first");
+  records::HistoryCursor cursor{"c", kOrigin, 1, std::string("op2"), {}, std::nullopt, "1"};
+  EXPECT_EQ(*cursor_head_blob(root(), cursor, connections()), "second");
+
+  put(history_index_path(root()), std::string(4096, 'G'));
+  ASSERT_EQ(outcome_text(rebuild_history_index(root(), connections())), "ok");
+  EXPECT_THAT(rows(), ElementsAre("op1=" + one.string(), "op2=" + two.string()));
+  EXPECT_THAT(notices().back(), HasSubstr("replaced damaged history index"));
+  EXPECT_EQ(read_operation(root(), "op2", connections())->after_blob, "second");
+  EXPECT_EQ(kept_.kept_count(), expected_kept());
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptOrNot, HistoryIndexConnectionsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Kept" : "FreshEachTime");
+                         });
+
 }  // namespace
 }  // namespace norvi::history

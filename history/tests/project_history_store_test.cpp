@@ -154,7 +154,9 @@ class ProjectHistoryStoreTest : public testing::HistoryFolderTest {
   }
 
   FixedClock clock_{kStart};
-  ProjectHistoryStore store_{kOrigin};
+  // The index connections the store keeps, as the project store's caches hold them for it.
+  std::shared_ptr<sqlite::ConnectionCache> index_connections_ = std::make_shared<sqlite::ConnectionCache>();
+  ProjectHistoryStore store_{kOrigin, HistoryCaching::on, index_connections_};
 
  private:
   std::optional<ScopedHistoryClock> scoped_clock_;
@@ -220,6 +222,24 @@ TEST_F(ProjectHistoryStoreTest, EnsureUpgradesFormatTwoAndAdoptsAFolderWithoutMa
   ASSERT_EQ(outcome_text(store_.ensure_history(other, sample_project())), "ok");
   EXPECT_TRUE(fs::exists(history_dir(other) / "format-v3.json"));
   EXPECT_TRUE(fs::exists(history_operations_dir(other) / "left.json"));
+}
+
+// The operations index's connection is kept in the connections the store is given, from one
+// step to the next; a store given none keeps it nowhere and answers the same.
+TEST_F(ProjectHistoryStoreTest, TheIndexConnectionIsKeptWhereTheStoreIsTold) {
+  const auto [p0, p1, p2] = edit_then_move_states();
+  ensure(p0);
+  record("Edit card · First", p0, p1);
+  EXPECT_EQ(index_connections_->kept_count(), 1u);
+
+  ProjectHistoryStore keeping_none(kOrigin);
+  ASSERT_EQ(outcome_text(keeping_none.record_change(root(), "Move card", p1, p2)), "ok");
+  auto back = keeping_none.undo(root(), p2);
+  ASSERT_EQ(outcome_text(back), "ok");
+  EXPECT_EQ(*back, p1);
+  EXPECT_EQ(undo(p1), p0);
+  EXPECT_EQ(redo(p0), p1);
+  EXPECT_EQ(index_connections_->kept_count(), 1u);
 }
 
 TEST_F(ProjectHistoryStoreTest, UndoAndRedoSurviveARestart) {

@@ -28,6 +28,7 @@
 #include "ipc/tests/fixed_identity.hpp"
 #include "platform/testing/fakes.hpp"
 #include "store/project_store.hpp"
+#include "workspace/new_projects.hpp"
 #include "workspace/workspace.hpp"
 
 namespace norvi::ipc::testing {
@@ -69,7 +70,8 @@ class CommandTest : public ::testing::Test {
   // of the program anew on the same folders (nothing kept in memory).
   void start_program() {
     store_ = store::make_project_store(std::make_shared<FolderTrash>(base_ / "trash"));
-    history_ = std::make_shared<history::ProjectHistoryStore>("origin_AAAAAAAAAAAAAA");
+    history_ = std::make_shared<history::ProjectHistoryStore>("origin_AAAAAAAAAAAAAA", history::HistoryCaching::on,
+                                                              store::history_index_connections(store_));
     workspace_ = workspace::new_workspace(store_, history_);
     workspace_->attach_diagnostics(diagnostics_);
     workspace_->attach_app_folders(
@@ -144,7 +146,7 @@ class CommandTest : public ::testing::Test {
 
   // Makes a project folder base/name with the workspace (no window keeps it open).
   fs::path make_project(const std::string& name) {
-    auto made = workspace_->create_project("maker", base_, name, std::nullopt);
+    auto made = create_project(*workspace_, "maker", base_, name, std::nullopt);
     EXPECT_TRUE(made.ok()) << (made ? "" : made.message());
     workspace_->close_project_session("maker");
     return base_ / name;

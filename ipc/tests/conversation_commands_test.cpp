@@ -91,30 +91,6 @@ TEST_F(ConversationCommandsTest, TheTenCommandsRoundTripThroughTheFiles) {
   EXPECT_THAT(app_.events_named("workspace-refresh"), IsEmpty());
 }
 
-TEST_F(ConversationCommandsTest, AReplyIsStoredAsAMessageAndAnsweredWithoutItsContent) {
-  Answer created = call("create_conversation", R"({"input":null})");
-  ASSERT_TRUE(created.ok) << created;
-  const std::string id = conversation_of(created).id;
-  const std::string long_reply(256 * 1024, 'w');
-  Answer replied = call("append_conversation_reply", R"({"conversationId":")" + id +
-                                                         R"(","message":{"role":"assistant","content":")" +
-                                                         long_reply + "\"}}");
-  ASSERT_TRUE(replied.ok) << replied;
-  EXPECT_LT(replied.text.size(), 256u);
-
-  Answer got = call("get_conversation", R"({"id":")" + id + "\"}");
-  ASSERT_TRUE(got.ok) << got;
-  const records::StoredConversation stored = conversation_of(got);
-  ASSERT_EQ(stored.items.size(), 1u);
-  const auto& message = std::get<records::ConversationMessage>(stored.items[0]);
-  EXPECT_EQ(message.role, "assistant");
-  EXPECT_EQ(message.content, long_reply);
-  EXPECT_EQ(replied.text, R"({"createdAt":")" + message.created_at + R"(","id":")" + message.id +
-                              R"(","updatedAt":")" + stored.updated_at + "\"}");
-  EXPECT_EQ(call("append_conversation_reply", R"({"conversationId":"conversation-x","message":{"role":"assistant","content":"hi"}})").text,
-            "conversation not found");
-}
-
 TEST_F(ConversationCommandsTest, TheStoresMessagesAndArgumentErrorsAreAnswered) {
   EXPECT_EQ(call("append_conversation_message", R"({"conversationId":"conversation-x","message":{"role":"user","content":"hi"}})").text,
             "conversation not found");
@@ -147,7 +123,6 @@ TEST_F(ConversationCommandsTest, AWindowWithoutAProjectTouchesNothing) {
       {"create_conversation", "{}"},
       {"ensure_timeline_conversation", R"({"boardId":"t1","issues":[]})"},
       {"append_conversation_message", R"({"conversationId":"c","message":{"role":"user","content":"x"}})"},
-      {"append_conversation_reply", R"({"conversationId":"c","message":{"role":"assistant","content":"x"}})"},
       {"update_conversation_model_context", R"({"conversationId":"c","input":["a","b"]})"},
       {"append_conversation_tool_call",
        R"({"conversationId":"c","input":{"id":"i","runId":"r","toolName":"t","displayName":"T","arguments":null}})"},

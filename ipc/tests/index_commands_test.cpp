@@ -54,7 +54,7 @@ TEST_F(IndexCommandsTest, QueriesWaitForTheIndex) {
   ASSERT_TRUE(call("mentions_for_source", args_of({{"source", card}})).ok);
   ASSERT_TRUE(call("appears_in", args_of({{"trackable", card}})).ok);
 
-  workspace_->set_index_status(workspace::normalize_project_root(root_), records::SearchIndexStatus::Building);
+  workspace_->index_states().set_status(workspace::normalize_project_root(root_), records::SearchIndexStatus::Building);
   for (const char* command : {"search_cards", "mentions_for_source", "appears_in"}) {
     Answer refused = call(command, R"({"query":"a","source":"a","trackable":"a"})");
     EXPECT_FALSE(refused.ok) << command;

@@ -17,6 +17,7 @@
 #include "platform/files.hpp"
 #include "platform/testing/file_tree.hpp"
 #include "ai/tools/conversation_ops.hpp"
+#include "workspace/ui_session.hpp"
 
 namespace norvi::ipc::testing {
 namespace {
@@ -117,7 +118,7 @@ TEST_F(OutsideWritesTest, SideFoldersThatLinkOutOfTheProjectReceiveNothing) {
 TEST_F(OutsideWritesTest, EveryEntryOfTheLayoutThatLinksOutReceivesNothing) {
   const Answer first = create_card("First");
   ASSERT_TRUE(first.ok) << first;
-  workspace_->wait_for_session_writes();
+  wait_for_session_writes(*workspace_);
   const std::string card = workspace_->session_for_window("main").open()->project().cards.back().id;
   // One record of each folder that a removal is tried on.
   struct Spare {
@@ -126,7 +127,7 @@ TEST_F(OutsideWritesTest, EveryEntryOfTheLayoutThatLinksOutReceivesNothing) {
   ASSERT_TRUE(create_card("Spare").ok);
   ASSERT_TRUE(call("create_board", R"({"name":"Spare"})").ok);
   ASSERT_TRUE(call("create_filter", R"({"name":"Spare","criteria":[{"type":"notOnAnyBoard"}]})").ok);
-  workspace_->wait_for_session_writes();
+  wait_for_session_writes(*workspace_);
   {
     const model::Project project = workspace_->session_for_window("main").open()->project();
     spare = {project.cards.back().id, project.boards.back().id, project.filters.back().id};
@@ -242,7 +243,7 @@ TEST_F(OutsideWritesTest, EveryEntryOfTheLayoutThatLinksOutReceivesNothing) {
         wrote = false;
       }
     }
-    workspace_->wait_for_session_writes();
+    wait_for_session_writes(*workspace_);
     // A file written inside took the link's place.
     if (wrote && entry.kind == model::layout::EntryKind::file) {
       EXPECT_FALSE(fs::is_symlink(place));
@@ -320,7 +321,7 @@ TEST_F(OutsideWritesTest, PathsThatAreNotWholeAndAbsoluteAreRefusedAndNothingIsW
 
 TEST_F(OutsideWritesTest, ARejectedCallChangesNoFile) {
   ASSERT_TRUE(create_card("First").ok);
-  workspace_->wait_for_session_writes();
+  wait_for_session_writes(*workspace_);
   // The search index is left out: its own work on the earlier change may still land.
   const auto files = [&] {
     auto print = print_of(root_);
@@ -333,7 +334,7 @@ TEST_F(OutsideWritesTest, ARejectedCallChangesNoFile) {
     SCOPED_TRACE(args);
     EXPECT_THAT(call("create_card", args).text, HasSubstr("invalid args"));
   }
-  workspace_->wait_for_session_writes();
+  wait_for_session_writes(*workspace_);
   EXPECT_EQ(files(), before);
 }
 

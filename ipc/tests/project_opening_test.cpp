@@ -281,7 +281,7 @@ TEST_F(OpeningTest, AnIndexStillBuildingIsRebuiltOnAThreadOfItsOwn) {
   watch_search_index_status(*context_, "main");
   EXPECT_THAT(app_.events(), IsEmpty());
 
-  workspace_->set_index_status(workspace::normalize_project_root(root), records::SearchIndexStatus::Building);
+  workspace_->index_states().set_status(workspace::normalize_project_root(root), records::SearchIndexStatus::Building);
   EXPECT_EQ(call("search_index_status").text, R"("building")");
   watch_search_index_status(*context_, "main");
   ASSERT_TRUE(eventually([&] { return app_.events_named("search-index-status").size() == 4; }));

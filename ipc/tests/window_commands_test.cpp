@@ -17,6 +17,7 @@
 #include "platform/files.hpp"
 #include "platform/testing/fakes.hpp"
 #include "store/project_store.hpp"
+#include "workspace/new_projects.hpp"
 #include "workspace/workspace.hpp"
 
 namespace {
@@ -96,14 +97,15 @@ class WindowCommands : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     auto store = store::make_project_store(std::make_shared<platform::testing::FolderTrash>(dir_ / "trash"));
-    auto history = std::make_shared<history::ProjectHistoryStore>("windows-test");
+    auto history = std::make_shared<history::ProjectHistoryStore>("windows-test", history::HistoryCaching::on,
+                                                                  store::history_index_connections(store));
     services_.store = store;
     services_.history = history;
     services_.workspace = workspace::new_workspace(store, history);
     services_.preferences = std::make_shared<TelemetryOn>();
     services_.diagnostics = diagnostics_;
     services_.recents = recents_;
-    ASSERT_TRUE(workspace().create_project("main", dir_, "Novel", std::nullopt));
+    ASSERT_TRUE(create_project(workspace(), "main", dir_, "Novel", std::nullopt));
     auto changed = workspace().run_change("main", [&](model::Project& project) {
       chapter_ = project.push_card(model::Card::create("  Chapter 1 "));
       blank_ = project.push_card(model::Card::create("   "));

@@ -127,8 +127,8 @@ class Statement {
 // gets a fresh connection), and only given back after a use that succeeded, outside any
 // transaction and outside write-ahead-log mode. The connections used least lately go beyond
 // `most`, which bounds each cache on its own (one made for none keeps nothing). The search
-// indexes' belong to the project store's caches (store/store_caches.hpp); the history indexes'
-// to history/files/history_index.cpp.
+// indexes' and the history indexes' belong to the project store's caches
+// (store/store_caches.hpp), which hand the history indexes' to the history recorder.
 //
 //   std::optional<Database> db = kept.take(path);
 //   if (!db) db = open(path, ...);          // and whatever a fresh connection needs

@@ -5,7 +5,7 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, ok, openMenuItem, waitFor } from './harness.mjs';
+import { addCard, ok, openMenuItem, waitFor, updatePreferences } from './harness.mjs';
 import { textReply, toolReply } from './fake-ai-provider.mjs';
 import { openAiPanel, withAiProject } from './ai-session.mjs';
 
@@ -115,8 +115,7 @@ export function register(test, { binary, artifacts }) {
   test('the AI panel in a light and a dark look, with a reply and a proposal waiting', async () => {
     await withPanel(binary, async ({ page, fake, board }) => {
       for (const appearance of ['light', 'dark']) {
-        const preferences = await ok(page, 'get_app_preferences');
-        await ok(page, 'set_app_preferences', { preferences: { ...preferences, appearance } });
+        await updatePreferences(page, { appearance });
         await page.reload();
         await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
         await page.waitForFunction((mode) => document.documentElement.getAttribute('data-theme') === mode, { timeout: 15000 }, appearance);
@@ -312,12 +311,16 @@ export function register(test, { binary, artifacts }) {
         return conversation.items.length === 2 ? conversation : null;
       }, 'the long reply to be stored');
       assert.equal(stored.items[1].content, reply);
-      const counts = await page.$eval('[data-ai-panel] [data-message="assistant"] .chat-markdown', (e) => ({
-        tables: e.querySelectorAll('table').length,
-        code: e.querySelectorAll('pre').length,
-        strong: e.querySelectorAll('strong').length,
-      }));
-      assert.deepEqual(counts, { tables: 15, code: 15, strong: pieces.filter((p) => p.includes('**')).length });
+      // The reply's end is drawn first and the text above it is put in over the frames after.
+      const expected = { tables: 15, code: 15, strong: pieces.filter((p) => p.includes('**')).length };
+      const drawn = () =>
+        page.$eval('[data-ai-panel] [data-message="assistant"] .chat-markdown', (e) => ({
+          tables: e.querySelectorAll('table').length,
+          code: e.querySelectorAll('pre').length,
+          strong: e.querySelectorAll('strong').length,
+        }));
+      await waitFor(async () => JSON.stringify(await drawn()) === JSON.stringify(expected), 'the whole reply drawn', 30000).catch(() => {});
+      assert.deepEqual(await drawn(), expected);
       await page.screenshot({ path: join(artifacts, 'ai-panel-long-reply.png') });
     });
   });

@@ -8,17 +8,14 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, answerDialogs, appPage, chooseWithKeys, dialogClosed, launchNorvi, ok, openedFiles, openMenuItem, waitFor, clickClosingWindow } from './harness.mjs';
+import { addCard, answerDialogs, appPage, chooseWithKeys, dialogClosed, launchNorvi, ok, openedFiles, openMenuItem, waitFor, clickClosingWindow, answerFirstRunQuestions, updatePreferences } from './harness.mjs';
 
 /** A project made in a fresh run, shown on its first board with the first-run questions answered. */
 async function openProject(binary, name) {
   const app = await launchNorvi(binary);
   const page = await appPage(app.browser);
   await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
-  const preferences = await ok(page, 'get_app_preferences');
-  await ok(page, 'set_app_preferences', {
-    preferences: { ...preferences, firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true },
-  });
+  await answerFirstRunQuestions(page);
   const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-author-'));
   const created = await ok(page, 'create_project', { parent, name, template: null });
   const board = created.project.boards[0];
@@ -33,8 +30,7 @@ async function closeProject({ app, parent }) {
 
 /** Sets the light or dark look and reloads the window. */
 async function look(page, appearance) {
-  const preferences = await ok(page, 'get_app_preferences');
-  await ok(page, 'set_app_preferences', { preferences: { ...preferences, appearance } });
+  await updatePreferences(page, { appearance });
   await page.reload();
   await page.waitForSelector('[data-norvi-ready]', { timeout: 30000 });
   await page.waitForFunction((mode) => document.documentElement.getAttribute('data-theme') === mode, {}, appearance);
@@ -283,8 +279,7 @@ export function register(test, { binary, artifacts }) {
       assert.equal(await docs.$eval('[data-window-title]', (e) => e.textContent), 'Documentation — Norvi');
       for (const label of ['Minimize', 'Maximize', 'Close']) assert.ok(await docs.$(`header button[aria-label="${label}"]`), label);
       for (const appearance of ['light', 'dark']) {
-        const preferences = await ok(page, 'get_app_preferences');
-        await ok(page, 'set_app_preferences', { preferences: { ...preferences, appearance } });
+        await updatePreferences(page, { appearance });
         await docs.reload();
         await docs.waitForFunction((mode) => document.documentElement.getAttribute('data-theme') === mode, { timeout: 15000 }, appearance);
         await docs.waitForSelector('header button[aria-label="Close"]');

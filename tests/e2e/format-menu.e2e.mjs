@@ -6,7 +6,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'n
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { answerDialogs, appPage, menuTrigger, ok, launchNorvi, waitFor } from './harness.mjs';
+import { answerDialogs, appPage, menuTrigger, ok, launchNorvi, waitFor, updatePreferences } from './harness.mjs';
 
 /** The body of the card file that carries the id (after its front matter), or null. */
 function cardBodyOnDisk(root, id) {
@@ -41,10 +41,7 @@ export function register(test, { binary, artifacts }) {
     try {
       const page = await appPage(app.browser);
       await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
-      const preferences = await ok(page, 'get_app_preferences');
-      await ok(page, 'set_app_preferences', {
-        preferences: { ...preferences, appearance: 'light', firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true },
-      });
+      await updatePreferences(page, { appearance: 'light', firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true });
       const created = await ok(page, 'create_project', { parent, name: 'Formats', template: null });
       const board = created.project.boards[0];
       const root = join(parent, 'Formats');

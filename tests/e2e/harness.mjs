@@ -261,12 +261,15 @@ export async function ok(page, command, args) {
   return answer.value;
 }
 
+/**
+ * Stores the given preferences, leaving the others as they are, in one step of the store: what
+ * the window's start writes itself (the version it records) is kept, and is not undone.
+ */
+export const updatePreferences = (page, changes) => ok(page, 'update_app_preferences', { changes });
+
 /** Marks the first-run questions answered in the stored preferences, so that their dialogs stay away. */
 export async function answerFirstRunQuestions(page) {
-  const preferences = await ok(page, 'get_app_preferences');
-  await ok(page, 'set_app_preferences', {
-    preferences: { ...preferences, firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true },
-  });
+  await updatePreferences(page, { firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true });
 }
 
 /** Adds a card with a body to a board's column; answers the card's id. */
@@ -299,10 +302,7 @@ export const xPointer = (display, ...args) => execFileSync('xdotool', args.map(S
 
 /** Answers the first-run questions, so that their dialogs do not cover the window. */
 export async function skipFirstRun(page) {
-  const preferences = await ok(page, 'get_app_preferences');
-  await ok(page, 'set_app_preferences', {
-    preferences: { ...preferences, firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true },
-  });
+  await answerFirstRunQuestions(page);
   await page.reload();
   await page.waitForSelector('[data-norvi-ready]', { timeout: 30000 });
 }

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
-import { appPage, elementWithText, launchNorvi, profileIn, waitFor } from './harness.mjs';
+import { appPage, elementWithText, launchNorvi, profileIn, waitFor, answerFirstRunQuestions } from './harness.mjs';
 
 const invoke = (page, command, args = {}) =>
   page.evaluate((c, a) => window.__norvi.invoke(c, a).then((value) => ({ value }), (error) => ({ error })), command, args);
@@ -64,10 +64,7 @@ async function start(binary, profile) {
   const app = await launchNorvi(binary, { env: profile });
   const page = await appPage(app.browser);
   await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
-  const preferences = await state(page, 'get_app_preferences');
-  await state(page, 'set_app_preferences', {
-    preferences: { ...preferences, firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true },
-  });
+  await answerFirstRunQuestions(page);
   return { app, page };
 }
 

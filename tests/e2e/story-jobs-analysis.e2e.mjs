@@ -4,7 +4,7 @@
 // each is one undo step. Every screen is kept as a screenshot, one of them in the dark look.
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, ok, openMenuItem, waitFor } from './harness.mjs';
+import { addCard, ok, openMenuItem, waitFor, updatePreferences } from './harness.mjs';
 import { openAiPanel, withAiProject } from './ai-session.mjs';
 import { analysisResponder, outlineResponder } from './fake-ai-story-answers-a.mjs';
 
@@ -28,8 +28,7 @@ const clickText = async (page, scope, text) => (await page.waitForSelector(`${sc
 const settle = () => new Promise((r) => setTimeout(r, 300));
 
 async function setAppearance(page, appearance) {
-  const preferences = await ok(page, 'get_app_preferences');
-  await ok(page, 'set_app_preferences', { preferences: { ...preferences, appearance } });
+  await updatePreferences(page, { appearance });
   await page.reload();
   await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
   await page.waitForFunction((mode) => document.documentElement.getAttribute('data-theme') === mode, { timeout: 15000 }, appearance);

@@ -4,7 +4,7 @@
 // in the New Board dialog is filled by board generation, fine-tuned and applied as one undo step.
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, ok, openMenuItem, waitFor } from './harness.mjs';
+import { addCard, ok, openMenuItem, waitFor, updatePreferences } from './harness.mjs';
 import { openAiPanel, withAiProject } from './ai-session.mjs';
 import { textReply } from './fake-ai-provider.mjs';
 import { charactersAnswer, oneShotReply, timelineDraftAnswer } from './fake-ai-story-answers-b.mjs';
@@ -74,8 +74,7 @@ async function boardsMenu(page, entry) {
 }
 
 async function setAppearance(page, appearance) {
-  const preferences = await ok(page, 'get_app_preferences');
-  await ok(page, 'set_app_preferences', { preferences: { ...preferences, appearance } });
+  await updatePreferences(page, { appearance });
   await page.reload();
   await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
   await page.waitForFunction((mode) => document.documentElement.getAttribute('data-theme') === mode, { timeout: 15000 }, appearance);

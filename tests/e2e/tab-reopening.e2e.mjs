@@ -5,7 +5,7 @@ import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, appPage, launchNorvi, ok, openProjectOnFirstBoard, profileIn, waitFor } from './harness.mjs';
+import { addCard, appPage, launchNorvi, ok, openProjectOnFirstBoard, profileIn, waitFor, updatePreferences } from './harness.mjs';
 
 const NOTICE = 'Norvi closed unexpectedly while reopening your tabs last time, so they were not reopened.';
 const MARKER = 'reopening-tabs';
@@ -83,15 +83,7 @@ export function register(test, { binary, artifacts }) {
     try {
       // A project with a card open in a tab, left as a normal run leaves it.
       run = await start(binary, profile);
-      const preferences = await ok(run.page, 'get_app_preferences');
-      await ok(run.page, 'set_app_preferences', {
-        preferences: {
-          ...preferences,
-          firstRunTutorialPromptCompleted: true,
-          firstRunTelemetryPromptCompleted: true,
-          reopenLastProjectOnLaunch: true,
-        },
-      });
+      await updatePreferences(run.page, { firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true, reopenLastProjectOnLaunch: true });
       const { root, board } = await openProjectOnFirstBoard(run.page, base);
       const card = await addCard(run.page, board.id, board.columns[0].id, 'Harbour', 'The boats came in at dusk.');
       await run.page.reload();

@@ -7,7 +7,7 @@ import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirS
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { appPage, launchNorvi, ok, programOfVersion, restartedInto, waitFor } from './harness.mjs';
+import { appPage, launchNorvi, ok, programOfVersion, restartedInto, waitFor, answerFirstRunQuestions } from './harness.mjs';
 
 const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
   let c = n;
@@ -119,10 +119,7 @@ export function register(test, { binary, artifacts }) {
     try {
       let page = await appPage(app.browser);
       await page.waitForSelector('[data-norvi-ready]', { timeout: 30000 });
-      const preferences = await ok(page, 'get_app_preferences');
-      await ok(page, 'set_app_preferences', {
-        preferences: { ...preferences, firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true },
-      });
+      await answerFirstRunQuestions(page);
       // The scheduled check runs at once in tests.
       await page.goto(`${page.url().split('?')[0]}?e2e=1`);
       await page.waitForSelector('[data-norvi-ready]', { timeout: 30000 });

@@ -5,15 +5,12 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, displayOf, launchNorvi, ok, waitFor, xPointer as pointer, clickClosingWindow } from './harness.mjs';
+import { appPage, displayOf, launchNorvi, ok, waitFor, xPointer as pointer, clickClosingWindow, answerFirstRunQuestions } from './harness.mjs';
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function projectWithCard(page, parent) {
-  const preferences = await ok(page, 'get_app_preferences');
-  await ok(page, 'set_app_preferences', {
-    preferences: { ...preferences, firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true },
-  });
+  await answerFirstRunQuestions(page);
   const created = await ok(page, 'create_project', { parent, name: 'Saga', template: null });
   const board = created.project.boards[0];
   const state = await ok(page, 'create_card', { board: board.id, column: board.columns[0].id, title: 'Harbour' });

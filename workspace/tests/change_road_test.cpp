@@ -8,9 +8,11 @@
 
 #include "history/files/history_files.hpp"
 #include "workspace/find_replace.hpp"
+#include "workspace/new_projects.hpp"
 #include "workspace/project_settings.hpp"
 #include "workspace/search_index.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
+#include "workspace/ui_session.hpp"
 
 namespace norvi::workspace {
 namespace {
@@ -350,13 +352,13 @@ TEST_F(WorkspaceTest, EveryProjectOperationNeedsASession) {
       {"redo", [&] { return outcome(workspace_->redo_project("nowhere")); }},
       {"begin group", [&] { return outcome(workspace_->begin_project_history_group("nowhere", "G")); }},
       {"end group", [&] { return outcome(workspace_->end_project_history_group("nowhere")); }},
-      {"index status", [&] { return outcome(workspace_->search_index_status("nowhere")); }},
-      {"rebuild", [&] { return outcome(workspace_->rebuild_search_index("nowhere")); }},
+      {"index status", [&] { return outcome(search_index_status(*workspace_, "nowhere")); }},
+      {"rebuild", [&] { return outcome(rebuild_search_index(*workspace_, "nowhere")); }},
       {"search", [&] { return outcome(workspace::search_cards(*workspace_, "nowhere", "x")); }},
       {"card body", [&] { return outcome(workspace::load_card_body(*workspace_, "nowhere", "x")); }},
-      {"get sessions", [&] { return outcome(workspace_->get_board_sessions("nowhere")); }},
-      {"set sessions", [&] { return outcome(workspace_->set_board_sessions("nowhere", json::Value())); }},
-      {"save template", [&] { return outcome(workspace_->save_as_template("nowhere", "T")); }},
+      {"get sessions", [&] { return outcome(get_board_sessions(*workspace_, "nowhere")); }},
+      {"set sessions", [&] { return outcome(set_board_sessions(*workspace_, "nowhere", json::Value())); }},
+      {"save template", [&] { return outcome(save_as_template(*workspace_, "nowhere", "T")); }},
       {"cover", [&] { return outcome(workspace::set_project_cover(*workspace_, "nowhere", "a.png", {})); }},
       {"clear cover", [&] { return outcome(workspace::clear_project_cover(*workspace_, "nowhere")); }},
       {"card window", [&] { return outcome(workspace_->card_window_session("nowhere", "card-x", "x")); }},
@@ -378,7 +380,7 @@ TEST_F(WorkspaceTest, AHolderThatFailedPoisonsTheWorkspaceLock) {
   EXPECT_THROW((void)add_card("main", "Card", "Body"), std::runtime_error);
   store_->throw_on_hydrate = false;
   EXPECT_EQ(outcome(add_card("main", "Card", "Body")), "workspace lock poisoned");
-  EXPECT_EQ(outcome(workspace_->search_index_status("main")), "workspace lock poisoned");
+  EXPECT_EQ(outcome(search_index_status(*workspace_, "main")), "workspace lock poisoned");
   EXPECT_THROW(workspace_->session_for_window("main"), PoisonedLock);
 }
 

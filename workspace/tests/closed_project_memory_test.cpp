@@ -17,6 +17,8 @@ class ClosedProjectMemory : public WorkspaceTest {
   void SetUp() override {
     WorkspaceTest::SetUp();
     auto store = store::make_project_store(std::make_shared<platform::testing::FolderTrash>(trash_files()), {}, watcher_);
+    history_ = std::make_shared<history::ProjectHistoryStore>(kOriginId, history::HistoryCaching::on,
+                                                              store::history_index_connections(store));
     workspace_ = new_workspace(store, history_);
     workspace_->attach_app_folders(std::make_shared<platform::testing::FixedFolders>(
         platform::AppFolders{base_ / "data" / "Norvi", base_ / "config" / "Norvi", base_ / "cache"}));
@@ -30,7 +32,7 @@ class ClosedProjectMemory : public WorkspaceTest {
 
   std::shared_ptr<platform::testing::CountingFolderWatcher> watcher_ =
       std::make_shared<platform::testing::CountingFolderWatcher>();
-  std::shared_ptr<history::ProjectHistoryStore> history_ = std::make_shared<history::ProjectHistoryStore>(kOriginId);
+  std::shared_ptr<history::ProjectHistoryStore> history_;
 };
 
 TEST_F(ClosedProjectMemory, TheFoldersLastWindowClosedTakesWhatWasKeptOfItAndUndoStillWorksAfterReopening) {

@@ -10,6 +10,7 @@
 #include "workspace/board_ops.hpp"
 #include "workspace/card_ops.hpp"
 #include "workspace/filter_ops.hpp"
+#include "workspace/new_projects.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::workspace {
@@ -85,7 +86,7 @@ class HistoryReopenTest : public WorkspaceTest {
   // remembered in memory) and a new workspace.
   void restart(const std::string& origin = kOriginId) {
     workspace_.reset();
-    recorder_ = std::make_shared<HookedRecorder>(std::make_shared<history::ProjectHistoryStore>(origin));
+    recorder_ = std::make_shared<HookedRecorder>(history_store(origin));
     workspace_ = make_workspace();
   }
 
@@ -364,7 +365,7 @@ TEST_F(HistoryReopenTest, ReopeningAfterTheProgramsOwnWritesRecordsNothing) {
       {"the screenplay template", [](HistoryReopenTest& test) { test.create("Saga", "shipped:Screenplay"); }},
       {"the nonfiction template", [](HistoryReopenTest& test) { test.create("Saga", "shipped:Nonfiction"); }},
       {"the tutorial", [](HistoryReopenTest& test) {
-         EXPECT_EQ(outcome(test.workspace_->create_tutorial_project("main", test.projects(), "Saga", tutorial_seed())),
+         EXPECT_EQ(outcome(create_tutorial_project(*test.workspace_, "main", test.projects(), "Saga", tutorial_seed())),
                    "ok");
        }},
   };

@@ -3,6 +3,7 @@
 #include "core/json/read.hpp"
 #include "core/records/side_word_count.hpp"
 #include "core/model/project_folder.hpp"
+#include "workspace/new_projects.hpp"
 #include "workspace/project_seed.hpp"
 #include "workspace/search_index.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
@@ -113,13 +114,13 @@ TEST_F(WorkspaceTest, EveryShippedTemplateScaffoldsItsStoryBoard) {
 
 TEST_F(WorkspaceTest, CreatingRefusesTakenNamesAndUnknownTemplates) {
   write_text(projects() / "Taken", "a plain file");
-  EXPECT_EQ(outcome(workspace_->create_project("main", projects(), "Taken", std::nullopt)),
+  EXPECT_EQ(outcome(create_project(*workspace_, "main", projects(), "Taken", std::nullopt)),
             (projects() / "Taken").string() + " already exists");
-  EXPECT_EQ(outcome(workspace_->create_project("main", projects(), " ", std::nullopt)), "Project name is required");
+  EXPECT_EQ(outcome(create_project(*workspace_, "main", projects(), " ", std::nullopt)), "Project name is required");
   for (const char* id : {"shipped:novel", "Novel", "user:", "user:../escape", "user:a/b", "user:."}) {
-    EXPECT_EQ(outcome(workspace_->create_project("main", projects(), "X", id)), "template not found") << id;
+    EXPECT_EQ(outcome(create_project(*workspace_, "main", projects(), "X", id)), "template not found") << id;
   }
-  EXPECT_EQ(outcome(workspace_->create_project("main", projects(), "X", std::string("user:Gone"))),
+  EXPECT_EQ(outcome(create_project(*workspace_, "main", projects(), "X", std::string("user:Gone"))),
             (templates_folder() / "Gone").string() + " is not a Norvi project (no .norvi/project.json)");
   EXPECT_FALSE(workspace_->session_for_window("main").is_open());
   EXPECT_THAT(names_in(projects()), ElementsAre("Taken"));
@@ -130,9 +131,9 @@ TEST_F(WorkspaceTest, AUserTemplateGivesNewProjectsItsCards) {
   ASSERT_EQ(outcome(add_card("main", "Keeper", "The template's own words.")), "ok");
   write_text(source / "attachments" / "picture.png", "not really a picture");
 
-  ASSERT_EQ(outcome(workspace_->save_as_template("main", "  Mine ")), "ok");
-  EXPECT_EQ(outcome(workspace_->save_as_template("main", "Mine")), "template Mine already exists");
-  EXPECT_EQ(outcome(workspace_->save_as_template("main", "")), "Template name is required");
+  ASSERT_EQ(outcome(save_as_template(*workspace_, "main", "  Mine ")), "ok");
+  EXPECT_EQ(outcome(save_as_template(*workspace_, "main", "Mine")), "template Mine already exists");
+  EXPECT_EQ(outcome(save_as_template(*workspace_, "main", "")), "Template name is required");
   EXPECT_FALSE(fs::exists(templates_folder() / "Mine" / "attachments"));
   EXPECT_FALSE(fs::exists(templates_folder() / "Mine" / ".norvi" / "history"));
   EXPECT_THAT(names_in(templates_folder()), ElementsAre("Mine"));
@@ -156,7 +157,7 @@ TEST_F(WorkspaceTest, AUserTemplateGivesNewProjectsItsCards) {
 }
 
 TEST_F(WorkspaceTest, TheTemplateListHasTheShippedTemplatesAndTheUsersLoadableOnes) {
-  WorkspaceResult<std::vector<TemplateSummary>> shipped_only = workspace_->list_templates();
+  WorkspaceResult<std::vector<TemplateSummary>> shipped_only = list_templates(*workspace_);
   ASSERT_EQ(outcome(shipped_only), "ok");
   const std::vector<TemplateSummary> shipped{
       {"shipped:Novel", "Novel", "Shipped templates"},
@@ -167,15 +168,15 @@ TEST_F(WorkspaceTest, TheTemplateListHasTheShippedTemplatesAndTheUsersLoadableOn
   EXPECT_EQ(*shipped_only, shipped);
 
   create("Source");
-  ASSERT_EQ(outcome(workspace_->save_as_template("main", "Mine")), "ok");
+  ASSERT_EQ(outcome(save_as_template(*workspace_, "main", "Mine")), "ok");
   fs::create_directories(templates_folder() / "Not a project");
   write_text(templates_folder() / "plain file", "x");
   std::vector<TemplateSummary> expected = shipped;
   expected.push_back({"user:Mine", "Mine", "My templates"});
-  EXPECT_EQ(*workspace_->list_templates(), expected);
+  EXPECT_EQ(*list_templates(*workspace_), expected);
 
   Workspace without_folders(store_, recorder_);
-  EXPECT_EQ(outcome(without_folders.list_templates()), "could not locate the Norvi data folder");
+  EXPECT_EQ(outcome(list_templates(without_folders)), "could not locate the Norvi data folder");
 }
 
 TEST_F(WorkspaceTest, TheTutorialIsACleanCopyOfTheSeed) {
@@ -187,7 +188,7 @@ TEST_F(WorkspaceTest, TheTutorialIsACleanCopyOfTheSeed) {
   const model::Project seed_project = on_disk(seed_copy);
 
   WorkspaceResult<WorkspaceState> made =
-      workspace_->create_tutorial_project("main", projects(), "Getting Started Tutorial", seed);
+      create_tutorial_project(*workspace_, "main", projects(), "Getting Started Tutorial", seed);
   ASSERT_EQ(outcome(made), "ok");
   const fs::path root = projects() / "Getting Started Tutorial";
   const model::Project project = open_state(*made).project();
@@ -200,14 +201,15 @@ TEST_F(WorkspaceTest, TheTutorialIsACleanCopyOfTheSeed) {
   EXPECT_FALSE(last_selected_board(root).empty());
   EXPECT_FALSE(fs::exists(root / ".norvi" / "comments"));
 
-  EXPECT_EQ(outcome(workspace_->create_tutorial_project("main", projects(), "Getting Started Tutorial", seed)),
+  EXPECT_EQ(outcome(create_tutorial_project(*workspace_, "main", projects(), "Getting Started Tutorial", seed)),
             root.string() + " already exists");
   EXPECT_EQ(suggest_tutorial_folder_name(projects()), "Getting Started Tutorial 2");
-  EXPECT_EQ(outcome(workspace_->create_tutorial_project("main", projects(), "Getting Started Tutorial 2", seed)), "ok");
+  EXPECT_EQ(outcome(create_tutorial_project(*workspace_, "main", projects(), "Getting Started Tutorial 2", seed)),
+            "ok");
 
   const fs::path not_a_seed = base_ / "empty-seed";
   fs::create_directories(not_a_seed);
-  EXPECT_EQ(outcome(workspace_->create_tutorial_project("main", projects(), "Third", not_a_seed)),
+  EXPECT_EQ(outcome(create_tutorial_project(*workspace_, "main", projects(), "Third", not_a_seed)),
             "tutorial seed is not a Norvi project (missing .norvi/project.json): " + not_a_seed.string());
   EXPECT_FALSE(fs::exists(projects() / "Third"));
 }

@@ -25,12 +25,12 @@ TEST_F(WorkspaceTest, TheIndexStatusGoesFromBuildingToReady) {
   ASSERT_EQ(outcome(add_card("main", "Lighthouse", "A keeper climbs the stairs.")), "ok");
   ASSERT_EQ(outcome(workspace_->open_project_session("project-bbbbbbbbbb", root)), "ok");
   // A project opened with a complete index is ready at once.
-  EXPECT_EQ(status_text(workspace_->search_index_status("project-bbbbbbbbbb")), "ready");
+  EXPECT_EQ(status_text(search_index_status(*workspace_, "project-bbbbbbbbbb")), "ready");
 
   // As after an import: the index is marked as being built.
-  workspace_->set_index_status(root, SearchIndexStatus::Building);
-  EXPECT_EQ(status_text(workspace_->search_index_status("main")), "building");
-  EXPECT_EQ(status_text(workspace_->search_index_status("project-bbbbbbbbbb")), "building");
+  workspace_->index_states().set_status(root, SearchIndexStatus::Building);
+  EXPECT_EQ(status_text(search_index_status(*workspace_, "main")), "building");
+  EXPECT_EQ(status_text(search_index_status(*workspace_, "project-bbbbbbbbbb")), "building");
   const std::string card = project_of("main").cards.front().id;
   EXPECT_EQ(outcome(workspace::search_cards(*workspace_, "main", "keeper")), "INDEX_NOT_READY");
   EXPECT_EQ(outcome(workspace::mentions_for_source(*workspace_, "main", card)), "INDEX_NOT_READY");
@@ -40,13 +40,13 @@ TEST_F(WorkspaceTest, TheIndexStatusGoesFromBuildingToReady) {
 
   // A failed rebuild leaves the status building.
   store_->fail_rebuilds = true;
-  EXPECT_EQ(outcome(workspace_->rebuild_search_index("main")),
+  EXPECT_EQ(outcome(rebuild_search_index(*workspace_, "main")),
             "cannot access " + (root / ".norvi/search.sqlite").string() + ": database is locked");
   store_->fail_rebuilds = false;
-  EXPECT_EQ(status_text(workspace_->search_index_status("main")), "building");
+  EXPECT_EQ(status_text(search_index_status(*workspace_, "main")), "building");
 
-  ASSERT_EQ(outcome(workspace_->rebuild_search_index("main")), "ok");
-  EXPECT_EQ(status_text(workspace_->search_index_status("project-bbbbbbbbbb")), "ready");
+  ASSERT_EQ(outcome(rebuild_search_index(*workspace_, "main")), "ok");
+  EXPECT_EQ(status_text(search_index_status(*workspace_, "project-bbbbbbbbbb")), "ready");
   WorkspaceResult<std::vector<CardSearchHit>> hits = workspace::search_cards(*workspace_, "main", "keeper");
   ASSERT_EQ(outcome(hits), "ok");
   ASSERT_THAT(*hits, SizeIs(1));
@@ -69,7 +69,7 @@ TEST_F(WorkspaceTest, ARebuildRacingASaveKeepsTheNewerRows) {
       resumed.wait();
     }
   };
-  std::thread worker([&] { EXPECT_EQ(outcome(workspace_->rebuild_search_index("main")), "ok"); });
+  std::thread worker([&] { EXPECT_EQ(outcome(rebuild_search_index(*workspace_, "main")), "ok"); });
   started.get_future().wait();
   ASSERT_EQ(outcome(workspace_->run_change("main", [](model::Project& project) -> WorkspaceStatus {
                                              project.cards.front().title = "Zeppelin";
@@ -82,7 +82,7 @@ TEST_F(WorkspaceTest, ARebuildRacingASaveKeepsTheNewerRows) {
   store_->before_rebuild = nullptr;
 
   EXPECT_EQ(rebuilds.load(), 2);
-  EXPECT_EQ(status_text(workspace_->search_index_status("main")), "ready");
+  EXPECT_EQ(status_text(search_index_status(*workspace_, "main")), "ready");
   EXPECT_THAT(*workspace::search_cards(*workspace_, "main", "airship"), SizeIs(1));
   EXPECT_THAT(*workspace::search_cards(*workspace_, "main", "Zeppelin"), SizeIs(1));
   EXPECT_THAT(*workspace::search_cards(*workspace_, "main", "castle"), IsEmpty());
@@ -92,7 +92,7 @@ TEST_F(WorkspaceTest, ARebuildWithoutARaceRunsOnce) {
   create("Novel");
   std::atomic<int> rebuilds{0};
   store_->before_rebuild = [&] { ++rebuilds; };
-  ASSERT_EQ(outcome(workspace_->rebuild_search_index("main")), "ok");
+  ASSERT_EQ(outcome(rebuild_search_index(*workspace_, "main")), "ok");
   store_->before_rebuild = nullptr;
   EXPECT_EQ(rebuilds.load(), 1);
 }

@@ -4,6 +4,7 @@
 #include "core/model/ids.hpp"
 #include "workspace/side_files.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
+#include "workspace/ui_session.hpp"
 
 namespace norvi::workspace {
 namespace {
@@ -20,10 +21,10 @@ std::string compact(const R& value) {
 TEST_F(WorkspaceTest, AMissingOrUnreadableSessionDocumentReadsAsAnEmptyObject) {
   const fs::path root = create("Novel");
   fs::remove(root / ".norvi/ui-session.json");
-  EXPECT_EQ(compact(workspace_->get_board_sessions("main")), "{}");
+  EXPECT_EQ(compact(get_board_sessions(*workspace_, "main")), "{}");
   for (const char* text : {"[]", "\"text\"", "{\"sessions\": {", "\xff\xfe"}) {
     write_text(root / ".norvi/ui-session.json", text);
-    EXPECT_EQ(compact(workspace_->get_board_sessions("main")), "{}") << text;
+    EXPECT_EQ(compact(get_board_sessions(*workspace_, "main")), "{}") << text;
   }
 }
 
@@ -32,11 +33,11 @@ TEST_F(WorkspaceTest, TheSessionDocumentIsStoredWithSortedKeys) {
   Result<json::Value> document = json::parse_json_value(
       R"({"sessions":{"b":{"zoom":1,"activeTab":"board"}},"lastSelection":null,"recentOpenedCardIds":[],"cardWindowGeometry":{}})");
   ASSERT_TRUE(document.ok());
-  ASSERT_EQ(outcome(workspace_->set_board_sessions("main", *document)), "ok");
+  ASSERT_EQ(outcome(set_board_sessions(*workspace_, "main", *document)), "ok");
   // Read back at once, written or not yet.
-  EXPECT_EQ(compact(workspace_->get_board_sessions("main")),
+  EXPECT_EQ(compact(get_board_sessions(*workspace_, "main")),
             R"({"cardWindowGeometry":{},"lastSelection":null,"recentOpenedCardIds":[],"sessions":{"b":{"activeTab":"board","zoom":1}}})");
-  workspace_->wait_for_session_writes();
+  wait_for_session_writes(*workspace_);
   EXPECT_EQ(read_text(root / ".norvi/ui-session.json"),
             "{\n"
             "  \"cardWindowGeometry\": {},\n"
@@ -51,18 +52,18 @@ TEST_F(WorkspaceTest, TheSessionDocumentIsStoredWithSortedKeys) {
             "}");
 
   // Any value is stored; one that is not an object reads back as {}.
-  ASSERT_EQ(outcome(workspace_->set_board_sessions("main", json::Value(json::Array{json::Value(1)}))), "ok");
-  EXPECT_EQ(compact(workspace_->get_board_sessions("main")), "{}");
-  workspace_->wait_for_session_writes();
+  ASSERT_EQ(outcome(set_board_sessions(*workspace_, "main", json::Value(json::Array{json::Value(1)}))), "ok");
+  EXPECT_EQ(compact(get_board_sessions(*workspace_, "main")), "{}");
+  wait_for_session_writes(*workspace_);
   EXPECT_EQ(read_text(root / ".norvi/ui-session.json"), "[\n  1\n]");
-  EXPECT_EQ(compact(workspace_->get_board_sessions("main")), "{}");
+  EXPECT_EQ(compact(get_board_sessions(*workspace_, "main")), "{}");
 }
 
 TEST_F(WorkspaceTest, AnUnparsableSessionDocumentIsKeptAsideBeforeItIsReplaced) {
   const fs::path root = create("Novel");
   write_text(root / ".norvi/ui-session.json", "{\"sessions\": {");
-  ASSERT_EQ(outcome(workspace_->set_board_sessions("main", json::Value(json::Object{}))), "ok");
-  workspace_->wait_for_session_writes();
+  ASSERT_EQ(outcome(set_board_sessions(*workspace_, "main", json::Value(json::Object{}))), "ok");
+  wait_for_session_writes(*workspace_);
   EXPECT_EQ(read_text(root / ".norvi/ui-session.json.corrupt"), "{\"sessions\": {");
   EXPECT_EQ(read_text(root / ".norvi/ui-session.json"), "{}");
   EXPECT_THAT(log_->lines(), Contains(HasSubstr("ui-session.json was unreadable")));
@@ -72,8 +73,8 @@ TEST_F(WorkspaceTest, ASessionDocumentThatCannotBeWrittenIsLogged) {
   const fs::path root = create("Novel");
   fs::remove(root / ".norvi/ui-session.json");
   fs::create_directories(root / ".norvi/ui-session.json");
-  ASSERT_EQ(outcome(workspace_->set_board_sessions("main", json::Value(json::Object{}))), "ok");
-  workspace_->wait_for_session_writes();
+  ASSERT_EQ(outcome(set_board_sessions(*workspace_, "main", json::Value(json::Object{}))), "ok");
+  wait_for_session_writes(*workspace_);
   EXPECT_THAT(log_->lines(), Contains(HasSubstr("ui-session write failed: cannot access")));
   EXPECT_TRUE(fs::is_directory(root / ".norvi/ui-session.json"));
 }
@@ -83,10 +84,10 @@ TEST_F(WorkspaceTest, TheLastOfManySessionDocumentsIsTheOneStoredAndReadBack) {
   for (int i = 0; i < 50; ++i) {
     json::Object document;
     document.set("n", json::Value(i));
-    ASSERT_EQ(outcome(workspace_->set_board_sessions("main", json::Value(std::move(document)))), "ok");
-    EXPECT_EQ(compact(workspace_->get_board_sessions("main")), "{\"n\":" + std::to_string(i) + "}");
+    ASSERT_EQ(outcome(set_board_sessions(*workspace_, "main", json::Value(std::move(document)))), "ok");
+    EXPECT_EQ(compact(get_board_sessions(*workspace_, "main")), "{\"n\":" + std::to_string(i) + "}");
   }
-  workspace_->wait_for_session_writes();
+  wait_for_session_writes(*workspace_);
   EXPECT_EQ(read_text(root / ".norvi/ui-session.json"), "{\n  \"n\": 49\n}");
 }
 

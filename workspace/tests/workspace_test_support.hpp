@@ -30,6 +30,7 @@
 #include "history/recorder/project_history_store.hpp"
 #include "platform/testing/fakes.hpp"
 #include "store/project_store.hpp"
+#include "workspace/new_projects.hpp"
 #include "workspace/workspace.hpp"
 
 namespace norvi::workspace::testing {
@@ -128,6 +129,7 @@ class HookedStore final : public store::ProjectStore {
     return inner_->undismiss_mention(root, d);
   }
   void forget_project(const fs::path& root) const override { inner_->forget_project(root); }
+  sqlite::ConnectionCache& history_index_connections() const override { return inner_->history_index_connections(); }
 
  private:
   std::shared_ptr<store::ProjectStore> inner_;
@@ -273,9 +275,16 @@ class WorkspaceTest : public ::testing::Test {
     remember_env("XDG_CONFIG_HOME", base_ / "config");
     real_store_ = store::make_project_store(std::make_shared<platform::testing::FolderTrash>(trash_files()));
     store_ = std::make_shared<HookedStore>(real_store_);
-    recorder_ = std::make_shared<HookedRecorder>(std::make_shared<history::ProjectHistoryStore>(kOriginId));
+    recorder_ = std::make_shared<HookedRecorder>(history_store(kOriginId));
     log_ = std::make_shared<RecordingLog>();
     workspace_ = make_workspace();
+  }
+
+  // A history store of the origin that keeps its index connections in the real store's caches,
+  // as the program's does.
+  std::shared_ptr<history::ProjectHistoryStore> history_store(const std::string& origin) const {
+    return std::make_shared<history::ProjectHistoryStore>(origin, history::HistoryCaching::on,
+                                                          store::history_index_connections(real_store_));
   }
 
   void TearDown() override {
@@ -308,7 +317,7 @@ class WorkspaceTest : public ::testing::Test {
   // A new project opened in the window; its root.
   fs::path create(std::string_view name = "Novel", const std::optional<std::string>& template_id = std::nullopt,
                   std::string_view window = "main") {
-    WorkspaceResult<WorkspaceState> created = workspace_->create_project(window, projects(), name, template_id);
+    WorkspaceResult<WorkspaceState> created = create_project(*workspace_, window, projects(), name, template_id);
     EXPECT_EQ(outcome(created), "ok");
     return projects() / std::string(model::trim_white_space(name));
   }

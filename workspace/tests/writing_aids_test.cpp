@@ -55,7 +55,7 @@ TEST_F(WritingAidsTest, FindSeesBodiesThatAreNotInMemoryAndChangesNothing) {
   EXPECT_EQ(found->matches[1].start, 3u);
   EXPECT_EQ(history_of("main"), history);
 
-  workspace_->set_index_status(root, SearchIndexStatus::Building);
+  workspace_->index_states().set_status(root, SearchIndexStatus::Building);
   EXPECT_EQ(outcome(workspace::find_in_project(*workspace_, "main", find_everywhere("lamp"))), "INDEX_NOT_READY");
   EXPECT_EQ(outcome(workspace::replace_in_project(*workspace_, "main",
                                                   {find_everywhere("lamp"), "torch", true, std::nullopt})),

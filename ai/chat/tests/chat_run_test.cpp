@@ -248,9 +248,7 @@ TEST_F(ChatRuns, FailuresEndTheRunWithTheirMessage) {
 
 TEST_F(ChatRuns, CancelWhileAChunkIsAwaitedEndsTheRunAtOnce) {
   add_provider(AiProviderKind::OpenAi);
-  ScriptedAnswer held = streamed_answer(sse_blocks({R"({"choices":[{"delta":{"content":"Thinking"}}]})"}));
-  held.hold_open = true;
-  server_.answer(held);
+  answer_thinking_then_hold();
   Result<std::string> id = start();
   ASSERT_TRUE(id.ok());
   ASSERT_TRUE(events_->wait_for_type("textDelta"));

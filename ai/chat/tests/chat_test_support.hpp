@@ -136,6 +136,14 @@ class ChatTest : public ToolsTest {
     return provider;
   }
 
+  // The next answer streams "Thinking" in OpenAI's form and then holds its connection open: the
+  // run waits for a chunk that does not come.
+  void answer_thinking_then_hold() {
+    ScriptedAnswer held = streamed_answer(sse_blocks({R"({"choices":[{"delta":{"content":"Thinking"}}]})"}));
+    held.hold_open = true;
+    server_.answer(held);
+  }
+
   Result<std::string> start(std::string_view message = "Hello", std::string_view window = "main") {
     return chats_.start(ChatJobServices{config_, tools_, events_},
                         ChatStart{std::string(window), "conv-1", "p1", std::string(message), parse("{}")});

@@ -5,6 +5,7 @@
 
 #include "ai/tools/tests/tools_test_support.hpp"
 #include "ai/tools/conversation_ops.hpp"
+#include "workspace/search_index.hpp"
 
 namespace norvi::ai::testing {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(ReadToolsTest, NoProjectComesFirst) {
 }
 
 TEST_F(ReadToolsTest, SearchQueriesStayPlainWords) {
-  ASSERT_EQ(outcome(workspace_->rebuild_search_index("main")), "ok");
+  ASSERT_EQ(outcome(rebuild_search_index(*workspace_, "main")), "ok");
   EXPECT_THAT(run("search_cards", R"({"query":"rain"})"), HasSubstr(R"("title":"Storm")"));
   // Quotes and operators of the full-text syntax are matched as words, never as syntax.
   for (std::string_view query : {R"({"query":"\"rain"})", R"({"query":"NEAR(rain"})", R"({"query":"title:Storm"})",

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "app/services/diagnostics.hpp"
 #include "app/services/preferences_store.hpp"
@@ -133,6 +134,68 @@ TEST_F(AppCommandsTest, SetAppPreferencesNeedsTheArgumentAndAHostWindow) {
       << missing.text;
   Answer no_window = call(ipc::set_app_preferences_command, "set_app_preferences", preferences_argument(stored()), "");
   EXPECT_EQ(no_window.text, "current webview is not a host window");
+}
+
+TEST_F(AppCommandsTest, UpdateAppPreferencesChangesOnlyTheMembersGiven) {
+  AppPreferences p = stored();
+  p.telemetry_enabled = true;
+  p.editor_font_family = "Georgia";
+  store(p);
+  Answer answer = call(ipc::update_app_preferences_command, "update_app_preferences",
+                       R"({"changes":{"lastCelebratedAppVersion":"2026.2.0","editorFontSizePt":200}})");
+  ASSERT_TRUE(answer.ok) << answer.text;
+  AppPreferences expected = p;
+  expected.last_celebrated_app_version = "2026.2.0";
+  expected.editor_font_size_pt = 72;  // normalised as a whole store would be
+  EXPECT_EQ(stored(), expected);
+  EXPECT_EQ(answer.text, records::write_app_preferences_compact(expected));
+  EXPECT_EQ(*records::app_preferences_from_json(read_text(folder_ / "Norvi" / "preferences.json")), expected);
+  EXPECT_EQ(app_.events_named("app-preferences-changed").size(), 2u);
+}
+
+TEST_F(AppCommandsTest, UpdateAppPreferencesRefusesWhatThePreferencesDoNotHold) {
+  const AppPreferences before = stored();
+  const struct {
+    const char* changes;
+    const char* answer;
+  } cases[] = {
+      {R"({"fontSize":12})", "invalid args `changes` for command `update_app_preferences`: no preference is named `fontSize`"},
+      {R"({"editorFontFamily":"  "})", "editor font family cannot be empty"},
+      {R"({"telemetryEnabled":"yes"})", "invalid args `changes` for command `update_app_preferences`: `telemetryEnabled`: "},
+      {R"([])", "invalid args `changes` for command `update_app_preferences`: "},
+  };
+  for (const auto& c : cases) {
+    Answer answer = call(ipc::update_app_preferences_command, "update_app_preferences",
+                         std::string(R"({"changes":)") + c.changes + "}");
+    EXPECT_FALSE(answer.ok) << c.changes;
+    EXPECT_NE(answer.text.find(c.answer), std::string::npos) << c.changes << " → " << answer.text;
+  }
+  EXPECT_EQ(stored(), before);
+  EXPECT_TRUE(app_.events().empty());
+}
+
+// Two writers changing different members at the same time both keep what they wrote: neither
+// puts back a value it read before the other's write.
+TEST_F(AppCommandsTest, UpdatesFromTwoThreadsLoseNeitherWrite) {
+  constexpr int kRounds = 100;
+  std::thread versions([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      ASSERT_TRUE(preferences_->update([i](AppPreferences p) -> Result<AppPreferences> {
+        p.last_celebrated_app_version = "2026.1." + std::to_string(i);
+        return p;
+      }));
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    ASSERT_TRUE(preferences_->update([i](AppPreferences p) -> Result<AppPreferences> {
+      p.editor_font_size_pt = 10 + static_cast<unsigned>(i % 40);
+      return p;
+    }));
+  }
+  versions.join();
+  EXPECT_EQ(stored().last_celebrated_app_version, "2026.1." + std::to_string(kRounds - 1));
+  EXPECT_EQ(stored().editor_font_size_pt, 10u + (kRounds - 1) % 40);
+  EXPECT_EQ(*records::app_preferences_from_json(read_text(folder_ / "Norvi" / "preferences.json")), stored());
 }
 
 TEST_F(AppCommandsTest, RecentProjectsAreListedWithTheirMissingFlag) {

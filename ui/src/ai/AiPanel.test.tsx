@@ -5,18 +5,19 @@ import { AiPanel } from './AiPanel';
 import { aiChatRuns } from './chatRuns';
 import { watchWorkspace } from '../test/workspace';
 import { aiPanelProps, panelProject as project } from '../test/aiPanelProps';
+import { NativeRunWrites } from '../test/chatRunWrites';
 
 
-// A backend whose conversation store is a list in memory and whose "ai-chat" events the test emits.
+// A backend whose conversation store is a list in memory, which the native run's writes change
+// (`NativeRunWrites`), and whose "ai-chat" events the test emits.
 function fakeBackend(providers: unknown[] = [{ id: 'p1', kind: 'ollama', model: 'llama3.1' }]) {
   let emit: (payload: unknown) => void = () => {};
-  let items: unknown[] = [];
+  const items: Record<string, unknown>[] = [];
+  const writes = new NativeRunWrites(items);
   const conversation = () => ({ schemaVersion: 4, id: 'c1', title: 'New chat', type: 'chat', updatedAt: 'u', items: structuredClone(items) });
   let sequence = 0;
   const store = (message: { role: string; content: string }) => {
-    const id = `m${items.length}`;
-    items = [...items, { kind: 'message', id, createdAt: 't', ...message }];
-    return id;
+    items.push({ kind: 'message', id: `m${items.length}`, createdAt: 't', ...message });
   };
   const backend = {
     aiProviders: vi.fn(async () => providers),
@@ -27,12 +28,6 @@ function fakeBackend(providers: unknown[] = [{ id: 'p1', kind: 'ollama', model: 
       store(message);
       return conversation();
     }),
-    appendReply: vi.fn(async (_id: string, message: { role: string; content: string }) => ({ id: store(message), createdAt: 't', updatedAt: 'u' })),
-    appendToolCall: vi.fn(async (_id: string, input: object) => {
-      items = [...items, { kind: 'toolCall', status: 'running', startedAt: 't', ...input }];
-      return conversation();
-    }),
-    updateToolCall: vi.fn(async () => conversation()),
     getProjectMemorySummary: vi.fn(async () => ''),
     aiComplete: vi.fn(async () => ''),
     startAiChat: vi.fn(async () => 'run-1'),
@@ -45,7 +40,7 @@ function fakeBackend(providers: unknown[] = [{ id: 'p1', kind: 'ollama', model: 
       return () => {};
     },
   };
-  const send = (type: string, body: object = {}) => act(() => emit({ conversationId: 'c1', runId: 'run-1', sequence: (sequence += 1), type, ...body }));
+  const send = (type: string, body: object = {}) => act(() => emit(writes.event({ conversationId: 'c1', runId: 'run-1', sequence: (sequence += 1), type, ...body })));
   return { backend, send };
 }
 
@@ -95,7 +90,8 @@ it('sends on Enter with the board as context, keeps Shift+Enter as a new line, a
   expect(screen.getByLabelText('Stop')).toBeTruthy();
   send('completed');
   await vi.waitFor(() => expect(screen.getByLabelText('Send')).toBeTruthy());
-  expect(backend.appendReply).toHaveBeenLastCalledWith('c1', { role: 'assistant', content: 'The **keeper**' });
+  const held = aiChatRuns.runOf('c1')?.conversation.items ?? [];
+  expect(held[held.length - 1]).toMatchObject({ role: 'assistant', content: 'The **keeper**' });
 });
 
 it('a streamed reply keeps the nodes it was drawn with once it is stored', async () => {

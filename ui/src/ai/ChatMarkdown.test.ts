@@ -208,3 +208,67 @@ describe('a long text', () => {
     });
   });
 });
+
+describe('a burst of text behind a message on screen', () => {
+  const lines = (count: number, word = 'Line') =>
+    Array.from({ length: count }, (_, n) => `${word} ${n} with *some* words${n % 5 === 4 ? '\n\n' : '\n'}`).join('');
+  const count = (text: string, word: string) => text.split(word).length - 1;
+
+  it('draws its end at once and the text before it above on the frames after, to what the whole text gives', async () => {
+    await withFakeFrames(async () => {
+      const start = 'The start.\n\n';
+      const text = `${start}${lines(2000)}The end.`;
+      const { view, box } = drawMessage(start);
+      view.rerender(createElement(ChatMarkdown, { text, project: null }));
+      act(() => vi.advanceTimersToNextFrame());
+      // The end stands at once, with the start above it, long before the rest is drawn.
+      expect(box.lastElementChild!.textContent).toContain('The end.');
+      expect(box.textContent).toContain('The start.');
+      expect(box.textContent).not.toContain('Line 1000 with');
+      const frames: string[] = [];
+      for (let n = 0; n < 400 && drawnHtml(box) !== chatMarkdownHtml(text); n++) {
+        act(() => vi.advanceTimersToNextFrame());
+        frames.push(box.textContent!);
+        // The end stays the box's last, and no text of the reply is drawn twice.
+        expect(box.lastElementChild!.textContent).toContain('The end.');
+        expect(count(box.textContent!, 'The end.')).toBe(1);
+        for (const line of [1, 1000, 1999]) expect(count(box.textContent!, `Line ${line} with`)).toBeLessThanOrEqual(1);
+      }
+      expect(frames.length).toBeGreaterThan(2);
+      expect(drawnHtml(box)).toBe(chatMarkdownHtml(text));
+      view.unmount();
+    });
+  });
+
+  it('that goes on growing while its end stands shows each new end at once, and is drawn to what the whole text gives', async () => {
+    await withFakeFrames(async () => {
+      let text = 'Opening.\n\n';
+      const { view, box } = drawMessage(text);
+      for (const [step, size] of [1500, 40, 300, 1500, 2].entries()) {
+        text += `${lines(size, `Step${step}`)}\nStep ${step} ends here.\n\n`;
+        view.rerender(createElement(ChatMarkdown, { text, project: null }));
+        act(() => vi.advanceTimersToNextFrame());
+        expect(box.lastElementChild!.textContent).toContain(`Step ${step} ends here.`);
+        expect(count(box.textContent!, `Step ${step} ends here.`)).toBe(1);
+      }
+      for (let n = 0; n < 400 && drawnHtml(box) !== chatMarkdownHtml(text); n++) act(() => vi.advanceTimersToNextFrame());
+      expect(drawnHtml(box)).toBe(chatMarkdownHtml(text));
+      view.unmount();
+    });
+  });
+
+  it('is drawn from its start where a code fence stands open before its end', async () => {
+    await withFakeFrames(async () => {
+      const text = `Some code:\n\n\`\`\`\n${lines(2000)}\`\`\`\n\nThe end.`;
+      const { view, box } = drawMessage('Some code:\n\n');
+      view.rerender(createElement(ChatMarkdown, { text, project: null }));
+      act(() => vi.advanceTimersToNextFrame());
+      expect(box.textContent).not.toContain('The end.');
+      expect(box.textContent).not.toContain('```');
+      for (let n = 0; n < 400 && drawnHtml(box) !== chatMarkdownHtml(text); n++) act(() => vi.advanceTimersToNextFrame());
+      expect(drawnHtml(box)).toBe(chatMarkdownHtml(text));
+      expect(box.querySelectorAll('pre')).toHaveLength(1);
+      view.unmount();
+    });
+  });
+});

@@ -106,7 +106,12 @@ export const chatMarkdownRenderer: MarkdownRenderer = {
   sanitize: sanitizeChatHtml,
 };
 
-/** Draws the stream's HTML into the box: closed chunks not there yet, then the open part anew. */
+/**
+ * Draws the stream's HTML into the box: closed chunks not there yet, then the open part anew.
+ * When text comes faster than frames take it, the end of the text is drawn first, alone, as the
+ * box's last part (the end part), and the text before it goes in above it on the frames after;
+ * once the drawing reaches the end part, the end is drawn in its place in the stream.
+ */
 class StreamView {
   get text() {
     return this.stream.text;
@@ -116,43 +121,157 @@ class StreamView {
   private drawnChunks = 0;
   private closedNodes = 0;
   private drawn = false;
+  // The text of the last draw, to tell a frame that new text came to from one that draws on.
+  private given = '';
+  // The frames drawn since text last came.
+  private quietFrames = 0;
+  // The end part: where in the text it starts, and its node, always the box's last.
+  private end: { from: number; node: HTMLElement } | null = null;
+  private readonly fences = new FenceScan();
 
   /** Draws the text, or as much of it as one frame takes; answers whether some is left. */
   draw(box: HTMLElement, text: string): boolean {
     if (this.drawn && text === this.stream.text) return false;
+    const arrived = this.drawn && text !== this.given;
     this.drawn = true;
+    this.given = text;
     const started = performance.now();
     // Whether the text goes on from what is drawn is asked once a frame: it reads all of a long
     // text (and first joins up the pieces it was built of).
     const goesOn = this.stream.goesOn(text);
-    const upTo = frameEnd(text, goesOn ? this.stream.text.length : 0, this.frameText);
+    if (!goesOn) {
+      this.dropEnd();
+      this.fences.clear();
+    }
+    const from = goesOn ? this.stream.text.length : 0;
+    this.quietFrames = arrived ? 0 : this.quietFrames + 1;
+    const budget = this.end && this.quietFrames < QUIET_FRAMES ? Math.min(this.frameText, FRAME_TEXT_BESIDE_ARRIVALS) : this.frameText;
+    let upTo = frameEnd(text, from, budget);
+    if (upTo < text.length && goesOn && arrived) {
+      const first = this.end === null;
+      // The frame that first draws an end part draws nothing else, so that it comes soon.
+      if (this.drawEnd(box, text, from) && first) return true;
+    }
+    if (this.end && from >= this.end.from) {
+      // The text before the end part stands: the rest is drawn in its place, all on this frame.
+      this.dropEnd();
+      upTo = text.length;
+    } else if (this.end && upTo === text.length) {
+      this.dropEnd();
+    }
+    if (this.end) upTo = Math.min(upTo, this.end.from);
     const { reset } = this.stream.update(upTo < text.length ? text.slice(0, upTo) : text, goesOn);
     if (reset) {
+      this.dropEnd();
       box.textContent = '';
       this.drawnChunks = 0;
       this.closedNodes = 0;
     }
-    while (box.childNodes.length > this.closedNodes) box.lastChild!.remove();
+    const before = this.end?.node ?? null;
+    const ends = before ? 1 : 0;
+    while (box.childNodes.length - ends > this.closedNodes) (before ? before.previousSibling! : box.lastChild!).remove();
     for (; this.drawnChunks < this.stream.closed.length; this.drawnChunks++) {
-      const chunk = document.createElement('div');
-      chunk.setAttribute('data-md-chunk', '');
-      chunk.innerHTML = this.stream.closed[this.drawnChunks];
-      box.append(chunk);
+      box.insertBefore(chunkNode(this.stream.closed[this.drawnChunks]), before);
     }
-    this.closedNodes = box.childNodes.length;
-    if (this.stream.open) box.insertAdjacentHTML('beforeend', this.stream.open);
+    this.closedNodes = box.childNodes.length - ends;
+    if (this.stream.open) {
+      if (before) before.insertAdjacentHTML('beforebegin', this.stream.open);
+      else box.insertAdjacentHTML('beforeend', this.stream.open);
+    }
     const left = upTo < text.length;
     // A frame that had more than it could take sets how much the next one takes, counting the
     // laying out of what it drew (which the transcript asks for at once to follow the bottom).
-    if (left) {
+    // A frame that also drew the end part anew says nothing of it.
+    if (left && budget === this.frameText) {
       void box.offsetHeight;
       this.frameText = nextFrameText(this.frameText, performance.now() - started);
     }
     return left;
   }
 
+  /**
+   * Draws the last part of the text as the end part, from the start of a block near the end,
+   * or keeps the end part's start where the part would still be short. Answers false, drawing
+   * nothing, where no such start is found or a code fence stands open before it.
+   */
+  private drawEnd(box: HTMLElement, text: string, drawnTo: number): boolean {
+    const shown = screenfulText(box);
+    let from = this.end && text.length - this.end.from <= 2 * shown ? this.end.from : -1;
+    if (from < 0) {
+      const blank = text.indexOf('\n\n', Math.max(drawnTo, text.length - shown));
+      if (blank >= 0 && !this.fences.openBefore(text, blank + 2)) from = blank + 2;
+      else if (this.end) from = this.end.from;
+      else return false;
+    }
+    const node = chunkNode(chatMarkdownHtml(text.slice(from)));
+    if (this.end) this.end.node.replaceWith(node);
+    else box.append(node);
+    this.end = { from, node };
+    return true;
+  }
+
+  private dropEnd() {
+    this.end?.node.remove();
+    this.end = null;
+  }
+
   private frameText = FRAME_TEXT_FIRST;
 }
+
+function chunkNode(html: string): HTMLElement {
+  const chunk = document.createElement('div');
+  chunk.setAttribute('data-md-chunk', '');
+  chunk.innerHTML = html;
+  return chunk;
+}
+
+/**
+ * How much of the end a burst of text draws first: somewhat more than the box's width and the
+ * window's height show of its text (a character taken narrower than most), and at most twice
+ * that before the end part starts anew nearer the end.
+ */
+function screenfulText(box: HTMLElement): number {
+  const style = getComputedStyle(box);
+  const size = parseFloat(style.fontSize) || 13;
+  const line = parseFloat(style.lineHeight) || size * 1.5;
+  const chars = (window.innerHeight / line) * (box.getBoundingClientRect().width / (size * NARROW_CHARACTER));
+  return Math.min(END_TEXT_MOST, Math.max(END_TEXT_LEAST, Math.round(chars * 1.25)));
+}
+const NARROW_CHARACTER = 0.4;
+const END_TEXT_LEAST = 2 * 1024;
+const END_TEXT_MOST = 16 * 1024;
+// While text keeps coming behind a drawn end (it came within the last few frames), a frame takes
+// less of the text before it, so that the next pieces are heard (and their end drawn) soon.
+const FRAME_TEXT_BESIDE_ARRIVALS = 4 * 1024;
+const QUIET_FRAMES = 3;
+
+/**
+ * Whether a code fence stands open at a point of a growing text, read on from where the last
+ * question stopped (`clear` starts over, for a text that does not go on from the one read). A
+ * line that opens or closes a fence is one that starts, after at most three spaces, with three
+ * backticks or tildes; a closing one is of the opening one's kind.
+ */
+class FenceScan {
+  private readTo = 0;
+  private open: string | null = null;
+
+  openBefore(text: string, at: number): boolean {
+    if (at < this.readTo) this.clear();
+    FENCE_LINE.lastIndex = this.readTo;
+    for (let fence = FENCE_LINE.exec(text); fence && fence.index < at; fence = FENCE_LINE.exec(text)) {
+      if (this.open === null) this.open = fence[1];
+      else if (fence[1] === this.open) this.open = null;
+    }
+    this.readTo = at;
+    return this.open !== null;
+  }
+
+  clear() {
+    this.readTo = 0;
+    this.open = null;
+  }
+}
+const FENCE_LINE = /^ {0,3}(`{3}|~{3})/gm;
 
 // A frame reads only so much new text, ending at a line end where it can, so that a reply
 // arriving faster than it can be drawn (or a long one drawn afresh) keeps the page answering;

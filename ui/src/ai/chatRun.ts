@@ -11,7 +11,17 @@ export interface ToolProposal {
   detail?: { beforeSnippet?: string; afterSnippet?: string; newTitle?: string; flagNotes?: string[] };
 }
 
-export type AiChatEvent = { conversationId: string; runId: string; sequence: number } & (
+/**
+ * What the native run's conversation writes made just before an event left in the conversation:
+ * the items written, as the conversation holds them (a message without its content, which the
+ * page holds), and the conversation's "updatedAt"; and the last failed write in words.
+ */
+export interface RunWritesNote {
+  stored?: { updatedAt?: string; items: unknown[] };
+  saveFailure?: string;
+}
+
+export type AiChatEvent = { conversationId: string; runId: string; sequence: number } & RunWritesNote & (
   | { type: 'progress'; phase: string; label: string }
   | { type: 'textDelta'; text: string }
   | { type: 'toolStarted'; toolCallId: string; toolName: string; displayName: string; arguments: unknown }

@@ -1,50 +1,39 @@
 import { describe, expect, it, vi } from 'vitest';
 import { AiChatRuns, type AiNotice, type ChatBackend } from './chatRuns';
 import { type StoredConversation, normalizeStoredConversation } from '../native/conversation';
+import { NativeRunWrites } from '../test/chatRunWrites';
 
-// A backend that keeps the conversation in memory, writes as the store does, and lets the test
-// emit "ai-chat" events and decide when start_ai_chat answers.
+// A backend whose conversation the native run's writes change (`NativeRunWrites`), which lets
+// the test emit "ai-chat" events as the native run sends them and decide when start_ai_chat
+// answers.
 function fakeBackend() {
   let handler: (payload: unknown) => void = () => {};
-  let conversation: StoredConversation = normalizeStoredConversation({
-    schemaVersion: 4,
-    id: 'c1',
-    items: [{ kind: 'message', id: 'm1', role: 'user', content: 'Rename the card', createdAt: 't' }],
-  });
-  const writes: string[] = [];
+  const items: Record<string, unknown>[] = [{ kind: 'message', id: 'm1', role: 'user', content: 'Rename the card', createdAt: 't' }];
+  const writes = new NativeRunWrites(items);
+  const conversation = (): StoredConversation => normalizeStoredConversation({ schemaVersion: 4, id: 'c1', updatedAt: writes.updatedAt, items: structuredClone(items) });
   let answerStart: (id: string) => void = () => {};
-  const answer = () => Promise.resolve(structuredClone(conversation));
-  const storeMessage = (message: { role: string; content: string }) => {
-    writes.push(`message:${message.content}`);
-    const id = `m${writes.length + 1}`;
-    conversation = { ...conversation, updatedAt: `u${writes.length}`, items: [...conversation.items, { kind: 'message', id, createdAt: 't', ...message }] };
-    return id;
-  };
-  const backend: ChatBackend & { emit: (p: object) => void; answerStart: (id: string) => void } = {
+  const backend: ChatBackend & { emit: (p: object) => void; emitUnwritten: (p: object) => void; answerStart: (id: string) => void } = {
     startAiChat: vi.fn(() => new Promise((resolve) => (answerStart = resolve))),
     cancelAiChat: vi.fn(async () => null),
     cancelAiToolMutation: vi.fn(async () => true),
     confirmAiToolMutation: vi.fn(async () => ({ kind: 'project-open' })),
-    appendReply: vi.fn(async (_id, message) => ({ id: storeMessage(message), createdAt: 't', updatedAt: conversation.updatedAt })),
-    appendToolCall: vi.fn(async (_id, input: { id: string; toolName: string; displayName: string; runId: string }) => {
-      writes.push(`tool:${input.id}`);
-      conversation = { ...conversation, items: [...conversation.items, { kind: 'toolCall', status: 'running', arguments: null, startedAt: 't', ...input }] };
-      return answer();
-    }),
-    updateToolCall: vi.fn(async (_id, input: { id: string; status: string }) => {
-      writes.push(`update:${input.id}:${input.status}`);
-      conversation = { ...conversation, items: conversation.items.map((i) => (i.id === input.id ? { ...i, ...input } : i)) };
-      return answer();
-    }),
     subscribeAiChat: (h) => {
       handler = h;
       return () => {};
     },
     notifyOs: vi.fn(async () => {}),
-    emit: (payload) => handler(payload),
+    emit: (payload) => handler(writes.event(payload as Record<string, unknown>)),
+    // An event sent as it is, for a run whose writes the test tells itself.
+    emitUnwritten: (payload) => handler(payload),
     answerStart: (id) => answerStart(id),
   };
-  return { backend, writes, conversation: () => conversation };
+  // Every argument the page handed the backend, as text.
+  const sent = () =>
+    Object.values(backend)
+      .flatMap((method) => (vi.isMockFunction(method) ? method.mock.calls : []))
+      .map((args) => JSON.stringify(args))
+      .join('\n');
+  return { backend, conversation, sent };
 }
 
 let sequence = 0;
@@ -73,8 +62,8 @@ describe('the chat runs of a window', () => {
     expect(runs.runOf('c1')?.run).toMatchObject({ runId: 'run-1', lastSequence: 2, entries: [{ kind: 'text', text: 'Hello' }] });
   });
 
-  it('writes the reply piece by piece in the order it came, and settles after the last write', async () => {
-    const { backend, runs, start, writes, conversation } = await started();
+  it('holds the conversation the run wrote, in the order it wrote it, and settles at its end', async () => {
+    const { backend, runs, start, conversation, sent } = await started();
     backend.answerStart('run-1');
     await start;
     backend.emit(event('textDelta', { text: 'Let me look.' }));
@@ -82,50 +71,55 @@ describe('the chat runs of a window', () => {
     backend.emit(event('toolCompleted', { toolCallId: 't1', resultSummary: { boards: 1 }, durationMs: 4 }));
     backend.emit(event('toolStarted', { toolCallId: 't2', toolName: 'get_card_body', displayName: 'Read card', arguments: {} }));
     backend.emit(event('textDelta', { text: 'One board.' }));
-    backend.emit(event('completed'));
     expect(runs.runOf('c1')?.settled).toBe(false);
-    await settle();
-    expect(writes).toEqual(['message:Let me look.', 'tool:t1', 'update:t1:completed', 'tool:t2', 'message:One board.', 'update:t2:stopped']);
+    backend.emit(event('completed'));
     const view = runs.runOf('c1')!;
     expect(view.settled).toBe(true);
+    expect(view.conversation.items.map((i) => (i.kind === 'message' ? i.content : `${i.id}:${i.status}`))).toEqual([
+      'Rename the card',
+      'Let me look.',
+      't1:completed',
+      't2:stopped',
+      'One board.',
+    ]);
     expect(view.conversation).toEqual(conversation());
+    expect(view.notice).toBeNull();
+    expect(sent()).not.toContain('Let me look.');
     expect(runs.busy()).toBe(false);
   });
 
-  it('a long text is sent once and answered by its id; the held conversation is the stored one', async () => {
-    const { backend, runs, start, conversation } = await started();
+  it('a long text is never sent back; the held conversation is the stored one and names the box that drew it', async () => {
+    const { backend, runs, start, conversation, sent } = await started();
     backend.answerStart('run-1');
     await start;
     const long = 'w '.repeat(300_000);
     backend.emit(event('textDelta', { text: long.slice(0, 1000) }));
     backend.emit(event('textDelta', { text: long.slice(1000) }));
     backend.emit(event('completed'));
-    await settle();
-    expect(backend.appendReply).toHaveBeenCalledTimes(1);
-    expect(backend.appendReply).toHaveBeenCalledWith('c1', { role: 'assistant', content: long });
-    expect(JSON.stringify(await vi.mocked(backend.appendReply).mock.results[0].value).length).toBeLessThan(100);
+    expect(sent().length).toBeLessThan(1000);
     const view = runs.runOf('c1')!;
     expect(view.conversation).toEqual(conversation());
     const stored = conversation().items[1];
+    expect(stored).toMatchObject({ role: 'assistant', content: long });
     expect([...view.storedTexts]).toEqual([[stored.id, 0]]);
   });
 
   it.each([
-    ['completed', 'The reply finished, but Norvi could not save it'],
-    ['cancelled', 'could not save a step of this reply'],
-  ])('a reply whose write fails when the run is %s says so', async (end, said) => {
-    const { backend, runs, start, conversation } = await started();
-    vi.mocked(backend.appendReply).mockRejectedValueOnce(new Error('disk full'));
+    ['completed', 'the reply finished but could not be saved: disk full', 'The reply finished, but Norvi could not save it'],
+    ['cancelled', 'could not save the reply: disk full', 'could not save a step of this reply'],
+    ['toolStarted', 'could not update tool activity: disk full', 'could not save a step of this reply'],
+  ])('a write that failed before "%s" is told in words', async (type, saveFailure, said) => {
+    const { backend, runs, start } = await started();
     backend.answerStart('run-1');
     await start;
+    const before = runs.runOf('c1')!.conversation;
     backend.emit(event('textDelta', { text: 'Almost there.' }));
-    backend.emit(event(end));
-    await settle();
+    // The native run wrote nothing: the event says why.
+    backend.emitUnwritten(event(type, { toolCallId: 't1', toolName: 'list_boards', displayName: 'List boards', arguments: {}, saveFailure }));
     const view = runs.runOf('c1')!;
-    expect(view.settled).toBe(true);
     expect(view.notice).toContain(said);
-    expect(view.conversation.items).toEqual(conversation().items);
     expect(view.storedTexts.size).toBe(0);
+    expect(view.conversation).toEqual(before);
   });
 
   it('Stop cancels the run and every proposal still waiting', async () => {

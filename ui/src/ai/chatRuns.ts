@@ -1,7 +1,8 @@
 // The window's registry of AI chat runs (`AiChatRuns`). It follows the "ai-chat" events once
-// for the whole window, keeps each run alive while no panel shows it, writes the run into its
-// conversation as it goes (the author's message before the run, then every closed piece of the
-// reply and every tool call), and offers the notices of finished AI work.
+// for the whole window, keeps each run alive while no panel shows it, holds the run's
+// conversation as the native run writes it (every closed piece of the reply and every tool call,
+// told in the event after the write: the reply's text itself never crosses back), and offers
+// the notices of finished AI work.
 import { describeAiFailure, failureText } from './aiFailure';
 import {
   type AiChatEvent,
@@ -21,10 +22,6 @@ export interface ChatBackend {
   cancelAiChat(runId: string): Promise<unknown>;
   cancelAiToolMutation(proposalId: string): Promise<unknown>;
   confirmAiToolMutation(proposalId: string, options?: { approveAll?: boolean; runId?: string | null }): Promise<unknown>;
-  /** Appends a message and answers only its "id" and "createdAt" and the conversation's "updatedAt". */
-  appendReply(conversationId: string, message: { role: string; content: string }): Promise<unknown>;
-  appendToolCall(conversationId: string, input: unknown): Promise<unknown>;
-  updateToolCall(conversationId: string, input: unknown): Promise<unknown>;
   subscribeAiChat(handler: (payload: unknown) => void): () => void;
   notifyOs?(title: string, body: string, target: { conversationId: string }): Promise<void>;
 }
@@ -43,9 +40,9 @@ export interface ChatRunView {
   run: RunState;
   /** How many items of the conversation came before the run's own writes. */
   baseItemCount: number;
-  /** The conversation as the last write answered it. */
+  /** The conversation as the run's writes left it. */
   conversation: StoredConversation;
-  /** All of the run's writes have settled (after its end). */
+  /** The run has ended, its writes with it. */
   settled: boolean;
   /** A failure in words: the provider's, the start's or a failed write's. */
   notice: string | null;
@@ -53,13 +50,13 @@ export interface ChatRunView {
   storedTexts: ReadonlyMap<string, number>;
 }
 
-/** What append_conversation_reply answers of the stored message, when it names one. */
-function readAppendedReply(answer: unknown): { id: string; createdAt?: string; updatedAt?: string } | null {
-  if (typeof answer !== 'object' || answer === null) return null;
-  const { id, createdAt, updatedAt } = answer as Record<string, unknown>;
-  if (typeof id !== 'string' || id === '') return null;
-  const text = (value: unknown) => (typeof value === 'string' ? value : undefined);
-  return { id, createdAt: text(createdAt), updatedAt: text(updatedAt) };
+const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
+
+/** The items an event says the native run wrote, when it says so. */
+function readStored(event: AiChatEvent): { updatedAt?: string; items: Record<string, unknown>[] } | null {
+  const { stored } = event;
+  if (!isObject(stored) || !Array.isArray(stored.items)) return null;
+  return { updatedAt: typeof stored.updatedAt === 'string' ? stored.updatedAt : undefined, items: stored.items.filter(isObject) };
 }
 
 // Events of a run whose id start_ai_chat has not answered yet wait here; a bound keeps the
@@ -68,9 +65,6 @@ const HELD_LIMIT = 2000;
 
 class RunController {
   view: ChatRunView;
-  private writes: Promise<void> = Promise.resolve();
-  private pendingWrites = 0;
-  private flushedTexts = new WeakSet<object>();
 
   constructor(
     private readonly backend: ChatBackend,
@@ -90,65 +84,37 @@ class RunController {
     this.changed();
   }
 
-  /**
-   * Runs the conversation writes one after another; each answer, read by `held` (a conversation
-   * answered whole by default), becomes the held conversation.
-   */
-  private write(
-    call: () => Promise<unknown>,
-    failure: string,
-    held: (answer: unknown, conversation: StoredConversation) => StoredConversation = normalizeStoredConversation,
-  ) {
-    this.pendingWrites += 1;
-    this.writes = this.writes
-      .then(call)
-      .then(
-        (answer) => {
-          if (!answer) return;
-          const conversation = held(answer, this.view.conversation);
-          this.view = { ...this.view, conversation };
-        },
-        (error) => {
-          this.view = { ...this.view, notice: describeAiFailure(`${failure}: ${failureText(error)}`) };
-        },
-      )
-      .finally(() => {
-        this.pendingWrites -= 1;
-        this.settleIfDone();
-        this.changed();
-      });
-  }
-
-  private settleIfDone() {
-    if (this.pendingWrites === 0 && runEnded(this.view.run) && !this.view.settled) {
+  private settleIfEnded() {
+    if (runEnded(this.view.run) && !this.view.settled) {
       this.view = { ...this.view, settled: true };
       this.ended(this);
     }
   }
 
-  private flushText(upTo: number, failure = 'could not save the reply') {
-    const entry = this.view.run.entries[upTo];
-    if (!entry || entry.kind !== 'text' || this.flushedTexts.has(entry)) return;
-    this.flushedTexts.add(entry);
-    if (entry.text.trim() === '') return;
-    const id = this.conversationId;
-    const message = { role: 'assistant', content: entry.text };
-    // A long reply crosses to the native side once: the answer names the stored message, and the
-    // held conversation takes it with the text the page already has.
-    this.write(
-      () => this.backend.appendReply(id, message),
-      failure,
-      (answer, conversation) => {
-        const stored = readAppendedReply(answer);
-        if (!stored) return conversation;
-        this.view = { ...this.view, storedTexts: new Map([...this.view.storedTexts, [stored.id, upTo]]) };
-        return normalizeStoredConversation({
-          ...conversation,
-          updatedAt: stored.updatedAt ?? conversation.updatedAt,
-          items: [...conversation.items, { kind: 'message', ...message, id: stored.id, createdAt: stored.createdAt }],
-        });
-      },
-    );
+  /**
+   * Takes what the run wrote into the held conversation: each item in place of the one of its id,
+   * or after the others; a message with the text of entry `textAt`, which the page holds.
+   */
+  private takeStored(stored: { updatedAt?: string; items: Record<string, unknown>[] }, textAt: number) {
+    const entry = this.view.run.entries[textAt];
+    const { conversation } = this.view;
+    const items: unknown[] = [...conversation.items];
+    let storedTexts = this.view.storedTexts;
+    for (const written of stored.items) {
+      let item: Record<string, unknown> = written;
+      if (written.kind === 'message' && entry?.kind === 'text' && typeof written.id === 'string') {
+        item = { ...written, content: entry.text };
+        storedTexts = new Map([...storedTexts, [written.id, textAt]]);
+      }
+      const at = items.findIndex((held) => isObject(held) && held.id === item.id);
+      if (at >= 0) items[at] = item;
+      else items.push(item);
+    }
+    this.view = {
+      ...this.view,
+      storedTexts,
+      conversation: normalizeStoredConversation({ ...conversation, updatedAt: stored.updatedAt ?? conversation.updatedAt, items }),
+    };
   }
 
   start(runId: string) {
@@ -157,7 +123,7 @@ class RunController {
 
   failStart(failure: unknown) {
     this.set({ run: { ...this.view.run, phase: 'failed', failure: failureText(failure) }, notice: describeAiFailure(failure) });
-    this.settleIfDone();
+    this.settleIfEnded();
   }
 
   apply(event: AiChatEvent) {
@@ -165,49 +131,12 @@ class RunController {
     const run = reduceRun(before, event);
     if (run === before) return;
     this.view = { ...this.view, run };
-    const id = this.conversationId;
-    switch (event.type) {
-      case 'toolStarted':
-        this.flushText(before.entries.length - 1);
-        this.write(
-          () =>
-            this.backend.appendToolCall(id, {
-              id: event.toolCallId,
-              runId: event.runId,
-              toolName: event.toolName,
-              displayName: event.displayName,
-              arguments: event.arguments ?? null,
-            }),
-          'could not update tool activity',
-        );
-        break;
-      case 'toolCompleted':
-        this.write(
-          () => this.backend.updateToolCall(id, { id: event.toolCallId, status: 'completed', resultSummary: event.resultSummary ?? null, durationMs: event.durationMs }),
-          'could not update tool activity',
-        );
-        break;
-      case 'toolFailed':
-        this.write(
-          () => this.backend.updateToolCall(id, { id: event.toolCallId, status: 'failed', errorSummary: event.errorSummary, durationMs: event.durationMs }),
-          'could not update tool activity',
-        );
-        break;
-      case 'completed':
-      case 'cancelled':
-      case 'failed': {
-        const last = run.entries.length - 1;
-        this.flushText(last, event.type === 'completed' ? 'the reply finished but could not be saved' : 'could not save the reply');
-        for (const entry of before.entries) {
-          if (entry.kind === 'tool' && entry.status === 'running') {
-            this.write(() => this.backend.updateToolCall(id, { id: entry.toolCallId, status: 'stopped' }), 'could not update tool activity');
-          }
-        }
-        if (event.type === 'failed') this.view = { ...this.view, notice: describeAiFailure(event.message) };
-        this.settleIfDone();
-        break;
-      }
-    }
+    // A tool call ends the text entry before it; the run's end ends its last one.
+    const stored = readStored(event);
+    if (stored) this.takeStored(stored, event.type === 'toolStarted' ? before.entries.length - 1 : run.entries.length - 1);
+    if (event.type === 'failed') this.view = { ...this.view, notice: describeAiFailure(event.message) };
+    if (typeof event.saveFailure === 'string') this.view = { ...this.view, notice: describeAiFailure(event.saveFailure) };
+    this.settleIfEnded();
     this.changed();
   }
 

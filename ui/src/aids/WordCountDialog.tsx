@@ -309,7 +309,7 @@ function GoalsSection({
             label="Show in status bar"
             checked={showInStatusBar}
             onChange={(on) =>
-              backend.setAppPreferences({ ...preferences, showDailyGoalInStatusBar: on }).then(
+              backend.updateAppPreferences({ showDailyGoalInStatusBar: on }).then(
                 (answer: AppPreferences) => onPreferencesChange(answer),
                 () => {},
               )

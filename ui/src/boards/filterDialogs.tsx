@@ -1,7 +1,6 @@
 // The filter actions of the navigation and the tab strip: new, edit, rename and delete, with
 // their dialogs. A dialog closes once its command has answered, whatever the answer; a failure
 // shows in the window's error banner.
-import { useState } from 'react';
 import type { Backend } from '../native/backend';
 import type { WorkspaceState } from '../native/types';
 import type { Runner } from './crossBoardMove';
@@ -11,14 +10,22 @@ import type { ProjectRecord } from '../native/records';
 
 const FilterEditor = deferred(() => import('./FilterEditor').then((m) => m.FilterEditor), 'FilterEditor');
 
-type Open = { kind: 'editor'; filterId: string | null } | { kind: 'rename'; filterId: string } | { kind: 'delete'; filterId: string };
+/** The filter dialog open: the filter editor (for a new filter without an id), Rename or Delete Filter. */
+export type FilterDialog = { kind: 'editor'; filterId: string | null } | { kind: 'rename'; filterId: string } | { kind: 'delete'; filterId: string };
 
 /** The newest filter bearing a name: the one just made when several share it. */
 const newestNamed = (state: WorkspaceState, name: string) =>
   state.kind === 'project-open' ? [...(state.project.filters ?? [])].reverse().find((f) => f.name === name) : undefined;
 
-export function useFilterDialogs(backend: Backend, project: ProjectRecord | null, run: Runner, onShowFilter: (filterId: string) => void) {
-  const [open, setOpen] = useState<Open | null>(null);
+/** The filter dialogs over the one the window holds open (`open`, changed through `setOpen`). */
+export function useFilterDialogs(
+  backend: Backend,
+  project: ProjectRecord | null,
+  run: Runner,
+  onShowFilter: (filterId: string) => void,
+  open: FilterDialog | null,
+  setOpen: (dialog: FilterDialog | null) => void,
+) {
   const close = () => setOpen(null);
   let dialog = null;
   if (open && project) {

@@ -217,7 +217,8 @@ describe('the focus after a card menu action', () => {
       expect(`${row} → ${focusedName()}`).toBe(`${row} → ${rule.focused}`);
       cleanup();
     }
-  });
+    // It draws the board once for every row of the menu: on a loaded machine that takes a while.
+  }, 120000);
 });
 
 const press = (key: string, more: object = {}) => fireEvent.keyDown(document.activeElement ?? document.body, { key, ...more });

@@ -2,7 +2,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { type ReactElement, useState } from 'react';
 import { CardEditor, type CardEditorProps, type EditorSession } from './CardEditor';
-import { DistractionFreeAllowances, useDistractionFreeState } from '../kit/distractionFree';
+import { type ChromeKey, DistractionFreeAllowances, allowedAfterSwitch, toggledAllowance } from '../kit/distractionFree';
 import type { Backend } from '../native/backend';
 import type { Project } from '../native/types';
 import type { Editor } from '@tiptap/core';
@@ -213,14 +213,20 @@ describe('the card surface', () => {
   it('in distraction-free mode hides its bar and plain-draws links until the author lets them back in', async () => {
     let session: EditorSession | null = null;
     function Window({ editor }: { editor: (extra: Partial<CardEditorProps>) => ReactElement }) {
+      // The window's mode and the chrome it lets back in, as a window holds them.
       const [on, setOn] = useState(false);
-      const allowances = useDistractionFreeState(on);
+      const [allowed, setAllowed] = useState<ReadonlySet<ChromeKey>>(new Set());
+      const allowances = { distractionFree: on, allowed, toggle: (key: ChromeKey) => setAllowed((held) => toggledAllowance(held, key)) };
+      const switchMode = (next: boolean) => {
+        setOn(next);
+        setAllowed((held) => allowedAfterSwitch(next, held));
+      };
       return (
         <DistractionFreeAllowances value={allowances}>
           <button type="button" onClick={() => allowances.toggle('toolbar')}>
             Let the toolbar in
           </button>
-          {editor({ distractionFree: on, onDistractionFreeChange: setOn, onRegisterEditorSession: (s) => (session = s) })}
+          {editor({ distractionFree: on, onDistractionFreeChange: switchMode, onRegisterEditorSession: (s) => (session = s) })}
         </DistractionFreeAllowances>
       );
     }

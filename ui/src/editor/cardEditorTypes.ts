@@ -27,6 +27,8 @@ export interface EditorSession {
   preferProjectUndo: () => void;
   selectAll: () => void;
   canFormat: () => boolean;
+  /** Whether the card is written in screenplay formatting, where the Format menu offers the screenplay elements. */
+  screenplay: () => boolean;
   /** Applies a format command (the Format menu's item ids); answers whether it was applied. */
   runFormat: (id: string) => boolean;
   /** Whether a format command would apply at the caret. */

@@ -81,6 +81,7 @@ export function useCardSession(parts: CardSessionParts): { session: EditorSessio
       },
       selectAll: () => editor?.chain().focus().selectAll().run(),
       canFormat: () => !!editor && !rawLive.current.raw,
+      screenplay: () => live.current.card.formatting === 'screenplay',
       runFormat: (id) => !!editor && !rawLive.current.raw && runFormatCommand(editor, id),
       canRunFormat: (id) => !!editor && !rawLive.current.raw && canRunFormatCommand(editor, id),
       canEditTable: () => !!editor && !rawLive.current.raw && caretInTable(editor),

@@ -47,6 +47,9 @@ export async function setGrammarState(next: GrammarHighlightingState): Promise<v
 
 export const toggleGrammarHighlighting = () => setGrammarState({ ...store.get(), enabled: !store.get().enabled });
 
+/** The page's grammar state as it is now. */
+export const grammarState = store.get;
+
 /** Adds a listener to the page's grammar state; the returned function takes it away. */
 export const subscribeGrammarState = store.subscribe;
 

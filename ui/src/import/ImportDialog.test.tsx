@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { useState } from 'react';
 import { ImportDialog, type ImportDialogProps } from './ImportDialog';
 import type { DocxSplitOption, ImportPlan } from './importRules';
 import { useShellImportDialog, type ShellImportDialogInput } from './ShellImportDialog';
@@ -212,12 +213,14 @@ describe('importing', () => {
 });
 
 // The shell's apply step, through the hook as the main shell hosts it.
-function ShellHost(props: ShellImportDialogInput & { mode: 'new-project' | 'file' }) {
+function ShellHost(props: Omit<ShellImportDialogInput, 'mode' | 'onModeChange'> & { mode: 'new-project' | 'file' }) {
   const { mode, ...input } = props;
-  const hosted = useShellImportDialog(input);
+  // The window's hold of the dialog: what it imports while open.
+  const [open, setOpen] = useState<'new-project' | 'file' | null>(null);
+  const hosted = useShellImportDialog({ ...input, mode: open, onModeChange: setOpen });
   return (
     <>
-      <button type="button" onClick={mode === 'file' ? hosted.openFile : hosted.openNewProject}>
+      <button type="button" onClick={() => setOpen(mode)}>
         open
       </button>
       {hosted.element}
@@ -228,7 +231,7 @@ function ShellHost(props: ShellImportDialogInput & { mode: 'new-project' | 'file
 describe('the shell’s apply step', () => {
   const openState = { kind: 'project-open' as const, root: '/p/Draft', project: { name: 'Draft', boards: [], cards: [] }, history: { canUndo: false, canRedo: false } };
 
-  function host(mode: 'new-project' | 'file', backend: Record<string, Mock>, input: Partial<ShellImportDialogInput> = {}) {
+  function host(mode: 'new-project' | 'file', backend: Record<string, Mock>, input: Partial<Omit<ShellImportDialogInput, 'mode' | 'onModeChange'>> = {}) {
     const calls: Record<string, Mock> = {
       previewImport: vi.fn(async () => planOf('Draft', [])),
       chooseImportSource: vi.fn(async () => '/books/draft.docx'),

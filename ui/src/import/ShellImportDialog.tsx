@@ -1,5 +1,5 @@
 // The import dialog as a project window's shell hosts it: File → Import New Project and
-// Project → Import File open it; its apply step writes a new project (with the "Copying files"
+// Project → Import File open it (the window holds whether it is open, and for what); its apply step writes a new project (with the "Copying files"
 // layer over the window meanwhile) or fills the open project, and the shell adopts the answer.
 import { useCallback, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
@@ -23,17 +23,20 @@ export interface ShellImportDialogInput {
   /** A new project opened in this window: the shell shows it on its default board. */
   onNewProjectOpened: (state: WorkspaceState & { kind: 'project-open' }) => void;
   rereadRecents: () => void;
+  /** What the dialog imports while it is open, as the window holds it; null while it is closed. */
+  mode: ImportMode | null;
+  /** Opens the dialog for what it imports, or closes it with null. */
+  onModeChange: (mode: ImportMode | null) => void;
 }
 
-export function useShellImportDialog({ backend, projectOpen, board, onNewProjectOpened, rereadRecents }: ShellImportDialogInput) {
-  const [mode, setMode] = useState<ImportMode | null>(null);
+export function useShellImportDialog({ backend, projectOpen, board, onNewProjectOpened, rereadRecents, mode, onModeChange }: ShellImportDialogInput) {
   const [progress, setProgress] = useState<CopyProgress | null>(null);
   const importing = useRef(false);
-  const close = useCallback(() => setMode(null), []);
+  const close = useCallback(() => onModeChange(null), [onModeChange]);
   // The window's Escape: nothing while an import is being written.
   const dismiss = useCallback(() => {
-    if (!importing.current) setMode(null);
-  }, []);
+    if (!importing.current) onModeChange(null);
+  }, [onModeChange]);
 
   const apply = async (importMode: ImportMode, plan: ImportPlan, destination: string, name: string) => {
     const intoThisWindow = !projectOpen;
@@ -72,11 +75,5 @@ export function useShellImportDialog({ backend, projectOpen, board, onNewProject
     </>
   );
 
-  return {
-    isOpen: mode !== null,
-    openNewProject: useCallback(() => setMode('new-project'), []),
-    openFile: useCallback(() => setMode('file'), []),
-    dismiss,
-    element,
-  };
+  return { isOpen: mode !== null, dismiss, element };
 }

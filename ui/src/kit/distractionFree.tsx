@@ -1,7 +1,7 @@
 // Distraction-free mode of a window: while it is on, the pieces of editor chrome stay hidden
 // unless the author lets them back in one by one from the View menu. The set of pieces let in
 // is emptied each time the mode turns on; outside the mode every piece follows its own setting.
-import { createContext, type ReactNode, useCallback, useContext, useMemo, useState } from 'react';
+import { createContext, type ReactNode, useContext } from 'react';
 
 /** A piece of editor chrome that distraction-free mode hides. */
 export type ChromeKey = 'toolbar' | 'grammar' | 'spelling' | 'mechanics' | 'mentions' | 'links' | 'comments';
@@ -19,24 +19,15 @@ export function chromeShown(state: Pick<DistractionFreeState, 'distractionFree' 
   return state.distractionFree ? state.allowed.has(key) : ordinary;
 }
 
-/** The allowances of one window shell, emptied whenever `distractionFree` turns on. */
-export function useDistractionFreeState(distractionFree: boolean): DistractionFreeState {
-  const [entry, setEntry] = useState({ on: distractionFree, allowed: NOTHING });
-  let allowed = entry.allowed;
-  if (entry.on !== distractionFree) {
-    // Entering the mode lets nothing in yet; adjusted while drawing, so that nothing flashes.
-    allowed = distractionFree ? NOTHING : entry.allowed;
-    setEntry({ on: distractionFree, allowed });
-  }
-  const toggle = useCallback((key: ChromeKey) => {
-    setEntry((current) => {
-      const next = new Set(current.allowed);
-      if (next.has(key)) next.delete(key);
-      else next.add(key);
-      return { ...current, allowed: next };
-    });
-  }, []);
-  return useMemo(() => ({ distractionFree, allowed, toggle }), [distractionFree, allowed, toggle]);
+/** The pieces let in once the mode is switched: none as it turns on, those held as it turns off. */
+export const allowedAfterSwitch = (on: boolean, held: ReadonlySet<ChromeKey>): ReadonlySet<ChromeKey> => (on ? NOTHING : held);
+
+/** The pieces let in once one is let in, or hidden again. */
+export function toggledAllowance(held: ReadonlySet<ChromeKey>, key: ChromeKey): ReadonlySet<ChromeKey> {
+  const next = new Set(held);
+  if (next.has(key)) next.delete(key);
+  else next.add(key);
+  return next;
 }
 
 const Allowances = createContext<DistractionFreeState>({ distractionFree: false, allowed: NOTHING, toggle: () => {} });

@@ -183,7 +183,6 @@ export const commandTable = {
   createConversation: c('create_conversation', ['input']),
   ensureTimelineConversation: c('ensure_timeline_conversation', ['boardId', 'issues']),
   appendMessage: c('append_conversation_message', ['conversationId', 'message']),
-  appendReply: c('append_conversation_reply', ['conversationId', 'message']),
   updateConversationModelContext: c('update_conversation_model_context', ['conversationId', 'input']),
   appendToolCall: c('append_conversation_tool_call', ['conversationId', 'input']),
   updateToolCall: c('update_conversation_tool_call', ['conversationId', 'input']),
@@ -213,7 +212,7 @@ export const commandTable = {
 
   // Application.
   getAppPreferences: c('get_app_preferences'),
-  setAppPreferences: c('set_app_preferences', ['preferences']),
+  updateAppPreferences: c('update_app_preferences', ['changes']),
   recordAppEvent: c('record_app_event', ['name', 'props'], { props: {} }),
   flushTelemetry: c('flush_telemetry'),
   submitIssueReport: c('submit_issue_report', ['report']),
@@ -253,7 +252,6 @@ export const keysSentButUnread = {
 // parameters are typed unknown (the native reader checks them) until the interface's form is the
 // native one.
 export const looselyTypedArguments = {
-  set_app_preferences: ['preferences'],
   update_board_settings: ['settings'],
   update_board_role: ['role'],
   set_grammar_highlighting_state: ['state'],

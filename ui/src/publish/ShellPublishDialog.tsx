@@ -1,5 +1,5 @@
 // The publish dialog as the main window hosts it: opened for the board shown, for the present
-// or for a history entry; the cover and the board's publish defaults are changed through the
+// or for a history entry (the window holds whether it is open, and for what); the cover and the board's publish defaults are changed through the
 // window's command wrapper, whose failures go to the window's error banner.
 import { useCallback, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
@@ -17,24 +17,30 @@ export interface ShellPublishDialogInput {
   board: Board | null;
   runWorkspaceCommand: (call: () => Promise<WorkspaceState>) => Promise<WorkspaceState | null>;
   onError: (message: string) => void;
+  /** The dialog as the window holds it: open with the history entry to publish from (null: the present), or closed. */
+  request: PublishRequest | null;
+  /** Opens the dialog with what it publishes from, or closes it with null. */
+  onRequestChange: (request: PublishRequest | null) => void;
 }
 
-export function useShellPublishDialog({ backend, project, projectRoot, board, runWorkspaceCommand, onError }: ShellPublishDialogInput) {
-  // Open with the history entry to publish from (null: the present).
-  const [request, setRequest] = useState<{ entry: string | null } | null>(null);
+export type PublishRequest = { entry: string | null };
+
+export function useShellPublishDialog({ backend, project, projectRoot, board, runWorkspaceCommand, onError, request, onRequestChange }: ShellPublishDialogInput) {
   // The file the last publish wrote, told until the author dismisses it.
   const [published, setPublished] = useState<string | null>(null);
+  // A new publish takes the place of the last one's notice: the notice goes as the dialog opens.
+  const [opened, setOpened] = useState(request);
+  if (opened !== request) {
+    setOpened(request);
+    if (request) setPublished(null);
+  }
   const busy = useRef(false);
-  // A new publish takes the place of the last one's notice.
-  const open = useCallback((entry: string | null) => {
-    setPublished(null);
-    setRequest({ entry });
-  }, []);
-  const close = useCallback(() => setRequest(null), []);
+  const open = useCallback((entry: string | null) => onRequestChange({ entry }), [onRequestChange]);
+  const close = useCallback(() => onRequestChange(null), [onRequestChange]);
   // The window's Escape: nothing while a publish is being written.
   const dismiss = useCallback(() => {
-    if (!busy.current) setRequest(null);
-  }, []);
+    if (!busy.current) onRequestChange(null);
+  }, [onRequestChange]);
   const onBusyChange = useCallback((now: boolean) => {
     busy.current = now;
   }, []);

@@ -93,6 +93,24 @@ describe('a card window', () => {
     expect(listView.getAttribute('aria-disabled') === 'true' || (listView as HTMLButtonElement).disabled).toBe(true);
   });
 
+  it.each([
+    ['a screenplay card offers the screenplay elements', 'screenplay', ['Scene Heading', 'Action', 'Character', 'Dialogue', 'Parenthetical', 'Transition'], 'Heading 1'],
+    ['a rich card offers the text styles', undefined, ['Heading 1'], 'Scene Heading'],
+  ] as const)('%s under Format → Styles', async (_name, formatting, offered, absent) => {
+    host();
+    setWorkspace({ ...state, project: { ...state.project, cards: state.project.cards.map((c) => (c.id === 'a' ? { ...c, formatting } : c)) } } as WorkspaceState);
+    render(<CardWindow backend={createBackend()} cardId="a" />);
+    const element = (await editorOf('a')) as HTMLElement;
+    act(() => element.focus());
+    const bar = screen.getByRole('menubar', { name: 'Application menu' });
+    fireEvent.click(within(bar).getByRole('menuitem', { name: 'Format' }));
+    fireEvent.click(await screen.findByRole('menuitem', { name: 'Styles' }));
+    const styles = await screen.findByRole('menu', { name: 'Styles' });
+    const labels = within(styles).getAllByRole('menuitem').map((item) => item.textContent?.trim());
+    for (const label of offered) expect(labels).toContain(label);
+    expect(labels).not.toContain(absent);
+  });
+
   it('rebinds to linked cards, goes back along them, and names the window after the card', async () => {
     const { log } = host();
     show();

@@ -27,12 +27,12 @@ import { asBoardRecord } from '../native/records';
 import { runWorkspaceCommand } from '../native/commandRunner';
 import { addedCardId, createCardBelow, newCardBelowPosition, newCardColumn } from './shellDialogRules';
 import { useEditorCapabilities } from './shellTimers';
-import { DistractionFreeAllowances, useDistractionFreeState } from '../kit/distractionFree';
+import { DistractionFreeAllowances } from '../kit/distractionFree';
 import type { AppInfo } from '../native/types';
 import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
 import { messageOf } from '../native/errors';
 import { setWorkspace, stepProjectHistory, useWorkspace, workspaceStore } from '../workspace/workspaceStore';
-import { createWindowStore, setWindow, useWindowValue } from './windowStore';
+import { createWindowStore, setDialog, setDistractionFree as setDistractionFreeOf, setWindow, useWindowDistractionFree, useWindowValue } from './windowStore';
 import { createEditorStore, editorRef, focusedEditor } from './editorStore';
 
 export interface CardWindowProps {
@@ -96,10 +96,20 @@ function CardWindowBody(props: CardWindowProps) {
   const setError = useCallback((message: string | null) => setWindow(windowStore, 'error', message), [windowStore]);
   const showEditorToolbar = useWindowValue(windowStore, (w) => w.showEditorToolbar);
   const distractionFree = useWindowValue(windowStore, (w) => w.distractionFree);
-  const setDistractionFree = useCallback((on: boolean) => setWindow(windowStore, 'distractionFree', on), [windowStore]);
-  const [editorActive, setEditorActive] = useState(false);
-  const allowances = useDistractionFreeState(distractionFree);
-  const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree, enableCelebration: false });
+  const setDistractionFree = useCallback((on: boolean) => setDistractionFreeOf(windowStore, on), [windowStore]);
+  // A change of the focused editor draws the window again; its title bar reads the editor from the store.
+  const [, setEditorActive] = useState(false);
+  const allowances = useWindowDistractionFree(windowStore);
+  const updatesOpen = useWindowValue(windowStore, (w) => w.dialogs.updates);
+  const setUpdatesOpen = useCallback((open: boolean) => setDialog(windowStore, 'updates', open), [windowStore]);
+  const updates = useUpdateController({
+    backend,
+    appInfo: props.appInfo,
+    distractionFree,
+    enableCelebration: false,
+    dialogOpen: updatesOpen,
+    onDialogOpenChange: setUpdatesOpen,
+  });
   const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
   const [editorStore] = useState(createEditorStore);
   const [save] = useState(() => editorRef(editorStore, 'save'));
@@ -294,47 +304,24 @@ function CardWindowBody(props: CardWindowProps) {
   const [, redrawMenus] = useState(0);
   const { accelerator } = useShortcutBindings();
   const editorSession = () => focusedEditor(editorStore);
-  const caps = useEditorCapabilities(editorSession, !!card, place.current);
+  useEditorCapabilities(editorStore, !!card, place.current);
   const editor = editorSession();
   const menuState: MenuState = {
-    projectOpen: true,
     boardOpen: !!board,
     kanbanBoardOpen: !!board && board.kind !== 'timeline',
     cardOpen: true,
     shownCardId: place.current,
     shownBoardId: board?.id ?? null,
-    editorActive: !!card && editorActive,
     formatEnabled: !!editor?.canFormat(),
-    screenplayEffective: false,
-    distractionFree,
-    allowances,
-    // Read when a menu is built: the editor's history changes without drawing the window.
-    get canUndo() {
-      return !!editor?.canUndo();
-    },
-    get canRedo() {
-      return !!editor?.canRedo();
-    },
+    screenplayEffective: editor?.screenplay() === true,
     listView: false,
     continuousDocumentOpen: false,
     aiPanelAvailable: false,
-    referencesOpen: referencesOpen,
-    referencesAllowed: true,
-    grammarHighlightingEnabled: false,
-    canSplitCard: caps.canSplitCard,
-    canCreateFromSelection: false,
-    canAddComment: caps.canAddComment,
     omitFile: true,
-    disableBoardChromeView: true,
-    createNoteBoards: [],
-    createTaskBoards: [],
     cardNavigation,
-    projectWindows: [],
     accelerator,
   };
   const menuActions: MenuActions = {
-    onExit: () => void close(),
-    onCheckForUpdates: updates.openDialog,
     onSequenceNavigate: host.onSequenceNavigate,
     onNewCard: () => void newCard(),
   };

@@ -2,7 +2,7 @@
 // "> ", the palette's commands.
 import { type RefObject, useEffect, useState } from 'react';
 import type { PaletteCommand } from './menuModel';
-import { type CardSearchBackend, type CardSearchHit, isCommandMode, matchingCommands, plainPreview, runCardSearch } from './palette';
+import { type CardSearchBackend, type CardSearchHit, PALETTE_FIELD, isCommandMode, matchingCommands, plainPreview, runCardSearch } from './palette';
 import { mergeClassNames } from '../kit/classNames';
 
 export function CommandPalette({
@@ -79,6 +79,7 @@ export function CommandPalette({
     <div className="relative min-w-0">
       <input
         ref={inputRef}
+        {...{ [PALETTE_FIELD]: true }}
         type="search"
         aria-label="Search"
         value={query}

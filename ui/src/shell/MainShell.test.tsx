@@ -48,7 +48,7 @@ function host(overrides: Record<string, (args: any) => unknown> = {}, prefs: Rec
     app_info: () => ({ name: 'Norvi', version: '2026.1.12' }),
     workspace_state: () => ({ kind: 'no-project-open' }),
     get_app_preferences: () => preferences,
-    set_app_preferences: ({ preferences: next }) => (preferences = next),
+    update_app_preferences: ({ changes }) => (preferences = { ...preferences, ...changes }),
     get_last_project_path: () => null,
     list_recent_projects: () => [],
     get_board_sessions: () => stored,
@@ -109,7 +109,7 @@ describe('the main shell', () => {
   it('shows a refused settings save and keeps the stored value', async () => {
     host({
       workspace_state: () => openState(),
-      set_app_preferences: () => Promise.reject('editor font family cannot be empty'),
+      update_app_preferences: () => Promise.reject('editor font family cannot be empty'),
     });
     render(<AppRoot />);
     fireEvent.click(await screen.findByRole('button', { name: 'Application Settings' }));
@@ -126,7 +126,7 @@ describe('the main shell', () => {
     fireEvent.click(await screen.findByRole('button', { name: 'Application Settings' }));
     fireEvent.click(await screen.findByRole('button', { name: 'Graphite' }));
     await waitFor(() => expect(document.documentElement.style.getPropertyValue('--color-chart-4')).toBe('#fafafa'));
-    expect(fake.argsOf('set_app_preferences').slice(-1)[0].preferences).toMatchObject({ colorThemeId: 'graphite', appearance: 'dark' });
+    expect(fake.argsOf('update_app_preferences').slice(-1)[0].changes).toEqual({ colorThemeId: 'graphite' });
     // The document takes the answered colours before the dialog is drawn again with the stored choice.
     await waitFor(() => expect(screen.getByRole('button', { name: 'Graphite' }).getAttribute('aria-pressed')).toBe('true'));
   });
@@ -144,9 +144,10 @@ describe('the main shell', () => {
         { name: 'telemetry_opt_in', props: {} },
       ]),
     );
-    expect(fake.argsOf('set_app_preferences').map((a) => [a.preferences.firstRunTutorialPromptCompleted, a.preferences.telemetryEnabled])).toEqual([
-      [true, false],
-      [true, true],
+    // Each answer writes only what it settles, so that nothing another writer stored is lost.
+    expect(fake.argsOf('update_app_preferences')).toEqual([
+      { changes: { firstRunTutorialPromptCompleted: true } },
+      { changes: { firstRunTelemetryPromptCompleted: true, telemetryEnabled: true } },
     ]);
     expect(screen.queryByRole('dialog')).toBeNull();
   });
@@ -163,8 +164,8 @@ describe('the main shell', () => {
     const item = await openTools();
     expect(item.getAttribute('aria-checked')).toBe('true');
     fireEvent.click(item);
-    await waitFor(() => expect(fake.argsOf('set_app_preferences').length).toBe(1));
-    expect(fake.argsOf('set_app_preferences')[0].preferences.spelling).toMatchObject({ checkSpellingWhileTyping: false, checkMechanicsWhileTyping: true });
+    await waitFor(() => expect(fake.argsOf('update_app_preferences').length).toBe(1));
+    expect(fake.argsOf('update_app_preferences')[0].changes.spelling).toMatchObject({ checkSpellingWhileTyping: false, checkMechanicsWhileTyping: true });
     expect((await openTools()).getAttribute('aria-checked')).toBe('false');
   });
 

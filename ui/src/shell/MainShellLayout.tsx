@@ -59,7 +59,6 @@ export function MainShellLayout(parts: MainShellParts) {
     referencesOpen,
     restoring,
     runWorkspaceCommand,
-    searchInput,
     selectCard,
     selection,
     setError,
@@ -87,7 +86,6 @@ export function MainShellLayout(parts: MainShellParts) {
           <MainShellShortcuts
             ctx={actionContext}
             tabsShown={tabsShown}
-            focusSearch={() => searchInput.current?.focus()}
             dismiss={dismissTopDialog}
             newCardStaying={() => void shellDialogs.newCard('stay')}
             cycleTab={(step) => updateBoardSession(selection, (s) => cycleTab(s, step))}
@@ -102,7 +100,6 @@ export function MainShellLayout(parts: MainShellParts) {
             appInfo={parts.appInfo}
             backend={backend}
             context={actionContext}
-            searchInputRef={searchInput}
             onSelectSearchResult={selectCard}
             updateAvailableChip={updates.showChip ? <UpdateAvailableChip controller={updates} /> : undefined}
           />

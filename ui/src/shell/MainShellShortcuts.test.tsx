@@ -2,15 +2,16 @@ import { describe, expect, it } from 'vitest';
 import { fireEvent, render } from '@testing-library/react';
 import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import { type ShortcutId, defaultShortcutBindings } from '../kit/shortcuts';
+import { CommandPalette } from './CommandPalette';
 import { MainShellShortcuts } from './MainShellShortcuts';
 import type { KeyContext } from './actionContext';
-import type { MenuActions, MenuEditorSession, MenuState } from './menuTypes';
-import { contextFor, recordStoreChanges, recording, recordingNative, recordingSave } from './menuTestState';
+import type { MenuActions, MenuEditorSession } from './menuTypes';
+import { contextFor, recordStoreChanges, recording, recordingNative, recordingSave, type Shown } from './menuTestState';
 
 // The windows a press may find. The editor is in the window's editor store: a press asks it
 // for the editor focused at the moment of the press.
-const board: Partial<MenuState> = { projectOpen: true, boardOpen: true, kanbanBoardOpen: true };
-const editing: Partial<MenuState> = { ...board, cardOpen: true, editorActive: true, formatEnabled: true, aiPanelAvailable: true };
+const board: Shown = { projectOpen: true, boardOpen: true, kanbanBoardOpen: true };
+const editing: Shown = { ...board, cardOpen: true, editorActive: true, formatEnabled: true, aiPanelAvailable: true };
 const windows = {
   home: { state: {}, tabs: false, editor: null },
   'a board': { state: board, tabs: true, editor: null },
@@ -21,7 +22,7 @@ const windows = {
   'a text field': { state: editing, tabs: true, editor: {}, field: true },
   'screenplay formatting': { state: { ...editing, screenplayEffective: true }, tabs: true, editor: {} },
   'an open dialog': { state: {}, tabs: false, editor: null, dialog: true },
-} satisfies Record<string, { state: Partial<MenuState>; tabs: boolean; editor: Record<string, unknown> | null; field?: true; dialog?: true }>;
+} satisfies Record<string, { state: Shown; tabs: boolean; editor: Record<string, unknown> | null; field?: true; dialog?: true }>;
 type Window = keyof typeof windows;
 
 // The keys of a shortcut's default binding as a press makes them.
@@ -34,7 +35,7 @@ const pressOf = (id: ShortcutId) => {
 
 // Presses a shortcut in a window: whether the window took the press from the page, and what it ran.
 function press(shortcut: ShortcutId, name: Window) {
-  const w: { state: Partial<MenuState>; tabs: boolean; editor: Record<string, unknown> | null; field?: true; dialog?: true } = windows[name];
+  const w: { state: Shown; tabs: boolean; editor: Record<string, unknown> | null; field?: true; dialog?: true } = windows[name];
   const calls: string[] = [];
   const record =
     (label: string) =>
@@ -52,7 +53,6 @@ function press(shortcut: ShortcutId, name: Window) {
   const context: KeyContext = {
     ctx,
     tabsShown: w.tabs,
-    focusSearch: record('focusSearch'),
     dismiss: () => (w.dialog ? (calls.push('dismiss'), true) : false),
     newCardStaying: record('newCardStaying'),
     cycleTab: record('cycleTab'),
@@ -61,12 +61,14 @@ function press(shortcut: ShortcutId, name: Window) {
   const { container } = render(
     <ShortcutBindingsProvider backend={{ getShortcutOverrides: () => new Promise(() => {}) }}>
       <MainShellShortcuts {...context} />
+      <CommandPalette backend={{} as never} projectOpen={false} commands={[]} onSelectCard={() => {}} />
       {w.field && <input aria-label="Name" />}
     </ShortcutBindingsProvider>,
   );
-  const target = container.querySelector('input') ?? document.body;
+  const target = container.querySelector('input[aria-label="Name"]') ?? document.body;
   if (target instanceof HTMLInputElement) target.focus();
   const taken = !fireEvent.keyDown(target, pressOf(shortcut));
+  if (document.activeElement === container.querySelector('input[aria-label="Search"]')) calls.push('search field focused');
   return taken ? calls : calls.length > 0 ? ['declined after', ...calls] : 'goes on to the page';
 }
 
@@ -121,7 +123,7 @@ describe('the main window shortcuts', () => {
     ['tabs.previous', 'a board', ['cycleTab -1']],
     ['tabs.close-editor', 'a card in the editor', ['closeEditorTab']],
     ['tabs.next', 'home', 'goes on to the page'],
-    ['global.search.focus', 'home', ['focusSearch']],
+    ['global.search.focus', 'home', ['search field focused']],
     ['global.escape.dismiss', 'an open dialog', ['dismiss']],
     ['global.escape.dismiss', 'home', 'goes on to the page'],
     // Keys the menus show but other views take.

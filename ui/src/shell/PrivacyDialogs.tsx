@@ -54,7 +54,7 @@ export function PrivacySettingsPane({
     }
     try {
       onError(null);
-      onPreferencesChange(await backend.setAppPreferences({ ...preferences, telemetryEnabled: value }));
+      onPreferencesChange(await backend.updateAppPreferences({ telemetryEnabled: value }));
     } catch (failure) {
       onError(String(failure));
       return;

@@ -6,7 +6,7 @@ import { useCallback, useRef, useState, type ReactNode } from 'react';
 import { setWindowExpansions, useProjectExpansions, useWindowExpansions } from '../editor/textExpansions';
 import type { Backend } from '../native/backend';
 import { DeleteBoardDialog, NamePrompt } from '../boards/dialogs';
-import { useFilterDialogs } from '../boards/filterDialogs';
+import { type FilterDialog, useFilterDialogs } from '../boards/filterDialogs';
 import { asBoardRecord } from '../native/records';
 import { afterSplit } from './cardOpening';
 import { messageOf } from '../native/errors';
@@ -76,7 +76,9 @@ export function useShellDialogs(host: ShellDialogsHost) {
   const live = useRef(host);
   live.current = host;
 
-  const filterDialogs = useFilterDialogs(backend, project, run, (id) => host.onShowWorkspace({ kind: 'filter', id }));
+  const filterDialog = useWindowValue(windowStore, (w) => w.dialogs.filter);
+  const setFilterDialog = (dialog: FilterDialog | null) => setDialog(windowStore, 'filter', dialog);
+  const filterDialogs = useFilterDialogs(backend, project, run, (id) => host.onShowWorkspace({ kind: 'filter', id }), filterDialog, setFilterDialog);
 
   // The project's text expansions, read again whenever the project changes; none without one.
   useProjectExpansions(backend, project);

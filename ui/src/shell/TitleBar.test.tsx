@@ -1,9 +1,14 @@
-import { fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { useState } from 'react';
 import { describe, expect, it } from 'vitest';
 import { defaultShortcutBindings, formatShortcut, type ShortcutId } from '../kit/shortcuts';
 import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
+import type { ActionContext } from './actionContext';
 import { AppTitleBar } from './TitleBar';
 import { contextFor, menuStateFor } from './menuTestState';
+import { closeReferences, openReferences } from '../editor/commentsHub';
+import { toggleGrammarHighlighting } from '../grammar/grammarStore';
+import { setWindow } from './windowStore';
 
 const bindings = defaultShortcutBindings(false);
 const accelerator = (id: ShortcutId) => formatShortcut(bindings[id], false);
@@ -12,13 +17,14 @@ describe('the title bar', () => {
   it('builds a menu from the state of the moment it opens, without being drawn anew', () => {
     // The editor's own history: it changes while nothing draws the window.
     const history = { canUndo: true, canRedo: false };
-    const state = Object.defineProperties(
-      menuStateFor({ projectOpen: true, boardOpen: true, kanbanBoardOpen: true, cardOpen: true, editorActive: true, formatEnabled: true, omitFile: true, projectWindows: [], accelerator }),
-      { canUndo: { get: () => history.canUndo }, canRedo: { get: () => history.canRedo } },
-    );
+    const context = contextFor({
+      project: {},
+      editor: { canUndo: () => history.canUndo, canRedo: () => history.canRedo } as never,
+      state: { boardOpen: true, kanbanBoardOpen: true, cardOpen: true, editorActive: true, formatEnabled: true, omitFile: true, projectWindows: [], accelerator },
+    });
     render(
       <ShortcutBindingsProvider backend={{ getShortcutOverrides: async () => ({}) }}>
-        <AppTitleBar title="T" appInfo={null} backend={{} as never} context={{ ...contextFor(), state }} onSelectSearchResult={() => {}} />
+        <AppTitleBar title="T" appInfo={null} backend={{} as never} context={context} onSelectSearchResult={() => {}} />
       </ShortcutBindingsProvider>,
     );
     const redo = () => screen.getByRole('menuitem', { name: /^Redo/ }) as HTMLButtonElement;
@@ -29,5 +35,92 @@ describe('the title bar', () => {
     history.canRedo = true;
     fireEvent.click(screen.getByRole('menuitem', { name: 'Edit' }));
     expect(redo().disabled).toBe(false);
+  });
+});
+
+describe('the title bar while typing', () => {
+  // An editor session that keeps what is typed into it and has history once something is.
+  const typingSession = () => {
+    const session = { text: '', canUndo: () => session.text.length > 0, canRedo: () => false };
+    return session;
+  };
+
+  // A window drawn again on every key, as the shell is: each drawing makes its context anew,
+  // its commands new functions that say which drawing made them. It has no File menu, so no
+  // palette: only a build of the menus asks for the accelerators, and each build asks.
+  function typingWindow(calls: string[]) {
+    let asked = 0;
+    const counted = (id: ShortcutId) => (asked++, accelerator(id));
+    const stores = contextFor({ project: {}, editor: typingSession() as never });
+    const session = stores.editor.get().session as unknown as ReturnType<typeof typingSession>;
+    let type: (key: string) => void = () => {};
+    function Window() {
+      const [, drawn] = useState(0);
+      type = (key) => {
+        session.text += key;
+        drawn((n) => n + 1);
+      };
+      const drawing = session.text.length;
+      const context: ActionContext = {
+        ...stores,
+        state: menuStateFor({ boardOpen: true, formatEnabled: true, omitFile: true, accelerator: counted }),
+        actions: { onNewCard: () => void calls.push(`new card of drawing ${drawing}`) },
+      };
+      return <AppTitleBar title="T" appInfo={null} backend={{} as never} context={context} onSelectSearchResult={() => {}} />;
+    }
+    render(
+      <ShortcutBindingsProvider backend={{ getShortcutOverrides: async () => ({}) }}>
+        <Window />
+      </ShortcutBindingsProvider>,
+    );
+    const builds = () => asked;
+    return { stores, builds, typeKeys: (text: string) => [...text].forEach((key) => act(() => type(key))) };
+  }
+
+  it('does not build the menus again for keys that change nothing they read', () => {
+    const calls: string[] = [];
+    const { stores, builds, typeKeys } = typingWindow(calls);
+    expect(builds()).toBeGreaterThan(0);
+    const before = builds();
+    typeKeys('bcdefghijklmnopqrstuvwxyz'.repeat(4));
+    expect(builds()).toBe(before);
+
+    // What the menus read from a store changes, the window's or the page's: the next drawing
+    // builds them again, once.
+    const changes = [
+      () => setWindow(stores.window, 'showEditorToolbar', false),
+      () => setWindow(stores.window, 'projectWindows', [{ label: 'board-1', title: 'Plot' }]),
+      () => openReferences(),
+      () => void toggleGrammarHighlighting(),
+    ];
+    let held = before;
+    for (const change of changes) {
+      act(change);
+      typeKeys('m');
+      const once = builds();
+      expect(once).toBeGreaterThan(held);
+      typeKeys('ore');
+      expect(builds()).toBe(once);
+      held = once;
+    }
+    act(() => closeReferences());
+  });
+
+  it('shows the state of the moment a menu opens and runs the commands of the latest drawing', () => {
+    const calls: string[] = [];
+    const { typeKeys } = typingWindow(calls);
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Edit' }));
+    expect((screen.getByRole('menuitem', { name: /^Undo/ }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Edit' }));
+
+    typeKeys('typed');
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Edit' }));
+    expect((screen.getByRole('menuitem', { name: /^Undo/ }) as HTMLButtonElement).disabled).toBe(false);
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Edit' }));
+
+    typeKeys(' and more');
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Project' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: /^New Card/ }));
+    expect(calls).toEqual(['new card of drawing 14']);
   });
 });

@@ -1,15 +1,15 @@
 // The window's own title bar (the windows are frameless): the product's name, the menu bar,
 // the window title, the command palette, the AI panel button, the version and the window's
-// minimise, maximise and close buttons. The menus and the palette's commands are built here
-// on every render from what the window passes.
+// minimise, maximise and close buttons. The palette's commands are built here on every render
+// from what the window passes; the menus when what they read changed, or as a menu opens.
 import { Minus, Sparkles, Square, X } from 'lucide-react';
-import { type MouseEvent as ReactMouseEvent, type ReactNode, type RefObject, useState } from 'react';
+import { type MouseEvent as ReactMouseEvent, type ReactNode, useRef, useState } from 'react';
 import { shellOp } from '../native/bridge';
 import { CommandPalette } from './CommandPalette';
 import { MenuBar } from './MenuBar';
-import { buildAppMenus } from './menuModel';
+import { type AppMenu, buildAppMenus, menuInputs, sameMenuInputs } from './menuModel';
 import { actionRow, paletteCommands, runAction } from './actions';
-import type { ActionContext } from './actionContext';
+import { type ActionContext, projectOpen } from './actionContext';
 import type { CardSearchBackend } from './palette';
 import { Button } from '../kit/Button';
 import { WithTooltip } from '../kit/Tooltip';
@@ -74,24 +74,46 @@ export function PlainTitleBar({ title }: { title: string }) {
   );
 }
 
+// A context whose members are those of the latest one the window passed: what menus built
+// earlier run against when chosen.
+const latestOf = (live: { current: ActionContext }): ActionContext =>
+  Object.defineProperties(
+    {} as ActionContext,
+    Object.fromEntries(Object.keys(live.current).map((key) => [key, { enumerable: true, get: () => live.current[key as keyof ActionContext] }])),
+  );
+
+/**
+ * The menus of the context: built again only when what they read changed or a menu opened (the
+ * window draws on every key typed, and the editor's own state is read as a menu opens).
+ */
+function useAppMenus(context: ActionContext, openings: number): AppMenu[] {
+  const live = useRef(context);
+  live.current = context;
+  const [latest] = useState(() => latestOf(live));
+  const built = useRef<{ inputs: Record<string, unknown>; openings: number; menus: AppMenu[] } | null>(null);
+  const inputs = menuInputs(context);
+  if (!built.current || built.current.openings !== openings || !sameMenuInputs(built.current.inputs, inputs))
+    built.current = { inputs, openings, menus: buildAppMenus(latest) };
+  return built.current.menus;
+}
+
 export interface AppTitleBarProps {
   title: string;
   appInfo: AppInfo | null;
   backend: CardSearchBackend;
   /** What the menus, the palette and the AI panel button are drawn from and run against. */
   context: ActionContext;
-  searchInputRef?: RefObject<HTMLInputElement | null>;
   onSelectSearchResult: (cardId: string) => void;
   updateAvailableChip?: ReactNode;
   /** Closes the window the window's own way (a card window saves first); else it just closes. */
   onCloseWindow?: () => void;
 }
 
-export function AppTitleBar({ title, appInfo, backend, context, searchInputRef, onSelectSearchResult, updateAvailableChip, onCloseWindow }: AppTitleBarProps) {
+export function AppTitleBar({ title, appInfo, backend, context, onSelectSearchResult, updateAvailableChip, onCloseWindow }: AppTitleBarProps) {
   // Opening a menu draws the bar again, so that the menu reads the state of that moment.
-  const [, setOpenings] = useState(0);
+  const [openings, setOpenings] = useState(0);
   const { state } = context;
-  const menus = buildAppMenus(context);
+  const menus = useAppMenus(context, openings);
   // Windows without a File menu have no palette.
   const commands = state.omitFile ? [] : paletteCommands(context);
   return (
@@ -105,10 +127,9 @@ export function AppTitleBar({ title, appInfo, backend, context, searchInputRef, 
         {!state.omitFile && (
           <CommandPalette
             backend={backend}
-            projectOpen={state.projectOpen}
+            projectOpen={projectOpen(context)}
             commands={commands}
             onSelectCard={onSelectSearchResult}
-            inputRef={searchInputRef}
           />
         )}
         {state.aiPanelAvailable && (

@@ -1,11 +1,13 @@
 // What an action of the menus, the palette and the shortcuts runs against: the window's stores
 // and the native layer. A row of the action table reads what it needs from here when it is drawn
 // or run, so the same row gives the same answer wherever it is shown.
+import { commentsHubState } from '../editor/commentsHub';
+import { grammarState } from '../grammar/grammarStore';
 import type { Backend } from '../native/backend';
 import { runWorkspaceCommand } from '../native/commandRunner';
-import type { WorkspaceState } from '../native/types';
+import { type WorkspaceState, projectOf } from '../native/types';
 import type { WorkspaceStore } from '../workspace/workspaceStore';
-import type { EditorStore } from './editorStore';
+import { type EditorStore, focusedEditor } from './editorStore';
 import type { MenuActions, MenuState } from './menuTypes';
 import { type WindowStore, setWindow } from './windowStore';
 
@@ -33,12 +35,59 @@ export const showError = (c: Pick<ActionContext, 'window'>) => (message: string 
 export const runInWindow = (c: WindowStores, call: () => Promise<WorkspaceState>): Promise<WorkspaceState | null> =>
   runWorkspaceCommand(call, c.workspace.set, showError(c));
 
+// What the window shows, as its stores hold it: read by the rows when they are drawn or run.
+
+/** A card window: it leaves the board's views to the project's windows. */
+export const cardWindow = (c: Pick<ActionContext, 'window'>): boolean => c.window.get().kind === 'card';
+
+/** Whether the window's workspace holds an open project (a card window's, once it has read it). */
+export const projectOpen = (c: Pick<ActionContext, 'workspace'>): boolean => c.workspace.current()?.kind === 'project-open';
+
+/** Whether a card editor is focused in the window. */
+export const editorActive = (c: Pick<ActionContext, 'editor'>): boolean => focusedEditor(c.editor) !== null;
+
+/** Whether the window is in distraction-free mode: a project window's only while it shows an editor. */
+export const distractionFreeOn = (c: Pick<ActionContext, 'window' | 'editor'>): boolean =>
+  c.window.get().distractionFree && (cardWindow(c) || editorActive(c));
+
+// What the focused editor can do at its caret, as the window last asked it.
+const capabilities = (c: Pick<ActionContext, 'editor'>) => c.editor.get().capabilities;
+export const canSplitCard = (c: Pick<ActionContext, 'editor'>): boolean => capabilities(c).canSplitCard;
+export const canAddComment = (c: Pick<ActionContext, 'editor'>): boolean => capabilities(c).canAddComment;
+/** Whether the selection can become a note or a task: a project window's editor only. */
+export const canCreateFromSelection = (c: Pick<ActionContext, 'window' | 'editor'>): boolean => !cardWindow(c) && capabilities(c).canCreateFromSelection;
+
+/** The project's boards of that role with a column to put a card in: where a selection can become a note or a task. */
+export const boardsWithRole = (c: Pick<ActionContext, 'workspace'>, role: 'notes' | 'tasks'): { id: string; name: string }[] =>
+  (projectOf(c.workspace.current())?.boards ?? []).filter((b) => b.role === role && (b.columns?.length ?? 0) > 0).map((b) => ({ id: b.id, name: b.name }));
+
+/** Whether the References panel is open: a project window's while it holds a project, a card window's always. */
+export const referencesOpen = (c: Pick<ActionContext, 'workspace' | 'window'>): boolean =>
+  commentsHubState().referencesOpen && (cardWindow(c) || projectOpen(c));
+
+/** Whether the project's grammar highlighting is on, as a project window shows it; a card window leaves it to them. */
+export const grammarHighlightingOn = (c: Pick<ActionContext, 'window'>): boolean => !cardWindow(c) && grammarState().enabled;
+
+/** The application's project windows, as the window last read them. */
+export const projectWindowList = (c: Pick<ActionContext, 'window'>): { label: string; title: string }[] => c.window.get().projectWindows;
+
+/**
+ * Whether Undo (or Redo) has a step to take: a card window steps its editor's own history, a
+ * project window the project's history or the focused editor's.
+ */
+export function canStep(c: Pick<ActionContext, 'workspace' | 'window' | 'editor'>, redo: boolean): boolean {
+  const focused = focusedEditor(c.editor);
+  const own = () => !!(redo ? focused?.canRedo?.() : focused?.canUndo?.());
+  if (c.window.get().kind === 'card') return own();
+  const held = c.workspace.current();
+  return held?.kind === 'project-open' ? (redo ? held.history.canRedo : held.history.canUndo) || own() : false;
+}
+
 /** What a shortcut's press reads at the moment of the press. */
 export interface KeyContext {
   /** What the rows run against; the focused editor is asked at the press. */
   ctx: ActionContext;
   tabsShown: boolean;
-  focusSearch: () => void;
   dismiss: () => boolean;
   newCardStaying: () => void;
   cycleTab: (step: 1 | -1) => void;

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACTION_ROWS, TABLE, paletteCommands, runAction } from './actions';
-import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, type MenuState, buildAppMenus } from './menuModel';
+import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, buildAppMenus } from './menuModel';
 import { defaultShortcutBindings } from '../kit/shortcuts';
-import { contextFor, ranBy, recordStoreChanges, recording, recordingNative, recordingSave } from './menuTestState';
+import { contextFor, ranBy, recordStoreChanges, recording, recordingNative, recordingSave, type Shown } from './menuTestState';
 
 type Item = Extract<AppMenuEntry, { type: 'item' }>;
 
@@ -23,7 +23,7 @@ const placedItems = (menus: AppMenu[]) => {
 // Items drawn from the window's lists: recent projects, boards to create on, project windows.
 const fromTheWindowsLists = (id: string) => /^(recent-|create-(note|task)-|window-)/.test(id);
 
-const everything: Partial<MenuState> = {
+const everything: Shown = {
   projectOpen: true,
   boardOpen: true,
   kanbanBoardOpen: true,
@@ -43,10 +43,10 @@ const everything: Partial<MenuState> = {
 };
 
 // A window with everything open, whose actions and editor record what they were asked to do.
-const recordingWindow = (over: Partial<MenuState> = {}) => {
+const recordingWindow = (over: Shown = {}) => {
   const calls: string[] = [];
   const c = contextFor({
-    state: { ...everything, allowances: { allowed: new Set(), toggle: (key) => void calls.push(`allow ${key}`) }, ...over },
+    state: { ...everything, ...over },
     editor: recording(calls, 'editor.') as MenuEditorSession,
     actions: recording(calls, '') as MenuActions,
     native: recordingNative(calls),
@@ -76,7 +76,7 @@ describe('the action table', () => {
     ['outside distraction-free', {}],
     ['in distraction-free', { distractionFree: true }],
     ['with screenplay formatting', { screenplayEffective: true }],
-  ] as [string, Partial<MenuState>][])('places each row shown once under its menu, and its item runs what the dispatcher runs (%s)', async (_, over) => {
+  ] as [string, Shown][])('places each row shown once under its menu, and its item runs what the dispatcher runs (%s)', async (_, over) => {
     const { c, callsOf } = recordingWindow(over);
     const placed = placedItems(buildAppMenus(c));
     for (const row of ACTION_ROWS) {
@@ -114,7 +114,7 @@ describe('the action table', () => {
     ['a project window', {}],
     ['a card window', { kind: 'card' as const }],
   ])('runs every enabled row, menu item and palette command against a fresh context of %s without throwing', (_, w) => {
-    const states: Partial<MenuState>[] = [{}, everything, { ...everything, distractionFree: true }, { ...everything, screenplayEffective: true }];
+    const states: Shown[] = [{}, everything, { ...everything, distractionFree: true }, { ...everything, screenplayEffective: true }];
     for (const state of states) {
       const c = contextFor({ ...w, state });
       for (const row of ACTION_ROWS) if (row.enabled(c)) expect(() => runAction(row.id, c), row.id).not.toThrow();

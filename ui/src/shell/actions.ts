@@ -7,6 +7,7 @@
 // window's action context (its stores and the native layer); the menus, the palette and the
 // shortcuts read these rows and run a command through `runAction` (a press through
 // `pressKey`), so a command is added by adding its row.
+import { aiChatRuns } from '../ai/chatRuns';
 import { toggleReferences } from '../editor/commentsHub';
 import { toggleGrammarHighlighting } from '../grammar/grammarStore';
 import type { ChromeKey } from '../kit/distractionFree';
@@ -16,9 +17,27 @@ import type { UiSession } from '../native/uiSession';
 import { type AppPreferences, defaultSpellingSettings } from '../native/preferences';
 import { fillPreferenceDefaults } from './settings/preferences';
 import type { ShortcutId } from '../kit/shortcuts';
-import { type ActionContext, type KeyContext, runInWindow, showError } from './actionContext';
+import {
+  type ActionContext,
+  type KeyContext,
+  boardsWithRole,
+  canAddComment,
+  canCreateFromSelection,
+  canSplitCard,
+  canStep,
+  cardWindow,
+  distractionFreeOn,
+  editorActive,
+  grammarHighlightingOn,
+  projectOpen,
+  projectWindowList,
+  referencesOpen,
+  runInWindow,
+  showError,
+} from './actionContext';
 import { focusedEditor } from './editorStore';
-import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, togglePanel } from './windowStore';
+import { focusPaletteField } from './palette';
+import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, toggleChromeAllowed, togglePanel } from './windowStore';
 import { openWordCount } from './wordFindDialogs';
 import { closeProject, openNewProject, openProjectFolder, openRecent, openTutorial } from './useProjectOpening';
 import { nonePoppedOut } from './workspaceWindows';
@@ -137,7 +156,7 @@ const whileTyping = (key: WhileTyping) =>
     const held = c.window.get().preferences;
     if (!held) return;
     const spelling = (held.spelling ?? defaultSpellingSettings()) as Record<string, unknown>;
-    c.native.setAppPreferences({ ...held, spelling: { ...spelling, [key]: spelling[key] === false } }).then(
+    c.native.updateAppPreferences({ spelling: { ...spelling, [key]: spelling[key] === false } }).then(
       (stored: AppPreferences) => setWindow(c.window, 'preferences', fillPreferenceDefaults(stored)),
       (failure: unknown) => showError(c)(messageOf(failure)),
     );
@@ -167,25 +186,25 @@ const historyOf = (kind: 'card' | 'board') =>
     const id = kind === 'card' ? c.state.shownCardId : c.state.shownBoardId;
     if (id) setPanel(c.window, 'history', { kind, id });
   });
-const project: When = (c) => c.state.projectOpen;
-const noProject: When = (c) => !c.state.projectOpen;
+const project: When = projectOpen;
+const noProject: When = (c) => !projectOpen(c);
 const board: When = (c) => c.state.boardOpen;
 const boardWithoutCard: When = (c) => c.state.boardOpen && !c.state.cardOpen;
 const kanbanWithoutCard: When = (c) => c.state.kanbanBoardOpen && !c.state.cardOpen;
-const editor: When = (c) => c.state.editorActive;
-const distractionFreeEditor: When = (c) => c.state.editorActive && c.state.distractionFree;
-const chromeView: When = (c) => !c.state.disableBoardChromeView;
-const allowed = (c: ActionContext, key: ChromeKey) => c.state.allowances?.allowed.has(key) ?? false;
-const allowance = (key: ChromeKey) => (c: ActionContext) => c.state.allowances?.toggle(key);
+const editor: When = editorActive;
+const distractionFreeEditor: When = (c) => editorActive(c) && distractionFreeOn(c);
+const chromeView: When = (c) => !cardWindow(c);
+const allowed = (c: ActionContext, key: ChromeKey) => c.window.get().chromeAllowed.has(key);
+const allowance = (key: ChromeKey) => (c: ActionContext) => toggleChromeAllowed(c.window, key);
 // In distraction-free mode a setting's item lets that piece of chrome back in instead.
 type Command = { run: (c: ActionContext) => void; available?: When };
 const settingOrAllowance = (key: ChromeKey, setting: Command) => ({
-  run: (c: ActionContext) => (c.state.distractionFree ? allowance(key)(c) : setting.run(c)),
-  available: (c: ActionContext) => c.state.distractionFree || (setting.available?.(c) ?? true),
+  run: (c: ActionContext) => (distractionFreeOn(c) ? allowance(key)(c) : setting.run(c)),
+  available: (c: ActionContext) => distractionFreeOn(c) || (setting.available?.(c) ?? true),
 });
-const allowanceOrSetting = (key: ChromeKey, setting: When) => (c: ActionContext) => (c.state.distractionFree ? allowed(c, key) : setting(c));
+const allowanceOrSetting = (key: ChromeKey, setting: When) => (c: ActionContext) => (distractionFreeOn(c) ? allowed(c, key) : setting(c));
 // Outside distraction-free mode every piece of chrome shows.
-const shownPiece = (key: ChromeKey) => (c: ActionContext) => (c.state.distractionFree ? allowed(c, key) : true);
+const shownPiece = (key: ChromeKey) => (c: ActionContext) => (distractionFreeOn(c) ? allowed(c, key) : true);
 const inProjectWindow: When = (c) => project(c) && projectWindow(c);
 const palette = (at: number, when: When) => ({ at, when });
 
@@ -244,7 +263,7 @@ export function recentLabel(recent: RecentEntry): string {
 }
 
 // The boards a selection can be made a note or a task on.
-const boardsFor = (kind: 'note' | 'task') => (c: ActionContext) => (kind === 'note' ? c.state.createNoteBoards : c.state.createTaskBoards);
+const boardsFor = (kind: 'note' | 'task') => (c: ActionContext) => boardsWithRole(c, kind === 'note' ? 'notes' : 'tasks');
 const createFrom = (kind: 'note' | 'task'): TableRow[] => [
   {
     id: `create-${kind}`,
@@ -252,7 +271,7 @@ const createFrom = (kind: 'note' | 'task'): TableRow[] => [
     kind: 'submenu',
     menu: 'edit',
     group: 'split',
-    shown: (c) => c.state.canCreateFromSelection && boardsFor(kind)(c).length > 0,
+    shown: (c) => canCreateFromSelection(c) && boardsFor(kind)(c).length > 0,
   },
   {
     id: `create-${kind}-boards`,
@@ -279,7 +298,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'file',
     group: 'projects',
     enabled: always,
-    ...given((a) => a.onImportNewProject),
+    ...openDialog('import', 'new-project'),
     palette: palette(20, always),
   },
   {
@@ -345,7 +364,17 @@ export const TABLE: readonly TableRow[] = [
     press: 'when-enabled',
     palette: palette(70, always),
   },
-  { id: 'exit', label: 'Exit', menu: 'file', group: 'exit', enabled: always, ...given((a) => a.onExit) },
+  {
+    id: 'exit',
+    label: 'Exit',
+    menu: 'file',
+    group: 'exit',
+    enabled: always,
+    ...projectWindows((c) => {
+      void aiChatRuns.stopAllChatRuns();
+      quietly(() => c.native.exitApp());
+    }),
+  },
 
   // Edit: Ctrl+Z and Ctrl+Y step whenever a project is open; the editor's shortcuts ask the editor focused at the press.
   {
@@ -353,7 +382,7 @@ export const TABLE: readonly TableRow[] = [
     label: 'Undo',
     menu: 'edit',
     group: 'history',
-    enabled: (c) => c.state.projectOpen && c.state.canUndo,
+    enabled: (c) => projectOpen(c) && canStep(c, false),
     run: (c) => void stepHistory(c, false),
     shortcut: 'edit.undo',
     press: pressWhile(project),
@@ -363,7 +392,7 @@ export const TABLE: readonly TableRow[] = [
     label: 'Redo',
     menu: 'edit',
     group: 'history',
-    enabled: (c) => c.state.projectOpen && c.state.canRedo,
+    enabled: (c) => projectOpen(c) && canStep(c, true),
     run: (c) => void stepHistory(c, true),
     shortcut: 'edit.redo',
     press: pressWhile(project),
@@ -395,7 +424,7 @@ export const TABLE: readonly TableRow[] = [
     label: 'Split Card',
     menu: 'edit',
     group: 'split',
-    enabled: (c) => c.state.cardOpen && c.state.editorActive && c.state.canSplitCard,
+    enabled: (c) => c.state.cardOpen && editorActive(c) && canSplitCard(c),
     run: (c) => void session(c)?.splitCard('stay'),
     shortcut: 'edit.split-card-stay',
     press: withEditor((focused) => void focused.splitCard('stay')),
@@ -451,7 +480,7 @@ export const TABLE: readonly TableRow[] = [
     label: 'Appears in',
     menu: 'view',
     group: 'panels',
-    enabled: (c) => c.state.editorActive && (session(c)?.appearsInAvailable?.() ?? true),
+    enabled: (c) => editorActive(c) && (session(c)?.appearsInAvailable?.() ?? true),
     run: (c) => session(c)?.toggleAppearsIn?.(),
     checked: (c) => session(c)?.appearsInOpen?.() ?? false,
   },
@@ -524,7 +553,7 @@ export const TABLE: readonly TableRow[] = [
     group: 'modes',
     enabled: editor,
     run: (c) => session(c)?.toggleDistractionFree?.(),
-    checked: (c) => c.state.distractionFree,
+    checked: distractionFreeOn,
     shortcut: 'view.distraction-free',
     press: withEditor((focused) => (focused.toggleDistractionFree ? focused.toggleDistractionFree() : false)),
     palette: palette(260, editor),
@@ -560,7 +589,7 @@ export const TABLE: readonly TableRow[] = [
     group: 'grammar',
     enabled: project,
     ...settingOrAllowance('grammar', projectWindows(() => void toggleGrammarHighlighting())),
-    checked: allowanceOrSetting('grammar', (c) => c.state.grammarHighlightingEnabled),
+    checked: allowanceOrSetting('grammar', grammarHighlightingOn),
   },
   {
     id: 'grammar-highlighting-settings',
@@ -598,9 +627,9 @@ export const TABLE: readonly TableRow[] = [
   },
   { id: 'new-board', label: 'New Board', menu: 'project', group: 'new', enabled: project, ...openDialog('board', { kind: 'new-board' }), palette: palette(130, project) },
   { id: 'new-timeline', label: 'New Timeline', menu: 'project', group: 'new', enabled: project, ...openDialog('board', { kind: 'new-timeline' }), palette: palette(140, project) },
-  { id: 'new-filter', label: 'New Filter', menu: 'project', group: 'new', enabled: project, ...given((a) => a.onNewFilter), palette: palette(150, project) },
-  { id: 'import-file', label: 'Import File', menu: 'project', group: 'files', enabled: project, ...given((a) => a.onImportFile), palette: palette(160, project) },
-  { id: 'publish', label: 'Publish', menu: 'project', group: 'files', enabled: board, ...given((a) => a.onPublish), palette: palette(190, board) },
+  { id: 'new-filter', label: 'New Filter', menu: 'project', group: 'new', enabled: project, ...openDialog('filter', { kind: 'editor', filterId: null }), palette: palette(150, project) },
+  { id: 'import-file', label: 'Import File', menu: 'project', group: 'files', enabled: project, ...openDialog('import', 'file'), palette: palette(160, project) },
+  { id: 'publish', label: 'Publish', menu: 'project', group: 'files', enabled: board, ...openDialog('publish', { entry: null }), palette: palette(190, board) },
   { id: 'take-snapshot', label: 'Take snapshot…', menu: 'project', group: 'files', enabled: inProjectWindow, ...openDialog('snapshot', true) },
   {
     id: 'find-in-project',
@@ -746,7 +775,7 @@ export const TABLE: readonly TableRow[] = [
     label: 'Add Comment',
     menu: 'tools/references',
     group: 'references',
-    enabled: (c) => c.state.cardOpen && c.state.editorActive && c.state.canAddComment,
+    enabled: (c) => c.state.cardOpen && editorActive(c) && canAddComment(c),
     run: (c) => session(c)?.addComment?.(),
   },
   {
@@ -754,9 +783,9 @@ export const TABLE: readonly TableRow[] = [
     label: 'Open References',
     menu: 'tools/references',
     group: 'references',
-    enabled: (c) => c.state.projectOpen && c.state.referencesAllowed,
+    enabled: project,
     run: () => toggleReferences(),
-    checked: (c) => c.state.referencesOpen,
+    checked: referencesOpen,
   },
   { id: 'ai-tools', label: 'AI Tools', kind: 'submenu', menu: 'tools', group: 'tools', disabled: noProject },
   {
@@ -783,7 +812,7 @@ export const TABLE: readonly TableRow[] = [
     id: 'project-windows',
     menu: 'window',
     group: 'windows',
-    list: (c) => c.state.projectWindows.map((w) => item(`window-${w.label}`, w.title, true, () => quietly(() => c.native.focusProjectWindow(w.label)))),
+    list: (c) => projectWindowList(c).map((w) => item(`window-${w.label}`, w.title, true, () => quietly(() => c.native.focusProjectWindow(w.label)))),
   },
   {
     id: 'minimize-all',
@@ -828,14 +857,14 @@ export const TABLE: readonly TableRow[] = [
     ...projectWindows((c) => reportFailure(c, () => c.native.openOrFocusDocumentationWindow())),
   },
   { id: 'new-tutorial-project', label: 'New Tutorial Project', menu: 'help', group: 'learn', enabled: always, ...projectWindows((c) => openTutorial(c.window)) },
-  { id: 'check-for-updates', label: 'Check for updates', menu: 'help', group: 'learn', enabled: always, ...given((a) => a.onCheckForUpdates) },
+  { id: 'check-for-updates', label: 'Check for updates', menu: 'help', group: 'learn', enabled: always, run: (c) => setDialog(c.window, 'updates', true) },
   { id: 'report-issue', label: 'Report an Issue', menu: 'help', group: 'contact', enabled: always, ...openDialog('reportIssue', true) },
   { id: 'ask-for-help', label: 'Ask for Help', menu: 'help', group: 'contact', enabled: always, ...projectWindows((c) => quietly(() => c.native.openExternalUrl(SITE_ADDRESS))) },
   { id: 'suggest-feature', label: 'Suggest a Feature', menu: 'help', group: 'contact', enabled: always, ...projectWindows((c) => quietly(() => c.native.openExternalUrl(SITE_ADDRESS))) },
   { id: 'about', label: 'About', menu: 'help', group: 'about', enabled: always, ...openDialog('about', true) },
 
   // The shortcuts no menu item shows.
-  { id: 'focus-search', shortcut: 'global.search.focus', press: (k) => k.focusSearch() },
+  { id: 'focus-search', shortcut: 'global.search.focus', press: () => focusPaletteField() },
   { id: 'dismiss', shortcut: 'global.escape.dismiss', press: (k) => k.dismiss() },
   { id: 'toggle-markdown', shortcut: 'editor.toggle-markdown', press: withEditor((focused) => focused.toggleMarkdownView()) },
   { id: 'new-card-staying', shortcut: 'project.new-card-stay', press: (k) => (k.ctx.state.boardOpen ? k.newCardStaying() : false) },

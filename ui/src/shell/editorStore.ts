@@ -7,6 +7,15 @@ import type { EditorSession } from '../editor/CardEditor';
 import { type Store, createStore } from '../kit/store';
 import type { ShellEditorSession } from './menuTypes';
 
+/** What the focused editor can do at its caret, as the window last asked it. */
+export interface EditorCapabilities {
+  canSplitCard: boolean;
+  canAddComment: boolean;
+  canCreateFromSelection: boolean;
+}
+
+export const NO_CAPABILITIES: EditorCapabilities = { canSplitCard: false, canAddComment: false, canCreateFromSelection: false };
+
 export interface EditorFocus {
   /** The focused editor's session; null while no card editor is registered. */
   session: EditorSession | null;
@@ -14,11 +23,13 @@ export interface EditorFocus {
   save: (() => Promise<void>) | null;
   /** Writes the focused editor's draft out before the project's history steps; null while none is registered. */
   flushDraft: (() => Promise<void>) | null;
+  /** What the focused editor can do now; nothing while none is registered. */
+  capabilities: EditorCapabilities;
 }
 
 export type EditorStore = Store<EditorFocus>;
 
-export const createEditorStore = (): EditorStore => createStore<EditorFocus>({ session: null, save: null, flushDraft: null });
+export const createEditorStore = (): EditorStore => createStore<EditorFocus>({ session: null, save: null, flushDraft: null, capabilities: NO_CAPABILITIES });
 
 /** The focused editor as the shell's actions reach it. */
 export const focusedEditor = (store: Pick<EditorStore, 'get'>): ShellEditorSession | null => store.get().session as ShellEditorSession | null;

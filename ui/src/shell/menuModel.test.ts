@@ -1,16 +1,16 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ActionContext } from './actionContext';
-import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, type MenuState, buildAppMenus, flattenMenus, recentLabel } from './menuModel';
+import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, buildAppMenus, flattenMenus, recentLabel } from './menuModel';
 import { paletteCommands } from './actions';
 import { FORMAT_COMMANDS } from '../editor/formatCommands';
-import { type TestWindow, accelerators, contextFor, ranBy, recordStoreChanges, recording, recordingNative, recordingSave } from './menuTestState';
-import { setDialog } from './windowStore';
+import { type TestWindow, accelerators, contextFor, ranBy, recordStoreChanges, recording, recordingNative, recordingSave, type Shown } from './menuTestState';
+import { type WindowKind, setDialog } from './windowStore';
 
 type Item = Extract<AppMenuEntry, { type: 'item' }>;
 const entry = (menus: AppMenu[], id: string) => flattenMenus(menus).find((e) => e.id === id) as Item & { disabled?: boolean };
 const enabled = (menus: AppMenu[], id: string) => !entry(menus, id).disabled;
 // The window of a test: what it shows, and what else it holds.
-const base = (state: Partial<MenuState> = {}, w: TestWindow = {}) => contextFor({ ...w, state });
+const base = (state: Shown = {}, w: TestWindow = {}) => contextFor({ ...w, state });
 const editing = { projectOpen: true, boardOpen: true, kanbanBoardOpen: true, cardOpen: true, editorActive: true, formatEnabled: true };
 
 describe('the menu model', () => {
@@ -37,7 +37,7 @@ describe('the menu model', () => {
     ['new column while a card is open', { projectOpen: true, boardOpen: true, cardOpen: true }, 'new-column', false],
     ['section only on kanban', { projectOpen: true, boardOpen: true }, 'new-board-section', false],
     ['list view on kanban', { projectOpen: true, boardOpen: true, kanbanBoardOpen: true }, 'list-view', true],
-    ['list view in a card window', { projectOpen: true, boardOpen: true, kanbanBoardOpen: true, disableBoardChromeView: true }, 'list-view', false],
+    ['list view in a card window', { projectOpen: true, boardOpen: true, kanbanBoardOpen: true }, 'list-view', false, { kind: 'card' }],
     ['split needs the editor to agree', { ...editing, canSplitCard: false }, 'split-card', false],
     ['split when it can', { ...editing, canSplitCard: true }, 'split-card', true],
     ['mention underlines outside distraction-free', editing, 'mention-underlines', false],
@@ -46,8 +46,19 @@ describe('the menu model', () => {
     ['screenplay: bold stays', { ...editing, screenplayEffective: true }, 'bold', true],
     ['Markdown source: bold is off', { ...editing, formatEnabled: false }, 'bold', false],
     ['table rows need the caret in a table', editing, 'table-add-row', false],
-  ] as const)('%s', (_, state, id, expected) => {
-    expect(enabled(buildAppMenus(base(state as Partial<MenuState>)), id)).toBe(expected);
+  ] as [string, Shown, string, boolean, TestWindow?][])('%s', (_, state, id, expected, w) => {
+    expect(enabled(buildAppMenus(base(state, w)), id)).toBe(expected);
+  });
+
+  // Distraction-free mode is the window's; a project window shows it only while an editor is focused.
+  it.each([
+    ['a project window with its editor', { editorActive: true }, 'project', true],
+    ['a project window whose editor went', { editorActive: false }, 'project', false],
+    ['a card window whose editor went', { editorActive: false }, 'card', true],
+  ] as [string, Shown, WindowKind, boolean][])('distraction-free in %s', (_, state, kind, on) => {
+    const menus = buildAppMenus(base({ ...editing, ...state, distractionFree: true }, { kind }));
+    expect(entry(menus, 'distraction-free').checked).toBe(on);
+    expect(enabled(menus, 'distraction-free')).toBe(state.editorActive);
   });
 
   it('commands the window does not offer disable their items', () => {
@@ -71,13 +82,13 @@ describe('the menu model', () => {
   });
 
   it('distraction-free mode shows the allowances instead of the settings', () => {
-    const allowed = new Set<'toolbar' | 'spelling'>(['spelling']);
-    const toggle = vi.fn();
-    const menus = buildAppMenus(base({ ...editing, distractionFree: true, allowances: { allowed, toggle } }, { window: { showEditorToolbar: true } }));
+    const c = base({ ...editing, distractionFree: true }, { window: { showEditorToolbar: true, chromeAllowed: new Set(['spelling']) } });
+    const menus = buildAppMenus(c);
     expect(entry(menus, 'show-editor-toolbar').checked).toBe(false);
     expect(entry(menus, 'spelling-while-typing').checked).toBe(true);
     entry(menus, 'show-editor-toolbar').onSelect!();
-    expect(toggle).toHaveBeenCalledWith('toolbar');
+    expect([...c.window.get().chromeAllowed]).toEqual(['spelling', 'toolbar']);
+    expect(c.window.get().showEditorToolbar).toBe(true);
     const outside = buildAppMenus(base(editing));
     expect(entry(outside, 'mention-underlines').checked).toBe(true);
   });
@@ -128,15 +139,15 @@ describe('the menu model', () => {
   });
 
   it('the Styles submenu follows screenplay formatting', () => {
-    const styles = (state: Partial<MenuState>) => (entry(buildAppMenus(base({ ...editing, ...state })), 'styles') as unknown as { items: AppMenuEntry[] }).items.map((i) => i.id);
+    const styles = (state: Shown) => (entry(buildAppMenus(base({ ...editing, ...state })), 'styles') as unknown as { items: AppMenuEntry[] }).items.map((i) => i.id);
     expect(styles({ screenplayEffective: true })).toEqual(['sp-scene-heading', 'sp-action', 'sp-character', 'sp-dialogue', 'sp-parenthetical', 'sp-transition']);
     expect(styles({})).toContain('heading-6');
   });
 });
 
 describe('the palette commands', () => {
-  const labels = (state: Partial<MenuState>, actions = {}) => {
-    return paletteCommands(base(state, { actions }))
+  const labels = (state: Shown, actions = {}, kind: WindowKind = 'project') => {
+    return paletteCommands(base(state, { actions, kind }))
       .filter((c) => !c.disabled)
       .map((c) => c.label);
   };
@@ -156,9 +167,9 @@ describe('the palette commands', () => {
   });
 
   it('ignores the card window limits of the menu for the continuous document', () => {
-    const state = { projectOpen: true, boardOpen: true, disableBoardChromeView: true };
-    expect(labels(state, { onToggleContinuousDocument: () => {} })).toContain('Continuous document');
-    expect(labels(state)).not.toContain('Continuous document');
+    const state = { projectOpen: true, boardOpen: true };
+    expect(labels(state, { onToggleContinuousDocument: () => {} }, 'card')).toContain('Continuous document');
+    expect(labels(state, {}, 'card')).not.toContain('Continuous document');
   });
 });
 
@@ -191,12 +202,12 @@ describe('the menus and the palette drawn for representative windows', () => {
   };
 
   // A window that gives no commands of its own is a card window whose hooks give none.
-  const states: [string, Partial<MenuState>, boolean, TestWindow][] = [
+  const states: [string, Shown, boolean, TestWindow][] = [
     ['home, no actions', {}, false, { kind: 'card' }],
     ['home, every action', {}, true, {}],
     ['a kanban board with a card in the editor', { ...editing, canUndo: true, canSplitCard: true, canAddComment: true, aiPanelAvailable: true }, true, { window: { panels: { ai: true } } }],
     ['distraction-free with the spelling let back in', { ...editing, distractionFree: true }, true, {}],
-    ['a screenplay card in a card window', { ...editing, screenplayEffective: true, omitFile: true, disableBoardChromeView: true }, false, { kind: 'card', project: { screenplayMode: true } }],
+    ['a screenplay card in a card window', { ...editing, screenplayEffective: true, omitFile: true }, false, { kind: 'card', project: { screenplayMode: true } }],
     ['a timeline board in list view, no editor', { projectOpen: true, boardOpen: true, listView: true, continuousDocumentOpen: true, referencesOpen: true, cardNavigation: { previousId: 'c1', nextId: null } }, true, {}],
   ];
 
@@ -209,6 +220,7 @@ describe('the menus and the palette drawn for representative windows', () => {
       window: {
         ...(w.kind === 'card' ? {} : { preferences: { spelling: { checkSpellingWhileTyping: false } } as never }),
         recents: [{ path: '/w/Novel', displayName: 'Novel' }],
+        chromeAllowed: new Set(['spelling']),
         ...w.window,
       },
       native: recordingNative(calls),
@@ -219,7 +231,6 @@ describe('the menus and the palette drawn for representative windows', () => {
         shownBoardId: over.boardOpen ? 'b1' : null,
         createNoteBoards: [{ id: 'n1', name: 'Notes' }],
         canCreateFromSelection: !!over.editorActive,
-        allowances: { allowed: new Set(['spelling']), toggle: (key) => void calls.push(`allow ${key}`) },
       },
       editor: over.editorActive ? (recording(calls, 'editor.', answersOf(editorAnswers)) as MenuEditorSession) : null,
       actions: everyAction ? (recording(calls, '') as MenuActions) : {},

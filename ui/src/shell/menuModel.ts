@@ -1,10 +1,12 @@
-// The title bar's eight menus as data, built anew on every render from the window's state
-// action context (its stores and what it shows): every label, enabled state, check mark and accelerator is
-// current whenever a menu is shown. The menus are laid out from the rows of the action table:
+// The title bar's eight menus as data, built from the window's action context (its stores and
+// what it shows): every label, enabled state, check mark and accelerator is current whenever a
+// menu is shown. The menus are laid out from the rows of the action table:
 // each menu or submenu lists the rows placed in it, in the table's order, with a separator
 // between neighbouring groups.
-import type { AppMenu, AppMenuEntry } from './menuTypes';
-import type { ActionContext } from './actionContext';
+import { commentsHubState } from '../editor/commentsHub';
+import { grammarState } from '../grammar/grammarStore';
+import type { AppMenu, AppMenuEntry, MenuActions } from './menuTypes';
+import { type ActionContext, projectOpen } from './actionContext';
 import { TABLE, type MenuRow, actionItem, isMenuRow } from './actions';
 
 export type { AppMenu, AppMenuEntry, MenuActions, MenuEditorSession, MenuState, PaletteCommand, RecentEntry } from './menuTypes';
@@ -14,7 +16,7 @@ const MENUS: readonly { id: string; label: string; disabled?: (c: ActionContext)
   { id: 'file', label: 'File' },
   { id: 'edit', label: 'Edit' },
   { id: 'view', label: 'View' },
-  { id: 'project', label: 'Project', disabled: (c) => !c.state.projectOpen },
+  { id: 'project', label: 'Project', disabled: (c) => !projectOpen(c) },
   { id: 'format', label: 'Format' },
   { id: 'tools', label: 'Tools' },
   { id: 'window', label: 'Window' },
@@ -67,3 +69,26 @@ export function flattenMenus(menus: AppMenu[]): AppMenuEntry[] {
   menus.forEach((menu) => walk(menu.items));
   return out;
 }
+
+/** Equal as a build of the menus reads them: the same value, or arrays and plain objects of equal members. */
+function sameInput(a: unknown, b: unknown): boolean {
+  if (Object.is(a, b)) return true;
+  if (Array.isArray(a) && Array.isArray(b)) return a.length === b.length && a.every((x, i) => sameInput(x, b[i]));
+  const plain = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && Object.getPrototypeOf(v) === Object.prototype;
+  if (!plain(a) || !plain(b)) return false;
+  const keys = Object.keys(a);
+  return keys.length === Object.keys(b).length && keys.every((key) => key in b && sameInput(a[key], b[key]));
+}
+
+/**
+ * What a build of the menus reads from the context: the states its stores hold, the page's references
+ * and grammar highlighting switches, what the window shows beside them (read now, getters included), and which commands the window's hooks offer.
+ * The commands themselves are not among them: the menus run the window's latest.
+ */
+export function menuInputs(c: ActionContext): Record<string, unknown> {
+  const offered = (Object.keys(c.actions) as (keyof MenuActions)[]).filter((name) => c.actions[name] !== undefined).sort();
+  const page = { referencesOpen: commentsHubState().referencesOpen, grammarHighlighting: grammarState().enabled };
+  return { workspace: c.workspace.current(), window: c.window.get(), editor: c.editor.get(), page, native: c.native, offered, state: { ...c.state } };
+}
+
+export const sameMenuInputs = (a: Record<string, unknown>, b: Record<string, unknown>): boolean => sameInput(a, b);

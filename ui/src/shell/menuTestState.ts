@@ -1,6 +1,6 @@
 // The window the menu tests start from: nothing open, every setting at its default, fresh stores.
-import { subscribeCommentsHub } from '../editor/commentsHub';
-import { subscribeGrammarState } from '../grammar/grammarStore';
+import { closeReferences, openReferences, subscribeCommentsHub } from '../editor/commentsHub';
+import { grammarState, setGrammarState, subscribeGrammarState } from '../grammar/grammarStore';
 import type { Backend } from '../native/backend';
 import type { Project, WorkspaceState } from '../native/types';
 import { defaultShortcutBindings, formatShortcut, type ShortcutId } from '../kit/shortcuts';
@@ -16,33 +16,18 @@ export const accelerators = (mac: boolean) => {
 };
 
 export const menuStateFor = (over: Partial<MenuState> = {}): MenuState => ({
-  projectOpen: false,
   boardOpen: false,
   kanbanBoardOpen: false,
   cardOpen: false,
   shownCardId: null,
   shownBoardId: null,
-  editorActive: false,
   formatEnabled: false,
   screenplayEffective: false,
-  distractionFree: false,
-  canUndo: false,
-  canRedo: false,
   listView: false,
   continuousDocumentOpen: false,
   aiPanelAvailable: false,
-  referencesOpen: false,
-  referencesAllowed: true,
-  grammarHighlightingEnabled: false,
-  canSplitCard: false,
-  canCreateFromSelection: false,
-  canAddComment: false,
   omitFile: false,
-  disableBoardChromeView: false,
-  createNoteBoards: [],
-  createTaskBoards: [],
   cardNavigation: null,
-  projectWindows: [{ label: 'main', title: 'Norvi' }],
   accelerator: accelerators(false),
   ...over,
 });
@@ -54,9 +39,36 @@ export const recording = (calls: string[], prefix: string, answers: Record<strin
     has: () => true,
   });
 
+/** A board a test window lists by name. */
+type Named = { id: string; name: string };
+
+/**
+ * What a test window shows. Among it, what the window's and the page's stores hold: a project open
+ * (then in the workspace store, unless the window gives its own) and the project's history, the
+ * project's notes and tasks boards (put in the project), the project windows the window read (the
+ * main window unless given), and whether the References panel is open and grammar highlighting on.
+ */
+export type Shown = Partial<MenuState> & {
+  projectOpen?: boolean;
+  canUndo?: boolean;
+  canRedo?: boolean;
+  createNoteBoards?: Named[];
+  createTaskBoards?: Named[];
+  projectWindows?: { label: string; title: string }[];
+  referencesOpen?: boolean;
+  grammarHighlightingEnabled?: boolean;
+  /** Whether a card editor is focused: the given editor, or one that does nothing; without it, whether one is given. */
+  editorActive?: boolean;
+  distractionFree?: boolean;
+  /** What the focused editor can do at its caret, in the editor store. */
+  canSplitCard?: boolean;
+  canAddComment?: boolean;
+  canCreateFromSelection?: boolean;
+};
+
 export interface TestWindow {
-  /** What the window shows beside its stores. */
-  state?: Partial<MenuState>;
+  /** What the window shows. */
+  state?: Shown;
   /** The commands the window's hooks carry out. */
   actions?: MenuActions;
   /** The focused editor's session; none when absent. */
@@ -109,7 +121,7 @@ export function recordStoreChanges(c: ActionContext, calls: string[]): () => voi
       for (const key of new Set([...Object.keys(before), ...Object.keys(after)])) {
         if (Object.is(before[key], after[key])) continue;
         const inner = after[key] ?? before[key];
-        if (deep && inner && typeof inner === 'object') changed(`${path}.${key}`, (before[key] ?? {}) as Record<string, unknown>, (after[key] ?? {}) as Record<string, unknown>, false);
+        if (deep && inner && typeof inner === 'object' && !(inner instanceof Set)) changed(`${path}.${key}`, (before[key] ?? {}) as Record<string, unknown>, (after[key] ?? {}) as Record<string, unknown>, false);
         else calls.push(`${path}.${key} ${JSON.stringify(after[key], (_, v: unknown) => (v instanceof Set ? [...v] : v)) ?? 'closed'}`);
       }
     };
@@ -119,24 +131,37 @@ export function recordStoreChanges(c: ActionContext, calls: string[]): () => voi
   return () => stops.forEach((stop) => stop());
 }
 
+// An editor that answers every call with nothing.
+const idleEditor = new Proxy({}, { get: () => () => undefined });
+
 /** A window's action context over fresh stores; the native layer answers every call with a promise that never settles unless given. */
 export function contextFor(w: TestWindow = {}): ActionContext {
-  const window = createWindowStore(w.kind ?? 'project');
-  if (w.window) window.set({ ...window.get(), ...w.window });
+  const { projectOpen, canUndo = false, canRedo = false, createNoteBoards = [], createTaskBoards = [], ...rest } = w.state ?? {};
+  const { projectWindows = [{ label: 'main', title: 'Norvi' }], referencesOpen = false, grammarHighlightingEnabled = false, ...more } = rest;
+  const { editorActive = !!w.editor, distractionFree = false, canSplitCard = false, canAddComment = false, canCreateFromSelection = false, ...shown } = more;
+  const window = createWindowStore(w.kind ?? 'project', { projectWindows, distractionFree, ...w.window });
   const editor = createEditorStore();
-  if (w.editor) editor.set({ ...editor.get(), session: w.editor as never });
+  if (editorActive) editor.set({ ...editor.get(), session: (w.editor ?? idleEditor) as never });
   if (w.save) editor.set({ ...editor.get(), save: w.save });
+  editor.set({ ...editor.get(), capabilities: { canSplitCard, canAddComment, canCreateFromSelection } });
   const workspace = createWorkspaceStore();
-  if (w.project) {
+  const withRole = (role: string) => (b: Named) => ({ ...b, role, columns: [{ id: 'todo', name: 'To do' }] });
+  const listed = [...createNoteBoards.map(withRole('notes')), ...createTaskBoards.map(withRole('tasks'))];
+  if (w.project || projectOpen) {
     const project = { id: 'p', name: 'Novel', boards: [], cards: [], ...w.project } as Project;
-    workspace.set({ kind: 'project-open', root: '/w/Novel', project, history: { canUndo: false, canRedo: false } } as WorkspaceState);
+    project.boards = [...project.boards, ...(listed as never[])];
+    workspace.set({ kind: 'project-open', root: '/w/Novel', project, history: { canUndo, canRedo } } as WorkspaceState);
   }
+  // The page's stores: the References panel and the project's grammar highlighting.
+  if (referencesOpen) openReferences();
+  else closeReferences();
+  void setGrammarState({ ...grammarState(), enabled: grammarHighlightingEnabled });
   return {
     workspace,
     window,
     editor,
     native: w.native ?? (new Proxy({}, { get: () => () => new Promise(() => {}) }) as Backend),
-    state: menuStateFor(w.state),
+    state: menuStateFor(shown),
     actions: w.actions ?? {},
   };
 }

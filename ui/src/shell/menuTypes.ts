@@ -1,7 +1,6 @@
 // The shapes the menu model, the action table and the palette share: the menus as data, the
 // window state they are drawn from and the actions the window offers.
 import type { EditorSession } from '../editor/CardEditor';
-import type { ChromeKey } from '../kit/distractionFree';
 import type { ShortcutId } from '../kit/shortcuts';
 
 export type AppMenuEntry =
@@ -66,51 +65,29 @@ export interface RecentEntry {
 export type Action = () => void;
 
 export interface MenuState {
-  projectOpen: boolean;
   boardOpen: boolean;
   kanbanBoardOpen: boolean;
   cardOpen: boolean;
   /** The card the window shows in a tab or in its card window, and the board it shows. */
   shownCardId: string | null;
   shownBoardId: string | null;
-  editorActive: boolean;
   formatEnabled: boolean;
   screenplayEffective: boolean;
-  distractionFree: boolean;
-  allowances?: { allowed: ReadonlySet<ChromeKey>; toggle: (key: ChromeKey) => void };
-  canUndo: boolean;
-  canRedo: boolean;
   listView: boolean;
   continuousDocumentOpen: boolean;
   aiPanelAvailable: boolean;
-  referencesOpen: boolean;
-  referencesAllowed: boolean;
-  grammarHighlightingEnabled: boolean;
-  canSplitCard: boolean;
-  canCreateFromSelection: boolean;
-  canAddComment: boolean;
   omitFile: boolean;
-  disableBoardChromeView: boolean;
-  createNoteBoards: { id: string; name: string }[];
-  createTaskBoards: { id: string; name: string }[];
   cardNavigation: { previousId?: string | null; nextId?: string | null } | null;
-  projectWindows: { label: string; title: string }[];
   accelerator: (id: ShortcutId) => string;
 }
 
 export interface MenuActions {
-  onImportNewProject?: Action;
-  onExit?: Action;
   onSequenceNavigate?: (cardId: string) => void;
   onToggleListView?: Action;
   onToggleContinuousDocument?: Action;
   onNewCard?: Action;
-  onNewFilter?: Action;
-  onImportFile?: Action;
-  onPublish?: Action;
   onAnalyzeStory?: Action;
   onGenerateOutline?: Action;
-  onCheckForUpdates?: Action;
 }
 
 export interface PaletteCommand {

@@ -1,6 +1,12 @@
 // The command palette's rules: command mode and its filter, the commands it lists, and the
 // card search whose answers are dropped once the query has moved on.
-import type { PaletteCommand } from './menuModel';
+import type { PaletteCommand } from './menuTypes';
+
+/** The attribute that marks the palette's search field. */
+export const PALETTE_FIELD = 'data-command-palette';
+
+/** Puts the focus in the window's palette search field, when the window shows one. */
+export const focusPaletteField = (): void => document.querySelector<HTMLInputElement>(`input[${PALETTE_FIELD}]`)?.focus();
 
 export const COMMAND_PREFIX = '> ';
 export const INDEX_BUILDING_MESSAGE = 'Try again in a few minutes';

@@ -3,22 +3,16 @@
 import type { MutableRefObject } from 'react';
 import type { WindowStore } from './windowStore';
 import type { Backend } from '../native/backend';
-import type { Project, ShellSelection, WorkspaceState } from '../native/types';
+import type { Project, ShellSelection } from '../native/types';
 import type { BoardSession } from '../native/uiSession';
-import { aiChatRuns } from '../ai/chatRuns';
 import type { CardEditorHost } from '../editor/CardEditor';
-import type { useDistractionFreeState } from '../kit/distractionFree';
 import type { ShortcutId } from '../kit/shortcuts';
-import type { useShellPublishDialog } from '../publish/ShellPublishDialog';
-import type { useShellImportDialog } from '../import/ShellImportDialog';
 import type { MenuActions, MenuState } from './menuModel';
 import type { ActionContext } from './actionContext';
 import { workspaceStore } from '../workspace/workspaceStore';
+import { focusedEditor } from './editorStore';
 import type { shownWorkspace } from './selection';
 import type { useShellDialogs } from './ShellDialogs';
-import type { useWritingAidsDialogs } from './WritingAidsDialogs';
-import type { useUpdateController } from './updates/useUpdateController';
-import type { useEditorCapabilities } from './shellTimers';
 import type { useShellEditor } from './shellEditor';
 import type { useShellAi } from './useShellAi';
 import { type ViewNavigation, toggleContinuousDocument } from './WorkspaceArea';
@@ -26,45 +20,32 @@ import { type ViewNavigation, toggleContinuousDocument } from './WorkspaceArea';
 export interface ShellMenuContext {
   backend: Backend;
   project: Project | null;
-  workspace: WorkspaceState | null;
   selection: ShellSelection | null;
   shown: ReturnType<typeof shownWorkspace>;
   windowCard: MutableRefObject<string | null>;
-  distractionFree: boolean;
-  allowances: ReturnType<typeof useDistractionFreeState>;
   windowStore: WindowStore;
-  referencesOpen: boolean;
-  projectWindows: { label: string; title: string }[];
   accelerator: (id: ShortcutId) => string;
   cardNavigation: { previousId: string | null; nextId: string | null } | null;
   viewNavigation: ViewNavigation | null;
   cardEditorHost: CardEditorHost;
-  caps: ReturnType<typeof useEditorCapabilities>;
   editor: ReturnType<typeof useShellEditor>;
   ai: ReturnType<typeof useShellAi>;
   shellDialogs: ReturnType<typeof useShellDialogs>;
-  writingAids: ReturnType<typeof useWritingAidsDialogs>;
-  publish: ReturnType<typeof useShellPublishDialog>;
-  importDialog: ReturnType<typeof useShellImportDialog>;
-  updates: ReturnType<typeof useUpdateController>;
   updateBoardSession: (target: ShellSelection | null, change: (session: BoardSession) => BoardSession) => void;
 }
 
 /** What the window's menus, palette and shortcuts are drawn from and run against. */
 export function shellMenus(c: ShellMenuContext): ActionContext {
-  const { backend, project, workspace, selection, windowCard } = c;
+  const { backend, project, selection, windowCard } = c;
   const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
-  const { distractionFree, allowances, windowStore, referencesOpen, projectWindows, accelerator } = c;
-  const { cardNavigation, viewNavigation, cardEditorHost, caps, ai, shellDialogs, writingAids, publish, importDialog, updates } = c;
+  const { windowStore, accelerator } = c;
+  const { cardNavigation, viewNavigation, cardEditorHost, ai, shellDialogs } = c;
   const { updateBoardSession } = c;
-  const { editorSession, editorActive, formatEnabled } = c.editor;
+  const { editorActive, formatEnabled } = c.editor;
   const aiPanelAvailable = ai.aiPanelAvailable;
 
 
-  const boardsWithRole = (role: string) =>
-    (project?.boards ?? []).filter((b) => b.role === role && (b.columns?.length ?? 0) > 0).map((b) => ({ id: b.id, name: b.name }));
   const menuState: MenuState = {
-    projectOpen: !!project,
     boardOpen: !!boardOfWindow,
     kanbanBoardOpen: kanbanShown,
     cardOpen,
@@ -73,37 +54,19 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
       return activeCard ?? windowCard.current;
     },
     shownBoardId: boardOfWindow?.id ?? null,
-    editorActive,
     formatEnabled: editorActive && formatEnabled,
-    screenplayEffective: false,
-    distractionFree: distractionFree && editorActive,
-    allowances,
-    // Read when a menu is built: the editor's own history changes without drawing the shell.
-    get canUndo() {
-      return workspace?.kind === 'project-open' ? workspace.history.canUndo || !!editorSession.current?.canUndo() : false;
-    },
-    get canRedo() {
-      return workspace?.kind === 'project-open' ? workspace.history.canRedo || !!editorSession.current?.canRedo() : false;
+    // The focused editor's card, read when a menu is built.
+    get screenplayEffective() {
+      return focusedEditor(c.editor.editorStore)?.screenplay() === true;
     },
     listView: boardSession.boardDisplayMode === 'list',
     continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
     aiPanelAvailable,
-    referencesOpen: referencesOpen && !!project,
-    referencesAllowed: true,
-    grammarHighlightingEnabled: writingAids.grammarHighlightingEnabled,
-    canSplitCard: caps.canSplitCard,
-    canCreateFromSelection: caps.canCreateFromSelection,
-    canAddComment: caps.canAddComment,
     omitFile: false,
-    disableBoardChromeView: false,
-    createNoteBoards: boardsWithRole('notes'),
-    createTaskBoards: boardsWithRole('tasks'),
     cardNavigation: viewNavigation ? { previousId: viewNavigation.previousId, nextId: viewNavigation.nextId } : cardNavigation,
-    projectWindows,
     accelerator,
   };
   const menuActions: MenuActions = {
-    onImportNewProject: importDialog.openNewProject,
     // The View menu's switch of the board's continuous document, as the board's own button does it.
     onToggleContinuousDocument:
       boardOfWindow && boardOfWindow.kind !== 'timeline'
@@ -117,20 +80,12 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
               record: (event) => void backend.recordAppEvent(event).catch(() => {}),
             })
         : undefined,
-    onCheckForUpdates: updates.openDialog,
-    onExit: () => {
-      void aiChatRuns.stopAllChatRuns();
-      void backend.exitApp().catch(() => {});
-    },
     onNewCard: () => void shellDialogs.newCard('switch'),
-    onNewFilter: shellDialogs.newFilter,
     onToggleListView: () =>
       updateBoardSession(selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' })),
     onSequenceNavigate: (card) => (viewNavigation ? viewNavigation.navigate(card) : cardEditorHost.onSequenceNavigate?.(card)),
     onAnalyzeStory: () => void ai.startConversation('Analyze story', 'analyze_story', 'analysisConversationId'),
     onGenerateOutline: () => void ai.startConversation('Generate outline from Story', 'generate_outline', 'outlineConversationId'),
-    onPublish: () => publish.open(null),
-    onImportFile: importDialog.openFile,
   };
 
   return { workspace: workspaceStore, window: windowStore, editor: c.editor.editorStore, native: backend, state: menuState, actions: menuActions };

@@ -1,7 +1,10 @@
 // The shell's background activities: the project memory pass, the polling of the focused
 // editor's abilities, the usage events of the window's session (typing time included) and the
 // list of the project's windows, read again whenever the window gains the focus.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef } from 'react';
+import { sameJson } from '../kit/store';
+import { type WindowStore, setWindow } from './windowStore';
+import { type EditorCapabilities, type EditorStore, NO_CAPABILITIES, focusedEditor } from './editorStore';
 
 export const MEMORY_PASS_PERIOD_MS = 900_000;
 /** Changes to the project within this quiet time lead to one pass, not one per change. */
@@ -32,44 +35,27 @@ export function useMemoryPass(run: () => Promise<unknown>, project: unknown, ena
   }, [project, enabled]);
 }
 
-export interface EditorCapabilities {
-  canSplitCard: boolean;
-  canAddComment: boolean;
-  canCreateFromSelection: boolean;
-}
-
-const NONE: EditorCapabilities = { canSplitCard: false, canAddComment: false, canCreateFromSelection: false };
-
-type Asker = { canSplitCard?: () => boolean; canAddComment?: () => boolean; canCreateFromSelection?: () => boolean };
-
-/** Asks the registered editor at once and every 250 ms what it can do now. */
-export function useEditorCapabilities(session: () => Asker | null, active: boolean, currentCard: string | null): EditorCapabilities {
-  const [caps, setCaps] = useState<EditorCapabilities>(NONE);
-  const ask = useRef(session);
-  ask.current = session;
+/** Asks the registered editor at once and every 250 ms what it can do now, and keeps the answer in the editor store. */
+export function useEditorCapabilities(store: EditorStore, active: boolean, currentCard: string | null): void {
   useEffect(() => {
+    const hold = (next: EditorCapabilities) =>
+      store.update((held) => (sameJson(held.capabilities, next) ? held : { ...held, capabilities: next }));
     if (!active) {
-      setCaps(NONE);
+      hold(NO_CAPABILITIES);
       return;
     }
     const poll = () => {
-      const editor = ask.current();
-      const next = {
+      const editor = focusedEditor(store);
+      hold({
         canSplitCard: editor?.canSplitCard?.() ?? false,
         canAddComment: editor?.canAddComment?.() ?? false,
         canCreateFromSelection: editor?.canCreateFromSelection?.() ?? false,
-      };
-      setCaps((held) =>
-        held.canSplitCard === next.canSplitCard && held.canAddComment === next.canAddComment && held.canCreateFromSelection === next.canCreateFromSelection
-          ? held
-          : next,
-      );
+      });
     };
     poll();
     const timer = setInterval(poll, CAPABILITY_POLL_MS);
     return () => clearInterval(timer);
-  }, [active, currentCard]);
-  return caps;
+  }, [store, active, currentCard]);
 }
 
 /** The typing time of a window: from a period's first key press to 5 s after its last. */
@@ -127,18 +113,19 @@ export function useUsageEvents(backend: Recorder) {
 }
 
 /** The project's windows for the Window menu, read at mount and whenever this window gains the focus. */
-export function useProjectWindowList(backend: { listProjectWindows: () => Promise<{ label: string; title: string }[]> }) {
-  const [projectWindows, setProjectWindows] = useState<{ label: string; title: string }[]>([{ label: 'main', title: 'Norvi' }]);
+export function useProjectWindowList(backend: { listProjectWindows: () => Promise<{ label: string; title: string }[]> }, windowStore: WindowStore) {
   const refreshWindowList = useCallback(() => {
     backend.listProjectWindows().then(
-      (list: { label: string; title: string }[]) => setProjectWindows(list.map(({ label, title }) => ({ label, title }))),
+      (list: { label: string; title: string }[]) => {
+        const next = list.map(({ label, title }) => ({ label, title }));
+        setWindow(windowStore, 'projectWindows', (held) => (sameJson(held, next) ? held : next));
+      },
       () => {},
     );
-  }, [backend]);
+  }, [backend, windowStore]);
   useEffect(() => {
     refreshWindowList();
     window.addEventListener('focus', refreshWindowList);
     return () => window.removeEventListener('focus', refreshWindowList);
   }, [refreshWindowList]);
-  return projectWindows;
 }

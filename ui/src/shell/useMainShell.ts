@@ -2,7 +2,7 @@
 // put together from the hooks of each feature: the stored session and its tabs, opening cards,
 // the selection, the editors, projects and the first run, the AI, the dialogs and
 // the menus. MainShellLayout draws what this gives.
-import { type SetStateAction, useCallback, useRef, useState } from 'react';
+import { type SetStateAction, useCallback, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { closeCardTab } from './tabs';
 import { useStoredSession } from './useStoredSession';
@@ -14,17 +14,16 @@ import { useWorkspaceChoice } from './useWorkspaceChoice';
 import { useShellAi } from './useShellAi';
 import { useCardOpening } from './useCardOpening';
 import { fillPreferenceDefaults } from './settings/preferences';
-import { useAppPreferences } from './settings/useAppPreferences';
+import { createWindowStoreWithPreferences, useAppPreferences } from './settings/useAppPreferences';
 import { useDeferredViewsLoaded } from '../kit/deferred';
 import { useCommentsHubValue } from '../editor/commentsHub';
 import { useCrossBoardMove } from '../boards/crossBoardMove';
 import { useShellDialogs } from './ShellDialogs';
 import { useWordFindDialogs } from './wordFindDialogs';
-import { useDistractionFreeState } from '../kit/distractionFree';
 import { useWritingAidsDialogs } from './WritingAidsDialogs';
 import { useShortcutBindings } from '../kit/ShortcutBindings';
 import { useUpdateController } from './updates/useUpdateController';
-import { useShellPublishDialog } from '../publish/ShellPublishDialog';
+import { type PublishRequest, useShellPublishDialog } from '../publish/ShellPublishDialog';
 import { useShellImportDialog } from '../import/ShellImportDialog';
 import { useMemoryPass, useEditorCapabilities, useProjectWindowList, useUsageEvents } from './shellTimers';
 import { useProjectOpening } from './useProjectOpening';
@@ -32,7 +31,8 @@ import { useLinkOpening } from './useLinkOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf } from '../native/types';
 import { runInWorkspace, useWorkspace } from '../workspace/workspaceStore';
-import { createWindowStore, setWindow, useWindowValue } from './windowStore';
+import { setDialog, setDistractionFree as setDistractionFreeOf, setWindow, useWindowDistractionFree, useWindowValue } from './windowStore';
+import type { ImportMode } from '../import/importRules';
 
 export interface MainShellProps {
   appInfo: AppInfo | null;
@@ -55,18 +55,20 @@ export function useMainShell(props: MainShellProps) {
   const [selection, setSelection] = useState<ShellSelection | null>(
     initialFilterId ? { kind: 'filter', id: initialFilterId } : initialBoardId ? { kind: 'board', id: initialBoardId } : null,
   );
-  // What the window keeps beside its workspace: one store of its own for as long as the window's body lives.
-  const [windowStore] = useState(() => createWindowStore('project'));
+  // What the window keeps beside its workspace: one store of its own for as long as the window's body
+  // lives, holding from the start the preferences the page read as it started.
+  const [windowStore] = useState(() => createWindowStoreWithPreferences('project'));
   const error = useWindowValue(windowStore, (w) => w.error);
   const setError = useCallback((message: string | null) => setWindow(windowStore, 'error', message), [windowStore]);
   const showEditorToolbar = useWindowValue(windowStore, (w) => w.showEditorToolbar);
   const distractionFree = useWindowValue(windowStore, (w) => w.distractionFree);
-  const setDistractionFree = useCallback((on: SetStateAction<boolean>) => setWindow(windowStore, 'distractionFree', on), [windowStore]);
-  const allowances = useDistractionFreeState(distractionFree);
-  const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree });
+  const setDistractionFree = useCallback((on: SetStateAction<boolean>) => setDistractionFreeOf(windowStore, on), [windowStore]);
+  const allowances = useWindowDistractionFree(windowStore);
+  const updatesOpen = useWindowValue(windowStore, (w) => w.dialogs.updates);
+  const setUpdatesOpen = useCallback((open: boolean) => setDialog(windowStore, 'updates', open), [windowStore]);
+  const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree, dialogOpen: updatesOpen, onDialogOpenChange: setUpdatesOpen });
   // The highlighted cell of a board: where the menus' New Card adds a card.
   const [boardHighlight, setBoardHighlight] = useState<{ board: string; cell: string | null }>({ board: '', cell: null });
-  const searchInput = useRef<HTMLInputElement | null>(null);
   const { accelerator } = useShortcutBindings();
 
   const stored = useStoredSession({ backend, project, projectRoot, mainStrip, selection, setSelection });
@@ -224,7 +226,7 @@ export function useMainShell(props: MainShellProps) {
   });
 
 
-  const projectWindows = useProjectWindowList(backend);
+  useProjectWindowList(backend, windowStore);
 
   useMemoryPass(() => backend.runProjectMemoryPass(), project, mainStrip);
 
@@ -258,41 +260,46 @@ export function useMainShell(props: MainShellProps) {
   // counts as ready when they are here.
   const viewsLoaded = useDeferredViewsLoaded(!!preferences);
   const ready = preferences ? (project ? (viewsLoaded ? 'project' : undefined) : 'welcome') : undefined;
-  const caps = useEditorCapabilities(shellEditor, editorActive, activeCard);
+  useEditorCapabilities(editor.editorStore, editorActive, activeCard);
   const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
-  const publish = useShellPublishDialog({ backend, project, projectRoot, board: boardOfWindow, runWorkspaceCommand, onError: setError });
+  const publishRequest = useWindowValue(windowStore, (w) => w.dialogs.publish);
+  const setPublishRequest = useCallback((request: PublishRequest | null) => setDialog(windowStore, 'publish', request), [windowStore]);
+  const publish = useShellPublishDialog({
+    backend,
+    project,
+    projectRoot,
+    board: boardOfWindow,
+    runWorkspaceCommand,
+    onError: setError,
+    request: publishRequest,
+    onRequestChange: setPublishRequest,
+  });
+  const importMode = useWindowValue(windowStore, (w) => w.dialogs.import);
+  const setImportMode = useCallback((mode: ImportMode | null) => setDialog(windowStore, 'import', mode), [windowStore]);
   const importDialog = useShellImportDialog({
     backend,
     projectOpen: !!project,
     board: boardOfWindow,
     onNewProjectOpened: showNewProject,
     rereadRecents,
+    mode: importMode,
+    onModeChange: setImportMode,
   });
   const writingAids = useWritingAidsDialogs({ windowStore, project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
   const actionContext = shellMenus({
     backend,
     project,
-    workspace,
     selection,
     shown,
     windowCard,
-    distractionFree,
-    allowances,
     windowStore,
-    referencesOpen,
-    projectWindows,
     accelerator,
     cardNavigation,
     viewNavigation,
     cardEditorHost,
-    caps,
     editor,
     ai,
     shellDialogs,
-    writingAids,
-    publish,
-    importDialog,
-    updates,
     updateBoardSession,
   });
 
@@ -337,7 +344,6 @@ export function useMainShell(props: MainShellProps) {
     referencesOpen,
     restoring,
     runWorkspaceCommand,
-    searchInput,
     selectCard,
     selection,
     setError,

@@ -185,29 +185,27 @@ export function useProjectOpening(input: ProjectOpeningInput) {
     }
   }, [backend]);
 
+  // Only the members that change are written, in one step of the store, so that what another
+  // window or the start's own writes stored meanwhile is kept.
   const storePreferences = useCallback(
-    async (change: (prefs: AppPreferences) => AppPreferences | null) => {
-      const held: AppPreferences = preferences ?? fillPreferenceDefaults(await backend.getAppPreferences());
-      const changed = change(held);
-      if (!changed) return held;
-      const stored = fillPreferenceDefaults(await backend.setAppPreferences(changed));
+    async (changes: Partial<AppPreferences>) => {
+      const stored = fillPreferenceDefaults(await backend.updateAppPreferences(changes));
       setPreferences(stored);
       return stored;
     },
-    [backend, preferences],
+    [backend],
   );
 
   const completeGettingStarted = useCallback(() => {
     setGettingStartedDone(true);
-    storePreferences((prefs) => (prefs.firstRunTutorialPromptCompleted ? null : { ...prefs, firstRunTutorialPromptCompleted: true })).catch(
-      (failure) => setError(messageOf(failure)),
-    );
-  }, [storePreferences]);
+    if (preferences?.firstRunTutorialPromptCompleted) return;
+    storePreferences({ firstRunTutorialPromptCompleted: true }).catch((failure) => setError(messageOf(failure)));
+  }, [preferences, storePreferences]);
 
   const answerConsent = useCallback(
     async (enable: boolean) => {
       try {
-        await storePreferences((prefs) => ({ ...prefs, firstRunTelemetryPromptCompleted: true, telemetryEnabled: enable }));
+        await storePreferences({ firstRunTelemetryPromptCompleted: true, telemetryEnabled: enable });
         if (enable) backend.recordAppEvent('telemetry_opt_in').catch(() => {});
       } catch (failure) {
         setError(messageOf(failure));

@@ -2,8 +2,12 @@
 // distraction-free switches, the side panels and the dialogs open. One store per window, made by
 // the window's body; the actions of the menus, the palette and the shortcuts read and write it
 // and the views draw from it.
-import type { SetStateAction } from 'react';
+import { type SetStateAction, useMemo } from 'react';
 import type { ProjectFindMode } from '../aids/ProjectFindDialog';
+import type { FilterDialog } from '../boards/filterDialogs';
+import type { ImportMode } from '../import/importRules';
+import type { PublishRequest } from '../publish/ShellPublishDialog';
+import { type ChromeKey, type DistractionFreeState, allowedAfterSwitch, toggledAllowance } from '../kit/distractionFree';
 import type { AppPreferences } from '../native/preferences';
 import type { RecentProject, TemplateSummary } from '../native/types';
 import { type Store, createStore, useStore } from '../kit/store';
@@ -47,6 +51,14 @@ export interface WindowDialogs {
   snapshot: boolean;
   /** New Tutorial Project. */
   tutorial: boolean;
+  /** The import dialog, for a new project or a file into the open project. */
+  import: ImportMode | null;
+  /** Publish, from the present or from a history entry. */
+  publish: PublishRequest | null;
+  /** Check for updates: the update dialog. */
+  updates: boolean;
+  /** The filter editor, Rename or Delete Filter. */
+  filter: FilterDialog | null;
 }
 
 export interface WindowState {
@@ -55,6 +67,8 @@ export interface WindowState {
   error: string | null;
   showEditorToolbar: boolean;
   distractionFree: boolean;
+  /** The pieces of editor chrome let back in while in distraction-free mode: none each time the mode turns on. */
+  chromeAllowed: ReadonlySet<ChromeKey>;
   /** The side panels asked open, by their row's id, each with what it shows (true when nothing more). */
   panels: Readonly<Record<string, unknown>>;
   dialogs: WindowDialogs;
@@ -65,6 +79,8 @@ export interface WindowState {
   newProject: NewProjectValues;
   /** The recent projects, as the window last read them. */
   recents: RecentProject[];
+  /** The application's project windows, as the window last read them: a project window knows itself from the start. */
+  projectWindows: { label: string; title: string }[];
 }
 
 export type WindowStore = Store<WindowState>;
@@ -83,6 +99,10 @@ export const NO_DIALOGS: WindowDialogs = {
   projectSettings: null,
   snapshot: false,
   tutorial: false,
+  import: null,
+  publish: null,
+  updates: false,
+  filter: null,
 };
 
 export const freshWindowState = (kind: WindowKind = 'project'): WindowState => ({
@@ -90,15 +110,19 @@ export const freshWindowState = (kind: WindowKind = 'project'): WindowState => (
   error: null,
   showEditorToolbar: true,
   distractionFree: false,
+  chromeAllowed: new Set(),
   panels: {},
   dialogs: NO_DIALOGS,
   poppedOut: nonePoppedOut(),
   preferences: null,
   newProject: closedNewProject,
   recents: [],
+  projectWindows: kind === 'project' ? [{ label: 'main', title: 'Norvi' }] : [],
 });
 
-export const createWindowStore = (kind: WindowKind = 'project'): WindowStore => createStore(freshWindowState(kind));
+/** A window's store, fresh but for what the window knows as it is made. */
+export const createWindowStore = (kind: WindowKind = 'project', seed: Partial<WindowState> = {}): WindowStore =>
+  createStore({ ...freshWindowState(kind), ...seed });
 
 /** Takes one member of the window's state, as a value or as the change of the one held. */
 export function setWindow<K extends keyof WindowState>(store: WindowStore, key: K, next: SetStateAction<WindowState[K]>): void {
@@ -106,6 +130,20 @@ export function setWindow<K extends keyof WindowState>(store: WindowStore, key: 
     const value = typeof next === 'function' ? (next as (current: WindowState[K]) => WindowState[K])(held[key]) : next;
     return Object.is(value, held[key]) ? held : { ...held, [key]: value };
   });
+}
+
+/** Turns distraction-free mode on or off; turning it on lets no piece of chrome back in yet. */
+export function setDistractionFree(store: WindowStore, next: SetStateAction<boolean>): void {
+  store.update((held) => {
+    const on = typeof next === 'function' ? next(held.distractionFree) : next;
+    if (on === held.distractionFree) return held;
+    return { ...held, distractionFree: on, chromeAllowed: allowedAfterSwitch(on, held.chromeAllowed) };
+  });
+}
+
+/** Lets a piece of chrome back in during distraction-free mode, or hides it again. */
+export function toggleChromeAllowed(store: WindowStore, key: ChromeKey): void {
+  setWindow(store, 'chromeAllowed', (held) => toggledAllowance(held, key));
 }
 
 /** Opens (or, with the closed value, closes) one of the window's dialogs. */
@@ -131,3 +169,10 @@ export const togglePanel = (store: WindowStore, id: string): void => setPanel(st
 
 /** A member of the window's state in a component, drawn again when it changes. */
 export const useWindowValue = <S,>(store: WindowStore, select: (state: WindowState) => S): S => useStore(store, select);
+
+/** The window's distraction-free mode and the chrome let back in, as its editors read them. */
+export function useWindowDistractionFree(store: WindowStore): DistractionFreeState {
+  const distractionFree = useWindowValue(store, (w) => w.distractionFree);
+  const allowed = useWindowValue(store, (w) => w.chromeAllowed);
+  return useMemo(() => ({ distractionFree, allowed, toggle: (key: ChromeKey) => toggleChromeAllowed(store, key) }), [distractionFree, allowed, store]);
+}

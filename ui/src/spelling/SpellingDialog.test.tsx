@@ -49,7 +49,7 @@ function open(state: Record<string, unknown> = {}) {
     set_spelling_state: ({ state: next }) => (spelling = next),
     learn_spelling_word: ({ word }) => (spelling = { ...spelling, learnedWords: [...(spelling.learnedWords as string[]), word] }),
     get_app_preferences: () => preferences,
-    set_app_preferences: ({ preferences: next }) => (preferences = next),
+    update_app_preferences: ({ changes }) => (preferences = { ...preferences, ...changes }),
   });
   const backend = createBackend();
   const card = project.cards[0];
@@ -107,7 +107,7 @@ describe('the Spelling and Grammar dialog', () => {
     fireEvent.click(screen.getByRole('tab', { name: 'Dictionary' }));
     fireEvent.click(await screen.findByRole('button', { name: 'Promote to app' }));
     await waitFor(() => expect(spelling().learnedWords).toEqual([]));
-    expect(fake.argsOf('set_app_preferences')[0].preferences.spelling.learnedWords).toEqual(['zorblax']);
+    expect(fake.argsOf('update_app_preferences')[0].changes.spelling.learnedWords).toEqual(['zorblax']);
     await within(await screen.findByRole('region', { name: 'App dictionary' })).findByText('zorblax');
   });
 

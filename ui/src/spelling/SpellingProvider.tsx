@@ -45,7 +45,6 @@ const defaultState = (): SpellingStoreState => ({
 
 const store = createStore(defaultState());
 let backend: Backend | null = null;
-let preferences: AppPreferences | null = null;
 let projectRoot: string | null = null;
 let onPreferencesStored: ((preferences: AppPreferences) => void) | null = null;
 
@@ -76,7 +75,6 @@ export function trackedTerms(project: Project | null): string[] {
 }
 
 function adoptPreferences(next: AppPreferences | null) {
-  preferences = next;
   update({ appSettings: completeAppSettings(next?.spelling) });
 }
 
@@ -112,8 +110,7 @@ async function storeAppSettings(next: SpellingAppSettings) {
   const target = backend;
   if (!target) return;
   try {
-    const held: AppPreferences = preferences ?? (await ask(() => target.getAppPreferences()));
-    const stored: AppPreferences = await ask(() => target.setAppPreferences({ ...held, spelling: next }));
+    const stored: AppPreferences = await ask(() => target.updateAppPreferences({ spelling: next }));
     adoptPreferences(stored);
     onPreferencesStored?.(stored);
   } catch {
@@ -315,7 +312,6 @@ export function SpellingProvider({
 export function resetSpellingForTests() {
   store.reset(defaultState());
   backend = null;
-  preferences = null;
   projectRoot = null;
   onPreferencesStored = null;
 }

@@ -48,7 +48,8 @@ int write_forever(const fs::path& root) {
 
 int open_and_report(const fs::path& root) {
   auto store = store::make_project_store(std::make_shared<NoTrash>());
-  auto recorder = std::make_shared<history::ProjectHistoryStore>(history::load_origin_id());
+  auto recorder = std::make_shared<history::ProjectHistoryStore>(history::load_origin_id(), history::HistoryCaching::on,
+                                                                 store::history_index_connections(store));
   auto workspace = workspace::new_workspace(store, recorder);
   if (auto opened = workspace->open_project_session("main", root); !opened) {
     std::printf("error %s\n", opened.message().c_str());

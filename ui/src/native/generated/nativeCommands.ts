@@ -682,12 +682,6 @@ export interface NativeCommands {
     args: { conversationId: string; message: AppendMessageInput };
     answer: StoredConversation;
   };
-  append_conversation_reply: {
-    kind: 'sync';
-    keys: ['conversationId', 'message'];
-    args: { conversationId: string; message: AppendMessageInput };
-    answer: unknown;
-  };
   append_conversation_tool_call: {
     kind: 'sync';
     keys: ['conversationId', 'input'];
@@ -818,6 +812,12 @@ export interface NativeCommands {
     kind: 'sync';
     keys: ['preferences'];
     args: { preferences: AppPreferencesInput };
+    answer: AppPreferences;
+  };
+  update_app_preferences: {
+    kind: 'sync';
+    keys: ['changes'];
+    args: { changes: Record<string, unknown> };
     answer: AppPreferences;
   };
   ai_providers: {

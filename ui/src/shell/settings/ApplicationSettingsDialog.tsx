@@ -232,7 +232,7 @@ export function ApplicationSettingsDialog(props: ApplicationSettingsDialogProps)
 
   const save = (change: Partial<AppPreferences>, apply = false) => {
     setError(null);
-    backend.setAppPreferences({ ...preferences, ...change }).then(
+    backend.updateAppPreferences(change).then(
       (stored: AppPreferences) => {
         if (apply) applyAppPreferences(stored, projectColorThemeId);
         onPreferencesChange(stored);

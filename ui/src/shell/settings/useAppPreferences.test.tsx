@@ -2,7 +2,8 @@ import { afterEach, expect, it } from 'vitest';
 import { act, render, screen } from '@testing-library/react';
 import type { Backend } from '../../native/backend';
 import { type AppPreferences, readPreferencesAtStart, takePreferencesReadAtStart } from '../../native/preferences';
-import { useAppPreferences } from './useAppPreferences';
+import { createWindowStore } from '../windowStore';
+import { createWindowStoreWithPreferences, useAppPreferences } from './useAppPreferences';
 
 afterEach(() => void takePreferencesReadAtStart());
 
@@ -47,4 +48,27 @@ it('draws what the read at mount answers when it differs from what the page read
   expect(drawn[0]).toBeNull();
   await act(async () => later.answer({ colorThemeId: 'frost' }));
   screen.getByText('theme frost');
+});
+
+it('leaves a window store it is given to what the window seeded it with as it made it, writing it only when the read at mount answers', async () => {
+  await readPreferencesAtStart(async () => ({ colorThemeId: 'frost' }));
+  const seeded = createWindowStoreWithPreferences();
+  const unseeded = createWindowStore();
+  for (const [store, first] of [[seeded, 'theme frost'], [unseeded, 'no preferences']] as const) {
+    const { backend, answer } = heldPreferences();
+    const writes: (string | undefined)[] = [];
+    const stop = store.subscribe(() => writes.push(store.get().preferences?.colorThemeId));
+    function Given() {
+      const [preferences] = useAppPreferences(backend, null, store);
+      return <p>{preferences ? `theme ${preferences.colorThemeId}` : 'no preferences'}</p>;
+    }
+    const { unmount } = render(<Given />);
+    screen.getByText(first);
+    expect(writes).toEqual([]);
+    await act(async () => answer({ colorThemeId: 'norvi' }));
+    screen.getByText('theme norvi');
+    expect(writes).toEqual(['norvi']);
+    stop();
+    unmount();
+  }
 });

@@ -8,20 +8,25 @@ import { watchSystemAppearance } from '../theme/themes';
 import { type AppPreferences, takePreferencesReadAtStart, subscribeAppPreferencesChanged } from '../../native/preferences';
 import { sameJson } from '../../kit/store';
 import { applyAppPreferences, fillPreferenceDefaults } from './preferences';
-import { type WindowStore, createWindowStore, setWindow, useWindowValue } from '../windowStore';
+import { type WindowKind, type WindowStore, createWindowStore, setWindow, useWindowValue } from '../windowStore';
+
+/**
+ * A window's store holding the preferences the page read as it started, so that the window's first
+ * draw shows them; the first store made so takes them, a later one reads them at mount.
+ */
+export function createWindowStoreWithPreferences(kind: WindowKind = 'project'): WindowStore {
+  const first = takePreferencesReadAtStart();
+  return createWindowStore(kind, first ? { preferences: fillPreferenceDefaults(first) } : {});
+}
 
 export function useAppPreferences(
   backend: Backend,
   projectThemeId: string | null | undefined,
   windowStore?: WindowStore,
 ): [AppPreferences | null, Dispatch<SetStateAction<AppPreferences | null>>] {
-  const [own] = useState(() => windowStore ?? createWindowStore());
+  // A window that gives its store seeded it as it made it; the read below confirms what it holds.
+  const [own] = useState(() => windowStore ?? createWindowStoreWithPreferences());
   const store = windowStore ?? own;
-  // The preferences the page read as it started are drawn at once; the read below confirms them.
-  useState(() => {
-    const first = takePreferencesReadAtStart();
-    if (first && store.get().preferences === null) setWindow(store, 'preferences', fillPreferenceDefaults(first));
-  });
   const preferences = useWindowValue(store, (w) => w.preferences);
   const setPreferences = useCallback((next: SetStateAction<AppPreferences | null>) => setWindow(store, 'preferences', next), [store]);
   useEffect(() => {

@@ -1,4 +1,5 @@
 import { act, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
+import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { UpdateCheckResult } from '../../native/updates';
 import { FIRST_CHECK_DELAY_MS, INSTALL_FAILED_MESSAGE, type UpdateBackend, useUpdateController } from './useUpdateController';
@@ -12,8 +13,8 @@ function fakeBackend(stored: string | null | undefined, answers: UpdateCheckResu
     checkForUpdates: vi.fn(async () => answers.shift() ?? { status: 'up-to-date' as const }),
     fetchReleaseNotesUrl: vi.fn(async () => 'https://norvi.app/notes'),
     getAppPreferences: vi.fn(async () => ({ ...preferences })),
-    setAppPreferences: vi.fn(async (next: Record<string, unknown>) => {
-      preferences = next;
+    updateAppPreferences: vi.fn(async (changes: Record<string, unknown>) => {
+      preferences = { ...preferences, ...changes };
     }),
     openExternalUrl: vi.fn(async () => {}),
     stored: () => preferences.lastCelebratedAppVersion,
@@ -27,8 +28,16 @@ const available = (install: UpdateCheckResult extends never ? never : () => Prom
   install,
 });
 
-function Harness(props: Parameters<typeof useUpdateController>[0]) {
-  const controller = useUpdateController(props);
+type Inputs = Omit<Parameters<typeof useUpdateController>[0], 'dialogOpen' | 'onDialogOpenChange'>;
+
+// The controller as a window hosts it: the window holds whether the dialog is open.
+function useHostedController(props: Inputs) {
+  const [open, setOpen] = useState(false);
+  return useUpdateController({ ...props, dialogOpen: open, onDialogOpenChange: setOpen });
+}
+
+function Harness(props: Inputs) {
+  const controller = useHostedController(props);
   return (
     <div>
       <button type="button" onClick={controller.openDialog}>
@@ -104,7 +113,7 @@ describe('checks and installs', () => {
       return new Promise<void>((_resolve, reject) => (fail = reject));
     });
     const { result } = renderHook(() =>
-      useUpdateController({ backend: fakeBackend('2026.2.0', [available(install)]), appInfo, distractionFree: false, enableSchedule: false }),
+      useHostedController({ backend: fakeBackend('2026.2.0', [available(install)]), appInfo, distractionFree: false, enableSchedule: false }),
     );
     await act(async () => result.current.openDialog());
     await waitFor(() => expect(result.current.result?.status).toBe('available'));
@@ -116,6 +125,23 @@ describe('checks and installs', () => {
     expect(result.current.toast).toEqual({ kind: 'progress', message: 'Downloading update…' });
     await act(async () => fail(new Error('no space left')));
     expect(result.current.toast).toEqual({ kind: 'error', message: INSTALL_FAILED_MESSAGE });
+  });
+
+  it('checks each time the dialog opens, showing the check running from the moment it opens', async () => {
+    let answer: (result: UpdateCheckResult) => void = () => {};
+    const backend = fakeBackend('2026.2.0');
+    backend.checkForUpdates = vi.fn(() => new Promise<UpdateCheckResult>((resolve) => (answer = resolve)));
+    render(<Harness backend={backend} appInfo={appInfo} distractionFree={false} enableSchedule={false} />);
+    for (const time of [1, 2]) {
+      fireEvent.click(screen.getByRole('button', { name: 'Check' }));
+      const dialog = screen.getByRole('dialog', { name: 'Check for updates' });
+      expect(dialog.textContent).not.toContain('Could not check');
+      await waitFor(() => expect(backend.checkForUpdates).toHaveBeenCalledTimes(time));
+      await act(async () => answer({ status: 'offline', message: 'no network' }));
+      await screen.findByText('Could not check');
+      fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+      expect(screen.queryByRole('dialog', { name: 'Check for updates' })).toBeNull();
+    }
   });
 
   it('shows a failed check under "Could not check"', async () => {

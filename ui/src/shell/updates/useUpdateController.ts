@@ -18,7 +18,7 @@ export interface UpdateBackend {
   checkForUpdates: () => Promise<UpdateCheckResult>;
   fetchReleaseNotesUrl: (version: string) => Promise<string | null>;
   getAppPreferences: () => Promise<Record<string, unknown>>;
-  setAppPreferences: (preferences: Record<string, unknown>) => Promise<unknown>;
+  updateAppPreferences: (changes: Record<string, unknown>) => Promise<unknown>;
   openExternalUrl: (url: string) => Promise<unknown>;
 }
 
@@ -28,6 +28,9 @@ export interface UpdateControllerInputs {
   distractionFree: boolean;
   enableSchedule?: boolean;
   enableCelebration?: boolean;
+  /** Whether the update dialog is open, as the window holds it. It checks each time it opens. */
+  dialogOpen: boolean;
+  onDialogOpenChange: (open: boolean) => void;
 }
 
 const e2eStart = () => new URLSearchParams(window.location.search).get('e2e') === '1';
@@ -38,9 +41,16 @@ export function useUpdateController({
   distractionFree,
   enableSchedule = true,
   enableCelebration = true,
+  dialogOpen,
+  onDialogOpenChange,
 }: UpdateControllerInputs) {
-  const [dialogOpen, setDialogOpen] = useState(false);
   const [checking, setChecking] = useState(false);
+  // The dialog shows its check running from the moment it opens; the check starts below.
+  const [shownOpen, setShownOpen] = useState(dialogOpen);
+  if (shownOpen !== dialogOpen) {
+    setShownOpen(dialogOpen);
+    if (dialogOpen) setChecking(true);
+  }
   const [result, setResult] = useState<UpdateCheckResult | null>(null);
   const [chipWanted, setChipWanted] = useState(false);
   const [toast, setToast] = useState<UpdateToastState | null>(null);
@@ -52,10 +62,7 @@ export function useUpdateController({
   live.current = { backend, version: appInfo?.version };
 
   const check = useCallback(async (foreground: boolean) => {
-    if (foreground) {
-      setChecking(true);
-      setDialogOpen(true);
-    }
+    if (foreground) setChecking(true);
     try {
       const answer = await live.current.backend.checkForUpdates();
       latest.current = answer;
@@ -77,6 +84,10 @@ export function useUpdateController({
   }, []);
 
   useEffect(() => {
+    if (dialogOpen) void check(true);
+  }, [dialogOpen, check]);
+
+  useEffect(() => {
     if (!enableSchedule) return;
     const first = window.setTimeout(() => void check(false), e2eStart() ? 0 : FIRST_CHECK_DELAY_MS);
     const every = window.setInterval(() => void check(false), CHECK_INTERVAL_MS);
@@ -86,9 +97,10 @@ export function useUpdateController({
     };
   }, [enableSchedule, check]);
 
+  // Only the version is written, in one step of the store, so that a preference another window
+  // or the author stores meanwhile is kept.
   const storeCelebrated = useCallback(async (version: string) => {
-    const preferences = await live.current.backend.getAppPreferences();
-    await live.current.backend.setAppPreferences({ ...preferences, lastCelebratedAppVersion: version });
+    await live.current.backend.updateAppPreferences({ lastCelebratedAppVersion: version });
   }, []);
 
   // The after-update notice, once per start of the window.
@@ -114,18 +126,18 @@ export function useUpdateController({
     void storeCelebrated(version).catch(() => {});
   }, [toast, distractionFree, version, storeCelebrated]);
 
-  const closeDialog = useCallback(() => setDialogOpen(false), []);
+  const closeDialog = useCallback(() => onDialogOpenChange(false), [onDialogOpenChange]);
   const hideChipUntilNextCheck = useCallback(() => {
     chipDismissed.current = true;
     setChipWanted(false);
-    setDialogOpen(false);
-  }, []);
+    onDialogOpenChange(false);
+  }, [onDialogOpenChange]);
 
   const install = useCallback(async () => {
     const current = latest.current;
     if (current?.status !== 'available' || installRunning.current) return;
     installRunning.current = true;
-    setDialogOpen(false);
+    onDialogOpenChange(false);
     try {
       await current.install((step) =>
         setToast({ kind: 'progress', message: step === 'downloading' ? 'Downloading update…' : 'Installing update…' }),
@@ -135,7 +147,7 @@ export function useUpdateController({
     } finally {
       installRunning.current = false;
     }
-  }, []);
+  }, [onDialogOpenChange]);
 
   const acknowledgeApplied = useCallback(() => {
     const running = live.current.version;
@@ -156,7 +168,7 @@ export function useUpdateController({
     showChip: chipWanted && !distractionFree,
     toast: distractionFree ? null : toast,
     runningVersion: appInfo?.version ?? '',
-    openDialog: () => void check(true),
+    openDialog: () => onDialogOpenChange(true),
     closeDialog,
     hideChipUntilNextCheck,
     install: () => void install(),
