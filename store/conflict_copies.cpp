@@ -95,6 +95,14 @@ void place_beside(model::Project& project, std::string_view kept, const std::vec
 
 StoreStatus settle_shared_card_ids(const fs::path& root, const std::vector<std::string>& stems,
                                    model::Project& project, const StoreLog& log) {
+  // Most folders hold each id once, which the sorted ids tell without grouping the cards.
+  {
+    std::vector<std::string_view> ids;
+    ids.reserve(project.cards.size());
+    for (const model::Card& card : project.cards) ids.push_back(card.id.str());
+    std::sort(ids.begin(), ids.end());
+    if (std::adjacent_find(ids.begin(), ids.end()) == ids.end()) return {};
+  }
   std::map<std::string_view, std::vector<std::size_t>> holders;  // id -> places of its cards
   for (std::size_t at = 0; at < project.cards.size(); ++at) holders[project.cards[at].id.str()].push_back(at);
   if (holders.size() == project.cards.size()) return {};

@@ -177,9 +177,9 @@ StoreStatus FolderFilesCache<Content>::list(const std::filesystem::path& folder,
   std::vector<std::string> renamed;  // the stems new to the entries, gone from them or listed under another name
   StoreStatus listed = each_entity_file_at(folder, extension, [&](int folder_fd, std::string_view stem,
                                                                   std::string_view name, bool linked) {
-    auto found = files_.find(stem);
-    if (found == files_.end()) {
-      found = files_.emplace(std::string(stem), CachedFile<Content>{}).first;
+    auto found = files_.lower_bound(stem);
+    if (found == files_.end() || found->first != stem) {
+      found = files_.emplace_hint(found, std::string(stem), CachedFile<Content>{});
       renamed.emplace_back(stem);
     }
     CachedFile<Content>& file = found->second;
@@ -326,8 +326,9 @@ bool CardFileContent::take(StoreResult<CardDocument> document) {
   if (const json::Value* id = document->frontmatter.find("id"); id != nullptr && id->is_string()) {
     file_id = id->as_string();
   }
-  if (Result<records::CardFrontmatterDto> record = records::card_frontmatter_from_value(document->frontmatter)) {
-    card_id = std::move(record->id);
+  if (Result<records::CardFrontmatterDto> converted = records::card_frontmatter_from_value(document->frontmatter)) {
+    card_id = converted->id;
+    record = std::move(converted).value();
   }
   frontmatter = std::move(document->frontmatter);
   body = std::move(document->body);

@@ -33,6 +33,9 @@
 #include "core/base/per_file_cache.hpp"
 #include "core/base/shared_text.hpp"
 #include "core/json/value.hpp"
+#include "core/model/board.hpp"
+#include "core/model/fields.hpp"
+#include "core/records/project_file_card.hpp"
 #include "platform/folder_watch.hpp"
 #include "store/project_store.hpp"
 #include "store/store_files.hpp"
@@ -384,6 +387,10 @@ struct CardFileContent {
   std::optional<std::string> card_id;  // none when the front matter is no card record
   json::Value frontmatter;             // when readable
   base::SharedText body;               // when readable
+  // The front matter as the card record it reads as, converted with the read (on its reading
+  // thread): kept for the load that reads the folder through the kept files, which takes it over
+  // once instead of converting the front matter again; a later load converts it.
+  mutable std::optional<records::CardFrontmatterDto> record;
 
   bool read(const std::filesystem::path& path);
   // The same from the file's text, without reading the file; false as well when the text is no
@@ -412,12 +419,20 @@ struct CardFileContent {
 using CardFilesCache = FolderFilesCache<CardFileContent>;
 using CachedCardFile = CachedFile<CardFileContent>;
 
+// A board file's record as converted: the board, and the field schemas it carries.
+struct BoardRecord {
+  model::Board board;
+  std::vector<model::FieldSchema> field_schemas;
+};
+
 // A board file that reads as a board record with a sound timeline: one that a whole load takes
-// without failing (read in store_load.cpp). The document as read is kept for the load that read
-// the folder through the kept files, which takes it over once; a later load reads the file.
+// without failing (read in store_load.cpp). The document as read, and the record converted to
+// tell so, are kept for the load that read the folder through the kept files, which takes them
+// over once; a later load reads the file.
 struct BoardFileContent {
   bool sound = false;
   mutable std::optional<json::Value> document;
+  mutable std::optional<BoardRecord> record;
   bool read(const std::filesystem::path& path);
 };
 using BoardFilesCache = FolderFilesCache<BoardFileContent>;

@@ -88,26 +88,27 @@ std::string with_line_feed(std::string text) {
   return text;
 }
 
-// Each listed file's document into `into` by stem: the one `known` answers, else `read`'s.
+// Each listed file's document into `into` by stem: the one `known` answers, else `read`'s. The
+// stems come in order, so each goes in at the end.
 template <class Document, class Read>
 StoreStatus read_each(const StemPaths& files, const KnownDocument<Document>& known, Read&& read,
                       std::map<std::string, Document>& into) {
   for (const auto& [stem, path] : files) {
     if (known) {
       if (std::optional<Document> taken = known(stem, path)) {
-        into.emplace(stem, std::move(*taken));
+        into.emplace_hint(into.end(), stem, std::move(*taken));
         continue;
       }
     }
     StoreResult<Document> document = read(path);
     if (!document) return document.error();
-    into.emplace(stem, std::move(*document));
+    into.emplace_hint(into.end(), stem, std::move(*document));
   }
   return {};
 }
 
-StoreResult<ReadFolder> read_folder(const fs::path& root, const KnownCardDocument& known = {},
-                                    const KnownBoardDocument& known_board = {}, StemPaths* card_files = nullptr) {
+StoreResult<ReadFolder> read_folder(const fs::path& root, const KnownBoardDocument& known_board = {},
+                                    const CardDocumentsSource& cards = {}) {
   std::error_code ec;
   const fs::path manifest_file = manifest_path(root);
   if (!fs::is_regular_file(manifest_file, ec)) return ProjectStoreError::not_a_project(root);
@@ -136,10 +137,7 @@ StoreResult<ReadFolder> read_folder(const fs::path& root, const KnownCardDocumen
   for (const Listing& listing : kListings) {
     StoreResult<fs::path> folder = project_folder(root, listing.folder);
     if (!folder) return folder.error();
-    if (card_files != nullptr && listing.files == &ReadFolder::card_files) {
-      read.card_files = std::move(*card_files);
-      continue;
-    }
+    if (cards && listing.files == &ReadFolder::card_files) continue;
     StoreResult<StemPaths> files = list_entity_files(*folder, listing.extension);
     if (!files) return files.error();
     read.*listing.files = std::move(*files);
@@ -162,9 +160,10 @@ StoreResult<ReadFolder> read_folder(const fs::path& root, const KnownCardDocumen
     read.documents.filters.emplace(it->first, std::move(*filter));
     ++it;
   }
-  if (StoreStatus cards = read_each(read.card_files, known, read_card_file, read.documents.cards); !cards) {
-    return cards.error();
-  }
+  StoreStatus cards_read = cards ? cards(read.documents.cards)
+                                 : read_each(read.card_files, KnownDocument<CardDocument>(), read_card_file,
+                                             read.documents.cards);
+  if (!cards_read) return cards_read.error();
   return read;
 }
 
@@ -381,9 +380,9 @@ StoreStatus rewrite_folder(const fs::path& root, RenderedFolder& folder, const M
 
 }  // namespace
 
-StoreResult<ProjectDocuments> read_project_documents(const fs::path& root, const KnownCardDocument& known,
-                                                     const KnownBoardDocument& known_board, StemPaths* card_files) {
-  StoreResult<ReadFolder> read = read_folder(root, known, known_board, card_files);
+StoreResult<ProjectDocuments> read_project_documents(const fs::path& root, const KnownBoardDocument& known_board,
+                                                     const CardDocumentsSource& cards) {
+  StoreResult<ReadFolder> read = read_folder(root, known_board, cards);
   if (!read) return read.error();
   return std::move(read->documents);
 }

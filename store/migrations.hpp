@@ -124,19 +124,19 @@ std::string unique_item_id(const std::string& base, std::set<std::string>& used)
 // Reads a folder into documents the way opening a project does: the manifest (required), the
 // field catalogue when present, every board, filter (only those whose "id" is a text; others
 // are skipped) and card file directly inside "boards", "filters" and "cards". Nothing is
-// written. `known`, when given, is asked first for each card file (its stem and path) and
-// answers the document already read from it, or none to have the file read; `known_board` the
-// same for each board file. `card_files`, when given, is the "cards" folder's listing as
-// `list_entity_files` gives it, just taken by the caller: it is used up instead of listing again.
+// written. `known_board`, when given, is asked first for each board file (its stem and path)
+// and answers the document already read from it, or none to have the file read. `cards`, when
+// given, puts the "cards" folder's documents by stem into its map itself (the folder's listing
+// and files as the caller just took them), in place of listing the folder and reading its files;
+// its failure is the answer.
 template <class Document>
 using KnownDocument =
     std::function<std::optional<Document>(std::string_view stem, const std::filesystem::path& path)>;
-using KnownCardDocument = KnownDocument<CardDocument>;
 using KnownBoardDocument = KnownDocument<json::Value>;
+using CardDocumentsSource = std::function<StoreStatus(std::map<std::string, CardDocument>& into)>;
 StoreResult<ProjectDocuments> read_project_documents(const std::filesystem::path& root,
-                                                     const KnownCardDocument& known = {},
                                                      const KnownBoardDocument& known_board = {},
-                                                     StemPaths* card_files = nullptr);
+                                                     const CardDocumentsSource& cards = {});
 
 // Called with each file's path just before the folder migration replaces it (boards, filters,
 // cards, ".norvi/fields.json" and last ".norvi/project.json"); a failure stops the migration

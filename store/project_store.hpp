@@ -102,6 +102,15 @@ class ProjectStore {
   // 0: the folder read into a project; an older format is migrated and the folder rewritten
   // and reindexed; otherwise makes sure the index has its mention postings.
   virtual StoreResult<model::Project> load_project(const std::filesystem::path& root) const = 0;
+  // 0, with `meanwhile` called on the project loaded (not on a failure) beside what the store
+  // makes of it for the calls after an opening, which shares nothing it changes with the caller's
+  // work; returns once both are done. This form calls it after `load_project`.
+  virtual StoreResult<model::Project> load_project_meanwhile(
+      const std::filesystem::path& root, const std::function<void(const model::Project&)>& meanwhile) const {
+    StoreResult<model::Project> loaded = load_project(root);
+    if (loaded) meanwhile(*loaded);
+    return loaded;
+  }
   // 1: the current file of that card.
   virtual StoreResult<CardDocument> read_card(const std::filesystem::path& root,
                                               std::string_view card_id) const = 0;

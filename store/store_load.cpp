@@ -75,7 +75,7 @@ std::optional<std::string> timeline_problem(const model::Board& board) {
 }
 
 StoreResult<model::Project> decode_project_documents(const fs::path& root, ProjectDocuments documents,
-                                                     bool* fields_unreadable, const CardBodyCache* kept) {
+                                                     bool* fields_unreadable, KeptRecords* kept) {
   Result<records::ManifestDto> manifest = records::manifest_from_value(documents.manifest);
   if (!manifest) return ProjectStoreError::invalid("a Norvi manifest", manifest_path(root), manifest.message());
   model::Project project = model::Project::create(manifest->name);
@@ -86,10 +86,18 @@ StoreResult<model::Project> decode_project_documents(const fs::path& root, Proje
   if (fields_unreadable != nullptr) *fields_unreadable = !catalog.ok();
 
   for (auto& [stem, value] : documents.boards) {
-    Result<records::BoardDto> dto = records::board_dto_from_value(value);
-    if (!dto) return ProjectStoreError::invalid("a board file", board_file_path(root, stem), dto.message());
-    merge_field_schemas(project.fields, dto->field_schemas);
-    model::Board board = records::board_from_dto(std::move(dto).value());
+    std::optional<BoardRecord> record;
+    if (kept != nullptr) {
+      if (const auto found = kept->boards.find(stem); found != kept->boards.end()) record = std::move(found->second);
+    }
+    if (!record) {
+      Result<records::BoardDto> dto = records::board_dto_from_value(value);
+      if (!dto) return ProjectStoreError::invalid("a board file", board_file_path(root, stem), dto.message());
+      std::vector<model::FieldSchema> schemas = std::move(dto->field_schemas);
+      record = BoardRecord{records::board_from_dto(std::move(dto).value()), std::move(schemas)};
+    }
+    merge_field_schemas(project.fields, record->field_schemas);
+    model::Board board = std::move(record->board);
     if (board.is_timeline()) {
       board.sections.reset();
     } else if (!board.sections) {
@@ -112,14 +120,16 @@ StoreResult<model::Project> decode_project_documents(const fs::path& root, Proje
 
   project.cards.reserve(documents.cards.size());
   for (auto& [stem, document] : documents.cards) {
-    Result<records::CardFrontmatterDto> frontmatter = records::card_frontmatter_from_value(document.frontmatter);
+    CachedCardBody* known = nullptr;
+    if (kept != nullptr) {
+      const auto found = kept->cards.find(stem);
+      if (found != kept->cards.end() && found->second.body == document.body) known = &found->second;
+    }
+    Result<records::CardFrontmatterDto> frontmatter =
+        known != nullptr && known->record ? Result<records::CardFrontmatterDto>(std::move(*known->record))
+                                          : records::card_frontmatter_from_value(document.frontmatter);
     if (!frontmatter) {
       return ProjectStoreError::invalid("card frontmatter", card_file_path(root, stem), frontmatter.message());
-    }
-    const CachedCardBody* known = nullptr;
-    if (kept != nullptr) {
-      const auto found = kept->find(stem);
-      if (found != kept->end() && found->second.body == document.body) known = &found->second;
     }
     model::Card card =
         records::card_from_file(std::move(frontmatter).value(), known != nullptr ? base::SharedText() : std::move(document.body));
@@ -141,7 +151,9 @@ namespace {
 // folders cannot be listed so. `bodies` receives the kept body and summary of each card document taken
 // from the kept files; the summary is made there once, so that putting the bodies back later
 // needs no recount.
-StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, FolderFilesCaches& kept, CardBodyCache& bodies) {
+StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, FolderFilesCaches& kept,
+                                                    KeptRecords& records) {
+  CardBodyCache& bodies = records.cards;
   std::optional<StoreResult<ProjectDocuments>> documents;
   StoreResult<fs::path> cards = project_folder(root, kCardsFolder);
   StoreResult<fs::path> boards = project_folder(root, kBoardsFolder);
@@ -159,26 +171,42 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
     }
     std::optional<json::Value> taken = std::move(found->second.content.document);
     found->second.content.document.reset();
+    if (found->second.content.record) {
+      records.boards.insert_or_assign(std::string(stem), std::move(*found->second.content.record));
+      found->second.content.record.reset();
+    }
     return taken;
   };
   const auto read_keeping_cards = [&] {
     (void)with_kept_card_files(kept, *cards, [&](const CardFilesCache& files) -> StoreStatus {
-      const KnownCardDocument known = [&](std::string_view stem,
-                                          const fs::path& path) -> std::optional<CardDocument> {
-        const auto found = files.by_stem().find(stem);
-        if (found == files.by_stem().end() || found->second.path != path || !found->second.whole ||
-            !found->second.content.readable) {
-          return std::nullopt;
+      // The kept files are the folder's listing as of now: it is not taken again, and each
+      // file read whole is taken as kept; any other is read as without them.
+      const CardDocumentsSource cards_kept = [&](std::map<std::string, CardDocument>& into) -> StoreStatus {
+        bodies.reserve(files.by_stem().size());
+        for (const auto& [stem, file] : files.by_stem()) {
+          if (!file.whole || !file.content.readable) {
+            StoreResult<CardDocument> read = read_card_file(file.path);
+            if (!read) return read.error();
+            into.emplace_hint(into.end(), stem, std::move(read).value());
+            continue;
+          }
+          const CardFileContent& content = file.content;
+          const CardFileContent::Summary& summary = content.summary();
+          CachedCardBody& body =
+              bodies.emplace(stem, CachedCardBody{content.body, summary.excerpt, summary.word_count, std::nullopt})
+                  .first->second;
+          // A record converted with the read is handed over, and the front matter not copied.
+          if (!content.record) {
+            into.emplace_hint(into.end(), stem, CardDocument{content.frontmatter, content.body});
+            continue;
+          }
+          body.record = std::move(content.record);
+          content.record.reset();
+          into.emplace_hint(into.end(), stem, CardDocument{json::Value(), content.body});
         }
-        const CardFileContent& content = found->second.content;
-        const CardFileContent::Summary& summary = content.summary();
-        bodies.insert_or_assign(std::string(stem), CachedCardBody{content.body, summary.excerpt, summary.word_count});
-        return CardDocument{content.frontmatter, content.body};
+        return {};
       };
-      // The kept files are the folder's listing as of now: it is not taken again.
-      StemPaths listed;
-      for (const auto& [stem, file] : files.by_stem()) listed.emplace_hint(listed.end(), stem, file.path);
-      documents = read_project_documents(root, known, known_board, &listed);
+      documents = read_project_documents(root, known_board, cards_kept);
       return {};
     });
   };
@@ -192,6 +220,12 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
     read_keeping_cards();
   }
   if (!documents) return read_project_documents(root);
+  // Documents of an older format are upgraded from their front matter: read as without the
+  // kept files, whose records describe the files as they are.
+  if (*documents && read_schema_version((*documents)->manifest) < PROJECT_FORMAT_VERSION) {
+    records = {};
+    return read_project_documents(root);
+  }
   return std::move(*documents);
 }
 
@@ -199,8 +233,8 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
 
 StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& log, FolderFilesCaches* kept,
                                          sqlite::ConnectionCache* connections) {
-  CardBodyCache kept_bodies;
-  StoreResult<ProjectDocuments> documents = kept != nullptr ? read_documents_keeping(root, *kept, kept_bodies)
+  KeptRecords kept_records;
+  StoreResult<ProjectDocuments> documents = kept != nullptr ? read_documents_keeping(root, *kept, kept_records)
                                                             : read_project_documents(root);
   if (!documents) return documents.error();
   MigrationRun run = run_migrations(*documents);
@@ -227,7 +261,8 @@ StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& l
 
   bool fields_unreadable = false;
   StoreResult<model::Project> project =
-      decode_project_documents(root, std::move(documents).value(), &fields_unreadable, migrated ? nullptr : &kept_bodies);
+      decode_project_documents(root, std::move(documents).value(), &fields_unreadable,
+                               migrated ? nullptr : &kept_records);
   if (!project) return project;
   if (fields_unreadable && !migrated) keep_unreadable_fields(root, log);
   if (StoreStatus settled = settle_shared_card_ids(root, card_stems, *project, log); !settled) {
@@ -277,11 +312,19 @@ StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_
 
 bool BoardFileContent::read(const fs::path& path) {
   document.reset();
+  record.reset();
   StoreResult<json::Value> value = read_json_document(path, model::ProjectFileKind::board);
   if (!value) return false;
   Result<records::BoardDto> dto = records::board_dto_from_value(*value);
-  sound = dto && !timeline_problem(records::board_from_dto(std::move(dto).value()));
-  if (sound) document = std::move(value).value();
+  sound = false;
+  if (!dto) return false;
+  std::vector<model::FieldSchema> schemas = std::move(dto->field_schemas);
+  BoardRecord converted{records::board_from_dto(std::move(dto).value()), std::move(schemas)};
+  sound = !timeline_problem(converted.board);
+  if (sound) {
+    document = std::move(value).value();
+    record = std::move(converted);
+  }
   return sound;
 }
 

@@ -11,6 +11,8 @@
 
 #include "core/base/shared_text.hpp"
 #include "core/model/project.hpp"
+#include "core/records/project_file_card.hpp"
+#include "store/folder_files_cache.hpp"
 #include "store/project_store.hpp"
 #include "store/store_documents.hpp"
 #include "store/store_log.hpp"
@@ -20,8 +22,6 @@ class ConnectionCache;
 }
 
 namespace norvi::store {
-
-class FolderFilesCaches;
 
 // Reads, upgrades when older (rewriting the folder and rebuilding the index), decodes. A field
 // catalogue that is JSON but no catalogue loads as no fields and is first kept beside itself as
@@ -35,21 +35,33 @@ StoreResult<model::Project> load_project(const std::filesystem::path& root, cons
 
 // The card bodies a load takes from the kept files (folder_files_cache.hpp), each with its
 // summary, by the stem of its file; a card takes one only for the very body its document holds.
+// Beside it, when the kept file handed it over, its front matter as the card record it reads as
+// (the document then holds no front matter).
 struct CachedCardBody {
   base::SharedText body;
   base::SharedText excerpt;
   std::int64_t word_count = 0;
+  std::optional<records::CardFrontmatterDto> record;
 };
 using CardBodyCache = std::unordered_map<std::string, CachedCardBody>;
+
+// What a load through the kept files took from them, by file stem: the card bodies, and the
+// records of the board files whose documents they handed over.
+struct KeptRecords {
+  CardBodyCache cards;
+  std::unordered_map<std::string, BoardRecord> boards;
+};
 
 // The project of the documents; `root` only names files in errors. `fields_unreadable`, when
 // given, tells whether the catalogue could not be read (the project then has no fields). A card
 // whose document's body is the one `kept` holds for its stem takes the kept text and summary
-// instead of summarising its body anew.
+// instead of summarising its body anew, and the kept record (taken from `kept`) instead of
+// converting its front matter; a board whose record `kept` holds takes it (taken) instead of
+// converting its document.
 StoreResult<model::Project> decode_project_documents(const std::filesystem::path& root,
                                                      ProjectDocuments documents,
                                                      bool* fields_unreadable = nullptr,
-                                                     const CardBodyCache* kept = nullptr);
+                                                     KeptRecords* kept = nullptr);
 
 // The board's timeline items checked in order: the first problem's text, or none.
 std::optional<std::string> timeline_problem(const model::Board& board);

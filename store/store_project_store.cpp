@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "core/base/at_once.hpp"
 #include "store/project_store.hpp"
 #include "store/folder_files_cache.hpp"
 #include "store/store_caches.hpp"
@@ -32,17 +33,17 @@ class FolderProjectStore final : public ProjectStore {
       : trash_(std::move(trash)), log_(std::move(log)), caches_(caching, std::move(watcher)) {}
 
   StoreResult<model::Project> load_project(const fs::path& root) const override {
-    StoreResult<model::Project> loaded = store::load_project(root, log_, caches_.on() ? &caches_.files() : nullptr,
-                                                                      &caches_.connections());
-    if (loaded) {
-      // What the first hydration and the first save after an opening would otherwise make.
-      keep_index_rows(root, &caches_);
-      keep_card_stems(root, *loaded, caches_);
-      if (caches_.on()) {
-        keep_card_file_tables(root, *loaded, caches_.files());
-        (void)same_ids_in_place(loaded->cards, loaded->cards, &caches_, root);
-      }
-    }
+    StoreResult<model::Project> loaded = read_project(root);
+    if (loaded) keep_for_next_calls(root, *loaded);
+    return loaded;
+  }
+  StoreResult<model::Project> load_project_meanwhile(
+      const fs::path& root, const std::function<void(const model::Project&)>& meanwhile) const override {
+    StoreResult<model::Project> loaded = read_project(root);
+    if (!loaded) return loaded;
+    // Both only read the project; the store's part keeps what it makes in its own caches.
+    const model::Project& project = *loaded;
+    base::both_at_once([&] { meanwhile(project); }, [&] { keep_for_next_calls(root, project); });
     return loaded;
   }
   StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_id) const override {
@@ -116,6 +117,19 @@ class FolderProjectStore final : public ProjectStore {
   sqlite::ConnectionCache& history_index_connections() const override { return caches_.history_index_connections(); }
 
  private:
+  StoreResult<model::Project> read_project(const fs::path& root) const {
+    return store::load_project(root, log_, caches_.on() ? &caches_.files() : nullptr, &caches_.connections());
+  }
+  // What the first hydration and the first save after an opening would otherwise make.
+  void keep_for_next_calls(const fs::path& root, const model::Project& project) const {
+    keep_index_rows(root, &caches_);
+    keep_card_stems(root, project, caches_);
+    if (caches_.on()) {
+      keep_card_file_tables(root, project, caches_.files());
+      (void)same_ids_in_place(project.cards, project.cards, &caches_, root);
+    }
+  }
+
   std::shared_ptr<platform::Trash> trash_;
   StoreLog log_;
   // Everything the store keeps between calls (store_caches.hpp).

@@ -58,20 +58,22 @@ WorkspaceState Workspace::session_for_window(std::string_view window) {
 WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view window, const fs::path& root_in) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     const fs::path root = normalize_project_root(root_in);
-    store::StoreResult<model::Project> loaded = store_->load_project(root);
+    // The history is prepared beside what the store keeps of the project for the calls after.
+    history::HistoryStatus prepared;
+    store::StoreResult<model::Project> loaded =
+        store_->load_project_meanwhile(root, [&](const model::Project& project) {
+          Guard history_write = history_write_lock_.lock();
+          remove_write_leftovers(root, diagnostics_.get());
+          prepared = recorder_->ensure_history(root, project);
+          if (prepared) prepared = recorder_->record_external_changes(root, project);
+        });
     if (!loaded) return loaded.error();
     model::Project project = std::move(loaded).value();
-    {
-      Guard history_write = history_write_lock_.lock();
-      remove_write_leftovers(root, diagnostics_.get());
-      history::HistoryStatus prepared = recorder_->ensure_history(root, project);
-      if (prepared) prepared = recorder_->record_external_changes(root, project);
-      // A history file that cannot be read does not keep the cards from opening: the history
-      // names it again when a step needs it. A history that cannot be written fails the opening.
-      if (!prepared) {
-        if (prepared.error().kind() == history::HistoryErrorKind::write) return prepared.error();
-        log_line("opened " + root_display_text(root) + " with a damaged history: " + prepared.error().display_text());
-      }
+    // A history file that cannot be read does not keep the cards from opening: the history
+    // names it again when a step needs it. A history that cannot be written fails the opening.
+    if (!prepared) {
+      if (prepared.error().kind() == history::HistoryErrorKind::write) return prepared.error();
+      log_line("opened " + root_display_text(root) + " with a damaged history: " + prepared.error().display_text());
     }
     index_states_.set_status(root, store_->index_ready(root) ? SearchIndexStatus::Ready : SearchIndexStatus::Building);
     ProjectSession session = new_project_session(root, std::move(project));

@@ -232,13 +232,14 @@ constexpr std::size_t kBlobsFlushedAside = 64;
 
 HistoryResult<std::string> write_blob_with(const fs::path& root, std::string_view content,
                                            RunBlobEncoder* encoder, std::span<const std::size_t> boundaries,
-                                           BlobFlush flush, const BlobCache* recorded = nullptr) {
+                                           BlobFlush flush, const BlobCache* recorded = nullptr,
+                                           std::string digested = {}) {
   const fs::path folder = history_blobs_dir(root);
   const auto digest = [&] { return encoder != nullptr ? encoder->sha256_hex(content) : sha256_hex(content); };
   const auto pack = [&] {
     return encoder != nullptr ? encoder->archive(content, boundaries) : encode_blob_archive(content);
   };
-  std::string id;
+  std::string id = std::move(digested);
   std::optional<Result<std::string>> packed;
   if (flush == BlobFlush::now) {
     HistoryStatus flushed;
@@ -247,7 +248,7 @@ HistoryResult<std::string> write_blob_with(const fs::path& root, std::string_vie
       // written only once they are there.
       base::both_at_once(
           [&] {
-            id = digest();
+            if (id.empty()) id = digest();
             if (content.size() <= kMaxBlobContentBytes) packed = pack();
           },
           [&] { flushed = unflushed_blobs().flush(folder); });
@@ -313,6 +314,11 @@ HistoryResult<std::string> write_object_blob(const fs::path& root, std::string_v
 
 HistoryResult<std::string> write_object_blob(const fs::path& root, std::string_view content, const BlobCache& cache) {
   return write_blob_with(root, content, nullptr, {}, BlobFlush::with_manifest, &cache);
+}
+
+HistoryResult<std::string> write_digested_object_blob(const fs::path& root, std::string_view content,
+                                                      std::string blob_id, const BlobCache& cache) {
+  return write_blob_with(root, content, nullptr, {}, BlobFlush::with_manifest, &cache, std::move(blob_id));
 }
 
 HistoryResult<std::string> read_blob(const fs::path& root, std::string_view blob_id) {

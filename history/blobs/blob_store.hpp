@@ -194,6 +194,9 @@ HistoryResult<std::string> write_object_blob(const std::filesystem::path& root, 
 // look at the folder.
 HistoryResult<std::string> write_object_blob(const std::filesystem::path& root, std::string_view content,
                                              const BlobCache& cache);
+// The same for content already digested: `blob_id` is `sha256_hex(content)`.
+HistoryResult<std::string> write_digested_object_blob(const std::filesystem::path& root, std::string_view content,
+                                                      std::string blob_id, const BlobCache& cache);
 
 // The content of the blob: the first entry of its archive, whatever its name. Read errors for a
 // missing or unreadable file, a damaged archive, a bad CRC or content over the size limit;

@@ -59,11 +59,13 @@ bool size_jump(std::uint64_t before, std::uint64_t after) {
 }
 
 // The objects of a state stored, named: through the cache, which writes out and hashes only
-// what it does not know, or (without one) every object written out and stored.
+// what it does not know, or (without one) every object written out and stored. `learn` is
+// `store_named_objects`'s.
 HistoryResult<NamedSnapshot> store_state_objects(const fs::path& root, const model::Project& project,
                                                  const SideFiles& side_files, CardCache* cards, BlobCache* blobs,
-                                                 const model::RecordChanges* cards_since_last = nullptr) {
-  if (blobs != nullptr) return store_named_objects(root, project, side_files, *cards, *blobs, cards_since_last);
+                                                 const model::RecordChanges* cards_since_last = nullptr,
+                                                 const std::function<void()>& learn = {}) {
+  if (blobs != nullptr) return store_named_objects(root, project, side_files, *cards, *blobs, cards_since_last, learn);
   SnapshotObjects objects = snapshot_objects(project, side_files);
   const std::uint64_t size = snapshot_objects_size(objects);
   ObjectMap named;
@@ -80,8 +82,9 @@ HistoryResult<NamedSnapshot> store_state_objects(const fs::path& root, const mod
 HistoryResult<std::string> store_full_state(const fs::path& root, const model::Project& project,
                                             const SideFiles& side_files, CardCache* cards, BlobCache* blobs,
                                             NamedSnapshot* kept = nullptr,
-                                            const model::RecordChanges* cards_since_last = nullptr) {
-  auto named = store_state_objects(root, project, side_files, cards, blobs, cards_since_last);
+                                            const model::RecordChanges* cards_since_last = nullptr,
+                                            const std::function<void()>& learn = {}) {
+  auto named = store_state_objects(root, project, side_files, cards, blobs, cards_since_last, learn);
   if (!named) return named.error();
   if (kept != nullptr) *kept = *named;
   return store_snapshot_manifest(root, std::move(named->objects), std::nullopt, blobs);
@@ -398,10 +401,13 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
   FolderCache* cache = cache_for(root);
   // A cache that has noted nothing yet (the folder's first preparation since it was opened)
   // learns what the state the cursor names records, so that an unchanged project is stored
-  // without a look at the blobs it already holds.
+  // without a look at the blobs it already holds: while the cards are written out and digested,
+  // unless a state is stored first.
+  std::function<void()> learn;
   if (cache != nullptr && !cache->blobs.seen && cache->blobs.held.empty()) {
-    hold_cursor_state(origin_id_, root, *cache, index_connections_.get());
+    learn = [&] { hold_cursor_state(origin_id_, root, *cache, index_connections_.get()); };
   }
+  if (first && learn) std::exchange(learn, nullptr)();
   if (first) {
     if (auto done = first(); !done) return done.error();
   } else {
@@ -411,11 +417,12 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
   if (!checkpoints) return checkpoints.error();
   HistoryResult<std::string> stored = std::string();
   if (in_full == Manifest::full || checkpoints->empty()) {
-    stored = store_full_state(root, project, side_files, cards_of(cache), blobs_of(cache), named, cards_since_first);
+    stored = store_full_state(root, project, side_files, cards_of(cache), blobs_of(cache), named, cards_since_first,
+                              learn);
   } else {
     // Only the objects: the manifest that names them is the step's own.
     auto objects =
-        store_state_objects(root, project, side_files, cards_of(cache), blobs_of(cache), cards_since_first);
+        store_state_objects(root, project, side_files, cards_of(cache), blobs_of(cache), cards_since_first, learn);
     if (!objects) return objects.error();
     if (named != nullptr) *named = std::move(objects).value();
   }

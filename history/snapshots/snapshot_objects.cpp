@@ -208,14 +208,44 @@ HistoryResult<CardCache::Named> store_card(const fs::path& root, const model::Ca
   return CardCache::Named{card, std::move(blob).value(), bytes.size()};
 }
 
-// Each of the cards stored, in their order. Many are stored on a few threads at once (a first
-// opening stores every card): each card's bytes, blob and file are its own, and the blobs written
-// so go to the disk together with the manifest as any others.
+// A card's object written out and digested, before anything is looked up.
+struct DigestedCard {
+  std::string bytes;
+  std::string blob;
+};
+
+// Each of the cards written out and digested, on a few threads at once for many.
+std::vector<DigestedCard> digest_cards(const std::vector<const model::Card*>& cards) {
+  std::vector<DigestedCard> digested(cards.size());
+  base::for_each_at_once(cards.size(), [&](std::size_t i) {
+    digested[i].bytes = json::to_compact(*cards[i]);
+    digested[i].blob = sha256_hex(digested[i].bytes);
+  });
+  return digested;
+}
+
+// Each of the cards stored, in their order, from their digests when given (one per card). Many
+// are stored on a few threads at once (a first opening stores every card): each card's bytes,
+// blob and file are its own, and the blobs written so go to the disk together with the manifest
+// as any others.
 std::vector<HistoryResult<CardCache::Named>> store_cards(const fs::path& root,
                                                          const std::vector<const model::Card*>& cards,
-                                                         const BlobCache& blobs) {
+                                                         const BlobCache& blobs,
+                                                         std::vector<DigestedCard>* digested = nullptr) {
   std::vector<std::optional<HistoryResult<CardCache::Named>>> results(cards.size());
-  base::for_each_at_once(cards.size(), [&](std::size_t i) { results[i] = store_card(root, *cards[i], blobs); });
+  base::for_each_at_once(cards.size(), [&](std::size_t i) {
+    if (digested == nullptr) {
+      results[i] = store_card(root, *cards[i], blobs);
+      return;
+    }
+    DigestedCard& card = (*digested)[i];
+    auto blob = write_digested_object_blob(root, card.bytes, std::move(card.blob), blobs);
+    if (!blob) {
+      results[i] = blob.error();
+    } else {
+      results[i] = CardCache::Named{*cards[i], std::move(blob).value(), card.bytes.size()};
+    }
+  });
   std::vector<HistoryResult<CardCache::Named>> stored;
   stored.reserve(results.size());
   for (auto& result : results) stored.push_back(std::move(*result));
@@ -250,15 +280,22 @@ std::vector<std::size_t> places_of(const std::vector<std::size_t>& order, std::s
   return listed_at;
 }
 
-// Names the cards of a list whose ids do not stand as the cache's did: the list's cards sorted by
-// id (the later of equal ids, as in snapshot_objects) and each compared with the cache's card of
-// its id. Answers the cards' entries, and leaves the cache naming these cards.
-HistoryResult<ObjectMap> name_cards_afresh(const fs::path& root, const std::vector<model::Card>& list,
-                                           CardCache& cache, const BlobCache& blobs) {
+// The cards of a list to name afresh, in two halves (`cards_to_name`, then `name_cards`).
+struct CardsToName {
+  std::vector<std::size_t> order;  // the list's places ascending by id, the later of equal ids only
+  std::vector<std::optional<CardCache::Named>> slots;  // per place in `order`, the cache's card taken
+  std::vector<std::size_t> to_store;                  // places in `order` whose cards are stored
+  std::vector<const model::Card*> cards_to_store;
+};
+
+// The first half of `name_cards_afresh`: which cards the cache holds alike (taken out of it) and
+// which are to be stored. Looks at no blob.
+CardsToName cards_to_name(const std::vector<model::Card>& list, CardCache& cache) {
+  CardsToName plan;
   std::vector<std::size_t> sorted(list.size());
   for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
   std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) { return list[a].id < list[b].id; });
-  std::vector<std::size_t> order;
+  std::vector<std::size_t>& order = plan.order;
   order.reserve(sorted.size());
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     if (i + 1 < sorted.size() && list[sorted[i + 1]].id == list[sorted[i]].id) continue;
@@ -266,22 +303,30 @@ HistoryResult<ObjectMap> name_cards_afresh(const fs::path& root, const std::vect
   }
   // The cards the cache holds alike are taken from it; the others are stored, the first failure
   // in the list's order being the answer.
-  std::vector<std::optional<CardCache::Named>> slots(order.size());
-  std::vector<std::size_t> to_store;  // places in `order`
-  std::vector<const model::Card*> cards_to_store;
+  plan.slots.resize(order.size());
   std::size_t known = 0;
   for (std::size_t at = 0; at < order.size(); ++at) {
     const model::Card& card = list[order[at]];
     while (known < cache.cards.size() && cache.cards[known].card.id < card.id) ++known;
     if (known < cache.cards.size() && same_card_sharing_texts(cache.cards[known].card, card)) {
-      slots[at] = std::move(cache.cards[known]);
+      plan.slots[at] = std::move(cache.cards[known]);
       ++known;
     } else {
-      to_store.push_back(at);
-      cards_to_store.push_back(&card);
+      plan.to_store.push_back(at);
+      plan.cards_to_store.push_back(&card);
     }
   }
-  std::vector<HistoryResult<CardCache::Named>> stored = store_cards(root, cards_to_store, blobs);
+  return plan;
+}
+
+// The second half: the cards to store stored (from their digests when given), the cards'
+// entries answered and the cache left naming these cards.
+HistoryResult<ObjectMap> name_cards(const fs::path& root, std::size_t list_size, CardsToName plan, CardCache& cache,
+                                    const BlobCache& blobs, std::vector<DigestedCard>* digested = nullptr) {
+  const std::vector<std::size_t>& order = plan.order;
+  std::vector<std::optional<CardCache::Named>>& slots = plan.slots;
+  const std::vector<std::size_t>& to_store = plan.to_store;
+  std::vector<HistoryResult<CardCache::Named>> stored = store_cards(root, plan.cards_to_store, blobs, digested);
   for (std::size_t i = 0; i < to_store.size(); ++i) {
     if (!stored[i]) {
       cache.cards.clear();
@@ -300,15 +345,24 @@ HistoryResult<ObjectMap> name_cards_afresh(const fs::path& root, const std::vect
                          named.back().blob);
   }
   cache.cards = std::move(named);
-  cache.listed_at = places_of(order, list.size());
+  cache.listed_at = places_of(order, list_size);
   return objects;
+}
+
+// Names the cards of a list whose ids do not stand as the cache's did: the list's cards sorted by
+// id (the later of equal ids, as in snapshot_objects) and each compared with the cache's card of
+// its id. Answers the cards' entries, and leaves the cache naming these cards.
+HistoryResult<ObjectMap> name_cards_afresh(const fs::path& root, const std::vector<model::Card>& list,
+                                           CardCache& cache, const BlobCache& blobs) {
+  return name_cards(root, list.size(), cards_to_name(list, cache), cache, blobs);
 }
 
 }  // namespace
 
 HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const model::Project& project,
                                                  const SideFiles& side_files, CardCache& cards, BlobCache& blobs,
-                                                 const model::RecordChanges* cards_since_last) {
+                                                 const model::RecordChanges* cards_since_last,
+                                                 const std::function<void()>& learn) {
   // A cache emptied because the folder changed behind the store's back empties the cards too:
   // the blobs they name may be gone.
   if (!blobs.check(root)) cards.clear();
@@ -352,6 +406,10 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
     return {};
   };
   HistoryStatus others_stored;
+  // Many cards named afresh are written out and digested while `learn` runs; otherwise it runs
+  // first.
+  const bool learn_beside = learn && !as_named && list.size() >= base::kItemsDoneAlone;
+  if (learn && !learn_beside) learn();
   if (as_named) {
     // The places to compare: every card, or those the change names when it adds and removes none
     // (the ids then stand as they did, if maybe in other places).
@@ -386,12 +444,23 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
     others_stored = store_others();
   } else {
     std::optional<HistoryResult<ObjectMap>> entries;
-    const auto name_cards = [&] { entries = name_cards_afresh(root, list, cards, blobs); };
-    if (list.size() < base::kItemsDoneAlone) {
-      name_cards();
+    if (learn_beside) {
+      // The other objects are stored once the records are learnt, beside the cards' digests;
+      // the cards are then looked up and stored.
+      CardsToName plan = cards_to_name(list, cards);
+      std::vector<DigestedCard> digested;
+      base::both_at_once([&] { digested = digest_cards(plan.cards_to_store); },
+                         [&] {
+                           learn();
+                           others_stored = store_others();
+                         });
+      entries = name_cards(root, list.size(), std::move(plan), cards, blobs, &digested);
+    } else if (list.size() < base::kItemsDoneAlone) {
+      entries = name_cards_afresh(root, list, cards, blobs);
       if (*entries) others_stored = store_others();
     } else {
-      base::both_at_once(name_cards, [&] { others_stored = store_others(); });
+      base::both_at_once([&] { entries = name_cards_afresh(root, list, cards, blobs); },
+                         [&] { others_stored = store_others(); });
     }
     // A failure of the cards is the answer before one of the other objects.
     if (!*entries) return entries->error();

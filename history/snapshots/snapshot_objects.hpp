@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -109,10 +110,13 @@ struct NamedSnapshot {
 // is checked against the folder first (`cards` is emptied with it). `cards_since_last`, when
 // given, are the changes of the cards from the state these caches named last: when they add and
 // remove none, the state is named as that one with the entries of the cards they name replaced,
-// its other cards not compared again.
+// its other cards not compared again. `learn`, when given, is called once before any blob is
+// looked up, to fill what `blobs` holds as recorded (BlobCache::held): beside the writing out
+// and digesting of the cards named afresh, which look at nothing it changes.
 HistoryResult<NamedSnapshot> store_named_objects(const std::filesystem::path& root, const model::Project& project,
                                                  const SideFiles& side_files, CardCache& cards, BlobCache& blobs,
-                                                 const model::RecordChanges* cards_since_last = nullptr);
+                                                 const model::RecordChanges* cards_since_last = nullptr,
+                                                 const std::function<void()>& learn = {});
 
 // The byte count of every object content (names not counted): what the recorder compares to
 // tell a large change.

@@ -18,6 +18,7 @@
 #include "platform/files.hpp"
 #include "platform/folder_watch.hpp"
 #include "store/card_file.hpp"
+#include "store/migrations.hpp"
 #include "store/store_load.hpp"
 #include "store/tests/store_test_support.hpp"
 
@@ -742,6 +743,54 @@ TEST_P(CachedStoreAnswers, ALoadThroughKeptFilesKeepsWhatItReadAndFollowsChanges
   ASSERT_EQ(through.ok(), plain.ok());
   if (!plain) {
     EXPECT_EQ(through.error(), plain.error());
+  }
+}
+
+// The card and board records a load through the kept files takes from them (as their reading
+// threads converted them) serve that load only; an older folder read so is upgraded from its files.
+TEST_P(CachedStoreAnswers, ALoadThroughKeptFilesTakesTheCardRecordsOnceAndUpgradesAnOlderFolderFromItsFiles) {
+  {
+    // A board placing both cards, with field definitions of its own (merged into the project's).
+    put("boards/Plot.json",
+        R"({"id": "b-plot", "name": "Plot", "columns": [{"id": "c1", "name": "One", "placements": )"
+        R"([{"cardId": "harbor"}, {"cardId": "ghost"}]}], "fieldSchemas": )"
+        R"([{"key": "mood", "label": "Mood", "kind": {"type": "text"}}]})");
+    FolderFilesCaches kept(GetParam().watcher());
+    const model::Project plain = load();
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      StoreResult<model::Project> through = load_project(root_, {}, &kept);
+      ASSERT_TRUE(through) << through.message();
+      EXPECT_EQ(*through, plain);
+    }
+    ASSERT_EQ(plain.boards.size(), 1u);
+    EXPECT_EQ(plain.fields.size(), 1u);
+  }
+  const char* source = std::getenv("NORVI_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  for (const ProjectMigration& step : migration_registry()) {
+    const std::string version = "v" + std::to_string(step.from_version());
+    SCOPED_TRACE(version);
+    const fs::path folder = temp_.path() / ("kept-" + version);
+    const fs::path copy = temp_.path() / ("plain-" + version);
+    for (const fs::path& target : {folder, copy}) {
+      fs::copy(fs::path(source) / "store/tests/fixtures/migrations" / version, target, fs::copy_options::recursive);
+      // A card whose front matter reads as a card record of the current form already.
+      put_file(target / "cards" / "Extra.md", card_text("extra", "An extra card."));
+    }
+    FolderFilesCaches kept(GetParam().watcher());
+    StoreResult<model::Project> through = load_project(folder, {}, &kept);
+    StoreResult<model::Project> plain = load_project(copy);
+    ASSERT_TRUE(plain) << plain.message();
+    ASSERT_TRUE(through) << through.message();
+    EXPECT_EQ(through->cards, plain->cards);
+    // The folder is rewritten in the current form and reads the same, through the kept files too.
+    StoreResult<model::Project> again = load_project(folder);
+    ASSERT_TRUE(again) << again.message();
+    EXPECT_EQ(*again, *through);
+    StoreResult<model::Project> kept_again = load_project(folder, {}, &kept);
+    ASSERT_TRUE(kept_again) << kept_again.message();
+    EXPECT_EQ(*kept_again, *through);
   }
 }
 

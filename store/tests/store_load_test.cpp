@@ -35,6 +35,32 @@ TEST_F(LoadProject, WithoutManifestIsNotAProject) {
   EXPECT_EQ(load_project(root_).error().kind(), ProjectStoreError::Kind::NotAProject);
 }
 
+// Work done beside what the store keeps of a loaded project sees the project the load answers,
+// once, and a load that fails calls it not at all; the first save after it finds what was kept.
+TEST_F(LoadProject, WorkDoneMeanwhileSeesTheLoadedProjectOnlyWhenTheLoadSucceeds) {
+  put("cards/Harbor.md", "---\nid: harbor\ntitle: Harbor\n---\n\nThe harbor at dawn.\n");
+  std::vector<model::Project> seen;
+  StoreResult<model::Project> loaded =
+      store_->load_project_meanwhile(root_, [&](const model::Project& project) { seen.push_back(project); });
+  ASSERT_TRUE(loaded) << loaded.message();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen.front(), *loaded);
+  EXPECT_EQ(*loaded, load());
+  model::Project renamed = *loaded;
+  ASSERT_TRUE(store_->hydrate_card_bodies(root_, renamed));
+  renamed.cards.front().title = "Harbor at dawn";
+  ASSERT_TRUE(store_->save_changes(root_, *loaded, renamed));
+  EXPECT_THAT(names_in(at("cards")), ElementsAre("Harbor-at-dawn.md"));
+
+  put(".norvi/project.json", "{");
+  seen.clear();
+  StoreResult<model::Project> failed =
+      store_->load_project_meanwhile(root_, [&](const model::Project& project) { seen.push_back(project); });
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(failed.message(), load_failure());
+}
+
 TEST_F(LoadProject, ManifestAloneLoadsEmptyAndBuildsTheIndexMarker) {
   const model::Project project = load();
   EXPECT_EQ(project.id, "proj");

@@ -56,6 +56,10 @@ class HookedStore final : public store::ProjectStore {
   store::StoreResult<model::Project> load_project(const fs::path& root) const override {
     return inner_->load_project(root);
   }
+  store::StoreResult<model::Project> load_project_meanwhile(
+      const fs::path& root, const std::function<void(const model::Project&)>& meanwhile) const override {
+    return inner_->load_project_meanwhile(root, meanwhile);
+  }
   store::StoreResult<store::CardDocument> read_card(const fs::path& root, std::string_view id) const override {
     return inner_->read_card(root, id);
   }
