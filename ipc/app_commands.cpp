@@ -170,13 +170,17 @@ records::AppPreferences after_preferences_stored(const CommandContext& context, 
   return stored;
 }
 
-// The stored preferences with the members of `changes` in place of theirs.
-Result<records::AppPreferences> with_changes(const records::AppPreferences& stored, const json::Object& changes) {
+// The stored preferences with the given members in place of theirs, read back as a record.
+Result<records::AppPreferences> laid_over(const records::AppPreferences& stored, const json::Object& members) {
   auto value = json::parse_json_value(records::write_app_preferences_compact(stored));
   if (!value) return value.error();
-  json::Object merged = std::move(value->as_object());
-  for (const auto& member : changes) merged.set(member.first, member.second);
-  auto changed = records::app_preferences_from_value(json::Value(std::move(merged)));
+  for (const auto& member : members) value->as_object().set(member.first, member.second);
+  return records::app_preferences_from_value(*value);
+}
+
+// The stored preferences with the members of `changes` in place of theirs, normalised.
+Result<records::AppPreferences> with_changes(const records::AppPreferences& stored, const json::Object& changes) {
+  auto changed = laid_over(stored, changes);
   if (!changed) return changed.error();
   return normalize_app_preferences(std::move(changed).value());
 }
@@ -186,10 +190,9 @@ Result<records::AppPreferences> with_changes(const records::AppPreferences& stor
 std::optional<std::string> unreadable_change(const records::AppPreferences& stored, const json::Object& changes) {
   for (const auto& member : changes) {
     if (!records::app_preferences_field_key(member.first)) return "no preference is named `" + member.first + "`";
-    auto value = json::parse_json_value(records::write_app_preferences_compact(stored));
-    if (!value) return value.message();
-    value->as_object().set(member.first, member.second);
-    if (auto read = records::app_preferences_from_value(*value); !read) return "`" + member.first + "`: " + read.message();
+    json::Object alone;
+    alone.set(member.first, member.second);
+    if (auto read = laid_over(stored, alone); !read) return "`" + member.first + "`: " + read.message();
   }
   return std::nullopt;
 }
