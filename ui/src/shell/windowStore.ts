@@ -9,7 +9,8 @@ import type { ImportMode } from '../import/importRules';
 import type { PublishRequest } from '../publish/ShellPublishDialog';
 import { type ChromeKey, type DistractionFreeState, allowedAfterSwitch, toggledAllowance } from '../kit/distractionFree';
 import type { AppPreferences } from '../native/preferences';
-import type { RecentProject, TemplateSummary } from '../native/types';
+import type { RecentProject, ShellSelection, TemplateSummary } from '../native/types';
+import type { BoardSession } from '../native/uiSession';
 import { type Store, createStore, useStore } from '../kit/store';
 import type { ProjectSettingsSectionId } from './ProjectSettingsDialog';
 import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
@@ -81,6 +82,12 @@ export interface WindowState {
   recents: RecentProject[];
   /** The application's project windows, as the window last read them: a project window knows itself from the start. */
   projectWindows: { label: string; title: string }[];
+  /** What a project window shows of its project: the home page, the chat, a board or a filter; null while none. */
+  selection: ShellSelection | null;
+  /** Each board's and filter's tabs and views, by their session key, as the window last read or changed them. */
+  sessions: Record<string, BoardSession>;
+  /** The cards opened last, the latest first, as the window last read or changed them. */
+  recentCards: string[];
 }
 
 export type WindowStore = Store<WindowState>;
@@ -118,6 +125,9 @@ export const freshWindowState = (kind: WindowKind = 'project'): WindowState => (
   newProject: closedNewProject,
   recents: [],
   projectWindows: kind === 'project' ? [{ label: 'main', title: 'Norvi' }] : [],
+  selection: null,
+  sessions: {},
+  recentCards: [],
 });
 
 /** A window's store, fresh but for what the window knows as it is made. */
