@@ -11,7 +11,7 @@ import { contextFor, recordStoreChanges, recording, recordingNative, recordingSa
 // The windows a press may find. The editor is in the window's editor store: a press asks it
 // for the editor focused at the moment of the press.
 const board: Shown = { projectOpen: true, boardOpen: true, kanbanBoardOpen: true };
-const editing: Shown = { ...board, cardOpen: true, editorActive: true, formatEnabled: true, aiPanelAvailable: true };
+const editing: Shown = { ...board, cardOpen: true, editorActive: true, formatEnabled: true };
 const windows = {
   home: { state: {}, tabs: false, editor: null },
   'a board': { state: board, tabs: true, editor: null },
@@ -117,7 +117,7 @@ describe('the main window shortcuts', () => {
     ['project.new-card-stay', 'a board', ['newCardStaying']],
     ['project.new-card-stay', 'home', 'goes on to the page'],
     ['view.ai-panel', 'a card in the editor', ['window.panels.ai true']],
-    ['view.ai-panel', 'a board', 'goes on to the page'],
+    ['view.ai-panel', 'home', 'goes on to the page'],
     // The tabs, the search field and the dialogs.
     ['tabs.next', 'a board', ['cycleTab 1']],
     ['tabs.previous', 'a board', ['cycleTab -1']],

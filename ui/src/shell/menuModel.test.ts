@@ -205,7 +205,7 @@ describe('the menus and the palette drawn for representative windows', () => {
   const states: [string, Shown, boolean, TestWindow][] = [
     ['home, no actions', {}, false, { kind: 'card' }],
     ['home, every action', {}, true, {}],
-    ['a kanban board with a card in the editor', { ...editing, canUndo: true, canSplitCard: true, canAddComment: true, aiPanelAvailable: true }, true, { window: { panels: { ai: true } } }],
+    ['a kanban board with a card in the editor', { ...editing, canUndo: true, canSplitCard: true, canAddComment: true }, true, { window: { panels: { ai: true } } }],
     ['distraction-free with the spelling let back in', { ...editing, distractionFree: true }, true, {}],
     ['a screenplay card in a card window', { ...editing, screenplayEffective: true, omitFile: true }, false, { kind: 'card', project: { screenplayMode: true } }],
     ['a timeline board in list view, no editor', { projectOpen: true, boardOpen: true, listView: true, continuousDocumentOpen: true, referencesOpen: true, cardNavigation: { previousId: 'c1', nextId: null } }, true, {}],
@@ -227,8 +227,6 @@ describe('the menus and the palette drawn for representative windows', () => {
       save: recordingSave(calls),
       state: {
         ...over,
-        shownCardId: over.cardOpen ? 'c2' : null,
-        shownBoardId: over.boardOpen ? 'b1' : null,
         createNoteBoards: [{ id: 'n1', name: 'Notes' }],
         canCreateFromSelection: !!over.editorActive,
       },

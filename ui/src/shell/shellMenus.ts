@@ -1,6 +1,5 @@
 // The main window's action context: its stores, what the menus show that no store holds, and the
 // commands its hooks still carry out. The menus, the palette and the shortcuts run against it.
-import type { MutableRefObject } from 'react';
 import type { WindowStore } from './windowStore';
 import type { Backend } from '../native/backend';
 import type { Project, ShellSelection } from '../native/types';
@@ -15,18 +14,15 @@ import type { shownWorkspace } from './selection';
 import type { useShellDialogs } from './ShellDialogs';
 import type { useShellEditor } from './shellEditor';
 import type { useShellAi } from './useShellAi';
-import { type ViewNavigation, toggleContinuousDocument } from './WorkspaceArea';
+import { toggleContinuousDocument } from './WorkspaceArea';
 
 export interface ShellMenuContext {
   backend: Backend;
   project: Project | null;
   selection: ShellSelection | null;
   shown: ReturnType<typeof shownWorkspace>;
-  windowCard: MutableRefObject<string | null>;
   windowStore: WindowStore;
   accelerator: (id: ShortcutId) => string;
-  cardNavigation: { previousId: string | null; nextId: string | null } | null;
-  viewNavigation: ViewNavigation | null;
   cardEditorHost: CardEditorHost;
   editor: ReturnType<typeof useShellEditor>;
   ai: ReturnType<typeof useShellAi>;
@@ -36,34 +32,21 @@ export interface ShellMenuContext {
 
 /** What the window's menus, palette and shortcuts are drawn from and run against. */
 export function shellMenus(c: ShellMenuContext): ActionContext {
-  const { backend, project, selection, windowCard } = c;
-  const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
+  const { backend, project, selection } = c;
+  const { boardSession, board: boardOfWindow } = c.shown;
   const { windowStore, accelerator } = c;
-  const { cardNavigation, viewNavigation, cardEditorHost, ai, shellDialogs } = c;
+  const { cardEditorHost, ai, shellDialogs } = c;
   const { updateBoardSession } = c;
   const { editorActive, formatEnabled } = c.editor;
-  const aiPanelAvailable = ai.aiPanelAvailable;
 
 
   const menuState: MenuState = {
-    boardOpen: !!boardOfWindow,
-    kanbanBoardOpen: kanbanShown,
-    cardOpen,
-    // Read when a menu is built: the card window's card changes without drawing the shell.
-    get shownCardId() {
-      return activeCard ?? windowCard.current;
-    },
-    shownBoardId: boardOfWindow?.id ?? null,
     formatEnabled: editorActive && formatEnabled,
     // The focused editor's card, read when a menu is built.
     get screenplayEffective() {
       return focusedEditor(c.editor.editorStore)?.screenplay() === true;
     },
-    listView: boardSession.boardDisplayMode === 'list',
-    continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
-    aiPanelAvailable,
     omitFile: false,
-    cardNavigation: viewNavigation ? { previousId: viewNavigation.previousId, nextId: viewNavigation.nextId } : cardNavigation,
     accelerator,
   };
   const menuActions: MenuActions = {
@@ -83,7 +66,10 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
     onNewCard: () => void shellDialogs.newCard('switch'),
     onToggleListView: () =>
       updateBoardSession(selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' })),
-    onSequenceNavigate: (card) => (viewNavigation ? viewNavigation.navigate(card) : cardEditorHost.onSequenceNavigate?.(card)),
+    onSequenceNavigate: (card) => {
+      const view = windowStore.get().viewNavigation;
+      return view ? view.navigate(card) : cardEditorHost.onSequenceNavigate?.(card);
+    },
     onAnalyzeStory: () => void ai.startConversation('Analyze story', 'analyze_story', 'analysisConversationId'),
     onGenerateOutline: () => void ai.startConversation('Generate outline from Story', 'generate_outline', 'outlineConversationId'),
   };

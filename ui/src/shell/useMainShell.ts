@@ -131,6 +131,7 @@ export function useMainShell(props: MainShellProps) {
     backend,
     project,
     mainStrip,
+    windowStore,
     stored,
     setSelection,
     setError,
@@ -165,14 +166,14 @@ export function useMainShell(props: MainShellProps) {
     editorStore: editor.editorStore,
   });
 
-  const { cardEditorHost, cardNavigation, viewNavigation, setViewNavigation } = useCardEditorHost({
+  const { cardEditorHost, setViewNavigation } = useCardEditorHost({
     backend,
+    windowStore,
     project,
     selection,
     stored,
     editor,
     navigation,
-    sequenceContext,
     currentLocation,
     openCardInPopup,
     runWorkspaceCommand,
@@ -293,11 +294,8 @@ export function useMainShell(props: MainShellProps) {
     project,
     selection,
     shown,
-    windowCard,
     windowStore,
     accelerator,
-    cardNavigation,
-    viewNavigation,
     cardEditorHost,
     editor,
     ai,
