@@ -15,13 +15,14 @@ import {
 } from './actionContext';
 import { type WindowKind, type WindowState, createWindowStore } from './windowStore';
 
-// A kanban board holding c1, c2 and c3 in that order, and a timeline holding c3, then c1.
+// A kanban board holding c1, c2 and c3 in that order (no kind, as the native side sends it), and a
+// timeline holding c3, then c1.
 const project = {
   id: 'p',
   name: 'Novel',
   cards: ['c1', 'c2', 'c3', 'c4'].map((id) => ({ id, title: id })),
   boards: [
-    { id: 'b1', name: 'Plot', kind: 'kanban', columns: [{ id: 'k', name: 'To do', placements: [{ card: 'c1' }, { card: 'c2' }, { card: 'c3' }] }] },
+    { id: 'b1', name: 'Plot', columns: [{ id: 'k', name: 'To do', placements: [{ card: 'c1' }, { card: 'c2' }, { card: 'c3' }] }] },
     { id: 't1', name: 'Time', kind: 'timeline', columns: [], timeline: { items: [{ kind: 'card', cardId: 'c3' }, { kind: 'card', cardId: 'c1' }] } },
   ],
 } as unknown as Project;

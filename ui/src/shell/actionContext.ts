@@ -65,7 +65,10 @@ export function shownBoardOf(c: Shown): Board | null {
 }
 
 export const boardOpen = (c: Shown): boolean => shownBoardOf(c) !== null;
-export const kanbanBoardOpen = (c: Shown): boolean => (shownBoardOf(c)?.kind ?? 'timeline') !== 'timeline';
+export const kanbanBoardOpen = (c: Shown): boolean => {
+  const board = shownBoardOf(c);
+  return !!board && board.kind !== 'timeline';
+};
 export const shownBoardId = (c: Shown): string | null => shownBoardOf(c)?.id ?? null;
 /** Whether the window shows a card: in a card tab, in the continuous document or in a card window. */
 export const cardOpen = (c: Shown): boolean => shownOf(c).cardOpen;
