@@ -50,6 +50,7 @@ import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, toggleCh
 import { openWordCount } from './wordFindDialogs';
 import { closeProject, openNewProject, openProjectFolder, openRecent, openTutorial } from './useProjectOpening';
 import { nonePoppedOut } from './workspaceWindows';
+import { switchableBoard, toggleListView, toggleShownContinuousDocument } from './windowSessions';
 import type { Action, AppMenuEntry, MenuActions, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
 
 type When = (c: ActionContext) => boolean;
@@ -518,8 +519,8 @@ export const TABLE: readonly TableRow[] = [
     menu: 'view',
     group: 'panels',
     enabled: (c) => kanbanBoardOpen(c) && chromeView(c),
-    ...given((a) => a.onToggleListView),
-    checked: (c) => listView(c),
+    ...projectWindows(toggleListView),
+    checked: listView,
   },
   {
     id: 'continuous-document',
@@ -527,10 +528,10 @@ export const TABLE: readonly TableRow[] = [
     menu: 'view',
     group: 'panels',
     enabled: (c) => boardOpen(c) && chromeView(c),
-    ...given((a) => a.onToggleContinuousDocument),
-    checked: (c) => continuousDocumentOpen(c),
-    // The palette leaves out the card window's limit on board views.
-    palette: palette(250, (c) => boardOpen(c) && !!c.actions.onToggleContinuousDocument),
+    run: toggleShownContinuousDocument,
+    available: (c) => switchableBoard(c) !== null,
+    checked: continuousDocumentOpen,
+    palette: palette(250, (c) => switchableBoard(c) !== null),
   },
   {
     id: 'ai-panel',

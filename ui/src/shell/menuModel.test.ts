@@ -166,10 +166,11 @@ describe('the palette commands', () => {
     expect(c.window.get().dialogs.settings).toBe('general');
   });
 
-  it('ignores the card window limits of the menu for the continuous document', () => {
-    const state = { projectOpen: true, boardOpen: true };
-    expect(labels(state, { onToggleContinuousDocument: () => {} }, 'card')).toContain('Continuous document');
-    expect(labels(state, {}, 'card')).not.toContain('Continuous document');
+  it("offers the continuous document of a project window's kanban board only", () => {
+    const kanban = { projectOpen: true, boardOpen: true, kanbanBoardOpen: true };
+    expect(labels(kanban)).toContain('Continuous document');
+    expect(labels({ projectOpen: true, boardOpen: true })).not.toContain('Continuous document');
+    expect(labels(kanban, {}, 'card')).not.toContain('Continuous document');
   });
 });
 

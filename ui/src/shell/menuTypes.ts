@@ -77,8 +77,6 @@ export interface MenuState {
 
 export interface MenuActions {
   onSequenceNavigate?: (cardId: string) => void;
-  onToggleListView?: Action;
-  onToggleContinuousDocument?: Action;
   onNewCard?: Action;
   onAnalyzeStory?: Action;
   onGenerateOutline?: Action;

@@ -12,7 +12,7 @@ import { createEditorStore, editorRef, focusedEditor } from './editorStore';
 import { type NavigationHistory, type NavigationLocation, recordNavigation } from './navigation';
 import { replaceActiveTab } from './tabs';
 import type { useStoredSession } from './useStoredSession';
-import type { ViewNavigation } from './WorkspaceArea';
+import type { ViewNavigation } from './windowStore';
 import { shownWorkspace } from './selection';
 import { type WindowStore, setWindow } from './windowStore';
 

@@ -291,16 +291,12 @@ export function useMainShell(props: MainShellProps) {
   const writingAids = useWritingAidsDialogs({ windowStore, project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
   const actionContext = shellMenus({
     backend,
-    project,
-    selection,
-    shown,
     windowStore,
     accelerator,
     cardEditorHost,
     editor,
     ai,
     shellDialogs,
-    updateBoardSession,
   });
 
   return {

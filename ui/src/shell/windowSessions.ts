@@ -1,10 +1,12 @@
 // A project window's selection and its boards' and filters' sessions, as the window's store holds
 // them, and their writing to the project's stored UI session. The stored session is read again
 // before each write, so that what the card windows keep there (their geometry, the AI panel's
-// width) stays as they left it.
-import type { ShellSelection } from '../native/types';
+// width) stays as they left it. The View menu's switches of the board shown are here too.
+import type { Backend } from '../native/backend';
+import { type ShellSelection, projectOf } from '../native/types';
 import { type BoardSession, type UiSession, boardSessionKey, defaultBoardSession, emptyUiSession } from '../native/uiSession';
-import type { WindowStores } from './actionContext';
+import { type WindowStores, shownBoardOf } from './actionContext';
+import { closeContinuousDocument, openContinuousDocument } from './tabs';
 import { setWindow } from './windowStore';
 
 /** The root of the project open in the window; null while none is. */
@@ -54,4 +56,64 @@ export function updateBoardSession(c: WindowStores, target: ShellSelection | nul
   if (!key) return;
   const held = c.window.get().sessions;
   replaceSessions(c, { ...held, [key]: change(held[key] ?? defaultBoardSession()) });
+}
+
+export interface ContinuousToggle {
+  backend: Pick<Backend, 'continuousWindowIsOpen' | 'openOrFocusContinuousWindow'>;
+  boardId: string;
+  session: BoardSession;
+  /** The card of the tab shown, where an opened document starts. */
+  tabCardId: string | null;
+  update: (change: (session: BoardSession) => BoardSession) => void;
+  record: (event: string) => void;
+}
+
+/** The board's continuous document: its own window when one is open, else the tab opened or closed. */
+export async function toggleContinuousDocument({ backend, boardId, session, tabCardId, update, record }: ContinuousToggle): Promise<void> {
+  try {
+    if (await backend.continuousWindowIsOpen(boardId)) {
+      await backend.openOrFocusContinuousWindow(boardId);
+      return;
+    }
+  } catch {
+    // Without an answer the document opens here.
+  }
+  if (session.continuousDocumentOpen) return update((s) => closeContinuousDocument(s));
+  update((s) => openContinuousDocument(s, tabCardId ?? s.continuousAnchorCardId));
+  record('view_continuous');
+  record('edit_mode_continuous');
+}
+
+/** The session of the board or filter a project window shows; a fresh one while it has none. */
+export const shownSession = (c: Pick<WindowStores, 'window'>): BoardSession => {
+  const held = c.window.get();
+  return held.sessions[boardSessionKey(held.selection) ?? ''] ?? defaultBoardSession();
+};
+
+/** The kanban board a project window shows, whose list view and continuous document the View menu switches; null while none. */
+export const switchableBoard = (c: Pick<WindowStores, 'workspace' | 'window'>) => {
+  const board = c.window.get().kind === 'project' ? shownBoardOf(c) : null;
+  return board && board.kind !== 'timeline' ? board : null;
+};
+
+/** Switches the shown board between its columns and its list, back on the board's tab. */
+export function toggleListView(c: WindowStores): void {
+  updateBoardSession(c, c.window.get().selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' }));
+}
+
+/** The View menu's switch of the shown board's continuous document, as the board's own button does it. */
+export function toggleShownContinuousDocument(c: WindowStores): void {
+  const board = switchableBoard(c);
+  if (!board) return;
+  const selection = c.window.get().selection;
+  const session = shownSession(c);
+  const tabCardId = projectOf(c.workspace.current())?.cards.some((card) => card.id === session.activeTab) ? session.activeTab : null;
+  void toggleContinuousDocument({
+    backend: c.native,
+    boardId: board.id,
+    session,
+    tabCardId,
+    update: (change) => updateBoardSession(c, selection, change),
+    record: (event) => void c.native.recordAppEvent(event).catch(() => {}),
+  });
 }

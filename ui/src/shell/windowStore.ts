@@ -13,7 +13,6 @@ import type { RecentProject, ShellSelection, TemplateSummary } from '../native/t
 import type { BoardSession } from '../native/uiSession';
 import { type Store, createStore, storeRef, useStore } from '../kit/store';
 import type { CardContext } from '../boards/readingOrder';
-import type { ViewNavigation } from './WorkspaceArea';
 import type { ProjectSettingsSectionId } from './ProjectSettingsDialog';
 import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import { type PoppedOut, nonePoppedOut } from './workspaceWindows';
@@ -32,6 +31,13 @@ export interface NewProjectValues {
 }
 
 export const closedNewProject: NewProjectValues = { open: false, name: '', parent: '', error: null, templates: [], template: null };
+
+/** The previous and next card of a view's own sequence, and how the view moves along it. */
+export interface ViewNavigation {
+  previousId: string | null;
+  nextId: string | null;
+  navigate: (cardId: string) => void;
+}
 
 /** The kinds of window the actions run in: a project window (main, board, filter) or a card window. */
 export type WindowKind = 'project' | 'card';

@@ -1,0 +1,58 @@
+import { expect, it } from 'vitest';
+import type { Backend } from '../native/backend';
+import type { WorkspaceState } from '../native/types';
+import { type UiSession, defaultBoardSession, emptyUiSession } from '../native/uiSession';
+import { createWorkspaceStore } from '../workspace/workspaceStore';
+import { toggleListView, updateBoardSession } from './windowSessions';
+import { createWindowStore } from './windowStore';
+
+const opened = (root: string) =>
+  ({ kind: 'project-open', root, project: { id: 'p', name: 'Novel', cards: [], boards: [{ id: 'b1', name: 'Plot', kind: 'kanban', columns: [] }] }, history: { canUndo: false, canRedo: false } }) as unknown as WorkspaceState;
+
+// A native side holding one stored session, whose reads wait until released.
+function storedSession(stored: UiSession) {
+  const written: UiSession[] = [];
+  const waiting: (() => void)[] = [];
+  const native = {
+    getUiSession: () => new Promise<UiSession>((answer) => waiting.push(() => answer(stored))),
+    setUiSession: async (next: UiSession) => void written.push(next),
+  } as unknown as Backend;
+  const release = async () => {
+    waiting.splice(0).forEach((answer) => answer());
+    await new Promise((settled) => setTimeout(settled, 0));
+  };
+  return { native, written, release };
+}
+
+it("changes a board's session in the store at once and stores the window's session over what the card windows keep", async () => {
+  const geometry = { c9: { x: 1, y: 2, width: 300, height: 400 } };
+  const host = storedSession({ ...emptyUiSession(), cardWindowGeometry: geometry, aiPanel: { width: 420 }, recentOpenedCardIds: ['old'] });
+  const workspace = createWorkspaceStore();
+  workspace.set(opened('/w/Novel'));
+  const window = createWindowStore('project', { selection: { kind: 'board', id: 'b1' }, recentCards: ['c1'] });
+  const c = { workspace, window, native: host.native };
+
+  toggleListView(c);
+  expect(window.get().sessions.b1.boardDisplayMode).toBe('list');
+  await host.release();
+  expect(host.written).toEqual([
+    { sessions: { b1: { ...defaultBoardSession(), boardDisplayMode: 'list' } }, lastSelection: { kind: 'board', id: 'b1' }, recentOpenedCardIds: ['c1'], cardWindowGeometry: geometry, aiPanel: { width: 420 } },
+  ]);
+
+  // A selection without tabs has no session to change.
+  window.set({ ...window.get(), selection: { kind: 'home' } });
+  updateBoardSession(c, window.get().selection, (s) => ({ ...s, boardZoom: 2 }));
+  await host.release();
+  expect(host.written).toHaveLength(1);
+});
+
+it('writes nothing once another project has opened while the stored session was read', async () => {
+  const host = storedSession(emptyUiSession());
+  const workspace = createWorkspaceStore();
+  workspace.set(opened('/w/Novel'));
+  const window = createWindowStore('project', { selection: { kind: 'board', id: 'b1' } });
+  toggleListView({ workspace, window, native: host.native });
+  workspace.set(opened('/w/Other'));
+  await host.release();
+  expect(host.written).toEqual([]);
+});
