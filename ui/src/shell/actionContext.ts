@@ -70,6 +70,8 @@ export const kanbanBoardOpen = (c: Shown): boolean => {
   return !!board && board.kind !== 'timeline';
 };
 export const shownBoardId = (c: Shown): string | null => shownBoardOf(c)?.id ?? null;
+/** Whether the window shows the tabs of a board or a filter: a project window's. */
+export const tabsShown = (c: Shown): boolean => !cardWindow(c) && shownOf(c).tabsShown;
 /** Whether the window shows a card: in a card tab, in the continuous document or in a card window. */
 export const cardOpen = (c: Shown): boolean => shownOf(c).cardOpen;
 /** The card the window shows in a tab (or as the continuous document's anchor), else in its card window. */
@@ -136,9 +138,7 @@ export function canStep(c: Pick<ActionContext, 'workspace' | 'window' | 'editor'
 export interface KeyContext {
   /** What the rows run against; the focused editor is asked at the press. */
   ctx: ActionContext;
-  tabsShown: boolean;
+  /** Closes the dialog (or the panel) on top, or leaves distraction-free mode; false when there was nothing to leave. */
   dismiss: () => boolean;
   newCardStaying: () => void;
-  cycleTab: (step: 1 | -1) => void;
-  closeEditorTab: () => void;
 }

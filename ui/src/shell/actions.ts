@@ -43,6 +43,7 @@ import {
   showError,
   shownBoardId,
   shownCardId,
+  tabsShown,
 } from './actionContext';
 import { focusedEditor } from './editorStore';
 import { focusPaletteField } from './palette';
@@ -50,7 +51,7 @@ import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, toggleCh
 import { openWordCount } from './wordFindDialogs';
 import { closeProject, openNewProject, openProjectFolder, openRecent, openTutorial } from './useProjectOpening';
 import { nonePoppedOut } from './workspaceWindows';
-import { switchableBoard, toggleListView, toggleShownContinuousDocument } from './windowSessions';
+import { closeShownEditorTab, cycleShownTab, switchableBoard, toggleListView, toggleShownContinuousDocument } from './windowSessions';
 import type { Action, AppMenuEntry, MenuActions, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
 
 type When = (c: ActionContext) => boolean;
@@ -879,9 +880,9 @@ export const TABLE: readonly TableRow[] = [
   { id: 'toggle-markdown', shortcut: 'editor.toggle-markdown', press: withEditor((focused) => focused.toggleMarkdownView()) },
   { id: 'new-card-staying', shortcut: 'project.new-card-stay', press: (k) => (boardOpen(k.ctx) ? k.newCardStaying() : false) },
   { id: 'split-card-switching', shortcut: 'edit.split-card', press: withEditor((focused) => void focused.splitCard('switch')) },
-  { id: 'next-tab', shortcut: 'tabs.next', press: (k) => (k.tabsShown ? k.cycleTab(1) : false) },
-  { id: 'previous-tab', shortcut: 'tabs.previous', press: (k) => (k.tabsShown ? k.cycleTab(-1) : false) },
-  { id: 'close-editor-tab', shortcut: 'tabs.close-editor', press: (k) => (k.tabsShown ? k.closeEditorTab() : false) },
+  { id: 'next-tab', shortcut: 'tabs.next', press: (k) => (tabsShown(k.ctx) ? cycleShownTab(k.ctx, 1) : false) },
+  { id: 'previous-tab', shortcut: 'tabs.previous', press: (k) => (tabsShown(k.ctx) ? cycleShownTab(k.ctx, -1) : false) },
+  { id: 'close-editor-tab', shortcut: 'tabs.close-editor', press: (k) => (tabsShown(k.ctx) ? closeShownEditorTab(k.ctx) : false) },
 ];
 
 export const isActionRow = (row: TableRow): row is ActionRow => 'run' in row;

@@ -1,12 +1,12 @@
 // A project window's selection and its boards' and filters' sessions, as the window's store holds
 // them, and their writing to the project's stored UI session. The stored session is read again
 // before each write, so that what the card windows keep there (their geometry, the AI panel's
-// width) stays as they left it. The View menu's switches of the board shown are here too.
+// width) stays as they left it. The View menu's switches and the tab keys of the board shown are here too.
 import type { Backend } from '../native/backend';
 import { type ShellSelection, projectOf } from '../native/types';
 import { type BoardSession, type UiSession, boardSessionKey, defaultBoardSession, emptyUiSession } from '../native/uiSession';
 import { type WindowStores, shownBoardOf } from './actionContext';
-import { closeContinuousDocument, openContinuousDocument } from './tabs';
+import { closeCardTab, closeContinuousDocument, cycleTab, openContinuousDocument } from './tabs';
 import { setWindow } from './windowStore';
 
 /** The root of the project open in the window; null while none is. */
@@ -116,4 +116,16 @@ export function toggleShownContinuousDocument(c: WindowStores): void {
     update: (change) => updateBoardSession(c, selection, change),
     record: (event) => void c.native.recordAppEvent(event).catch(() => {}),
   });
+}
+
+/** Makes the next (or the previous) tab of the shown board or filter the active one. */
+export function cycleShownTab(c: WindowStores, step: 1 | -1): void {
+  updateBoardSession(c, c.window.get().selection, (s) => cycleTab(s, step));
+}
+
+/** Closes the active card tab, or the continuous document while it is the tab shown; the board's tab stays. */
+export function closeShownEditorTab(c: WindowStores): void {
+  updateBoardSession(c, c.window.get().selection, (s) =>
+    s.activeTab === 'continuous' ? closeContinuousDocument(s) : s.activeTab !== 'board' ? closeCardTab(s, s.activeTab) : s,
+  );
 }
