@@ -302,9 +302,13 @@ function CardWindowBody(props: CardWindowProps) {
     accelerator,
   };
   const menuActions: MenuActions = {
-    onSequenceNavigate: host.onSequenceNavigate,
     onNewCard: () => void newCard(),
   };
+  // The window keeps its own sequence of cards, the order of its card's board: the menus move along it as its editor does.
+  const { onSequenceNavigate } = host;
+  useEffect(() => {
+    setWindow(windowStore, 'viewNavigation', cardNavigation && { ...cardNavigation, navigate: onSequenceNavigate });
+  }, [windowStore, cardNavigation, onSequenceNavigate]);
 
   let body;
   if (!project || !root) body = <CenteredNotice>Loading card…</CenteredNotice>;

@@ -36,7 +36,6 @@ const everything: Shown = {
   canRedo: true,
   canSplitCard: true,
   canAddComment: true,
-  cardNavigation: { previousId: 'c1', nextId: 'c3' },
   createNoteBoards: [{ id: 'n1', name: 'Notes' }],
   canCreateFromSelection: true,
 };
@@ -50,7 +49,8 @@ const recordingWindow = (over: Shown = {}) => {
     actions: recording(calls, '') as MenuActions,
     native: recordingNative(calls),
     save: recordingSave(calls),
-    project: { boards: [{ id: 'b1', name: 'Plot' }] as never },
+    // The board's order gives the card of the tab shown its previous and next card.
+    project: { boards: [{ id: 'b1', name: 'Plot', columns: [{ id: 'k', name: 'Draft', placements: ['c1', 'c2', 'c3'].map((card) => ({ card })) }] }] as never },
     window: { preferences: { spelling: { checkSpellingWhileTyping: false } } as never, recents: [{ path: '/w/Novel' }] },
   });
   recordStoreChanges(c, calls);

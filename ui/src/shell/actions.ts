@@ -51,7 +51,7 @@ import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, toggleCh
 import { openWordCount } from './wordFindDialogs';
 import { closeProject, openNewProject, openProjectFolder, openRecent, openTutorial } from './useProjectOpening';
 import { nonePoppedOut } from './workspaceWindows';
-import { closeShownEditorTab, cycleShownTab, switchableBoard, toggleListView, toggleShownContinuousDocument } from './windowSessions';
+import { closeShownEditorTab, cycleShownTab, showInSequence, switchableBoard, toggleListView, toggleShownContinuousDocument } from './windowSessions';
 import type { Action, AppMenuEntry, MenuActions, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
 
 type When = (c: ActionContext) => boolean;
@@ -263,6 +263,20 @@ const clipboard = (name: 'cut' | 'copy' | 'paste') =>
     if (!operation || typingInField()) return false;
     operation();
   });
+
+// Previous and Next Card: another card of the shown card's sequence.
+const sequenceRow = (id: string, label: string, shortcut: ShortcutId, pick: (around: ReturnType<typeof cardNavigation>) => string | null | undefined): ActionRow => ({
+  id,
+  label,
+  menu: 'view',
+  group: 'panels',
+  enabled: (c) => !!pick(cardNavigation(c)),
+  run: (c) => {
+    const target = pick(cardNavigation(c));
+    if (target) showInSequence(c, target);
+  },
+  shortcut,
+});
 
 const item = (id: string, label: string, enabled: boolean, onSelect?: Action): AppMenuEntry => ({ type: 'item', id, label, disabled: !enabled, onSelect });
 
@@ -496,24 +510,8 @@ export const TABLE: readonly TableRow[] = [
     checked: (c) => session(c)?.appearsInOpen?.() ?? false,
   },
   // Their keys are taken by the views that move between cards.
-  {
-    id: 'previous-card',
-    label: 'Previous Card',
-    menu: 'view',
-    group: 'panels',
-    enabled: (c) => !!cardNavigation(c)?.previousId,
-    run: (c) => c.actions.onSequenceNavigate?.(cardNavigation(c)!.previousId!),
-    shortcut: 'editor.previous-card',
-  },
-  {
-    id: 'next-card',
-    label: 'Next Card',
-    menu: 'view',
-    group: 'panels',
-    enabled: (c) => !!cardNavigation(c)?.nextId,
-    run: (c) => c.actions.onSequenceNavigate?.(cardNavigation(c)!.nextId!),
-    shortcut: 'editor.next-card',
-  },
+  sequenceRow('previous-card', 'Previous Card', 'editor.previous-card', (around) => around?.previousId),
+  sequenceRow('next-card', 'Next Card', 'editor.next-card', (around) => around?.nextId),
   {
     id: 'list-view',
     label: 'List view',

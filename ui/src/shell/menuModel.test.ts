@@ -228,6 +228,8 @@ describe('the menus and the palette drawn for representative windows', () => {
       save: recordingSave(calls),
       state: {
         ...over,
+        // A view's own sequence records its moves.
+        ...(over.cardNavigation ? { cardNavigation: { ...over.cardNavigation, navigate: (id: string) => void calls.push(`view.navigate ${id}`) } } : {}),
         createNoteBoards: [{ id: 'n1', name: 'Notes' }],
         canCreateFromSelection: !!over.editorActive,
       },

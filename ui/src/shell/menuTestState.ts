@@ -49,7 +49,7 @@ export interface ShownView {
   shownCardId?: string;
   listView?: boolean;
   continuousDocumentOpen?: boolean;
-  cardNavigation?: { previousId: string | null; nextId: string | null };
+  cardNavigation?: { previousId: string | null; nextId: string | null; navigate?: (cardId: string) => void };
 }
 
 /**
@@ -160,7 +160,7 @@ export function contextFor(w: TestWindow = {}): ActionContext {
     selection: board ? { kind: 'board', id: board.id } : null,
     sessions: board && kind === 'project' ? { [board.id]: cardOpen ? { ...session, openCardIds: [shownCardId], activeTab: shownCardId } : session } : {},
     windowCard,
-    viewNavigation: cardNavigation ? { ...cardNavigation, navigate: () => {} } : null,
+    viewNavigation: cardNavigation ? { navigate: () => {}, ...cardNavigation } : null,
   };
   const window = createWindowStore(kind, { projectWindows, distractionFree, ...view, ...w.window });
   const editor = createEditorStore();

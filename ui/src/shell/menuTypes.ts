@@ -76,7 +76,6 @@ export interface MenuState {
 }
 
 export interface MenuActions {
-  onSequenceNavigate?: (cardId: string) => void;
   onNewCard?: Action;
   onAnalyzeStory?: Action;
   onGenerateOutline?: Action;

@@ -1,24 +1,22 @@
 // The main window's card editors: the focused editor's session, save and draft in the window's
 // editor store, and the host every card editor of the window is given (splitting, sequence moves, card links).
-import { type Dispatch, type MutableRefObject, type SetStateAction, useCallback, useMemo, useRef, useState } from 'react';
+import { type Dispatch, type MutableRefObject, type SetStateAction, useCallback, useMemo, useState } from 'react';
 import type { Backend } from '../native/backend';
-import { messageOf } from '../native/errors';
 import type { Project, ShellSelection, WorkspaceState } from '../native/types';
 import { boardSessionKey } from '../native/uiSession';
 import type { CardEditorHost } from '../editor/CardEditor';
-import { setWorkspace } from '../workspace/workspaceStore';
+import { setWorkspace, workspaceStore } from '../workspace/workspaceStore';
 import { afterSplit, shownCardNeighbours } from './cardOpening';
 import { createEditorStore, editorRef, focusedEditor } from './editorStore';
 import { type NavigationHistory, type NavigationLocation, recordNavigation } from './navigation';
-import { replaceActiveTab } from './tabs';
 import type { useStoredSession } from './useStoredSession';
 import type { ViewNavigation } from './windowStore';
 import { shownWorkspace } from './selection';
 import { type WindowStore, setWindow } from './windowStore';
+import { moveInSequence } from './windowSessions';
 
 /** The focused editor of the window, held in the window's editor store, which the menus, the palette and the shortcuts act on. */
 export function useShellEditor() {
-  const sequenceNavigating = useRef(false);
   const [editorStore] = useState(createEditorStore);
   const [editorSave] = useState(() => editorRef(editorStore, 'save'));
   const [editorDraftFlush] = useState(() => editorRef(editorStore, 'flushDraft'));
@@ -27,7 +25,7 @@ export function useShellEditor() {
   const [formatEnabled, setFormatEnabled] = useState(false);
   const shellEditor = () => focusedEditor(editorStore);
 
-  return { editorStore, editorSave, editorDraftFlush, editorSession, sequenceNavigating, editorActive, setEditorActive, formatEnabled, setFormatEnabled, shellEditor };
+  return { editorStore, editorSave, editorDraftFlush, editorSession, editorActive, setEditorActive, formatEnabled, setFormatEnabled, shellEditor };
 }
 
 export interface CardEditorHostInput {
@@ -53,7 +51,7 @@ export function useCardEditorHost(input: CardEditorHostInput) {
   const { backend, project, selection, navigation, currentLocation, openCardInPopup, runWorkspaceCommand, setError } = input;
   const { distractionFree, setDistractionFree } = input;
   const { live, sessions, updateBoardSession, splitSources } = input.stored;
-  const { editorSave, editorDraftFlush, editorSession, sequenceNavigating, setEditorActive, setFormatEnabled } = input.editor;
+  const { editorSave, editorDraftFlush, editorSession, setEditorActive, setFormatEnabled } = input.editor;
   const wordFindDialogs = { focusMatch: input.focusMatch, onFocusHandled: input.onFocusHandled };
   // The neighbours of the card tab shown, in the board or filter it was opened from.
   const sequenceCard = shownWorkspace(project, selection, sessions, null).activeCard;
@@ -89,25 +87,7 @@ export function useCardEditorHost(input: CardEditorHostInput) {
         await runWorkspaceCommand(() => (redo ? backend.redoProject() : backend.undoProject()));
       },
       cardNavigation,
-      onSequenceNavigate: (target) => {
-        if (sequenceNavigating.current) return;
-        sequenceNavigating.current = true;
-        const save = editorSave.current?.() ?? Promise.resolve();
-        return save
-          .then(() => {
-            const selected = live.current.selection;
-            if (!selected || !boardSessionKey(selected)) return;
-            updateBoardSession(selected, (s) => {
-              if (s.continuousDocumentOpen) return { ...s, continuousAnchorCardId: target, activeTab: 'continuous' };
-              if (s.activeTab === 'board' || s.activeTab === 'continuous') return s;
-              return replaceActiveTab(s, s.activeTab, target);
-            });
-          })
-          .catch((failure: unknown) => setError(messageOf(failure)))
-          .finally(() => {
-            sequenceNavigating.current = false;
-          });
-      },
+      onSequenceNavigate: (target) => moveInSequence({ workspace: workspaceStore, window: windowStore, native: backend, editor: input.editor.editorStore }, target),
       onError: setError,
       onRegisterSave: (save) => (editorSave.current = save),
       onRegisterDraftFlush: (flush) => (editorDraftFlush.current = flush),

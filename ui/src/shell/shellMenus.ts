@@ -2,7 +2,6 @@
 // commands its hooks still carry out. The menus, the palette and the shortcuts run against it.
 import type { WindowStore } from './windowStore';
 import type { Backend } from '../native/backend';
-import type { CardEditorHost } from '../editor/CardEditor';
 import type { ShortcutId } from '../kit/shortcuts';
 import type { MenuActions, MenuState } from './menuModel';
 import type { ActionContext } from './actionContext';
@@ -16,7 +15,6 @@ export interface ShellMenuContext {
   backend: Backend;
   windowStore: WindowStore;
   accelerator: (id: ShortcutId) => string;
-  cardEditorHost: CardEditorHost;
   editor: ReturnType<typeof useShellEditor>;
   ai: ReturnType<typeof useShellAi>;
   shellDialogs: ReturnType<typeof useShellDialogs>;
@@ -26,7 +24,7 @@ export interface ShellMenuContext {
 export function shellMenus(c: ShellMenuContext): ActionContext {
   const { backend } = c;
   const { windowStore, accelerator } = c;
-  const { cardEditorHost, ai, shellDialogs } = c;
+  const { ai, shellDialogs } = c;
   const { editorActive, formatEnabled } = c.editor;
 
 
@@ -41,10 +39,6 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
   };
   const menuActions: MenuActions = {
     onNewCard: () => void shellDialogs.newCard('switch'),
-    onSequenceNavigate: (card) => {
-      const view = windowStore.get().viewNavigation;
-      return view ? view.navigate(card) : cardEditorHost.onSequenceNavigate?.(card);
-    },
     onAnalyzeStory: () => void ai.startConversation('Analyze story', 'analyze_story', 'analysisConversationId'),
     onGenerateOutline: () => void ai.startConversation('Generate outline from Story', 'generate_outline', 'outlineConversationId'),
   };

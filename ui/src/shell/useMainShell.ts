@@ -293,7 +293,6 @@ export function useMainShell(props: MainShellProps) {
     backend,
     windowStore,
     accelerator,
-    cardEditorHost,
     editor,
     ai,
     shellDialogs,

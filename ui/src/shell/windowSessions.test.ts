@@ -3,7 +3,8 @@ import type { Backend } from '../native/backend';
 import type { WorkspaceState } from '../native/types';
 import { type UiSession, defaultBoardSession, emptyUiSession } from '../native/uiSession';
 import { createWorkspaceStore } from '../workspace/workspaceStore';
-import { toggleListView, updateBoardSession } from './windowSessions';
+import { createEditorStore } from './editorStore';
+import { moveInSequence, toggleListView, updateBoardSession } from './windowSessions';
 import { createWindowStore } from './windowStore';
 
 const opened = (root: string) =>
@@ -55,4 +56,39 @@ it('writes nothing once another project has opened while the stored session was 
   workspace.set(opened('/w/Other'));
   await host.release();
   expect(host.written).toEqual([]);
+});
+
+it.each([
+  ['a card tab', { openCardIds: ['c1', 'c2'], activeTab: 'c1' }, { openCardIds: ['c3', 'c2'], activeTab: 'c3' }],
+  ['the continuous document', { continuousDocumentOpen: true, activeTab: 'c2', continuousAnchorCardId: 'c1' }, { continuousAnchorCardId: 'c3', activeTab: 'continuous' }],
+  ["the board's tab", { activeTab: 'board' }, {}],
+])('moves %s along its sequence once the editor saved, one move at a time', async (_, before, after) => {
+  const host = storedSession(emptyUiSession());
+  const workspace = createWorkspaceStore();
+  workspace.set(opened('/w/Novel'));
+  const session = { ...defaultBoardSession(), ...before };
+  const window = createWindowStore('project', { selection: { kind: 'board', id: 'b1' }, sessions: { b1: session } });
+  let saved: () => void = () => {};
+  const editor = createEditorStore();
+  editor.set({ ...editor.get(), save: () => new Promise<void>((done) => (saved = done)) });
+  const c = { workspace, window, native: host.native, editor };
+
+  const moved = moveInSequence(c, 'c3');
+  expect(moveInSequence(c, 'c2')).toBeUndefined();
+  expect(window.get().sessions.b1).toBe(session);
+  saved();
+  await moved;
+  expect(window.get().sessions.b1).toEqual({ ...session, ...after });
+});
+
+it('leaves the session as it was and shows why when the save fails', async () => {
+  const workspace = createWorkspaceStore();
+  workspace.set(opened('/w/Novel'));
+  const session = { ...defaultBoardSession(), openCardIds: ['c1'], activeTab: 'c1' };
+  const window = createWindowStore('project', { selection: { kind: 'board', id: 'b1' }, sessions: { b1: session } });
+  const editor = createEditorStore();
+  editor.set({ ...editor.get(), save: () => Promise.reject(new Error('The disk is full')) });
+  await moveInSequence({ workspace, window, native: storedSession(emptyUiSession()).native, editor }, 'c3');
+  expect(window.get().sessions.b1).toBe(session);
+  expect(window.get().error).toBe('The disk is full');
 });

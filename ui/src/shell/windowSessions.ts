@@ -1,12 +1,14 @@
 // A project window's selection and its boards' and filters' sessions, as the window's store holds
 // them, and their writing to the project's stored UI session. The stored session is read again
 // before each write, so that what the card windows keep there (their geometry, the AI panel's
-// width) stays as they left it. The View menu's switches and the tab keys of the board shown are here too.
+// width) stays as they left it. The View menu's switches, the tab keys and the moves along the
+// shown card's sequence are here too.
 import type { Backend } from '../native/backend';
 import { type ShellSelection, projectOf } from '../native/types';
 import { type BoardSession, type UiSession, boardSessionKey, defaultBoardSession, emptyUiSession } from '../native/uiSession';
-import { type WindowStores, shownBoardOf } from './actionContext';
-import { closeCardTab, closeContinuousDocument, cycleTab, openContinuousDocument } from './tabs';
+import { messageOf } from '../native/errors';
+import { type ActionContext, type WindowStores, cardWindow, showError, shownBoardOf } from './actionContext';
+import { closeCardTab, closeContinuousDocument, cycleTab, openContinuousDocument, replaceActiveTab } from './tabs';
 import { setWindow } from './windowStore';
 
 /** The root of the project open in the window; null while none is. */
@@ -128,4 +130,36 @@ export function closeShownEditorTab(c: WindowStores): void {
   updateBoardSession(c, c.window.get().selection, (s) =>
     s.activeTab === 'continuous' ? closeContinuousDocument(s) : s.activeTab !== 'board' ? closeCardTab(s, s.activeTab) : s,
   );
+}
+
+// The windows moving along their sequence now: one move at a time.
+const moving = new WeakSet<object>();
+
+/**
+ * Moves a project window's card tab (or the continuous document's anchor) to another card of its
+ * sequence, once the focused editor has saved its card; a move asked while one runs is dropped.
+ */
+export function moveInSequence(c: WindowStores & Pick<ActionContext, 'editor'>, target: string): Promise<void> | undefined {
+  if (moving.has(c.window)) return;
+  moving.add(c.window);
+  const save = c.editor.get().save?.() ?? Promise.resolve();
+  return save
+    .then(() => {
+      const selected = c.window.get().selection;
+      if (!selected || !boardSessionKey(selected)) return;
+      updateBoardSession(c, selected, (s) => {
+        if (s.continuousDocumentOpen) return { ...s, continuousAnchorCardId: target, activeTab: 'continuous' };
+        if (s.activeTab === 'board' || s.activeTab === 'continuous') return s;
+        return replaceActiveTab(s, s.activeTab, target);
+      });
+    })
+    .catch((failure: unknown) => showError(c)(messageOf(failure)))
+    .finally(() => moving.delete(c.window));
+}
+
+/** Shows another card of the shown card's sequence: a view's (or a card window's) own move, else the project window's. */
+export function showInSequence(c: ActionContext, target: string): void {
+  const view = c.window.get().viewNavigation;
+  if (view) view.navigate(target);
+  else if (!cardWindow(c)) void moveInSequence(c, target);
 }
