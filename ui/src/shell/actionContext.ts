@@ -71,7 +71,7 @@ export const kanbanBoardOpen = (c: Shown): boolean => {
 };
 export const shownBoardId = (c: Shown): string | null => shownBoardOf(c)?.id ?? null;
 /** Whether the window shows the tabs of a board or a filter: a project window's. */
-export const tabsShown = (c: Shown): boolean => !cardWindow(c) && shownOf(c).tabsShown;
+export const tabsShown = (c: Shown): boolean => shownOf(c).tabsShown;
 /** Whether the window shows a card: in a card tab, in the continuous document or in a card window. */
 export const cardOpen = (c: Shown): boolean => shownOf(c).cardOpen;
 /** The card the window shows in a tab (or as the continuous document's anchor), else in its card window. */

@@ -185,7 +185,7 @@ export function useMainShell(props: MainShellProps) {
   });
 
   const shown = shownWorkspace(project, selection, sessions, windowCard.current);
-  const { boardSession, activeCard, tabsShown } = shown;
+  const { boardSession, activeCard } = shown;
   const boardOfWindow = shown.board;
   const ai = useShellAi({
     backend,
@@ -348,7 +348,6 @@ export function useMainShell(props: MainShellProps) {
     shellEditor,
     showEditorToolbar,
     stored,
-    tabsShown,
     title,
     updateBoardSession,
     updates,
